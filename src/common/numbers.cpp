@@ -1,0 +1,130 @@
+#include "common/numbers.h"
+
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tarnivex {
+
+double LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i + 1 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h')) {
+        long long v = 0;
+        std::size_t j = i + 2;
+        bool any = false;
+        while (j < n && std::isxdigit(static_cast<unsigned char>(text[j]))) {
+            const char c = text[j];
+            const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+            v = v * 16 + d;
+            if (v > 0xFFFFFFFFLL) break;
+            any = true;
+            ++j;
+        }
+        if (!any) return 0;
+        // Up to four digits are a 16-bit Integer, longer a 32-bit Long, both signed.
+        if (j - i - 2 <= 4) return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    }
+    std::string s;
+    if (i < n && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    bool digits = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        s += text[i++];
+        digits = true;
+    }
+    if (i < n && text[i] == '.') {
+        s += text[i++];
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            s += text[i++];
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::string e = "e";
+        std::size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) e += text[j++];
+        bool expDigits = false;
+        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            e += text[j++];
+            expDigits = true;
+        }
+        if (expDigits) s += e;
+    }
+    const double v = std::strtod(s.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+double RoundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value) || value == 0.0) return value;
+    // Work on the shortest decimal text that reads back as this double, so a value is judged by
+    // the decimals it was typed with: 0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const bool negative = text[0] == '-';
+    const auto epos = text.find('e');
+    const int exp10 = std::atoi(text.c_str() + epos + 1);
+    std::string digits;
+    for (std::size_t k = 0; k < epos; ++k)
+        if (std::isdigit(static_cast<unsigned char>(text[k]))) digits += text[k];
+    // digits[0] has the weight 10^exp10; keep the digits down to the 10^-decimals place.
+    const long keep = static_cast<long>(exp10) + 1 + decimals;
+    if (keep >= static_cast<long>(digits.size())) return value;
+    if (keep < 0) return 0.0;
+    std::string kept = digits.substr(0, static_cast<std::size_t>(keep));
+    const std::string dropped = digits.substr(static_cast<std::size_t>(keep));
+    bool up;
+    if (dropped[0] != '5') {
+        up = dropped[0] > '5';
+    } else if (dropped.find_first_not_of('0', 1) != std::string::npos) {
+        up = true;
+    } else {
+        const int last = kept.empty() ? 0 : kept.back() - '0';
+        up = (last % 2) == 1;
+    }
+    if (kept.empty()) kept = "0";
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) kept.insert(kept.begin(), '1');
+        else ++kept[static_cast<std::size_t>(i)];
+    }
+    const std::string out = (negative ? "-" : "") + kept + "e" + std::to_string(-decimals);
+    return std::strtod(out.c_str(), nullptr);
+}
+
+double NearestWhole(double value) { return RoundHalfEven(value, 0); }
+
+std::optional<std::int16_t> ToInteger16(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double r = NearestWhole(value);
+    if (r < -32768.0 || r > 32767.0) return std::nullopt;
+    return static_cast<std::int16_t>(r);
+}
+
+std::optional<std::int32_t> ToLong32(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double r = NearestWhole(value);
+    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
+    return static_cast<std::int32_t>(r);
+}
+
+std::int32_t IntegerPart(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double t = std::trunc(value);
+    if (t < static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (t > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(t);
+}
+
+bool IsFinite(double value) { return std::isfinite(value); }
+
+}  // namespace tarnivex

@@ -1,0 +1,35 @@
+// The suite's one way of reading, rounding and bounding numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarnivex {
+
+// Numeric value of a text's leading part: blanks skipped, optional sign, digits, ".", digits,
+// an exponent (E or D, with sign and digits); reading stops at the first other character.
+// Empty or no digits gives 0. "&H" hexadecimal prefixes are read too.
+double LeadingNumber(const std::string& text);
+
+// Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
+// is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.
+double RoundHalfEven(double value, int decimals);
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+double NearestWhole(double value);
+
+// NearestWhole into 16 or 32 bits; nullopt when outside the range or not finite.
+std::optional<std::int16_t> ToInteger16(double value);
+std::optional<std::int32_t> ToLong32(double value);
+
+// Integer part (towards zero), as list numbers are read; clamped and 0 for non-finite values.
+std::int32_t IntegerPart(double value);
+
+// Value stored in a Single field, back in double (the comparison form of stored values).
+inline double AsSingle(double value) { return static_cast<double>(static_cast<float>(value)); }
+
+// True for a finite number (not NaN, not infinite).
+bool IsFinite(double value);
+
+}  // namespace tarnivex

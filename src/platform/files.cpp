@@ -1,0 +1,317 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnivex {
+
+namespace {
+
+char UpperByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+    // Latin-1 lower-case letters, as the suite's file system folded them.
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
+    return c;
+}
+
+bool RawExists(const std::string& path, struct stat* st) {
+    return ::stat(path.c_str(), st) == 0;
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+std::string ToUpper(std::string text) {
+    for (char& c : text) c = UpperByte(c);
+    return text;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperByte(a[i]) != UpperByte(b[i])) return false;
+    return true;
+}
+
+bool LessIgnoreCase(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(UpperByte(a[i]));
+        const auto y = static_cast<unsigned char>(UpperByte(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;  // stable order for names that differ only in case
+}
+
+std::string ResolveExisting(const std::string& path) {
+    if (path.empty()) return {};
+    struct stat st {};
+    if (RawExists(path, &st)) return path;
+    const bool absolute = path[0] == '/';
+    std::string resolved = absolute ? "/" : "";
+    const auto parts = SplitComponents(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        std::string candidate = resolved.empty() ? part
+                                : (resolved.back() == '/' ? resolved + part : resolved + "/" + part);
+        if (part == "." || part == ".." || RawExists(candidate, &st)) {
+            resolved = candidate;
+            continue;
+        }
+        DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
+        if (!dir) return {};
+        std::vector<std::string> matches;
+        while (dirent* e = ::readdir(dir)) {
+            if (EqualsIgnoreCase(e->d_name, part)) matches.emplace_back(e->d_name);
+        }
+        ::closedir(dir);
+        if (matches.empty()) return {};
+        std::sort(matches.begin(), matches.end());
+        resolved = resolved.empty() ? matches.front()
+                   : (resolved.back() == '/' ? resolved + matches.front()
+                                             : resolved + "/" + matches.front());
+    }
+    return resolved;
+}
+
+bool FileExists(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    struct stat st {};
+    return !r.empty() && RawExists(r, &st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    struct stat st {};
+    return !r.empty() && RawExists(r, &st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) { return !ResolveExisting(path).empty(); }
+
+std::int64_t FileSize(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    struct stat st {};
+    if (r.empty() || !RawExists(r, &st) || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& dirPath) {
+    std::vector<DirEntry> out;
+    const std::string r = ResolveExisting(dirPath.empty() ? "." : dirPath);
+    if (r.empty()) return out;
+    DIR* dir = ::opendir(r.c_str());
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        const bool isDir = RawExists(JoinPath(r, name), &st) && S_ISDIR(st.st_mode);
+        out.push_back({name, isDir});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return LessIgnoreCase(a.name, b.name); });
+    return out;
+}
+
+bool MakeDirectory(const std::string& dir) {
+    if (DirectoryExists(dir)) return true;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    // Create under the parent as it is spelled on disk.
+    const std::string parent = ParentPath(d);
+    std::string target = d;
+    if (!parent.empty()) {
+        const std::string rp = ResolveExisting(parent);
+        if (!rp.empty()) target = JoinPath(rp, BaseName(d));
+    }
+    if (::mkdir(target.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && DirectoryExists(target);
+}
+
+bool MakeDirectories(const std::string& dir) {
+    if (dir.empty()) return false;
+    if (DirectoryExists(dir)) return true;
+    const std::string parent = ParentPath(dir);
+    if (!parent.empty() && parent != dir && !DirectoryExists(parent) && !MakeDirectories(parent))
+        return false;
+    return MakeDirectory(dir);
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    if (r.empty()) return std::nullopt;
+    std::FILE* f = std::fopen(r.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string data;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return std::nullopt;
+    return data;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    // Keep the spelling of an existing file; a new one is made as given.
+    std::string target = ResolveExisting(path);
+    if (target.empty()) {
+        const std::string parent = ParentPath(path);
+        const std::string rp = parent.empty() ? std::string() : ResolveExisting(parent);
+        target = rp.empty() ? path : JoinPath(rp, BaseName(path));
+    }
+    struct stat old {};
+    const bool hadOld = RawExists(target, &old);
+    std::string tmp = target + ".tmpXXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    tmp = name.data();
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok) {
+        mode_t mode = old.st_mode & 07777;
+        if (!hadOld) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+    const auto data = ReadFileBytes(from);
+    if (!data) return false;
+    return ReplaceFile(to, *data);
+}
+
+bool RemoveFile(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    if (r.empty()) return true;
+    return ::unlink(r.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    const std::string r = ResolveExisting(from);
+    if (r.empty()) return false;
+    std::string target = ResolveExisting(to);
+    if (target.empty()) target = to;
+    return ::rename(r.c_str(), target.c_str()) == 0;
+}
+
+std::vector<std::string> SplitTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+            lines.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) {
+        if (cur.back() == '\r') cur.pop_back();
+        lines.push_back(std::move(cur));
+    }
+    return lines;
+}
+
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+    const auto data = ReadFileBytes(path);
+    if (!data) return std::nullopt;
+    return SplitTextLines(*data);
+}
+
+std::string JoinTextLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+    return ReplaceFile(path, JoinTextLines(lines));
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string ParentPath(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto pos = p.find_last_of('/');
+    if (pos == std::string::npos) return {};
+    if (pos == 0) return "/";
+    return p.substr(0, pos);
+}
+
+std::string BaseName(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto pos = p.find_last_of('/');
+    return pos == std::string::npos ? p : p.substr(pos + 1);
+}
+
+std::string WithTrailingSlash(const std::string& path) {
+    if (path.empty() || path.back() != '/') return path + "/";
+    return path;
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) return false;
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|')
+            return false;
+    }
+    return name.find("..") == std::string::npos;
+}
+
+}  // namespace tarnivex

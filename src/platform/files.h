@@ -1,0 +1,79 @@
+// File access as the suite expects it: names found whatever their letter case, listings in a
+// stable order, rewrites that never leave half a file, text lines with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivex {
+
+// Path of an existing file or folder, found case-insensitively component by component where
+// the exact spelling does not exist. Empty when nothing matches.
+std::string ResolveExisting(const std::string& path);
+
+// True when the path (resolved as above) exists.
+bool FileExists(const std::string& path);       // a plain file
+bool DirectoryExists(const std::string& path);  // a folder
+bool PathExists(const std::string& path);       // either
+
+// Size in bytes of an existing file, or -1.
+std::int64_t FileSize(const std::string& path);
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;
+};
+// Entries of a folder ("." and ".." never listed), sorted by name ignoring case.
+// Empty when the folder cannot be listed.
+std::vector<DirEntry> ListDirectory(const std::string& dir);
+
+// Creates one folder (not its parents); true when it exists afterwards.
+bool MakeDirectory(const std::string& dir);
+bool MakeDirectories(const std::string& dir);
+
+// Whole-file byte access. Read gives nullopt when the file cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Writes the bytes to a temporary file beside the target, flushes it and renames it over the
+// target. On failure the target is untouched, the temporary is removed and false is returned.
+// An existing target keeps its permission bits.
+bool ReplaceFile(const std::string& path, const std::string& bytes);
+
+// Copies a file through ReplaceFile. False when the source cannot be read or the target written.
+bool CopyFileBytes(const std::string& from, const std::string& to);
+
+// Removes a file (resolved case-insensitively); true when it no longer exists.
+bool RemoveFile(const std::string& path);
+
+// Renames (moves) a file; true on success.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Text files: lines split on LF with a trailing CR removed; a final line without a line end
+// counts. nullopt when the file cannot be read.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// Splits text the same way.
+std::vector<std::string> SplitTextLines(const std::string& text);
+// Joins lines, each ended with CR LF.
+std::string JoinTextLines(const std::vector<std::string>& lines);
+// Writes the lines with CR LF through ReplaceFile.
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+// Path helpers for native paths.
+std::string JoinPath(const std::string& dir, const std::string& name);  // one "/" between
+std::string ParentPath(const std::string& path);                        // "" when none
+std::string BaseName(const std::string& path);                          // last component
+// Ensures a trailing "/" (an empty text gives "/").
+std::string WithTrailingSlash(const std::string& path);
+
+// Case-insensitive comparison of single-byte texts.
+bool EqualsIgnoreCase(const std::string& a, const std::string& b);
+bool LessIgnoreCase(const std::string& a, const std::string& b);
+std::string ToUpper(std::string text);
+
+// A text is a single plain name component: not empty, no "/", "\", ":", wildcards or control
+// characters, not "." or "..". Names that reach paths from outside must pass this.
+bool IsPlainName(const std::string& name);
+
+}  // namespace tarnivex

@@ -1,0 +1,194 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+}  // namespace
+
+std::string ProgramPath(const std::string& directory, const std::string& exeName) {
+    std::string path = ResolveExisting(JoinPath(directory, exeName));
+    if (IsExecutableFile(path)) return path;
+    if (exeName.size() > 4 && EqualsIgnoreCase(exeName.substr(exeName.size() - 4), ".exe")) {
+        path = ResolveExisting(JoinPath(directory, exeName.substr(0, exeName.size() - 4)));
+        if (IsExecutableFile(path)) return path;
+    }
+    return {};
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), ended_(other.ended_), exitCode_(other.exitCode_) {
+    other.pid_ = -1;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        pid_ = other.pid_;
+        ended_ = other.ended_;
+        exitCode_ = other.exitCode_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() = default;
+
+bool ChildProcess::Running() {
+    if (pid_ <= 0 || ended_) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    ended_ = true;
+    exitCode_ = r == pid_ ? DecodeStatus(status) : -1;
+    return false;
+}
+
+int ChildProcess::Wait() {
+    if (pid_ <= 0) return -1;
+    if (ended_) return exitCode_;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    ended_ = true;
+    exitCode_ = r == pid_ ? DecodeStatus(status) : -1;
+    return exitCode_;
+}
+
+std::optional<ChildProcess> StartProcess(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::string& workingDirectory, std::string* error) {
+    // A pipe with close-on-exec tells the parent whether exec succeeded.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        if (error) *error = std::strerror(errno);
+        return std::nullopt;
+    }
+    // Everything the child needs is built before fork: after it only async-signal-safe calls.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const bool searchPath = program.find('/') == std::string::npos;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (error) *error = std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+            const int e = errno;
+            (void)!::write(fds[1], &e, sizeof e);
+            ::_exit(127);
+        }
+        if (searchPath) ::execvp(program.c_str(), argv.data());
+        else ::execv(program.c_str(), argv.data());
+        const int e = errno;
+        (void)!::write(fds[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int childErrno = 0;
+    ssize_t n;
+    do {
+        n = ::read(fds[0], &childErrno, sizeof childErrno);
+    } while (n < 0 && errno == EINTR);
+    ::close(fds[0]);
+    if (n > 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (error) *error = std::strerror(childErrno);
+        return std::nullopt;
+    }
+    return ChildProcess(pid);
+}
+
+std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory) {
+    auto child = StartProcess(program, {}, workingDirectory);
+    if (!child) return std::nullopt;
+    while (child->Running()) ui.WaitForEvents(20);
+    ui.ProcessEvents();
+    return child->ExitCode();
+}
+
+std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory) {
+    auto child = StartProcess(program, arguments, workingDirectory);
+    if (!child) return std::nullopt;
+    ui.ProcessEvents();
+    return child->Wait();
+}
+
+bool OpenDocument(const std::string& viewer, const std::string& file) {
+    std::string program = viewer.empty() ? std::string("xdg-open") : viewer;
+    if (program.find('/') == std::string::npos) program = FindExecutable({program});
+    if (program.empty()) return false;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    // Started through an intermediate child that ends at once, so the viewer is never our
+    // zombie and nothing waits for it.
+    const pid_t mid = ::fork();
+    if (mid < 0) return false;
+    if (mid == 0) {
+        ::setsid();
+        const pid_t viewerPid = ::fork();
+        if (viewerPid == 0) {
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        ::_exit(viewerPid > 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(mid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string FindExecutable(const std::vector<std::string>& candidates) {
+    const char* pathEnv = std::getenv("PATH");
+    const std::string path = pathEnv ? pathEnv : "/usr/bin:/bin";
+    for (const auto& c : candidates) {
+        if (c.find('/') != std::string::npos) {
+            if (IsExecutableFile(c)) return c;
+            continue;
+        }
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const auto end = path.find(':', start);
+            const std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const std::string full = JoinPath(dir.empty() ? "." : dir, c);
+            if (IsExecutableFile(full)) return full;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    return {};
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,70 @@
+// Starting the suite's programs and outside programs. Children get no arguments (the suite
+// passes every request in a file) and run with a given current folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnivex {
+
+class Ui;
+
+// Path of the executable for a name such as "Tarniprg.exe": the file of that name, or without
+// ".exe", in the folder (letter case ignored), that can be executed. "" when there is none.
+std::string ProgramPath(const std::string& directory, const std::string& exeName);
+inline bool ProgramExists(const std::string& directory, const std::string& exeName) {
+    return !ProgramPath(directory, exeName).empty();
+}
+
+// A started child. Polling never blocks.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    explicit ChildProcess(int pid) : pid_(pid) {}
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();  // a child still running is left running, its end reaped later
+
+    bool Valid() const { return pid_ > 0; }
+    int Pid() const { return pid_; }
+    // True while the child runs; once it ended, its exit status is kept.
+    bool Running();
+    // Exit code after the end (128 + signal for a killed child), -1 while running.
+    int ExitCode() const { return exitCode_; }
+    // Blocks until the child ends.
+    int Wait();
+
+private:
+    int pid_ = -1;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
+
+// Starts `program` with `arguments` (no shell) in `workingDirectory`. nullopt (with the cause
+// in `error` when given) when it cannot be started.
+std::optional<ChildProcess> StartProcess(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::string& workingDirectory,
+                                         std::string* error = nullptr);
+
+// Starts a suite program with no arguments and waits for its end while events keep flowing
+// (the launcher's poll). Returns the exit code, or nullopt when it did not start.
+std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory);
+
+// Starts a command and blocks until it ends, without processing events (shell and wait).
+// When the process cannot be started the caller goes on at once: nullopt.
+std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::string& workingDirectory);
+
+// Opens a document in an outside program, without waiting: `viewer` with the file as its own
+// argument, or the desktop's default opener (xdg-open) when `viewer` is empty.
+bool OpenDocument(const std::string& viewer, const std::string& file);
+
+// First of `candidates` found on PATH (or as an absolute path), "" when none.
+std::string FindExecutable(const std::vector<std::string>& candidates);
+
+}  // namespace tarnivex

@@ -1,0 +1,125 @@
+#include "platform/qt/qt_ui.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarnivex {
+
+QString ToQString(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQString(const QString& text) {
+    const QByteArray b = text.toLatin1();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QtUi::QtUi(QWidget* parent) : parent_(parent) {}
+QtUi::~QtUi() = default;
+
+namespace {
+QMessageBox::StandardButton ToStandard(MessageAnswer a) {
+    switch (a) {
+        case MessageAnswer::Ok: return QMessageBox::Ok;
+        case MessageAnswer::Cancel: return QMessageBox::Cancel;
+        case MessageAnswer::Abort: return QMessageBox::Abort;
+        case MessageAnswer::Retry: return QMessageBox::Retry;
+        case MessageAnswer::Ignore: return QMessageBox::Ignore;
+        case MessageAnswer::Yes: return QMessageBox::Yes;
+        case MessageAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageAnswer FromStandard(int b) {
+    switch (b) {
+        case QMessageBox::Cancel: return MessageAnswer::Cancel;
+        case QMessageBox::Abort: return MessageAnswer::Abort;
+        case QMessageBox::Retry: return MessageAnswer::Retry;
+        case QMessageBox::Ignore: return MessageAnswer::Ignore;
+        case QMessageBox::Yes: return MessageAnswer::Yes;
+        case QMessageBox::No: return MessageAnswer::No;
+        default: return MessageAnswer::Ok;
+    }
+}
+}  // namespace
+
+MessageAnswer QtUi::ShowMessage(const Message& message) {
+    if (message.beep) QApplication::beep();
+    QMessageBox box(parent_);
+    box.setWindowTitle(ToQString(message.title));
+    box.setText(ToQString(message.text));
+    switch (message.icon) {
+        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    switch (message.buttons) {
+        case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
+        case MessageButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MessageButtons::AbortRetryIgnore:
+            buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            break;
+        case MessageButtons::YesNoCancel:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case MessageButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        case MessageButtons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(ToStandard(message.defaultButton));
+    return FromStandard(box.exec());
+}
+
+QWidget* QtUi::ProgressWindow() {
+    if (!progressWindow_) {
+        progressWindow_ = std::make_unique<QWidget>(parent_, Qt::Dialog);
+        auto* layout = new QVBoxLayout(progressWindow_.get());
+        caption_ = new QLabel(progressWindow_.get());
+        bar_ = new QProgressBar(progressWindow_.get());
+        bar_->setRange(0, 100);
+        layout->addWidget(caption_);
+        layout->addWidget(bar_);
+        progressWindow_->resize(360, 80);
+    }
+    return progressWindow_.get();
+}
+
+void QtUi::ShowProgress(const std::string& caption) {
+    QWidget* w = ProgressWindow();
+    w->setWindowTitle(ToQString(caption));
+    caption_->setText(ToQString(caption));
+    bar_->setValue(0);
+    w->show();
+    QCoreApplication::processEvents();
+}
+
+void QtUi::SetProgress(int percent) {
+    ProgressWindow();
+    bar_->setValue(percent < 0 ? 0 : (percent > 100 ? 100 : percent));
+}
+
+void QtUi::HideProgress() {
+    if (progressWindow_) progressWindow_->hide();
+}
+
+void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void QtUi::WaitForEvents(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds < 0 ? 0 : milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void QtUi::Beep() { QApplication::beep(); }
+
+}  // namespace tarnivex

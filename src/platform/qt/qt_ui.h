@@ -1,0 +1,43 @@
+// Ui on Qt Widgets: message boxes, the progress window, event processing.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui.h"
+
+class QWidget;
+class QProgressBar;
+class QLabel;
+class QString;
+
+namespace tarnivex {
+
+class QtUi : public Ui {
+public:
+    explicit QtUi(QWidget* parent = nullptr);
+    ~QtUi() override;
+
+    MessageAnswer ShowMessage(const Message& message) override;
+    void ShowProgress(const std::string& caption) override;
+    void SetProgress(int percent) override;
+    void HideProgress() override;
+    void ProcessEvents() override;
+    void WaitForEvents(int milliseconds) override;
+    void Beep() override;
+
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    // The progress window (created on first use).
+    QWidget* ProgressWindow();
+
+private:
+    QWidget* parent_;
+    std::unique_ptr<QWidget> progressWindow_;
+    QProgressBar* bar_ = nullptr;
+    QLabel* caption_ = nullptr;
+};
+
+// Single-byte suite text to a Qt string and back (Latin-1 on screen).
+QString ToQString(const std::string& text);
+std::string FromQString(const QString& text);
+
+}  // namespace tarnivex

@@ -1,0 +1,66 @@
+// The only way procedures talk to the user: message boxes, the progress window, pending events
+// and timed waits. Programs wire it to Qt (platform/qt/qt_ui.h); tests wire it to a script.
+#pragma once
+
+#include <string>
+
+namespace tarnivex {
+
+enum class MessageIcon { None, Critical, Question, Exclamation, Information };
+enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+struct Message {
+    std::string title = "Tarnivex";
+    std::string text;
+    MessageIcon icon = MessageIcon::Exclamation;
+    MessageButtons buttons = MessageButtons::Ok;
+    // The button that Enter presses; Ok, Yes, Abort or Retry when not given.
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+    bool beep = false;  // the system beep before the box
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // Shows a modal message box and returns the button pressed.
+    virtual MessageAnswer ShowMessage(const Message& message) = 0;
+
+    // Progress window: a caption and a percentage bar (0..100).
+    virtual void ShowProgress(const std::string& caption) = 0;
+    virtual void SetProgress(int percent) = 0;
+    virtual void HideProgress() = 0;
+
+    // Handles the window events that are waiting, without blocking.
+    virtual void ProcessEvents() = 0;
+    // Handles events for up to the given milliseconds, returning early when there is nothing
+    // more to do only if the implementation can block on its event source.
+    virtual void WaitForEvents(int milliseconds) = 0;
+
+    virtual void Beep() = 0;
+};
+
+// "Tarnivex" box with the exclamation icon and OK; beep first when asked.
+void Tell(Ui& ui, const std::string& text, bool beep = false);
+// Yes/No question, No the default, exclamation icon; true when Yes was pressed.
+bool AskYesNo(Ui& ui, const std::string& text, const std::string& title = "Tarnivex");
+
+// Waits the full number of milliseconds from now while events keep flowing. Each call has its
+// own deadline, so a wait started inside another's event handling does not cut either short.
+void TimedWait(Ui& ui, int milliseconds);
+
+// A Ui that shows nothing and answers every box with its default button (programs run
+// unattended by tests, benchmarks).
+class SilentUi : public Ui {
+public:
+    MessageAnswer ShowMessage(const Message& message) override;
+    void ShowProgress(const std::string&) override {}
+    void SetProgress(int) override {}
+    void HideProgress() override {}
+    void ProcessEvents() override {}
+    void WaitForEvents(int milliseconds) override;
+    void Beep() override {}
+};
+
+}  // namespace tarnivex

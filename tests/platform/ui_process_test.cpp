@@ -1,0 +1,207 @@
+#include <chrono>
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_ui.h"
+
+namespace tarnivex {
+namespace {
+
+using test::ScriptedUi;
+using test::TempDir;
+
+TEST(ScriptedUi, RecordsTitleTextIconButtonsAndAnswersFromQueue) {
+    ScriptedUi ui;
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_TRUE(AskYesNo(ui, "Delete PART1 ?"));
+    ui.Answer(MessageAnswer::Ok);
+    Tell(ui, "Drawing Not Found !", true);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const Message& q = ui.messages[0];
+    EXPECT_EQ(q.title, "Tarnivex");
+    EXPECT_EQ(q.text, "Delete PART1 ?");
+    EXPECT_EQ(q.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(q.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(q.defaultButton, MessageAnswer::No);
+    EXPECT_TRUE(ui.messages[1].beep);
+    EXPECT_EQ(ui.beeps, 1);
+}
+
+void ShowUnforeseenMessage() {
+    ScriptedUi ui;
+    Tell(ui, "Surprise !");
+}
+
+TEST(ScriptedUi, UnexpectedMessageFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(ShowUnforeseenMessage(), "unexpected message box");
+}
+
+TEST(TimedWait, NestedWaitsEachWaitTheirFullTime) {
+    // A wait started from inside another's event processing keeps the outer deadline.
+    struct NestingUi : ScriptedUi {
+        bool nested = false;
+        void WaitForEvents(int ms) override {
+            if (!nested) {
+                nested = true;
+                const auto t0 = std::chrono::steady_clock::now();
+                TimedWait(*this, 200);
+                inner = std::chrono::steady_clock::now() - t0;
+            }
+            ScriptedUi::WaitForEvents(ms);
+        }
+        std::chrono::steady_clock::duration inner{};
+    } ui;
+    const auto t0 = std::chrono::steady_clock::now();
+    TimedWait(ui, 500);
+    const auto outer = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(outer, std::chrono::milliseconds(500));
+    EXPECT_GE(ui.inner, std::chrono::milliseconds(200));
+    EXPECT_LT(outer, std::chrono::milliseconds(1500));
+}
+
+TEST(Devices, DefaultsWithoutFile) {
+    TempDir dir;
+    const DeviceMap map = DeviceMap::Read(dir.Path());
+    EXPECT_EQ(map.DriveFolder("A:"), "/media/floppy");
+    EXPECT_EQ(map.DriveFolder("a:\\"), "/media/floppy");
+    EXPECT_EQ(map.PortDevice(1), "/dev/ttyS0");
+    EXPECT_EQ(map.PortDevice(4), "/dev/ttyS3");
+    EXPECT_EQ(map.PortDevice(0), "");
+    EXPECT_FALSE(DriveReady(map, ""));
+    EXPECT_EQ(map.DriveFolder("B:"), "");
+    EXPECT_FALSE(DriveReady(map, "B:"));
+}
+
+TEST(Devices, FileMapsDrivesAndPortsAndPaths) {
+    TempDir dir;
+    dir.Write("floppy/.keep", "");
+    dir.WriteLines("Devices.cfg", {"A:, " + (dir / "floppy"), " COM2 , /dev/pts/9", "D:, " + (dir / "nowhere"),
+                                   "******", "COM3, /dev/ignored"});
+    const DeviceMap map = DeviceMap::Read(dir.Path());
+    EXPECT_EQ(map.DriveFolder("A:"), dir / "floppy");
+    EXPECT_TRUE(DriveReady(map, "A:"));
+    EXPECT_FALSE(DriveReady(map, "D:")) << "a mapped folder that does not exist is not ready";
+    EXPECT_EQ(map.PortDevice(2), "/dev/pts/9");
+    EXPECT_EQ(map.PortDevice(3), "/dev/ttyS2") << "lines after ****** are not read";
+    EXPECT_EQ(map.MapPath("A:\\JOB\\P1.PRG"), dir / "floppy/JOB/P1.PRG");
+    EXPECT_EQ(map.MapPath("A:"), dir / "floppy/");
+    EXPECT_EQ(map.MapPath("/home/x"), "/home/x");
+    EXPECT_EQ(map.DriveRootOf(dir / "floppy/JOB"), dir / "floppy/");
+    EXPECT_EQ(map.DriveRootOf("/srv/tarnivex/"), "/");
+    EXPECT_EQ(map.Drives(), (std::vector<std::string>{"A:", "D:"}));
+}
+
+TEST(Process, ProgramFoundWithOrWithoutExe) {
+    TempDir dir;
+    const std::string exe = dir.Write("Tarniprg", "#!/bin/sh\n");
+    ::chmod(exe.c_str(), 0755);
+    dir.Write("Tarnitol.exe", "not executable");
+    EXPECT_TRUE(ProgramExists(dir.Path(), "Tarniprg.exe"));
+    EXPECT_TRUE(ProgramExists(dir.Path(), "TARNIPRG.EXE"));
+    EXPECT_FALSE(ProgramExists(dir.Path(), "Tarnitol.exe")) << "a file that cannot run is no program";
+    EXPECT_FALSE(ProgramExists(dir.Path(), "Brevlon.exe"));
+}
+
+TEST(Process, ChildStartsWithoutArgumentsInFolderAndEndIsNoticedWhileEventsFlow) {
+    TempDir dir;
+    dir.Write("child.cfg", "300");
+    ScriptedUi ui;
+    const auto code = RunAndPoll(ui, TEST_CHILD_PATH, dir.Path());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 7);
+    EXPECT_EQ(dir.Read("child.out"), "0\n" + dir.Path().substr(0, dir.Path().size() - 1) + "\n");
+    EXPECT_EQ(dir.Read("child.done"), "done\n");
+    EXPECT_GE(ui.eventPasses, 5) << "events must keep flowing while the child runs";
+}
+
+TEST(Process, StartFailureIsReported) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(StartProcess(dir / "missing", {}, dir.Path(), &error));
+    EXPECT_FALSE(error.empty());
+    ScriptedUi ui;
+    EXPECT_FALSE(ShellAndWait(ui, dir / "missing", {}, dir.Path()));
+    EXPECT_FALSE(RunAndPoll(ui, TEST_CHILD_PATH, dir / "no-such-folder"));
+}
+
+TEST(Process, ShellAndWaitBlocksUntilEnd) {
+    TempDir dir;
+    dir.Write("child.cfg", "100");
+    ScriptedUi ui;
+    const auto code = ShellAndWait(ui, TEST_CHILD_PATH, {"one", "two"}, dir.Path());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 7);
+    EXPECT_EQ(dir.Read("child.done"), "done\n");
+    EXPECT_EQ(dir.Read("child.out").substr(0, 2), "2\n");
+}
+
+TEST(Process, OpenDocumentPassesFileAsOneArgument) {
+    TempDir dir;
+    // A viewer script that records its arguments, one per line.
+    const std::string viewer = dir.Write("viewer.sh",
+                                         "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"" + (dir / "args") +
+                                             "\"; done\n");
+    ::chmod(viewer.c_str(), 0755);
+    ASSERT_TRUE(OpenDocument(viewer, dir / "a file; rm -rf x.txt"));
+    for (int i = 0; i < 200 && dir.Read("args").empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(dir.Read("args"), dir / "a file; rm -rf x.txt\n");
+}
+
+int argc = 1;
+char arg0[] = "platform_tests";
+char* argv[] = {arg0, nullptr};
+
+QApplication& App() {
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(QtUi, MessageBoxShowsTitleTextAndButtons) {
+    App();
+    QtUi ui;
+    QString seenTitle, seenText;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        buttons = static_cast<int>(box->standardButtons());
+        box->button(QMessageBox::Yes)->click();
+    });
+    Message m;
+    m.text = "Overwrite \xB0 ?";
+    m.buttons = MessageButtons::YesNo;
+    m.defaultButton = MessageAnswer::No;
+    EXPECT_EQ(ui.ShowMessage(m), MessageAnswer::Yes);
+    EXPECT_EQ(seenTitle, "Tarnivex");
+    EXPECT_EQ(seenText, QString::fromLatin1("Overwrite \xB0 ?"));
+    EXPECT_EQ(buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No));
+}
+
+TEST(QtPrinter, PrintsLinesToPdf) {
+    App();
+    TempDir dir;
+    QtPrinter printer(dir / "out.pdf");
+    printer.SetOrientation(PageOrientation::Landscape);
+    EXPECT_EQ(printer.Orientation(), PageOrientation::Landscape);
+    ASSERT_TRUE(printer.Begin("Tool Library"));
+    for (int i = 0; i < printer.LinesPerPage() + 3; ++i) printer.PrintLine("Line " + std::to_string(i));
+    ASSERT_TRUE(printer.End());
+    EXPECT_EQ(dir.Read("out.pdf").substr(0, 4), "%PDF");
+}
+
+}  // namespace
+}  // namespace tarnivex
