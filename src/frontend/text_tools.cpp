@@ -1,0 +1,149 @@
+#include "frontend/text_tools.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr long kLargestBlockNumber = 32767;
+constexpr long kSmallestBlockNumber = -32768;
+
+// Blanks only, as program lines were always trimmed; tabs stay.
+std::string TrimBlanks(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+// Splits a trimmed line into its block-skip prefix and the rest without its block number.
+struct StrippedLine {
+    std::string prefix;
+    std::string rest;
+};
+
+StrippedLine StripBlockNumber(const std::string& trimmed) {
+    StrippedLine out;
+    std::string line = trimmed;
+    if (!line.empty() && line[0] == '/') {
+        out.prefix = "/";
+        line = TrimBlanks(line.substr(1));
+    }
+    if (!line.empty() && (line[0] == 'N' || line[0] == 'n')) {
+        std::size_t i = 0;
+        while (i < line.size() && (line[i] == 'N' || line[i] == 'n' || (line[i] >= '0' && line[i] <= '9'))) ++i;
+        line = TrimBlanks(line.substr(i));
+    }
+    out.rest = line;
+    return out;
+}
+
+std::string BlockWord(long number, int width) {
+    std::string digits = std::to_string(number);
+    if (width > 0 && static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return "N" + digits + " ";
+}
+
+std::optional<std::vector<std::string>> ReadProgram(const std::string& file) {
+    const std::string path = ResolveExisting(file);
+    if (path.empty()) return std::nullopt;
+    return ReadTextLines(path);
+}
+
+// Writes the new content to the work file, then puts it in the program's place whole. Should
+// that last step fail, the new content is still in the work file.
+bool ReplaceThroughWorkFile(const std::string& programDirectory, const std::string& workName,
+                            const std::string& file, const std::vector<std::string>& lines) {
+    const std::string work = JoinPath(programDirectory, workName);
+    if (!WriteTextLines(work, lines)) {
+        RemoveFile(work);
+        return false;
+    }
+    std::string target = ResolveExisting(file);
+    if (target.empty()) target = file;
+    if (!CopyFileBytes(work, target)) return false;
+    RemoveFile(work);
+    return true;
+}
+
+}  // namespace
+
+std::string LongText(std::int32_t n) { return std::to_string(n); }
+
+std::string RemoveSpaces(const std::string& line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line)
+        if (c != ' ') out += c;
+    return out;
+}
+
+bool RemoveBlockNumbers(const std::string& programDirectory, const std::string& file) {
+    const auto lines = ReadProgram(file);
+    if (!lines) return false;
+    std::vector<std::string> out;
+    out.reserve(lines->size());
+    for (const auto& raw : *lines) {
+        const StrippedLine s = StripBlockNumber(TrimBlanks(raw));
+        out.push_back(s.prefix + s.rest);
+    }
+    return ReplaceThroughWorkFile(programDirectory, "Numbers.tmp", file, out);
+}
+
+bool RenumberProgram(Ui& ui, const std::string& programDirectory, const std::string& file, int start,
+                     int step, int width) {
+    const auto lines = ReadProgram(file);
+    if (!lines) return false;
+
+    std::size_t i = 0;
+    while (i < lines->size() && TrimBlanks((*lines)[i]).empty()) ++i;
+
+    std::vector<std::string> out;
+    long number = start;
+    long highest = number;
+    long lowest = number;
+    auto numbered = [&](const std::string& trimmed) {
+        const StrippedLine s = StripBlockNumber(trimmed);
+        highest = std::max(highest, number);
+        lowest = std::min(lowest, number);
+        out.push_back(s.prefix + BlockWord(number, width) + s.rest);
+        number += step;
+    };
+
+    // The first non-empty line (or, in a file of empty lines, an empty one) may be a tape
+    // start or a program number, which carries no block number.
+    const std::string first = i < lines->size() ? TrimBlanks((*lines)[i]) : std::string();
+    if (!first.empty() && (first[0] == '%' || first[0] == 'O' || first[0] == 'o')) out.push_back(first);
+    else numbered(first);
+    for (++i; i < lines->size(); ++i) {
+        // Once past the range the program is refused below: no need to build the rest.
+        if (highest > kLargestBlockNumber || lowest < kSmallestBlockNumber) break;
+        numbered(TrimBlanks((*lines)[i]));
+    }
+
+    if (highest > kLargestBlockNumber || lowest < kSmallestBlockNumber) {
+        Tell(ui, "Block Numbers Of \"" + BaseName(file) + "\" Would Pass 32767 !", true);
+        return false;
+    }
+    return ReplaceThroughWorkFile(programDirectory, "Renumber.tmp", file, out);
+}
+
+bool RemoveSpacesFromFile(const std::string& programDirectory, const std::string& file) {
+    const auto lines = ReadProgram(file);
+    if (!lines) return false;
+    std::vector<std::string> out;
+    for (const auto& raw : *lines) {
+        std::string line = RemoveSpaces(TrimBlanks(raw));
+        if (!line.empty()) out.push_back(std::move(line));
+    }
+    return ReplaceThroughWorkFile(programDirectory, "Spaces.tmp", file, out);
+}
+
+}  // namespace tarnivex
