@@ -1,0 +1,211 @@
+#include "tooling/tool_records.h"
+
+#include "common/record_io.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+// A record as the file holds it: exactly `length` bytes, zeros beyond what was there.
+std::string Padded(std::string_view bytes, std::size_t length) {
+    std::string raw(bytes.substr(0, length));
+    raw.resize(length, '\0');
+    return raw;
+}
+
+// A text read from a zero-filled gap reads as blanks.
+std::string BlankedText(std::string text) {
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    return text;
+}
+
+std::string_view RecordSlice(std::string_view fileBytes, int n, std::size_t length) {
+    if (n < 1) return {};
+    const std::size_t start = static_cast<std::size_t>(n - 1) * length;
+    if (start >= fileBytes.size()) return {};
+    return fileBytes.substr(start, length);
+}
+
+// Puts one record at record n of the file's bytes, growing it with zero bytes where needed.
+bool PutRecord(const std::string& path, int n, std::size_t length, const std::string& encoded) {
+    if (n < 1) return false;
+    std::string bytes;
+    if (FileExists(path)) {
+        auto old = ReadFileBytes(path);
+        if (!old) return false;
+        bytes = std::move(*old);
+    }
+    const std::size_t start = static_cast<std::size_t>(n - 1) * length;
+    if (bytes.size() < start + length) bytes.resize(start + length, '\0');
+    bytes.replace(start, length, encoded);
+    const std::string resolved = ResolveExisting(path);
+    return ReplaceFile(resolved.empty() ? path : resolved, bytes);
+}
+
+}  // namespace
+
+std::string FixedName(std::string_view name) {
+    std::string text(name.substr(0, kShapeNameLength));
+    text.resize(kShapeNameLength, ' ');
+    return text;
+}
+
+std::string EncodeToolRecord(const ToolRecord& r) {
+    RecordWriter w(kToolRecordLength);
+    w.FixedText(r.ShapeCode, 1);
+    w.FixedText(r.ShapeName, kShapeNameLength);
+    for (float d : r.Dims) w.Single(d);
+    for (const StationPair& s : r.Stations) {
+        w.Integer(s.TypeNumber);
+        w.Integer(s.TypeClass);
+    }
+    for (float a : r.Angles) w.Single(a);
+    w.Integer(r.DefaultRole);
+    w.Long(r.SettingsIndex);
+    return w.Take();
+}
+
+ToolRecord DecodeToolRecord(std::string_view bytes) {
+    const std::string raw = Padded(bytes, kToolRecordLength);
+    RecordReader rd(raw);
+    ToolRecord r;
+    r.ShapeCode = BlankedText(rd.FixedText(1));
+    r.ShapeName = BlankedText(rd.FixedText(kShapeNameLength));
+    for (float& d : r.Dims) d = rd.Single();
+    for (StationPair& s : r.Stations) {
+        s.TypeNumber = rd.Integer();
+        s.TypeClass = rd.Integer();
+    }
+    for (float& a : r.Angles) a = rd.Single();
+    r.DefaultRole = rd.Integer();
+    r.SettingsIndex = rd.Long();
+    return r;
+}
+
+std::string EncodeDefaultToolRecord(const DefaultToolRecord& r) {
+    RecordWriter w(kDefaultToolRecordLength);
+    w.Integer(r.ToolNumber);
+    w.FixedText(r.ShapeCode, 1);
+    w.FixedText(r.ShapeName, kShapeNameLength);
+    for (float d : r.Dims) w.Single(d);
+    w.Integer(r.Station.TypeNumber);
+    w.Integer(r.Station.TypeClass);
+    w.Single(r.Angle);
+    w.Integer(r.Reserved);
+    return w.Take();
+}
+
+DefaultToolRecord DecodeDefaultToolRecord(std::string_view bytes) {
+    const std::string raw = Padded(bytes, kDefaultToolRecordLength);
+    RecordReader rd(raw);
+    DefaultToolRecord r;
+    r.ToolNumber = rd.Integer();
+    r.ShapeCode = BlankedText(rd.FixedText(1));
+    r.ShapeName = BlankedText(rd.FixedText(kShapeNameLength));
+    for (float& d : r.Dims) d = rd.Single();
+    r.Station.TypeNumber = rd.Integer();
+    r.Station.TypeClass = rd.Integer();
+    r.Angle = rd.Single();
+    r.Reserved = rd.Integer();
+    return r;
+}
+
+ToolRecord ToolRecordAt(std::string_view fileBytes, int n) {
+    return DecodeToolRecord(RecordSlice(fileBytes, n, kToolRecordLength));
+}
+
+DefaultToolRecord DefaultToolRecordAt(std::string_view fileBytes, int n) {
+    return DecodeDefaultToolRecord(RecordSlice(fileBytes, n, kDefaultToolRecordLength));
+}
+
+bool HasToolSize(const ToolRecord& r) { return r.Dims[0] > 0.1f && r.Dims[0] < 1000.0f; }
+
+bool IsPresentTool(const ToolRecord& r, char shapeLetter) {
+    if (shapeLetter == 'S' || shapeLetter == 's')
+        return TrimFixedText(r.ShapeName).find_first_not_of(' ') != std::string::npos &&
+               r.Stations[0].TypeNumber > 0;
+    return HasToolSize(r);
+}
+
+std::string ShapeNameOf(char shapeLetter) {
+    static const char* const kNames[] = {"Diameter", "Square",   "Rad-Square", "Rectangle", "Rad-Rect",
+                                         "Obround",  "Single-D", "Double-D",   "Cannon-D",  "Hexagon",
+                                         "Keyway",   "Louvre",   "Cruciform"};
+    if (shapeLetter >= 'a' && shapeLetter <= 'z') shapeLetter = static_cast<char>(shapeLetter - 'a' + 'A');
+    if (shapeLetter >= 'A' && shapeLetter <= 'M') return kNames[shapeLetter - 'A'];
+    return "";
+}
+
+char ShapeLetterOf(int shapeNumber) {
+    if (shapeNumber >= 1 && shapeNumber <= 13) return static_cast<char>('A' + shapeNumber - 1);
+    if (shapeNumber == 14) return 'S';
+    if (shapeNumber == 21) return 'A';
+    return ' ';
+}
+
+std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path) {
+    std::vector<ToolRecord> records;
+    if (!FileExists(path)) return records;
+    auto bytes = ReadFileBytes(ResolveExisting(path));
+    if (!bytes) return std::nullopt;
+    for (std::size_t at = 0; at < bytes->size(); at += kToolRecordLength)
+        records.push_back(DecodeToolRecord(std::string_view(*bytes).substr(at, kToolRecordLength)));
+    return records;
+}
+
+std::vector<NumberedTool> ReadPresentTools(const std::string& path, char shapeLetter) {
+    std::vector<NumberedTool> tools;
+    auto records = ReadToolFile(path);
+    if (!records) return tools;
+    for (std::size_t i = 0; i < records->size(); ++i)
+        if (IsPresentTool((*records)[i], shapeLetter))
+            tools.push_back({static_cast<int>(i + 1), (*records)[i]});
+    return tools;
+}
+
+bool WriteToolFile(const std::string& path, const std::vector<ToolRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * kToolRecordLength);
+    for (const ToolRecord& r : records) bytes += EncodeToolRecord(r);
+    const std::string resolved = ResolveExisting(path);
+    return ReplaceFile(resolved.empty() ? path : resolved, bytes);
+}
+
+bool WriteToolRecord(const std::string& path, int n, const ToolRecord& record) {
+    return PutRecord(path, n, kToolRecordLength, EncodeToolRecord(record));
+}
+
+std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::string& path) {
+    std::array<DefaultToolRecord, 4> tools{};
+    if (!FileExists(path)) return tools;
+    auto bytes = ReadFileBytes(ResolveExisting(path));
+    if (!bytes) return std::nullopt;
+    for (int n = 1; n <= 4; ++n) tools[static_cast<std::size_t>(n - 1)] = DefaultToolRecordAt(*bytes, n);
+    return tools;
+}
+
+bool WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record) {
+    if (n < 1 || n > 4) return false;
+    return PutRecord(path, n, kDefaultToolRecordLength, EncodeDefaultToolRecord(record));
+}
+
+DefaultToolRecord EmptyDefaultToolRecord() { return DefaultToolRecord{}; }
+
+bool TouchRecordFile(const std::string& path) {
+    if (FileExists(path)) return true;
+    return ReplaceFile(path, std::string());
+}
+
+std::string ToolBasePath(const std::string& dataDirectory, const std::string& machineStem,
+                         const std::string& libraryName) {
+    return WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/" + libraryName + ".";
+}
+
+std::string TurretBasePath(const std::string& dataDirectory, const std::string& machineStem,
+                           const std::string& libraryName) {
+    return WithTrailingSlash(dataDirectory) + "Turrets/" + machineStem + "/" + libraryName + ".";
+}
+
+}  // namespace tarnivex
