@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "tooling/tool_records.h"
 
 namespace tarnivex {
 
@@ -88,8 +89,9 @@ struct MaterialState {
     std::string FullToolBase;
     std::string FullTurretBase;
     std::int16_t TurretCount = 0;
-    // The four default tools (X shear, Y shear, clearing, nibbling) of the library, 47-byte
-    // records, are added here by the tool-record owner.
+    // The four default tools of the library: [0] X shearing, [1] Y shearing, [2] clearing,
+    // [3] nibbling (records 1 to 4 of ToolBase "dft").
+    std::array<DefaultToolRecord, 4> DefaultTools{};
 };
 
 // ---- Last-file list ----------------------------------------------------------------------
