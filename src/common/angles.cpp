@@ -1,0 +1,84 @@
+#include "common/angles.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+
+namespace tarnivex {
+namespace {
+
+// Repeated addition or subtraction of the period, as the suite always did. Far from the range
+// the exact remainder is taken first, which gives the same result without an endless loop.
+template <typename T>
+T Reduce(T angle, T period) {
+    if (!std::isfinite(angle)) return T(0);
+    if (std::fabs(angle) > T(1e6) * period) angle = std::fmod(angle, period);
+    while (angle < T(0)) angle += period;
+    while (angle >= period) angle -= period;
+    return angle;
+}
+
+}  // namespace
+
+double NormaliseAngle(double angle) { return Reduce(angle, 360.0); }
+float NormaliseAngle(float angle) { return Reduce(angle, 360.0f); }
+double NormaliseAngle180(double angle) { return Reduce(angle, 180.0); }
+float NormaliseAngle180(float angle) { return Reduce(angle, 180.0f); }
+double NormaliseAngle90(double angle) { return Reduce(angle, 90.0); }
+float NormaliseAngle90(float angle) { return Reduce(angle, 90.0f); }
+
+double RadiansToDegrees(double radians) { return radians * (180.0 / kSuitePi); }
+
+float AddAngles(double a, double b) {
+    // Normalised after the narrowing, so that 359.99999999 cannot come back as 360.
+    return NormaliseAngle(static_cast<float>(a + b));
+}
+
+void PolarToCartesian(double length, double angle, double& x, double& y, PolarForm form) {
+    const double pi = form == PolarForm::Rounded ? kSuitePi : kShortPi;
+    angle = NormaliseAngle(angle);
+    x = length * std::cos(angle / 180.0 * pi);
+    y = length * std::sin(angle / 180.0 * pi);
+    if (form == PolarForm::Rounded) {
+        x = RoundHalfEven(x, 6);
+        y = RoundHalfEven(y, 6);
+        if (x == 0.0) x = 0.0;  // no negative zero
+        if (y == 0.0) y = 0.0;
+    }
+}
+
+void CartesianToPolar(double dx, double dy, double& length, double& angle) {
+    const int sx = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
+    const int sy = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
+    const double ax = std::fabs(dx);
+    const double ay = std::fabs(dy);
+    double a = 0;
+    if (sx != 0 && sy != 0) {
+        const double t = RadiansToDegrees(std::atan(ay / ax));
+        if (sx > 0 && sy > 0) a = t;
+        else if (sx < 0 && sy > 0) a = 180 - t;
+        else if (sx < 0 && sy < 0) a = 180 + t;
+        else a = 360 - t;
+    } else if (sx == 0 && sy > 0) {
+        a = 90;
+    } else if (sx < 0 && sy == 0) {
+        a = 180;
+    } else if (sx == 0 && sy < 0) {
+        a = 270;
+    }
+    length = std::sqrt(ax * ax + ay * ay);
+    angle = NormaliseAngle(a);
+}
+
+void RotatePoint(double cx, double cy, double& x, double& y, double angle, PolarForm form) {
+    double length = 0;
+    double direction = 0;
+    CartesianToPolar(x - cx, y - cy, length, direction);
+    double dx = 0;
+    double dy = 0;
+    PolarToCartesian(length, direction + angle, dx, dy, form);
+    x = cx + dx;
+    y = cy + dy;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,46 @@
+// Number texts for display and for the suite's text files, the key filter of text and combo
+// boxes, and file-name splitters.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+
+namespace tarnivex {
+
+class Ui;
+
+// Decimal text of a number. decimals < 0: the general text (15 significant digits for a
+// double, 7 for a Single, no digit before the point below 1, trailing zeros dropped).
+// decimals >= 0: rounded half to even and written with exactly that many decimals (at most 6),
+// 0 giving a whole number without a point. Magnitudes below 0.0001 round to "0".
+std::string FormatDecimal(double value, int decimals);
+std::string FormatDecimal(float value, int decimals);
+template <std::integral T>
+std::string FormatDecimal(T value, int decimals) {
+    return FormatDecimal(static_cast<double>(value), decimals);
+}
+
+// "7", "-12".
+std::string IntegerText(std::int16_t n);
+// IntegerText left-padded with "0" to width; never cut. A negative number keeps its sign in
+// front of the zeros ("-07" for (-7, 3)).
+std::string ZeroPadInteger(std::int16_t n, int width);
+
+// The key a text or combo box lets through under a filter mode (0 swallows it, with a beep).
+// text is the box's text with blanks trimmed, selectionLength the characters selected.
+// withNameModes = false for the programs whose filter knows no -80 and -83 modes.
+int FilterKeyAscii(Ui& ui, int keyCode, int mode, const std::string& text, int selectionLength,
+                   bool withNameModes = true);
+
+// "Part.1.prg" -> "Part.1"; trimmed.
+std::string StripExtension(const std::string& name);
+// 0 to 3 characters after a "." among the last four characters ("Page.html" has none).
+std::string FileExtension(const std::string& name);
+// What follows the last "\", "/" or ":".
+std::string FileNameOfPath(const std::string& path);
+
+// Spaces removed from both ends.
+std::string TrimBlanks(const std::string& text);
+
+}  // namespace tarnivex
