@@ -1,0 +1,159 @@
+#include "drawing/drawing_file.h"
+
+#include <sys/types.h>
+
+#include <utility>
+
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+constexpr auto kRecord = static_cast<off_t>(DrawingEntity::kSize);
+
+bool SeekRecord(std::FILE* f, std::int32_t number) {
+    return fseeko(f, static_cast<off_t>(number - 1) * kRecord, SEEK_SET) == 0;
+}
+}  // namespace
+
+DrawingFile::~DrawingFile() { Close(); }
+
+DrawingFile::DrawingFile(DrawingFile&& other) noexcept { *this = std::move(other); }
+
+DrawingFile& DrawingFile::operator=(DrawingFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = std::move(other.path_);
+        records_ = other.records_;
+        lastRecord_ = other.lastRecord_;
+        writable_ = other.writable_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+bool DrawingFile::Fail(std::string message) {
+    error_ = path_ + ": " + std::move(message);
+    return false;
+}
+
+bool DrawingFile::Open(const std::string& path, Mode mode) {
+    Close();
+    error_.clear();
+    path_ = path;
+    records_ = 0;
+    lastRecord_ = 0;
+    if (mode == Mode::Create) {
+        file_ = std::fopen(path.c_str(), "w+b");
+        if (!file_) return Fail("cannot be created");
+        writable_ = true;
+        return true;
+    }
+    const std::string found = ResolveExisting(path);
+    if (found.empty() || !FileExists(found)) return Fail("not found");
+    path_ = found;
+    file_ = std::fopen(found.c_str(), mode == Mode::Read ? "rb" : "r+b");
+    if (!file_) return Fail("cannot be opened");
+    writable_ = mode == Mode::ReadWrite;
+    if (fseeko(file_, 0, SEEK_END) != 0) {
+        Close();
+        return Fail("cannot be read");
+    }
+    const off_t size = ftello(file_);
+    if (size < 0 || size % kRecord != 0) {
+        Close();
+        return Fail("damaged drawing: its size of " + std::to_string(size) +
+                    " bytes is not a whole number of " + std::to_string(kRecord) +
+                    "-byte records");
+    }
+    if (size / kRecord > INT32_MAX) {
+        Close();
+        return Fail("damaged drawing: too many records");
+    }
+    records_ = static_cast<std::int32_t>(size / kRecord);
+    return true;
+}
+
+void DrawingFile::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    writable_ = false;
+}
+
+bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
+    if (!file_) return Fail("not open");
+    if (number < 1 || number > records_)
+        return Fail("record " + std::to_string(number) + " is not on the file (" +
+                    std::to_string(records_) + " records)");
+    std::string bytes(DrawingEntity::kSize, '\0');
+    if (!SeekRecord(file_, number) ||
+        std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        !EntityFromBytes(bytes, entity))
+        return Fail("record " + std::to_string(number) + " cannot be read");
+    return true;
+}
+
+bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
+    if (!file_) return Fail("not open");
+    if (!writable_) return Fail("opened for reading only");
+    if (number < 1) return Fail("record " + std::to_string(number) + " cannot be written");
+    const std::string bytes = EntityBytes(entity);
+    if (!SeekRecord(file_, number) ||
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0)
+        return Fail("record " + std::to_string(number) + " cannot be written");
+    if (number > records_) records_ = number;
+    return true;
+}
+
+bool DrawingFile::ReadHeader(DrawingHeader& header) {
+    lastRecord_ = 0;
+    if (!Read(1, header)) return false;
+    if (header.RecordCount > records_)
+        return Fail("damaged drawing: the header counts " + std::to_string(header.RecordCount) +
+                    " records, the file holds " + std::to_string(records_));
+    lastRecord_ = header.RecordCount;
+    return true;
+}
+
+bool LoadDrawing(const std::string& path, Drawing& drawing, std::string& error) {
+    DrawingFile file;
+    Drawing read;
+    if (!file.Open(path, DrawingFile::Mode::Read) || !file.ReadHeader(read.Header)) {
+        error = file.Error();
+        return false;
+    }
+    for (std::int32_t n = 2; n <= file.LastRecord(); ++n) {
+        if (!file.Read(n, read.Entities.emplace_back())) {
+            error = file.Error();
+            return false;
+        }
+    }
+    drawing = std::move(read);
+    return true;
+}
+
+bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& error) {
+    if (drawing.Entities.size() >= static_cast<std::size_t>(INT32_MAX)) {
+        error = path + ": too many entities";
+        return false;
+    }
+    DrawingHeader header = drawing.Header;
+    header.RecordCount = static_cast<std::int32_t>(drawing.Entities.size()) + 1;
+    std::string bytes = EntityBytes(header);
+    bytes.reserve(DrawingEntity::kSize * (drawing.Entities.size() + 1));
+    for (const DrawingEntity& e : drawing.Entities) bytes += EntityBytes(e);
+    if (!ReplaceFile(path, bytes)) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+std::int16_t RecordedDirectionOption(const DrawingHeader& header) {
+    if (header.Tag < kHeaderCurrentForm && header.EndsInside == 0 && header.Side == 1) return 1;
+    return header.EndsInside;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,82 @@
+// Drawing files: random access to fixed 518-byte records, record 1 the header, entities from
+// record 2 up to the header's RecordCount. Passes read and write record by record, so memory
+// does not grow with the drawing; LoadDrawing/SaveDrawing take a whole drawing for tests and
+// small tools.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "drawing/entity.h"
+
+namespace tarnivex {
+
+class DrawingFile {
+public:
+    enum class Mode {
+        Read,       // an existing file, found whatever its letter case
+        ReadWrite,  // the same, records may be rewritten or added
+        Create,     // a new, empty file (an existing one is emptied)
+    };
+
+    DrawingFile() = default;
+    ~DrawingFile();
+    DrawingFile(const DrawingFile&) = delete;
+    DrawingFile& operator=(const DrawingFile&) = delete;
+    DrawingFile(DrawingFile&& other) noexcept;
+    DrawingFile& operator=(DrawingFile&& other) noexcept;
+
+    // False, with Error() set, when the file cannot be opened or (Read, ReadWrite) its size is
+    // not a whole number of records.
+    bool Open(const std::string& path, Mode mode);
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Path() const { return path_; }
+
+    // Whole records on the file now.
+    std::int32_t RecordsOnFile() const { return records_; }
+
+    // Record `number` (from 1). False, with Error() set, for a record not on the file.
+    bool Read(std::int32_t number, DrawingEntity& entity);
+    // Writes record `number` (from 1); a number past the end extends the file.
+    bool Write(std::int32_t number, const DrawingEntity& entity);
+
+    // Record 1, checked: its RecordCount must not reach past the file's records. Afterwards
+    // LastRecord() is the header's RecordCount and entities are records 2 .. LastRecord().
+    bool ReadHeader(DrawingHeader& header);
+    std::int32_t LastRecord() const { return lastRecord_; }
+
+    // What went wrong, naming the file (and the record where there is one).
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string message);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::int32_t records_ = 0;
+    std::int32_t lastRecord_ = 0;
+    bool writable_ = false;
+    std::string error_;
+};
+
+// A whole drawing in memory.
+struct Drawing {
+    DrawingHeader Header;
+    std::vector<DrawingEntity> Entities;  // records 2 .. RecordCount
+};
+
+// Reads the header and every entity. False, with `error` set, for a file that cannot be read or
+// is damaged (not whole records, header count beyond the file).
+bool LoadDrawing(const std::string& path, Drawing& drawing, std::string& error);
+// Writes the header (its RecordCount set to the entity count plus 1) and the entities through a
+// temporary file that replaces the target only when complete.
+bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& error);
+
+// The machine DirectionOption under which the Side values of a drawing's lines were recorded:
+// files of the older form (Tag below 1000, EndsInside 0, Side 1) were recorded under 1.
+std::int16_t RecordedDirectionOption(const DrawingHeader& header);
+
+}  // namespace tarnivex

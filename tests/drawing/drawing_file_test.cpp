@@ -1,0 +1,152 @@
+#include "drawing/drawing_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/temp_dir.h"
+
+namespace tarnivex {
+namespace {
+
+DrawingEntity Numbered(std::int16_t code, float x) {
+    DrawingEntity e;
+    e.EntityCode = code;
+    e.Points(4) = {x, -x};
+    return e;
+}
+
+DrawingHeader Header(std::int32_t recordCount) {
+    DrawingHeader h;
+    h.Text = "MILD STEEL";
+    h.RecordCount = recordCount;
+    h.Tag = 1000;
+    h.Params(kHeaderSheetX) = 2500;
+    return h;
+}
+
+TEST(DrawingFile, WritesAndReadsRecordByRecord) {
+    test::TempDir dir;
+    const std::string path = dir / "Part.drw";
+    DrawingFile out;
+    ASSERT_TRUE(out.Open(path, DrawingFile::Mode::Create)) << out.Error();
+    ASSERT_TRUE(out.Write(1, Header(3)));
+    ASSERT_TRUE(out.Write(2, Numbered(210, 1)));
+    ASSERT_TRUE(out.Write(3, Numbered(110, 2)));
+    EXPECT_EQ(out.RecordsOnFile(), 3);
+    out.Close();
+    EXPECT_EQ(dir.Read("Part.drw").size(), 3u * 518u);
+
+    // Found whatever the letter case; a record rewritten in place.
+    DrawingFile io;
+    ASSERT_TRUE(io.Open(dir / "PART.DRW", DrawingFile::Mode::ReadWrite)) << io.Error();
+    DrawingHeader h;
+    ASSERT_TRUE(io.ReadHeader(h));
+    EXPECT_EQ(io.LastRecord(), 3);
+    EXPECT_EQ(h.Params(kHeaderSheetX), 2500);
+    ASSERT_TRUE(io.Write(2, Numbered(321, 9)));
+    DrawingEntity e;
+    ASSERT_TRUE(io.Read(3, e));
+    EXPECT_EQ(e, Numbered(110, 2));
+    ASSERT_TRUE(io.Read(2, e));
+    EXPECT_EQ(e, Numbered(321, 9));
+    EXPECT_FALSE(io.Read(4, e));
+    EXPECT_NE(io.Error().find("record 4"), std::string::npos) << io.Error();
+    EXPECT_FALSE(io.Read(0, e));
+    EXPECT_EQ(e, Numbered(321, 9));  // a refused read leaves the record alone
+}
+
+TEST(DrawingFile, ReadOnlyRefusesWrites) {
+    test::TempDir dir;
+    const std::string path = dir.Write("a.drw", EntityBytes(Header(1)));
+    DrawingFile f;
+    ASSERT_TRUE(f.Open(path, DrawingFile::Mode::Read));
+    EXPECT_FALSE(f.Write(1, Header(1)));
+    EXPECT_EQ(dir.Read("a.drw"), EntityBytes(Header(1)));
+}
+
+TEST(DrawingFile, DamagedDrawingsAreReportedNotReadPast) {
+    test::TempDir dir;
+    const std::string whole = EntityBytes(Header(2)) + EntityBytes(Numbered(210, 1));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"size not whole records", whole + "xyz", false, "not a whole number"},
+        {"one byte short", whole.substr(0, whole.size() - 1), false, "not a whole number"},
+        {"count beyond the file", EntityBytes(Header(5)) + EntityBytes(Numbered(210, 1)), true,
+         "counts 5 records, the file holds 2"},
+        {"empty file", "", true, "record 1 is not on the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("d.drw", c.bytes);
+        DrawingFile f;
+        DrawingHeader h;
+        const bool ok = f.Open(path, DrawingFile::Mode::Read) && f.ReadHeader(h);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(f.IsOpen(), c.opens);
+        EXPECT_NE(f.Error().find(c.cause), std::string::npos) << f.Error();
+        EXPECT_NE(f.Error().find("d.drw"), std::string::npos) << f.Error();
+        EXPECT_EQ(f.LastRecord(), 0);
+
+        Drawing d;
+        std::string error;
+        EXPECT_FALSE(LoadDrawing(path, d, error));
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    }
+    DrawingFile missing;
+    EXPECT_FALSE(missing.Open(dir / "none.drw", DrawingFile::Mode::Read));
+    EXPECT_NE(missing.Error().find("not found"), std::string::npos);
+}
+
+TEST(DrawingFile, WholeDrawingRoundTrip) {
+    test::TempDir dir;
+    Drawing d;
+    d.Header = Header(0);  // the saved count is worked out
+    d.Entities = {Numbered(210, 1), Numbered(120, 2), Numbered(500, 3)};
+    std::string error;
+    ASSERT_TRUE(SaveDrawing(dir / "w.drw", d, error)) << error;
+    EXPECT_EQ(dir.Read("w.drw").size(), 4u * 518u);
+
+    Drawing back;
+    ASSERT_TRUE(LoadDrawing(dir / "w.drw", back, error)) << error;
+    EXPECT_EQ(back.Header.RecordCount, 4);
+    EXPECT_EQ(back.Entities, d.Entities);
+
+    // Records after the header's count are not entities of the drawing.
+    d.Header.RecordCount = 2;
+    DrawingFile f;
+    ASSERT_TRUE(f.Open(dir / "w.drw", DrawingFile::Mode::ReadWrite));
+    ASSERT_TRUE(f.Write(1, d.Header));
+    f.Close();
+    ASSERT_TRUE(LoadDrawing(dir / "w.drw", back, error)) << error;
+    ASSERT_EQ(back.Entities.size(), 1u);
+    EXPECT_EQ(back.Entities[0], Numbered(210, 1));
+}
+
+TEST(DrawingHeader, RecordedDirectionOption) {
+    struct Case {
+        std::int16_t tag, endsInside, side, expected;
+    };
+    const Case cases[] = {
+        {999, 0, 1, 1},    // older form: Side 1 stands for option 1
+        {999, 0, 0, 0},
+        {999, 2, 1, 2},    // an option stored in EndsInside wins
+        {1000, 0, 1, 0},   // current form: EndsInside whatever Side holds
+        {1200, 1, 0, 1},
+        {1000, 3, -1, 3},
+    };
+    for (const Case& c : cases) {
+        DrawingHeader h;
+        h.Tag = c.tag;
+        h.EndsInside = c.endsInside;
+        h.Side = c.side;
+        EXPECT_EQ(RecordedDirectionOption(h), c.expected)
+            << c.tag << " " << c.endsInside << " " << c.side;
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
