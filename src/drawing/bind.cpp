@@ -1,0 +1,233 @@
+#include "drawing/bind.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool LetterIs(const StationRecord& tool, char letter) {
+    return !tool.ShapeCode.empty() && tool.ShapeCode[0] == letter;
+}
+
+void TidyAngles(StationRecord& tool) {
+    tool.Angle = NormaliseAngle(tool.Angle);
+}
+
+void ClearRoundToolAngles(StationRecord& tool) {
+    if (LetterIs(tool, 'A')) {
+        tool.AngleOffset = 0;
+        tool.Angle = 0;
+    }
+}
+
+Point StoredPoint(double x, double y) {
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+Point RoundedPoint(double x, double y) {
+    return StoredPoint(RoundHalfEven(x, 4), RoundHalfEven(y, 4));
+}
+
+// Pick half-width of hits: 5, or half the punching tool when that is wider.
+double HitPickHalfWidth(const DrawingEntity& e) {
+    if (HasPunchingTool(e) && e.Tool.Dims(1) > 5) return e.Tool.Dims(1) / 2.0;
+    return 5;
+}
+
+// Steps of the grid walk, worked out once per direction: the walk only alternates between two.
+class StepCache {
+public:
+    void Step(double length, double angle, double& x, double& y) {
+        for (Entry& entry : entries_) {
+            if (entry.used && entry.length == length && entry.angle == angle) {
+                x += entry.dx;
+                y += entry.dy;
+                return;
+            }
+        }
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        entry = {true, length, angle, 0, 0};
+        PolarToCartesian(length, angle, entry.dx, entry.dy);
+        x += entry.dx;
+        y += entry.dy;
+    }
+
+private:
+    struct Entry {
+        bool used = false;
+        double length = 0, angle = 0, dx = 0, dy = 0;
+    };
+    std::array<Entry, 3> entries_{};
+    std::size_t next_ = 0;
+};
+
+void BindPunch(DrawingEntity& e) {
+    const Point hit = e.Points(4);
+    for (int i : {1, 2, 3, 5, 6}) e.Points(i) = hit;
+    e.Extent1(1) = hit;
+    e.Extent1(2) = hit;
+    const double r = HitPickHalfWidth(e);
+    e.Extent2(1) = StoredPoint(hit.X - r, hit.Y - r);
+    e.Extent2(2) = StoredPoint(hit.X + r, hit.Y + r);
+}
+
+void BindGrid(DrawingEntity& e) {
+    double x = e.Points(1).X, y = e.Points(1).Y;
+    double p = e.Params(2), q = e.Params(4);
+    double a = e.Params(10);
+    int n = e.Counts(1), m = e.Counts(2);
+    const double L = std::max<double>(e.Params(1), e.Params(3));
+    if (e.Counts(3) != 0) {
+        std::swap(p, q);
+        std::swap(n, m);
+        a = NormaliseAngle(a - 90);
+        p = -p;
+    }
+    const double b = NormaliseAngle(a + 90);
+
+    double minX = x, maxX = x, minY = y, maxY = y;
+    auto widen = [&] {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    // A grid without rows keeps its derived hits at the start.
+    double firstRowEndX = x, firstRowEndY = y;
+    double lastRowStartX = x, lastRowStartY = y;
+    double lastRowEndX = x, lastRowEndY = y;
+    StepCache steps;
+    for (int i = 1; i <= m; ++i) {
+        if (i == m) {
+            lastRowStartX = x;
+            lastRowStartY = y;
+        }
+        for (int k = 1; k < n; ++k) {
+            steps.Step(p, a, x, y);
+            widen();
+        }
+        if (i == 1) {
+            firstRowEndX = x;
+            firstRowEndY = y;
+        }
+        if (i == m) {
+            lastRowEndX = x;
+            lastRowEndY = y;
+        }
+        if (i < m) {
+            steps.Step(q, b, x, y);
+            widen();
+        }
+        a = NormaliseAngle(a + 180);
+    }
+
+    e.Points(2) = RoundedPoint(firstRowEndX, firstRowEndY);
+    e.Points(3) = RoundedPoint(lastRowStartX, lastRowStartY);
+    e.Points(4) = RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
+    e.Points(6) = RoundedPoint(lastRowEndX, lastRowEndY);
+    e.Points(5) = e.Points(1);
+    e.Extent1(1) = StoredPoint(minX, minY);
+    e.Extent1(2) = StoredPoint(maxX, maxY);
+    const double r = HitPickHalfWidth(e);
+    SetPickBoxWithMinimum(e, minX - r, minY - r, maxX + r, maxY + r, L);
+}
+
+}  // namespace
+
+bool HasPunchingTool(const DrawingEntity& e) {
+    return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10;
+}
+
+void SetPickBoxWithMinimum(DrawingEntity& e, double minX, double minY, double maxX, double maxY,
+                           double referenceLength) {
+    auto atLeast = [](double& lo, double& hi, double size) {
+        const double w = hi - lo;
+        if (w < size) {
+            lo -= (size - w) / 2;
+            hi += (size - w) / 2;
+        }
+    };
+    atLeast(minX, maxX, referenceLength / 5);
+    atLeast(minY, maxY, referenceLength / 5);
+    atLeast(minX, maxX, 5);
+    atLeast(minY, maxY, 5);
+    e.Extent2(1) = StoredPoint(minX, minY);
+    e.Extent2(2) = StoredPoint(maxX, maxY);
+}
+
+void BindGridPattern(DrawingEntity& e) {
+    if (e.EntityCode == kCodePunch)
+        BindPunch(e);
+    else if (e.EntityCode == kCodeGridPattern)
+        BindGrid(e);
+}
+
+void BindEntity(DrawingEntity& e, const BindContext& context) {
+    if (e.EntityCode != kCodeRectangle && !LetterIs(e.Tool, 'U') && !LetterIs(e.Tool, 'P'))
+        ClearStationRecord(e.Tool2);
+    TidyAngles(e.Tool);
+    TidyAngles(e.Tool2);
+    ClearRoundToolAngles(e.Tool);
+    ClearRoundToolAngles(e.Tool2);
+
+    switch (e.EntityCode) {
+        case kCodeLineLike:
+        case kCodeMove:
+        case kCodeLineProfile:
+        case kCodeLinearPattern:
+        case kCodeProfile521:
+        case kCodeProfile522:
+            BindLine(e, context);
+            break;
+        case kCodeArcProfile:
+        case kCodeCircle:
+        case kCodeArcPattern:
+            BindArc(e, context);
+            break;
+        case kCodeSingleD:
+            BindSingleD(e, context);
+            break;
+        case kCodeDoubleD:
+            BindDoubleD(e, context);
+            break;
+        case kCodeObround:
+            BindObround(e, context);
+            break;
+        case kCodeRadRect:
+            BindRadRect(e, context);
+            break;
+        case kCodeRectangle:
+            BindRectangle(e, context);
+            break;
+        case kCodeSpecial:
+        case kCodeLibraryShape:
+            BindSpecial(e);
+            break;
+        case kCodePunch:
+        case kCodeGridPattern:
+            BindGridPattern(e);
+            break;
+        case kCodeDwell:
+        case kCodePartChute:
+        case kCodeStop:
+        case kCodeReposition:
+        case kCodeSheetManipulation:
+            BindPoint(e);
+            break;
+        case kCodeMultipart:
+        case kCodeMultipart2:
+            BindMultipart(e);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace tarnivex
