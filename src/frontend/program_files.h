@@ -1,0 +1,46 @@
+// A part in a job folder is the set of files of one name: the drawing half ("drw" and what
+// travels with it, "usr" and "seq" among them) and the program half ("prg", "inf", "rpt",
+// "stp"); "nst" files belong to the part but are never deleted with it. These procedures copy,
+// move and delete such a set as one unit, and look up the machines' job-folder groups.
+#pragma once
+
+#include <string>
+
+namespace tarnivex {
+
+class Ui;
+struct Suite;
+
+// Which half of a part an operation covers.
+enum FileKinds : int { DrawingFiles = 1, ProgramFiles = 2, DrawingAndProgramFiles = 3 };
+
+// Field of the machine's entry in the machine table, trimmed: 1 description, 2 file stem,
+// 3 post processor. "" when no entry has the number or for another field; of several entries
+// with the number the last counts.
+std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field);
+
+// True when the job folder `name` of the machine group `group` exists (a plain file of that
+// name counts too).
+bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
+
+// Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing.
+// Stops at a file that cannot be deleted and returns false, naming it in `failedFile`.
+// Names that are not one plain file-name component delete nothing.
+bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind,
+                        std::string* failedFile = nullptr);
+
+// Copies (or moves) the files of a part that `kind` covers to another folder or name, asking
+// "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
+// 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
+// destination are the same part (nothing changes), or a file could not be copied or deleted
+// (reported; what was done before it stays done). A moved source file is deleted only after
+// its copy succeeded. "usr", "seq" and "stp" files go only into the current machine's folders
+// (a destination whose path contains `machineStem`, letter case aside).
+int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
+                     const std::string& sourceName, const std::string& destinationDirectory,
+                     const std::string& destinationName, int kind);
+int MoveProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
+                     const std::string& sourceName, const std::string& destinationDirectory,
+                     const std::string& destinationName, int kind);
+
+}  // namespace tarnivex
