@@ -1,0 +1,227 @@
+#include "frontend/comms_settings.h"
+
+#include <vector>
+
+#include "common/numbers.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+// Number at the start of a field, to the nearest 16-bit value.
+std::optional<int> Number16(const std::string& field) {
+    const auto v = ToInteger16(LeadingNumber(field));
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+std::optional<char> CodeCharacter(const std::string& field) {
+    const auto code = Number16(field);
+    if (!code || *code < 0 || *code > 255) return std::nullopt;
+    return static_cast<char>(static_cast<unsigned char>(*code));
+}
+
+class LineSource {
+public:
+    LineSource(std::string path, std::vector<std::string> lines) : path_(std::move(path)), lines_(std::move(lines)) {}
+    bool AtEnd() const { return next_ >= lines_.size(); }
+    std::string Next() { return CommsLineValue(lines_[next_++]); }
+    std::size_t Count() const { return lines_.size(); }
+    std::string Error(const std::string& what) const {
+        return "Communications Settings File " + path_ + "\n\n" + what + " !";
+    }
+    std::string LineError(std::size_t line, const std::string& what) const {
+        return Error("Line " + std::to_string(line) + ": " + what);
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+std::optional<LineSource> OpenSettings(const std::string& path, std::size_t needed, CommsReadResult& result) {
+    const std::string found = ResolveExisting(path);
+    const auto lines = found.empty() ? std::nullopt : ReadTextLines(found);
+    if (!lines) {
+        result.error = "Communications Settings File " + path + "\n\nNot Found !";
+        return std::nullopt;
+    }
+    LineSource source(path, *lines);
+    if (source.Count() < needed) {
+        result.error = source.Error("Has " + std::to_string(source.Count()) + " Lines, " + std::to_string(needed) +
+                                    " Are Needed");
+        return std::nullopt;
+    }
+    return source;
+}
+
+// Lines 2 to 6, shared by both readers.
+bool ReadPortAndLine(LineSource& in, CommsSettings& s, CommsReadResult& result) {
+    in.Next();  // protocol text: the controller flags come from it elsewhere
+    const auto port = Number16(in.Next());
+    if (!port) {
+        result.error = in.LineError(2, "Port Number Out Of Range");
+        return false;
+    }
+    s.Port = static_cast<std::int16_t>(*port);
+    s.LineSettings = in.Next();
+    for (int i = 0; i < 3; ++i) s.LineSettings += "," + in.Next();
+    return true;
+}
+
+std::optional<std::int32_t> Milliseconds(const std::string& value) { return ToLong32(LeadingNumber(value)); }
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+}  // namespace
+
+std::string CommsLineValue(const std::string& line) {
+    const auto colon = line.find(':');
+    return Trim(colon == std::string::npos ? line : line.substr(colon + 1));
+}
+
+std::optional<std::string> ParseCodeList(const std::string& text) {
+    std::string s = text;
+    std::string list;
+    while (!s.empty()) {
+        const auto comma = s.find(',');
+        std::string field;
+        if (comma != std::string::npos) {
+            field = s.substr(0, comma);
+            s = Trim(s.substr(comma + 1));
+        } else {
+            field = s;
+            s.clear();
+        }
+        const auto c = CodeCharacter(field);
+        if (!c) return std::nullopt;
+        list += *c;
+    }
+    if (list.empty()) list.assign(1, '\0');
+    return list;
+}
+
+std::optional<std::string> ParseCodeString(const std::string& text) {
+    std::string s = text;
+    std::string result;
+    while (!s.empty() && s.find(',') != std::string::npos) {
+        auto comma = s.find(',');
+        const auto count = Number16(s.substr(0, comma));
+        s = Trim(s.substr(comma + 1));
+        std::string field;
+        comma = s.find(',');
+        if (comma != std::string::npos) {
+            field = s.substr(0, comma);
+            s = Trim(s.substr(comma + 1));
+        } else {
+            field = s;
+            s.clear();
+        }
+        const auto c = CodeCharacter(field);
+        if (!count || !c) return std::nullopt;
+        if (*count > 0) result.append(static_cast<std::size_t>(*count), *c);
+    }
+    return result;
+}
+
+CommsReadResult ReadCommsSettings(const std::string& path) {
+    CommsReadResult result;
+    auto in = OpenSettings(path, 16, result);
+    if (!in) return result;
+    CommsSettings s;
+    if (!ReadPortAndLine(*in, s, result)) return result;
+
+    const std::string handshake = ToUpper(in->Next());
+    s.Handshake = 0;
+    if (Contains(handshake, "XON") || Contains(handshake, "XOFF")) s.Handshake += 1;
+    if (Contains(handshake, "CTS") || Contains(handshake, "RTS")) s.Handshake += 2;
+
+    const std::string mode = ToUpper(in->Next());
+    if (Contains(mode, "AUTO")) s.StartMode = 1;
+    else if (Contains(mode, "FORCE") || Contains(mode, "IMMEDIATE")) s.StartMode = 6;
+    else if (Contains(mode, "EVENT")) s.StartMode = 5;
+    else if (Contains(mode, "DSR")) s.StartMode = 4;
+    else if (Contains(mode, "CTS")) s.StartMode = 3;
+    else if (Contains(mode, "ANY")) s.StartMode = 2;
+    else s.StartMode = 0;
+
+    const std::string start = in->Next();
+    if (!start.empty()) {
+        if (start[0] < '0' || start[0] > '9') {
+            s.StartCharacter = start.substr(0, 1);
+        } else {
+            const auto c = CodeCharacter(start);
+            if (!c) {
+                result.error = in->LineError(9, "Start Character Code Out Of Range");
+                return result;
+            }
+            s.StartCharacter.assign(1, *c);
+        }
+    }
+
+    std::string* strings[] = {&s.Leader, &s.EndOfBlock, &s.EndOfProgram, &s.FourthCodes};
+    for (int i = 0; i < 4; ++i) {
+        const auto value = ParseCodeString(in->Next());
+        if (!value) {
+            result.error = in->LineError(10 + i, "Code Out Of Range");
+            return result;
+        }
+        *strings[i] = *value;
+    }
+    std::string* lists[] = {&s.NeverSend, &s.DropOnReceive};
+    for (int i = 0; i < 2; ++i) {
+        const auto value = ParseCodeList(in->Next());
+        if (!value) {
+            result.error = in->LineError(14 + i, "Code Out Of Range");
+            return result;
+        }
+        *lists[i] = *value;
+    }
+    in->Next();  // receive time-out: the receive dialog's
+
+    std::int32_t* delays[] = {&s.DelayAfterStart, &s.DelayAfterHeader, &s.DelayAfterBlock, &s.DelayAfterEnd};
+    for (int i = 0; i < 4; ++i) {
+        if (in->AtEnd()) break;
+        const auto ms = Milliseconds(in->Next());
+        if (!ms) {
+            result.error = in->LineError(17 + i, "Pause Out Of Range");
+            return result;
+        }
+        *delays[i] = *ms;
+    }
+    result.settings = s;
+    return result;
+}
+
+CommsReadResult ReadPortSettings(const std::string& path) {
+    CommsReadResult result;
+    auto in = OpenSettings(path, 9, result);
+    if (!in) return result;
+    CommsSettings s;
+    if (!ReadPortAndLine(*in, s, result)) return result;
+    std::int32_t* delays[] = {&s.CharacterDelay, &s.BlockPause, &s.SegmentPause};
+    for (int i = 0; i < 3; ++i) {
+        const auto ms = Milliseconds(in->Next());
+        if (!ms) {
+            result.error = in->LineError(7 + i, "Pause Out Of Range");
+            return result;
+        }
+        *delays[i] = *ms;
+    }
+    s.Handshake = 0;
+    s.StartMode = 0;
+    s.StartCharacter.clear();
+    result.settings = s;
+    return result;
+}
+
+}  // namespace tarnivex

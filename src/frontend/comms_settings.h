@@ -1,0 +1,60 @@
+// A machine's communications settings (its "cms" file, and "Tarnivex.cms" of the background
+// receive): port, line settings, handshake, start mode, framing strings, pauses. Lines are read
+// strictly by position; each may carry a label before a colon.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarnivex {
+
+struct CommsSettings {
+    std::int16_t Port = 0;
+    std::string LineSettings;        // "9600,E,7,2"
+    std::int16_t Handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    std::int16_t StartMode = 0;      // 0 manual, 1 AUTO, 2 ANY, 3 CTS, 4 DSR, 5 EVENT, 6 FORCE
+    std::string StartCharacter;      // 0 or 1 character
+    std::string Leader;
+    std::string EndOfBlock;
+    std::string EndOfProgram;
+    std::string FourthCodes;
+    // Code lists: one character per element, never empty (an empty line gives NUL alone).
+    std::string NeverSend{std::string(1, '\0')};
+    std::string DropOnReceive{std::string(1, '\0')};
+    std::int32_t DelayAfterStart = 0;
+    std::int32_t DelayAfterHeader = 0;
+    std::int32_t DelayAfterBlock = 0;
+    std::int32_t DelayAfterEnd = 0;
+    // Westinghouse form only.
+    std::int32_t CharacterDelay = 0;
+    std::int32_t BlockPause = 0;
+    std::int32_t SegmentPause = 0;
+};
+
+// Outcome of a reader: the settings, or the "Tarnivex" message text that names the file and
+// what is wrong with it.
+struct CommsReadResult {
+    std::optional<CommsSettings> settings;
+    std::string error;
+    explicit operator bool() const { return settings.has_value(); }
+};
+
+// Lines 1 to 16 must be there; 17 to 20 (the pauses) count as 0 when the file ends first.
+CommsReadResult ReadCommsSettings(const std::string& path);
+// Westinghouse form: lines 1 to 9, lines 7 to 9 being the character, block and segment pauses;
+// no handshake, manual start.
+CommsReadResult ReadPortSettings(const std::string& path);
+
+// "0,127": one character per decimal code, in order. An empty text gives NUL alone.
+// nullopt when a code is outside 0 to 255.
+std::optional<std::string> ParseCodeList(const std::string& text);
+// "1,13,1,10": pairs of a repeat count and a character code, concatenated. A lone last number is
+// ignored. nullopt when a code is outside 0 to 255 or a count outside 16 bits.
+std::optional<std::string> ParseCodeString(const std::string& text);
+
+// The value of one settings line: the trimmed text after the first colon, else the whole line
+// trimmed.
+std::string CommsLineValue(const std::string& line);
+
+}  // namespace tarnivex

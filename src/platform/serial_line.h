@@ -1,0 +1,86 @@
+// The serial port that talks to a machine control. One thread: nothing moves on the line
+// between calls; Pump moves queued output, gathers input and reports events, waiting a short
+// while for activity so that callers never spin.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarnivex {
+
+// What the line reports to its event handler (numbers as the suite's serial control used them).
+enum class SerialEvent {
+    Receive = 2,  // the receive threshold was reached
+    Cts = 3,      // CTS changed
+    Dsr = 4,      // DSR changed
+    Cd = 5,       // carrier detect changed
+    Ring = 6,     // ring indicator
+    Break = 1001, // a break was received
+};
+
+struct SerialOptions {
+    std::string lineSettings;    // "baud,parity,data bits,stop bits", e.g. "9600,E,7,2"
+    int handshake = 0;           // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    bool dtr = true;
+    bool rts = true;
+    int receiveThreshold = 0;    // a Receive event once this many bytes wait; 0 none
+    bool discardNulls = false;   // NUL bytes received are dropped
+};
+
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'N';  // N, E, O, M or S
+    int dataBits = 8;   // 5..8
+    int stopBits = 1;   // 1 or 2 (1.5 is sent as 2)
+};
+
+// Reads "9600,E,7,2"; nullopt with the cause when a field is not usable.
+std::optional<LineSettings> ParseLineSettings(const std::string& text, std::string* cause = nullptr);
+
+// Modem lines as the line sees them, and the number of breaks received so far.
+struct ModemLines {
+    bool cts = true;
+    bool dsr = true;
+    bool cd = false;
+    bool ring = false;
+    unsigned breaks = 0;
+};
+
+class SerialLine {
+public:
+    using EventHandler = std::function<void(SerialEvent)>;
+
+    virtual ~SerialLine() = default;
+
+    // Opens the device with the options, both buffers empty. False with the cause when it
+    // cannot be opened or set; the line stays closed then.
+    virtual bool Open(const std::string& device, const SerialOptions& options, std::string& cause) = 0;
+    // Closes the line; output still queued is dropped.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    virtual void SetReceiveThreshold(int count) = 0;
+    // Empties the receive and the output buffer.
+    virtual void ClearBuffers() = 0;
+
+    // Bytes received and not read yet.
+    virtual int InBufferCount() = 0;
+    // Takes every byte received so far.
+    virtual std::string ReadAll() = 0;
+    // Queues bytes for sending; they go out as the line and its handshake allow.
+    virtual void Write(const std::string& bytes) = 0;
+    // Bytes written and not on the wire yet.
+    virtual int OutBufferCount() = 0;
+
+    virtual ModemLines Lines() = 0;
+
+    // Called from Pump for every event; may use the line (read, set the threshold).
+    virtual void SetEventHandler(EventHandler handler) = 0;
+    // Moves the line along, waiting up to the given milliseconds (at most 10) for input, room
+    // for queued output or a modem-line change, and reports the events found. A closed line
+    // just waits.
+    virtual void Pump(int milliseconds) = 0;
+};
+
+}  // namespace tarnivex

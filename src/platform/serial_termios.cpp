@@ -1,0 +1,289 @@
+#include "platform/serial_termios.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <chrono>
+
+namespace tarnivex {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> SplitCommas(const std::string& s) {
+    std::vector<std::string> out;
+    std::string field;
+    for (char c : s) {
+        if (c == ',') {
+            out.push_back(Trim(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    out.push_back(Trim(field));
+    return out;
+}
+
+bool IsDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+speed_t SpeedOf(int baud) {
+    switch (baud) {
+        case 50: return B50;
+        case 75: return B75;
+        case 110: return B110;
+        case 134: return B134;
+        case 150: return B150;
+        case 200: return B200;
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 1800: return B1800;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 921600: return B921600;
+        default: return 0;
+    }
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::optional<LineSettings> ParseLineSettings(const std::string& text, std::string* cause) {
+    auto fail = [&](const std::string& why) -> std::optional<LineSettings> {
+        if (cause) *cause = why;
+        return std::nullopt;
+    };
+    const auto f = SplitCommas(text);
+    if (f.size() != 4) return fail("line settings \"" + text + "\" need baud rate, parity, data bits and stop bits");
+    LineSettings s;
+    if (!IsDigits(f[0]) || f[0].size() > 7 || SpeedOf(std::stoi(f[0])) == 0)
+        return fail("baud rate \"" + f[0] + "\" is not supported");
+    s.baud = std::stoi(f[0]);
+    const std::string parity = f[1].size() == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(f[1][0])))) : f[1];
+    if (parity.size() != 1 || std::string("NEOMS").find(parity[0]) == std::string::npos)
+        return fail("parity \"" + f[1] + "\" is not N, E, O, M or S");
+    s.parity = parity[0];
+    if (f[2].size() != 1 || f[2][0] < '5' || f[2][0] > '8') return fail("data bits \"" + f[2] + "\" are not 5 to 8");
+    s.dataBits = f[2][0] - '0';
+    if (f[3] == "1") s.stopBits = 1;
+    else if (f[3] == "2" || f[3] == "1.5") s.stopBits = 2;
+    else return fail("stop bits \"" + f[3] + "\" are not 1, 1.5 or 2");
+    return s;
+}
+
+TermiosSerialLine::~TermiosSerialLine() { Close(); }
+
+bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& options, std::string& cause) {
+    Close();
+    const auto settings = ParseLineSettings(options.lineSettings, &cause);
+    if (!settings) return false;
+    if (device.empty()) {
+        cause = "no device";
+        return false;
+    }
+    // Close-on-exec: a program started while the port is open must not hold it.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        cause = device + ": " + ErrnoText(errno);
+        return false;
+    }
+    termios t{};
+    if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) {
+        cause = device + ": " + ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    ::cfmakeraw(&t);
+    const speed_t speed = SpeedOf(settings->baud);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_cflag |= CLOCAL | CREAD;
+    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[settings->dataBits - 5];
+    switch (settings->parity) {
+        case 'E': t.c_cflag |= PARENB; break;
+        case 'O': t.c_cflag |= PARENB | PARODD; break;
+        case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+    if (settings->stopBits == 2) t.c_cflag |= CSTOPB;
+    if (options.handshake & 2) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (options.handshake & 1) t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        cause = device + ": " + ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    // A pseudo-terminal refuses modem-line settings: not an error.
+    int bits = TIOCM_DTR;
+    ::ioctl(fd, options.dtr ? TIOCMBIS : TIOCMBIC, &bits);
+    bits = TIOCM_RTS;
+    ::ioctl(fd, options.rts ? TIOCMBIS : TIOCMBIC, &bits);
+    ::tcflush(fd, TCIOFLUSH);
+
+    fd_ = fd;
+    options_ = options;
+    in_.clear();
+    out_.clear();
+    reported_ = 0;
+    last_ = Lines();
+    return true;
+}
+
+void TermiosSerialLine::Close() {
+    if (fd_ < 0) return;
+    // Whatever is still queued is dropped, as the caller asked to close.
+    ::tcflush(fd_, TCOFLUSH);
+    ::close(fd_);
+    fd_ = -1;
+    in_.clear();
+    out_.clear();
+    reported_ = 0;
+}
+
+void TermiosSerialLine::ClearBuffers() {
+    if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
+    in_.clear();
+    out_.clear();
+    reported_ = 0;
+}
+
+void TermiosSerialLine::Gather() {
+    if (fd_ < 0) return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (options_.discardNulls) {
+            for (ssize_t i = 0; i < n; ++i)
+                if (buffer[i] != '\0') in_ += buffer[i];
+        } else {
+            in_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+}
+
+bool TermiosSerialLine::OutputHeld() {
+    // The device driver holds output itself on a real port; doing it here as well lets a
+    // control without hardware lines (a simulated one) hold it too.
+    return (options_.handshake & 2) && !Lines().cts;
+}
+
+void TermiosSerialLine::Flush() {
+    if (fd_ < 0 || out_.empty() || OutputHeld()) return;
+    const ssize_t n = ::write(fd_, out_.data(), out_.size());
+    if (n > 0) out_.erase(0, static_cast<std::size_t>(n));
+}
+
+int TermiosSerialLine::InBufferCount() {
+    Gather();
+    return static_cast<int>(in_.size());
+}
+
+std::string TermiosSerialLine::ReadAll() {
+    Gather();
+    std::string out;
+    out.swap(in_);
+    reported_ = 0;
+    return out;
+}
+
+void TermiosSerialLine::Write(const std::string& bytes) {
+    if (fd_ < 0) return;
+    out_ += bytes;
+    // Small writes are gathered: one system call for a run of bytes, not one per byte.
+    if (out_.size() >= 32) Flush();
+}
+
+int TermiosSerialLine::OutBufferCount() {
+    if (fd_ < 0) return 0;
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    return static_cast<int>(out_.size()) + queued;
+}
+
+ModemLines TermiosSerialLine::DeviceLines() {
+    ModemLines lines;
+    if (fd_ < 0) return lines;
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) == 0) {
+        lines.cts = bits & TIOCM_CTS;
+        lines.dsr = bits & TIOCM_DSR;
+        lines.cd = bits & TIOCM_CD;
+        lines.ring = bits & TIOCM_RI;
+    }
+    serial_icounter_struct counters{};
+    if (::ioctl(fd_, TIOCGICOUNT, &counters) == 0) lines.breaks = static_cast<unsigned>(counters.brk);
+    return lines;
+}
+
+ModemLines TermiosSerialLine::Lines() { return modemSource_ ? modemSource_() : DeviceLines(); }
+
+void TermiosSerialLine::Pump(int milliseconds) {
+    milliseconds = std::clamp(milliseconds, 0, 10);
+    if (fd_ < 0) {
+        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    Flush();
+    pollfd p{fd_, POLLIN, 0};
+    if (!out_.empty() && !OutputHeld()) p.events |= POLLOUT;
+    ::poll(&p, 1, milliseconds);
+    if (fd_ < 0) return;
+    Flush();
+    const std::size_t before = in_.size();
+    Gather();
+
+    std::vector<SerialEvent> events;
+    const ModemLines now = Lines();
+    if (now.cts != last_.cts) events.push_back(SerialEvent::Cts);
+    if (now.dsr != last_.dsr) events.push_back(SerialEvent::Dsr);
+    if (now.cd != last_.cd) events.push_back(SerialEvent::Cd);
+    if (now.ring && !last_.ring) events.push_back(SerialEvent::Ring);
+    if (now.breaks != last_.breaks) events.push_back(SerialEvent::Break);
+    last_ = now;
+    if (options_.receiveThreshold > 0 && in_.size() > before && in_.size() >= static_cast<std::size_t>(options_.receiveThreshold) &&
+        in_.size() > reported_) {
+        events.push_back(SerialEvent::Receive);
+        reported_ = in_.size();
+    }
+    for (SerialEvent e : events) {
+        if (handler_) handler_(e);
+        if (fd_ < 0) break;  // the handler closed the line
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,57 @@
+// SerialLine on a Linux terminal device (a serial port or a pseudo-terminal), through termios.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/serial_line.h"
+
+namespace tarnivex {
+
+class TermiosSerialLine : public SerialLine {
+public:
+    using ModemSource = std::function<ModemLines()>;
+
+    TermiosSerialLine() = default;
+    ~TermiosSerialLine() override;
+    TermiosSerialLine(const TermiosSerialLine&) = delete;
+    TermiosSerialLine& operator=(const TermiosSerialLine&) = delete;
+
+    // Modem lines from this source instead of the device. A pseudo-terminal has none, so a
+    // simulated control supplies them; without a source, a device that has none reads as
+    // CTS and DSR on.
+    void SetModemSource(ModemSource source) { modemSource_ = std::move(source); }
+
+    bool Open(const std::string& device, const SerialOptions& options, std::string& cause) override;
+    void Close() override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    void SetReceiveThreshold(int count) override { options_.receiveThreshold = count; }
+    void ClearBuffers() override;
+    int InBufferCount() override;
+    std::string ReadAll() override;
+    void Write(const std::string& bytes) override;
+    int OutBufferCount() override;
+    ModemLines Lines() override;
+    void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    void Pump(int milliseconds) override;
+
+    // The open descriptor (-1 when closed), for a window's event loop to watch.
+    int Descriptor() const { return fd_; }
+
+private:
+    void Gather();          // reads what the device has into in_
+    void Flush();           // writes queued output that the device takes now
+    bool OutputHeld();      // CTS low under RTS/CTS handshake
+    ModemLines DeviceLines();
+
+    int fd_ = -1;
+    SerialOptions options_;
+    std::string in_;
+    std::string out_;
+    ModemLines last_;
+    std::size_t reported_ = 0;  // size of in_ at the last Receive event
+    EventHandler handler_;
+    ModemSource modemSource_;
+};
+
+}  // namespace tarnivex

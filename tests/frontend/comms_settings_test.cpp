@@ -1,0 +1,227 @@
+#include "frontend/comms_settings.h"
+
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/temp_dir.h"
+
+namespace tarnivex {
+namespace {
+
+using test::TempDir;
+
+// A full cms file with labels, as a machine's data folder holds it.
+std::vector<std::string> BaseLines() {
+    return {"Protocol        : Terminal Tarnivex",
+            "Port            : 3",
+            "Baud Rate       : 9600",
+            "Parity          : E",
+            "Data Bits       : 7",
+            "Stop Bits       : 2",
+            "Handshake       : XON/XOFF",
+            "Start Mode      : Auto",
+            "Start Character : 17",
+            "Leader          : 5,0",
+            "End Of Block    : 1,13,1,10",
+            "End Of Program  : 1,37,1,13,1,10",
+            "Fourth          : 1,4",
+            "Never Send      : 0,127",
+            "Drop On Receive : 19,17",
+            "Time Out        : 5000",
+            "Start Pause     : 100",
+            "Header Pause    : 200",
+            "Block Pause     : 30",
+            "End Pause       : 400"};
+}
+
+std::string WriteCms(const TempDir& dir, std::vector<std::string> lines, const std::map<int, std::string>& change = {}) {
+    for (const auto& [line, text] : change) lines[static_cast<std::size_t>(line - 1)] = text;
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    return dir.Write("Data/PUNCH1.cms", bytes);
+}
+
+TEST(CommsSettingsTest, ReadsEveryFieldOfALabelledFile) {
+    TempDir dir;
+    const auto r = ReadCommsSettings(WriteCms(dir, BaseLines()));
+    ASSERT_TRUE(r) << r.error;
+    const CommsSettings& s = *r.settings;
+    EXPECT_EQ(s.Port, 3);
+    EXPECT_EQ(s.LineSettings, "9600,E,7,2");
+    EXPECT_EQ(s.Handshake, 1);
+    EXPECT_EQ(s.StartMode, 1);
+    EXPECT_EQ(s.StartCharacter, "\x11");
+    EXPECT_EQ(s.Leader, std::string(5, '\0'));
+    EXPECT_EQ(s.EndOfBlock, "\r\n");
+    EXPECT_EQ(s.EndOfProgram, "%\r\n");
+    EXPECT_EQ(s.FourthCodes, "\x04");
+    EXPECT_EQ(s.NeverSend, std::string("\0\x7f", 2));
+    EXPECT_EQ(s.DropOnReceive, "\x13\x11");
+    EXPECT_EQ(s.DelayAfterStart, 100);
+    EXPECT_EQ(s.DelayAfterHeader, 200);
+    EXPECT_EQ(s.DelayAfterBlock, 30);
+    EXPECT_EQ(s.DelayAfterEnd, 400);
+}
+
+TEST(CommsSettingsTest, BareValuesReadLikeLabelledOnes) {
+    TempDir dir;
+    std::vector<std::string> bare;
+    for (const auto& l : BaseLines()) bare.push_back(CommsLineValue(l));
+    const auto a = ReadCommsSettings(WriteCms(dir, BaseLines()));
+    const auto b = ReadCommsSettings(dir.Write("bare.cms", [&] {
+        std::string s;
+        for (const auto& l : bare) s += l + "\n";  // LF alone as well
+        return s;
+    }()));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b.settings->LineSettings, a.settings->LineSettings);
+    EXPECT_EQ(b.settings->EndOfProgram, a.settings->EndOfProgram);
+    EXPECT_EQ(b.settings->DelayAfterEnd, a.settings->DelayAfterEnd);
+    EXPECT_EQ(b.settings->StartCharacter, a.settings->StartCharacter);
+}
+
+TEST(CommsSettingsTest, HandshakeAndStartModeWords) {
+    struct Case {
+        const char* handshake;
+        int expectHandshake;
+        const char* mode;
+        int expectMode;
+    };
+    const Case cases[] = {
+        {"XON/XOFF", 1, "Auto", 1},      {"RTS/CTS", 2, "IMMEDIATE", 6}, {"cts xon", 3, "ANY KEY", 2},
+        {"DTR", 0, "MANUAL", 0},         {"xoff", 1, "EVENT DSR", 5},    {"", 0, "AUTO DSR", 1},
+        {"RTS", 2, "force", 6},          {"NONE", 0, "dsr", 4},          {"", 0, "Wait CTS", 3},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), {{7, std::string("Handshake : ") + c.handshake},
+                                                                    {8, std::string("Start : ") + c.mode}}));
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.settings->Handshake, c.expectHandshake) << c.handshake;
+        EXPECT_EQ(r.settings->StartMode, c.expectMode) << c.mode;
+    }
+}
+
+TEST(CommsSettingsTest, StartCharacterForms) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"17", "\x11"}, {"%start", "%"}, {"XON", "X"}, {"", ""}, {"37abc", "%"}, {"Start Character :", ""},
+    };
+    for (const auto& [value, expect] : cases) {
+        TempDir dir;
+        const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), {{9, value}}));
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.settings->StartCharacter, expect) << value;
+    }
+}
+
+TEST(CommsSettingsTest, CodeStrings) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"1,13,1,10", "\r\n"},
+        {"100,0", std::string(100, '\0')},
+        {"13,10", std::string(13, '\n')},  // the first number is a count
+        {"1,37,2,13", "%\r\r"},
+        {"13", ""},                        // a lone number has no partner
+        {"1,13,5", "\r"},                  // nor has a last one
+        {"", ""},
+        {"2, 65 , 0,66", "AA"},            // blanks around fields; a count of 0 adds nothing
+        {"1,", std::string(1, '\0')},      // a missing code reads as 0
+    };
+    for (const auto& [text, expect] : cases) {
+        const auto got = ParseCodeString(text);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(*got, expect) << text;
+    }
+    EXPECT_FALSE(ParseCodeString("1,256").has_value());
+    EXPECT_FALSE(ParseCodeString("1,-1").has_value());
+    EXPECT_FALSE(ParseCodeString("40000,1").has_value());
+}
+
+TEST(CommsSettingsTest, CodeLists) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"0,127", std::string("\0\x7f", 2)},
+        {"", std::string(1, '\0')},  // an empty line still keeps NUL out
+        {"10", "\n"},
+        {"9, 37", "\t%"},
+        {"x,65", std::string("\0A", 2)},  // a field without a number is code 0
+    };
+    for (const auto& [text, expect] : cases) {
+        const auto got = ParseCodeList(text);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(*got, expect) << text;
+    }
+    EXPECT_FALSE(ParseCodeList("0,300").has_value());
+}
+
+TEST(CommsSettingsTest, PausesMissingAtTheEndCountAsZero) {
+    auto lines = BaseLines();
+    TempDir dir;
+    lines.resize(16);
+    auto r = ReadCommsSettings(WriteCms(dir, lines));
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.settings->DelayAfterStart, 0);
+    EXPECT_EQ(r.settings->DelayAfterEnd, 0);
+
+    lines = BaseLines();
+    lines.resize(18);
+    r = ReadCommsSettings(WriteCms(dir, lines));
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.settings->DelayAfterStart, 100);
+    EXPECT_EQ(r.settings->DelayAfterHeader, 200);
+    EXPECT_EQ(r.settings->DelayAfterBlock, 0);
+    EXPECT_EQ(r.settings->DelayAfterEnd, 0);
+}
+
+TEST(CommsSettingsTest, MissingShortOrOutOfRangeFilesAreRefusedNamingTheFile) {
+    TempDir dir;
+    const auto missing = ReadCommsSettings(dir / "Data/NONE.cms");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error.find("NONE.cms"), std::string::npos);
+
+    auto lines = BaseLines();
+    lines.resize(15);
+    const auto shortFile = ReadCommsSettings(WriteCms(dir, lines));
+    EXPECT_FALSE(shortFile);
+    EXPECT_NE(shortFile.error.find("PUNCH1.cms"), std::string::npos);
+    EXPECT_NE(shortFile.error.find("16"), std::string::npos);
+
+    const std::map<int, std::string> bad[] = {{{2, "Port : 99999"}}, {{9, "300"}}, {{11, "1,999"}},
+                                              {{14, "0,256"}},       {{19, "9e12"}}};
+    for (const auto& change : bad) {
+        const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), change));
+        EXPECT_FALSE(r) << change.begin()->second;
+        EXPECT_NE(r.error.find("Line " + std::to_string(change.begin()->first)), std::string::npos) << r.error;
+    }
+}
+
+TEST(CommsSettingsTest, FoundWhateverTheLetterCaseOfItsName) {
+    TempDir dir;
+    WriteCms(dir, BaseLines());
+    EXPECT_TRUE(ReadCommsSettings(dir / "data/punch1.CMS"));
+}
+
+TEST(CommsSettingsTest, WestinghouseFormReadsNineLines) {
+    TempDir dir;
+    auto lines = BaseLines();
+    lines[6] = "Character Delay : 2";
+    lines[7] = "Block Pause : 150";
+    lines[8] = "Segment Pause : 3000";
+    lines.resize(9);
+    const auto r = ReadPortSettings(WriteCms(dir, lines));
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.settings->Port, 3);
+    EXPECT_EQ(r.settings->LineSettings, "9600,E,7,2");
+    EXPECT_EQ(r.settings->CharacterDelay, 2);
+    EXPECT_EQ(r.settings->BlockPause, 150);
+    EXPECT_EQ(r.settings->SegmentPause, 3000);
+    EXPECT_EQ(r.settings->Handshake, 0);
+    EXPECT_EQ(r.settings->StartMode, 0);
+    EXPECT_EQ(r.settings->StartCharacter, "");
+
+    lines.resize(8);
+    EXPECT_FALSE(ReadPortSettings(WriteCms(dir, lines)));
+}
+
+}  // namespace
+}  // namespace tarnivex
