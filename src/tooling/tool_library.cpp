@@ -1,0 +1,170 @@
+#include "tooling/tool_library.h"
+
+#include <vector>
+
+#include "common/record_io.h"
+#include "platform/files.h"
+#include "tooling/tool_procedures.h"
+
+namespace tarnivex {
+
+namespace {
+
+ToolFileResult Failure(const std::string& file, const std::string& cause) {
+    ToolFileResult r;
+    r.Ok = false;
+    r.File = file;
+    r.Cause = cause;
+    return r;
+}
+
+bool IsSpecial(char letter) { return letter == 'S'; }
+
+// Whether `a` sorts after `b` in the file of this letter.
+bool SortsAfter(const ToolRecord& a, const ToolRecord& b, char letter) {
+    if (IsSpecial(letter)) return FixedName(a.ShapeName) > FixedName(b.ShapeName);
+    return a.Dims[0] > b.Dims[0];
+}
+
+// Writes the default records whose numbers changed.
+ToolFileResult WriteChangedDefaults(const std::string& toolBase, const std::array<DefaultToolRecord, 4>& before,
+                                    const std::array<DefaultToolRecord, 4>& after) {
+    const std::string path = toolBase + "dft";
+    for (int r = 1; r <= 4; ++r) {
+        const auto i = static_cast<std::size_t>(r - 1);
+        if (before[i] == after[i]) continue;
+        if (!WriteDefaultToolRecord(path, r, after[i])) return Failure(path, "cannot be written");
+    }
+    return {};
+}
+
+}  // namespace
+
+bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter) {
+    if (d.ToolNumber == 0 || d.ShapeCode.empty()) return false;
+    const char code = d.ShapeCode[0];
+    return code == shapeLetter || (shapeLetter == 'A' && code == 'R');
+}
+
+int RenumberAfterInsert(int t, int o, int p) {
+    if (o > 0 && t == o) return p;
+    if (o > 0 && t > o) --t;
+    if (t >= p) ++t;
+    return t;
+}
+
+int RenumberAfterDelete(int t, const std::set<int>& deleted) {
+    if (deleted.count(t)) return 0;
+    int below = 0;
+    for (int d : deleted)
+        if (d < t) ++below;
+    return t - below;
+}
+
+ToolFileResult InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, int editRecord,
+                                   std::array<DefaultToolRecord, 4>& defaultTools) {
+    const std::string path = toolBase + letter;
+    tool.DefaultRole = 0;
+    const auto records = ReadToolFile(path);
+    if (!records) return Failure(path, "cannot be read");
+
+    std::vector<ToolRecord> rebuilt;
+    int position = 0;
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        if (editRecord > 0 && static_cast<int>(i + 1) == editRecord) continue;  // the tool's old place
+        const ToolRecord& old = (*records)[i];
+        if (!IsPresentTool(old, letter)) continue;
+        if (position == 0 && SortsAfter(old, tool, letter)) {
+            rebuilt.push_back(tool);
+            position = static_cast<int>(rebuilt.size());
+        }
+        rebuilt.push_back(old);
+    }
+    if (position == 0) {
+        rebuilt.push_back(tool);
+        position = static_cast<int>(rebuilt.size());
+    }
+    if (!WriteToolFile(path, rebuilt)) return Failure(path, "cannot be written");
+
+    const auto before = defaultTools;
+    for (DefaultToolRecord& d : defaultTools)
+        if (DefaultPointsInto(d, letter))
+            d.ToolNumber = static_cast<std::int16_t>(RenumberAfterInsert(d.ToolNumber, editRecord, position));
+    ToolFileResult result = WriteChangedDefaults(toolBase, before, defaultTools);
+    result.Position = position;
+    return result;
+}
+
+ToolFileResult DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
+                           std::array<DefaultToolRecord, 4>& defaultTools) {
+    const std::string path = toolBase + letter;
+    const auto records = ReadToolFile(path);
+    if (!records) return Failure(path, "cannot be read");
+    std::vector<ToolRecord> rebuilt;
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        if (deleted.count(static_cast<int>(i + 1))) continue;
+        const ToolRecord& r = (*records)[i];
+        const bool present = IsSpecial(letter) ? !TrimFixedText(r.ShapeName).empty() : HasToolSize(r);
+        if (present) rebuilt.push_back(r);
+    }
+    if (!WriteToolFile(path, rebuilt)) return Failure(path, "cannot be written");
+
+    const auto before = defaultTools;
+    for (DefaultToolRecord& d : defaultTools) {
+        if (!DefaultPointsInto(d, letter)) continue;
+        const int t = RenumberAfterDelete(d.ToolNumber, deleted);
+        if (t == 0) d = EmptyDefaultToolRecord();
+        else d.ToolNumber = static_cast<std::int16_t>(t);
+    }
+    return WriteChangedDefaults(toolBase, before, defaultTools);
+}
+
+float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
+    return (slot == kYShearing && letter != 'B' && !IsStation20To39(stationClass)) ? 90.0f : 0.0f;
+}
+
+ToolFileResult SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
+                              StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
+    if (slot < 1 || slot > 4 || toolNumber < 1) return Failure(toolBase + "dft", "no such default tool");
+    const auto si = static_cast<std::size_t>(slot - 1);
+
+    // The previous default of this slot gives up its mark, keeping the other shearing role.
+    const DefaultToolRecord& previous = defaultTools[si];
+    if (previous.ToolNumber > 0 && !previous.ShapeCode.empty()) {
+        const char oldLetter = previous.ShapeCode[0] == 'R' ? 'A' : previous.ShapeCode[0];
+        const std::string oldPath = toolBase + oldLetter;
+        const auto records = ReadToolFile(oldPath);
+        if (!records) return Failure(oldPath, "cannot be read");
+        // A number beyond the file's end names no tool: nothing to unmark.
+        if (previous.ToolNumber <= static_cast<int>(records->size())) {
+            ToolRecord old = (*records)[static_cast<std::size_t>(previous.ToolNumber - 1)];
+            const std::int16_t mark = old.DefaultRole;
+            old.DefaultRole = (slot == kXShearing && mark == 5) ? 2 : (slot == kYShearing && mark == 5) ? 1 : 0;
+            if (!WriteToolRecord(oldPath, previous.ToolNumber, old)) return Failure(oldPath, "cannot be written");
+        }
+    }
+
+    const std::string path = toolBase + letter;
+    const auto records = ReadToolFile(path);
+    if (!records) return Failure(path, "cannot be read");
+    if (toolNumber > static_cast<int>(records->size())) return Failure(path, "has no such tool");
+    ToolRecord tool = (*records)[static_cast<std::size_t>(toolNumber - 1)];
+    const std::int16_t mark = tool.DefaultRole;
+    tool.DefaultRole = static_cast<std::int16_t>(
+        ((slot == kXShearing && mark == 2) || (slot == kYShearing && mark == 1)) ? 5 : slot);
+    if (!WriteToolRecord(path, toolNumber, tool)) return Failure(path, "cannot be written");
+
+    DefaultToolRecord d;
+    d.ToolNumber = static_cast<std::int16_t>(toolNumber);
+    d.ShapeCode = std::string(1, letter);
+    d.ShapeName = FixedName(tool.ShapeName);
+    CopyArrayElements(tool.Dims, d.Dims);
+    d.Station = station;
+    d.Angle = DefaultToolAngle(slot, letter, station.TypeClass);
+    d.Reserved = 0;
+    if (!WriteDefaultToolRecord(toolBase + "dft", slot, d)) return Failure(toolBase + "dft", "cannot be written");
+    defaultTools[si] = d;
+    return {};
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,56 @@
+// Keeping a library's shape files and its default-tool file consistent: a shape file is kept in
+// size order (file "S" in name order) with no empty records, and every default tool that points
+// into a rebuilt file follows its tool to the new record number in the same operation.
+//
+// A shape file is rewritten whole into a temporary file that replaces it only once complete, so
+// a failure leaves the old file as it was.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "tooling/tool_records.h"
+
+namespace tarnivex {
+
+struct [[nodiscard]] ToolFileResult {
+    bool Ok = true;
+    std::string File;   // the file that failed
+    std::string Cause;
+    int Position = 0;   // record number of the inserted or replaced tool
+    explicit operator bool() const { return Ok; }
+};
+
+// Whether a default record points into the shape file of this letter (routers, "R", live in "A").
+bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
+
+// Puts `tool` at its sorted place in file toolBase + letter: after every present tool whose key
+// is equal or smaller. editRecord > 0 replaces that record (its old place disappears); 0 adds.
+// The new record's DefaultRole is 0. The default records of that letter are renumbered and the
+// changed ones written to toolBase + "dft"; `defaultTools` follows.
+ToolFileResult InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, ToolRecord tool,
+                                   int editRecord, std::array<DefaultToolRecord, 4>& defaultTools);
+
+// Rebuilds file toolBase + letter without the given record numbers (and without empty records;
+// in file "S" a record without a name counts as empty), then renumbers the default records:
+// a default on a deleted tool becomes empty, one behind deleted tools moves up.
+ToolFileResult DeleteTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
+                           std::array<DefaultToolRecord, 4>& defaultTools);
+
+// New numbers of a default tool after a rebuild (0 = no longer a default tool).
+int RenumberAfterInsert(int toolNumber, int editRecord, int position);
+int RenumberAfterDelete(int toolNumber, const std::set<int>& deleted);
+
+// Makes tool `toolNumber` of file toolBase + letter default tool `slot` (1 X shearing, 2 Y
+// shearing, 3 clearing, 4 nibbling) used in `station`: the previous default loses its mark
+// (keeping the other shearing role), the new one gains it (X and Y together give 5), both in
+// place; then record `slot` of the default-tool file is written and `defaultTools` updated.
+ToolFileResult SetDefaultTool(const std::string& toolBase, char shapeLetter, int toolNumber, int slot,
+                              StationPair station, std::array<DefaultToolRecord, 4>& defaultTools);
+
+// The angle a default tool is used at: 90 for the Y shearing tool unless it is a square or sits
+// in an indexable station (class 20 to 39); 0 otherwise.
+float DefaultToolAngle(int slot, char shapeLetter, std::int16_t stationClass);
+
+}  // namespace tarnivex

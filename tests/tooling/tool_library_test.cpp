@@ -1,0 +1,232 @@
+#include "tooling/tool_library.h"
+
+#include <initializer_list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/temp_dir.h"
+#include "common/record_io.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+ToolRecord Tool(char letter, float size, const char* name = nullptr) {
+    ToolRecord t;
+    t.ShapeCode = std::string(1, letter);
+    t.ShapeName = FixedName(name ? name : ShapeNameOf(letter));
+    t.Dims = {size, size / 2, 0, 0};
+    t.Stations[0] = {1, 10};
+    t.SettingsIndex = 1;
+    return t;
+}
+
+DefaultToolRecord DefaultOn(char letter, int number) {
+    DefaultToolRecord d;
+    d.ToolNumber = static_cast<std::int16_t>(number);
+    d.ShapeCode = std::string(1, letter);
+    d.ShapeName = FixedName(ShapeNameOf(letter));
+    return d;
+}
+
+// A library folder with one shape file of the given sizes and a default-tool file.
+struct Library {
+    test::TempDir dir;
+    std::string base = dir / "Shop.";
+    std::array<DefaultToolRecord, 4> defaults{};
+
+    void Shape(char letter, std::vector<ToolRecord> records) { ASSERT_TRUE(WriteToolFile(base + letter, records)); }
+    void Defaults(std::array<DefaultToolRecord, 4> d) {
+        defaults = d;
+        for (int r = 1; r <= 4; ++r) ASSERT_TRUE(WriteDefaultToolRecord(base + "dft", r, d[static_cast<std::size_t>(r - 1)]));
+    }
+    std::vector<float> Sizes(char letter) {
+        std::vector<float> sizes;
+        const auto records = ReadToolFile(base + letter);
+        for (const ToolRecord& t : records.value()) sizes.push_back(t.Dims[0]);
+        return sizes;
+    }
+    std::array<DefaultToolRecord, 4> OnFile() { return *ReadDefaultTools(base + "dft"); }
+};
+
+std::vector<ToolRecord> Sizes(char letter, std::initializer_list<float> sizes) {
+    std::vector<ToolRecord> v;
+    for (float s : sizes) v.push_back(Tool(letter, s));
+    return v;
+}
+
+TEST(ToolShapeFile, AddingKeepsSizeOrderAndEqualSizesGoAfter) {
+    Library lib;
+    lib.Shape('D', Sizes('D', {10, 20, 20, 30}));
+    ToolRecord added = Tool('D', 20);
+    added.Dims[1] = 99;  // told apart from the existing 20s
+    added.DefaultRole = 3;
+    const auto r = InsertOrReplaceTool(lib.base, 'D', added, 0, lib.defaults);
+    ASSERT_TRUE(r) << r.File << " " << r.Cause;
+    EXPECT_EQ(r.Position, 4);
+    const auto file = *ReadToolFile(lib.base + "D");
+    ASSERT_EQ(file.size(), 5u);
+    EXPECT_EQ(file[3].Dims[1], 99);
+    EXPECT_EQ(file[3].DefaultRole, 0);  // a new record never carries a role
+    EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{10, 20, 20, 20, 30}));
+}
+
+TEST(ToolShapeFile, AddingSmallestRaisesEveryDefaultOfThatFileOnly) {
+    Library lib;
+    lib.Shape('D', Sizes('D', {10, 20, 30}));
+    lib.Defaults({DefaultOn('D', 1), DefaultOn('D', 3), DefaultOn('B', 2), DefaultToolRecord{}});
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.Position, 1);
+    EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20, 30}));
+    for (const auto& d : {lib.defaults, lib.OnFile()}) {
+        EXPECT_EQ(d[0].ToolNumber, 2);
+        EXPECT_EQ(d[1].ToolNumber, 4);
+        EXPECT_EQ(d[2].ToolNumber, 2);  // file "B" untouched
+        EXPECT_EQ(d[3].ToolNumber, 0);
+    }
+}
+
+TEST(ToolShapeFile, EditingMovesTheToolAndItsDefaults) {
+    // Record 3 of "D" grows so that it lands at record 5.
+    Library lib;
+    lib.Shape('D', Sizes('D', {10, 20, 30, 40, 50, 60}));
+    lib.Defaults({DefaultOn('D', 3), DefaultOn('D', 4), DefaultOn('D', 6), DefaultOn('D', 1)});
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), 3, lib.defaults);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.Position, 5);
+    EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{10, 20, 40, 50, 55, 60}));
+    const auto onFile = lib.OnFile();
+    EXPECT_EQ(onFile[0].ToolNumber, 5);  // the edited tool itself
+    EXPECT_EQ(onFile[1].ToolNumber, 3);  // behind the old place, before the new one
+    EXPECT_EQ(onFile[2].ToolNumber, 6);  // behind both
+    EXPECT_EQ(onFile[3].ToolNumber, 1);  // before both
+    EXPECT_EQ(onFile, lib.defaults);
+}
+
+TEST(ToolShapeFile, RenumberingTable) {
+    struct Case {
+        int tool, edit, position, expected;
+    } cases[] = {
+        {3, 3, 5, 5}, {4, 3, 5, 3}, {6, 3, 5, 6}, {1, 3, 5, 1},  // edit moving down
+        {5, 5, 2, 2}, {2, 5, 2, 3}, {4, 5, 2, 5}, {6, 5, 2, 6},  // edit moving up
+        {1, 0, 1, 2}, {3, 0, 4, 3}, {4, 0, 4, 5},                // adding
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenumberAfterInsert(c.tool, c.edit, c.position), c.expected)
+            << "tool " << c.tool << " edit " << c.edit << " at " << c.position;
+}
+
+TEST(ToolShapeFile, RebuildDropsEmptyRecordsAndSpecialsSortByName) {
+    Library lib;
+    auto records = Sizes('A', {5, 0, 8});
+    records.push_back(Tool('A', 1000));  // not a size
+    lib.Shape('A', records);
+    ASSERT_TRUE(InsertOrReplaceTool(lib.base, 'A', Tool('A', 6), 0, lib.defaults));
+    EXPECT_EQ(lib.Sizes('A'), (std::vector<float>{5, 6, 8}));
+
+    ToolRecord unnamed = Tool('S', 12, "");
+    lib.Shape('S', {Tool('S', 12, "Louvre 3"), unnamed, Tool('S', 12, "Hook")});
+    const auto r = InsertOrReplaceTool(lib.base, 'S', Tool('S', 12, "Louvre"), 0, lib.defaults);
+    ASSERT_TRUE(r);
+    // "Louvre" before "Louvre 3" because it is compared blank-padded; "Hook" was out of order
+    // and is copied where it stood, the unnamed special is gone.
+    std::vector<std::string> names;
+    const auto specials = ReadToolFile(lib.base + "S");
+    for (const auto& t : specials.value()) names.push_back(TrimFixedText(t.ShapeName));
+    EXPECT_EQ(names, (std::vector<std::string>{"Louvre", "Louvre 3", "Hook"}));
+    EXPECT_EQ(r.Position, 1);
+}
+
+TEST(ToolShapeFile, DeletingRenumbersAndEmptiesDefaults) {
+    Library lib;
+    lib.Shape('B', Sizes('B', {1, 2, 3, 4, 5, 6}));
+    lib.Defaults({DefaultOn('B', 4), DefaultOn('B', 5), DefaultOn('B', 1), DefaultOn('A', 4)});
+    ASSERT_TRUE(DeleteTools(lib.base, 'B', {2, 4}, lib.defaults));
+    EXPECT_EQ(lib.Sizes('B'), (std::vector<float>{1, 3, 5, 6}));
+    const auto onFile = lib.OnFile();
+    EXPECT_EQ(onFile[0], EmptyDefaultToolRecord());
+    EXPECT_EQ(onFile[1].ToolNumber, 3);
+    EXPECT_EQ(onFile[2].ToolNumber, 1);
+    EXPECT_EQ(onFile[3].ToolNumber, 4);  // another file
+    EXPECT_EQ(onFile, lib.defaults);
+}
+
+TEST(ToolShapeFile, DeletingSpecialsTestsTheNameAlone) {
+    Library lib;
+    ToolRecord noStation = Tool('S', 12, "Flag");
+    noStation.Stations[0] = {};
+    lib.Shape('S', {Tool('S', 12, "Anchor"), noStation, Tool('S', 12, ""), Tool('S', 12, "Zed")});
+    ASSERT_TRUE(DeleteTools(lib.base, 'S', {1}, lib.defaults));
+    std::vector<std::string> names;
+    const auto specials = ReadToolFile(lib.base + "S");
+    for (const auto& t : specials.value()) names.push_back(TrimFixedText(t.ShapeName));
+    EXPECT_EQ(names, (std::vector<std::string>{"Flag", "Zed"}));
+}
+
+TEST(ToolShapeFile, FailedRebuildLeavesTheFileAlone) {
+    Library lib;
+    lib.Shape('D', Sizes('D', {10, 20}));
+    // A folder in the way of the default-tool file makes the second step fail.
+    ASSERT_TRUE(MakeDirectory(lib.base + "dft"));
+    lib.defaults[0] = DefaultOn('D', 2);
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.File, lib.base + "dft");
+    // The shape file itself was replaced whole; no temporary file is left beside it.
+    EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20}));
+    for (const auto& e : ListDirectory(lib.dir.Path()))
+        EXPECT_TRUE(e.name == "Shop.D" || e.name == "Shop.dft") << e.name;
+    // A shape file that cannot be replaced is named in the failure.
+    test::TempDir other;
+    ASSERT_TRUE(MakeDirectory(other / "Lib.B"));
+    std::array<DefaultToolRecord, 4> none{};
+    const auto blocked = InsertOrReplaceTool(other / "Lib.", 'B', Tool('B', 5), 0, none);
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(blocked.File, other / "Lib.B");
+}
+
+TEST(DefaultToolMarks, BothShearingRolesAndHandOver) {
+    Library lib;
+    lib.Shape('B', Sizes('B', {10, 20, 30}));
+    lib.Shape('D', Sizes('D', {40, 50}));
+    const StationPair station{3, 12};
+    auto role = [&](char letter, int n) { return (*ReadToolFile(lib.base + letter))[static_cast<std::size_t>(n - 1)].DefaultRole; };
+
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kXShearing, station, lib.defaults));
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kYShearing, station, lib.defaults));
+    EXPECT_EQ(role('B', 2), 5);
+    // Another tool becomes X shearing: the first keeps its Y role.
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 3, kXShearing, station, lib.defaults));
+    EXPECT_EQ(role('B', 2), 2);
+    EXPECT_EQ(role('B', 3), 1);
+    // Y shearing moves to another file: the old one loses its mark there.
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'D', 1, kYShearing, station, lib.defaults));
+    EXPECT_EQ(role('B', 2), 0);
+    EXPECT_EQ(role('D', 1), 2);
+    ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 1, kClearing, station, lib.defaults));
+    EXPECT_EQ(role('B', 1), 3);
+
+    const auto onFile = lib.OnFile();
+    EXPECT_EQ(onFile, lib.defaults);
+    EXPECT_EQ(onFile[1].ToolNumber, 1);
+    EXPECT_EQ(onFile[1].ShapeCode, "D");
+    EXPECT_EQ(onFile[1].Dims[0], 40);
+    EXPECT_EQ(onFile[1].Station, station);
+    EXPECT_EQ(onFile[1].Angle, 90);  // Y shearing rectangle outside an index station
+    EXPECT_EQ(onFile[0].Angle, 0);
+    EXPECT_EQ(onFile[3].ToolNumber, 0);
+}
+
+TEST(DefaultToolMarks, AngleRule) {
+    EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 12), 90);
+    EXPECT_EQ(DefaultToolAngle(kYShearing, 'B', 12), 0);
+    EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 20), 0);
+    EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 39), 0);
+    EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 40), 90);
+    EXPECT_EQ(DefaultToolAngle(kXShearing, 'D', 12), 0);
+}
+
+}  // namespace
+}  // namespace tarnivex
