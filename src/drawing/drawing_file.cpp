@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "drawing/bind.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -75,10 +76,12 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     return true;
 }
 
-void DrawingFile::Close() {
-    if (file_) std::fclose(file_);
+bool DrawingFile::Close() {
+    if (!file_) return true;
+    const bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
     writable_ = false;
+    return ok || Fail("cannot be written");
 }
 
 bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
@@ -100,8 +103,7 @@ bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
     if (number < 1) return Fail("record " + std::to_string(number) + " cannot be written");
     const std::string bytes = EntityBytes(entity);
     if (!SeekRecord(file_, number) ||
-        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
-        std::fflush(file_) != 0)
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         return Fail("record " + std::to_string(number) + " cannot be written");
     if (number > records_) records_ = number;
     return true;
@@ -154,6 +156,50 @@ bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& e
 std::int16_t RecordedDirectionOption(const DrawingHeader& header) {
     if (header.Tag < kHeaderCurrentForm && header.EndsInside == 0 && header.Side == 1) return 1;
     return header.EndsInside;
+}
+
+DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
+                                    std::string& error) {
+    DrawingFile in;
+    DrawingHeader header;
+    if (!in.Open(path, DrawingFile::Mode::Read) || !in.ReadHeader(header)) {
+        error = in.Error();
+        return DirectionMatch::Failed;
+    }
+    if (RecordedDirectionOption(header) == context.DirectionOption)
+        return DirectionMatch::Unchanged;
+
+    const std::string target = in.Path();
+    const std::string temporary = target + ".direction~";
+    DrawingFile out;
+    auto fail = [&](const std::string& message) {
+        error = message;
+        out.Close();
+        RemoveFile(temporary);
+        return DirectionMatch::Failed;
+    };
+    if (!out.Open(temporary, DrawingFile::Mode::Create)) return fail(out.Error());
+
+    header.EndsInside = context.DirectionOption;
+    // An older-form header would still read as option 1 when the machine's option is 0.
+    if (RecordedDirectionOption(header) != context.DirectionOption) header.Side = 0;
+    if (!out.Write(1, header)) return fail(out.Error());
+    // Records past the header's count are carried as they are.
+    DrawingEntity e;
+    for (std::int32_t n = 2; n <= in.RecordsOnFile(); ++n) {
+        if (!in.Read(n, e)) return fail(in.Error());
+        if (n <= in.LastRecord() && (e.EntityCode == kCodeLineProfile ||
+                                     e.EntityCode == kCodeProfile521 ||
+                                     e.EntityCode == kCodeProfile522)) {
+            e.Side = static_cast<std::int16_t>(-e.Side);
+            BindEntity(e, context);
+        }
+        if (!out.Write(n, e)) return fail(out.Error());
+    }
+    if (!out.Close()) return fail(out.Error());
+    in.Close();
+    if (!RenameFile(temporary, target)) return fail(target + ": cannot be replaced");
+    return DirectionMatch::Converted;
 }
 
 }  // namespace tarnivex

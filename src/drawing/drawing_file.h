@@ -31,7 +31,8 @@ public:
     // False, with Error() set, when the file cannot be opened or (Read, ReadWrite) its size is
     // not a whole number of records.
     bool Open(const std::string& path, Mode mode);
-    void Close();
+    // False, with Error() set, when written records could not be flushed to disk.
+    bool Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
 
@@ -78,5 +79,20 @@ bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& e
 // The machine DirectionOption under which the Side values of a drawing's lines were recorded:
 // files of the older form (Tag below 1000, EndsInside 0, Side 1) were recorded under 1.
 std::int16_t RecordedDirectionOption(const DrawingHeader& header);
+
+}  // namespace tarnivex
+
+namespace tarnivex {
+
+struct BindContext;
+
+enum class DirectionMatch { Unchanged, Converted, Failed };
+
+// Brings a drawing recorded under another DirectionOption into line with the machine's: every
+// 120, 521 and 522 entity has its Side negated and is bound again, and the header records the
+// machine's option. The file is rewritten through a temporary file beside it, so a failure
+// leaves it as it was. A drawing recorded under the machine's own option is left untouched.
+DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
+                                    std::string& error);
 
 }  // namespace tarnivex

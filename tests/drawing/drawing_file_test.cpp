@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/bind.h"
+#include "fixtures/drawing_builder.h"
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
 
 namespace tarnivex {
 namespace {
@@ -146,6 +149,93 @@ TEST(DrawingHeader, RecordedDirectionOption) {
         EXPECT_EQ(RecordedDirectionOption(h), c.expected)
             << c.tag << " " << c.endsInside << " " << c.side;
     }
+}
+
+// An older-form drawing: Tag below 1000, EndsInside 0, Side 1 (recorded under option 1).
+Drawing OlderForm() {
+    test::DrawingBuilder b(BindContext{1, 0});
+    DrawingEntity profile = test::MakeLine(kCodeLineProfile, 0, 0, 100, 0,
+                                           test::MakeTool("A", 10, 0, 12));
+    profile.Side = 1;
+    DrawingEntity profile521 = test::MakeLine(kCodeProfile521, 0, 10, 50, 10);
+    profile521.Side = -1;
+    DrawingEntity move = test::MakeLine(kCodeMove, 0, 0, 5, 5);
+    move.Side = 1;
+    b.Kind(999).AddRaw(profile).AddRaw(test::MakePunch(5, 5)).AddRaw(profile521).AddRaw(move);
+    Drawing d = b.Build();
+    d.Header.EndsInside = 0;
+    d.Header.Side = 1;
+    return d;
+}
+
+TEST(DirectionOption, OlderFormIsConvertedOnlyForAnotherOption) {
+    for (std::int16_t option : {0, 1, 2}) {
+        SCOPED_TRACE(option);
+        test::TempDir dir;
+        const Drawing original = OlderForm();
+        std::string error;
+        ASSERT_TRUE(SaveDrawing(dir / "old.drw", original, error));
+        const std::string before = dir.Read("old.drw");
+        const BindContext context{option, 0};
+
+        const DirectionMatch result = MatchDirectionOption(dir / "OLD.DRW", context, error);
+        if (option == 1) {
+            EXPECT_EQ(result, DirectionMatch::Unchanged);
+            EXPECT_EQ(dir.Read("old.drw"), before);
+            continue;
+        }
+        ASSERT_EQ(result, DirectionMatch::Converted) << error;
+        Drawing after;
+        ASSERT_TRUE(LoadDrawing(dir / "old.drw", after, error)) << error;
+        EXPECT_EQ(RecordedDirectionOption(after.Header), option);
+        EXPECT_EQ(after.Header.EndsInside, option);
+        ASSERT_EQ(after.Entities.size(), original.Entities.size());
+        for (std::size_t i = 0; i < original.Entities.size(); ++i) {
+            DrawingEntity expected = original.Entities[i];
+            if (expected.EntityCode == kCodeLineProfile || expected.EntityCode == kCodeProfile521) {
+                expected.Side = static_cast<std::int16_t>(-expected.Side);
+                BindEntity(expected, context);
+            }
+            EXPECT_EQ(after.Entities[i], expected) << "entity " << i;
+        }
+        // Converted once: a second load leaves it alone.
+        const std::string converted = dir.Read("old.drw");
+        EXPECT_EQ(MatchDirectionOption(dir / "old.drw", context, error), DirectionMatch::Unchanged);
+        EXPECT_EQ(dir.Read("old.drw"), converted);
+        EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u);  // no temporary left
+    }
+}
+
+TEST(DirectionOption, CurrentFormGoesByEndsInside) {
+    test::TempDir dir;
+    Drawing d = OlderForm();
+    d.Header.Tag = 1000;
+    d.Header.EndsInside = 2;
+    d.Header.Side = 1;
+    std::string error;
+    ASSERT_TRUE(SaveDrawing(dir / "new.drw", d, error));
+    const std::string before = dir.Read("new.drw");
+    EXPECT_EQ(MatchDirectionOption(dir / "new.drw", BindContext{2, 0}, error),
+              DirectionMatch::Unchanged);
+    EXPECT_EQ(dir.Read("new.drw"), before);
+    EXPECT_EQ(MatchDirectionOption(dir / "new.drw", BindContext{1, 0}, error),
+              DirectionMatch::Converted);
+    Drawing after;
+    ASSERT_TRUE(LoadDrawing(dir / "new.drw", after, error));
+    EXPECT_EQ(after.Entities[0].Side, -1);
+    EXPECT_EQ(after.Entities[3].Side, 1);  // a move keeps its side
+}
+
+TEST(DirectionOption, DamagedDrawingIsLeftAsItWas) {
+    test::TempDir dir;
+    const std::string bytes = EntityBytes(Header(9)) + EntityBytes(Numbered(120, 1));
+    dir.Write("bad.drw", bytes);
+    std::string error;
+    EXPECT_EQ(MatchDirectionOption(dir / "bad.drw", BindContext{2, 0}, error),
+              DirectionMatch::Failed);
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("bad.drw"), bytes);
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u);
 }
 
 }  // namespace
