@@ -43,11 +43,11 @@ double HitPickHalfWidth(const DrawingEntity& e) {
 // Steps of the grid walk, worked out once per direction: the walk only alternates between two.
 class StepCache {
 public:
-    void Step(double length, double angle, double& x, double& y) {
-        for (Entry& entry : entries_) {
+    void Get(double length, double angle, double& dx, double& dy) {
+        for (const Entry& entry : entries_) {
             if (entry.used && entry.length == length && entry.angle == angle) {
-                x += entry.dx;
-                y += entry.dy;
+                dx = entry.dx;
+                dy = entry.dy;
                 return;
             }
         }
@@ -55,8 +55,8 @@ public:
         next_ = (next_ + 1) % entries_.size();
         entry = {true, length, angle, 0, 0};
         PolarToCartesian(length, angle, entry.dx, entry.dy);
-        x += entry.dx;
-        y += entry.dy;
+        dx = entry.dx;
+        dy = entry.dy;
     }
 
 private:
@@ -109,8 +109,14 @@ void BindGrid(DrawingEntity& e) {
             lastRowStartX = x;
             lastRowStartY = y;
         }
-        for (int k = 1; k < n; ++k) {
-            steps.Step(p, a, x, y);
+        if (n > 1) {
+            // Repeating one step moves steadily one way, so the row's ends bound its hits.
+            double dx = 0, dy = 0;
+            steps.Get(p, a, dx, dy);
+            for (int k = 1; k < n; ++k) {
+                x += dx;
+                y += dy;
+            }
             widen();
         }
         if (i == 1) {
@@ -122,7 +128,10 @@ void BindGrid(DrawingEntity& e) {
             lastRowEndY = y;
         }
         if (i < m) {
-            steps.Step(q, b, x, y);
+            double dx = 0, dy = 0;
+            steps.Get(q, b, dx, dy);
+            x += dx;
+            y += dy;
             widen();
         }
         a = NormaliseAngle(a + 180);
