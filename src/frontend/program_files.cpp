@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 // One file of a part: its name on disk and what follows the part's name ("", "." or ".ext").
 struct PartFile {

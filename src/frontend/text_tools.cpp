@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr long kLargestBlockNumber = 32767;
 constexpr long kSmallestBlockNumber = -32768;
-
-// Blanks only, as program lines were always trimmed; tabs stay.
-std::string TrimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 // Splits a trimmed line into its block-skip prefix and the rest without its block number.
 struct StrippedLine {
@@ -44,11 +37,9 @@ StrippedLine StripBlockNumber(const std::string& trimmed) {
     return out;
 }
 
+// Only called with numbers inside the Integer range.
 std::string BlockWord(long number, int width) {
-    std::string digits = std::to_string(number);
-    if (width > 0 && static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
-    return "N" + digits + " ";
+    return "N" + ZeroPadInteger(static_cast<std::int16_t>(number), width) + " ";
 }
 
 std::optional<std::vector<std::string>> ReadProgram(const std::string& file) {
@@ -113,6 +104,7 @@ bool RenumberProgram(Ui& ui, const std::string& programDirectory, const std::str
         const StrippedLine s = StripBlockNumber(trimmed);
         highest = std::max(highest, number);
         lowest = std::min(lowest, number);
+        if (number > kLargestBlockNumber || number < kSmallestBlockNumber) return;
         out.push_back(s.prefix + BlockWord(number, width) + s.rest);
         number += step;
     };
