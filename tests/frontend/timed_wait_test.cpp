@@ -1,0 +1,77 @@
+#include "frontend/timed_wait.h"
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scripted_ui.h"
+
+namespace tarnivex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+TEST(WaitWithTimerTest, IntervalIsClampedToTheTimersRange) {
+    const std::pair<std::int32_t, int> cases[] = {
+        {INT32_MIN, 0}, {-5, 0}, {0, 0}, {1, 1}, {250, 250}, {65535, 65535}, {70000, 65535}, {INT32_MAX, 65535}};
+    for (const auto& [ms, interval] : cases) EXPECT_EQ(WaitInterval(ms), interval) << ms;
+}
+
+TEST(WaitWithTimerTest, NothingBelowOneMillisecond) {
+    test::ScriptedUi ui;
+    const auto start = Clock::now();
+    WaitWithTimer(ui, 0);
+    WaitWithTimer(ui, -20);
+    EXPECT_EQ(ui.eventPasses, 0);
+    EXPECT_LT(ElapsedMs(start), 50);
+}
+
+TEST(WaitWithTimerTest, EventsFlowDuringTheWait) {
+    test::ScriptedUi ui;
+    const auto start = Clock::now();
+    WaitWithTimer(ui, 120);
+    EXPECT_GE(ElapsedMs(start), 120);
+    EXPECT_GE(ui.eventPasses, 5);
+}
+
+// An event handler that starts its own wait while the outer one runs, as a serial protocol's
+// pause inside another.
+class NestingUi : public test::ScriptedUi {
+public:
+    std::function<void()> onEvents;
+    void WaitForEvents(int milliseconds) override {
+        ScriptedUi::WaitForEvents(milliseconds);
+        if (onEvents) {
+            auto handler = std::move(onEvents);
+            onEvents = nullptr;
+            handler();
+        }
+    }
+};
+
+TEST(WaitWithTimerTest, NestedWaitDoesNotCutTheOuterShort) {
+    NestingUi ui;
+    long inner = -1;
+    ui.onEvents = [&] {
+        const auto start = Clock::now();
+        WaitWithTimer(ui, 200);
+        inner = ElapsedMs(start);
+    };
+    const auto start = Clock::now();
+    WaitWithTimer(ui, 500);
+    const long outer = ElapsedMs(start);
+    EXPECT_GE(inner, 200);
+    EXPECT_GE(outer, 500);
+    // The outer deadline was fixed when it started: the inner pause is not added to it.
+    EXPECT_LT(outer, 680);
+}
+
+}  // namespace
+}  // namespace tarnivex
