@@ -1,0 +1,146 @@
+#include "tooling/library_files.h"
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+// The fields of a comma-and-line list: each line split at its commas.
+std::vector<std::string> Fields(const std::vector<std::string>& lines) {
+    std::vector<std::string> fields;
+    for (const std::string& line : lines) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return fields;
+}
+
+std::string Existing(const std::string& path) {
+    const std::string resolved = ResolveExisting(path);
+    return resolved.empty() ? path : resolved;
+}
+
+}  // namespace
+
+std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path) {
+    std::vector<SpecialToolEntry> entries;
+    if (!FileExists(path)) return entries;
+    const auto lines = ReadTextLines(ResolveExisting(path));
+    if (!lines) return entries;
+    const auto fields = Fields(*lines);
+    for (std::size_t i = 0; i < fields.size(); i += 2) {
+        SpecialToolEntry e;
+        e.Name = TrimBlanks(fields[i]);
+        if (e.Name.find('*') != std::string::npos) break;
+        if (i + 1 < fields.size()) e.Number = ToInteger16(LeadingNumber(fields[i + 1])).value_or(0);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+bool WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const SpecialToolEntry& e : entries)
+        lines.push_back(e.Name + "," + (e.Number < 0 ? "" : " ") + IntegerText(e.Number) + " ");
+    lines.push_back("******");
+    return WriteTextLines(Existing(path), lines);
+}
+
+std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name) {
+    const std::string wanted = TrimBlanks(name);
+    for (const SpecialToolEntry& e : ReadSpecialToolIndex(toolBase + "lkp"))
+        if (e.Name == wanted) return e.Number;
+    return -1;
+}
+
+bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
+    const std::string wanted = TrimBlanks(name);
+    std::vector<SpecialToolEntry> kept;
+    std::int16_t removed = 0;
+    for (const SpecialToolEntry& e : ReadSpecialToolIndex(toolBase + "lkp")) {
+        if (removed == 0 && e.Name == wanted) removed = e.Number;
+        else kept.push_back(e);
+    }
+    if (!WriteSpecialToolIndex(toolBase + "lkp", kept)) return false;
+    // Only a drawing number that names a file of this library is deleted.
+    if (removed > 0) RemoveFile(toolBase + IntegerText(removed));
+    return true;
+}
+
+std::vector<std::string> BlankTurretLines(int stationCount) {
+    std::vector<std::string> lines;
+    for (int p = 1; p <= stationCount; ++p) lines.push_back(std::to_string(p) + ", , , 0, 0, 0, 0, , 0");
+    lines.push_back("******");
+    return lines;
+}
+
+bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
+                              bool onlyMissing) {
+    const struct {
+        std::string path;
+        std::vector<std::string> lines;
+    } files[] = {
+        {toolBase + "lkp", {"******"}},
+        {turretBase + "lkp", {"******"}},
+        {turretBase + "0", BlankTurretLines(stationCount)},
+    };
+    for (const auto& f : files) {
+        if (onlyMissing && FileExists(f.path)) continue;
+        if (!WriteTextLines(Existing(f.path), f.lines)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> LibraryFileNames(const std::string& folder, const std::string& libraryName) {
+    std::vector<std::string> names;
+    const std::string prefix = libraryName + ".";
+    for (const DirEntry& e : ListDirectory(folder)) {
+        if (e.isDirectory || e.name.size() <= prefix.size()) continue;
+        if (!EqualsIgnoreCase(e.name.substr(0, prefix.size()), prefix)) continue;
+        if (e.name.find('.', prefix.size()) != std::string::npos) continue;
+        names.push_back(e.name);
+    }
+    return names;
+}
+
+ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std::string& machineStem,
+                                    const std::string& currentLibrary, bool includeCurrent, int selectionMode,
+                                    bool addExtra, const std::string& extraItem) {
+    ToolLibraryList list;
+    const std::string folder = WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/";
+    if (!DirectoryExists(folder)) return list;  // listing fails: the list stays empty
+    std::vector<std::string> libraries;
+    for (const DirEntry& e : ListDirectory(ResolveExisting(folder))) {
+        if (e.isDirectory || e.name.size() < 4) continue;
+        if (!EqualsIgnoreCase(e.name.substr(e.name.size() - 4), ".lkp")) continue;
+        libraries.push_back(StripExtension(e.name));
+    }
+    if (libraries.empty() && !addExtra) return list;
+    if (addExtra) list.Items.push_back(TrimBlanks(extraItem));
+    int current = -1;
+    for (const std::string& name : libraries) {
+        bool listed = false;
+        for (const std::string& item : list.Items)
+            if (EqualsIgnoreCase(item, name)) listed = true;
+        if (listed) continue;
+        if (!EqualsIgnoreCase(name, currentLibrary)) {
+            list.Items.push_back(name);
+        } else if (includeCurrent) {
+            list.Items.push_back(name);
+            current = static_cast<int>(list.Items.size()) - 1;
+        }
+    }
+    if (selectionMode == 1 && !list.Items.empty()) list.Selected = 0;
+    else if (selectionMode == 2) list.Selected = current;
+    return list;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,55 @@
+// A library's text files and the list of a machine's libraries: the special-tool index
+// (base "lkp": "name, n " lines, then "******"), the initial files of a new library, and which
+// files of a folder belong to a library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnivex {
+
+struct SpecialToolEntry {
+    std::string Name;         // trimmed
+    std::int16_t Number = 0;  // the drawing is base + Number
+};
+
+// Entries up to the first name holding "*" or the end of the file; a missing file has none.
+// A drawing number that does not fit 16 bits reads as 0.
+std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path);
+// Writes the entries ("Hook, 3 ") and "******" through a temporary file.
+bool WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
+// The drawing number of the special tool of that name in index toolBase + "lkp" (names compared
+// exactly after trimming), or -1 (also for a missing index).
+std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name);
+// Takes the entry of that name out of the index and deletes its drawing, toolBase + number.
+// False when the index cannot be rewritten (the drawing is then kept).
+bool RemoveSpecialTool(const std::string& toolBase, const std::string& name);
+
+// The blank turret of a machine with that many stations: "1, , , 0, 0, 0, 0, , 0", ...,
+// "******".
+std::vector<std::string> BlankTurretLines(int stationCount);
+// A new library's files: tools index and turret index holding "******", blank turret
+// turretBase + "0". onlyMissing keeps files that exist. False when one cannot be written.
+bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
+                              bool onlyMissing);
+
+// Names of the files of `folder` that belong to the library: exactly the library's name, a "."
+// and an extension without a further "." (letter case ignored). No pattern is built from the
+// name, so a name holding "*" or "?" matches only itself.
+std::vector<std::string> LibraryFileNames(const std::string& folder, const std::string& libraryName);
+
+// The entries of a list of the machine's tool libraries (the "*.lkp" files of dataDirectory
+// "Tools/" stem "/"), in listing order, and the entry chosen (-1: none).
+struct ToolLibraryList {
+    std::vector<std::string> Items;
+    int Selected = -1;
+};
+// selectionMode: 0 none, 1 the first entry, 2 the current library (when listed); other modes
+// leave the new list without a selection. With addExtra the trimmed extraItem comes first and
+// hides a library of the same name. A missing folder gives an empty list, extra item or not.
+ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std::string& machineStem,
+                                    const std::string& currentLibrary, bool includeCurrent, int selectionMode,
+                                    bool addExtra, const std::string& extraItem);
+
+}  // namespace tarnivex
