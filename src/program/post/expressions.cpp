@@ -1,0 +1,407 @@
+#include "program/post/expressions.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool IsBankLetter(char c) { return c == 'V' || c == 'P' || c == 'M'; }
+
+std::string DoubleText(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return FormatDecimal(v, -1);
+}
+
+std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
+
+// One run of numbers and operators, strictly left to right. "-" first or after an operator
+// is a sign; anything but digits, ".", operators is passed over.
+std::optional<double> EvaluateFlat(std::string_view s) {
+    double acc = 0.0;
+    char pending = 0;  // operator waiting for its right operand; 0 before the first number
+    bool first = true;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    bool expectOperand = true;
+    while (i < n) {
+        const char c = s[i];
+        const bool numberStart = (c >= '0' && c <= '9') || c == '.' || (c == '-' && expectOperand);
+        if (numberStart) {
+            std::string num;
+            if (c == '-') {
+                num += '-';
+                ++i;
+            }
+            while (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) num += s[i++];
+            const double v = LeadingNumber(num);
+            if (first) {
+                acc = v;
+                first = false;
+            } else {
+                switch (pending) {
+                    case '+': acc += v; break;
+                    case '-': acc -= v; break;
+                    case '*': acc *= v; break;
+                    case '/':
+                        if (v == 0.0) return std::nullopt;
+                        acc /= v;
+                        break;
+                    default: acc = v; break;
+                }
+            }
+            pending = 0;
+            expectOperand = false;
+            continue;
+        }
+        if (c == '+' || c == '-' || c == '*' || c == '/') {
+            pending = c;
+            expectOperand = true;
+        }
+        ++i;
+    }
+    if (!std::isfinite(acc)) return std::nullopt;
+    return acc;
+}
+
+}  // namespace
+
+std::string SingleText(float value) {
+    if (value == std::trunc(value) && std::fabs(value) < 1e7f) {
+        return std::to_string(static_cast<long>(value));
+    }
+    return FormatDecimal(value, -1);
+}
+
+bool IsNumberText(const std::string& text, double& value) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    while (n > i && text[n - 1] == ' ') --n;
+    std::size_t k = i;
+    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+    bool digits = false;
+    while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k, digits = true;
+    if (k < n && text[k] == '.') {
+        ++k;
+        while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k, digits = true;
+    }
+    if (!digits) return false;
+    if (k < n && (text[k] == 'E' || text[k] == 'e' || text[k] == 'D' || text[k] == 'd')) {
+        ++k;
+        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+        bool exp = false;
+        while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k, exp = true;
+        if (!exp) return false;
+    }
+    if (k != n) return false;
+    value = LeadingNumber(text.substr(i, n - i));
+    return true;
+}
+
+std::string PostValue::AsText() const { return isText ? text : NumberText(number, single); }
+
+double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
+
+bool PostValue::IsNoValue() const {
+    if (!isText) return number == kNoValue;
+    double v = 0;
+    return IsNumberText(text, v) && v == kNoValue;
+}
+
+bool PostValue::IsZero() const {
+    if (!isText) return number == 0.0;
+    double v = 1;
+    return IsNumberText(text, v) && v == 0.0;
+}
+
+std::optional<double> EvaluatePostExpression(const std::string& text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == '*' || c == '/' || c == '(' ||
+            c == ')') {
+            s += c;
+        }
+    }
+    for (;;) {
+        const auto close = s.find(')');
+        const auto open = close == std::string::npos ? s.rfind('(') : s.rfind('(', close);
+        if (close == std::string::npos && open == std::string::npos) break;
+        if (close == std::string::npos || open == std::string::npos) return std::nullopt;
+        const auto inner = EvaluateFlat(std::string_view(s).substr(open + 1, close - open - 1));
+        if (!inner) return std::nullopt;
+        double v = *inner;
+        std::string t = DoubleText(v);
+        if (t.find('E') != std::string::npos || t.find('e') != std::string::npos) t = DoubleText(RoundDecimals(v, 5));
+        s.replace(open, close - open + 1, t);
+    }
+    return EvaluateFlat(s);
+}
+
+std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where) {
+    std::string out;
+    out.reserve(expression.size() + 16);
+    char bank = 0;
+    std::string index;
+    auto finish = [&] {
+        if (!bank) return;
+        if (bank == 'V') {
+            out += banks.VTextAt(RegisterIndex(index, 'V', RegisterBanks::kLastVText, where), where);
+        } else if (bank == 'P') {
+            out += SingleText(banks.PAt(RegisterIndex(index, 'P', RegisterBanks::kLastP, where), where));
+        } else {
+            out += SingleText(banks.MAt(RegisterIndex(index, 'M', RegisterBanks::kLastM, where), where));
+        }
+        bank = 0;
+        index.clear();
+    };
+    for (char c : expression) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (IsBankLetter(c)) {
+            bank = c;
+            index.clear();
+        } else if (c == '/' || c == '*' || c == '-' || c == '+' || c == '(' || c == ')') {
+            finish();
+            out += c;
+        } else if (bank) {
+            index += c;
+        } else if (c != ' ') {
+            out += c;
+        }
+    }
+    finish();
+    return out;
+}
+
+FormatFlags WordFunction(const std::string& keywords, PostValue& value) {
+    std::string kw = ToUpper(keywords);
+    const std::string all = kw;
+    auto take = [&kw](const char* k) {
+        const auto p = kw.find(k);
+        if (p == std::string::npos) return false;
+        kw.erase(p, 3);
+        return true;
+    };
+    FormatFlags flags;
+    flags.ntz = take("NTZ");
+    const bool abs = take("ABS"), neg = take("NEG"), inv = take("INV"), ang = take("ANG"), ucs = take("UCS");
+    flags.nop = take("NOP");
+    const bool dod = take("DOD"), integer = take("INT"), rnd = take("RND"), asc = take("ASC");
+    const auto maxAt = kw.find("MAX");
+
+    if (ucs) value = PostValue::Text(ToUpper(value.AsText()));
+    if (all == "UCS") return flags;
+    if (asc) {
+        const auto a = kw.find('('), b = kw.find(')');
+        const std::string n = a == std::string::npos ? "" : kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+        value = PostValue::Text(std::string(1, static_cast<char>(static_cast<unsigned char>(IntegerPart(LeadingNumber(n)) & 0xFF))));
+    }
+    if (value.isText && value.text.empty()) value = PostValue::Number(0);
+    if (abs || neg || inv || ang || integer || rnd) {
+        double v = value.AsNumber();
+        const bool single = !value.isText && value.single;
+        if (abs) v = std::fabs(v);
+        if (neg && v > 0) v = -v;
+        if (inv) v = -v;
+        if (ang) v = single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
+        if (integer) v = std::floor(v);
+        if (rnd) v = std::ceil(v);
+        value = PostValue::Number(v, single);
+    }
+    const auto dAt = kw.find('D'), pAt = kw.find('P');
+    if (dAt != std::string::npos) {
+        const std::size_t end = (pAt != std::string::npos && pAt > dAt) ? pAt : kw.size();
+        const int decimals = IntegerPart(LeadingNumber(kw.substr(dAt + 1, end - dAt - 1)));
+        value = PostValue::Text(FormatDecimal(value.AsNumber(), decimals));
+    }
+    if (pAt != std::string::npos) {
+        const std::size_t end = (dAt != std::string::npos && dAt > pAt) ? dAt : kw.size();
+        const int width = IntegerPart(LeadingNumber(kw.substr(pAt + 1, end - pAt - 1)));
+        const std::string t = value.AsText();
+        const auto point = t.find('.');
+        const std::string rest = point == std::string::npos ? "" : t.substr(point);
+        value = PostValue::Text(ZeroPadLong(IntegerPart(LeadingNumber(t)), width) + rest);
+    }
+    if (value.isText) {
+        const auto first = value.text.find_first_not_of(' ');
+        value.text.erase(0, first == std::string::npos ? value.text.size() : first);
+    }
+    if (maxAt != std::string::npos) {
+        const auto a = kw.find('(', maxAt), b = kw.find(')', maxAt);
+        if (a != std::string::npos) {
+            const int n = IntegerPart(LeadingNumber(kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1)));
+            std::string t = value.AsText();
+            if (n >= 0 && static_cast<std::size_t>(n) < t.size()) t.resize(static_cast<std::size_t>(n));
+            value = PostValue::Text(t);
+        }
+    }
+    if (dod) value = PostValue::Text(FormatDecimal(value.AsNumber(), -1));
+    return flags;
+}
+
+void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std::string& where) {
+    char curBank = 0;
+    std::string curIndex;
+    char destBank = 0;
+    std::string destIndex;
+    bool readingSource = false, sourceIsRegister = false, haveSource = false;
+    char sourceBank = 0;
+    std::string sourceIndex, literal;
+
+    auto carryOut = [&] {
+        if (!readingSource || !haveSource) return;
+        if (!destBank) AbortPost(where + " : assignment without a register");
+        double v = 0;
+        bool single = false;
+        if (!sourceIsRegister) {
+            v = LeadingNumber(literal);
+        } else if (sourceBank == 'V') {
+            v = LeadingNumber(banks.VTextAt(RegisterIndex(sourceIndex, 'V', RegisterBanks::kLastVText, where), where));
+        } else if (sourceBank == 'P') {
+            v = banks.PAt(RegisterIndex(sourceIndex, 'P', RegisterBanks::kLastP, where), where);
+            single = true;
+        } else {
+            v = banks.MAt(RegisterIndex(sourceIndex, 'M', RegisterBanks::kLastM, where), where);
+            single = true;
+        }
+        if (destBank == 'V') {
+            banks.VTextAt(RegisterIndex(destIndex, 'V', RegisterBanks::kLastVText, where), where) = NumberText(v, single);
+        } else if (destBank == 'P') {
+            banks.PAt(RegisterIndex(destIndex, 'P', RegisterBanks::kLastP, where), where) = static_cast<float>(v);
+        } else {
+            banks.MMemoryAt(RegisterIndex(destIndex, 'M', RegisterBanks::kLastM, where), where) =
+                static_cast<float>(RoundDecimals(v, 4));
+        }
+        readingSource = sourceIsRegister = haveSource = false;
+        sourceBank = destBank = 0;
+        sourceIndex.clear();
+        literal.clear();
+        destIndex.clear();
+    };
+
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsBankLetter(c)) {
+            if (readingSource && sourceIsRegister && !sourceBank) {
+                sourceBank = c;
+                haveSource = true;
+                continue;
+            }
+            carryOut();
+            curBank = c;
+            curIndex.clear();
+            continue;
+        }
+        if (c == '=' && !readingSource) {
+            destBank = curBank;
+            destIndex = curIndex;
+            curBank = 0;
+            curIndex.clear();
+            readingSource = true;
+            sourceIsRegister = i + 1 < text.size() && IsBankLetter(text[i + 1]);
+            haveSource = !sourceIsRegister;
+            continue;
+        }
+        if (readingSource) {
+            (sourceIsRegister ? sourceIndex : literal) += c;
+        } else if (curBank) {
+            curIndex += c;
+        }
+    }
+    carryOut();
+}
+
+bool EvaluateCondition(const std::string& line, RegisterBanks& banks) {
+    const std::string u = ToUpper(line);
+    const auto open = u.find('[');
+    if (open == std::string::npos) AbortPost(line + " case not found in definition");
+    const auto close = u.find(']', open + 1);
+    std::string condition = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    const auto valAt = condition.find("VAL");
+    const bool val = valAt != std::string::npos;
+    if (val) condition.erase(valAt);
+
+    std::string s, lastValue;
+    char bank = 0;
+    std::string index;
+    auto finish = [&] {
+        if (!bank) return;
+        float v = 0;
+        if (bank == 'V') v = banks.VNumberAt(RegisterIndex(index, 'V', RegisterBanks::kLastVNumber, line), line);
+        else if (bank == 'P') v = banks.PAt(RegisterIndex(index, 'P', RegisterBanks::kLastP, line), line);
+        else v = banks.MAt(RegisterIndex(index, 'M', RegisterBanks::kLastM, line), line);
+        lastValue = SingleText(v);
+        s += lastValue;
+        bank = 0;
+        index.clear();
+    };
+    for (char c : condition) {
+        if (IsBankLetter(c)) {
+            bank = c;
+            index.clear();
+        } else if (c == '<' || c == '>' || c == '=') {
+            finish();
+            s += c;
+        } else if (bank) {
+            index += c;
+        } else if (c != ' ') {
+            s += c;
+        }
+    }
+    finish();
+    if (val) s += lastValue;
+
+    static const char* const kOperators[] = {"<>", "<=", ">=", "<", ">", "="};
+    for (const char* op : kOperators) {
+        const auto at = s.find(op);
+        if (at == std::string::npos) continue;
+        const std::string_view opText(op);
+        const double left = LeadingNumber(s.substr(0, at));
+        const double right = LeadingNumber(s.substr(at + opText.size()));
+        if (opText == "<>") return left != right;
+        if (opText == "<=") return left <= right;
+        if (opText == ">=") return left >= right;
+        if (opText == "<") return left < right;
+        if (opText == ">") return left > right;
+        return left == right;
+    }
+    return false;
+}
+
+bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::string& where) {
+    const auto eq = text.find('=');
+    const int n = RegisterIndex(text.substr(0, eq), 'P', RegisterBanks::kLastP, where);
+    const double x = eq == std::string::npos ? 0.0 : LeadingNumber(text.substr(eq + 1));
+    return banks.PAt(n, where) == static_cast<float>(x);
+}
+
+bool AnyMChanged(const std::string& list, RegisterBanks& banks, const std::string& where) {
+    bool changed = false;
+    std::string digits;
+    auto check = [&] {
+        if (digits.find_first_not_of(' ') == std::string::npos) {
+            digits.clear();
+            return;
+        }
+        const int i = RegisterIndex(digits, 'M', RegisterBanks::kLastM, where);
+        const double diff = static_cast<double>(banks.MAt(i, where)) - static_cast<double>(banks.MMemoryAt(i, where));
+        if (RoundDecimals(diff, 3) != 0.0) changed = true;
+        digits.clear();
+    };
+    for (char c : list) {
+        if (c == 'M' || c == 'm') check();
+        else digits += c;
+    }
+    check();
+    return changed;
+}
+
+}  // namespace tarnivex

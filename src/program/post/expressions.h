@@ -1,0 +1,76 @@
+// The small languages inside definition lines: "CALC=" arithmetic, "[FORMAT=" keywords,
+// "[SET=" assignments and the comparisons of "=TRUE IF", "[P n=x]" and "[NOTWHEN=".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "program/post/registers.h"
+
+namespace tarnivex {
+
+// A word's value: a number (remembering whether it came from a Single register, which decides
+// its text) or a text.
+struct PostValue {
+    bool isText = false;
+    double number = 0.0;
+    bool single = false;
+    std::string text;
+
+    static PostValue Number(double v, bool fromSingle = false) {
+        PostValue p;
+        p.number = v;
+        p.single = fromSingle;
+        return p;
+    }
+    static PostValue Text(std::string t) {
+        PostValue p;
+        p.isText = true;
+        p.text = std::move(t);
+        return p;
+    }
+    static PostValue None() { return Number(kNoValue); }
+
+    std::string AsText() const;
+    double AsNumber() const;
+    // -9999, as a number or as a number text.
+    bool IsNoValue() const;
+    // Zero, as a number or as a number text ("0.000").
+    bool IsZero() const;
+};
+
+// Shortest text of a register value (a Single: at most 7 significant digits).
+std::string SingleText(float value);
+
+// True when the whole text (blanks around it allowed) is one number; its value in `value`.
+bool IsNumberText(const std::string& text, double& value);
+
+// Left-to-right arithmetic on "+ - * /" and parentheses, innermost pair first; other
+// characters are passed over. Unbalanced parentheses or a division by zero give nothing.
+std::optional<double> EvaluatePostExpression(const std::string& text);
+
+// Replaces the P, M and V names of a "CALC=" expression by their values (upper-cased first).
+std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where);
+
+// Flags a "[FORMAT=" leaves for the rest of its word.
+struct FormatFlags {
+    bool ntz = false;  // a zero value writes nothing
+    bool nop = false;  // the value is not written
+};
+
+// Formats the value by the keywords ("D3", "P4", "NTZ", "ABS", "MAX(3)", ...).
+FormatFlags WordFunction(const std::string& keywords, PostValue& value);
+
+// Carries out a "[SET=" text such as "P1=5 P2=P1 M5=3 V7=P10".
+void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, const std::string& where);
+
+// Value of the bracketed condition of a "=TRUE IF" line. A line without "[" stops the run.
+bool EvaluateCondition(const std::string& line, RegisterBanks& banks);
+
+// "n=x": P(n) equals x taken as a Single.
+bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::string& where);
+
+// "M10M11": true when any listed M register differs from its memory (3 decimals).
+bool AnyMChanged(const std::string& list, RegisterBanks& banks, const std::string& where);
+
+}  // namespace tarnivex

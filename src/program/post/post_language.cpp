@@ -1,0 +1,562 @@
+#include "program/post/post_language.h"
+
+#include <algorithm>
+
+#include "common/numbers.h"
+#include "platform/files.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+// Text from `start` up to the next "]" (or the end of the line).
+std::string UpToBracket(const std::string& line, std::size_t start, bool* closed = nullptr) {
+    const auto end = line.find(']', start);
+    if (closed) *closed = end != npos;
+    return line.substr(start, end == npos ? npos : end - start);
+}
+
+// Digits with blanks around them; -1 for anything else (checked again, with a message, when
+// the line is used).
+int PlainIndex(const std::string& text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && text[a] == ' ') ++a;
+    while (b > a && text[b - 1] == ' ') --b;
+    if (a == b || b - a > 6) return -1;
+    int v = 0;
+    for (std::size_t i = a; i < b; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+WordLine CompileWordLine(const std::string& raw) {
+    WordLine w;
+    w.text = raw;
+    const auto ifAt = w.text.find("[IF M");
+    if (ifAt != npos) {
+        w.text.erase(ifAt + 1, 3);
+        w.ifM = true;
+    }
+    const std::string& t = w.text;
+    if (const auto m = t.find("[M"); m != npos) {
+        w.hasM = true;
+        const std::string inner = UpToBracket(t, m + 2);
+        const auto eq = inner.find('=');
+        w.mIndexText = eq == npos ? inner : inner.substr(0, eq);
+        w.mCompareText = eq == npos ? "VAL" : inner.substr(eq + 1);
+        w.mCompare = w.mCompareText != "VAL";
+        w.mIndex = PlainIndex(w.mIndexText);
+    } else if (const auto p = t.find("[P"); p != npos) {
+        w.hasP = true;
+        w.pText = UpToBracket(t, p + 2);
+        const auto eq = w.pText.find('=');
+        w.pEquals = eq != npos;
+        w.pIndex = PlainIndex(w.pEquals ? w.pText.substr(0, eq) : w.pText);
+    } else {
+        auto s = t.find("[S");
+        const auto v = t.find("[V");
+        if (s != npos && v != npos && v < s) s = npos;
+        if (s != npos) {
+            w.hasS = true;
+            // "[SET=" read as an S command names no digits: register 0, as the language
+            // always read it (the line then carries no value).
+            w.sIndexText = t.compare(s, 5, "[SET=") == 0 ? "0" : UpToBracket(t, s + 2);
+            w.sIndex = PlainIndex(w.sIndexText);
+        }
+        if (v != npos) {
+            w.hasV = true;
+            w.vIndexText = UpToBracket(t, v + 2);
+            w.vIndex = PlainIndex(w.vIndexText);
+        }
+    }
+    if (const auto n = t.find("[NOTWHEN="); n != npos) {
+        w.hasNotWhen = true;
+        w.notWhen = UpToBracket(t, n + 9);
+    }
+    if (const auto c = t.find("CALC="); c != npos) {
+        w.hasCalc = true;
+        w.calc = UpToBracket(t, c + 5, &w.calcClosed);
+    }
+    w.nlz = t.find("NLZ") != npos;
+    w.setCalc = t.find("SETCALC=") != npos;
+    if (const auto f = t.find("[FORMAT="); f != npos) {
+        w.hasFormat = true;
+        w.format = UpToBracket(t, f + 8, &w.formatClosed);
+    }
+    if (const auto c = t.find("[CONV="); c != npos) {
+        w.hasConv = true;
+        w.conv = UpToBracket(t, c + 6);
+    }
+    if (const auto s = t.find("[SET="); s != npos) w.set = UpToBracket(t, s + 5);
+    if (const auto x = t.find("[TEXT="); x != npos) {
+        w.hasText = true;
+        w.textUse = UpToBracket(t, x + 6);
+    }
+    return w;
+}
+
+const char* const kBlockNumbering[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET", "BLOCK_MEMO_RESET",
+                                       "BLOCK_SUB_NUMBER", "RESET_PUNCH",   "INCREMENT_SUB"};
+
+bool IsBlockNumberingName(const std::string& name) {
+    return std::any_of(std::begin(kBlockNumbering), std::end(kBlockNumbering),
+                       [&](const char* n) { return name == n; });
+}
+
+int LayoutMode(const std::string& name) {
+    if (name == "TURRET_LAYOUT") return 1;
+    if (name == "TOOL_LAYOUT") return 2;
+    if (name == "REPORT_LAYOUT") return 3;
+    if (name == "TIME_LAYOUT") return 4;
+    return 0;
+}
+
+std::string TrimSpaces(const std::string& s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+// ---- Word file ----
+
+std::shared_ptr<WordFile> WordFile::Load(const std::string& path) {
+    const std::string resolved = ResolveExisting(path);
+    auto lines = ReadTextLines(resolved.empty() ? path : resolved);
+    if (!lines) return nullptr;
+    return FromLines(path, std::move(*lines));
+}
+
+std::shared_ptr<WordFile> WordFile::FromLines(std::string name, std::vector<std::string> lines) {
+    auto file = std::make_shared<WordFile>();
+    file->name_ = std::move(name);
+    file->lines_ = std::move(lines);
+    file->compiled_.resize(file->lines_.size());
+    for (std::size_t i = 0; i < file->lines_.size(); ++i) {
+        const auto& l = file->lines_[i];
+        const auto space = l.find(' ');
+        if (space != npos && space > 0) file->starts_[l.substr(0, space)].push_back(i);
+    }
+    return file;
+}
+
+bool WordFile::LineBegins(std::size_t i, const std::string& word) const {
+    const std::string& l = lines_[i];
+    return !word.empty() && l.size() > word.size() && l.compare(0, word.size(), word) == 0 && l[word.size()] == ' ';
+}
+
+long WordFile::Find(const std::string& word, std::size_t from) const {
+    if (word.find(' ') != npos) {
+        // A name with a blank cannot be in the index: search the lines themselves.
+        for (std::size_t i = from; i < lines_.size(); ++i)
+            if (LineBegins(i, word)) return static_cast<long>(i);
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (LineBegins(i, word)) return static_cast<long>(i);
+        return -1;
+    }
+    const auto it = starts_.find(word);
+    if (it == starts_.end()) return -1;
+    const auto& v = it->second;
+    const auto at = std::lower_bound(v.begin(), v.end(), from);
+    return static_cast<long>(at != v.end() ? *at : v.front());
+}
+
+const WordLine& WordFile::Compiled(std::size_t i) {
+    if (!compiled_[i]) compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
+    return *compiled_[i];
+}
+
+// ---- Reserved words and calls ----
+
+void PostInterpreter::SetNestingCopies(std::shared_ptr<const DefinitionText> text, const std::string names[3]) {
+    for (int i = 0; i < 3; ++i) copies_[i] = std::make_unique<MemoryDefinition>(text, names[i]);
+}
+
+bool PostInterpreter::Enabled(const std::string& line) {
+    bool result = line.find("=TRUE") != npos;
+    if (line.find("=TRUE IF") != npos) result = EvaluateCondition(line, banks_);
+    return result;
+}
+
+bool PostInterpreter::ReservedWordEnabled(const std::string& word) {
+    if (!level0_) AbortPost("Reserved Word - " + word + " not found in file ");
+    const auto line = level0_->FindFromTop(word, false);
+    if (!line) AbortPost("Reserved Word - " + word + " not found in file " + level0_->Name());
+    return Enabled(*line);
+}
+
+bool PostInterpreter::OutputIfEnabled(const std::string& word) {
+    if (!ReservedWordEnabled(word)) return false;
+    OutputReservedWord();
+    return true;
+}
+
+DefinitionSource& PostInterpreter::SelectNestingFile() {
+    if (level_ == 4) level_ = 0;
+    DefinitionSource* source = nullptr;
+    if (level_ == 0) {
+        source = level0_.get();
+    } else if (level_ >= 1 && level_ <= 3) {
+        source = copies_[level_ - 1].get();
+    } else if (level_ == 5) {
+        if (!subroutines_) subroutines_ = std::make_unique<FileDefinition>(subroutinePath_);
+        source = subroutines_.get();
+    } else {
+        AbortPost(currentLine_ + " - Too many levels of nesting in File : Post.sub");
+    }
+    if (!source) AbortPost(currentLine_ + " - Too many levels of nesting in File : Post.sub");
+    return *source;
+}
+
+bool PostInterpreter::FindCalledWord(const std::string& word) {
+    DefinitionSource& source = SelectNestingFile();
+    const auto line = source.FindFromTop(word, true);
+    if (!line) AbortPost("Reserved Word - " + word + " not found in file " + source.Name());
+    return Enabled(*line);
+}
+
+void PostInterpreter::ReturnFromLevel() {
+    SelectNestingFile().Close();
+    level_ = (level_ >= 4) ? 0 : level_ - 1;
+}
+
+std::string PostInterpreter::ReadDefinitionLine() {
+    for (;;) {
+        DefinitionSource& source = SelectNestingFile();
+        std::string line;
+        if (!source.Next(line)) AbortPost("Reserved Word - end of block ****** not found in file " + source.Name());
+        if (line.find('\xE2') != npos) line = "\x1A";
+        currentLine_ = line;
+        const auto call = line.find("[CALL ");
+        if (call == npos) return line;
+        if (line.find("[CALL SUBROUTINES") != npos) {
+            if (level_ == 5) AbortPost(line + " - Too many levels of nesting in File : Post.sub");
+            level_ = 5;
+        } else {
+            ++level_;
+            if (level_ == 4 || level_ > 5) AbortPost(line + " - Too many levels of nesting in File : Post.sub");
+        }
+        const std::string name = UpToBracket(line, call + 6);
+        if (!FindCalledWord(name)) ReturnFromLevel();
+    }
+}
+
+// ---- Words ----
+
+void PostInterpreter::ApplyFormat(const WordLine& line, PostValue& value) {
+    if (!line.hasFormat) return;
+    if (!line.formatClosed) {
+        AbortPost("Reserved Word - end of FORMAT expression ] not found in file " + words_->Name());
+    }
+    flags_ = WordFunction(line.format, value);
+}
+
+void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
+                                  std::string& vOverride) {
+    const std::string& where = line.text;
+    float* memory = nullptr;
+    float remembered = 0;
+    if (line.hasM) {
+        registerLetter_ = 'M';
+        const int i = line.mIndex >= 0 ? line.mIndex : RegisterIndex(line.mIndexText, 'M', RegisterBanks::kLastM, where);
+        registerIndex = i;
+        float& m = banks_.MAt(i, where);
+        memory = &banks_.MMemoryAt(i, where);
+        remembered = *memory;
+        if (!line.mCompare) {
+            if (RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
+                *memory = m;
+                value_ = PostValue::Number(m, true);
+                write = true;
+            } else {
+                value_ = PostValue::None();
+                write = false;
+            }
+        } else {
+            const double x = LeadingNumber(line.mCompareText);
+            if (!line.ifM) {
+                if (static_cast<double>(*memory) == x) {
+                    write = false;
+                    value_ = PostValue::Number(x);
+                } else {
+                    *memory = static_cast<float>(x);
+                    value_ = PostValue::None();
+                    write = true;
+                }
+            } else if (m != *memory && static_cast<double>(m) == x) {
+                *memory = static_cast<float>(x);
+                value_ = PostValue::None();
+                write = true;
+            } else {
+                write = false;
+            }
+        }
+    } else if (line.hasP) {
+        registerLetter_ = 'P';
+        const auto eq = line.pText.find('=');
+        const int i = line.pIndex >= 0 ? line.pIndex
+                                       : RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P',
+                                                       RegisterBanks::kLastP, where);
+        registerIndex = i;
+        if (!line.pEquals) {
+            value_ = PostValue::Number(banks_.PAt(i, where), true);
+            write = true;
+        } else {
+            write = PRegisterEquals(line.pText, banks_, where);
+            if (write) value_ = PostValue::None();
+        }
+    } else {
+        if (line.hasS) {
+            registerLetter_ = 'S';
+            const int i = line.sIndex >= 0 ? line.sIndex : RegisterIndex(line.sIndexText, 'S', RegisterBanks::kLastS, where);
+            registerIndex = i;
+            std::string& s = banks_.SAt(i, where);
+            PostValue v = PostValue::Text(s);
+            ApplyFormat(line, v);
+            sOverride = v.AsText();
+            value_ = PostValue::None();
+            if (i >= 25 && i <= 27) s.clear();
+        }
+        if (line.hasV) {
+            registerLetter_ = 'V';
+            const int i =
+                line.vIndex >= 0 ? line.vIndex : RegisterIndex(line.vIndexText, 'V', RegisterBanks::kLastVText, where);
+            registerIndex = i;
+            PostValue v = PostValue::Text(banks_.VTextAt(i, where));
+            ApplyFormat(line, v);
+            vOverride = v.AsText();
+            value_ = PostValue::None();
+        }
+    }
+    if (line.hasNotWhen) {
+        write = AnyMChanged(line.notWhen, banks_, where);
+        if (!write && memory) *memory = remembered;
+    }
+}
+
+void PostInterpreter::ExpandWord(const std::string& name) {
+    if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
+        outLine_ += '[';
+        outLine_ += name;
+        outLine_ += ']';
+        return;
+    }
+    bool write = true;
+    wordProduced_ = false;
+    flags_ = FormatFlags{};
+    std::string word = name;
+    const auto dotText = word.find(".text");
+    const bool textUse = dotText != npos;
+    if (textUse) word.resize(dotText);
+    if (!words_) AbortPost("Reserved Word - " + word + " not found in file ");
+
+    const long found = words_->Find(word, wordPos_);
+    if (found < 0) AbortPost("Reserved Word - " + word + " not found in file " + words_->Name());
+    const bool block1 = word == "BLOCK_NUMBER1", block2 = word == "BLOCK_NUMBER2";
+    int registerIndex = 0;
+    std::size_t i = static_cast<std::size_t>(found);
+    for (;;) {
+        const WordLine& line = words_->Compiled(i);
+        std::string sOverride, vOverride, outText;
+        WordCommand(line, registerIndex, write, sOverride, vOverride);
+        if (line.hasCalc) {
+            if (!line.calcClosed) {
+                AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
+            }
+            const auto result = EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
+            value_ = result ? PostValue::Number(*result) : PostValue::Text("");
+            if (line.nlz && value_.AsNumber() < 0) value_ = PostValue::Number(0);
+        }
+        if (line.hasFormat && !value_.IsNoValue()) {
+            ApplyFormat(line, value_);
+        } else {
+            flags_.nop = false;
+            std::string t = value_.AsText();
+            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+            value_ = PostValue::Text(std::move(t));
+        }
+        if (line.setCalc) {
+            const std::string& where = line.text;
+            switch (registerLetter_) {
+                case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+                case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+                case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
+                case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+                default: break;
+            }
+        }
+        if (flags_.nop) value_ = PostValue::None();
+        if (write && !textUse) {
+            if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
+            outText = line.conv == "*" ? std::string() : line.conv;
+            if (!sOverride.empty()) {
+                outText = sOverride;
+                value_ = PostValue::None();
+            }
+            if (!vOverride.empty()) {
+                outText = vOverride;
+                value_ = PostValue::None();
+            }
+            if (!value_.IsNoValue()) outText += value_.AsText();
+            if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
+        }
+        if (write && textUse) {
+            if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
+            outLine_ += line.textUse;
+            wordProduced_ = true;
+        }
+        if (flags_.ntz && value_.IsZero()) outText.clear();
+        if (write) {
+            if (!outText.empty()) {
+                outLine_ += outText;
+                wordProduced_ = true;
+            }
+            if (block1) {
+                banks_.P[1] += banks_.P[4];
+                block1Used_ = true;
+            } else if (block2) {
+                banks_.P[2] += banks_.P[5];
+                block2Used_ = true;
+            } else {
+                ++wordCount_;
+            }
+        }
+        ++i;
+        if (i >= words_->Size()) {
+            wordPos_ = i;
+            return;
+        }
+        if (!words_->LineBegins(i, word)) {
+            wordPos_ = i + 1;
+            return;
+        }
+    }
+}
+
+// ---- Block output ----
+
+void PostInterpreter::EndOfLine() {
+    if (reportOutput) {
+        output_.WriteLine(OutputChannel::Report, outLine_);
+    } else if (charCount_ > 0 || wordCount_ > 0) {
+        std::string line = TrimSpaces(outLine_);
+        const std::string notSign(1, '\xAC');
+        if (numberingPass && line == notSign) line.assign(1, '\0');
+        if (banks_.P[9] == 100.0f) {
+            if (line == notSign) line.assign(1, '\0');
+            if (!line.empty()) output_.WriteLine(OutputChannel::Secondary, line);
+        } else if (banks_.P[80] == 1.0f || !subroutineOutput) {
+            if (!line.empty()) output_.WriteLine(OutputChannel::Program, line);
+        } else if (!line.empty()) {
+            output_.WriteLine(OutputChannel::Subroutines, line);
+        }
+    } else {
+        if (block1Used_) banks_.P[1] -= banks_.P[4];
+        if (block2Used_) banks_.P[2] -= banks_.P[5];
+    }
+    block1Used_ = block2Used_ = false;
+    outLine_.clear();
+    charCount_ = 0;
+    wordCount_ = 0;
+}
+
+void PostInterpreter::OutputReservedWord() {
+    currentLine_.clear();
+    outLine_.clear();
+    charCount_ = 0;
+    wordCount_ = 0;
+    bool bracket = false;
+    std::string name;
+    for (;;) {
+        std::string line;
+        if (layoutMode_ > 0) {
+            line = layout_->Next(layoutMode_);
+            currentLine_ = line;
+        } else {
+            line = ReadDefinitionLine();
+            while (line.find("******") != npos) {
+                if (level_ == 0) return;
+                ReturnFromLevel();
+                line = ReadDefinitionLine();
+            }
+        }
+        if (line == "-9999") line.clear();
+        if (!numberingPass) wordCount_ = 1;
+        const bool hasAt = line.find('@') != npos;
+        char previous = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '{' && hasAt) {
+                groupState_ = 1;
+                continue;
+            }
+            if (c == '}' && hasAt) {
+                groupState_ = -1;
+                continue;
+            }
+            if (c == '@') {
+                if (groupState_ != -1) continue;
+                const char align = i + 1 < line.size() ? line[i + 1] : ' ';
+                const std::string column = i + 2 < line.size() ? line.substr(i + 2, 3) : std::string();
+                i += 4;
+                const long target = IntegerPart(LeadingNumber(column)) - 2;
+                const long want = align == 'L' ? target : target - static_cast<long>(groupText_.size());
+                if (static_cast<long>(outLine_.size()) < want) {
+                    outLine_.append(static_cast<std::size_t>(want) - outLine_.size(), ' ');
+                }
+                outLine_ += groupText_;
+                groupText_.clear();
+                groupState_ = 0;
+                continue;
+            }
+            if (c == '[') {
+                bracket = true;
+                continue;
+            }
+            if (c == ']') {
+                if (const int mode = LayoutMode(name); mode > 0) {
+                    if (!layout_) AbortPost(name + " : tool layouts are not available in this post processor");
+                    layoutMode_ = mode;
+                    layout_->Begin(mode);
+                    continue;  // the name stays open: nothing after a layout word is output
+                }
+                if (!numberingPass && IsBlockNumberingName(name)) {
+                    outLine_ += '[';
+                    outLine_ += name;
+                    outLine_ += ']';
+                } else if (groupState_ == 1) {
+                    const std::size_t saved = outLine_.size();
+                    ExpandWord(name);
+                    groupText_ += outLine_.substr(saved);
+                    outLine_.resize(saved);
+                } else if (!name.empty()) {
+                    ExpandWord(name);
+                }
+                bracket = false;
+                name.clear();
+                continue;
+            }
+            if (bracket) {
+                name += c;
+                continue;
+            }
+            if (wordProduced_) previous = 0;
+            if (c != ' ') ++charCount_;
+            if (c == ' ' && previous == ' ' && !reportOutput) continue;
+            previous = c;
+            (groupState_ == 1 ? groupText_ : outLine_) += c;
+        }
+        EndOfLine();
+        bracket = false;
+        name.clear();
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,151 @@
+// The interpreter of the post-definition language: reserved words and their blocks, calls
+// into other blocks, word expansion from the word file and the block output. Definition and
+// word files are read once per run; every NC line leaves through one NcOutput.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "program/post/definition.h"
+#include "program/post/expressions.h"
+#include "program/post/registers.h"
+
+namespace tarnivex {
+
+enum class OutputChannel { Program, Subroutines, Secondary, Report };
+
+// Where every line of NC text goes: files in a run, a recorder in tests.
+class NcOutput {
+public:
+    virtual ~NcOutput() = default;
+    virtual void WriteLine(OutputChannel channel, const std::string& line) = 0;
+};
+
+// Tool layouts: lines taken from the job's tool sequence while a layout word is in force.
+class LayoutReader {
+public:
+    virtual ~LayoutReader() = default;
+    // The layout word of `mode` (1 turret, 2 tool, 3 report, 4 time) was met.
+    virtual void Begin(int mode) = 0;
+    // Next definition line; sets mode to 0 after the last tool.
+    virtual std::string Next(int& mode) = 0;
+};
+
+// One definition line of the word file, taken apart once.
+struct WordLine {
+    std::string text;  // "[IF M" already rewritten to "[M"
+    bool ifM = false;
+    bool hasM = false, mCompare = false;
+    int mIndex = -1;
+    std::string mIndexText, mCompareText;
+    bool hasP = false, pEquals = false;
+    int pIndex = -1;
+    std::string pText;
+    bool hasS = false, hasV = false;
+    int sIndex = -1, vIndex = -1;
+    std::string sIndexText, vIndexText;
+    bool hasNotWhen = false;
+    std::string notWhen;
+    bool hasCalc = false, calcClosed = true, nlz = false, setCalc = false;
+    std::string calc;
+    bool hasFormat = false, formatClosed = true;
+    std::string format;
+    bool hasConv = false;
+    std::string conv;
+    std::string set;
+    bool hasText = false;
+    std::string textUse;
+};
+
+// The word file: its lines, an index of the lines each word begins, and the lines taken apart.
+class WordFile {
+public:
+    static std::shared_ptr<WordFile> Load(const std::string& path);  // nullptr when unreadable
+    static std::shared_ptr<WordFile> FromLines(std::string name, std::vector<std::string> lines);
+
+    const std::string& Name() const { return name_; }
+    std::size_t Size() const { return lines_.size(); }
+    const std::string& Line(std::size_t i) const { return lines_[i]; }
+    // First line at or after `from` that begins the word; else the first in the file; -1: none.
+    long Find(const std::string& word, std::size_t from) const;
+    bool LineBegins(std::size_t i, const std::string& word) const;
+    const WordLine& Compiled(std::size_t i);
+
+private:
+    std::string name_;
+    std::vector<std::string> lines_;
+    std::unordered_map<std::string, std::vector<std::size_t>> starts_;
+    std::vector<std::unique_ptr<WordLine>> compiled_;
+};
+
+class PostInterpreter {
+public:
+    PostInterpreter(RegisterBanks& banks, NcOutput& output) : banks_(banks), output_(output) {}
+
+    // Level 0: the reserved-word file (or, for the formatting pass, the first-pass program).
+    void SetDefinition(std::unique_ptr<DefinitionSource> level0) { level0_ = std::move(level0); }
+    // Levels 1 to 3 read copies of the reserved-word file under their own names.
+    void SetNestingCopies(std::shared_ptr<const DefinitionText> text, const std::string names[3]);
+    // Level 5: the subroutine file written by the first pass.
+    void SetSubroutineFile(const std::string& path) { subroutinePath_ = path; }
+    void SetWordFile(std::shared_ptr<WordFile> words) { words_ = std::move(words); }
+    void SetLayoutReader(LayoutReader* layout) { layout_ = layout; }
+
+    // Finds the word's line from the top of the reserved-word file; true when it is enabled.
+    // The block output then reads the block that follows.
+    bool ReservedWordEnabled(const std::string& word);
+    // Writes the block of the word that ReservedWordEnabled has just found.
+    void OutputReservedWord();
+    // Both, when the word is enabled; false otherwise.
+    bool OutputIfEnabled(const std::string& word);
+
+    // Set by the run.
+    bool numberingPass = false;
+    bool subroutineOutput = false;
+    bool reportOutput = false;
+
+    int NestingLevel() const { return level_; }
+    const std::string& CurrentDefinitionLine() const { return currentLine_; }
+
+private:
+    bool Enabled(const std::string& line);
+    DefinitionSource& SelectNestingFile();
+    std::string ReadDefinitionLine();
+    bool FindCalledWord(const std::string& word);
+    void ReturnFromLevel();
+    void ExpandWord(const std::string& name);
+    void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
+                     std::string& vOverride);
+    void ApplyFormat(const WordLine& line, PostValue& value);
+    void EndOfLine();
+
+    RegisterBanks& banks_;
+    NcOutput& output_;
+    LayoutReader* layout_ = nullptr;
+    std::unique_ptr<DefinitionSource> level0_;
+    std::unique_ptr<DefinitionSource> copies_[3];
+    std::unique_ptr<DefinitionSource> subroutines_;
+    std::string subroutinePath_;
+    std::shared_ptr<WordFile> words_;
+    std::size_t wordPos_ = 0;
+
+    int level_ = 0;
+    std::string currentLine_;
+    // Block output.
+    std::string outLine_;
+    int charCount_ = 0;
+    int wordCount_ = 0;
+    bool wordProduced_ = false;
+    bool block1Used_ = false, block2Used_ = false;
+    int layoutMode_ = 0;
+    int groupState_ = 0;
+    std::string groupText_;
+    // Word expansion.
+    PostValue value_;
+    char registerLetter_ = 0;
+    FormatFlags flags_;
+};
+
+}  // namespace tarnivex
