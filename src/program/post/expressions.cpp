@@ -220,7 +220,9 @@ FormatFlags WordFunction(const std::string& keywords, PostValue& value) {
     if (dAt != std::string::npos) {
         const std::size_t end = (pAt != std::string::npos && pAt > dAt) ? pAt : kw.size();
         const int decimals = IntegerPart(LeadingNumber(kw.substr(dAt + 1, end - dAt - 1)));
-        value = PostValue::Text(FormatDecimal(value.AsNumber(), decimals));
+        // The post rounds with its own RoundDecimals before the common formatting.
+        const int d = decimals > 6 ? 6 : decimals;
+        value = PostValue::Text(FormatDecimal(RoundDecimals(value.AsNumber(), d), d < 0 ? 0 : d));
     }
     if (pAt != std::string::npos) {
         const std::size_t end = (dAt != std::string::npos && dAt > pAt) ? dAt : kw.size();

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "program/post/expressions.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+namespace {
+
+TEST(PostNumbers, RoundDecimalsHalvesToEvenAndCutsBeyondTheLongRange) {
+    EXPECT_EQ(RoundDecimals(2.5, 0), 2);
+    EXPECT_EQ(RoundDecimals(-3.5, 0), -4);
+    EXPECT_DOUBLE_EQ(RoundDecimals(1.23456789, 8), 1.234568);
+    EXPECT_DOUBLE_EQ(RoundDecimals(12.5, 4), 12.5);
+    EXPECT_EQ(RoundDecimals(12.5, 0), 12);
+    // 5000.1234567 * 10^6 leaves 32 bits: the text is cut, not rounded.
+    EXPECT_DOUBLE_EQ(RoundDecimals(5000.1234567, 6), 5000.123456);
+}
+
+TEST(PostNumbers, ZeroPadLongAndPointInBox) {
+    EXPECT_EQ(ZeroPadLong(42, 5), "00042");
+    EXPECT_EQ(ZeroPadLong(421, 2), "421");
+    EXPECT_EQ(ZeroPadLong(-5, 4), "00-5");
+    EXPECT_TRUE(PointInBox(10, 10, 0, 0, 10, 5));
+    EXPECT_FALSE(PointInBox(10, 10, 0, 0, 10.001, 5));
+    EXPECT_FALSE(PointInBox(0, 0, 10, 10, 5, -0.001));
+    EXPECT_FALSE(IsTwentyOrMore(19));
+    EXPECT_TRUE(IsTwentyOrMore(20));
+    EXPECT_TRUE(IsTwentyOrMore(150));
+}
+
+TEST(PostExpressions, ArithmeticRunsLeftToRightWithParenthesesFirst) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"2+3*4", 20},   {"2+(3*4)", 14},   {"-3+5", 2},           {"2*-3", -6},
+        {"10/4", 2.5},   {"((1+1)*(2+3))", 10}, {"2-(0-3)", 5},    {"7 mm + 1", 8},
+        {"1/0", std::nullopt}, {"(1+2", std::nullopt}, {"1+2)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(EvaluatePostExpression(c.text), c.value);
+    }
+}
+
+TEST(PostExpressions, RegisterNamesAreReplacedByTheirValues) {
+    RegisterBanks banks;
+    banks.P[10] = 12.5f;
+    banks.P[11] = -2;
+    banks.M[3] = 0.1f;
+    banks.VText[7] = "4";
+    EXPECT_EQ(EvaluateArithmetic("P10+P11", banks, "w"), "12.5+-2");
+    EXPECT_EQ(EvaluatePostExpression(EvaluateArithmetic("P10+P11", banks, "w")), 10.5);
+    EXPECT_EQ(EvaluateArithmetic("m3*v7", banks, "w"), "0.1*4");
+    EXPECT_THROW(EvaluateArithmetic("P301+1", banks, "XPOS"), PostAborted);
+    EXPECT_THROW(EvaluateArithmetic("PX+1", banks, "XPOS"), PostAborted);
+}
+
+TEST(PostExpressions, FormatKeywordsOfThePart) {
+    const struct {
+        const char* keywords;
+        PostValue in;
+        const char* out;
+    } cases[] = {
+        {"D3", PostValue::Number(12.5), "12.500"},
+        {"D0", PostValue::Number(12.6), "13"},
+        {"D0", PostValue::Number(12.5), "12"},
+        {"P4", PostValue::Number(12), "0012"},
+        {"D2P4", PostValue::Number(7.5), "0007.50"},
+        {"P4D2", PostValue::Number(7.5), "0007.50"},
+        {"RND", PostValue::Number(2.1), "3"},
+        {"INT", PostValue::Number(-2.5), "-3"},
+        {"ANG", PostValue::Number(-90), "270"},
+        {"NEG", PostValue::Number(-4), "-4"},
+        {"NEG", PostValue::Number(4), "-4"},
+        {"INV", PostValue::Number(-4), "4"},
+        {"ABS", PostValue::Number(-4.25), "4.25"},
+        {"MAX(3)", PostValue::Text("ABCDE"), "ABC"},
+        {"ASC(65)", PostValue::Text(""), "A"},
+        {"D3DOD", PostValue::Number(12.5), "12.5"},
+        {"ucs", PostValue::Text("tool a"), "TOOL A"},
+        {"D", PostValue::Text(""), "0"},
+        {"D3", PostValue::Number(0.1f, true), "0.100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keywords);
+        PostValue v = c.in;
+        WordFunction(c.keywords, v);
+        EXPECT_EQ(v.AsText(), c.out);
+    }
+    PostValue v = PostValue::Number(0);
+    const FormatFlags flags = WordFunction("NTZNOPD3", v);
+    EXPECT_TRUE(flags.ntz);
+    EXPECT_TRUE(flags.nop);
+    EXPECT_EQ(v.AsText(), "0.000");
+}
+
+TEST(PostExpressions, AssignmentsCarryOutInOrder) {
+    RegisterBanks banks;
+    banks.P[10] = 2.5f;
+    EvaluateAssignment("P1=5 P2=P1 M5=3.123456 V7=P10 V8=12.25", banks, "w");
+    EXPECT_EQ(banks.P[1], 5);
+    EXPECT_EQ(banks.P[2], 5);
+    // An M destination is the memory, rounded to 4 decimals; the register is untouched.
+    EXPECT_FLOAT_EQ(banks.MMemory[5], 3.1235f);
+    EXPECT_EQ(banks.M[5], 0);
+    EXPECT_EQ(banks.VText[7], "2.5");
+    EXPECT_EQ(banks.VText[8], "12.25");
+    EXPECT_THROW(EvaluateAssignment("P301=1", banks, "w"), PostAborted);
+    EXPECT_THROW(EvaluateAssignment("M201=1", banks, "w"), PostAborted);
+}
+
+TEST(PostExpressions, Conditions) {
+    RegisterBanks banks;
+    banks.P[12] = 5;
+    banks.M[3] = 1;
+    banks.VNumber[4] = -2;
+    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [P12>=5]", banks));
+    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [P12>5]", banks));
+    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [M3<>1]", banks));
+    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [m3=1]", banks));
+    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [V4<0]", banks));
+    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [P12]", banks));
+    try {
+        EvaluateCondition("X=TRUE IF P12>1", banks);
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& e) {
+        EXPECT_STREQ(e.what(), "X=TRUE IF P12>1 case not found in definition");
+    }
+    EXPECT_TRUE(PRegisterEquals("12=5", banks, "w"));
+    EXPECT_FALSE(PRegisterEquals("12=5.5", banks, "w"));
+    banks.MMemory[3] = 1.0004f;
+    EXPECT_FALSE(AnyMChanged("M3", banks, "w"));
+    EXPECT_FALSE(AnyMChanged("M10M3", banks, "w"));
+    banks.M[10] = 2;
+    EXPECT_TRUE(AnyMChanged("M10M3", banks, "w"));
+}
+
+}  // namespace
+}  // namespace tarnivex
