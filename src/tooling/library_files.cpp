@@ -28,6 +28,13 @@ std::string Existing(const std::string& path) {
     return resolved.empty() ? path : resolved;
 }
 
+std::vector<std::string> BlankTurret(int stationCount) {
+    std::vector<std::string> lines;
+    for (int p = 1; p <= stationCount; ++p) lines.push_back(std::to_string(p) + ", , , 0, 0, 0, 0, , 0");
+    lines.push_back("******");
+    return lines;
+}
+
 }  // namespace
 
 std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path) {
@@ -75,13 +82,6 @@ bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
     return true;
 }
 
-std::vector<std::string> BlankTurretLines(int stationCount) {
-    std::vector<std::string> lines;
-    for (int p = 1; p <= stationCount; ++p) lines.push_back(std::to_string(p) + ", , , 0, 0, 0, 0, , 0");
-    lines.push_back("******");
-    return lines;
-}
-
 bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
                               bool onlyMissing) {
     const struct {
@@ -90,7 +90,7 @@ bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& tu
     } files[] = {
         {toolBase + "lkp", {"******"}},
         {turretBase + "lkp", {"******"}},
-        {turretBase + "0", BlankTurretLines(stationCount)},
+        {turretBase + "0", BlankTurret(stationCount)},
     };
     for (const auto& f : files) {
         if (onlyMissing && FileExists(f.path)) continue;

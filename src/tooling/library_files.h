@@ -26,11 +26,8 @@ std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& nam
 // False when the index cannot be rewritten (the drawing is then kept).
 bool RemoveSpecialTool(const std::string& toolBase, const std::string& name);
 
-// The blank turret of a machine with that many stations: "1, , , 0, 0, 0, 0, , 0", ...,
-// "******".
-std::vector<std::string> BlankTurretLines(int stationCount);
 // A new library's files: tools index and turret index holding "******", blank turret
-// turretBase + "0". onlyMissing keeps files that exist. False when one cannot be written.
+// turretBase + "0" ("1, , , 0, 0, 0, 0, , 0" for each station, then "******"). onlyMissing keeps files that exist. False when one cannot be written.
 bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
                               bool onlyMissing);
 
