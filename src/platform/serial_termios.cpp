@@ -264,7 +264,6 @@ void TermiosSerialLine::Pump(int milliseconds) {
     ::poll(&p, 1, milliseconds);
     if (fd_ < 0) return;
     Flush();
-    const std::size_t before = in_.size();
     Gather();
 
     std::vector<SerialEvent> events;
@@ -275,7 +274,8 @@ void TermiosSerialLine::Pump(int milliseconds) {
     if (now.ring && !last_.ring) events.push_back(SerialEvent::Ring);
     if (now.breaks != last_.breaks) events.push_back(SerialEvent::Break);
     last_ = now;
-    if (options_.receiveThreshold > 0 && in_.size() > before && in_.size() >= static_cast<std::size_t>(options_.receiveThreshold) &&
+    // Bytes gathered outside Pump (by InBufferCount) are reported here as well.
+    if (options_.receiveThreshold > 0 && in_.size() >= static_cast<std::size_t>(options_.receiveThreshold) &&
         in_.size() > reported_) {
         events.push_back(SerialEvent::Receive);
         reported_ = in_.size();

@@ -1,0 +1,283 @@
+#include "frontend/send_program.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/suite.h"
+#include "frontend/text_tools.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOutputLimit = 64;       // characters the writer lets wait in the output queue
+constexpr int kSendingThreshold = 128; // receive events while sending come per this many bytes
+
+// One pass of window and line events, waiting up to the milliseconds for the line.
+void Idle(SendSession& s, Ui& ui, int milliseconds) {
+    ui.ProcessEvents();
+    s.Comms.Pump(milliseconds);
+}
+
+void Start(SendSession& s) {
+    s.Comms.SetReceiveThreshold(0);
+    s.Started = true;
+}
+
+void ShowLabel(SendSession& s, Ui& ui, const std::string& text) {
+    s.Display.SendLabel = text;
+    s.Display.LabelVisible = true;
+    ui.ShowProgress(text);
+}
+
+void SetPercent(SendSession& s, Ui& ui, int percent) {
+    if (percent == s.Display.FloodPercent) return;
+    s.Display.FloodPercent = percent;
+    ui.SetProgress(percent);
+}
+
+// Whether the line has room for one more character: waits while the queue is full.
+bool WaitForRoom(SendSession& s, Ui& ui) {
+    while (s.Comms.OutBufferCount() >= kOutputLimit) {
+        ui.ProcessEvents();
+        if (s.Aborted) return false;
+        s.Comms.Pump(10);
+    }
+    return true;
+}
+
+void RaskinHandshake(SendSession& s, Ui& ui) {
+    for (;;) {
+        ui.ProcessEvents();
+        if (s.Aborted) return;
+        if (s.Comms.InBufferCount() > 0 && s.Comms.ReadAll().find('7') != std::string::npos) return;
+        s.Comms.Pump(10);
+    }
+}
+
+SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
+    s.Comms.Close();
+    s.Comms.SetEventHandler(nullptr);
+    s.SendState = 0;
+    Tell(ui, text, true);
+    return SendOutcome::Failed;
+}
+
+}  // namespace
+
+void SendForce(SendSession& session) { Start(session); }
+
+void SendAbort(SendSession& session) { session.Aborted = true; }
+
+void CommsEvent(SendSession& s, SerialEvent event) {
+    switch (s.SendState) {
+        case 1: {
+            if (!s.Settings) return;
+            const CommsSettings& c = *s.Settings.settings;
+            switch (c.StartMode) {
+                case 1:
+                    if (s.Comms.InBufferCount() > 0) {
+                        const std::string got = s.Comms.ReadAll();
+                        if (c.StartCharacter.empty() || got.find(c.StartCharacter[0]) != std::string::npos) Start(s);
+                    }
+                    break;
+                case 2:
+                    if (s.Comms.InBufferCount() > 0) {
+                        s.Comms.ReadAll();
+                        Start(s);
+                    }
+                    break;
+                case 3:
+                    if (event == SerialEvent::Cts) Start(s);
+                    break;
+                case 4:
+                    if (event == SerialEvent::Dsr) Start(s);
+                    break;
+                case 5:
+                case 6:
+                    Start(s);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case 2:
+            if (s.Comms.InBufferCount() > 0) s.Comms.ReadAll();
+            break;
+        case 3:
+            if (event == SerialEvent::Break) s.Aborted = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SendString(SendSession& s, Ui& ui, const std::string& text) {
+    for (char c : text) {
+        if (s.Aborted || !WaitForRoom(s, ui)) return;
+        s.Comms.Write(std::string(1, c));
+    }
+}
+
+void SendPause(SendSession& s, Ui& ui, std::int32_t milliseconds) {
+    if (milliseconds < 1) return;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::min(milliseconds, 65535));
+    for (;;) {
+        ui.ProcessEvents();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        const int step = static_cast<int>(std::min<long long>(left, 10));
+        if (s.Comms.IsOpen()) s.Comms.Pump(step);
+        else ui.WaitForEvents(step);
+    }
+}
+
+void BeginSendProgress(SendSession& s, Ui& ui, const std::string& name, std::int32_t size) {
+    SendProgress& p = s.Progress;
+    p.Size = size;
+    p.Thousands = size > 30000;
+    p.Maximum = p.Thousands ? size / 1000 : size;
+    p.Value = 0;
+    p.Counted = 0;
+    ShowLabel(s, ui, name + "\n" + LongText(size) + "\nCharacters");
+    s.Display.FloodBarVisible = false;
+    SetPercent(s, ui, 0);
+}
+
+void CountSendProgress(SendSession& s, Ui& ui) {
+    SendProgress& p = s.Progress;
+    ++p.Counted;
+    if (p.Thousands && p.Counted % 1000 != 0 && p.Counted != p.Size) return;
+    if (p.Value >= p.Maximum) return;
+    ++p.Value;
+    // An empty file has no maximum: nothing to show.
+    if (p.Maximum > 0) SetPercent(s, ui, static_cast<int>(static_cast<std::int64_t>(p.Value) * 100 / p.Maximum));
+}
+
+void EndSendProgress(SendSession& s, Ui& ui) {
+    s.Display.SendLabel.clear();
+    s.Display.LabelVisible = false;
+    s.Display.FloodBarVisible = false;
+    SetPercent(s, ui, 0);
+    ui.HideProgress();
+}
+
+SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job) {
+    if (!s.Settings) {
+        Tell(ui, s.Settings.error, true);
+        return SendOutcome::Failed;
+    }
+    const CommsSettings& c = *s.Settings.settings;
+
+    // Checked before the port opens, so that a bad file never leaves the control waiting.
+    const auto text = ReadFileBytes(job.Path);
+    if (!text) return Fail(s, ui, "Cannot Read Program " + job.Path + " !");
+    if (text->empty() || job.Size <= 0) return Fail(s, ui, "Program " + job.Name + " Is Empty !");
+    const std::string device = suite.Devices.PortDevice(c.Port);
+    if (device.empty()) return Fail(s, ui, "No Serial Port Is Set For This Machine !");
+
+    // 1. Progress; Force shown and waiting.
+    BeginSendProgress(s, ui, job.Name, job.Size);
+    s.Display.ForceVisible = true;
+    ui.ProcessEvents();
+
+    // 2.-4. Wait for the start: XON/XOFF alone is off so that a start character DC1 is seen.
+    SerialOptions waiting;
+    waiting.lineSettings = c.LineSettings;
+    waiting.handshake = c.Handshake == 1 ? 0 : c.Handshake;
+    waiting.receiveThreshold = 1;
+    waiting.discardNulls = false;
+    s.Comms.SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
+    s.SendState = 1;
+    if ((c.Handshake == 2 || c.Handshake == 3) && c.StartMode == 6) s.Started = true;
+    std::string cause;
+    if (!s.Comms.Open(device, waiting, cause)) {
+        s.Display.ForceVisible = false;
+        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + cause);
+    }
+    for (;;) {
+        ui.ProcessEvents();
+        if (s.Aborted) {
+            s.Comms.Close();
+            s.Comms.SetEventHandler(nullptr);
+            s.SendState = 0;
+            s.Display.ForceVisible = false;
+            return SendOutcome::Aborted;
+        }
+        if (s.Started) break;
+        s.Comms.Pump(10);
+    }
+
+    // 5. Reopen for the transfer with the full handshake.
+    s.Comms.Close();
+    SerialOptions sending = waiting;
+    sending.handshake = c.Handshake;
+    sending.receiveThreshold = kSendingThreshold;
+    sending.discardNulls = true;
+    s.SendState = 2;
+    if (!s.Comms.Open(device, sending, cause)) {
+        s.Display.ForceVisible = false;
+        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + cause);
+    }
+
+    // 6. Name alone, Force gone, pause, bar shown.
+    ShowLabel(s, ui, job.Name);
+    s.Display.ForceVisible = false;
+    ui.ProcessEvents();
+    SendPause(s, ui, c.DelayAfterStart);
+    s.Display.FloodBarVisible = true;
+
+    // 7. Header by the controller flags; a control that gets a header gets no leader.
+    const std::string& eob = c.EndOfBlock;
+    if (suite.TerminalHeader) {
+        SendString(s, ui, std::string(1, '\x17') + s.DialogGroup + eob + '\x18' + job.Directory + eob + '\x19' + job.Name + eob);
+    } else if (suite.IntermotionMode == 3) {
+        SendString(s, ui, std::string(1, '\x01') + job.Directory + eob + '\x02' + job.Name + eob);
+    } else if (suite.IntermotionMode >= 4 && suite.IntermotionMode <= 6) {
+        SendString(s, ui, std::string(1, '\x18') + job.Directory + eob + '\x19' + job.Name + eob);
+    } else {
+        SendString(s, ui, c.Leader);
+    }
+
+    // 8.
+    SendPause(s, ui, c.DelayAfterHeader);
+    if (suite.RaskinControl) RaskinHandshake(s, ui);
+
+    // 9. The body: LF dropped, CR becomes the end of block. Window and line events are handled
+    // every few milliseconds rather than per character, which would cost more than the send.
+    auto lastPass = Clock::now();
+    for (char ch : *text) {
+        if (Clock::now() - lastPass >= std::chrono::milliseconds(2)) {
+            Idle(s, ui, 0);
+            lastPass = Clock::now();
+        }
+        if (s.Aborted) break;
+        if (ch == '\r') {
+            SendString(s, ui, eob);
+            SendPause(s, ui, c.DelayAfterBlock);
+            if (suite.RaskinControl) RaskinHandshake(s, ui);
+        } else if (ch != '\n' && c.NeverSend.find(ch) == std::string::npos) {
+            SendString(s, ui, std::string(1, ch));
+        }
+        CountSendProgress(s, ui);
+    }
+
+    // 10. End of program; what is queued goes out before the port closes.
+    s.SendState = 3;
+    SendString(s, ui, c.EndOfProgram);
+    SendPause(s, ui, c.DelayAfterEnd);
+    while (!s.Aborted && s.Comms.OutBufferCount() > 0) Idle(s, ui, 10);
+    const bool aborted = s.Aborted;
+    s.Comms.Close();
+    s.Comms.SetEventHandler(nullptr);
+    s.SendState = 0;
+    EndSendProgress(s, ui);
+    return aborted ? SendOutcome::Aborted : SendOutcome::Sent;
+}
+
+}  // namespace tarnivex

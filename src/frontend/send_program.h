@@ -1,0 +1,85 @@
+// Sending an NC program to a machine control over the serial line: wait for the start
+// condition (or the operator's Force), then the controller header or leader, the program with
+// each line end turned into the control's end of block, and the end of program; pauses and the
+// Raskin go-ahead as the settings and controller flags ask; progress in the send frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/comms_settings.h"
+#include "platform/serial_line.h"
+
+namespace tarnivex {
+
+class Ui;
+struct Suite;
+
+// What the send frame shows: the label, the percentage bar and the Force button.
+struct SendDisplay {
+    std::string SendLabel;
+    bool LabelVisible = false;
+    bool FloodBarVisible = false;
+    int FloodPercent = 0;
+    bool ForceVisible = false;
+};
+
+// Progress of one file: counts in units up to 30000 bytes, in thousands above.
+struct SendProgress {
+    std::int32_t Size = 0;
+    std::int32_t Maximum = 0;
+    std::int32_t Value = 0;
+    std::int32_t Counted = 0;
+    bool Thousands = false;
+};
+
+// State of the send dialog's serial side, kept while the dialog is open.
+struct SendSession {
+    explicit SendSession(SerialLine& comms) : Comms(comms) {}
+
+    SerialLine& Comms;
+    CommsReadResult Settings;   // read when the dialog opens; a failed read refuses every send
+    std::string DialogGroup;    // machine file stem named in the terminal header
+
+    std::int16_t SendState = 0; // 0 idle, 1 waiting for the start, 2 body, 3 end of program
+    bool Started = false;
+    bool Aborted = false;
+    SendDisplay Display;
+    SendProgress Progress;
+};
+
+struct SendJob {
+    std::string Directory;
+    std::string Name;
+    std::string Path;
+    std::int32_t Size = 0;
+};
+
+enum class SendOutcome { Sent, Aborted, Failed };
+
+// Sends one program. Failed (after a "Tarnivex" message, port closed) when the settings could
+// not be read, the program is empty or unreadable, or the port has no device or does not open.
+SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
+
+// The Force and Abort buttons of the send frame.
+void SendForce(SendSession& session);
+void SendAbort(SendSession& session);
+
+// Events of the serial line during a send: the start condition, input dropped while sending,
+// a break while the end of program goes out.
+void CommsEvent(SendSession& session, SerialEvent event);
+
+// Writes the text a character at a time, holding while 64 or more wait in the output queue;
+// stops at once when the send is aborted.
+void SendString(SendSession& session, Ui& ui, const std::string& text);
+
+// Waits the milliseconds (below 1: none; above 65535: 65535) with window and line events
+// flowing.
+void SendPause(SendSession& session, Ui& ui, std::int32_t milliseconds);
+
+// Progress display shared with the other send protocols.
+void BeginSendProgress(SendSession& session, Ui& ui, const std::string& name, std::int32_t size);
+void CountSendProgress(SendSession& session, Ui& ui);
+void EndSendProgress(SendSession& session, Ui& ui);
+
+}  // namespace tarnivex

@@ -1,0 +1,97 @@
+// A send dialog's serial side wired to a simulated control on a pseudo-terminal, with a
+// machine whose "Devices.cfg" maps COM3 to it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/send_program.h"
+#include "platform/serial_termios.h"
+#include "sim_control.h"
+
+namespace tarnivex::test {
+
+// A Ui whose event passes run a hook: the operator's buttons and the control's moves.
+class EventUi : public ScriptedUi {
+public:
+    std::function<void()> onEvents;
+    void ProcessEvents() override {
+        ScriptedUi::ProcessEvents();
+        if (onEvents) onEvents();
+    }
+};
+
+struct SendFixture {
+    TempDir dir;
+    SimControl sim;
+    TermiosSerialLine line;
+    SendSession session{line};
+    Suite suite;
+    EventUi ui;
+
+    SendFixture() {
+        line.SetModemSource([this] { return sim.Lines(); });
+        dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
+        suite.Devices = DeviceMap::Read(dir.Path());
+        session.DialogGroup = "PUNCH1";
+        UseSettings({});
+    }
+
+    // The cms file: port 3, a leader "..", CR LF ends of block, "%" at the end, started at once.
+    void UseSettings(const std::map<int, std::string>& change) {
+        std::vector<std::string> lines = {"Protocol : Tarnivex", "Port : 3", "9600", "N", "8", "1",
+                                          "Handshake : RTS/CTS", "Start : FORCE", "Start Character :",
+                                          "Leader : 2,46", "End Of Block : 1,13,1,10", "End : 1,37",
+                                          "Fourth :", "Never Send :", "Drop :", "Time Out : 0"};
+        for (const auto& [n, text] : change) {
+            if (lines.size() < static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n));
+            lines[static_cast<std::size_t>(n - 1)] = text;
+        }
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + "\r\n";
+        session.Settings = ReadCommsSettings(dir.Write("Data/PUNCH1.cms", bytes));
+    }
+
+    SendJob Program(const std::string& name, const std::string& bytes, const std::string& directory = "JOB1") {
+        SendJob job;
+        job.Directory = directory;
+        job.Name = name;
+        job.Path = dir.Write("jobs/" + directory + "/" + name + ".prg", bytes);
+        job.Size = static_cast<std::int32_t>(bytes.size());
+        return job;
+    }
+
+    // Sends with a watchdog: a send still running after the time limit is aborted, so a wait
+    // that never ends fails the test instead of hanging it.
+    SendOutcome Send(const SendJob& job, std::function<void()> hook = {}, int limitMs = 10000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        ui.onEvents = [this, hook, deadline] {
+            if (hook) hook();
+            if (std::chrono::steady_clock::now() > deadline) {
+                timedOut = true;
+                SendAbort(session);
+            }
+        };
+        session.Started = false;
+        session.Aborted = false;
+        const SendOutcome outcome = SendProgram(session, ui, suite, job);
+        ui.onEvents = nullptr;
+        return outcome;
+    }
+
+    // What the control has received once the line has been quiet for a while.
+    std::string Wire() {
+        sim.WaitForQuiet(100);
+        return sim.Received();
+    }
+
+    bool timedOut = false;
+};
+
+}  // namespace tarnivex::test

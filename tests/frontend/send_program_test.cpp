@@ -1,0 +1,321 @@
+#include "frontend/send_program.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "send_fixture.h"
+
+namespace tarnivex {
+namespace {
+
+using test::SendFixture;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = "N10 G00\r\nN20 X1\r\n";
+
+TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
+    struct Case {
+        const char* what;
+        std::string program;
+        std::map<int, std::string> settings;
+        bool terminal;
+        int intermotion;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"CR LF lines give one end of block each", kProgram, {}, false, 0, "..N10 G00\r\nN20 X1\r\n%"},
+        {"LF alone gives none", "N10\nN20\n", {}, false, 0, "..N10N20%"},
+        {"a lone CR gives one", "A\rB", {}, false, 0, "..A\r\nB%"},
+        {"the control's own end of block", kProgram, {{11, "1,59,2,10"}}, false, 0, "..N10 G00;\n\nN20 X1;\n\n%"},
+        {"only NUL is never sent by default", std::string("A\tB%\0C\x7f\r\n", 9), {}, false, 0,
+         "..A\tB%C\x7f\r\n%"},
+        {"never-send list", std::string("A\0B\x7f" "C\r\n", 7), {{14, "0,127,66"}}, false, 0, "..AC\r\n%"},
+        {"terminal header instead of the leader", kProgram, {}, true, 0,
+         "\x17PUNCH1\r\n\x18JOB1\r\n\x19PART7\r\n" + kProgram + "%"},
+        {"terminal header wins over intermotion", "A\r\n", {}, true, 3, "\x17PUNCH1\r\n\x18JOB1\r\n\x19PART7\r\nA\r\n%"},
+        {"intermotion 3", "A\r\n", {}, false, 3, "\x01JOB1\r\n\x02PART7\r\nA\r\n%"},
+        {"intermotion 4", "A\r\n", {}, false, 4, "\x18JOB1\r\n\x19PART7\r\nA\r\n%"},
+        {"intermotion 6", "A\r\n", {}, false, 6, "\x18JOB1\r\n\x19PART7\r\nA\r\n%"},
+        {"intermotion 2 gets the leader", "A\r\n", {}, false, 2, "..A\r\n%"},
+        {"empty framing strings", "A\r\n", {{10, ""}, {11, ""}, {12, ""}}, false, 0, "A"},
+    };
+    for (const Case& c : cases) {
+        SendFixture f;
+        f.UseSettings(c.settings);
+        f.suite.TerminalHeader = c.terminal;
+        f.suite.IntermotionMode = static_cast<std::int16_t>(c.intermotion);
+        EXPECT_EQ(f.Send(f.Program("PART7", c.program)), SendOutcome::Sent) << c.what;
+        EXPECT_EQ(f.Wire(), c.wire) << c.what;
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+        EXPECT_EQ(f.session.SendState, 0) << c.what;
+    }
+}
+
+// What the control does while the workstation waits for the start.
+enum class Move { None, Input, InputWithDc1, Cts, Dsr, Force };
+
+void Do(SendFixture& f, Move move) {
+    switch (move) {
+        case Move::None: break;
+        case Move::Input: f.sim.Send("AB"); break;
+        case Move::InputWithDc1: f.sim.Send("x\x11y"); break;
+        case Move::Cts: f.sim.SetCts(!f.sim.Lines().cts); break;
+        case Move::Dsr: f.sim.SetDsr(!f.sim.Lines().dsr); break;
+        case Move::Force: SendForce(f.session); break;
+    }
+}
+
+TEST(SendProgramTest, EachStartModeWaitsForItsOwnCondition) {
+    struct Case {
+        const char* mode;
+        const char* handshake;
+        const char* startCharacter;
+        std::vector<Move> noise;  // must not start the send
+        Move trigger;             // starts it
+    };
+    const Case cases[] = {
+        // XON/XOFF is off while waiting, so DC1 reaches the start test.
+        {"AUTO", "XON/XOFF", "17", {Move::Input, Move::Cts, Move::Dsr}, Move::InputWithDc1},
+        {"AUTO", "", "", {Move::Cts}, Move::Input},
+        {"ANY", "", "", {Move::Cts, Move::Dsr}, Move::Input},
+        {"CTS", "", "", {Move::Input, Move::Dsr}, Move::Cts},
+        {"DSR", "", "", {Move::Input, Move::Cts}, Move::Dsr},
+        {"EVENT", "", "", {}, Move::Dsr},
+        {"FORCE", "XON", "", {}, Move::Input},  // without RTS/CTS it waits for the first event
+        {"MANUAL", "", "", {Move::Input, Move::Cts, Move::Dsr}, Move::Force},
+        {"AUTO", "", "90", {Move::Input}, Move::Force},  // Force starts any mode
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.mode) + " " + c.handshake + " " + c.startCharacter;
+        SendFixture f;
+        f.UseSettings({{7, c.handshake}, {8, c.mode}, {9, c.startCharacter}});
+        int phase = 0;
+        bool startedEarly = false;
+        Clock::time_point noiseAt;
+        const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
+            if (phase == 0 && f.session.SendState == 1 && f.line.IsOpen()) {
+                for (Move m : c.noise) Do(f, m);
+                noiseAt = Clock::now();
+                phase = 1;
+            } else if (phase == 1 && Clock::now() - noiseAt > std::chrono::milliseconds(150)) {
+                startedEarly = f.session.SendState != 1 || f.session.Started;
+                EXPECT_EQ(f.sim.ReceivedCount(), 0u) << what;
+                Do(f, c.trigger);
+                phase = 2;
+            }
+        });
+        EXPECT_EQ(outcome, SendOutcome::Sent) << what;
+        EXPECT_FALSE(f.timedOut) << what;
+        EXPECT_FALSE(startedEarly) << what;
+        EXPECT_EQ(phase, 2) << what;
+        EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%") << what;
+    }
+}
+
+TEST(SendProgramTest, ForceWithHardwareHandshakeStartsWithoutWaiting) {
+    SendFixture f;
+    f.UseSettings({{7, "RTS/CTS"}, {8, "IMMEDIATE"}});
+    int passesWhileWaiting = 0;
+    EXPECT_EQ(f.Send(f.Program("PART7", kProgram), [&] { passesWhileWaiting += f.session.SendState == 1; }),
+              SendOutcome::Sent);
+    EXPECT_LE(passesWhileWaiting, 2);
+    EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+}
+
+TEST(SendProgramTest, AbortWhileWaitingSendsNothingAndClosesThePort) {
+    SendFixture f;
+    f.UseSettings({{8, "MANUAL"}});
+    int passes = 0;
+    bool wasOpen = false;
+    const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
+        wasOpen = wasOpen || f.line.IsOpen();
+        if (++passes == 20) SendAbort(f.session);
+    });
+    EXPECT_EQ(outcome, SendOutcome::Aborted);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_FALSE(f.line.IsOpen());
+    EXPECT_EQ(f.session.SendState, 0);
+    EXPECT_EQ(f.Wire(), "");
+    // The frame keeps showing what was about to go.
+    EXPECT_EQ(f.session.Display.SendLabel, "PART7\n17\nCharacters");
+}
+
+TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
+    SendFixture f;
+    std::string program;
+    for (int i = 0; i < 3000; ++i) program += "N" + std::to_string(i) + " X1.5 Y2.5\r\n";
+    const auto outcome = f.Send(f.Program("BIG", program), [&] {
+        if (f.session.SendState == 2 && f.sim.ReceivedCount() > 1000) SendAbort(f.session);
+    });
+    EXPECT_EQ(outcome, SendOutcome::Aborted);
+    EXPECT_FALSE(f.line.IsOpen());
+    const std::string wire = f.Wire();
+    const std::string full = ".." + program + "%";
+    ASSERT_GT(wire.size(), 1000u);
+    EXPECT_LT(wire.size(), full.size() - 1);
+    EXPECT_EQ(wire, full.substr(0, wire.size()));
+    EXPECT_EQ(wire.find('%'), std::string::npos);
+}
+
+// Main thread's processor time: a held line must not be spun on.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
+    struct Case {
+        const char* what;
+        const char* handshake;
+        bool cts;
+    };
+    const Case cases[] = {{"XOFF then XON", "XON/XOFF", false}, {"CTS low then high", "RTS/CTS", true}};
+    for (const Case& c : cases) {
+        SendFixture f;
+        f.UseSettings({{7, c.handshake}, {8, "MANUAL"}});
+        std::string program;
+        for (int i = 0; i < 2000; ++i) program += "N" + std::to_string(i) + " G01 X10.25\r\n";
+        constexpr int holdMs = 500;
+        if (c.cts) f.sim.HoldWithCts(3000, holdMs);
+        else f.sim.HoldWithXoff(3000, holdMs);
+        int passesWhileHeld = 0;
+        const double cpuBefore = ThreadCpuMs();
+        const auto begin = Clock::now();
+        const auto outcome = f.Send(f.Program("HELD", program), [&] {
+            if (f.session.SendState == 1) SendForce(f.session);
+            if (f.sim.CountWhenHeld() > 0 && !f.sim.HoldDone()) ++passesWhileHeld;
+        });
+        const double cpuMs = ThreadCpuMs() - cpuBefore;
+        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
+        ASSERT_TRUE(f.sim.HoldDone()) << c.what;
+        EXPECT_GE(f.sim.CountWhenHeld(), 3000u) << c.what;
+        EXPECT_EQ(f.sim.CountWhenReleased(), f.sim.CountWhenHeld()) << c.what << ": bytes came while held";
+        EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
+        EXPECT_GE(wallMs, holdMs) << c.what;
+        // The window kept getting its events while the control held the line...
+        EXPECT_GT(passesWhileHeld, 10) << c.what;
+        // ...and the wait did not spin: far less processor time than the hold lasted.
+        EXPECT_LT(cpuMs, holdMs * 0.4) << c.what << " wall " << wallMs;
+    }
+}
+
+TEST(SendProgramTest, RaskinControlGivesTheGoAheadAfterTheHeaderAndEveryBlock) {
+    SendFixture f;
+    f.suite.RaskinControl = true;
+    // The control answers each leader or end of block, with some noise before the "7".
+    std::atomic<int> answers{0};
+    f.sim.SetResponder([&](const std::string& got) -> std::string {
+        if (got == ".." || (got.size() >= 2 && got.compare(got.size() - 2, 2, "\r\n") == 0)) {
+            ++answers;
+            return "ok7";
+        }
+        return {};
+    });
+    EXPECT_EQ(f.Send(f.Program("PART7", kProgram)), SendOutcome::Sent);
+    EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+    EXPECT_EQ(answers, 3);
+}
+
+TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
+    SendFixture f;
+    f.suite.RaskinControl = true;
+    Clock::time_point firstBytes{};
+    const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
+        if (f.sim.ReceivedCount() == 0) return;
+        if (firstBytes == Clock::time_point{}) firstBytes = Clock::now();
+        if (Clock::now() - firstBytes > std::chrono::milliseconds(200)) SendAbort(f.session);
+    });
+    EXPECT_EQ(outcome, SendOutcome::Aborted);
+    EXPECT_EQ(f.Wire(), "..");
+}
+
+TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
+    SendFixture f;
+    f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
+    const auto begin = Clock::now();
+    EXPECT_EQ(f.Send(f.Program("PART7", kProgram)), SendOutcome::Sent);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+    EXPECT_GE(ms, 40 + 50 + 2 * 60 + 70);
+    EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+}
+
+TEST(SendProgramTest, ProgressCountsInUnitsUpTo30000BytesAndInThousandsAbove) {
+    for (const int size : {30000, 30001}) {
+        SendFixture f;
+        std::string program(static_cast<std::size_t>(size), 'X');
+        for (std::size_t i = 9; i < program.size(); i += 10) program[i - 1] = '\r', program[i] = '\n';
+        EXPECT_EQ(f.Send(f.Program("P", program)), SendOutcome::Sent);
+        EXPECT_EQ(f.ui.captions.front(), "P\n" + std::to_string(size) + "\nCharacters");
+        EXPECT_EQ(f.ui.captions.back(), "P");
+        EXPECT_EQ(f.session.Progress.Maximum, size == 30000 ? 30000 : 30) << size;
+        EXPECT_EQ(f.session.Progress.Value, f.session.Progress.Maximum) << size;
+        EXPECT_EQ(f.session.Progress.Counted, size) << size;
+        // Percentages rise to 100 and the display is cleared at the end.
+        ASSERT_GE(f.ui.progress.size(), 3u);
+        EXPECT_EQ(f.ui.progress[f.ui.progress.size() - 2], 100) << size;
+        EXPECT_EQ(f.ui.progress.back(), 0) << size;
+        EXPECT_FALSE(f.ui.progressVisible);
+        EXPECT_FALSE(f.session.Display.LabelVisible);
+        if (size == 30001) {
+            // Steps of one thousandth of the size: 3, 6, 10, 13, ... percent.
+            EXPECT_EQ(f.ui.progress[0], 3);
+            EXPECT_EQ(f.ui.progress[1], 6);
+            EXPECT_EQ(f.ui.progress[2], 10);
+            EXPECT_EQ(f.ui.progress.size(), 31u);
+        }
+    }
+}
+
+TEST(SendProgramTest, BadInputGivesAMessageAndLeavesThePortClosed) {
+    struct Case {
+        const char* what;
+        std::function<void(SendFixture&, SendJob&)> arrange;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no settings file",
+         [](SendFixture& f, SendJob&) { f.session.Settings = ReadCommsSettings(f.dir / "Data/NONE.cms"); }, "NONE.cms"},
+        {"short settings file",
+         [](SendFixture& f, SendJob&) {
+             f.session.Settings = ReadCommsSettings(f.dir.WriteLines("Data/SHORT.cms", {"x", "3", "9600"}));
+         },
+         "SHORT.cms"},
+        {"empty program", [](SendFixture& f, SendJob& job) { job = f.Program("EMPTY", ""); }, "Program EMPTY Is Empty !"},
+        {"program gone", [](SendFixture& f, SendJob& job) { job.Path = f.dir / "jobs/JOB1/GONE.prg"; },
+         "Cannot Read Program"},
+        {"port without a number", [](SendFixture& f, SendJob&) { f.UseSettings({{2, "Port : none"}}); },
+         "No Serial Port Is Set For This Machine !"},
+        {"port that does not open",
+         [](SendFixture& f, SendJob&) {
+             f.suite.Devices.SetPort(3, f.dir / "no-such-tty");
+         },
+         "Cannot Open Port COM3"},
+        {"line settings the port cannot take", [](SendFixture& f, SendJob&) { f.UseSettings({{4, "Q"}}); },
+         "Cannot Open Port COM3"},
+    };
+    for (const Case& c : cases) {
+        SendFixture f;
+        SendJob job = f.Program("PART7", kProgram);
+        c.arrange(f, job);
+        f.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(f.Send(job), SendOutcome::Failed) << c.what;
+        ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+        EXPECT_NE(f.ui.messages[0].text.find(c.message), std::string::npos) << c.what << ": " << f.ui.messages[0].text;
+        EXPECT_EQ(f.ui.messages[0].title, "Tarnivex");
+        EXPECT_TRUE(f.ui.messages[0].beep);
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+        EXPECT_EQ(f.session.SendState, 0) << c.what;
+        EXPECT_EQ(f.Wire(), "") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
