@@ -1,0 +1,418 @@
+#include "drawing/arcs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+
+using namespace bindmath;
+
+namespace {
+
+constexpr double kPi = kSuitePi;
+constexpr double kTwoPi = 6.28318530717958;
+// Past this many hits the walk over an arc's hits takes finer, evenly spread steps instead.
+constexpr double kMostWalkSteps = 65535;
+
+char LetterOf(const StationRecord& tool) {
+    return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
+}
+
+double ArcLength(double radius, double sweep) { return 2 * radius * kPi * std::fabs(sweep) / 360; }
+
+// Start, middle and end of the arc.
+void ThreePoints(DrawingEntity& e) {
+    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    const double r = e.Params(1), a = e.Params(10), s = e.Params(11);
+    const double angles[3] = {a, NormaliseAngle(a + s / 2), NormaliseAngle(a + s)};
+    for (int i = 0; i < 3; ++i) {
+        const PlanePoint d = Polar(r, angles[i]);
+        e.Points(i + 1) = RoundedPoint(cx + d.X, cy + d.Y);
+    }
+    e.Points(5) = e.Points(1);
+    e.Points(6) = e.Points(3);
+}
+
+ExtentBox BoxOfEnds(const DrawingEntity& e) { return ExtentBox::Of(e.Points(1), e.Points(3)); }
+
+// Box of the ends and the positions at every whole degree of the arc, at radius r.
+ExtentBox DegreeWalk(const DrawingEntity& e, double r) {
+    ExtentBox box = BoxOfEnds(e);
+    WalkDegrees(box, e.Points(4).X, e.Points(4).Y, r, e.Params(10), e.Params(11));
+    return box;
+}
+
+// Adds the hit positions from a0 over the sweep in steps of `step`. A step of 0, or one that
+// runs away from the sweep, visits nothing: false.
+bool WalkHits(ExtentBox& box, double cx, double cy, double r, double a0, double sweep,
+              double step) {
+    if (step == 0 || !IsFinite(step) || !IsFinite(a0) || !IsFinite(sweep) || !IsFinite(r)) {
+        return false;
+    }
+    const double steps = WholePartOf(sweep / step);
+    if (steps < 0) return false;
+    double visits = steps + 1;
+    double used = step;
+    if (steps > kMostWalkSteps) {
+        visits = kMostWalkSteps + 1;
+        used = sweep / kMostWalkSteps;
+    }
+    for (double i = 0; i < visits; ++i) {
+        const PlanePoint p = Polar(r, a0 + i * used);
+        box.Include(cx + p.X, cy + p.Y);
+    }
+    return true;
+}
+
+// The angle a start or end adjustment (a length along the arc) takes at radius r, or false when
+// the adjustment cannot be used: it would use up more than the arc, or the radius is 0.
+bool AdjustmentAngle(double adjustment, double r, double sweep, double length, double& angle) {
+    if (r == 0) return false;
+    angle = std::fabs(360 / (2 * kPi * r / adjustment)) * SignOf(adjustment);
+    if (sweep < 0) angle = -angle;
+    return !(SignOf(angle) == SignOf(sweep) && std::fabs(adjustment) > std::fabs(length));
+}
+
+double ToolAngle(const StationRecord& tool) {
+    const double angle = RoundHalfEven(NormaliseAngle(static_cast<double>(tool.Angle)), 3);
+    return RoundHalfEven(NormaliseAngle(angle + NormaliseAngle(static_cast<double>(tool.AngleOffset))),
+                         3);
+}
+
+void StorePitchAlongArc(DrawingEntity& e) {
+    if (e.Params(3) == 0 && e.Params(14) != 0) {
+        e.Params(3) = static_cast<float>(static_cast<double>(e.Params(12)) / e.Params(14) *
+                                         e.Params(6));
+    }
+}
+
+void BindArcPattern(DrawingEntity& e, bool punching) {
+    ThreePoints(e);
+    ToolAgainstArc tool;
+    if (punching) tool = MeasureToolAgainstArc(e.Tool, e.Params(10));
+    e.Params(2) = static_cast<float>(ArcLength(e.Params(1), e.Params(11)));
+    e.Params(5) = e.Params(1);
+    e.Params(6) = e.Params(2);
+    e.Params(13) = e.Params(10);
+    e.Params(14) = e.Params(11);
+    if (punching) e.Params(15) = e.Tool.Angle;
+    StorePitchAlongArc(e);
+
+    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    ExtentBox hits = BoxOfEnds(e);
+    WalkHits(hits, cx, cy, e.Params(1), e.Params(10), e.Params(11), e.Params(12));
+    StoreExtent1(e, hits);
+
+    ExtentBox pick;
+    if (punching) {
+        pick = DegreeWalk(e, e.Params(1));
+        const double m = std::max(tool.Along, tool.Across);
+        pick.Widen(m, m);
+    } else {
+        pick = DegreeWalk(e, static_cast<double>(e.Params(1)) + 5);
+    }
+    pick.WidenToFive();
+    StoreExtent2(e, pick);
+}
+
+void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
+    if (punching && LetterOf(e.Tool) == 'A' && e.Side <= 0 &&
+        static_cast<float>(2 * e.Params(1)) <= e.Tool.Dims(1)) {
+        // The round tool punches the hole in one hit.
+        e.Params(1) = e.Tool.Dims(1) / 2;
+    }
+    ThreePoints(e);
+    const double r = e.Params(1);
+    e.Params(2) = static_cast<float>(2 * r * kPi);
+    e.Params(5) = e.Params(1);
+    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    ExtentBox own = ExtentBox::At(cx - r, cy - r);
+    own.Include(cx + r, cy + r);
+    StoreExtent1(e, own);
+
+    if (punching) {
+        e.Params(15) = e.Tool.Angle;
+        const double m = std::max(e.Tool.Dims(1), e.Tool.Dims(2));
+        const double by = e.Side == 1 ? 1.5 * m : m / 2;
+        own.Widen(by, by);
+        own.WidenToFive();
+        StoreExtent2(e, own);
+        return;
+    }
+
+    ExtentBox pick = ExtentBox::At(cx - 1.01 * r, cy - 1.01 * r);
+    pick.Include(cx + 1.01 * r, cy + 1.01 * r);
+    pick.WidenToFive();
+    StoreExtent2(e, pick);
+    // Straight leads of a circle run along the radius: from outside, or from the centre side
+    // and no longer than the radius.
+    for (EntityLead* lead : {&e.LeadIn, &e.LeadOut}) {
+        if (std::abs(lead->Kind) != 1) continue;
+        if (e.Side > 0) {
+            lead->Angle = static_cast<float>(NormaliseAngle(static_cast<double>(e.Params(10))));
+        } else {
+            if (lead->Length > e.Params(1)) lead->Length = e.Params(1);
+            lead->Angle =
+                static_cast<float>(NormaliseAngle(static_cast<double>(e.Params(10)) + 180));
+        }
+    }
+    BindLeads(e, context);
+}
+
+void BindCutArc(DrawingEntity& e, const BindContext& context) {
+    ThreePoints(e);
+    const double R = e.Params(1);
+    const double A = e.Params(10);
+    const double S = e.Params(11);
+    const double L0 = ArcLength(R, S);
+    e.Params(2) = static_cast<float>(L0);
+    e.Params(5) = e.Params(1);
+
+    double a = A, s = S, L = L0;
+    if (e.Params(8) != 0) {
+        double d1 = 0;
+        if (AdjustmentAngle(e.Params(8), R, s, L, d1)) {
+            a += d1;
+            s -= d1;
+            L -= e.Params(8);
+        } else {
+            e.Params(8) = 0;
+        }
+    }
+    if (e.Params(9) != 0) {
+        double d2 = 0;
+        if (AdjustmentAngle(e.Params(9), R, s, L, d2)) {
+            s -= d2;
+            L -= e.Params(9);
+        } else {
+            e.Params(9) = 0;
+        }
+    }
+    if (L < 0) {
+        e.Params(8) = 0;
+        e.Params(9) = 0;
+        a = A;
+        s = S;
+        L = L0;
+    }
+    e.Params(6) = static_cast<float>(L);
+    e.Params(13) = static_cast<float>(a);
+    e.Params(14) = static_cast<float>(s);
+    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    const PlanePoint p5 = Polar(R, a);
+    const PlanePoint p6 = Polar(R, NormaliseAngle(a + s));
+    e.Points(5) = RoundedPoint(cx + p5.X, cy + p5.Y);
+    e.Points(6) = RoundedPoint(cx + p6.X, cy + p6.Y);
+
+    StoreExtent1(e, DegreeWalk(e, R));
+    ExtentBox pick = DegreeWalk(e, 1.01 * R);
+    pick.WidenToFive();
+    StoreExtent2(e, pick);
+    BindLeads(e, context);
+}
+
+void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
+    ThreePoints(e);
+    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    const double R = e.Params(1);
+    const double A = e.Params(10);
+    const double S = e.Params(11);
+    e.Params(2) = static_cast<float>(ArcLength(R, S));
+    const char letter = LetterOf(e.Tool);
+
+    if (letter == 'M' && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) {
+        // A cruciform tool makes a quarter arc with one hit on its bisector.
+        const double half = R + e.Tool.Dims(3) / 2;
+        const double k = std::sqrt(2 * half * half);
+        const PlanePoint d = Polar(k, NormaliseAngle(A + S / 2));
+        const Point h{static_cast<float>(cx + d.X), static_cast<float>(cy + d.Y)};
+        e.Points(5) = e.Points(6) = h;
+        e.Params(5) = static_cast<float>(k);
+        e.Params(6) = e.Params(2);
+        e.Params(12) = 0;
+        e.Params(13) = e.Params(10);
+        e.Params(14) = e.Params(11);
+        e.Params(15) = e.Tool.Angle;
+        ExtentBox own = ExtentBox::At(h.X, h.Y);
+        StoreExtent1(e, own);
+        own.Widen(e.Tool.Dims(2) / 2, e.Tool.Dims(2) / 2);
+        StoreExtent2(e, own);
+        return;
+    }
+
+    const ToolAgainstArc tool = MeasureToolAgainstArc(e.Tool, A);
+    double step = S == 0 ? 0 : std::fabs(e.Params(12)) * SignOf(S);
+    double T = RoundHalfEven(NormaliseAngle(static_cast<double>(e.Tool.Angle)), 3);
+    const bool turning = e.Counts(2) != 0 && IsStation20To99(e.Tool.Station.TypeClass);
+    double workR = R, a = A, s = S;
+
+    const bool plain =
+        e.Side == 0 && e.Params(8) == 0 && e.Params(9) == 0 && e.EndsInside == 0;
+    if (plain) {
+        e.Points(5) = e.Points(1);
+        e.Points(6) = e.Points(3);
+        e.Params(5) = e.Params(1);
+        e.Params(6) = e.Params(2);
+        e.Params(12) = static_cast<float>(step);
+        e.Params(13) = e.Params(10);
+        e.Params(14) = e.Params(11);
+        e.Params(15) = e.Tool.Angle;
+    } else {
+        workR = e.Side < 0 ? R - tool.Across / 2 : (e.Side > 0 ? R + tool.Across / 2 : R);
+        workR = RoundHalfEven(workR, 4);
+        if (workR < 0) {
+            // The tool is too large to run inside this arc.
+            ClearStationRecord(e.Tool);
+            return;
+        }
+        double L = kTwoPi * workR / 360 * std::fabs(s);
+        if (e.EndsInside != 0) {
+            double f = 0, g = 0;
+            bool fits = workR > 0;
+            if (fits && tool.Along != 0) {
+                f = std::fabs(360 / (kTwoPi * workR / tool.Along));
+                g = kTwoPi * workR / (360 / f);
+            }
+            if (!fits || std::fabs(g) > std::fabs(e.Params(2)) || f > std::fabs(S)) {
+                e.EndsInside = 0;
+            } else {
+                if (s < 0) f = -f;
+                a += f / 2;
+                s -= f;
+                L -= g;
+                if (turning) T += f / 2;
+            }
+        }
+        if (e.Params(8) != 0) {
+            double d1 = 0;
+            if (AdjustmentAngle(e.Params(8), workR, s, L, d1)) {
+                a += d1;
+                s -= d1;
+                L -= e.Params(8);
+                if (turning) T += d1;
+            } else {
+                e.Params(8) = 0;
+            }
+        }
+        if (e.Params(9) != 0) {
+            double d2 = 0;
+            if (AdjustmentAngle(e.Params(9), workR, s, L, d2)) {
+                s -= d2;
+                L -= e.Params(9);
+            } else {
+                e.Params(9) = 0;
+            }
+        }
+        if (L < 0) {
+            e.EndsInside = 0;
+            e.Params(8) = 0;
+            e.Params(9) = 0;
+            L = kTwoPi * workR / 360 * std::fabs(s);
+        }
+
+        double n = 1;
+        PlanePoint first{cx, cy}, last{cx, cy};
+        if (e.Side < 0 && workR == 0) {
+            // The tool fills the arc's circle: one hit at the centre.
+            step = 0;
+            e.Params(3) = 0;
+        } else {
+            if (step == 0) {
+                double p;
+                if (letter == 'A') {
+                    p = context.NibbleIncrement > 0 ? static_cast<double>(context.NibbleIncrement)
+                                                    : e.Tool.Dims(1) / 4.0;
+                    p = std::max(p, 0.1);
+                    p = std::min(p, 4.0);
+                    p = std::min(p, e.Tool.Dims(1) / 1.5);
+                } else {
+                    p = std::max(e.Tool.Dims(1) / 4.0, 0.1);
+                }
+                p = std::min(p, L);
+                // No length to step along: the next test lets one step cover the arc.
+                if (p > 0) {
+                    const double count = std::min(WholePartOf(L / p) + 1, kMostHits);
+                    step = s / (count - 1);
+                }
+            }
+            if (RoundHalfEven(std::fabs(s), 4) <= RoundHalfEven(std::fabs(step), 4) || step == 0) {
+                step = s;
+                n = 2;
+            } else {
+                n = std::min(WholePartOf(std::fabs(s) / std::fabs(step)) + 1, kMostHits);
+                step = s / (n - 1);
+            }
+            const PlanePoint d5 = Polar(workR, a);
+            const PlanePoint d6 = Polar(workR, a + s);
+            first = {cx + d5.X, cy + d5.Y};
+            last = {cx + d6.X, cy + d6.Y};
+        }
+        e.Points(5) = Point{static_cast<float>(first.X), static_cast<float>(first.Y)};
+        e.Points(6) = Point{static_cast<float>(last.X), static_cast<float>(last.Y)};
+        e.Params(5) = static_cast<float>(workR);
+        e.Params(6) = s == 0 ? 0.0f : static_cast<float>(2 * workR * kPi / (360 / std::fabs(s)));
+        e.Params(12) = static_cast<float>(step);
+        e.Params(13) = static_cast<float>(a);
+        e.Params(14) = static_cast<float>(s);
+        e.Params(15) = static_cast<float>(T);
+        e.Counts(1) = static_cast<std::int16_t>(n);
+    }
+
+    if (e.Counts(1) == 1) {
+        StoreExtent1(e, ExtentBox::At(cx, cy));
+    } else {
+        StorePitchAlongArc(e);
+        ExtentBox hits;
+        if (!WalkHits(hits, cx, cy, workR, a, s, step)) {
+            // No step to walk by: the working ends stand for the hits.
+            hits = ExtentBox::Of(e.Points(5), e.Points(6));
+        }
+        StoreExtent1(e, hits);
+    }
+    ExtentBox pick = DegreeWalk(e, workR);
+    const double m = std::max(tool.Along, tool.Across);
+    pick.Widen(m, m);
+    pick.WidenToFive();
+    StoreExtent2(e, pick);
+}
+
+}  // namespace
+
+ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle) {
+    const char letter = LetterOf(tool);
+    if (letter == 'A') return {tool.Dims(1), tool.Dims(1)};
+    if (letter == 'S') return {10, 10};
+    const double t = ToolAngle(tool);
+    auto same = [t](double angle) { return t == RoundHalfEven(NormaliseAngle(angle), 3); };
+    if (same(startAngle + 90) || same(startAngle + 270)) return {tool.Dims(1), tool.Dims(2)};
+    if (same(startAngle) || same(startAngle + 180)) return {tool.Dims(2), tool.Dims(1)};
+    return {tool.Dims(1), tool.Dims(1)};
+}
+
+void BindArc(DrawingEntity& entity, const BindContext& context) {
+    const bool punching = HasPunchingTool(entity);
+    switch (entity.EntityCode) {
+        case kCodeArcPattern:
+            BindArcPattern(entity, punching);
+            return;
+        case kCodeCircle:
+            BindCircle(entity, punching, context);
+            return;
+        case kCodeArcProfile:
+            if (punching) {
+                BindNibbledArc(entity, context);
+            } else {
+                BindCutArc(entity, context);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,17 @@
+// Round entities: arc profiles cut or nibbled, circles and arc patterns.
+#pragma once
+
+#include "drawing/bind.h"
+
+namespace tarnivex {
+
+// BindArc (codes 130, 151, 230) is declared with the other families in bind.h.
+
+// A punching tool's size along an arc at its start and across it (radially).
+struct ToolAgainstArc {
+    double Along = 0;
+    double Across = 0;
+};
+ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle);
+
+}  // namespace tarnivex

@@ -1,0 +1,444 @@
+#include "drawing/leads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/shapes.h"
+
+namespace tarnivex {
+
+// ---- shared by the binding families -------------------------------------------------------
+
+namespace bindmath {
+
+PlanePoint Polar(double length, double angle) {
+    PlanePoint p;
+    PolarToCartesian(length, angle, p.X, p.Y);
+    return p;
+}
+
+Point RoundedPoint(double x, double y) {
+    return Point{static_cast<float>(RoundHalfEven(x, 4)), static_cast<float>(RoundHalfEven(y, 4))};
+}
+
+int SignOf(double value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
+
+ExtentBox ExtentBox::At(double x, double y) {
+    ExtentBox box;
+    box.Include(x, y);
+    return box;
+}
+
+ExtentBox ExtentBox::Of(const Point& a, const Point& b) {
+    ExtentBox box = At(a.X, a.Y);
+    box.Include(b.X, b.Y);
+    return box;
+}
+
+void ExtentBox::Include(double x, double y) {
+    if (Empty) {
+        MinX = MaxX = x;
+        MinY = MaxY = y;
+        Empty = false;
+        return;
+    }
+    MinX = std::min(MinX, x);
+    MaxX = std::max(MaxX, x);
+    MinY = std::min(MinY, y);
+    MaxY = std::max(MaxY, y);
+}
+
+void ExtentBox::Include(const ExtentBox& other) {
+    if (other.Empty) return;
+    Include(other.MinX, other.MinY);
+    Include(other.MaxX, other.MaxY);
+}
+
+void ExtentBox::Widen(double dx, double dy) {
+    MinX -= dx;
+    MaxX += dx;
+    MinY -= dy;
+    MaxY += dy;
+}
+
+void ExtentBox::WidenToFive() {
+    const double w = MaxX - MinX;
+    if (w < 5) {
+        MinX -= (5 - w) / 2;
+        MaxX += (5 - w) / 2;
+    }
+    const double h = MaxY - MinY;
+    if (h < 5) {
+        MinY -= (5 - h) / 2;
+        MaxY += (5 - h) / 2;
+    }
+}
+
+namespace {
+
+void StoreBox(Array1<Point, 2>& extent, const ExtentBox& box) {
+    extent(1) = Point{static_cast<float>(box.MinX), static_cast<float>(box.MinY)};
+    extent(2) = Point{static_cast<float>(box.MaxX), static_cast<float>(box.MaxY)};
+}
+
+}  // namespace
+
+void StoreExtent1(DrawingEntity& entity, const ExtentBox& box) { StoreBox(entity.Extent1, box); }
+void StoreExtent2(DrawingEntity& entity, const ExtentBox& box) { StoreBox(entity.Extent2, box); }
+
+void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, double sweep) {
+    if (!IsFinite(start) || !IsFinite(sweep) || !IsFinite(r)) return;
+    const double first = NearestWhole(start);
+    const double last = NearestWhole(start + sweep);
+    const double step = sweep < 0 ? -1 : 1;
+    const double span = (last - first) * step;  // whole degrees still to walk
+    if (span < 0) return;
+    // Past a full turn the positions repeat.
+    const long count = static_cast<long>(std::min(span, 360.0)) + 1;
+    for (long i = 0; i < count; ++i) {
+        const PlanePoint p = Polar(r, first + step * static_cast<double>(i));
+        box.Include(cx + p.X, cy + p.Y);
+    }
+}
+
+double WholePartOf(double quotient, bool* isWhole) {
+    const double nearest = std::round(quotient);
+    const bool whole = std::fabs(quotient - nearest) <= 4e-7 * std::max(1.0, std::fabs(quotient));
+    if (isWhole) *isWhole = whole;
+    return whole ? nearest : std::floor(quotient);
+}
+
+}  // namespace bindmath
+
+using namespace bindmath;
+
+// ---- leads --------------------------------------------------------------------------------
+
+std::int16_t LeadArcDirection(std::int16_t flag, double sweep, std::int16_t directionOption) {
+    if (flag != 1 && flag != -1) return 0;
+    const int turning = sweep < 0 ? -1 : 1;
+    const int option = directionOption == 1 ? 1 : -1;
+    return static_cast<std::int16_t>(flag * turning * option);
+}
+
+namespace {
+
+bool IsLineProfile(std::int16_t code) {
+    return code == kCodeLineProfile || code == kCodeProfile521 || code == kCodeProfile522;
+}
+
+const EntityLead& LeadOf(int which, const DrawingEntity& entity) {
+    return which == kLeadIn ? entity.LeadIn : entity.LeadOut;
+}
+
+// Direction of travel along the profile where the lead meets it. A circle has no working
+// angles of its own, so its start angle and sweep give the tangents at its ends.
+double BaseDirection(int which, const DrawingEntity& e) {
+    if (IsLineProfile(e.EntityCode)) return e.Params(10);
+    double start, sweep;
+    if (e.EntityCode == kCodeArcProfile) {
+        start = e.Params(13);
+        sweep = e.Params(14);
+    } else if (e.EntityCode == kCodeCircle) {
+        start = e.Params(10);
+        sweep = e.Params(11);
+    } else {
+        return 0;
+    }
+    const double quarter = sweep < 0 ? -90 : 90;
+    return which == kLeadIn ? NormaliseAngle(start + quarter)
+                            : NormaliseAngle(start + sweep + quarter);
+}
+
+StraightLead StraightFrom(int which, const EntityLead& lead, PlanePoint start, PlanePoint end,
+                          double leadOutAngle) {
+    const bool drawn = std::abs(lead.Kind) == 1 && lead.Length != 0;
+    StraightLead out;
+    if (which == kLeadIn) {
+        PlanePoint outer = start;
+        if (drawn) {
+            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            outer = {start.X + d.X, start.Y + d.Y};
+        }
+        out.X1 = outer.X;
+        out.Y1 = outer.Y;
+        out.X2 = start.X;
+        out.Y2 = start.Y;
+        out.Angle = NormaliseAngle(static_cast<double>(lead.Angle) + 180);
+    } else {
+        PlanePoint outer = end;
+        if (drawn) {
+            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            outer = {end.X + d.X, end.Y + d.Y};
+        }
+        out.X1 = end.X;
+        out.Y1 = end.Y;
+        out.X2 = outer.X;
+        out.Y2 = outer.Y;
+        out.Angle = leadOutAngle;
+    }
+    out.Length = lead.Length;
+    out.X1 = RoundHalfEven(out.X1, 4);
+    out.Y1 = RoundHalfEven(out.Y1, 4);
+    out.X2 = RoundHalfEven(out.X2, 4);
+    out.Y2 = RoundHalfEven(out.Y2, 4);
+    out.Length = RoundHalfEven(out.Length, 4);
+    out.Angle = RoundHalfEven(out.Angle, 3);
+    return out;
+}
+
+}  // namespace
+
+void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end) {
+    start = {};
+    end = {};
+    if (IsLineProfile(e.EntityCode)) {
+        start = AsPlane(e.Points(1));
+        end = AsPlane(e.Points(3));
+        if (e.Params(3) != 0) {
+            const PlanePoint d = Polar(e.Params(3), e.Params(10));
+            start = {start.X + d.X, start.Y + d.Y};
+        }
+        if (e.Params(4) != 0) {
+            const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+            end = {end.X + d.X, end.Y + d.Y};
+        }
+    } else if (e.EntityCode == kCodeArcProfile || e.EntityCode == kCodeCircle) {
+        const PlanePoint c = AsPlane(e.Points(4));
+        start = AsPlane(e.Points(1));
+        end = AsPlane(e.Points(3));
+        if (e.Params(8) != 0) {
+            const PlanePoint d = Polar(e.Params(1), e.Params(13));
+            start = {c.X + d.X, c.Y + d.Y};
+        }
+        if (e.Params(9) != 0) {
+            const PlanePoint d = Polar(
+                e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
+            end = {c.X + d.X, c.Y + d.Y};
+        }
+    }
+}
+
+StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity) {
+    PlanePoint s, e;
+    LeadWorkingEnds(entity, s, e);
+    return StraightFrom(which, LeadOf(which, entity), s, e, entity.LeadOut.Angle);
+}
+
+ArcLead LeadArcPoints(int which, const DrawingEntity& entity, std::int16_t directionOption) {
+    PlanePoint s, e;
+    LeadWorkingEnds(entity, s, e);
+    const EntityLead& lead = LeadOf(which, entity);
+    const PlanePoint p = which == kLeadIn ? s : e;
+    const int magnitude = std::abs(lead.Kind);
+    ArcLead out;
+    if (magnitude != 2 && magnitude != 3) {
+        // Straight leads, and kinds that name no arc, meet the profile at a point.
+        out.CentreX = out.X1 = out.X2 = RoundHalfEven(p.X, 4);
+        out.CentreY = out.Y1 = out.Y2 = RoundHalfEven(p.Y, 4);
+        return out;
+    }
+    const double q = magnitude == 2 ? 90 : 180;
+    const bool counterClockwise =
+        (lead.Kind > 0 && directionOption == 0) || (lead.Kind < 0 && directionOption != 0);
+    const double d = BaseDirection(which, entity);
+    const double r = lead.Length;
+    const PlanePoint toCentre = Polar(r, counterClockwise ? d + 90 : d - 90);
+    const PlanePoint c{p.X + toCentre.X, p.Y + toCentre.Y};
+    double a0;
+    PlanePoint first, last;
+    if (counterClockwise) {
+        out.Sweep = q;
+        if (which == kLeadIn) {
+            a0 = NormaliseAngle(NormaliseAngle(d - 90) - q);
+        } else {
+            a0 = NormaliseAngle(d - 90);
+        }
+    } else {
+        out.Sweep = -q;
+        if (which == kLeadIn) {
+            a0 = NormaliseAngle(NormaliseAngle(d + 90) + q);
+        } else {
+            a0 = NormaliseAngle(d + 90);
+        }
+    }
+    if (which == kLeadIn) {
+        const PlanePoint o = Polar(r, a0);
+        first = {c.X + o.X, c.Y + o.Y};
+        last = s;
+    } else {
+        const PlanePoint o = Polar(r, NormaliseAngle(a0 + out.Sweep));
+        first = e;
+        last = {c.X + o.X, c.Y + o.Y};
+    }
+    out.CentreX = RoundHalfEven(c.X, 4);
+    out.CentreY = RoundHalfEven(c.Y, 4);
+    out.Radius = RoundHalfEven(r, 4);
+    out.StartAngle = RoundHalfEven(a0, 3);
+    out.Sweep = RoundHalfEven(out.Sweep, 3);
+    out.X1 = RoundHalfEven(first.X, 4);
+    out.Y1 = RoundHalfEven(first.Y, 4);
+    out.X2 = RoundHalfEven(last.X, 4);
+    out.Y2 = RoundHalfEven(last.Y, 4);
+    return out;
+}
+
+StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity) {
+    const double cx = entity.Points(4).X;
+    const double cy = entity.Points(4).Y;
+    const double p1 = entity.Params(1);
+    const double p2 = entity.Params(2);
+    const double a = entity.Params(10);
+    PlanePoint s;
+    switch (entity.EntityCode) {
+        case kCodeCircle: {
+            const PlanePoint d = Polar(p1, a);
+            s = {cx + d.X, cy + d.Y};
+            break;
+        }
+        case kCodeSingleD:
+        case kCodeDoubleD: {
+            const double rise = entity.EntityCode == kCodeSingleD ? p2 - p1 : p2 / 2;
+            s = {cx + HalfFlat(p1, rise), cy + rise};
+            RotatePoint(cx, cy, s.X, s.Y, a);
+            break;
+        }
+        case kCodeObround:
+        case kCodeRadRect:
+        case kCodeRectangle: {
+            const PlanePoint d = Polar(p1 / 2, a);
+            s = {cx + d.X, cy + d.Y};
+            break;
+        }
+        default:
+            break;
+    }
+    return StraightFrom(which, LeadOf(which, entity), s, s,
+                        static_cast<double>(entity.LeadOut.Angle) + 180);
+}
+
+void BindLeads(DrawingEntity& entity, const BindContext& context) {
+    for (const int which : {kLeadIn, kLeadOut}) {
+        const EntityLead& lead = LeadOf(which, entity);
+        Point& end = which == kLeadIn ? entity.Points(5) : entity.Points(6);
+        const int magnitude = std::abs(lead.Kind);
+        ExtentBox box;
+        if (magnitude == 1) {
+            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            const double x = end.X + d.X;
+            const double y = end.Y + d.Y;
+            end = Point{static_cast<float>(x), static_cast<float>(y)};
+            box = ExtentBox::At(x, y);
+        } else if (magnitude == 2 || magnitude == 3) {
+            const ArcLead arc = LeadArcPoints(which, entity, context.DirectionOption);
+            if (which == kLeadIn) {
+                end = Point{static_cast<float>(arc.X1), static_cast<float>(arc.Y1)};
+            } else {
+                end = Point{static_cast<float>(arc.X2), static_cast<float>(arc.Y2)};
+            }
+            box = ExtentBox::At(arc.X1, arc.Y1);
+            box.Include(arc.X2, arc.Y2);
+            WalkDegrees(box, arc.CentreX, arc.CentreY, arc.Radius, arc.StartAngle, arc.Sweep);
+        } else {
+            continue;
+        }
+        for (Array1<Point, 2>* extent : {&entity.Extent1, &entity.Extent2}) {
+            ExtentBox widened = ExtentBox::Of((*extent)(1), (*extent)(2));
+            widened.Include(box);
+            StoreBox(*extent, widened);
+        }
+    }
+}
+
+namespace {
+
+std::string FixedName(const char* name) {
+    std::string text = name;
+    text.resize(DrawingEntity::kNameWidth, ' ');
+    return text;
+}
+
+}  // namespace
+
+void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& record,
+                     const BindContext& context) {
+    std::int16_t flag = entity.Side;
+    if (entity.EntityCode == kCodeArcProfile || entity.EntityCode == kCodeCircle) {
+        flag = LeadArcDirection(entity.Side, entity.Params(11), context.DirectionOption);
+    }
+    ClearEntity(record);
+    const int magnitude = std::abs(LeadOf(which, entity).Kind);
+    // Kinds above 3 name no lead.
+    if (magnitude >= 1 && magnitude <= 3) {
+        if (magnitude == 1) {
+            const StraightLead lead = LineArcLeadPoints(which, entity);
+            record.EntityCode = kCodeLineProfile;
+            record.EntityName = FixedName("Line Profile");
+            record.Points(1) = Point{static_cast<float>(lead.X1), static_cast<float>(lead.Y1)};
+            record.Points(3) = Point{static_cast<float>(lead.X2), static_cast<float>(lead.Y2)};
+            record.Params(1) = static_cast<float>(lead.Length);
+            record.Params(10) = static_cast<float>(lead.Angle);
+            record.Side = flag;
+        } else {
+            const ArcLead lead = LeadArcPoints(which, entity, context.DirectionOption);
+            record.EntityCode = kCodeArcProfile;
+            record.EntityName = FixedName("Arc Profile");
+            record.Points(4) =
+                Point{static_cast<float>(lead.CentreX), static_cast<float>(lead.CentreY)};
+            record.Params(1) = static_cast<float>(lead.Radius);
+            record.Params(10) = static_cast<float>(lead.StartAngle);
+            record.Params(11) = static_cast<float>(lead.Sweep);
+            record.Side = LeadArcDirection(flag, lead.Sweep, context.DirectionOption);
+        }
+        if (which == kLeadIn) {
+            record.Counts(8) = 1;
+        } else {
+            record.Counts(8) = 2;
+            CopyEndAction(entity.EndAction, record.EndAction);
+        }
+    }
+    CopyStationRecord(entity.Tool, record.Tool);
+    BindEntity(record, context);
+}
+
+void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context) {
+    DrawingEntity& e = entity;
+    if (e.EntityCode == kCodeArcProfile) {
+        const PlanePoint c = AsPlane(e.Points(4));
+        if (e.Params(8) != 0) {
+            const PlanePoint d = Polar(e.Params(1), e.Params(13));
+            e.Points(1) = Point{static_cast<float>(c.X + d.X), static_cast<float>(c.Y + d.Y)};
+        }
+        if (e.Params(9) != 0) {
+            const PlanePoint d = Polar(
+                e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
+            e.Points(3) = Point{static_cast<float>(c.X + d.X), static_cast<float>(c.Y + d.Y)};
+        }
+        e.Params(8) = 0;
+        e.Params(9) = 0;
+        e.Params(10) = e.Params(13);
+        e.Params(11) = e.Params(14);
+    } else if (IsLineProfile(e.EntityCode)) {
+        if (e.Params(3) != 0) {
+            const PlanePoint d = Polar(e.Params(3), e.Params(10));
+            e.Points(1) = Point{static_cast<float>(e.Points(1).X + d.X),
+                                static_cast<float>(e.Points(1).Y + d.Y)};
+        }
+        if (e.Params(4) != 0) {
+            const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+            e.Points(3) = Point{static_cast<float>(e.Points(3).X + d.X),
+                                static_cast<float>(e.Points(3).Y + d.Y)};
+        }
+        e.Params(1) = static_cast<float>(static_cast<double>(e.Params(1)) -
+                                         (static_cast<double>(e.Params(4)) + e.Params(3)));
+        e.Params(3) = 0;
+        e.Params(4) = 0;
+    }
+    BindEntity(entity, context);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,254 @@
+#include "drawing/lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+
+using namespace bindmath;
+
+namespace {
+
+char LetterOf(const StationRecord& tool) {
+    return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
+}
+
+void MidpointStep(DrawingEntity& e) {
+    e.Points(2) = RoundedPoint((static_cast<double>(e.Points(1).X) + e.Points(3).X) / 2,
+                               (static_cast<double>(e.Points(1).Y) + e.Points(3).Y) / 2);
+    e.Points(4) = e.Points(2);
+}
+
+void SetPickBox(DrawingEntity& e, const ExtentBox& box, double referenceLength) {
+    SetPickBoxWithMinimum(e, box.MinX, box.MinY, box.MaxX, box.MaxY, referenceLength);
+}
+
+// Pick-box widening for hits: 5, or the tool's size when a punching tool is larger.
+double HitReach(const DrawingEntity& e, bool punching) {
+    return punching && e.Tool.Dims(1) > 5 ? e.Tool.Dims(1) : 5.0;
+}
+
+void BindMove(DrawingEntity& e) {
+    MidpointStep(e);
+    e.Points(5) = e.Points(1);
+    e.Points(6) = e.Points(3);
+    e.Params(5) = e.Params(1);
+    const ExtentBox box = ExtentBox::Of(e.Points(1), e.Points(3));
+    StoreExtent1(e, box);
+    SetPickBox(e, box, e.Params(1));
+}
+
+void BindLinearPattern(DrawingEntity& e, bool punching) {
+    e.Points(1) = e.Points(5);
+    e.Points(3) = e.Points(6);
+    MidpointStep(e);
+    double length, direction;
+    CartesianToPolar(static_cast<double>(e.Points(6).X) - e.Points(5).X,
+                     static_cast<double>(e.Points(6).Y) - e.Points(5).Y, length, direction);
+    e.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
+    e.Params(10) = static_cast<float>(RoundHalfEven(direction, 3));
+    e.Params(5) = e.Params(1);
+    if (SignOf(e.Params(2)) != SignOf(e.Params(1))) e.Params(2) = -e.Params(2);
+    ExtentBox box = ExtentBox::Of(e.Points(5), e.Points(6));
+    StoreExtent1(e, box);
+    const double r = HitReach(e, punching);
+    box.Widen(r, r);
+    SetPickBox(e, box, e.Params(1));
+}
+
+void BindCutLine(DrawingEntity& e, const BindContext& context) {
+    MidpointStep(e);
+    e.Points(5) = e.Points(1);
+    e.Points(6) = e.Points(3);
+    double working = e.Params(1);
+    if (e.Params(3) != 0) {
+        const PlanePoint d = Polar(e.Params(3), e.Params(10));
+        e.Points(5) = Point{static_cast<float>(e.Points(1).X + d.X),
+                            static_cast<float>(e.Points(1).Y + d.Y)};
+        working -= e.Params(3);
+    }
+    if (e.Params(4) != 0) {
+        const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+        e.Points(6) = Point{static_cast<float>(e.Points(3).X + d.X),
+                            static_cast<float>(e.Points(3).Y + d.Y)};
+        working -= e.Params(4);
+    }
+    e.Params(5) = static_cast<float>(working);
+    ExtentBox box = ExtentBox::Of(e.Points(5), e.Points(6));
+    StoreExtent1(e, box);
+    box.Include(e.Points(1).X, e.Points(1).Y);
+    box.Include(e.Points(3).X, e.Points(3).Y);
+    SetPickBox(e, box, e.Params(1));
+    BindLeads(e, context);
+}
+
+void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
+    MidpointStep(e);
+    e.Params(10) = NormaliseAngle(e.Params(10));
+    const double a = e.Params(10);
+    const char letter = LetterOf(e.Tool);
+    const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a);
+    const double W = tool.Along;
+    const double H = tool.Across;
+    const double R = tool.CornerRadius;
+
+    const bool adjusted =
+        e.Side != 0 || e.Params(3) != 0 || e.Params(4) != 0 || e.EndsInside != 0;
+    PlanePoint s = AsPlane(e.Points(1));
+    PlanePoint end = AsPlane(e.Points(3));
+    double L = e.Params(1);
+    if (adjusted) {
+        auto move = [](PlanePoint& p, double length, double angle, double sense) {
+            const PlanePoint d = Polar(length, angle);
+            p.X += sense * d.X;
+            p.Y += sense * d.Y;
+        };
+        if (e.Params(3) != 0) {
+            move(s, e.Params(3), a, 1);
+            L -= e.Params(3);
+        }
+        if (e.Params(4) != 0) {
+            move(end, e.Params(4), a, -1);
+            L -= e.Params(4);
+        }
+        if (e.EndsInside != 0) {
+            move(s, W / 2, a, 1);
+            move(end, W / 2, a, -1);
+            L -= W;
+        }
+        if (e.Side != 0) {
+            const bool right = (e.Side > 0 && context.DirectionOption == 1) ||
+                               (e.Side < 0 && context.DirectionOption != 1);
+            const double sideDirection = right ? a - 90 : a + 90;
+            move(s, H / 2, sideDirection, 1);
+            move(end, H / 2, sideDirection, 1);
+        }
+    }
+
+    // Largest pitch P and the quotient whose whole part gives the first count.
+    double P = 0;
+    double reach = L;
+    switch (letter) {
+        case 'A':
+            if (e.Params(2) != 0) {
+                P = std::fabs(e.Params(2));
+            } else if (context.NibbleIncrement != 0) {
+                P = std::fabs(context.NibbleIncrement);
+            } else {
+                P = std::min(std::clamp(W / 4, 0.1, 4.0), W / 1.5);
+            }
+            break;
+        case 'C':
+        case 'E':
+            P = W - 2 * R;
+            reach = L + W - 2 * R;
+            break;
+        case 'F':
+            P = W - H;
+            reach = L + W - H;
+            break;
+        case 'B':
+        case 'D':
+            P = W;
+            reach = L + W;
+            break;
+        default:
+            P = e.Params(2);
+            reach = L + W;
+            break;
+    }
+
+    double n = 1;
+    double pitch = 0;
+    // A largest pitch of 0 or less, or a line with no length to step along, gets one hit.
+    const double quotient = P > 0 ? reach / P : -1;
+    if (quotient > kMostHits) {
+        n = kMostHits;
+    } else if (quotient >= 0) {
+        bool whole = false;
+        n = WholePartOf(quotient, &whole) + 1;
+        if (whole) n -= 1;
+        if (n < 1) n = 1;
+    }
+    if (n == 1) {
+        if (letter == 'A' && adjusted && L > 0.1) {
+            n = 2;
+            pitch = L;
+        }
+    } else {
+        pitch = RoundHalfEven(L / (n - 1), 3);
+        if (pitch > P && n < kMostHits) {
+            n += 1;
+            pitch = RoundHalfEven(L / (n - 1), 3);
+        }
+    }
+
+    if (adjusted) {
+        e.Points(5) = Point{static_cast<float>(s.X), static_cast<float>(s.Y)};
+        e.Points(6) = Point{static_cast<float>(end.X), static_cast<float>(end.Y)};
+        e.Params(5) = static_cast<float>(L);
+    } else {
+        e.Points(5) = e.Points(1);
+        e.Points(6) = e.Points(3);
+        e.Params(5) = e.Params(1);
+    }
+    e.Params(2) = static_cast<float>(pitch);
+    e.Counts(1) = static_cast<std::int16_t>(n);
+
+    StoreExtent1(e, ExtentBox::Of(e.Points(5), e.Points(6)));
+    ExtentBox pick = ExtentBox::Of(e.Points(1), e.Points(3));
+    const double r = HitReach(e, true);
+    pick.Widen(r, r);
+    SetPickBox(e, pick, e.Params(1));
+}
+
+}  // namespace
+
+ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle) {
+    ToolAgainstLine out;
+    if (LetterOf(tool) == 'A') {
+        out.Along = out.Across = tool.Dims(1);
+        out.CornerRadius = 0;
+        return out;
+    }
+    const double t =
+        RoundHalfEven(NormaliseAngle(static_cast<double>(tool.Angle) + tool.AngleOffset), 3);
+    auto same = [t](double angle) { return t == RoundHalfEven(NormaliseAngle(angle), 3); };
+    if (same(lineAngle) || same(lineAngle + 180)) {
+        out = {tool.Dims(1), tool.Dims(2), tool.Dims(4)};
+    } else if (same(lineAngle + 90) || same(lineAngle + 270)) {
+        out = {tool.Dims(2), tool.Dims(1), tool.Dims(4)};
+    }
+    return out;
+}
+
+void BindLine(DrawingEntity& entity, const BindContext& context) {
+    const bool punching = HasPunchingTool(entity);
+    switch (entity.EntityCode) {
+        case kCodeLineLike:
+        case kCodeMove:
+            // A move that carries a punching tool keeps what it has.
+            if (!punching) BindMove(entity);
+            return;
+        case kCodeLinearPattern:
+            BindLinearPattern(entity, punching);
+            return;
+        case kCodeLineProfile:
+        case kCodeProfile521:
+        case kCodeProfile522:
+            if (punching) {
+                BindNibbledLine(entity, context);
+            } else {
+                BindCutLine(entity, context);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,19 @@
+// Straight entities: moves, profile lines nibbled or cut, and linear patterns.
+#pragma once
+
+#include "drawing/bind.h"
+
+namespace tarnivex {
+
+// BindLine (codes 105, 110, 120, 220, 521, 522) is declared with the other families in bind.h.
+
+// How a punching tool stands against a line: its length along the line, its width across it and
+// its corner radius. A tool turned neither along nor across counts as 10 by 10.
+struct ToolAgainstLine {
+    double Along = 10;
+    double Across = 10;
+    double CornerRadius = 0;
+};
+ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle);
+
+}  // namespace tarnivex

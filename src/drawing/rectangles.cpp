@@ -1,0 +1,230 @@
+#include "drawing/rectangles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+
+using namespace bindmath;
+
+namespace {
+
+char LetterOf(const StationRecord& tool) {
+    return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
+}
+
+bool IsPunchingSlot(const StationRecord& tool) {
+    return tool.Defined != 0 && tool.Station.TypeClass >= 10;
+}
+
+// Corner points from the centre and the signed sizes, and the box of the four corners.
+ExtentBox PlaceCorners(DrawingEntity& e) {
+    const double X = e.Points(4).X, Y = e.Points(4).Y;
+    const double p1 = e.Params(1), p2 = e.Params(2), A = e.Params(10);
+    double length, direction;
+    CartesianToPolar(-p1 / 2, -p2 / 2, length, direction);
+    const PlanePoint d = Polar(length, direction + A);
+    e.Points(1) = RoundedPoint(X + d.X, Y + d.Y);
+    e.Points(2) = RoundedPoint(X - d.X, Y - d.Y);
+    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+
+    ExtentBox box = ExtentBox::At(X, Y);
+    const PlanePoint along = Polar(p1, A);
+    const PlanePoint back = Polar(p1, A + 180);
+    box.Include(e.Points(1).X, e.Points(1).Y);
+    box.Include(e.Points(1).X + along.X, e.Points(1).Y + along.Y);
+    box.Include(e.Points(2).X, e.Points(2).Y);
+    box.Include(e.Points(2).X + back.X, e.Points(2).Y + back.Y);
+    return box;
+}
+
+class RectangleBinder {
+public:
+    explicit RectangleBinder(DrawingEntity& e)
+        : e_(e),
+          angle_(e.Params(10)),
+          letter_(LetterOf(e.Tool)),
+          first_(MeasureToolAgainstShape(e.Tool, angle_)),
+          second_(MeasureToolAgainstShape(e.Tool2, angle_)) {}
+
+    void Bind() {
+        if (e_.Side == 0) e_.Side = -1;
+        const std::int16_t noted = e_.Counts(1);
+        const bool secondUsable = IsPunchingSlot(e_.Tool2);
+        const bool outside = e_.Side > 0;
+        const bool largeStation = IsStation20To99(e_.Tool.Station.TypeClass);
+        bool twoTools = false;
+
+        if (outside && secondUsable) {
+            twoTools = true;
+            if (letter_ == 'A') {
+                e_.Params(3) = 0;
+            } else if (letter_ == 'B' || letter_ == 'D') {
+                double e1 = 0, e2 = 0;
+                if (first_.Lies) {
+                    Grow(1, first_.Along, false);
+                    e1 = first_.Along;
+                }
+                if (second_.Lies) {
+                    Grow(2, second_.Across, false);
+                    e2 = second_.Across;
+                }
+                Hold((Size(1) - e1) / 2);
+                Hold((Size(2) - e2) / 2);
+                e_.Params(4) = 0;
+                e_.Params(5) = 0;
+            }
+            e_.Counts(1) = 0;
+        } else if (outside) {
+            const double d1 = e_.Tool.Dims(1);
+            if (largeStation) {
+                Grow(1, d1, false);
+                Grow(2, d1, false);
+                Hold((Size(1) - d1) / 2);
+                Hold((Size(2) - d1) / 2);
+                e_.Params(4) = 0;
+            } else if (letter_ == 'A') {
+                e_.Params(3) = 0;
+            } else if (letter_ == 'B' || letter_ == 'D') {
+                if (first_.Lies) {
+                    Grow(1, first_.Along, false);
+                    Grow(2, first_.Across, false);
+                    Hold((Size(1) - first_.Along) / 2);
+                    Hold((Size(2) - first_.Across) / 2);
+                }
+                e_.Params(4) = 0;
+            }
+            ClearStationRecord(e_.Tool2);
+            e_.Params(5) = 0;
+            e_.Counts(1) = 0;
+        } else if (noted != 0) {
+            // Made by one hit: the rectangle takes the tool's size.
+            if (first_.Lies) {
+                Grow(1, first_.Along, true);
+                Grow(2, first_.Across, true);
+                if (FitsTool()) singleHit_ = true;
+            }
+            e_.Params(3) = e_.Params(4) = e_.Params(5) = 0;
+            ClearStationRecord(e_.Tool2);
+        } else {
+            e_.Counts(1) = 0;
+            if (secondUsable) {
+                twoTools = true;
+                if (first_.Lies) Grow(1, first_.Along, true);
+                if (second_.Lies) Grow(2, second_.Across, true);
+                Hold(Size(1) - (first_.Along + second_.Along));
+                Hold(Size(2) - (first_.Across + second_.Across));
+            } else {
+                if (largeStation) {
+                    const double d1 = e_.Tool.Dims(1), d2 = e_.Tool.Dims(2);
+                    if (Size(1) <= d1 && Size(2) <= d2) {
+                        e_.Params(3) = 0;
+                        e_.Counts(1) = -1;
+                        singleHit_ = true;
+                    } else {
+                        Grow(1, d1, true);
+                        Grow(2, d1, true);
+                        Hold(Size(1) - (d1 + d2));
+                        Hold(Size(2) - (d1 + d2));
+                    }
+                } else if (first_.Lies) {
+                    Grow(1, first_.Along, true);
+                    Grow(2, first_.Across, true);
+                    if (Size(1) <= 2 * first_.Along || Size(2) <= 2 * first_.Across) {
+                        e_.Params(3) = 0;
+                        e_.Counts(1) = -1;
+                    }
+                    Hold(Size(1) - 2 * first_.Along);
+                    Hold(Size(2) - 2 * first_.Across);
+                    if (FitsTool()) singleHit_ = true;
+                }
+                if (letter_ == 'A') {
+                    e_.Params(3) = 0;
+                } else {
+                    e_.Params(4) = 0;
+                }
+                ClearStationRecord(e_.Tool2);
+                e_.Params(5) = 0;
+            }
+        }
+
+        if (e_.Params(3) < 0) e_.Params(3) = 0;
+        e_.Points(4) = RoundedPoint(e_.Points(4).X, e_.Points(4).Y);
+        ExtentBox box = PlaceCorners(e_);
+        // The outline widens by what the tools reach beyond it; with two tools, by the larger.
+        double w1 = first_.Along, w2 = first_.Across;
+        if (twoTools) {
+            w1 = std::max(w1, second_.Along);
+            w2 = std::max(w2, second_.Across);
+        }
+        if (outside) box.Widen(w1 / 2, w2 / 2);
+        StoreExtent1(e_, singleHit_ ? ExtentBox::At(e_.Points(4).X, e_.Points(4).Y) : box);
+        if (outside) box.Widen(w1 / 2, w2 / 2);
+        box.WidenToFive();
+        StoreExtent2(e_, box);
+    }
+
+private:
+    double Size(int i) const { return std::fabs(static_cast<double>(e_.Params(i))); }
+
+    bool FitsTool() const {
+        return static_cast<float>(Size(1)) == static_cast<float>(first_.Along) &&
+               static_cast<float>(Size(2)) == static_cast<float>(first_.Across);
+    }
+
+    // Params(i) grows to `extent` keeping its sign (0 stays 0). With the one-side rule the centre
+    // first moves so that the edge through the start corner stays where it was.
+    void Grow(int i, double extent, bool oneSide) {
+        const double size = Size(i);
+        if (!(size < extent)) return;
+        const int sign = SignOf(e_.Params(i));
+        if (oneSide && e_.Counts(2) != 0) {
+            const PlanePoint d = Polar(sign * (extent - size) / 2, i == 1 ? angle_ : angle_ + 90);
+            e_.Points(4) = Point{static_cast<float>(e_.Points(4).X + d.X),
+                                 static_cast<float>(e_.Points(4).Y + d.Y)};
+        }
+        e_.Params(i) = static_cast<float>(sign * extent);
+    }
+
+    void Hold(double limit) {
+        if (e_.Params(3) > limit) e_.Params(3) = static_cast<float>(limit);
+    }
+
+    DrawingEntity& e_;
+    double angle_;
+    char letter_;
+    ToolAgainstShape first_;
+    ToolAgainstShape second_;
+    bool singleHit_ = false;
+};
+
+}  // namespace
+
+ToolAgainstShape MeasureToolAgainstShape(const StationRecord& tool, double shapeAngle) {
+    // Angles compared as the stored single-precision values.
+    const float a = static_cast<float>(shapeAngle);
+    const float t = NormaliseAngle(static_cast<float>(tool.Angle + tool.AngleOffset));
+    auto at = [a, t](float turn) { return t == NormaliseAngle(static_cast<float>(a + turn)); };
+    if (at(0) || at(180)) return {true, tool.Dims(1), tool.Dims(2)};
+    if (at(90) || at(270)) return {true, tool.Dims(2), tool.Dims(1)};
+    return {};
+}
+
+void BindRectangle(DrawingEntity& entity, const BindContext&) {
+    entity.Params(10) = NormaliseAngle(entity.Params(10));
+    if (!HasPunchingTool(entity)) {
+        ExtentBox box = PlaceCorners(entity);
+        StoreExtent1(entity, box);
+        box.WidenToFive();
+        StoreExtent2(entity, box);
+        return;
+    }
+    RectangleBinder(entity).Bind();
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,213 @@
+#include "drawing/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+
+using namespace bindmath;
+
+namespace {
+
+char LetterOf(const StationRecord& tool) {
+    return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
+}
+
+PlanePoint Offset(const PlanePoint& from, double length, double angle) {
+    const PlanePoint d = Polar(length, angle);
+    return {from.X + d.X, from.Y + d.Y};
+}
+PlanePoint Offset(const Point& from, double length, double angle) {
+    return Offset(AsPlane(from), length, angle);
+}
+
+// A punching tool's `Side` 0 means inside.
+void SettleSide(DrawingEntity& e) {
+    if (e.Side == 0) e.Side = -1;
+}
+
+ExtentBox SquareAbout(double cx, double cy, double half) {
+    ExtentBox box = ExtentBox::At(cx - half, cy - half);
+    box.Include(cx + half, cy + half);
+    return box;
+}
+
+void BindDShape(DrawingEntity& e, bool doubleD) {
+    e.Params(1) = std::fabs(e.Params(1));
+    e.Params(2) = std::fabs(e.Params(2));
+    e.Params(5) = 2 * e.Params(1);
+    const bool punching = HasPunchingTool(e);
+    const char letter = LetterOf(e.Tool);
+    if (punching && letter == (doubleD ? 'H' : 'G') &&
+        (e.Tool.Dims(1) != e.Params(5) || e.Tool.Dims(2) != e.Params(2))) {
+        // The shape takes the size of the tool that punches it.
+        e.Params(1) = e.Tool.Dims(1) / 2;
+        e.Params(2) = e.Tool.Dims(2);
+        e.Params(5) = e.Tool.Dims(1);
+    }
+    const std::int16_t noted = e.Counts(1);
+    if (punching) SettleSide(e);
+
+    const double X = e.Points(4).X, Y = e.Points(4).Y;
+    const double R = e.Params(1), W = e.Params(2);
+    if (doubleD) {
+        const double h = HalfFlat(R, W / 2);
+        e.Points(1) = RoundedPoint(X - h, Y - W / 2);
+        e.Points(2) = RoundedPoint(X + h, Y + W / 2);
+    } else {
+        const double rise = W - R;
+        const double h = HalfFlat(R, rise);
+        double length, a1, a2;
+        CartesianToPolar(-h, rise, length, a1);
+        CartesianToPolar(h, rise, length, a2);
+        if (a2 <= a1) a2 += 360;
+        e.Points(1) = RoundedPoint(X, Y + rise);
+        const PlanePoint far = Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
+        e.Points(2) = RoundedPoint(X + far.X, Y + far.Y);
+    }
+    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+
+    if (!punching) {
+        StoreExtent1(e, SquareAbout(X, Y, R));
+        ExtentBox pick = SquareAbout(X, Y, R + R / 100);
+        pick.WidenToFive();
+        StoreExtent2(e, pick);
+        return;
+    }
+    e.Counts(3) = letter == 'A' ? 0 : -1;
+    const double d = e.Tool.Dims(2);
+    const bool inside = e.Side <= 0;
+    // The path of the tool's centre, then the reach of its far edge.
+    const double path = inside ? R - d / 2 : R + d / 2;
+    StoreExtent1(e, noted == 1 ? ExtentBox::At(X, Y) : SquareAbout(X, Y, path));
+    ExtentBox pick = SquareAbout(X, Y, inside ? R : R + d);
+    pick.WidenToFive();
+    StoreExtent2(e, pick);
+}
+
+// Outline box of a shape made with a tool: outside, the tool's width widens it once for the
+// path of the tool's centre and once more for the pick box.
+void StoreToolBoxes(DrawingEntity& e, ExtentBox box, bool punching, bool oneHit) {
+    if (!punching) {
+        StoreExtent1(e, box);
+        box.WidenToFive();
+        StoreExtent2(e, box);
+        return;
+    }
+    const bool outside = e.Side > 0;
+    const double half = e.Tool.Dims(2) / 2;
+    if (outside) box.Widen(half, half);
+    StoreExtent1(e, oneHit ? ExtentBox::At(e.Points(4).X, e.Points(4).Y) : box);
+    if (outside) box.Widen(half, half);
+    box.WidenToFive();
+    StoreExtent2(e, box);
+}
+
+}  // namespace
+
+double HalfFlat(double r, double rise) { return std::sqrt(std::max(0.0, r * r - rise * rise)); }
+
+void BindSingleD(DrawingEntity& entity, const BindContext&) { BindDShape(entity, false); }
+
+void BindDoubleD(DrawingEntity& entity, const BindContext&) { BindDShape(entity, true); }
+
+void BindObround(DrawingEntity& entity, const BindContext&) {
+    DrawingEntity& e = entity;
+    e.Params(2) = std::fabs(e.Params(2));
+    const bool punching = HasPunchingTool(e);
+    const char letter = LetterOf(e.Tool);
+    const bool inside = e.Side <= 0;
+    std::int16_t hits = e.Counts(1);
+    if (punching) {
+        e.Params(1) = std::fabs(e.Params(1));
+        if (letter == 'A' && inside && e.Tool.Dims(1) >= e.Params(2)) {
+            e.Params(2) = e.Tool.Dims(1);
+        } else if (letter == 'F') {
+            if (inside && e.Tool.Dims(1) >= e.Params(1)) e.Params(1) = e.Tool.Dims(1);
+            if (inside && e.Tool.Dims(2) != e.Params(2)) e.Params(2) = e.Tool.Dims(2);
+        }
+        SettleSide(e);
+    }
+    const double p1 = e.Params(1), p2 = e.Params(2);
+    const double L = RoundHalfEven(SignOf(p1) == SignOf(p2) ? p1 - p2 : p1 + p2, 4);
+
+    if (punching && letter == 'F' && inside) {
+        double pitch = 0;
+        double count = 1;
+        if (e.Tool.Dims(1) < p1) {
+            pitch = static_cast<double>(e.Tool.Dims(1)) - e.Tool.Dims(2);
+            // A tool no longer than it is wide cannot step along the slot: one hit.
+            const double quotient = pitch > 0 ? L / pitch : -1;
+            if (quotient > kMostHits) {
+                count = kMostHits;
+            } else if (quotient >= 0) {
+                bool whole = false;
+                count = WholePartOf(quotient, &whole) + 1;
+                if (whole) count -= 1;
+                count = std::max(count, 1.0);
+            } else {
+                pitch = 0;
+            }
+        }
+        e.Params(3) = static_cast<float>(pitch);
+        e.Counts(1) = static_cast<std::int16_t>(count);
+        hits = e.Counts(1);
+    }
+
+    const double A = e.Params(10);
+    const double X = e.Points(4).X, Y = e.Points(4).Y;
+    double length, direction;
+    CartesianToPolar(-L / 2, -p2 / 2, length, direction);
+    const PlanePoint d = Polar(length, direction + A);
+    e.Points(1) = RoundedPoint(X + d.X, Y + d.Y);
+    e.Points(2) = RoundedPoint(X - d.X, Y - d.Y);
+    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+
+    if (punching) {
+        if (letter == 'A') {
+            e.Counts(3) = (!inside || e.Tool.Dims(2) <= std::fabs(p2) / 3) ? 0 : -1;
+        } else {
+            e.Counts(3) = -1;
+        }
+    }
+    e.Params(5) = static_cast<float>(L);
+
+    ExtentBox box = ExtentBox::At(X, Y);
+    const PlanePoint corners[6] = {
+        AsPlane(e.Points(1)),          Offset(e.Points(1), L, A),
+        Offset(e.Points(4), L / 2 + p2 / 2, A), AsPlane(e.Points(2)),
+        Offset(e.Points(2), L, A + 180), Offset(e.Points(4), L / 2 + p2 / 2, A + 180)};
+    for (const PlanePoint& p : corners) box.Include(p.X, p.Y);
+    StoreToolBoxes(e, box, punching, hits == 1);
+}
+
+void BindRadRect(DrawingEntity& entity, const BindContext&) {
+    DrawingEntity& e = entity;
+    e.Params(3) = std::fabs(e.Params(3));
+    const bool punching = HasPunchingTool(e);
+    const std::int16_t noted = e.Counts(1);
+    if (punching) {
+        e.Params(1) = std::fabs(e.Params(1));
+        e.Params(2) = std::fabs(e.Params(2));
+        SettleSide(e);
+        if (LetterOf(e.Tool) == 'A') e.Counts(3) = 0;
+    }
+    e.Points(3) = e.Points(1);
+    e.Points(5) = e.Points(1);
+    e.Points(6) = e.Points(3);
+
+    const double L = e.Params(1), H = e.Params(3), A = e.Params(10);
+    ExtentBox box = ExtentBox::At(e.Points(4).X, e.Points(4).Y);
+    const PlanePoint q1 = Offset(e.Points(1), H, A + 180);
+    const PlanePoint q1End = Offset(q1, L, A);
+    const PlanePoint q2 = Offset(e.Points(2), H, A);
+    const PlanePoint q2End = Offset(q2, L, A + 180);
+    for (const PlanePoint& p : {q1, q1End, q2, q2End}) box.Include(p.X, p.Y);
+    StoreToolBoxes(e, box, punching, noted == 1);
+}
+
+}  // namespace tarnivex

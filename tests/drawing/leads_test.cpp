@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+namespace {
+
+DrawingEntity ProfileLine(float x1, float y1, float x2, float y2, float angle = 0) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = kCodeLineProfile;
+    e.Points(1) = {x1, y1};
+    e.Points(3) = {x2, y2};
+    e.Params(1) = static_cast<float>(std::hypot(x2 - x1, y2 - y1));
+    e.Params(10) = angle;
+    return e;
+}
+
+void ExpectAt(double x, double y, double ex, double ey) {
+    EXPECT_NEAR(x, ex, 1e-4);
+    EXPECT_NEAR(y, ey, 1e-4);
+}
+
+TEST(LeadArcDirectionTest, TurnsArcSidesIntoLineSidesAndBack) {
+    struct Case {
+        std::int16_t flag;
+        double sweep;
+        std::int16_t option;
+        std::int16_t expected;
+    };
+    const Case cases[] = {{1, 90, 1, 1},   {1, 90, 0, -1}, {-1, -45, 1, 1}, {-1, -45, 0, -1},
+                          {1, 0, 1, 1},    {0, 30, 1, 0},  {2, 30, 1, 0},   {-2, -30, 0, 0}};
+    for (const Case& c : cases) {
+        const std::int16_t once = LeadArcDirection(c.flag, c.sweep, c.option);
+        EXPECT_EQ(once, c.expected) << c.flag << " " << c.sweep << " " << c.option;
+        if (c.expected != 0) {
+            EXPECT_EQ(LeadArcDirection(once, c.sweep, c.option), c.flag);
+        }
+    }
+}
+
+TEST(StraightLeadTest, LeadInComesOntoTheWorkingStart) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.LeadIn = {1, 5, 180, 0};
+    const StraightLead lead = LineArcLeadPoints(kLeadIn, line);
+    ExpectAt(lead.X1, lead.Y1, -5, 0);
+    ExpectAt(lead.X2, lead.Y2, 0, 0);
+    EXPECT_DOUBLE_EQ(lead.Length, 5);
+    EXPECT_DOUBLE_EQ(lead.Angle, 0);
+
+    BindEntity(line, {});
+    EXPECT_FLOAT_EQ(line.Points(5).X, -5);
+    EXPECT_FLOAT_EQ(line.Extent1(1).X, -5);
+    EXPECT_FLOAT_EQ(line.Extent2(1).X, -5);
+    EXPECT_FLOAT_EQ(line.Extent2(2).X, 100);
+}
+
+TEST(StraightLeadTest, StartsFromTheAdjustedEndsAndKeepsTheLeadOutAngleAsStored) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.Params(3) = 5;
+    line.Params(4) = 10;
+    line.LeadIn = {-1, 0, 90, 0};  // kind 1 of length 0: a point lead
+    line.LeadOut = {1, 4, -10, 0};
+    const StraightLead in = LineArcLeadPoints(kLeadIn, line);
+    ExpectAt(in.X1, in.Y1, 5, 0);
+    ExpectAt(in.X2, in.Y2, 5, 0);
+    const StraightLead out = LineArcLeadPoints(kLeadOut, line);
+    ExpectAt(out.X1, out.Y1, 90, 0);
+    ExpectAt(out.X2, out.Y2, 93.9392, -0.6946);
+    EXPECT_DOUBLE_EQ(out.Angle, -10);
+}
+
+struct ArcLeadCase {
+    const char* name;
+    int which;
+    std::int16_t kind;
+    std::int16_t option;
+    double radius, cx, cy, start, sweep, x1, y1, x2, y2;
+};
+
+void PrintTo(const ArcLeadCase& c, std::ostream* os) { *os << c.name; }
+
+class ArcLeadTest : public ::testing::TestWithParam<ArcLeadCase> {};
+
+TEST_P(ArcLeadTest, MeetsTheLineTangentially) {
+    const ArcLeadCase& c = GetParam();
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    (c.which == kLeadIn ? line.LeadIn : line.LeadOut) = {c.kind, 5, 0, 0};
+    const ArcLead lead = LeadArcPoints(c.which, line, c.option);
+    ExpectAt(lead.CentreX, lead.CentreY, c.cx, c.cy);
+    EXPECT_DOUBLE_EQ(lead.Radius, c.radius);
+    EXPECT_DOUBLE_EQ(lead.StartAngle, c.start);
+    EXPECT_DOUBLE_EQ(lead.Sweep, c.sweep);
+    ExpectAt(lead.X1, lead.Y1, c.x1, c.y1);
+    ExpectAt(lead.X2, lead.Y2, c.x2, c.y2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ArcLeadTest,
+    ::testing::Values(
+        ArcLeadCase{"QuarterInOptionZero", kLeadIn, 2, 0, 5, 0, 5, 180, 90, -5, 5, 0, 0},
+        ArcLeadCase{"QuarterInOptionOne", kLeadIn, 2, 1, 5, 0, -5, 180, -90, -5, -5, 0, 0},
+        ArcLeadCase{"NegativeKindOptionZero", kLeadIn, -2, 0, 5, 0, -5, 180, -90, -5, -5, 0, 0},
+        ArcLeadCase{"HalfInOptionZero", kLeadIn, 3, 0, 5, 0, 5, 90, 180, 0, 10, 0, 0},
+        ArcLeadCase{"QuarterOutOptionZero", kLeadOut, 2, 0, 5, 100, 5, 270, 90, 100, 0, 105, 5},
+        ArcLeadCase{"QuarterOutOptionOne", kLeadOut, 2, 1, 5, 100, -5, 90, -90, 100, 0, 105, -5},
+        // Kinds that name no arc meet the line at a point.
+        ArcLeadCase{"StraightKindIsAPoint", kLeadIn, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        ArcLeadCase{"UndefinedKindIsAPoint", kLeadOut, 4, 0, 0, 100, 0, 0, 0, 100, 0, 100, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BindLeadsTest, ArcLeadOutMovesTheWorkingEndAndWidensBothBoxes) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.LeadOut = {2, 5, 0, 0};
+    BindEntity(line, BindContext{0, 0});
+    EXPECT_FLOAT_EQ(line.Points(6).X, 105);
+    EXPECT_FLOAT_EQ(line.Points(6).Y, 5);
+    EXPECT_FLOAT_EQ(line.Extent1(2).X, 105);
+    EXPECT_FLOAT_EQ(line.Extent1(2).Y, 5);
+    // The pick box was already 20 high; the lead only pushes it out in X.
+    EXPECT_FLOAT_EQ(line.Extent2(2).X, 105);
+    EXPECT_FLOAT_EQ(line.Extent2(2).Y, 10);
+
+    // A half-circle lead-in bulges to the full radius beyond its ends.
+    DrawingEntity other = ProfileLine(0, 0, 100, 0);
+    other.LeadIn = {3, 5, 0, 0};
+    BindEntity(other, BindContext{0, 0});
+    EXPECT_FLOAT_EQ(other.Points(5).X, 0);
+    EXPECT_FLOAT_EQ(other.Points(5).Y, 10);
+    EXPECT_FLOAT_EQ(other.Extent1(1).X, -5);
+    EXPECT_FLOAT_EQ(other.Extent1(2).Y, 10);
+}
+
+TEST(ShapeLeadTest, StartsWhereTheShapesProfileStarts) {
+    struct Case {
+        std::int16_t code;
+        float p1, p2, angle;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {kCodeCircle, 10, 0, 90, 0, 10},
+        {kCodeSingleD, 10, 15, 0, 8.6603, 5},
+        {kCodeSingleD, 10, 15, 90, -5, 8.6603},
+        {kCodeDoubleD, 10, 12, 0, 8, 6},
+        {kCodeObround, 30, 10, 0, 15, 0},
+        {kCodeRectangle, 20, 10, 90, 0, 10},
+        // A flat beyond the circle: no square root of a negative, the point on the axis.
+        {kCodeSingleD, 5, 15, 0, 0, 10},
+        {kCodeLineProfile, 10, 10, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DrawingEntity shape;
+        ClearEntity(shape);
+        shape.EntityCode = c.code;
+        shape.Params(1) = c.p1;
+        shape.Params(2) = c.p2;
+        shape.Params(10) = c.angle;
+        shape.LeadIn = {1, 5, 180, 0};
+        const StraightLead in = ShapeLeadPoints(kLeadIn, shape);
+        ExpectAt(in.X2, in.Y2, c.sx, c.sy);
+        ExpectAt(in.X1, in.Y1, c.sx - 5, c.sy);
+        EXPECT_DOUBLE_EQ(in.Angle, 0);
+    }
+}
+
+TEST(ShapeLeadTest, LeadOutAngleIsTurnedHalfAWayWithoutNormalising) {
+    DrawingEntity circle;
+    ClearEntity(circle);
+    circle.EntityCode = kCodeCircle;
+    circle.Params(1) = 10;
+    for (const auto& [stored, expected] : {std::pair{-10.0f, 170.0}, std::pair{270.0f, 450.0}}) {
+        circle.LeadOut = {1, 5, stored, 0};
+        EXPECT_DOUBLE_EQ(ShapeLeadPoints(kLeadOut, circle).Angle, expected);
+        EXPECT_DOUBLE_EQ(LineArcLeadPoints(kLeadOut, circle).Angle, stored);
+    }
+}
+
+TEST(LeadRecordTest, StraightLeadsBecomeLineProfiles) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.Tool.Defined = 1;
+    line.Tool.ShapeCode = "P";
+    line.Tool.Station.TypeClass = 1;
+    line.Side = -1;
+    line.LeadIn = {1, 5, 180, 0};
+    line.LeadOut = {1, 5, 0, 0};
+    line.EndAction = {kActionDwell, 1.5f};
+
+    DrawingEntity in;
+    BuildLeadRecord(kLeadIn, line, in, {});
+    EXPECT_EQ(in.EntityCode, kCodeLineProfile);
+    EXPECT_EQ(in.EntityName, "Line Profile      ");
+    EXPECT_FLOAT_EQ(in.Points(1).X, -5);
+    EXPECT_FLOAT_EQ(in.Points(3).X, 0);
+    EXPECT_FLOAT_EQ(in.Params(1), 5);
+    EXPECT_FLOAT_EQ(in.Params(10), 0);
+    EXPECT_EQ(in.Counts(8), 1);
+    EXPECT_EQ(in.Side, -1);
+    EXPECT_EQ(in.Tool, line.Tool);
+    EXPECT_EQ(in.EndAction.Action, kActionNone);
+    EXPECT_FLOAT_EQ(in.Points(2).X, -2.5f);  // bound
+
+    DrawingEntity out;
+    BuildLeadRecord(kLeadOut, line, out, {});
+    EXPECT_EQ(out.Counts(8), 2);
+    EXPECT_FLOAT_EQ(out.Points(1).X, 100);
+    EXPECT_FLOAT_EQ(out.Points(3).X, 105);
+    EXPECT_EQ(out.EndAction, line.EndAction);
+}
+
+TEST(LeadRecordTest, ArcLeadsBecomeArcProfilesWithTheLineSideTurnedBack) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.Side = 1;
+    line.LeadIn = {2, 5, 0, 0};
+    DrawingEntity record;
+    BuildLeadRecord(kLeadIn, line, record, BindContext{0, 0});
+    EXPECT_EQ(record.EntityCode, kCodeArcProfile);
+    EXPECT_EQ(record.EntityName, "Arc Profile       ");
+    EXPECT_FLOAT_EQ(record.Points(4).X, 0);
+    EXPECT_FLOAT_EQ(record.Points(4).Y, 5);
+    EXPECT_FLOAT_EQ(record.Params(1), 5);
+    EXPECT_FLOAT_EQ(record.Params(10), 180);
+    EXPECT_FLOAT_EQ(record.Params(11), 90);
+    EXPECT_EQ(record.Side, -1);
+    // Bound as an arc: it runs from the lead's outer end to the line's start.
+    EXPECT_FLOAT_EQ(record.Points(1).X, -5);
+    EXPECT_FLOAT_EQ(record.Points(3).Y, 0);
+}
+
+TEST(LeadRecordTest, NoLeadGivesAClearedRecordThatStillCarriesTheTool) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.Tool.Defined = 1;
+    line.Tool.ShapeCode = "P";
+    for (std::int16_t kind : {0, 4, -7}) {
+        line.LeadIn = {kind, 5, 0, 0};
+        DrawingEntity record;
+        record.EntityCode = 999;
+        record.Params(1) = 3;
+        BuildLeadRecord(kLeadIn, line, record, {});
+        EXPECT_EQ(record.EntityCode, 0) << kind;
+        EXPECT_FLOAT_EQ(record.Params(1), 0) << kind;
+        EXPECT_EQ(record.Counts(8), 0) << kind;
+        EXPECT_EQ(record.Tool, line.Tool) << kind;
+    }
+}
+
+TEST(EndAdjustmentsTest, LineAdjustmentsBecomeItsEnds) {
+    DrawingEntity line = ProfileLine(0, 0, 100, 0);
+    line.Params(3) = 5;
+    line.Params(4) = 10;
+    ApplyEndAdjustments(line, {});
+    EXPECT_FLOAT_EQ(line.Points(1).X, 5);
+    EXPECT_FLOAT_EQ(line.Points(3).X, 90);
+    EXPECT_FLOAT_EQ(line.Params(1), 85);
+    EXPECT_FLOAT_EQ(line.Params(3), 0);
+    EXPECT_FLOAT_EQ(line.Params(4), 0);
+    EXPECT_FLOAT_EQ(line.Points(2).X, 47.5f);  // bound again
+}
+
+TEST(EndAdjustmentsTest, ArcTakesItsWorkingAnglesAsItsOwn) {
+    DrawingEntity arc;
+    ClearEntity(arc);
+    arc.EntityCode = kCodeArcProfile;
+    arc.Params(1) = 100;
+    arc.Params(11) = 90;
+    arc.Params(8) = 10;
+    BindEntity(arc, {});
+    const float workingStart = arc.Params(13);
+    const float workingSweep = arc.Params(14);
+    EXPECT_NEAR(workingStart, 5.7296, 1e-3);
+    ApplyEndAdjustments(arc, {});
+    EXPECT_FLOAT_EQ(arc.Params(8), 0);
+    EXPECT_FLOAT_EQ(arc.Params(10), workingStart);
+    EXPECT_FLOAT_EQ(arc.Params(11), workingSweep);
+    EXPECT_NEAR(arc.Points(1).X, 99.5004, 1e-3);
+    EXPECT_NEAR(arc.Points(1).Y, 9.9833, 1e-3);
+}
+
+TEST(EndAdjustmentsTest, OtherCodesAreOnlyBoundAgainAndHaveLeadsAtTheOrigin) {
+    DrawingEntity punch;
+    ClearEntity(punch);
+    punch.EntityCode = kCodePunch;
+    punch.Points(4) = {7, 8};
+    punch.Params(3) = 5;
+    punch.LeadIn = {1, 5, 0, 0};
+    ApplyEndAdjustments(punch, {});
+    EXPECT_FLOAT_EQ(punch.Params(3), 5);
+    EXPECT_FLOAT_EQ(punch.Points(1).X, 7);  // bound as a punch
+    const StraightLead lead = LineArcLeadPoints(kLeadIn, punch);
+    ExpectAt(lead.X2, lead.Y2, 0, 0);
+    ExpectAt(lead.X1, lead.Y1, 5, 0);
+}
+
+}  // namespace
+}  // namespace tarnivex
