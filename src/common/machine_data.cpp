@@ -1,0 +1,184 @@
+#include "common/machine_data.h"
+
+#include <optional>
+#include <vector>
+
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool Holds(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// The lines of a machine data file, found whatever the letter case of its name.
+StartupStatus ReadDataFile(const Suite& suite, const std::string& extension, std::vector<std::string>& lines,
+                           std::size_t needed) {
+    const std::string path = suite.DataPrefix + extension;
+    const std::string file = ResolveExisting(path);
+    if (file.empty()) return StartupStatus::Failure(path, "File Not Found");
+    auto read = ReadTextLines(file);
+    if (!read) return StartupStatus::Failure(file, "Cannot Read File");
+    if (read->size() < needed) return StartupStatus::Failure(file, "File Is Too Short");
+    lines = std::move(*read);
+    return StartupStatus::Success();
+}
+
+std::string UpperValue(const std::string& line) { return ToUpper(ConfigValue(line)); }
+
+std::optional<std::int16_t> IntegerValue(const std::string& line) {
+    const std::int32_t v = IntegerPart(LeadingNumber(UpperValue(line)));
+    if (v < -32768 || v > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(v);
+}
+
+float LengthValue(const std::string& line) { return static_cast<float>(LeadingNumber(UpperValue(line))); }
+
+float ToMillimetres(float inches) { return static_cast<float>(RoundHalfEven(static_cast<double>(inches) * 25.4, 3)); }
+
+}  // namespace
+
+StartupStatus ReadMachineData(Suite& suite) {
+    std::vector<std::string> msr;
+    if (auto st = ReadDataFile(suite, "msr", msr, 1); !st) return st;
+    suite.Imperial = UpperValue(msr[0]) == "IMPERIAL";
+    suite.InchDisplay = suite.Imperial;
+
+    std::vector<std::string> mch;
+    if (auto st = ReadDataFile(suite, "mch", mch, 23); !st) return st;
+    const std::string mchFile = ResolveExisting(suite.DataPrefix + "mch");
+    auto integer = [&](int line, std::int16_t& out) -> bool {
+        const auto v = IntegerValue(mch[static_cast<std::size_t>(line - 1)]);
+        if (!v) return false;
+        out = *v;
+        return true;
+    };
+    if (!integer(2, suite.MachineTypeCode) || !integer(3, suite.TurretStationCount) ||
+        !integer(4, suite.DirectionOption) || !integer(21, suite.ClampCount))
+        return StartupStatus::Failure(mchFile, "Value Out Of Range");
+    for (int line : {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 22, 23}) {
+        float v = LengthValue(mch[static_cast<std::size_t>(line - 1)]);
+        if (suite.Imperial) v = ToMillimetres(v);
+        suite.SpecValue[static_cast<std::size_t>(line)] = v;
+    }
+    suite.SpecSwitch = UpperValue(mch[13]) == "YES";
+    if (suite.ClampCount < 0 || suite.ClampCount > 4)
+        return StartupStatus::Failure(mchFile, "Clamp Count Out Of Range");
+    const std::size_t needed = 23 + 2 * static_cast<std::size_t>(suite.ClampCount);
+    if (mch.size() < needed) return StartupStatus::Failure(mchFile, "File Is Too Short");
+    for (int clamp = 1; clamp <= suite.ClampCount; ++clamp) {
+        const std::size_t first = 23 + 2 * static_cast<std::size_t>(clamp - 1);
+        ClampRange& range = suite.ClampPositions[static_cast<std::size_t>(clamp)];
+        range.MinPosition = LengthValue(mch[first]);
+        range.MaxPosition = LengthValue(mch[first + 1]);
+        if (suite.Imperial) {
+            range.MinPosition = ToMillimetres(range.MinPosition);
+            range.MaxPosition = ToMillimetres(range.MaxPosition);
+        }
+    }
+
+    suite.Punching = suite.MachineTypeCode >= 10;
+    suite.Profiling = suite.MachineTypeCode % 10 != 0;
+    suite.PunchAndProfile = suite.Punching && suite.Profiling;
+
+    std::vector<std::string> prm;
+    if (auto st = ReadDataFile(suite, "prm", prm, 1); !st) return st;
+    suite.PostParameterSwitch = UpperValue(prm[0]) == "YES";
+    return StartupStatus::Success();
+}
+
+void SetControllerFlags(Suite& suite, const std::string& protocolValue) {
+    const std::string cms = ToUpper(protocolValue);
+    const std::string description = ToUpper(suite.MachineDescription);
+
+    suite.TerminalHeader = Holds(cms, "TERMINAL") && Holds(cms, "TARNIVEX");
+
+    suite.QuartzRhodesModel = 0;
+    if (Holds(description, "QUARTZ") && Holds(description, "RHODES"))
+        suite.QuartzRhodesModel = Holds(description, "MK1") ? 1 : 2;
+
+    suite.IntermotionMode = 0;
+    if (Holds(cms, "INTERMOTION")) {
+        const char* digits[] = {"1", "2", "3", "4", "5"};
+        for (int i = 0; i < 5; ++i)
+            if (Holds(cms, digits[i])) suite.IntermotionMode = static_cast<std::int16_t>(i + 1);
+    }
+    if (Holds(cms, "IMOTION")) suite.IntermotionMode = 6;
+    if (suite.QuartzRhodesModel != 0) suite.IntermotionMode = 6;
+
+    suite.WestinghouseControl = Holds(cms, "PRODUCER") && Holds(cms, "WESTINGHOUSE");
+    suite.Ge550Control = Holds(description, "GE550");
+    suite.RaskinControl = Holds(cms, "RT") && Holds(cms, "RASKIN") && Holds(cms, "85");
+    suite.ZizizoMachine = Holds(description, "ZIZIZO");
+    suite.RainerMode = 0;
+    if (Holds(description, "RAINER")) suite.RainerMode = Holds(cms, "(V2)") ? 2 : 1;
+    suite.BoschTrumpfMachine = Holds(description, "BOSCH") && Holds(description, "TC") && Holds(description, "TRUMF");
+}
+
+StartupStatus ReadControllerFlags(Suite& suite) {
+    std::vector<std::string> cms;
+    if (auto st = ReadDataFile(suite, "cms", cms, 1); !st) return st;
+    SetControllerFlags(suite, ConfigValue(cms[0]));
+    return StartupStatus::Success();
+}
+
+StartupStatus CreateExportSettings(Suite& suite) {
+    const std::string target = suite.DataPrefix + "xpt";
+    if (!ResolveExisting(target).empty()) return StartupStatus::Success();
+    const std::string exportCfg = ResolveExisting(suite.ProgramDirectory + "Export.cfg");
+    if (!exportCfg.empty()) {
+        if (!CopyFileBytes(exportCfg, target)) return StartupStatus::Failure(exportCfg, "Cannot Copy File");
+        return StartupStatus::Success();
+    }
+    if (!WriteTextLines(target, {"0", "prg", "3", "2", suite.ProgramDrive, "******"}))
+        return StartupStatus::Failure(target, "Cannot Write File");
+    return StartupStatus::Success();
+}
+
+double WordValue(const std::string& text, const std::string& key, ProgramVariant variant) {
+    std::size_t at = text.find(key);
+    if (at == std::string::npos) return 0;
+    if (key == "R") {
+        at = std::string::npos;
+        for (std::size_t p = text.find('R'); p != std::string::npos; p = text.find('R', p + 1)) {
+            if (text.compare(p, 5, "ROUND") != 0) {
+                at = p;
+                break;
+            }
+        }
+        if (at == std::string::npos) return 0;
+    }
+    std::string collected;
+    if (variant == ProgramVariant::Tarnibnd) {
+        bool minusSeen = false;
+        for (std::size_t p = at + key.size(); p < text.size(); ++p) {
+            const char c = text[p];
+            if (c == ' ' || c == '+') continue;
+            if (c == '-') {
+                if (!minusSeen) collected += c;
+                minusSeen = true;
+                continue;
+            }
+            if (c < '0' || c > '9') break;
+            collected += c;
+        }
+        if (collected.empty()) return 0;
+        const auto whole = ToInteger16(LeadingNumber(collected));
+        return whole ? *whole : 0;
+    }
+    for (std::size_t p = at + key.size(); p < text.size(); ++p) {
+        const char c = text[p];
+        if (c == ' ') continue;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '*' || c == '/' || c == '+' || c == '-' || c == '(' ||
+            c == ')') {
+            collected += c;
+            continue;
+        }
+        break;
+    }
+    return collected.empty() ? 0 : LeadingNumber(collected);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,329 @@
+#include "common/suite_config.h"
+
+#include <filesystem>
+
+#include "common/machine_list.h"
+#include "common/numbers.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+// An existing file of that name in the folder, whatever its letter case, else the name as the
+// suite spells it (for creating it).
+std::string FileIn(const std::string& dir, const std::string& name) {
+    const std::string path = dir + name;
+    const std::string found = ResolveExisting(path);
+    return found.empty() ? path : found;
+}
+
+std::string WithSlashOrRoot(std::string text) {
+    text = TrimBlanks(text);
+    if (text.empty()) return "/";
+    return WithTrailingSlash(text);
+}
+
+StartupStatus MakeFolder(const std::string& path) {
+    if (DirectoryExists(path)) return StartupStatus::Success();
+    if (MakeDirectory(path)) return StartupStatus::Success();
+    return StartupStatus::Failure(path, "Cannot Create Folder");
+}
+
+// First line of a text file; nullopt when it cannot be read or has no line.
+std::optional<std::string> FirstLine(const std::string& path) {
+    const auto lines = ReadTextLines(path);
+    if (!lines || lines->empty()) return std::nullopt;
+    return lines->front();
+}
+
+// Copies the plain files of "Data/" into "Data/Default" the first time only.
+StartupStatus MakeDefaultDataCopy(const Suite& suite) {
+    const std::string dataFolder = suite.DataDirectory + "Data";
+    const std::string resolvedData = ResolveExisting(dataFolder);
+    if (!resolvedData.empty() && !ResolveExisting(JoinPath(resolvedData, "Default")).empty())
+        return StartupStatus::Success();
+    if (resolvedData.empty()) return StartupStatus::Failure(dataFolder + "/Default", "Cannot Create Folder");
+    const std::string target = JoinPath(resolvedData, "Default");
+    if (!MakeDirectory(target)) return StartupStatus::Failure(target, "Cannot Create Folder");
+    for (const DirEntry& entry : ListDirectory(resolvedData)) {
+        if (entry.isDirectory) continue;
+        const std::string from = JoinPath(resolvedData, entry.name);
+        if (!CopyFileBytes(from, JoinPath(target, entry.name)))
+            return StartupStatus::Failure(from, "Cannot Copy File");
+    }
+    return StartupStatus::Success();
+}
+
+void ReadLogoConfig(Suite& suite) {
+    suite.LogoPicturePath.clear();
+    const std::string cfg = ResolveExisting(suite.ProgramDirectory + "Tarnilogo.cfg");
+    if (cfg.empty()) return;
+    const auto line = FirstLine(cfg);
+    if (!line) return;
+    const std::string picture = TrimBlanks(*line);
+    if (!picture.empty() && FileExists(picture)) suite.LogoPicturePath = ResolveExisting(picture);
+}
+
+bool ManualsInFolder(const std::string& dir) {
+    for (const DirEntry& entry : ListDirectory(dir)) {
+        const std::string& n = entry.name;
+        if (n.size() >= 4 && EqualsIgnoreCase(n.substr(n.size() - 4), ".pdf")) return true;
+    }
+    return false;
+}
+
+// The manuals steps; false on any error, when the caller switches the manuals off.
+bool ReadManualConfigSteps(Suite& suite) {
+    suite.ManualsAvailable = false;
+    suite.PdfReaderPath.clear();
+
+    const std::string acrobat = ResolveExisting(suite.ProgramDirectory + "Acrobat.cfg");
+    if (!acrobat.empty()) {
+        const auto line = FirstLine(acrobat);
+        if (!line) return false;
+        const std::string path = TrimBlanks(*line);
+        if (path != "******" && path.size() > 6) suite.PdfReaderPath = path;
+    } else {
+        suite.PdfReaderPath = FindPdfReader();
+        if (!WriteTextLines(suite.ProgramDirectory + "Acrobat.cfg", {suite.PdfReaderPath, "******"})) return false;
+    }
+    if (!suite.PdfReaderPath.empty() && !FileExists(suite.PdfReaderPath)) suite.PdfReaderPath.clear();
+
+    suite.ManualsDirectory = suite.ProgramDirectory + "Manuals/";
+    const std::string manuals = ResolveExisting(suite.ProgramDirectory + "Manuals.cfg");
+    if (!manuals.empty()) {
+        const auto line = FirstLine(manuals);
+        if (!line) return false;
+        const std::string dir = TrimBlanks(*line);
+        if (dir != "******" && dir.size() > 1) suite.ManualsDirectory = WithTrailingSlash(dir);
+    } else {
+        if (!WriteTextLines(suite.ProgramDirectory + "Manuals.cfg", {suite.ManualsDirectory, "******"})) return false;
+    }
+
+    if (!suite.ManualsDirectory.empty()) {
+        const std::string folder = TrimBlanks(suite.ManualsDirectory.substr(0, suite.ManualsDirectory.size() - 1));
+        if (!DirectoryExists(folder) && !MakeDirectory(folder)) return false;
+        if (!ManualsInFolder(suite.ManualsDirectory)) suite.ManualsDirectory.clear();
+    }
+    suite.ManualsAvailable = !suite.PdfReaderPath.empty() && !suite.ManualsDirectory.empty() &&
+                             FileExists(suite.ManualsDirectory + "Frontend.pdf");
+    return true;
+}
+
+}  // namespace
+
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string NumberText(long value) {
+    if (value < 0) return "-" + std::to_string(-value) + " ";
+    return " " + std::to_string(value) + " ";
+}
+
+std::string ConfigValue(const std::string& line) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return TrimBlanks(line);
+    return TrimBlanks(line.substr(colon + 1));
+}
+
+bool HasColon(const std::string& text) { return text.find(':') != std::string::npos; }
+
+bool DriveReady(const Suite& suite, const std::string& drive) {
+    if (suite.Variant == ProgramVariant::Brevlon && TrimBlanks(drive).empty()) {
+        // The post processor's form looks at the root of the drive it runs from.
+        return DirectoryExists(suite.ProgramDrive.empty() ? "/" : suite.ProgramDrive);
+    }
+    return DriveReady(suite.Devices, drive);
+}
+
+std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, const std::string& name) {
+    const std::string g = TrimBlanks(group);
+    const std::string n = TrimBlanks(name);
+    if (HasColon(n)) return WithTrailingSlash(suite.Devices.MapPath(n.substr(0, 2)));
+    return suite.JobRoot + g + "/" + n + "/";
+}
+
+std::string FindPdfReader() {
+    return FindExecutable({"xdg-open", "evince", "okular", "atril", "qpdfview", "zathura", "mupdf", "xpdf"});
+}
+
+void ReadManualConfig(Suite& suite) {
+    if (!ReadManualConfigSteps(suite)) {
+        suite.ManualsAvailable = false;
+        suite.PdfReaderPath.clear();
+        suite.ManualsDirectory.clear();
+    }
+}
+
+StartupStatus ReadSystemConfig(Suite& suite) {
+    std::string start = suite.StartDirectory;
+    if (start.empty()) {
+        std::error_code ec;
+        start = std::filesystem::current_path(ec).string();
+    }
+    const std::string cfgPath = WithTrailingSlash(start) + "Tarnivex.cfg";
+    const std::string cfg = ResolveExisting(cfgPath);
+    if (cfg.empty()) return StartupStatus::Failure(cfgPath, "File Not Found");
+    const auto lines = ReadTextLines(cfg);
+    if (!lines) return StartupStatus::Failure(cfg, "Cannot Read File");
+    if (lines->size() < 5) return StartupStatus::Failure(cfg, "File Is Too Short");
+
+    suite.ProgramDirectory = WithSlashOrRoot((*lines)[0]);
+    suite.DataDirectory = WithSlashOrRoot((*lines)[1]);
+    suite.JobRoot = WithSlashOrRoot((*lines)[2]);
+    const double number = NearestWhole(LeadingNumber((*lines)[3]));
+    if (number < 1) {
+        suite.MachineNumber = 1;
+    } else {
+        const auto n16 = ToInteger16(number);
+        if (!n16) return StartupStatus::Failure(cfg, "Machine Number Out Of Range");
+        suite.MachineNumber = *n16;
+    }
+    suite.JobDirectoryName = TrimBlanks((*lines)[4]);
+    if (HasColon(suite.JobDirectoryName)) suite.JobDirectoryName.clear();
+
+    suite.Devices = DeviceMap::Read(suite.ProgramDirectory);
+    suite.ProgramDrive = suite.Devices.DriveRootOf(suite.ProgramDirectory);
+    suite.RevSubsDirectory = suite.DataDirectory + "RevSubs/";
+
+    suite.DrawInstalled = ProgramExists(suite.ProgramDirectory, "Tarnidrw.exe") &&
+                          ProgramExists(suite.ProgramDirectory, "Tarniprg.exe");
+    suite.ReverseInstalled = suite.DrawInstalled && ProgramExists(suite.ProgramDirectory, "Tarnirvs.exe");
+    if (suite.Variant == ProgramVariant::Tarnivex32) ReadLogoConfig(suite);
+
+    if (auto st = ReadMachineList(suite.ProgramDirectory, suite.MachineTable); !st) return st;
+    suite.MachineCount = suite.MachineTable[0].Number;
+    if (suite.ReverseInstalled) {
+        if (auto st = ReadReverseList(suite.ProgramDirectory, suite.ReverseTable); !st) return st;
+        suite.ReverseCount = suite.ReverseTable[0].Number;
+    } else {
+        suite.ReverseCount = 0;
+    }
+
+    if (auto st = MakeDefaultDataCopy(suite); !st) return st;
+
+    const bool brevlon = suite.Variant == ProgramVariant::Brevlon;
+    if (suite.DrawInstalled) {
+        if (auto st = MakeFolder(suite.DataDirectory + "Blocks"); !st) return st;
+        if (auto st = MakeFolder(suite.DataDirectory + "Material"); !st) return st;
+        if (suite.ReverseInstalled)
+            if (auto st = MakeFolder(suite.DataDirectory + "RevSubs"); !st) return st;
+        if (!brevlon)
+            if (auto st = MakeFolder(suite.ProgramDirectory + "Undo"); !st) return st;
+    }
+    if (brevlon) {
+        if (ResolveExisting(suite.ProgramDirectory + "Export.cfg").empty() &&
+            !WriteTextLines(suite.ProgramDirectory + "Export.cfg", {"0", "prg"}))
+            return StartupStatus::Failure(suite.ProgramDirectory + "Export.cfg", "Cannot Write File");
+        suite.UndoStem.clear();
+        return StartupStatus::Success();
+    }
+
+    switch (suite.Variant) {
+    case ProgramVariant::Tarnirvs:
+    case ProgramVariant::Rodexil:
+    case ProgramVariant::Persolde:
+    case ProgramVariant::Tarnishp:
+    case ProgramVariant::Tarnistk:
+        suite.UndoStem = suite.ProgramDirectory + "Undo/Restore.drw";
+        break;
+    default:
+        suite.UndoStem = suite.ProgramDirectory + "Undo/Restore.";
+        break;
+    }
+    ReadManualConfig(suite);
+    return StartupStatus::Success();
+}
+
+StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName) {
+    std::string name = TrimBlanks(wantedName);
+    const std::string jobFolder = ResolveExisting(suite.JobRoot + suite.MachineStem);
+    if (HasColon(name)) {
+        if (!DriveReady(suite, name)) name.clear();
+    } else if (!name.empty()) {
+        // Looked up by its exact name, letter case ignored; a name that is not one plain
+        // component never names a job directory.
+        std::string found;
+        if (IsPlainName(name) && !jobFolder.empty()) {
+            for (const DirEntry& entry : ListDirectory(jobFolder)) {
+                if (entry.name == name) {
+                    found = entry.name;
+                    break;
+                }
+                if (found.empty() && EqualsIgnoreCase(entry.name, name)) found = entry.name;
+            }
+        }
+        name = found;
+    }
+    const std::string upper = ToUpper(name);
+    if (upper.empty() || upper == "." || upper == ".." || upper == "EXSUBS") {
+        name.clear();
+        if (!jobFolder.empty()) {
+            for (const DirEntry& entry : ListDirectory(jobFolder)) {
+                const std::string u = ToUpper(entry.name);
+                if (u == "EXSUBS" || u == ".." || u == ".") continue;
+                name = entry.name;
+                break;
+            }
+        }
+    }
+    suite.JobDirectoryName = name;
+
+    const std::string cfg = FileIn(suite.ProgramDirectory, "Tarnivex.cfg");
+    if (!WriteTextLines(cfg, {suite.ProgramDirectory, suite.DataDirectory, suite.JobRoot,
+                              NumberText(suite.MachineNumber), suite.JobDirectoryName, "******"}))
+        return StartupStatus::Failure(cfg, "Cannot Write File");
+    suite.JobDirectory = ProgramDirectoryPath(suite, suite.MachineStem, suite.JobDirectoryName);
+    return StartupStatus::Success();
+}
+
+StartupStatus ReadNestingConfig(Suite& suite) {
+    suite.NestingState = 0;
+    const std::string nestingCfg = ResolveExisting(suite.ProgramDirectory + "Nesting.cfg");
+    if (nestingCfg.empty()) return StartupStatus::Success();
+    suite.NestingState = 1;
+    if (ProgramExists(suite.ProgramDirectory, "Tarninst.exe") && suite.DrawInstalled) {
+        const auto line = FirstLine(nestingCfg);
+        if (!line) return StartupStatus::Failure(nestingCfg, "File Is Too Short");
+        const std::string target = TrimBlanks(*line);
+        if (!target.empty() && target != "******" && FileExists(target)) suite.NestingState = 2;
+    }
+    if (suite.NestingState != 2) return StartupStatus::Success();
+
+    static const std::vector<std::string> kDefaultSwitch = {
+        "Nesting ? (Yes / No)                         : No", "******"};
+    const std::string switchFile = FileIn(suite.DataPrefix, "nst");
+    if (!FileExists(switchFile) || FileSize(switchFile) < 1) {
+        if (!WriteTextLines(switchFile, kDefaultSwitch)) return StartupStatus::Failure(switchFile, "Cannot Write File");
+        suite.NestingState = 1;
+    } else {
+        const auto line = FirstLine(switchFile);
+        if (!line) return StartupStatus::Failure(switchFile, "Cannot Read File");
+        if (ToUpper(ConfigValue(*line)) == "NO") suite.NestingState = 1;
+    }
+    if (suite.NestingState == 2) return MakeFolder(suite.ProgramDirectory + "Nesting");
+    return StartupStatus::Success();
+}
+
+StartupStatus StartSuite(Suite& suite) {
+    if (auto st = ReadSystemConfig(suite); !st) return st;
+    return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
+}
+
+std::string StartupMessage(const StartupStatus& status) {
+    return status.Cause + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
+}
+
+int ReportStartupFailure(Ui& ui, const StartupStatus& status) {
+    Tell(ui, StartupMessage(status), true);
+    return 1;
+}
+
+}  // namespace tarnivex

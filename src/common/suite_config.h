@@ -1,0 +1,64 @@
+// Suite configuration and start-up: "Tarnivex.cfg", the installed-program checks, the shared
+// folders, the nesting switch, the manuals and PDF reader, and the settings-line, drive and
+// job-path helpers every program uses.
+#pragma once
+
+#include <string>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// Reads "Tarnivex.cfg" from the start folder and sets the suite settings, reads the machine
+// and reverse-processor lists, makes the shared folders (and the one-time "Data/Default"
+// copy) and reads the manuals configuration.
+StartupStatus ReadSystemConfig(Suite& suite);
+
+// Validates the wanted job directory name against the current machine's job folder, stores
+// it in JobDirectoryName, rewrites "Tarnivex.cfg" and sets JobDirectory.
+StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName);
+
+// Sets NestingState; makes the machine's nesting switch file and the "Nesting" folder where
+// needed.
+StartupStatus ReadNestingConfig(Suite& suite);
+
+// Sets PdfReaderPath, ManualsDirectory and ManualsAvailable; any failure switches the
+// manuals off without a message.
+void ReadManualConfig(Suite& suite);
+
+// Full path of an installed PDF viewer (the desktop's opener first), or "".
+std::string FindPdfReader();
+
+// Value of a settings line: the text after the first ":", blanks trimmed; a line without ":"
+// comes back trimmed.
+std::string ConfigValue(const std::string& line);
+
+// True for a drive-qualified name.
+bool HasColon(const std::string& text);
+
+// The drive ("A:") can be read. The post processor's form tests the program's own drive for
+// an empty text.
+bool DriveReady(const Suite& suite, const std::string& drive);
+
+// Path of a job directory, ending in "/": JobRoot group "/" name "/", or the root of the drive
+// when the name is drive-qualified.
+std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, const std::string& name);
+
+// The number form of text files: a blank (or "-"), the digits, a blank.
+std::string NumberText(long value);
+
+// Removes leading and trailing blanks (character 32 only).
+std::string TrimBlanks(const std::string& text);
+
+// Program start: ReadSystemConfig, then LoadMachine with the configured machine and job
+// directory. The material step follows in the programs that load one.
+StartupStatus StartSuite(Suite& suite);
+
+// Text of the message that reports a failed start.
+std::string StartupMessage(const StartupStatus& status);
+// Shows that message in one "Tarnivex" box; returns the exit status the program ends with.
+int ReportStartupFailure(Ui& ui, const StartupStatus& status);
+
+}  // namespace tarnivex

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/machine_list.h"
+#include "common/suite_config.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace tarnivex {
+namespace {
+
+using test::SuiteTree;
+using test::TempDir;
+
+class SuiteConfigTest : public ::testing::Test {
+protected:
+    SuiteConfigTest() : tree(dir) {}
+
+    Suite Fresh(ProgramVariant variant = ProgramVariant::Tarnivex32) const {
+        Suite s;
+        s.Variant = variant;
+        s.StartDirectory = tree.ProgramDirectory();
+        return s;
+    }
+    std::vector<std::string> ConfigLines() const {
+        return *ReadTextLines(tree.ProgramDirectory() + "Tarnivex.cfg");
+    }
+    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+    TempDir dir;
+    SuiteTree tree;
+};
+
+TEST(SuiteConfigText, ConfigValueTakesTextAfterFirstColon) {
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"Nesting ? (Yes / No)                         : No", "No"},
+        {"", ""},
+        {"Label ends with colon :", ""},
+        {"Path : C:\\Data\\x", "C:\\Data\\x"},  // a value keeps its own colon
+        {"C:\\Tarnivex", "\\Tarnivex"},        // a label's drive colon eats the label
+        {"   no colon here   ", "no colon here"},
+        {"Tab\tkept :\tvalue ", "\tvalue"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConfigValue(c.line), c.value) << "line: " << c.line;
+    EXPECT_TRUE(HasColon("A: [Floppy Disk]"));
+    EXPECT_FALSE(HasColon("Job 7"));
+    EXPECT_EQ(NumberText(12), " 12 ");
+    EXPECT_EQ(NumberText(-3), "-3 ");
+}
+
+TEST_F(SuiteConfigTest, MachineNumberLineIsRoundedAndBelowOneSelectsMachineOne) {
+    tree.Standard();
+    struct Case {
+        const char* line;
+        int number;
+    } cases[] = {{"0", 1}, {"-4", 1}, {"not a number", 1}, {"", 1}, {" 2 ", 2},
+                 {"2.5", 2}, {"3.5", 4}, {"2abc", 2}, {"  7.4xyz", 7}};
+    for (const Case& c : cases) {
+        tree.WriteConfig(c.line, "Tarnivex");
+        Suite s = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(s)) << c.line;
+        EXPECT_EQ(s.MachineNumber, c.number) << "line 4: " << c.line;
+    }
+    tree.WriteConfig("40000", "Tarnivex");
+    Suite s = Fresh();
+    const StartupStatus st = ReadSystemConfig(s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.File.find("Tarnivex.cfg"), std::string::npos);
+}
+
+TEST_F(SuiteConfigTest, PathsGetTrailingSlashAndDriveQualifiedJobIsEmptied) {
+    tree.Standard();
+    SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cfg",
+                          {"  " + tree.ProgramDirectory().substr(0, tree.ProgramDirectory().size() - 1) + "  ",
+                           tree.DataDirectory(), "", " 2 ", "A:\\Jobs", "ignored", "also ignored"});
+    Suite s = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(s));
+    EXPECT_EQ(s.ProgramDirectory, tree.ProgramDirectory());
+    EXPECT_EQ(s.DataDirectory, tree.DataDirectory());
+    EXPECT_EQ(s.JobRoot, "/");
+    EXPECT_EQ(s.MachineNumber, 2);
+    EXPECT_EQ(s.JobDirectoryName, "");
+    EXPECT_EQ(s.RevSubsDirectory, tree.DataDirectory() + "RevSubs/");
+    EXPECT_EQ(s.UndoStem, tree.ProgramDirectory() + "Undo/Restore.");
+    EXPECT_EQ(s.MachineCount, 2);
+    ASSERT_EQ(s.MachineTable.size(), 3u);
+    EXPECT_EQ(s.MachineTable[0].Number, 2);
+    EXPECT_EQ(s.MachineTable[2].FileStem, "COMBI1");
+}
+
+TEST_F(SuiteConfigTest, MissingOrShortConfigurationFailsNamingTheFile) {
+    Suite s = Fresh();
+    StartupStatus st = ReadSystemConfig(s);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.File, tree.ProgramDirectory() + "Tarnivex.cfg");
+
+    SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cfg", {tree.ProgramDirectory(), tree.DataDirectory(),
+                                                                     tree.JobRoot(), " 1 "});
+    st = ReadSystemConfig(s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.File.find("Tarnivex.cfg"), std::string::npos);
+    EXPECT_NE(st.Cause.find("Short"), std::string::npos);
+}
+
+TEST_F(SuiteConfigTest, InstalledProgramsDecideFlagsAndSharedFolders) {
+    struct Case {
+        std::vector<std::string> programs;
+        bool draw;
+        bool reverse;
+    } cases[] = {
+        {{}, false, false},
+        {{"Tarnidrw.exe"}, false, false},
+        {{"Tarnidrw", "Tarniprg"}, true, false},  // the executables go without ".exe"
+        {{"Tarnidrw.exe", "Tarnirvs.exe"}, false, false},
+        {{"Tarnidrw.exe", "Tarniprg.exe", "Tarnirvs.exe"}, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir local;
+        SuiteTree t(local);
+        t.WriteConfig();
+        t.WriteMachineList({"1, One, PUNCH1, Kalvonis, Brevlon", "******"});
+        t.WriteLines(t.ProgramDirectory() + "Reverse.lst", {"1, \"Generic\", GEN, Revgen", "******"});
+        t.InstallPrograms(c.programs);
+        Suite s;
+        s.StartDirectory = t.ProgramDirectory();
+        ASSERT_TRUE(ReadSystemConfig(s));
+        EXPECT_EQ(s.DrawInstalled, c.draw);
+        EXPECT_EQ(s.ReverseInstalled, c.reverse);
+        EXPECT_EQ(s.ReverseCount, c.reverse ? 1 : 0);
+        EXPECT_EQ(std::filesystem::is_directory(t.DataDirectory() + "Blocks"), c.draw);
+        EXPECT_EQ(std::filesystem::is_directory(t.DataDirectory() + "Material"), c.draw);
+        EXPECT_EQ(std::filesystem::is_directory(t.ProgramDirectory() + "Undo"), c.draw);
+        EXPECT_EQ(std::filesystem::is_directory(t.DataDirectory() + "RevSubs"), c.reverse);
+        if (c.reverse) {
+            EXPECT_EQ(s.ReverseTable[1].PostProgram, "Revgen");
+        }
+    }
+}
+
+TEST_F(SuiteConfigTest, MissingReverseListFailsOnlyWhenReverseIsInstalled) {
+    tree.Standard();
+    Suite s = Fresh();
+    EXPECT_TRUE(ReadSystemConfig(s));
+    tree.InstallPrograms({"Tarnirvs.exe"});
+    const StartupStatus st = ReadSystemConfig(s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.File.find("Reverse.lst"), std::string::npos);
+}
+
+TEST_F(SuiteConfigTest, DefaultDataCopyIsMadeOnceFromPlainFilesOnly) {
+    tree.Standard();
+    SuiteTree::WriteLines(tree.DataFile("Sub/inner.txt"), {"x"});
+    Suite s = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(s));
+    const std::string def = tree.DataFile("Default/");
+    EXPECT_TRUE(Exists(def + "PUNCH1.mch"));
+    EXPECT_TRUE(Exists(def + "COMBI1.cms"));
+    EXPECT_FALSE(Exists(def + "Sub"));
+    EXPECT_EQ(*ReadFileBytes(def + "PUNCH1.mch"), *ReadFileBytes(tree.DataFile("PUNCH1.mch")));
+
+    SuiteTree::WriteLines(tree.DataFile("NEW1.msr"), {"Later"});
+    Suite again = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(again));
+    EXPECT_FALSE(Exists(def + "NEW1.msr"));
+}
+
+TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {
+    tree.Standard();
+    std::filesystem::remove_all(tree.DataDirectory() + "Data");
+    Suite s = Fresh();
+    const StartupStatus st = ReadSystemConfig(s);
+    EXPECT_FALSE(st);
+    EXPECT_NE(st.File.find("Default"), std::string::npos);
+}
+
+TEST_F(SuiteConfigTest, ProgramVariantsDifferInUndoStemExportAndManuals) {
+    tree.Standard();
+    Suite brevlon = Fresh(ProgramVariant::Brevlon);
+    ASSERT_TRUE(ReadSystemConfig(brevlon));
+    EXPECT_EQ(brevlon.UndoStem, "");
+    EXPECT_FALSE(Exists(tree.ProgramDirectory() + "Undo"));
+    EXPECT_FALSE(Exists(tree.ProgramDirectory() + "Acrobat.cfg"));
+    EXPECT_FALSE(Exists(tree.ProgramDirectory() + "Manuals.cfg"));
+    EXPECT_EQ(*ReadTextLines(tree.ProgramDirectory() + "Export.cfg"), (std::vector<std::string>{"0", "prg"}));
+
+    // An existing Export.cfg is kept.
+    SuiteTree::WriteLines(tree.ProgramDirectory() + "Export.cfg", {"1", "nc"});
+    ASSERT_TRUE(ReadSystemConfig(brevlon));
+    EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "Export.cfg")->front(), "1");
+
+    Suite rodexil = Fresh(ProgramVariant::Rodexil);
+    ASSERT_TRUE(ReadSystemConfig(rodexil));
+    EXPECT_EQ(rodexil.UndoStem, tree.ProgramDirectory() + "Undo/Restore.drw");
+    Suite generator = Fresh(ProgramVariant::Tarniprg);
+    ASSERT_TRUE(ReadSystemConfig(generator));
+    EXPECT_EQ(generator.UndoStem, tree.ProgramDirectory() + "Undo/Restore.");
+    EXPECT_TRUE(Exists(tree.ProgramDirectory() + "Acrobat.cfg"));
+}
+
+TEST_F(SuiteConfigTest, FrontEndReadsLogoPicture) {
+    tree.Standard();
+    const std::string picture = dir.Write("logo.bmp", "BM");
+    SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnilogo.cfg", {picture});
+    Suite s = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(s));
+    EXPECT_EQ(s.LogoPicturePath, picture);
+    SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnilogo.cfg", {dir / "gone.bmp"});
+    ASSERT_TRUE(ReadSystemConfig(s));
+    EXPECT_EQ(s.LogoPicturePath, "");
+}
+
+// ---- Manuals ---------------------------------------------------------------------------
+
+class ManualConfigTest : public SuiteConfigTest {
+protected:
+    void SetUp() override {
+        s = Fresh();
+        s.ProgramDirectory = tree.ProgramDirectory();
+        reader = dir.Write("viewer/pdfview", "#!/bin/sh\n");
+    }
+    std::string Cfg(const std::string& name) const { return tree.ProgramDirectory() + name; }
+    Suite s;
+    std::string reader;
+};
+
+TEST_F(ManualConfigTest, ReaderAndManualsWithFrontEndManualMakeThemAvailable) {
+    SuiteTree::WriteLines(Cfg("Acrobat.cfg"), {"  " + reader + "  ", "******"});
+    dir.Write("manuals/Frontend.pdf", "%PDF");
+    SuiteTree::WriteLines(Cfg("Manuals.cfg"), {dir / "manuals", "******"});
+    ReadManualConfig(s);
+    EXPECT_EQ(s.PdfReaderPath, reader);
+    EXPECT_EQ(s.ManualsDirectory, dir / "manuals/");
+    EXPECT_TRUE(s.ManualsAvailable);
+
+    std::filesystem::remove(dir / "manuals/Frontend.pdf");
+    dir.Write("manuals/Other.PDF", "%PDF");
+    ReadManualConfig(s);
+    EXPECT_EQ(s.ManualsDirectory, dir / "manuals/");
+    EXPECT_FALSE(s.ManualsAvailable) << "without Frontend.pdf";
+}
+
+TEST_F(ManualConfigTest, ShortReaderPathIsIgnoredAndFileKept) {
+    SuiteTree::WriteLines(Cfg("Acrobat.cfg"), {"/x/ab6", "******"});
+    SuiteTree::WriteLines(Cfg("Manuals.cfg"), {"", "******"});
+    const std::string before = *ReadFileBytes(Cfg("Acrobat.cfg"));
+    ReadManualConfig(s);
+    EXPECT_EQ(s.PdfReaderPath, "");
+    EXPECT_FALSE(s.ManualsAvailable);
+    EXPECT_EQ(*ReadFileBytes(Cfg("Acrobat.cfg")), before);
+    // An empty Manuals.cfg line keeps the default folder, which is made, and the file stays.
+    EXPECT_EQ(ReadTextLines(Cfg("Manuals.cfg"))->front(), "");
+    EXPECT_TRUE(std::filesystem::is_directory(tree.ProgramDirectory() + "Manuals"));
+    EXPECT_EQ(s.ManualsDirectory, "") << "no .pdf in the default folder switches the manuals off";
+
+    SuiteTree::WriteLines(Cfg("Acrobat.cfg"), {"/bin/sh", "******"});  // 7 characters is enough
+    ReadManualConfig(s);
+    EXPECT_EQ(s.PdfReaderPath, "/bin/sh");
+}
+
+TEST_F(ManualConfigTest, MissingFilesAreWrittenWithDefaults) {
+    ReadManualConfig(s);
+    const auto acrobat = *ReadTextLines(Cfg("Acrobat.cfg"));
+    ASSERT_EQ(acrobat.size(), 2u);
+    EXPECT_EQ(acrobat[0], FindPdfReader());
+    EXPECT_EQ(acrobat[1], "******");
+    EXPECT_EQ(*ReadTextLines(Cfg("Manuals.cfg")),
+              (std::vector<std::string>{tree.ProgramDirectory() + "Manuals/", "******"}));
+    EXPECT_NE(ReadFileBytes(Cfg("Manuals.cfg"))->find("\r\n"), std::string::npos);
+}
+
+TEST_F(ManualConfigTest, ReaderThatDoesNotExistIsEmptiedAndEmptyConfigSwitchesAllOff) {
+    SuiteTree::WriteLines(Cfg("Acrobat.cfg"), {"/no/such/reader/bin", "******"});
+    dir.Write("manuals/Frontend.pdf", "%PDF");
+    SuiteTree::WriteLines(Cfg("Manuals.cfg"), {dir / "manuals/", "******"});
+    ReadManualConfig(s);
+    EXPECT_EQ(s.PdfReaderPath, "");
+    EXPECT_EQ(s.ManualsDirectory, dir / "manuals/");
+    EXPECT_FALSE(s.ManualsAvailable);
+
+    // A configuration file without any line is an error inside: everything off.
+    SuiteTree::WriteLines(Cfg("Acrobat.cfg"), {reader});
+    dir.Write("program/Manuals.cfg", "");
+    ReadManualConfig(s);
+    EXPECT_EQ(s.PdfReaderPath, "");
+    EXPECT_EQ(s.ManualsDirectory, "");
+    EXPECT_FALSE(s.ManualsAvailable);
+}
+
+// ---- Job directory ---------------------------------------------------------------------
+
+class SaveConfigTest : public SuiteConfigTest {
+protected:
+    void SetUp() override {
+        tree.Standard();
+        s = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(s));
+        s.MachineStem = "PUNCH1";
+    }
+    void Folders(const std::vector<std::string>& names) const {
+        for (const auto& n : names) std::filesystem::create_directories(tree.JobRoot() + "PUNCH1/" + n);
+    }
+    Suite s;
+};
+
+TEST_F(SaveConfigTest, EmptyDotsOrExsubsPickFirstOtherEntry) {
+    Folders({"EXSUBS", "Job 2", "Job 1"});
+    for (const char* wanted : {"", "  ", "..", ".", "exsubs", "EXSUBS"}) {
+        ASSERT_TRUE(SaveSystemConfig(s, wanted));
+        EXPECT_EQ(s.JobDirectoryName, "Job 1") << "wanted: '" << wanted << "'";
+    }
+    EXPECT_EQ(s.JobDirectory, tree.JobRoot() + "PUNCH1/Job 1/");
+}
+
+TEST_F(SaveConfigTest, NoOtherEntryLeavesNameEmpty) {
+    Folders({"EXSUBS"});
+    ASSERT_TRUE(SaveSystemConfig(s, ""));
+    EXPECT_EQ(s.JobDirectoryName, "");
+    EXPECT_EQ(ConfigLines()[4], "");
+}
+
+TEST_F(SaveConfigTest, NameIsStoredAsTheFolderIsSpelled) {
+    Folders({"Alpha", "Job 7", "Zulu"});
+    ASSERT_TRUE(SaveSystemConfig(s, "  job 7 "));
+    EXPECT_EQ(s.JobDirectoryName, "Job 7");
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{tree.ProgramDirectory(), tree.DataDirectory(), tree.JobRoot(),
+                                                       " 1 ", "Job 7", "******"}));
+    EXPECT_EQ(*ReadFileBytes(tree.ProgramDirectory() + "Tarnivex.cfg"),
+              tree.ProgramDirectory() + "\r\n" + tree.DataDirectory() + "\r\n" + tree.JobRoot() +
+                  "\r\n 1 \r\nJob 7\r\n******\r\n");
+}
+
+TEST_F(SaveConfigTest, WildcardsAndPathsNeverSelectAFolder) {
+    Folders({"Alpha", "Job 7"});
+    std::filesystem::create_directories(tree.JobRoot() + "Outside");
+    for (const char* wanted : {"J*", "Job ?", "../Outside", "Alpha/..", "Missing"}) {
+        ASSERT_TRUE(SaveSystemConfig(s, wanted));
+        EXPECT_EQ(s.JobDirectoryName, "Alpha") << "wanted: " << wanted;
+    }
+}
+
+TEST_F(SaveConfigTest, DriveQualifiedNameStaysOnlyWhenDriveIsReady) {
+    Folders({"Alpha"});
+    const std::string floppy = dir.Path() + "floppy";
+    std::filesystem::create_directories(floppy);
+    s.Devices.SetDrive("A:", floppy);
+    ASSERT_TRUE(SaveSystemConfig(s, "A: [Floppy Disk]"));
+    EXPECT_EQ(s.JobDirectoryName, "A: [Floppy Disk]");
+    EXPECT_EQ(ConfigLines()[4], "A: [Floppy Disk]");
+    EXPECT_EQ(s.JobDirectory, floppy + "/");
+
+    // Read back on the next start, it is empty.
+    Suite next = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(next));
+    EXPECT_EQ(next.JobDirectoryName, "");
+
+    std::filesystem::remove_all(floppy);
+    ASSERT_TRUE(SaveSystemConfig(s, "A: [Floppy Disk]"));
+    EXPECT_EQ(s.JobDirectoryName, "Alpha");
+}
+
+TEST_F(SaveConfigTest, ConfigurationSpelledOtherwiseIsReplacedInPlace) {
+    Folders({"Alpha"});
+    std::filesystem::rename(tree.ProgramDirectory() + "Tarnivex.cfg", tree.ProgramDirectory() + "TARNIVEX.CFG");
+    ASSERT_TRUE(SaveSystemConfig(s, "Alpha"));
+    EXPECT_TRUE(Exists(tree.ProgramDirectory() + "TARNIVEX.CFG"));
+    EXPECT_FALSE(Exists(tree.ProgramDirectory() + "Tarnivex.cfg"));
+    EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "TARNIVEX.CFG")->at(4), "Alpha");
+}
+
+TEST(SuiteConfigPaths, ProgramDirectoryPathAndDriveReady) {
+    TempDir dir;
+    Suite s;
+    s.JobRoot = "/jobs/";
+    const std::string floppy = dir / "floppy";
+    std::filesystem::create_directories(floppy);
+    s.Devices.SetDrive("A:", floppy);
+    EXPECT_EQ(ProgramDirectoryPath(s, " PUNCH1 ", " Job 7 "), "/jobs/PUNCH1/Job 7/");
+    EXPECT_EQ(ProgramDirectoryPath(s, "COMBI1", "A: [Floppy Disk]"), floppy + "/");
+
+    EXPECT_FALSE(DriveReady(s, ""));
+    EXPECT_TRUE(DriveReady(s, "A:"));
+    s.Devices.SetDrive("A:", dir / "no-disk");
+    EXPECT_FALSE(DriveReady(s, "A:"));
+    s.Variant = ProgramVariant::Brevlon;
+    s.ProgramDrive = "/";
+    EXPECT_TRUE(DriveReady(s, "")) << "the post processor tests its own drive for an empty text";
+}
+
+// ---- Nesting ---------------------------------------------------------------------------
+
+TEST_F(SuiteConfigTest, NestingStateFollowsConfigurationPackageAndMachineSwitch) {
+    tree.Standard();
+    const std::string target = dir.Write("nest/target.dat", "x");
+    const std::string nst = tree.DataFile("PUNCH1.nst");
+    const std::vector<std::string> defaults = {"Nesting ? (Yes / No)                         : No", "******"};
+    struct Case {
+        const char* name;
+        bool cfg;
+        bool package;
+        std::string cfgLine;
+        const char* nstContent;  // nullptr: no switch file
+        int state;
+        bool switchWrittenWithDefaults;
+    } cases[] = {
+        {"no configuration", false, true, target, nullptr, 0, false},
+        {"package missing", true, false, target, nullptr, 1, false},
+        {"target missing", true, true, dir / "nest/none", nullptr, 1, false},
+        {"target line is end", true, true, "******", nullptr, 1, false},
+        {"switch file missing", true, true, target, nullptr, 1, true},
+        {"switch file empty", true, true, target, "", 1, true},
+        {"switch says no", true, true, target, "Nesting ? (Yes / No) : no\r\n******\r\n", 1, false},
+        {"switch says yes", true, true, target, "Nesting ? (Yes / No) : Yes\r\n******\r\n", 2, false},
+        {"switch says No with words", true, true, target, "Nesting : No thanks\r\n", 2, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(tree.ProgramDirectory() + "Nesting.cfg");
+        std::filesystem::remove(tree.ProgramDirectory() + "Tarninst.exe");
+        std::filesystem::remove(nst);
+        std::filesystem::remove_all(tree.ProgramDirectory() + "Nesting");
+        if (c.cfg) SuiteTree::WriteLines(tree.ProgramDirectory() + "Nesting.cfg", {c.cfgLine, "******"});
+        if (c.package) tree.InstallPrograms({"Tarninst.exe"});
+        if (c.nstContent) dir.Write("data/Data/PUNCH1.nst", c.nstContent);
+        Suite s = Fresh();
+        ASSERT_TRUE(ReadSystemConfig(s));
+        s.DataPrefix = tree.DataFile("PUNCH1.");
+        ASSERT_TRUE(ReadNestingConfig(s)) << c.name;
+        EXPECT_EQ(s.NestingState, c.state) << c.name;
+        EXPECT_EQ(std::filesystem::is_directory(tree.ProgramDirectory() + "Nesting"), c.state == 2) << c.name;
+        if (c.switchWrittenWithDefaults) {
+            EXPECT_EQ(*ReadTextLines(nst), defaults) << c.name;
+        } else if (!c.nstContent) {
+            EXPECT_FALSE(Exists(nst)) << c.name;
+        }
+    }
+}
+
+// ---- Start-up failure ------------------------------------------------------------------
+
+TEST_F(SuiteConfigTest, StartWithoutMachineListShowsOneMessageNamingIt) {
+    tree.WriteConfig();
+    Suite s = Fresh();
+    const StartupStatus st = StartSuite(s);
+    ASSERT_FALSE(st);
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_NE(ReportStartupFailure(ui, st), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Tarnivex");
+    EXPECT_NE(ui.messages[0].text.find(tree.ProgramDirectory() + "Machine.lst"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("Not Found"), std::string::npos);
+}
+
+TEST_F(SuiteConfigTest, StandardTreeStartsOnConfiguredMachine) {
+    tree.Standard();
+    tree.WriteConfig(" 2 ", "Tarnivex");
+    Suite s = Fresh();
+    ASSERT_TRUE(StartSuite(s));
+    EXPECT_EQ(s.MachineNumber, 2);
+    EXPECT_EQ(s.MachineStem, "COMBI1");
+    EXPECT_EQ(s.JobDirectory, tree.JobRoot() + "COMBI1/Tarnivex/");
+    EXPECT_TRUE(s.PunchAndProfile);
+}
+
+}  // namespace
+}  // namespace tarnivex
