@@ -115,13 +115,6 @@ bool ReadManualConfigSteps(Suite& suite) {
 
 }  // namespace
 
-std::string TrimBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::string NumberText(long value) {
     if (value < 0) return "-" + std::to_string(-value) + " ";
     return " " + std::to_string(value) + " ";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/suite.h"
+#include "common/text_format.h"
 
 namespace tarnivex {
 
@@ -48,9 +49,6 @@ std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, c
 
 // The number form of text files: a blank (or "-"), the digits, a blank.
 std::string NumberText(long value);
-
-// Removes leading and trailing blanks (character 32 only).
-std::string TrimBlanks(const std::string& text);
 
 // Program start: ReadSystemConfig, then LoadMachine with the configured machine and job
 // directory. The material step follows in the programs that load one.
