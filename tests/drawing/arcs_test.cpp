@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "drawing/arcs.h"
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+
+namespace tarnivex {
+namespace {
+
+StationRecord PunchTool(char letter, float d1, float d2, float d3 = 0) {
+    StationRecord tool;
+    tool.Defined = 1;
+    tool.ShapeCode = std::string(1, letter);
+    tool.Dims(1) = d1;
+    tool.Dims(2) = d2;
+    tool.Dims(3) = d3;
+    tool.Station.TypeClass = 10;
+    return tool;
+}
+
+DrawingEntity Arc(std::int16_t code, float radius, float start, float sweep) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = code;
+    e.Params(1) = radius;
+    e.Params(10) = start;
+    e.Params(11) = sweep;
+    return e;
+}
+
+void ExpectPoint(const Point& p, double x, double y, double tolerance = 1e-4) {
+    EXPECT_NEAR(p.X, x, tolerance);
+    EXPECT_NEAR(p.Y, y, tolerance);
+}
+
+void ExpectBox(const Array1<Point, 2>& box, double x1, double y1, double x2, double y2,
+               double tolerance = 1e-4) {
+    ExpectPoint(box(1), x1, y1, tolerance);
+    ExpectPoint(box(2), x2, y2, tolerance);
+}
+
+bool AllFinite(const DrawingEntity& e) {
+    for (const Point& p : e.Points)
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+    for (float v : e.Params)
+        if (!std::isfinite(v)) return false;
+    for (const Point& p : {e.Extent1(1), e.Extent1(2), e.Extent2(1), e.Extent2(2)})
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+    return true;
+}
+
+TEST(CutArcTest, PointsLengthAndBoxesOfAQuarter) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, 90);
+    BindEntity(arc, {});
+    ExpectPoint(arc.Points(1), 10, 0);
+    ExpectPoint(arc.Points(2), 7.0711, 7.0711);
+    ExpectPoint(arc.Points(3), 0, 10);
+    EXPECT_NEAR(arc.Params(2), 15.70796, 1e-4);
+    ExpectBox(arc.Extent1, 0, 0, 10, 10);
+    ExpectBox(arc.Extent2, 0, 0, 10.1, 10.1);
+
+    DrawingEntity clockwise = Arc(kCodeArcProfile, 10, 0, -90);
+    BindEntity(clockwise, {});
+    ExpectPoint(clockwise.Points(3), 0, -10);
+    ExpectBox(clockwise.Extent1, 0, -10, 10, 0);
+}
+
+TEST(CutArcTest, EndAdjustmentsShortenLengthenOrAreDropped) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
+    arc.Params(8) = -10;  // lengthens the arc at its start
+    arc.Params(9) = 10;
+    BindEntity(arc, {});
+    EXPECT_NEAR(arc.Params(13), -5.7296, 1e-3);
+    EXPECT_NEAR(arc.Params(14), 90, 1e-3);
+    EXPECT_NEAR(arc.Params(6), 157.0796, 1e-3);
+    ExpectPoint(arc.Points(5), 99.5004, -9.9833, 1e-3);
+    ExpectPoint(arc.Points(6), 9.9833, 99.5004, 1e-3);
+
+    DrawingEntity tooLong = Arc(kCodeArcProfile, 100, 0, 90);
+    tooLong.Params(8) = 200;
+    BindEntity(tooLong, {});
+    EXPECT_FLOAT_EQ(tooLong.Params(8), 0);
+    EXPECT_FLOAT_EQ(tooLong.Params(13), 0);
+    EXPECT_FLOAT_EQ(tooLong.Params(14), 90);
+
+    // Each fits alone; the end adjustment no longer fits what the start one leaves.
+    DrawingEntity both = Arc(kCodeArcProfile, 100, 0, 90);
+    both.Params(8) = 100;
+    both.Params(9) = 100;
+    BindEntity(both, {});
+    EXPECT_FLOAT_EQ(both.Params(8), 100);
+    EXPECT_FLOAT_EQ(both.Params(9), 0);
+    EXPECT_NEAR(both.Params(13), 57.2958, 1e-3);
+    EXPECT_NEAR(both.Params(14), 32.7042, 1e-3);
+    EXPECT_NEAR(both.Params(6), 57.0796, 1e-3);
+}
+
+TEST(CircleTest, BoxesWithoutTool) {
+    DrawingEntity circle = Arc(kCodeCircle, 3, 0, 360);
+    BindEntity(circle, {});
+    ExpectBox(circle.Extent1, -3, -3, 3, 3);
+    ExpectBox(circle.Extent2, -3.03, -3.03, 3.03, 3.03);
+    EXPECT_NEAR(circle.Params(2), 18.8496, 1e-4);
+
+    DrawingEntity small = Arc(kCodeCircle, 2, 0, 360);
+    BindEntity(small, {});
+    ExpectBox(small.Extent2, -2.5, -2.5, 2.5, 2.5);
+}
+
+TEST(CircleTest, RoundToolPunchesASmallHoleInOneHit) {
+    DrawingEntity inside = Arc(kCodeCircle, 4.9f, 0, 360);
+    inside.Tool = PunchTool('A', 10, 10);
+    BindEntity(inside, {});
+    EXPECT_FLOAT_EQ(inside.Params(1), 5);
+
+    DrawingEntity outside = Arc(kCodeCircle, 4.9f, 0, 360);
+    outside.Tool = PunchTool('A', 10, 10);
+    outside.Side = 1;
+    BindEntity(outside, {});
+    EXPECT_FLOAT_EQ(outside.Params(1), 4.9f);
+}
+
+TEST(CircleTest, PickBoxWidensByTheToolBySide) {
+    for (const auto& [side, widening] : {std::pair<std::int16_t, double>{1, 15}, {0, 5}}) {
+        DrawingEntity circle = Arc(kCodeCircle, 50, 0, 360);
+        circle.Points(4) = {100, 100};
+        circle.Tool = PunchTool('B', 10, 10);
+        circle.Side = side;
+        BindEntity(circle, {});
+        ExpectBox(circle.Extent1, 50, 50, 150, 150);
+        ExpectBox(circle.Extent2, 50 - widening, 50 - widening, 150 + widening, 150 + widening);
+    }
+}
+
+TEST(CircleTest, StraightLeadsRunAlongTheRadius) {
+    DrawingEntity outside = Arc(kCodeCircle, 10, 30, 360);
+    outside.Side = 1;
+    outside.LeadIn = {1, 15, 200, 0};
+    BindEntity(outside, {});
+    EXPECT_FLOAT_EQ(outside.LeadIn.Angle, 30);
+    EXPECT_FLOAT_EQ(outside.LeadIn.Length, 15);
+
+    DrawingEntity inside = Arc(kCodeCircle, 10, 0, 360);
+    inside.LeadIn = {1, 15, 7, 0};
+    inside.LeadOut = {2, 3, 7, 0};
+    BindEntity(inside, {});
+    EXPECT_FLOAT_EQ(inside.LeadIn.Angle, 180);
+    EXPECT_FLOAT_EQ(inside.LeadIn.Length, 10);
+    ExpectPoint(inside.Points(5), 0, 0);  // the lead starts at the centre
+    EXPECT_FLOAT_EQ(inside.LeadOut.Angle, 7);  // arc leads keep their fields
+    EXPECT_FLOAT_EQ(inside.LeadOut.Length, 3);
+}
+
+TEST(NibbledArcTest, CruciformMakesAQuarterInOneHit) {
+    for (float sweep : {90.0f, -90.0f}) {
+        DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, sweep);
+        arc.Tool = PunchTool('M', 20, 6, 4);
+        arc.Side = 1;
+        BindEntity(arc, {});
+        // On the bisector, 1.4142 x (R + Dims(3) / 2) from the centre.
+        const double y = sweep > 0 ? 12 : -12;
+        ExpectPoint(arc.Points(5), 12, y);
+        ExpectPoint(arc.Points(6), 12, y);
+        EXPECT_NEAR(arc.Params(5), 16.9706, 1e-4);
+        EXPECT_FLOAT_EQ(arc.Params(12), 0);
+        ExpectBox(arc.Extent1, 12, y, 12, y);
+        ExpectBox(arc.Extent2, 9, y - 3, 15, y + 3);
+    }
+}
+
+TEST(NibbledArcTest, PlainArcKeepsAZeroStepAndItsCount) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
+    arc.Tool = PunchTool('A', 10, 10);
+    arc.Counts(1) = 7;
+    BindEntity(arc, {});
+    EXPECT_FLOAT_EQ(arc.Params(12), 0);
+    EXPECT_EQ(arc.Counts(1), 7);
+    EXPECT_FLOAT_EQ(arc.Params(5), 100);
+    // No step to walk by: the hits' box is that of the ends.
+    ExpectBox(arc.Extent1, 0, 0, 100, 100);
+    ExpectBox(arc.Extent2, -10, -10, 110, 110);
+
+    arc.Counts(1) = 1;  // one hit left by an earlier run
+    BindEntity(arc, {});
+    ExpectBox(arc.Extent1, 0, 0, 0, 0);
+}
+
+TEST(NibbledArcTest, EndsInsideTakesTheToolsSpanOffBothEnds) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
+    arc.Tool = PunchTool('A', 10, 10);
+    arc.EndsInside = 1;
+    BindEntity(arc, {});
+    EXPECT_NEAR(arc.Params(13), 2.8648, 1e-3);
+    EXPECT_NEAR(arc.Params(14), 84.2704, 1e-3);
+    EXPECT_EQ(arc.EndsInside, 1);
+
+    // A tool longer than the arc does not fit: the option is switched off in the entity.
+    DrawingEntity shortArc = Arc(kCodeArcProfile, 5, 0, 30);
+    shortArc.Tool = PunchTool('A', 10, 10);
+    shortArc.EndsInside = 1;
+    BindEntity(shortArc, {});
+    EXPECT_EQ(shortArc.EndsInside, 0);
+    EXPECT_FLOAT_EQ(shortArc.Params(14), 30);
+}
+
+struct StepCase {
+    const char* name;
+    float nibble;
+    float toolDiameter;
+    int hits;
+    double step;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkedStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(WorkedStepTest, StepAndCountOutsideTheArc) {
+    const StepCase& c = GetParam();
+    DrawingEntity arc = Arc(kCodeArcProfile, 95, 0, 90);
+    arc.Tool = PunchTool('A', c.toolDiameter, c.toolDiameter);
+    arc.Side = 1;
+    const BindContext context{1, c.nibble};
+    BindEntity(arc, context);
+    const double workingRadius = 95 + c.toolDiameter / 2;
+    EXPECT_FLOAT_EQ(arc.Params(5), static_cast<float>(workingRadius));
+    EXPECT_EQ(arc.Counts(1), c.hits);
+    EXPECT_NEAR(arc.Params(12), c.step, 1e-4);
+    ExpectPoint(arc.Points(5), workingRadius, 0);
+    ExpectPoint(arc.Points(6), 0, workingRadius);
+    ExpectBox(arc.Extent1, 0, 0, workingRadius, workingRadius);
+    EXPECT_NEAR(arc.Params(3), c.step / 90 * arc.Params(6), 1e-3);
+
+    // The stored step is given on the next binding and must give the same hits.
+    const DrawingEntity once = arc;
+    BindEntity(arc, context);
+    EXPECT_EQ(arc, once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, WorkedStepTest,
+    ::testing::Values(StepCase{"QuarterOfTheTool", 0, 10, 63, 90.0 / 62},
+                      StepCase{"NibbleIncrement", 2, 10, 79, 90.0 / 78},
+                      StepCase{"AtMostFour", 0, 30, 44, 90.0 / 43},
+                      StepCase{"AtMostTwoThirdsOfASmallTool", 3, 1.5f, 151, 90.0 / 150}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NibbledArcTest, ToolFillingTheCircleMakesOneCentreHitAndALargerToolIsRemoved) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, 90);
+    arc.Points(4) = {50, 60};
+    arc.Tool = PunchTool('A', 20, 20);
+    arc.Side = -1;
+    BindEntity(arc, {});
+    EXPECT_EQ(arc.Counts(1), 1);
+    EXPECT_FLOAT_EQ(arc.Params(5), 0);
+    ExpectPoint(arc.Points(5), 50, 60);
+    ExpectPoint(arc.Points(6), 50, 60);
+    ExpectBox(arc.Extent1, 50, 60, 50, 60);
+
+    DrawingEntity tooSmall = Arc(kCodeArcProfile, 10, 0, 90);
+    tooSmall.Tool = PunchTool('A', 24, 24);
+    tooSmall.Side = -1;
+    tooSmall.Extent1(2) = {3, 4};
+    BindEntity(tooSmall, {});
+    EXPECT_EQ(tooSmall.Tool.Defined, 0);
+    ExpectPoint(tooSmall.Extent1(2), 3, 4);  // boxes left as they were
+    BindEntity(tooSmall, {});                // now bound as a cut arc
+    ExpectBox(tooSmall.Extent1, 0, 0, 10, 10);
+}
+
+TEST(NibbledArcTest, LongArcCountStaysWithinSixteenBits) {
+    DrawingEntity arc = Arc(kCodeArcProfile, 10000, 0, 360);
+    arc.Tool = PunchTool('A', 1, 1);
+    arc.Side = 1;
+    BindEntity(arc, {});
+    EXPECT_EQ(arc.Counts(1), 32767);
+    EXPECT_NEAR(arc.Params(12), 360.0 / 32766, 1e-6);
+    EXPECT_TRUE(AllFinite(arc));
+}
+
+TEST(DegenerateArcTest, ZeroSweepsAndStepsGiveFiniteRecords) {
+    struct Case {
+        const char* name;
+        std::int16_t code;
+        float sweep;
+        float step;
+        bool tool;
+        std::int16_t side;
+    };
+    const Case cases[] = {
+        {"pattern without sweep", kCodeArcPattern, 0, 5, false, 0},
+        {"pattern without step", kCodeArcPattern, 90, 0, true, 0},
+        {"pattern stepping away from its sweep", kCodeArcPattern, 90, -5, true, 0},
+        {"nibbled arc without sweep", kCodeArcProfile, 0, 0, true, 1},
+        {"nibbled arc of zero radius", kCodeArcProfile, 90, 0, true, 0},
+        {"cut arc without sweep", kCodeArcProfile, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        DrawingEntity arc = Arc(c.code, c.name == std::string("nibbled arc of zero radius") ? 0 : 20,
+                                10, c.sweep);
+        arc.Params(12) = c.step;
+        arc.Params(8) = 3;
+        arc.EndsInside = 1;
+        if (c.tool) arc.Tool = PunchTool('B', 5, 5);
+        arc.Side = c.side;
+        BindEntity(arc, {});
+        EXPECT_TRUE(AllFinite(arc)) << c.name;
+        EXPECT_LE(arc.Extent1(1).X, arc.Extent1(2).X) << c.name;
+    }
+}
+
+TEST(ArcPatternTest, PitchAndHitBox) {
+    DrawingEntity pattern = Arc(kCodeArcPattern, 10, 0, 180);
+    pattern.Params(12) = 45;
+    pattern.Tool = PunchTool('B', 6, 6);
+    pattern.Tool.Angle = 10;
+    BindEntity(pattern, {});
+    EXPECT_NEAR(pattern.Params(2), 31.4159, 1e-4);
+    EXPECT_NEAR(pattern.Params(3), 7.85398, 1e-4);  // 45 / 180 of the length
+    EXPECT_FLOAT_EQ(pattern.Params(13), 0);
+    EXPECT_FLOAT_EQ(pattern.Params(14), 180);
+    EXPECT_FLOAT_EQ(pattern.Params(15), 10);
+    ExpectBox(pattern.Extent1, -10, 0, 10, 10);
+    ExpectBox(pattern.Extent2, -16, -6, 16, 16);
+
+    // A pitch once stored stays.
+    pattern.Params(12) = 90;
+    BindEntity(pattern, {});
+    EXPECT_NEAR(pattern.Params(3), 7.85398, 1e-4);
+
+    DrawingEntity bare = Arc(kCodeArcPattern, 10, 0, 180);
+    bare.Params(12) = 60;
+    BindEntity(bare, {});
+    // Hits at 0, 60, 120 and 180 degrees: the box of the hits, not of the arc.
+    ExpectBox(bare.Extent1, -10, 0, 10, 8.6603);
+    ExpectBox(bare.Extent2, -15, 0, 15, 15);
+}
+
+TEST(ToolAgainstArcTest, AlongAndAcrossByTheToolAngle) {
+    StationRecord rect = PunchTool('D', 20, 8);
+    struct Case {
+        float toolAngle, offset;
+        double start, along, across;
+    };
+    const Case cases[] = {{90, 0, 0, 20, 8},   {200, 70, 0, 20, 8}, {30, 0, 30, 8, 20},
+                          {210, 0, 30, 8, 20}, {45, 0, 0, 20, 20}};
+    for (const Case& c : cases) {
+        rect.Angle = c.toolAngle;
+        rect.AngleOffset = c.offset;
+        const ToolAgainstArc t = MeasureToolAgainstArc(rect, c.start);
+        EXPECT_DOUBLE_EQ(t.Along, c.along) << c.toolAngle;
+        EXPECT_DOUBLE_EQ(t.Across, c.across) << c.toolAngle;
+    }
+    const ToolAgainstArc special = MeasureToolAgainstArc(PunchTool('S', 30, 40), 0);
+    EXPECT_DOUBLE_EQ(special.Along, 10);
+    const ToolAgainstArc round = MeasureToolAgainstArc(PunchTool('A', 7, 0), 90);
+    EXPECT_DOUBLE_EQ(round.Across, 7);
+}
+
+}  // namespace
+}  // namespace tarnivex
