@@ -193,12 +193,12 @@ StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::s
     if (ListDirectory(jobFolder).empty())
         if (auto st = MakeFolder(JoinPath(jobFolder, defaultJob)); !st) return st;
 
-    std::string wanted = wantedJobDirectory;
-    const bool wantedUsable = IsPlainName(TrimBlanks(wanted)) || TrimBlanks(wanted).empty();
+    std::string wanted = TrimBlanks(wantedJobDirectory);
+    const bool wantedUsable = wanted.empty() || IsPlainName(wanted);
     if (!wantedUsable || !PathExists(JoinPath(jobFolder, wanted))) {
         if (brevlon && wantedUsable && !HasColon(wanted)) {
             // The post processor's form makes the wanted job directory instead.
-            if (auto st = MakeFolder(JoinPath(jobFolder, TrimBlanks(wanted))); !st) return st;
+            if (auto st = MakeFolder(JoinPath(jobFolder, wanted)); !st) return st;
         } else if (DirectoryExists(JoinPath(jobFolder, "Tarnivex"))) {
             wanted = "Tarnivex";
         } else if (DirectoryExists(JoinPath(jobFolder, "Tarnivex Directory"))) {

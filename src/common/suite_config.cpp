@@ -237,7 +237,9 @@ StartupStatus ReadSystemConfig(Suite& suite) {
 
 StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName) {
     std::string name = TrimBlanks(wantedName);
-    const std::string jobFolder = ResolveExisting(suite.JobRoot + suite.MachineStem);
+    // Without a machine there is no job folder to choose from (never the job root itself).
+    const std::string jobFolder =
+        IsPlainName(suite.MachineStem) ? ResolveExisting(suite.JobRoot + suite.MachineStem) : std::string();
     if (HasColon(name)) {
         if (!DriveReady(suite, name)) name.clear();
     } else if (!name.empty()) {

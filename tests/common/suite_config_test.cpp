@@ -325,6 +325,15 @@ TEST_F(SaveConfigTest, NoOtherEntryLeavesNameEmpty) {
     EXPECT_EQ(ConfigLines()[4], "");
 }
 
+TEST_F(SaveConfigTest, WithoutMachineStemNoJobRootFolderIsTaken) {
+    Folders({"Alpha"});
+    s.MachineStem = "";
+    ASSERT_TRUE(SaveSystemConfig(s, ""));
+    EXPECT_EQ(s.JobDirectoryName, "");
+    ASSERT_TRUE(SaveSystemConfig(s, "PUNCH1"));
+    EXPECT_EQ(s.JobDirectoryName, "");
+}
+
 TEST_F(SaveConfigTest, NameIsStoredAsTheFolderIsSpelled) {
     Folders({"Alpha", "Job 7", "Zulu"});
     ASSERT_TRUE(SaveSystemConfig(s, "  job 7 "));
