@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
+#include "tooling/expression.h"
 
 namespace tarnivex {
 
@@ -22,55 +23,6 @@ std::string DoubleText(double v) {
 }
 
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
-
-// One run of numbers and operators, strictly left to right. "-" first or after an operator
-// is a sign; anything but digits, ".", operators is passed over.
-std::optional<double> EvaluateFlat(std::string_view s) {
-    double acc = 0.0;
-    char pending = 0;  // operator waiting for its right operand; 0 before the first number
-    bool first = true;
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    bool expectOperand = true;
-    while (i < n) {
-        const char c = s[i];
-        const bool numberStart = (c >= '0' && c <= '9') || c == '.' || (c == '-' && expectOperand);
-        if (numberStart) {
-            std::string num;
-            if (c == '-') {
-                num += '-';
-                ++i;
-            }
-            while (i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) num += s[i++];
-            const double v = LeadingNumber(num);
-            if (first) {
-                acc = v;
-                first = false;
-            } else {
-                switch (pending) {
-                    case '+': acc += v; break;
-                    case '-': acc -= v; break;
-                    case '*': acc *= v; break;
-                    case '/':
-                        if (v == 0.0) return std::nullopt;
-                        acc /= v;
-                        break;
-                    default: acc = v; break;
-                }
-            }
-            pending = 0;
-            expectOperand = false;
-            continue;
-        }
-        if (c == '+' || c == '-' || c == '*' || c == '/') {
-            pending = c;
-            expectOperand = true;
-        }
-        ++i;
-    }
-    if (!std::isfinite(acc)) return std::nullopt;
-    return acc;
-}
 
 }  // namespace
 
@@ -123,27 +75,7 @@ bool PostValue::IsZero() const {
 }
 
 std::optional<double> EvaluatePostExpression(const std::string& text) {
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text) {
-        if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == '*' || c == '/' || c == '(' ||
-            c == ')') {
-            s += c;
-        }
-    }
-    for (;;) {
-        const auto close = s.find(')');
-        const auto open = close == std::string::npos ? s.rfind('(') : s.rfind('(', close);
-        if (close == std::string::npos && open == std::string::npos) break;
-        if (close == std::string::npos || open == std::string::npos) return std::nullopt;
-        const auto inner = EvaluateFlat(std::string_view(s).substr(open + 1, close - open - 1));
-        if (!inner) return std::nullopt;
-        double v = *inner;
-        std::string t = DoubleText(v);
-        if (t.find('E') != std::string::npos || t.find('e') != std::string::npos) t = DoubleText(RoundDecimals(v, 5));
-        s.replace(open, close - open + 1, t);
-    }
-    return EvaluateFlat(s);
+    return EvaluateExpression(text, ExpressionGrammar::WithoutFunctionsOrPower);
 }
 
 std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where) {

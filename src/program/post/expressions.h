@@ -45,8 +45,8 @@ std::string SingleText(float value);
 // True when the whole text (blanks around it allowed) is one number; its value in `value`.
 bool IsNumberText(const std::string& text, double& value);
 
-// Left-to-right arithmetic on "+ - * /" and parentheses, innermost pair first; other
-// characters are passed over. Unbalanced parentheses or a division by zero give nothing.
+// The post's arithmetic: the suite's evaluator without functions or powers (left to right,
+// innermost parentheses first; unbalanced parentheses or a division by zero give nothing).
 std::optional<double> EvaluatePostExpression(const std::string& text);
 
 // Replaces the P, M and V names of a "CALC=" expression by their values (upper-cased first).
