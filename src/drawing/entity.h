@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "tooling/tool_records.h"
 
 namespace tarnivex {
 
@@ -41,11 +42,7 @@ struct Point {
 };
 
 // Station type of a tool's station: TypeClass below 10 is a cutting head, 10 and above punches.
-struct StationPair {
-    std::int16_t TypeNumber = 0;
-    std::int16_t TypeClass = 0;
-    bool operator==(const StationPair&) const = default;
-};
+// StationPair (station type number and class) is the tool library's, shared by both records.
 
 // One tool slot (99 bytes).
 struct StationRecord {
