@@ -1,0 +1,159 @@
+#include "program/post/job_input.h"
+
+#include <ctime>
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+#include "program/post/expressions.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::vector<std::string> LinesOrStop(const std::string& path) {
+    const std::string resolved = ResolveExisting(path);
+    auto lines = resolved.empty() ? std::nullopt : ReadTextLines(resolved);
+    if (!lines) AbortPost("File Not Found : " + path);
+    return std::move(*lines);
+}
+
+[[noreturn]] void EndedEarly(const std::string& path) { AbortPost("Input past end of file : " + path); }
+
+// First comma-separated item of a line: blanks around it dropped, quotes removed.
+std::string FirstItem(const std::string& line) {
+    std::string item = TrimBlanks(line);
+    if (!item.empty() && item[0] == '"') {
+        const auto close = item.find('"', 1);
+        return item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    return TrimBlanks(item.substr(0, item.find(',')));
+}
+
+std::string LengthText(const Suite& suite, float millimetres) {
+    if (suite.Imperial) {
+        return FormatDecimal(RoundDecimals(static_cast<double>(millimetres) / 25.4, 2), -1);
+    }
+    return SingleText(millimetres);
+}
+
+std::string NumberAgain(const std::string& text) { return FormatDecimal(LeadingNumber(text), -1); }
+
+}  // namespace
+
+void ReadSequenceFile(const Suite& suite, PostRun& run) {
+    const auto lines = LinesOrStop(run.Files.SequenceFile);
+    run.ToolCount = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string letter = FirstItem(lines[i]);
+        if (letter.empty() || letter == "******") break;
+        if (run.ToolCount == INT16_MAX) AbortPost(lines[i] + " : too many tools in " + run.Files.SequenceFile);
+        ++run.ToolCount;
+    }
+    (void)suite;
+}
+
+void ReadProgramPaths(const Suite& suite, PostRun& run) {
+    (void)suite;
+    const auto lines = LinesOrStop(run.Files.PathsFile);
+    if (lines.size() < 3) EndedEarly(run.Files.PathsFile);
+    run.JobStem = TrimBlanks(lines[0]);
+    run.ProgramName = TrimBlanks(lines[1]);
+    run.JobDirectoryName = TrimBlanks(lines[2]);
+}
+
+void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header) {
+    run.DrawingRecordCount = header.RecordCount;
+    header.Text = TrimBlanks(header.Text);
+    suite.Material.MaterialName = header.Text;
+    if (run.Services.ReadMaterial) suite.Material.ToolLibraryName = run.Services.ReadMaterial(suite, header.Text, 11);
+    run.HeaderNibbleIncrement = header.Params(kHeaderNibbleIncrement);
+    run.SheetX = header.Params(kHeaderSheetX);
+    run.SheetY = header.Params(kHeaderSheetY);
+    run.SheetValue3 = header.Params(kHeaderThickness);
+    for (int k = 1; k <= 4; ++k) run.ClampTable[static_cast<std::size_t>(k)] = header.Params(kHeaderFirstClamp + k - 1);
+}
+
+void ReadTimingFile(const Suite& suite, PostRun& run) {
+    RegisterBanks& r = run.Banks;
+    const int stations = suite.TurretStationCount > 0 ? suite.TurretStationCount : 0;
+    run.PerToolTable.assign(static_cast<std::size_t>(stations) + 1, std::array<float, 5>{});
+    r.M[100] = r.MMemory[100] = r.M[101] = r.MMemory[101] = 100;
+
+    r.S[1] = TrimBlanks(run.JobDirectoryName);
+    r.S[2] = TrimBlanks(run.ProgramName);
+    r.S[22] = TrimBlanks(suite.MachineDescription);
+    r.S[24] = run.Services.ReadMaterial ? NumberAgain(run.Services.ReadMaterial(suite, suite.Material.MaterialName, 1)) : "0";
+    r.S[5] = TrimBlanks(suite.Material.MaterialName);
+    r.S[23] = TrimBlanks(suite.Material.ToolLibraryName);
+
+    const auto sequence = LinesOrStop(run.Files.SequenceFile);
+    run.TurretName = sequence.empty() ? std::string() : FirstItem(sequence[0]);
+    r.S[13] = run.TurretName;
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32], time[16];
+    std::strftime(date, sizeof date, "%d-%m-%Y", &local);
+    std::strftime(time, sizeof time, "%H:%M", &local);
+    r.S[14] = date;
+    r.S[15] = time;
+
+    const std::string& tme = run.Files.TimingFile;
+    bool ended = false;
+    for (const std::string& line : LinesOrStop(tme)) {
+        if (line == "******") {
+            ended = true;
+            break;
+        }
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) AbortPost("'ILLEGAL FORMAT IN TIMING FILE'");
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) AbortPost("'ILLEGAL FORMAT IN TIMING FILE'");
+        const char bank = line[0];
+        if (bank != 'P' && bank != 'M' && bank != 'V') continue;
+        const std::string where = line + " in file " + tme;
+        const int last = bank == 'P' ? RegisterBanks::kLastP : RegisterBanks::kLastM;
+        const int index = RegisterIndex(line.substr(1, comma - 1), bank, last, where);
+        const float value = static_cast<float>(LeadingNumber(line.substr(colon + 1)));
+        if (bank == 'P') r.P[static_cast<std::size_t>(index)] = value;
+        else if (bank == 'M') r.M[static_cast<std::size_t>(index)] = value;
+        else r.VNumber[static_cast<std::size_t>(index)] = value;
+    }
+    if (!ended) EndedEarly(tme);
+
+    const auto header = LinesOrStop(run.Files.HeaderFile);
+    bool headerEnded = false;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& line = header[i];
+        if (line.find("******") != std::string::npos) {
+            headerEnded = true;
+            break;
+        }
+        const int index = static_cast<int>(i) + 1;
+        if (index > RegisterBanks::kLastVText) {
+            AbortPost(line + " : too many header values in file " + run.Files.HeaderFile);
+        }
+        const auto comma = line.find(',');
+        r.VText[static_cast<std::size_t>(index)] = comma == std::string::npos ? line : line.substr(comma + 1);
+    }
+    if (!headerEnded) EndedEarly(run.Files.HeaderFile);
+
+    r.S[3] = LengthText(suite, run.SheetX);
+    r.S[4] = LengthText(suite, run.SheetY);
+    r.S[18] = LengthText(suite, run.SheetValue3);
+    for (int k = 1; k <= 4; ++k) r.S[static_cast<std::size_t>(5 + k)] = LengthText(suite, run.ClampTable[static_cast<std::size_t>(k)]);
+
+    r.VText[103] = NumberAgain(r.S[3]);
+    r.VText[104] = NumberAgain(r.S[4]);
+    r.VText[106] = NumberAgain(r.S[6]);
+    r.VText[107] = NumberAgain(r.S[7]);
+    r.VText[108] = NumberAgain(r.S[8]);
+    r.VText[109] = NumberAgain(r.S[9]);
+    r.VText[118] = NumberAgain(r.S[18]);
+}
+
+}  // namespace tarnivex

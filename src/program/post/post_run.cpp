@@ -1,0 +1,293 @@
+#include "program/post/post_run.h"
+
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "program/post/job_input.h"
+#include "program/post/post_abort.h"
+
+namespace tarnivex {
+
+namespace {
+
+[[noreturn]] void NotAvailable(const std::string& what) {
+    AbortPost(what + " is not available in this post processor yet");
+}
+
+std::string Resolved(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    return r.empty() ? path : r;
+}
+
+void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpreter) {
+    PostFileNames& f = run.Files;
+    const std::string& stem = suite.DataPrefix;
+    f.DefinitionFile = stem + "pst";
+    f.WordFile = stem + "wrd";
+    f.LayoutFile = stem + "lyt";
+    f.TimingFile = stem + "tme";
+    const std::string& dir = suite.ProgramDirectory;
+    for (int i = 0; i < 3; ++i) f.NestingFile[static_cast<std::size_t>(i)] = dir + "Program.sb" + std::to_string(i + 1);
+
+    const auto definition = DefinitionText::Load(f.DefinitionFile);
+    if (!definition) AbortPost("File Not Found : " + f.DefinitionFile);
+    const auto words = WordFile::Load(f.WordFile);
+    if (!words) AbortPost("File Not Found : " + f.WordFile);
+    for (const auto& copy : f.NestingFile) {
+        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy)) AbortPost("Unable to write file : " + copy);
+    }
+    interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
+    interpreter.SetNestingCopies(definition, f.NestingFile.data());
+    interpreter.SetWordFile(words);
+    interpreter.SetSubroutineFile(f.SubroutineFile);
+}
+
+struct DrawingNeeds {
+    bool libraryTooling = false;  // shapes tooled from the library ("U") and code 175
+    bool cruciforms = false;
+};
+
+DrawingNeeds ScanDrawing(DrawingFile& drawing, std::int32_t last) {
+    DrawingNeeds needs;
+    DrawingEntity e;
+    for (std::int32_t n = 2; n <= last; ++n) {
+        if (!drawing.Read(n, e)) AbortPost(drawing.Error());
+        const bool tool = e.Tool.Defined != 0;
+        if (e.EntityCode == kCodeLibraryShape || (tool && e.Tool.ShapeCode == "U" && e.EntityCode >= 151 && e.EntityCode <= 156)) {
+            needs.libraryTooling = true;
+        }
+        if (e.EntityCode == kCodeArcProfile && e.Tool.ShapeCode == "M" && e.Side == 1 &&
+            std::fabs(e.Params(11)) == 90.0f) {
+            needs.cruciforms = true;
+        }
+    }
+    return needs;
+}
+
+// The header of the working drawing, with the material it names loaded.
+DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile& drawing) {
+    if (!drawing.Open(run.Files.DrawingFile, DrawingFile::Mode::Read)) {
+        AbortPost(FileExists(run.Files.DrawingFile) ? drawing.Error() : "File Not Found : " + run.Files.DrawingFile);
+    }
+    DrawingHeader header;
+    if (!drawing.ReadHeader(header)) AbortPost(drawing.Error());
+    run.DrawingRecordCount = header.RecordCount;
+    std::string name = TrimBlanks(header.Text);
+    if (run.Services.LoadMaterialAndLibrary) run.Services.LoadMaterialAndLibrary(suite, ui, name);
+    header.Text = name;
+    return header;
+}
+
+// What the element dispatch would call for this element; empty when nothing is posted.
+std::string EmitterFor(const DrawingEntity& e) {
+    const bool tool = e.Tool.Defined != 0;
+    switch (e.EntityCode) {
+        case kCodeMove: return "CannedMove";
+        case kCodeLineProfile: case kCodeLinearPattern: case kCodeProfile521: case kCodeProfile522:
+            return tool ? "CannedNibbledLine" : "";
+        case kCodeArcProfile:
+            if (e.Tool.ShapeCode == "M" && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) return tool ? "CannedPunch" : "";
+            return tool ? "CannedNibbledArc" : "";
+        case kCodeArcPattern: return tool ? "CannedNibbledArc" : "";
+        case kCodeCircle: case kCodeSingleD: case kCodeDoubleD: case kCodeObround: case kCodeRadRect: case kCodeRectangle:
+        case kCodeLibraryShape: return tool ? "Shape output" : "";
+        case kCodePunch: return tool ? "CannedPunch" : "";
+        case kCodeGridPattern: return tool ? "CannedGrid" : "";
+        case kCodeDwell: return "CannedDwell";
+        case kCodePartChute: return "CannedPartChute";
+        case kCodeStop: case 322: return "CannedStop";
+        case kCodeReposition: return "CannedReposition";
+        case kCodeSheetManipulation: return "CannedSheetManipulation";
+        case kCodeMultipart: case kCodeMultipart2: return "Multipart subroutine output";
+        default: return "";
+    }
+}
+
+void ElementLoop(Ui& ui, PostRun& run, DrawingFile& drawing) {
+    DrawingEntity e;
+    for (std::int32_t n = 2; n <= run.DrawingRecordCount; ++n) {
+        if (!drawing.Read(n, e)) AbortPost(drawing.Error());
+        const std::string emitter = EmitterFor(e);
+        if (!emitter.empty()) {
+            NotAvailable(emitter + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) +
+                         ", record " + std::to_string(n) + ")");
+        }
+        if (run.DrawingRecordCount > 0) {
+            ui.SetProgress(static_cast<int>(static_cast<double>(n) / run.DrawingRecordCount * 100.0));
+        }
+        ui.ProcessEvents();
+    }
+}
+
+void ProgramFrame(PostInterpreter& interpreter, const char* word) { interpreter.OutputIfEnabled(word); }
+
+}  // namespace
+
+// ---- Output files ----
+
+void PostFileOutput::OpenProgram() {
+    program_.open(names_.ProgramFile, std::ios::binary | std::ios::trunc);
+    if (!program_) AbortPost("Unable to write file : " + names_.ProgramFile);
+}
+
+void PostFileOutput::OpenMain() {
+    OpenProgram();
+    report_.open(names_.ReportFile, std::ios::binary | std::ios::trunc);
+    if (!report_) AbortPost("Unable to write file : " + names_.ReportFile);
+}
+
+void PostFileOutput::OpenSubroutines() {
+    subroutines_.open(names_.SubroutineFile, std::ios::binary | std::ios::trunc);
+    if (!subroutines_) AbortPost("Unable to write file : " + names_.SubroutineFile);
+}
+
+bool PostFileOutput::CloseAll() {
+    bool ok = true;
+    for (std::ofstream* s : {&program_, &report_, &subroutines_, &secondary_}) {
+        if (!s->is_open()) continue;
+        s->close();
+        if (s->fail()) ok = false;
+    }
+    return ok;
+}
+
+std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
+    switch (channel) {
+        case OutputChannel::Program: return program_;
+        case OutputChannel::Report: return report_;
+        case OutputChannel::Subroutines: return subroutines_;
+        case OutputChannel::Secondary:
+            if (!secondary_.is_open()) secondary_.open(names_.StageFile, std::ios::binary | std::ios::app);
+            return secondary_;
+    }
+    return program_;
+}
+
+void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
+    std::ofstream& s = Stream(channel);
+    if (!s.is_open()) AbortPost("Unable to write the NC program files");
+    s << line << "\r\n";
+}
+
+// ---- The run ----
+
+void ShowPostAbort(Ui& ui, const std::string& cause) {
+    ui.HideProgress();
+    Message m;
+    m.title = "Post Processor";
+    m.text = cause + "\n\nProgram Aborted";
+    m.icon = MessageIcon::Exclamation;
+    ui.ShowMessage(m);
+}
+
+int RunPost(Suite& suite, Ui& ui, PostRun& run) {
+    PostFileNames& f = run.Files;
+    const std::string& dir = suite.ProgramDirectory;
+    f.PathsFile = dir + "Program.pth";
+    f.SequenceFile = dir + "Program.seq";
+    f.HeaderFile = dir + "program.usr";
+    f.DrawingFile = dir + "Progmain.drw";
+    f.ProgramFile = dir + "Progmain.prg";
+    f.ReportFile = dir + "Progmain.rpt";
+    f.StageFile = dir + "ProgPlatino.prg";
+    f.SubroutineFile = dir + "progsubs.sub";
+    f.FormatFile = dir + "Progmain.tmp";
+
+    PostFileOutput output(f);
+    PostInterpreter interpreter(run.Banks, output);
+    RegisterBanks& r = run.Banks;
+    try {
+        ReadSequenceFile(suite, run);                       // 1
+        ReadProgramPaths(suite, run);                       // 2
+        SetPostFileNames(suite, run, interpreter);          // 3
+        if (suite.MachineDescription.find("Pacer") != std::string::npos) NotAvailable("Auto-kerf");  // 4
+
+        DrawingFile drawing;                                // 5
+        DrawingHeader header = ReadWorkingHeader(suite, ui, run, drawing);
+        const bool punching = suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39;
+        const DrawingNeeds needs = ScanDrawing(drawing, run.DrawingRecordCount);
+        if (punching && needs.libraryTooling) NotAvailable("Library tooling insertion");  // 6
+        if (punching && needs.cruciforms) NotAvailable("Cruciform processing");
+        drawing.Close();
+
+        output.OpenMain();                                  // 7
+        header = ReadWorkingHeader(suite, ui, run, drawing);
+        r.P[83] = header.Tag >= 500 ? -1.0f : 0.0f;         // 8
+        if (header.Tag > 499) {                             // 9
+            if (!interpreter.ReservedWordEnabled("MULTIPART_START")) NotAvailable("Multipart explosion");
+        }
+        ReadProgramHeader(suite, run, header);              // 10
+        ReadTimingFile(suite, run);
+
+        ui.ShowProgress(run.ProgramName);                   // 11
+        ui.SetProgress(0);
+        output.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");  // 12
+        for (int stage = 0; stage <= 3; ++stage) {          // 13
+            if (FileExists(dir + "MtrlStg." + std::to_string(stage))) NotAvailable("Cutting-stage settings");
+        }
+        ProgramFrame(interpreter, "PROGRAM_START");
+        if (r.P[9] == 10.0f) NotAvailable("Cutting-stage subroutines");  // 14
+        if (r.P[80] != 1.0f) {                              // 15
+            output.OpenSubroutines();
+            output.WriteLine(OutputChannel::Subroutines, "SUBROUTINES=TRUE");
+        }
+        ClearStationRecord(run.CurrentTool);                // 16
+        ElementLoop(ui, run, drawing);                      // 17
+        drawing.Close();
+
+        double length = 0, angle = 0;                       // 18
+        CartesianToPolar(static_cast<double>(r.P[55]) - r.MMemory[15], static_cast<double>(r.P[56]) - r.MMemory[16],
+                         length, angle);
+        r.P[173] = static_cast<float>(length);
+        r.P[174] = 0;
+        ProgramFrame(interpreter, "PROGRAM_END");           // 19
+        const double t = NearestWhole(r.M[0]);              // 20
+        if (t < 0 || t >= static_cast<double>(run.PerToolTable.size())) {
+            AbortPost("Station " + SingleText(r.M[0]) + " of the last tool is outside the machine's stations");
+        }
+        for (int k = 1; k <= 4; ++k) run.PerToolTable[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)] += r.P[static_cast<std::size_t>(203 + k)];
+        if (r.P[80] != 1.0f) output.WriteLine(OutputChannel::Subroutines, "******");  // 21
+        if (r.P[80] == 2.0f) output.WriteLine(OutputChannel::Program, "[CALL SUBROUTINES]");  // 22
+        output.WriteLine(OutputChannel::Program, "******");  // 23
+        interpreter.reportOutput = true;
+        ProgramFrame(interpreter, "PROGRAM_REPORT");
+        interpreter.reportOutput = false;
+        if (!output.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
+
+        if (!CopyFileBytes(f.ProgramFile, f.FormatFile)) AbortPost("Unable to write file : " + f.FormatFile);  // 24
+        {
+            PostFileOutput second(f);
+            second.OpenProgram();
+            PostInterpreter formatter(run.Banks, second);
+            formatter.SetDefinition(std::make_unique<FileDefinition>(f.FormatFile));
+            formatter.SetNestingCopies(DefinitionText::Load(f.DefinitionFile), f.NestingFile.data());
+            formatter.SetWordFile(WordFile::Load(f.WordFile));
+            formatter.SetSubroutineFile(f.SubroutineFile);
+            if (!formatter.ReservedWordEnabled("PROGRAM_FORMAT")) {
+                AbortPost("'PROGRAM_FORMAT' not found in Post-Processor");
+            }
+            formatter.numberingPass = true;
+            formatter.OutputReservedWord();
+            if (!second.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
+        }
+        if (r.P[9] == 1.0f || r.P[9] == 9.0f || r.P[9] == 10.0f) NotAvailable("The control's program rewrite");  // 25
+        if (!CopyFileBytes(f.ProgramFile, run.JobStem + ".prg") ||  // 26
+            !CopyFileBytes(f.ReportFile, run.JobStem + ".rpt")) {
+            AbortPost("Unable to copy the NC program to " + run.JobStem);
+        }
+        ui.HideProgress();
+        return 0;
+    } catch (const PostAborted& stop) {
+        output.CloseAll();
+        ShowPostAbort(ui, stop.what());
+        return 1;
+    }
+}
+
+}  // namespace tarnivex

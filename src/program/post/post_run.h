@@ -1,0 +1,84 @@
+// The post run: job files in, "Progmain.prg" and "Progmain.rpt" out, copied beside the part's
+// drawing under the program's name. Every stop shows its cause above "Program Aborted" and
+// copies nothing to the job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "drawing/entity.h"
+#include "program/post/post_language.h"
+#include "program/post/registers.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// Full paths of the run's files.
+struct PostFileNames {
+    std::string DefinitionFile;  // reserved words: the machine's pst (the formatting pass reads FormatFile)
+    std::string WordFile, LayoutFile, TimingFile;
+    std::array<std::string, 3> NestingFile;  // "Program.sb1" .. "Program.sb3"
+    std::string PathsFile, SequenceFile, HeaderFile, DrawingFile;
+    std::string ProgramFile, ReportFile, StageFile, SubroutineFile, FormatFile;
+};
+
+// The NC program, the report, the subroutine file and the stage-subroutine file of a run.
+class PostFileOutput : public NcOutput {
+public:
+    explicit PostFileOutput(const PostFileNames& names) : names_(names) {}
+    void OpenMain();         // creates the NC program and the report
+    void OpenProgram();      // creates the NC program alone (the formatting pass)
+    void OpenSubroutines();  // creates the subroutine file
+    bool CloseAll();  // false when a file could not be written whole
+    void WriteLine(OutputChannel channel, const std::string& line) override;
+
+private:
+    std::ofstream& Stream(OutputChannel channel);
+    const PostFileNames& names_;
+    std::ofstream program_, report_, subroutines_, secondary_;
+};
+
+// Common-library services the run calls (the program wires the suite's own; tests may wire
+// their own): load a material and its library (the name becomes "Default" when the material
+// has no file), and read one field of a material file as text.
+struct PostServices {
+    std::function<void(Suite&, Ui&, std::string& name)> LoadMaterialAndLibrary;
+    std::function<std::string(const Suite&, const std::string& material, int field)> ReadMaterial;
+};
+
+struct PostRun {
+    // Run state.
+    std::string JobStem, ProgramName, JobDirectoryName;
+    std::int32_t DrawingRecordCount = 0;
+    float SheetX = 0, SheetY = 0, SheetValue3 = 0;
+    float HeaderNibbleIncrement = 0;       // the header's default nibble increment
+    std::array<float, 5> ClampTable{};     // clamp positions 1..4 from the header
+    StationRecord CurrentTool;
+    std::int16_t ToolCount = 0;
+    std::string TurretName;
+    // Per-tool totals for the report: [station][k], k = 0..4, station 0..the station count.
+    std::vector<std::array<float, 5>> PerToolTable;
+    PostFileNames Files;
+    RegisterBanks Banks;
+    PostServices Services;
+};
+
+// The whole run, from the tool count to the copies in the job directory, for a suite that has
+// been started with its machine and the "Default" material loaded. 0 when the program was
+// written and copied; 1 after a stop (its message shown, title "Post Processor").
+int RunPost(Suite& suite, Ui& ui, PostRun& run);
+
+// The program: start-up of the suite, then the run. The exit status of Brevlon.
+int BrevlonMain(Suite& suite, Ui& ui);
+
+// Shows a stop: the cause, a blank line, "Program Aborted".
+void ShowPostAbort(Ui& ui, const std::string& cause);
+
+}  // namespace tarnivex

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "drawing/drawing_file.h"
+#include "platform/files.h"
+#include "program/post/job_input.h"
+#include "program/post/post_run.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+
+namespace tarnivex {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A program folder with the job files the generator leaves and a small post definition.
+struct JobFolder {
+    JobFolder() {
+        suite.ProgramDirectory = dir / "prog/";
+        suite.DataDirectory = dir / "data/";
+        suite.DataPrefix = dir / "data/Data/TEST.";
+        suite.MachineDescription = "Test Punch 20 Station";
+        suite.MachineTypeCode = 20;
+        suite.TurretStationCount = 20;
+        dir.WriteLines("jobs/JOB1/keep", {});
+        dir.WriteLines("prog/Program.pth", {dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
+        dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND 10,10,0,0,0,0,1,3",
+                                            "D,OBROUND 20X5,20,5,0,0,90,2,7", "******"});
+        dir.WriteLines("prog/Program.usr", {"Customer,ACME", "Drawing number,D-42", "Notes", "******", "ignored"});
+        dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (PROGRAM [NAME] JOB [JOB])", "[BLOCK_NUMBER1] G90 [CUST]",
+                        "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******", "PROGRAM_REPORT=TRUE",
+                        "Program  [NAME]", "Turret  [TURRET]", "******", "MULTIPART_START", "******", "END"});
+        dir.WriteLines("data/Data/TEST.wrd",
+                       {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "CUST [V1][CONV=*]", "NAME [S2][CONV=*]", "JOB [S1][CONV=*]",
+                        "TURRET [S13][CONV=*]"});
+        dir.WriteLines("data/Data/TEST.tme", {"P1,First block:10", "P4,Block step:10", "M12,Last angle:-999",
+                                              "X5,anything:3", "V7,Speed: 2.5mm", "******"});
+        WriteDrawing(header, {});
+        run.Services.LoadMaterialAndLibrary = [this](Suite&, Ui&, std::string& name) {
+            loaded.push_back(name);
+            if (name != "MILD STEEL 2") name = "Default";
+        };
+        run.Services.ReadMaterial = [](const Suite&, const std::string& material, int field) -> std::string {
+            if (field == 11) return material == "MILD STEEL 2" ? "Steel Tools" : "Full Library";
+            return field == 1 ? "3" : "";
+        };
+    }
+
+    void WriteDrawing(DrawingHeader h, const std::vector<DrawingEntity>& entities) {
+        DrawingFile file;
+        ASSERT_TRUE(file.Open(dir / "prog/Progmain.drw", DrawingFile::Mode::Create));
+        h.RecordCount = static_cast<std::int32_t>(entities.size()) + 1;
+        ASSERT_TRUE(file.Write(1, h));
+        for (std::size_t i = 0; i < entities.size(); ++i) ASSERT_TRUE(file.Write(static_cast<std::int32_t>(i) + 2, entities[i]));
+        ASSERT_TRUE(file.Close());
+    }
+
+    static DrawingHeader Header() {
+        DrawingHeader h;
+        h.Text = "  MILD STEEL 2";
+        h.Params(1) = 1250;
+        h.Params(2) = 2500;
+        h.Params(3) = 2;
+        h.Params(7) = 300;
+        h.Params(8) = 900;
+        return h;
+    }
+
+    int Run() { return RunPost(suite, ui, run); }
+    Lines Output(const std::string& name) const { return SplitTextLines(dir.Read(name)); }
+
+    test::TempDir dir;
+    Suite suite;
+    test::ScriptedUi ui;
+    PostRun run;
+    DrawingHeader header = Header();
+    Lines loaded;
+};
+
+TEST(PostRunJob, JobFolderIsReadAndTheNumberedProgramCopiedToTheJob) {
+    JobFolder job;
+    DrawingEntity chainBreak;
+    chainBreak.EntityCode = kCodeChainBreak;  // posts nothing
+    job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+
+    EXPECT_EQ(job.run.ToolCount, 2);
+    EXPECT_EQ(job.run.JobStem, job.dir / "jobs/JOB1/BRACKET");
+    EXPECT_EQ(job.run.ProgramName, "BRACKET");
+    EXPECT_EQ(job.run.DrawingRecordCount, 2);
+    EXPECT_EQ(job.run.PerToolTable.size(), 21u);
+    EXPECT_EQ(job.loaded, (Lines{"MILD STEEL 2", "MILD STEEL 2"}));
+    const RegisterBanks& r = job.run.Banks;
+    EXPECT_EQ(r.S[1], "JOB1");
+    EXPECT_EQ(r.S[2], "BRACKET");
+    EXPECT_EQ(r.S[3], "1250");
+    EXPECT_EQ(r.S[4], "2500");
+    EXPECT_EQ(r.S[5], "MILD STEEL 2");
+    EXPECT_EQ(r.S[6], "300");
+    EXPECT_EQ(r.S[7], "900");
+    EXPECT_EQ(r.S[13], "Standard Turret");
+    EXPECT_EQ(r.S[18], "2");
+    EXPECT_EQ(r.S[22], "Test Punch 20 Station");
+    EXPECT_EQ(r.S[23], "Steel Tools");
+    EXPECT_EQ(r.S[24], "3");
+    EXPECT_EQ(r.S[14].size(), 10u);
+    EXPECT_EQ(r.S[15].size(), 5u);
+    EXPECT_EQ(r.M[12], -999);
+    EXPECT_EQ(r.VNumber[7], 2.5f);
+    EXPECT_EQ(r.VText[1], "ACME");
+    EXPECT_EQ(r.VText[2], "D-42");
+    EXPECT_EQ(r.VText[3], "Notes");
+    EXPECT_EQ(r.VText[4], "");
+    EXPECT_EQ(r.VText[103], "1250");
+    EXPECT_EQ(r.M[100], 100);
+    EXPECT_EQ(r.MMemory[101], 100);
+
+    const Lines program{"N10 (PROGRAM BRACKET JOB JOB1)", "N20 G90 ACME", "N30 M30"};
+    EXPECT_EQ(job.Output("prog/Progmain.prg"), program);
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"), program);
+    EXPECT_EQ(job.Output("prog/Progmain.rpt"), (Lines{"Program  BRACKET", "Turret  Standard Turret"}));
+    EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), job.dir.Read("prog/Progmain.rpt"));
+    // The first pass is kept as the formatting pass's definition.
+    EXPECT_EQ(job.Output("prog/Progmain.tmp").front(), "PROGRAM_FORMAT=TRUE");
+    EXPECT_EQ(job.Output("prog/progsubs.sub"), (Lines{"SUBROUTINES=TRUE", "******"}));
+    EXPECT_EQ(job.dir.Read("prog/Program.sb2"), job.dir.Read("data/Data/TEST.pst"));
+    EXPECT_TRUE(job.ui.messages.empty());
+}
+
+TEST(PostRunJob, SubroutinePlacementFollowsP80) {
+    JobFolder once;
+    once.dir.WriteLines("data/Data/TEST.tme", {"P80,Subroutines:2", "******"});
+    ASSERT_EQ(once.Run(), 0);
+    const Lines tmp = once.Output("prog/Progmain.tmp");
+    ASSERT_GE(tmp.size(), 2u);
+    EXPECT_EQ(tmp[tmp.size() - 2], "[CALL SUBROUTINES]");
+    EXPECT_EQ(tmp.back(), "******");
+
+    JobFolder inline_;
+    inline_.dir.WriteLines("data/Data/TEST.tme", {"P80,Subroutines:1", "******"});
+    ASSERT_EQ(inline_.Run(), 0);
+    EXPECT_FALSE(FileExists(inline_.dir / "prog/progsubs.sub"));
+}
+
+std::string AbortOf(JobFolder& job) {
+    job.ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.ui.messages.size(), 1u);
+    if (job.ui.messages.empty()) return "";
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.prg"));
+    EXPECT_FALSE(FileExists(job.dir / "jobs/JOB1/BRACKET.rpt"));
+    return job.ui.messages[0].text;
+}
+
+TEST(PostRunJob, MissingFilesStopInOrderNamingTheFile) {
+    const char* const files[] = {"prog/Program.seq", "prog/Program.pth", "data/Data/TEST.pst", "data/Data/TEST.wrd",
+                                 "prog/Progmain.drw", "data/Data/TEST.tme", "prog/Program.usr"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        JobFolder job;
+        ASSERT_TRUE(RemoveFile(job.dir / name));
+        const std::string path = std::string(name) == "prog/Program.usr" ? job.dir / "prog/program.usr" : job.dir / name;
+        EXPECT_EQ(AbortOf(job), "File Not Found : " + path + "\n\nProgram Aborted");
+    }
+}
+
+TEST(PostRunJob, TimingAndHeaderFileFaults) {
+    const struct {
+        Lines tme;
+        std::string message;
+    } cases[] = {
+        {{"P9:10", "******"}, "'ILLEGAL FORMAT IN TIMING FILE'"},
+        {{"P9,no colon", "******"}, "'ILLEGAL FORMAT IN TIMING FILE'"},
+        {{"P301,Too far:1", "******"}, "P301,Too far:1 in file %tme : register P301 out of range"},
+        {{"M-1,Negative:1", "******"}, "M-1,Negative:1 in file %tme : register M-1 out of range"},
+        {{"V201,Too far:1", "******"}, "V201,Too far:1 in file %tme : register V201 out of range"},
+        {{"P1,No end:1"}, "Input past end of file : %tme"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        JobFolder job;
+        const std::string tme = job.dir / "data/Data/TEST.tme";
+        job.dir.Write("data/Data/TEST.tme", JoinTextLines(c.tme));
+        std::string expected = c.message;
+        if (const auto at = expected.find("%tme"); at != std::string::npos) expected.replace(at, 4, tme);
+        EXPECT_EQ(AbortOf(job), expected + "\n\nProgram Aborted");
+        // Nothing of the program was written before the stop.
+        EXPECT_EQ(job.dir.Read("prog/Progmain.prg"), "");
+    }
+    JobFolder unended;
+    unended.dir.WriteLines("prog/Program.usr", {"A,1"});
+    EXPECT_EQ(AbortOf(unended), "Input past end of file : " + (unended.dir / "prog/program.usr") + "\n\nProgram Aborted");
+}
+
+TEST(PostRunJob, ImperialMachineGivesInchTexts) {
+    JobFolder job;
+    job.suite.Imperial = true;
+    ASSERT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.run.Banks.S[3], "49.21");
+    EXPECT_EQ(job.run.Banks.VText[103], "49.21");
+    EXPECT_EQ(job.run.Banks.S[6], "11.81");
+}
+
+TEST(PostRunJob, DrawingsNeedingMissingOutputStopClearly) {
+    JobFolder job;
+    DrawingEntity punch;
+    punch.EntityCode = kCodePunch;
+    punch.EntityName = "Punch             ";
+    punch.Tool.Defined = -1;
+    punch.Tool.ShapeCode = "A";
+    job.WriteDrawing(JobFolder::Header(), {punch});
+    EXPECT_EQ(AbortOf(job),
+              "CannedPunch (Punch, code 210, record 2) is not available in this post processor yet\n\nProgram Aborted");
+
+    JobFolder multipart;
+    DrawingHeader h = JobFolder::Header();
+    h.Tag = 500;  // "MULTIPART_START" is declared but not enabled: the parts would be exploded
+    multipart.WriteDrawing(h, {});
+    EXPECT_EQ(AbortOf(multipart), "Multipart explosion is not available in this post processor yet\n\nProgram Aborted");
+}
+
+}  // namespace
+}  // namespace tarnivex
