@@ -24,6 +24,21 @@ std::string DoubleText(double v) {
 
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
 
+// Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
+// common case goes straight from the rounded whole number to its digits.
+std::string FixedDecimals(double value, int decimals) {
+    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
+    const auto n = ToLong32(value * kScale[d]);
+    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(RoundDecimals(value, d), d);
+    const long long whole = *n;
+    std::string digits = std::to_string(whole < 0 ? -whole : whole);
+    if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
+    if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
+    if (whole < 0) digits.insert(0, 1, '-');
+    return digits;
+}
+
 }  // namespace
 
 std::string SingleText(float value) {
@@ -64,6 +79,8 @@ double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : numbe
 
 bool PostValue::IsNoValue() const {
     if (!isText) return number == kNoValue;
+    const auto digits = text.find_first_not_of(' ');
+    if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
     return IsNumberText(text, v) && v == kNoValue;
 }
@@ -152,9 +169,7 @@ FormatFlags WordFunction(const std::string& keywords, PostValue& value) {
     if (dAt != std::string::npos) {
         const std::size_t end = (pAt != std::string::npos && pAt > dAt) ? pAt : kw.size();
         const int decimals = IntegerPart(LeadingNumber(kw.substr(dAt + 1, end - dAt - 1)));
-        // The post rounds with its own RoundDecimals before the common formatting.
-        const int d = decimals > 6 ? 6 : decimals;
-        value = PostValue::Text(FormatDecimal(RoundDecimals(value.AsNumber(), d), d < 0 ? 0 : d));
+        value = PostValue::Text(FixedDecimals(value.AsNumber(), decimals));
     }
     if (pAt != std::string::npos) {
         const std::size_t end = (dAt != std::string::npos && dAt > pAt) ? dAt : kw.size();

@@ -11,7 +11,8 @@ double RoundDecimals(double value, int decimals, bool single) {
     if (!IsFinite(value)) return 0.0;
     int d = decimals > 6 ? 6 : decimals;
     if (d < 0) d = 0;
-    const double scale = std::pow(10.0, d);
+    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScale[d];
     if (const auto n = ToLong32(d >= 1 ? value * scale : value)) {
         return d >= 1 ? static_cast<double>(*n) / scale : static_cast<double>(*n);
     }

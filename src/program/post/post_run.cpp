@@ -4,6 +4,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
@@ -288,6 +289,17 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ShowPostAbort(ui, stop.what());
         return 1;
     }
+}
+
+}  // namespace tarnivex
+
+namespace tarnivex {
+
+int BrevlonMain(Suite& suite, Ui& ui) {
+    suite.Variant = ProgramVariant::Brevlon;
+    if (const StartupStatus status = StartSuite(suite); !status) return ReportStartupFailure(ui, status);
+    PostRun run;
+    return RunPost(suite, ui, run);
 }
 
 }  // namespace tarnivex

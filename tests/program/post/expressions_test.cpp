@@ -82,6 +82,11 @@ TEST(PostExpressions, FormatKeywordsOfThePart) {
         {"ucs", PostValue::Text("tool a"), "TOOL A"},
         {"D", PostValue::Text(""), "0"},
         {"D3", PostValue::Number(0.1f, true), "0.100"},
+        {"D3", PostValue::Number(-0.5), "-0.500"},
+        {"D2", PostValue::Number(-0.004), "0.00"},
+        {"D6", PostValue::Number(0.00004), "0.000000"},
+        {"D6", PostValue::Number(5000.1234567), "5000.123456"},
+        {"D1", PostValue::Text("12.25"), "12.2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keywords);
