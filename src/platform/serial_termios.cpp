@@ -159,6 +159,7 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
     in_.clear();
     out_.clear();
     reported_ = 0;
+    deviceQueued_ = 0;
     last_ = Lines();
     return true;
 }
@@ -172,6 +173,7 @@ void TermiosSerialLine::Close() {
     in_.clear();
     out_.clear();
     reported_ = 0;
+    deviceQueued_ = 0;
 }
 
 void TermiosSerialLine::ClearBuffers() {
@@ -179,6 +181,7 @@ void TermiosSerialLine::ClearBuffers() {
     in_.clear();
     out_.clear();
     reported_ = 0;
+    deviceQueued_ = 0;
 }
 
 void TermiosSerialLine::Gather() {
@@ -206,6 +209,13 @@ void TermiosSerialLine::Flush() {
     if (fd_ < 0 || out_.empty() || OutputHeld()) return;
     const ssize_t n = ::write(fd_, out_.data(), out_.size());
     if (n > 0) out_.erase(0, static_cast<std::size_t>(n));
+    CountDeviceQueue();
+}
+
+void TermiosSerialLine::CountDeviceQueue() {
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    deviceQueued_ = queued;
 }
 
 int TermiosSerialLine::InBufferCount() {
@@ -230,9 +240,10 @@ void TermiosSerialLine::Write(const std::string& bytes) {
 
 int TermiosSerialLine::OutBufferCount() {
     if (fd_ < 0) return 0;
-    int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-    return static_cast<int>(out_.size()) + queued;
+    // The device's part is counted when output is handed to it and when the line is pumped:
+    // it only shrinks in between, so the count never runs low, and a writer asking before every
+    // byte costs no system call.
+    return static_cast<int>(out_.size()) + deviceQueued_;
 }
 
 ModemLines TermiosSerialLine::DeviceLines() {
@@ -264,6 +275,7 @@ void TermiosSerialLine::Pump(int milliseconds) {
     ::poll(&p, 1, milliseconds);
     if (fd_ < 0) return;
     Flush();
+    CountDeviceQueue();
     Gather();
 
     std::vector<SerialEvent> events;

@@ -41,6 +41,7 @@ public:
 private:
     void Gather();          // reads what the device has into in_
     void Flush();           // writes queued output that the device takes now
+    void CountDeviceQueue();  // asks the device how much it still has to send
     bool OutputHeld();      // CTS low under RTS/CTS handshake
     ModemLines DeviceLines();
 
@@ -49,6 +50,7 @@ private:
     std::string in_;
     std::string out_;
     ModemLines last_;
+    int deviceQueued_ = 0;
     std::size_t reported_ = 0;  // size of in_ at the last Receive event
     EventHandler handler_;
     ModemSource modemSource_;
