@@ -3,18 +3,13 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
 #include "platform/files.h"
 
 namespace tarnivex {
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 // Number at the start of a field, to the nearest 16-bit value.
 std::optional<int> Number16(const std::string& field) {
@@ -33,7 +28,7 @@ class LineSource {
 public:
     LineSource(std::string path, std::vector<std::string> lines) : path_(std::move(path)), lines_(std::move(lines)) {}
     bool AtEnd() const { return next_ >= lines_.size(); }
-    std::string Next() { return CommsLineValue(lines_[next_++]); }
+    std::string Next() { return ConfigValue(lines_[next_++]); }
     std::size_t Count() const { return lines_.size(); }
     std::string Error(const std::string& what) const {
         return "Communications Settings File " + path_ + "\n\n" + what + " !";
@@ -84,11 +79,6 @@ bool Contains(const std::string& text, const char* word) { return text.find(word
 
 }  // namespace
 
-std::string CommsLineValue(const std::string& line) {
-    const auto colon = line.find(':');
-    return Trim(colon == std::string::npos ? line : line.substr(colon + 1));
-}
-
 std::optional<std::string> ParseCodeList(const std::string& text) {
     std::string s = text;
     std::string list;
@@ -97,7 +87,7 @@ std::optional<std::string> ParseCodeList(const std::string& text) {
         std::string field;
         if (comma != std::string::npos) {
             field = s.substr(0, comma);
-            s = Trim(s.substr(comma + 1));
+            s = TrimBlanks(s.substr(comma + 1));
         } else {
             field = s;
             s.clear();
@@ -116,12 +106,12 @@ std::optional<std::string> ParseCodeString(const std::string& text) {
     while (!s.empty() && s.find(',') != std::string::npos) {
         auto comma = s.find(',');
         const auto count = Number16(s.substr(0, comma));
-        s = Trim(s.substr(comma + 1));
+        s = TrimBlanks(s.substr(comma + 1));
         std::string field;
         comma = s.find(',');
         if (comma != std::string::npos) {
             field = s.substr(0, comma);
-            s = Trim(s.substr(comma + 1));
+            s = TrimBlanks(s.substr(comma + 1));
         } else {
             field = s;
             s.clear();

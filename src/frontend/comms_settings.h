@@ -53,8 +53,4 @@ std::optional<std::string> ParseCodeList(const std::string& text);
 // ignored. nullopt when a code is outside 0 to 255 or a count outside 16 bits.
 std::optional<std::string> ParseCodeString(const std::string& text);
 
-// The value of one settings line: the trimmed text after the first colon, else the whole line
-// trimmed.
-std::string CommsLineValue(const std::string& line);
-
 }  // namespace tarnivex

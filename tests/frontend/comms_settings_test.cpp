@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/suite_config.h"
 #include "fixtures/temp_dir.h"
 
 namespace tarnivex {
@@ -68,7 +69,7 @@ TEST(CommsSettingsTest, ReadsEveryFieldOfALabelledFile) {
 TEST(CommsSettingsTest, BareValuesReadLikeLabelledOnes) {
     TempDir dir;
     std::vector<std::string> bare;
-    for (const auto& l : BaseLines()) bare.push_back(CommsLineValue(l));
+    for (const auto& l : BaseLines()) bare.push_back(ConfigValue(l));
     const auto a = ReadCommsSettings(WriteCms(dir, BaseLines()));
     const auto b = ReadCommsSettings(dir.Write("bare.cms", [&] {
         std::string s;
