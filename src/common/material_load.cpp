@@ -1,0 +1,135 @@
+#include "common/material_load.h"
+
+#include <optional>
+
+#include "common/text_format.h"
+#include "material/material_file.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "tooling/tool_records.h"
+
+namespace tarnivex {
+namespace {
+
+bool LibraryExists(const Suite& suite, const std::string& library) {
+    return IsPlainName(library) &&
+           FileExists(suite.DataDirectory + "Tools/" + suite.MachineStem + "/" + library + ".lkp");
+}
+
+// The first library (a ".lkp" file) of the machine's tool folder, by name ignoring case.
+std::string FirstLibrary(const Suite& suite) {
+    for (const auto& e : ListDirectory(suite.DataDirectory + "Tools/" + suite.MachineStem)) {
+        if (e.isDirectory) continue;
+        if (EqualsIgnoreCase(FileExtension(e.name), "lkp") && e.name.size() > 4) return StripExtension(e.name);
+    }
+    return "";
+}
+
+// Failures here are skipped: later readers find the file missing and say so.
+void CreateWhenMissing(const std::string& path, const std::vector<std::string>& lines) {
+    if (!PathExists(path)) (void)WriteTextLines(path, lines);
+}
+
+void SetBases(Suite& suite) {
+    MaterialState& m = suite.Material;
+    m.ToolBase = ToolBasePath(suite.DataDirectory, suite.MachineStem, m.ToolLibraryName);
+    m.TurretBase = TurretBasePath(suite.DataDirectory, suite.MachineStem, m.ToolLibraryName);
+    m.FullToolBase = ToolBasePath(suite.DataDirectory, suite.MachineStem, std::string(kFullLibraryName));
+    m.FullTurretBase = TurretBasePath(suite.DataDirectory, suite.MachineStem, std::string(kFullLibraryName));
+}
+
+}  // namespace
+
+std::vector<std::string> BlankTurretLines(int stationCount) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= stationCount; ++n) lines.push_back(std::to_string(n) + ", , , 0, 0, 0, 0, , 0");
+    lines.push_back("******");
+    return lines;
+}
+
+bool MaterialExists(const Suite& suite, const std::string& name) {
+    const std::string trimmed = TrimBlanks(name);
+    return IsPlainName(trimmed) && FileExists(MaterialFilePath(suite, trimmed));
+}
+
+std::int16_t CountIndexEntries(const Suite& suite, const std::string& base) {
+    if (!suite.Punching) return 0;
+    const auto lines = ReadTextLines(base + "lkp");
+    if (!lines) return 0;
+    std::int16_t count = 0;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string line = TrimBlanks((*lines)[i]);
+        if (line.empty() || line == "******") break;
+        if (i + 1 == lines->size()) break;  // a last line without the end line is not counted
+        if (count == 32767) break;
+        ++count;
+    }
+    return count;
+}
+
+int FirstUnusedNumber(const std::string& base) {
+    int n = 1;
+    while (n < 32767 && PathExists(base + std::to_string(n))) ++n;
+    return n;
+}
+
+void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
+    if (!suite.DrawInstalled) return;
+    MaterialState& m = suite.Material;
+
+    // One reading serves the four fields; a short file leaves the fields it lacks unchanged.
+    const MaterialFields fields = ReadMaterialFields(suite, name);
+    m.MaterialName = fields.Name;
+    const auto value = [&](int field) -> const MaterialValue* {
+        const auto it = fields.Values.find(field);
+        return it == fields.Values.end() ? nullptr : &it->second;
+    };
+    const auto lacking = [&](int field) { return fields.Lacking.count(field) != 0; };
+    if (const auto* v = value(2)) m.MaterialThickness = static_cast<float>(MaterialNumber(*v));
+    else if (!lacking(2)) m.MaterialThickness = 0.0f;
+    if (const auto* v = value(11)) m.ToolLibraryName = TrimBlanks(MaterialText(*v));
+    else if (!lacking(11)) m.ToolLibraryName.clear();
+    if (const auto* v = value(13)) m.DefaultNibbleIncrement = static_cast<float>(MaterialNumber(*v));
+    else if (!lacking(13)) m.DefaultNibbleIncrement = 0.0f;
+    if (const auto* v = value(23)) m.ProfileValue[23] = static_cast<std::int16_t>(MaterialNumber(*v));
+    else if (!lacking(23)) m.ProfileValue[23] = 0;
+
+    if (!suite.Punching) {
+        SetBases(suite);
+        m.TurretCount = CountIndexEntries(suite, m.TurretBase);
+        return;
+    }
+
+    if (!LibraryExists(suite, m.ToolLibraryName)) {
+        m.ToolLibraryName = std::string(kFullLibraryName);
+        if (!LibraryExists(suite, m.ToolLibraryName)) {
+            const std::string first = FirstLibrary(suite);
+            m.ToolLibraryName = first.empty() ? std::string(kFullLibraryName) : first;
+        }
+    }
+    SetBases(suite);
+
+    const std::vector<std::string> emptyIndex = {"******"};
+    const auto blank = BlankTurretLines(suite.TurretStationCount);
+    CreateWhenMissing(m.FullToolBase + "lkp", emptyIndex);
+    CreateWhenMissing(m.ToolBase + "lkp", emptyIndex);
+    CreateWhenMissing(m.TurretBase + "lkp", emptyIndex);
+    CreateWhenMissing(m.TurretBase + "0", blank);
+    CreateWhenMissing(m.FullTurretBase + "lkp", emptyIndex);
+    CreateWhenMissing(m.FullTurretBase + "0", blank);
+
+    const std::string dft = m.ToolBase + "dft";
+    // Something that is not a file (or a file that cannot be made) cannot be read either.
+    const bool present = TouchRecordFile(dft) && FileExists(dft);
+    if (auto tools = present ? ReadDefaultTools(dft) : std::nullopt) {
+        m.DefaultTools = *tools;
+    } else {
+        // The file is kept for the user to look at; nothing is shearing, clearing or nibbling.
+        m.DefaultTools.fill(DefaultToolRecord{});
+        Tell(ui, "Unable To Read Default Tools " + dft, true);
+    }
+
+    m.TurretCount = CountIndexEntries(suite, m.TurretBase);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,87 @@
+// The machine's material files ("<MaterialDirectory><name>.mtl"): settings lines "label : value"
+// ending with "******". The material programs write 22 lines (description, type code,
+// thickness, weight, tensile strength, finish, tool library, maximum and default nibble
+// increment, then feed rate, ram speed, function, six M-codes and four switches). The common
+// library reads the first lines by field number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+// Labels of the material programs' layout, line 1 first.
+inline constexpr std::array<std::string_view, 22> kMaterialLabels = {
+    "Description",
+    "Type Code",
+    "Thickness (mm)",
+    "Weight (kg/m2)",
+    "Tensile Strength (N/mm2)",
+    "Finish",
+    "Tool Library",
+    "Maximum Nibble Increment (mm)",
+    "Default Nibble Increment (mm)",
+    "Default Feed Rate (%)",
+    "Default Ram Speed",
+    "Default Function (1-7)",
+    "Default Nibbling M-Code",
+    "Default Punching M-Code",
+    "Default Slitting M-Code",
+    "Default Knockout M-Code",
+    "Default Marking M-Code",
+    "Default Forming M-Code",
+    "Full Stroke as Default",
+    "Ignore Pressure as Default",
+    "Post Punch Delay as Default",
+    "Air Blow as Default",
+};
+
+// A field's value: a number or a text.
+using MaterialValue = std::variant<double, std::string>;
+
+// Number of a MaterialValue (a text reads as its numeric prefix) and text of one.
+double MaterialNumber(const MaterialValue& value);
+std::string MaterialText(const MaterialValue& value);
+
+// How the lines after the sixth are taken. Common: lines 7-9 are the punching group (fields
+// 11-13) on a punching machine, then three profiling lines (fields 21-23) on a profiling one.
+// ToolLibraryAndPost (the tool library and the post processor): on a profiling machine line 7
+// gives field 11, line 8 field 13 and line 9 field 23; fields 12, 21 and 22 stay 0.
+enum class MaterialReadForm { Common, ToolLibraryAndPost };
+
+struct MaterialFields {
+    std::string Name;     // field 0: the material actually read (requested, or "Default")
+    std::string File;     // its path; empty when not even "Default.mtl" exists
+    // Fields read from the file, by field number. A field the machine does not read is absent
+    // (it reads as 0 or empty); so is a field whose line lies beyond a short file's end.
+    std::map<int, MaterialValue> Values;
+    // The file ended before every line that the machine type asks for (or could not be read):
+    // the fields whose lines it lacks.
+    bool Short = false;
+    std::set<int> Lacking;
+};
+
+// Path of a material's file: MaterialDirectory, the trimmed name, ".mtl".
+std::string MaterialFilePath(const Suite& suite, const std::string& name);
+
+// Reads a material: the trimmed name, or "Default" when that material has no file (or the name
+// is not a plain file name). Profiling values are taken only from lines that are not lines of
+// the material programs' layout: a file those programs wrote holds no profiling values, and
+// its feed rate, ram speed or nibble lines are never read as profiling values.
+MaterialFields ReadMaterialFields(const Suite& suite, const std::string& name,
+                                  MaterialReadForm form = MaterialReadForm::Common);
+
+// One field of a material: 0 (or empty for the texts) for a field that was not read, an empty
+// text for a field number that does not exist. Callers that must tell a short file apart use
+// ReadMaterialFields.
+MaterialValue ReadMaterial(const Suite& suite, const std::string& name, int field,
+                           MaterialReadForm form = MaterialReadForm::Common);
+
+}  // namespace tarnivex

@@ -1,0 +1,204 @@
+#include "common/material_load.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "tooling/tool_records.h"
+
+namespace tarnivex {
+namespace {
+
+class MaterialLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suite.DrawInstalled = true;
+        suite.Punching = true;
+        suite.TurretStationCount = 3;
+        suite.MachineStem = "M";
+        suite.DataDirectory = dir.Path();
+        suite.MaterialDirectory = dir / "Material/M/";
+        MakeDirectories(dir / "Tools/M");
+        MakeDirectories(dir / "Turrets/M");
+        MakeDirectories(dir / "Material/M");
+    }
+    void Material(const std::string& name, const std::string& library) {
+        dir.WriteLines("Material/M/" + name + ".mtl",
+                       {"Description : " + name, "Type Code : 0", "Thickness (mm) : 1.5", "Weight : 1",
+                        "Tensile : 1", "Finish : ", "Tool Library : " + library, "Maximum : 8",
+                        "Default Nibble Increment (mm) : 2.5", "******"});
+    }
+    std::string Tools(const std::string& name) const { return dir.Read("Tools/M/" + name); }
+    std::string Turrets(const std::string& name) const { return dir.Read("Turrets/M/" + name); }
+    test::TempDir dir;
+    Suite suite;
+    test::ScriptedUi ui;
+};
+
+const char* const kBlankTurret3 =
+    "1, , , 0, 0, 0, 0, , 0\r\n2, , , 0, 0, 0, 0, , 0\r\n3, , , 0, 0, 0, 0, , 0\r\n******\r\n";
+
+TEST_F(MaterialLoadTest, LoadsTheMaterialItsLibraryAndCreatesMissingFiles) {
+    Material("Default", "Full Library");
+    Material("Steel", "Steel Tools");
+    dir.WriteLines("Tools/M/Steel Tools.lkp", {"Punch Kit, 1", "******"});
+    dir.WriteLines("Turrets/M/Steel Tools.lkp", {"Standard, 1", "Wide, 2", "******"});
+    LoadMaterialAndLibrary(suite, ui, " Steel ");
+
+    const MaterialState& m = suite.Material;
+    EXPECT_EQ(m.MaterialName, "Steel");
+    EXPECT_EQ(m.MaterialThickness, 1.5f);
+    EXPECT_EQ(m.DefaultNibbleIncrement, 2.5f);
+    EXPECT_EQ(m.ToolLibraryName, "Steel Tools");
+    EXPECT_EQ(m.ToolBase, dir / "Tools/M/Steel Tools.");
+    EXPECT_EQ(m.TurretBase, dir / "Turrets/M/Steel Tools.");
+    EXPECT_EQ(m.FullToolBase, dir / "Tools/M/Full Library.");
+    EXPECT_EQ(m.FullTurretBase, dir / "Turrets/M/Full Library.");
+    EXPECT_EQ(m.TurretCount, 2);
+    // The library's own index is kept; the missing ones and the blank turrets are written.
+    EXPECT_EQ(Tools("Steel Tools.lkp"), "Punch Kit, 1\r\n******\r\n");
+    EXPECT_EQ(Tools("Full Library.lkp"), "******\r\n");
+    EXPECT_EQ(Turrets("Full Library.lkp"), "******\r\n");
+    EXPECT_EQ(Turrets("Steel Tools.0"), kBlankTurret3);
+    EXPECT_EQ(Turrets("Full Library.0"), kBlankTurret3);
+    // The default-tool file is opened for records, so it exists (empty) afterwards.
+    EXPECT_TRUE(FileExists(dir / "Tools/M/Steel Tools.dft"));
+    EXPECT_EQ(m.DefaultTools[0], DefaultToolRecord{});
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MaterialLoadTest, UnknownMaterialFallsBackToDefault) {
+    Material("Default", "Full Library");
+    for (const char* name : {"Brass", "", "../../Tools/M/x"}) {
+        LoadMaterialAndLibrary(suite, ui, name);
+        EXPECT_EQ(suite.Material.MaterialName, "Default") << name;
+        EXPECT_EQ(suite.Material.ToolLibraryName, "Full Library") << name;
+    }
+}
+
+TEST_F(MaterialLoadTest, LibraryFallbacks) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> libraries;  // ".lkp" files present before loading
+        const char* expected;
+    } cases[] = {
+        {"named library present", {"Steel Tools", "Full Library"}, "Steel Tools"},
+        {"deleted library: the full library", {"Full Library", "Alpha"}, "Full Library"},
+        {"no full library: the first library", {"beta", "Alpha"}, "Alpha"},
+        {"no library at all: the full library, created", {}, "Full Library"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir tree;
+        suite.DataDirectory = tree.Path();
+        suite.MaterialDirectory = tree / "Material/M/";
+        MakeDirectories(tree / "Tools/M");
+        MakeDirectories(tree / "Turrets/M");
+        tree.WriteLines("Material/M/Steel.mtl", {"D : Steel", "T : 0", "Th : 2", "W : 1", "S : 1", "F : ",
+                                                 "L : Steel Tools", "M : 8", "N : 2", "******"});
+        for (const auto& lib : c.libraries) tree.WriteLines("Tools/M/" + lib + ".lkp", {"******"});
+        LoadMaterialAndLibrary(suite, ui, "Steel");
+        EXPECT_EQ(suite.Material.ToolLibraryName, c.expected) << c.name;
+        EXPECT_TRUE(FileExists(tree / ("Tools/M/" + std::string(c.expected) + ".lkp"))) << c.name;
+        EXPECT_EQ(tree.Read("Turrets/M/" + std::string(c.expected) + ".0"), kBlankTurret3) << c.name;
+    }
+}
+
+TEST_F(MaterialLoadTest, MachineThatDoesNotPunchSetsBasesOnly) {
+    suite.Punching = false;
+    suite.Profiling = true;
+    dir.WriteLines("Material/M/Default.mtl", {"D : Default", "T : 0", "Th : 3", "W : 1", "S : 1", "F : ",
+                                               "Kerf : 0.2", "Gap : 1", "Side : -1", "******"});
+    dir.WriteLines("Turrets/M/.lkp", {"Standard, 1", "******"});
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(suite.Material.ToolLibraryName, "");
+    EXPECT_EQ(suite.Material.ProfileValue[23], -1);
+    EXPECT_EQ(suite.Material.ToolBase, dir / "Tools/M/.");
+    EXPECT_EQ(suite.Material.TurretCount, 0);
+    EXPECT_FALSE(FileExists(dir / "Tools/M/Full Library.lkp"));
+}
+
+TEST_F(MaterialLoadTest, DefaultTools) {
+    Material("Default", "Full Library");
+    DefaultToolRecord x;
+    x.ToolNumber = 2;
+    x.ShapeCode = "B";
+    x.Dims = {10, 10, 0, 0};
+    const std::string dft = dir / "Tools/M/Full Library.dft";
+    ASSERT_TRUE(WriteDefaultToolRecord(dft, 1, x));
+    // A file with fewer than four records: the missing records read cleared.
+    suite.Material.DefaultTools[3].ToolNumber = 9;
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(suite.Material.DefaultTools[0], x);
+    EXPECT_EQ(suite.Material.DefaultTools[3], DefaultToolRecord{});
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MaterialLoadTest, UnreadableDefaultToolsAreKeptClearedAndReported) {
+    Material("Default", "Full Library");
+    // A folder where the file belongs cannot be read as records.
+    MakeDirectories(dir / "Tools/M/Full Library.dft");
+    suite.Material.DefaultTools[0].ToolNumber = 4;
+    ui.Answer(MessageAnswer::Ok);
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    for (const auto& t : suite.Material.DefaultTools) EXPECT_EQ(t, DefaultToolRecord{});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Full Library.dft"), std::string::npos);
+    EXPECT_TRUE(DirectoryExists(dir / "Tools/M/Full Library.dft"));
+}
+
+TEST_F(MaterialLoadTest, NothingWithoutTheDrawingPrograms) {
+    suite.DrawInstalled = false;
+    suite.Material.MaterialName = "Kept";
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(suite.Material.MaterialName, "Kept");
+    EXPECT_FALSE(FileExists(dir / "Tools/M/Full Library.lkp"));
+}
+
+TEST_F(MaterialLoadTest, MaterialExists) {
+    Material("Steel", "x");
+    EXPECT_TRUE(MaterialExists(suite, " Steel "));
+    EXPECT_TRUE(MaterialExists(suite, "steel"));
+    EXPECT_FALSE(MaterialExists(suite, "Brass"));
+    EXPECT_FALSE(MaterialExists(suite, ""));
+}
+
+TEST_F(MaterialLoadTest, CountIndexEntries) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"******\r\n", 0},
+        {"A, 1\r\nB, 2\r\n******\r\n", 2},
+        {"A, 1\r\n   \r\nB, 2\r\n******\r\n", 1},
+        {"A, 1\r\n  ******  \r\nB, 2\r\n", 1},
+        {"A, 1\r\nB, 2\r\n", 1},  // no end line: the last line is not counted
+        {"A, 1\nB, 2\n******\n", 2},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        dir.Write("Turrets/M/L.lkp", c.text);
+        EXPECT_EQ(CountIndexEntries(suite, dir / "Turrets/M/L."), c.expected) << c.text;
+    }
+    EXPECT_EQ(CountIndexEntries(suite, dir / "Turrets/M/Missing."), 0);
+    dir.Write("Turrets/M/L.lkp", "A, 1\r\nB, 2\r\n******\r\n");
+    suite.Punching = false;
+    EXPECT_EQ(CountIndexEntries(suite, dir / "Turrets/M/L."), 0);
+}
+
+TEST_F(MaterialLoadTest, FirstUnusedNumber) {
+    const std::string base = dir / "Turrets/M/L.";
+    EXPECT_EQ(FirstUnusedNumber(base), 1);
+    for (const char* n : {"0", "1", "2", "4"}) dir.Write(std::string("Turrets/M/L.") + n, "******\r\n");
+    EXPECT_EQ(FirstUnusedNumber(base), 3);
+    dir.Write("Turrets/M/L.3", "******\r\n");
+    EXPECT_EQ(FirstUnusedNumber(base), 5);
+}
+
+TEST(BlankTurret, ExactLines) {
+    EXPECT_EQ(BlankTurretLines(0), (std::vector<std::string>{"******"}));
+    EXPECT_EQ(BlankTurretLines(2), (std::vector<std::string>{"1, , , 0, 0, 0, 0, , 0", "2, , , 0, 0, 0, 0, , 0", "******"}));
+}
+
+}  // namespace
+}  // namespace tarnivex
