@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 bool IsTextField(int field) { return field == 0 || field == 5 || field == 11; }
 bool IsKnownField(int field) { return (field >= 0 && field <= 5) || (field >= 11 && field <= 13) || (field >= 21 && field <= 23); }
-
-// Value of a settings line: the text after the first ":", blanks trimmed.
-std::string LineValue(const std::string& line) {
-    const auto colon = line.find(':');
-    return TrimBlanks(colon == std::string::npos ? line : line.substr(colon + 1));
-}
 
 double NumberOf(const std::string& value) { return LeadingNumber(ToUpper(value)); }
 
@@ -77,16 +72,16 @@ MaterialFields ReadMaterialFields(const Suite& suite, const std::string& name, M
         return lines[next++];
     };
     auto number = [&](int field) {
-        if (auto line = take(field)) out.Values[field] = NumberOf(LineValue(*line));
+        if (auto line = take(field)) out.Values[field] = NumberOf(ConfigValue(*line));
     };
     auto whole = [&](int field) {
-        if (auto line = take(field)) out.Values[field] = WholeNumberOf(LineValue(*line));
+        if (auto line = take(field)) out.Values[field] = WholeNumberOf(ConfigValue(*line));
     };
     // A profiling value comes only from a line that is not a line of the material programs.
     auto profiling = [&](int field, bool wholeNumber) {
         if (auto line = take(field)) {
             if (IsMaterialProgramLine(*line)) out.Values[field] = 0.0;
-            else out.Values[field] = wholeNumber ? WholeNumberOf(LineValue(*line)) : NumberOf(LineValue(*line));
+            else out.Values[field] = wholeNumber ? WholeNumberOf(ConfigValue(*line)) : NumberOf(ConfigValue(*line));
         }
     };
 
@@ -95,16 +90,16 @@ MaterialFields ReadMaterialFields(const Suite& suite, const std::string& name, M
     number(2);
     number(3);
     number(4);
-    if (auto line = take(5)) out.Values[5] = ToUpper(TrimBlanks(LineValue(*line)));
+    if (auto line = take(5)) out.Values[5] = ToUpper(TrimBlanks(ConfigValue(*line)));
 
     if (form == MaterialReadForm::ToolLibraryAndPost && suite.Profiling) {
-        if (auto line = take(11)) out.Values[11] = LineValue(*line);
+        if (auto line = take(11)) out.Values[11] = ConfigValue(*line);
         number(13);
         profiling(23, true);
         return out;
     }
     if (suite.Punching) {
-        if (auto line = take(11)) out.Values[11] = LineValue(*line);
+        if (auto line = take(11)) out.Values[11] = ConfigValue(*line);
         number(12);
         number(13);
     }
