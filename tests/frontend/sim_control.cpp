@@ -63,6 +63,13 @@ void SimControl::Run() {
             std::lock_guard lock(mutex_);
             received_.append(buffer, static_cast<std::size_t>(n));
             if (responder_) reply = responder_(received_);
+            // The hold starts on the read that crosses its mark, not whenever another thread
+            // next looks, so a busy machine cannot let the whole program through first.
+            if (holdArmed_ && !holdStarted_ && received_.size() >= holdAfter_) {
+                holdStarted_ = true;
+                if (holdWithCts_) cts_ = false;
+                else reply.insert(0, "\x13");
+            }
         }
         changed_.notify_all();
         if (!reply.empty()) WriteAll(master_, reply);
@@ -112,6 +119,7 @@ void SimControl::HoldWithXoff(std::size_t afterBytes, int holdMs) {
     holdAfter_ = afterBytes;
     holdMs_ = holdMs;
     holdWithCts_ = false;
+    holdArmed_ = true;
     holder_ = std::thread([this] { HoldLoop(); });
 }
 
@@ -119,19 +127,19 @@ void SimControl::HoldWithCts(std::size_t afterBytes, int holdMs) {
     holdAfter_ = afterBytes;
     holdMs_ = holdMs;
     holdWithCts_ = true;
+    holdArmed_ = true;
     holder_ = std::thread([this] { HoldLoop(); });
 }
 
 void SimControl::HoldLoop() {
-    while (!stop_ && ReceivedCount() < holdAfter_) Sleep(1);
+    while (!stop_ && !holdStarted_) Sleep(1);
     if (stop_) return;
-    if (holdWithCts_) cts_ = false;
-    else Send("\x13");
-    // Bytes already on their way still arrive; then nothing may come.
-    constexpr int settle = 50;
-    Sleep(settle);
-    heldAt_ = ReceivedCount();
-    Sleep(holdMs_ > settle ? holdMs_ - settle : 0);
+    const auto begin = std::chrono::steady_clock::now();
+    // Bytes already on their way still arrive; once the line is quiet nothing more may come.
+    heldAt_ = WaitForQuiet(50);
+    const auto left = std::chrono::milliseconds(holdMs_) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    if (left.count() > 0) std::this_thread::sleep_for(left);
     releasedAt_ = ReceivedCount();
     if (holdWithCts_) cts_ = true;
     else Send("\x11");

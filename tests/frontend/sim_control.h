@@ -77,6 +77,7 @@ private:
     int holdMs_ = 0;
     bool holdWithCts_ = false;
     std::atomic<bool> holdArmed_{false};
+    std::atomic<bool> holdStarted_{false};
     std::atomic<std::size_t> heldAt_{0};
     std::atomic<std::size_t> releasedAt_{0};
     std::atomic<bool> holdDone_{false};
