@@ -1,10 +1,16 @@
 #include "common/material_load.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "common/machine_list.h"
+#include "common/stations.h"
+#include "common/suite_config.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "tooling/tool_records.h"
 
 namespace tarnivex {
@@ -198,6 +204,50 @@ TEST_F(MaterialLoadTest, FirstUnusedNumber) {
 TEST(BlankTurret, ExactLines) {
     EXPECT_EQ(BlankTurretLines(0), (std::vector<std::string>{"******"}));
     EXPECT_EQ(BlankTurretLines(2), (std::vector<std::string>{"1, , , 0, 0, 0, 0, , 0", "2, , , 0, 0, 0, 0, , 0", "******"}));
+}
+
+// The sample installation starts with its Default material, the full library and its turret.
+TEST(SampleMaterial, BothMachinesLoadDefaultWithTheFullLibrary) {
+    test::TempDir dir;
+    const std::string bin = dir / "bin";
+    MakeDirectories(bin);
+    // A program generator in the build folder makes the sample a drawing installation.
+    ASSERT_TRUE(WriteTextLines(bin + "/Tarniprg", {"#!/bin/sh", "exit 0"}));
+    std::filesystem::permissions(bin + "/Tarniprg", std::filesystem::perms::owner_all);
+    auto child = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample", {dir / "site", bin},
+                              dir.Path());
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->Wait(), 0);
+    struct Case {
+        std::int16_t machine;
+        const char* stem;
+        std::size_t turretStations;
+        std::int16_t cuttingHead;
+    } cases[] = {{1, "PUNCH1", 30, 0}, {2, "COMBI1", 20, 5}};
+    for (const auto& c : cases) {
+        Suite suite;
+        suite.StartDirectory = dir / "site/program/";
+        ASSERT_TRUE(ReadSystemConfig(suite));
+        ASSERT_TRUE(LoadMachine(suite, c.machine, suite.JobDirectoryName));
+        ASSERT_TRUE(suite.DrawInstalled);
+        ASSERT_TRUE(ReadMachineStations(suite)) << c.stem;
+        EXPECT_EQ(suite.Stations.TurretLayout.size(), c.turretStations + 1) << c.stem;
+        EXPECT_EQ(suite.Stations.CuttingHeadType, c.cuttingHead) << c.stem;
+        test::ScriptedUi ui;
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        const MaterialState& m = suite.Material;
+        EXPECT_EQ(m.MaterialName, "Default") << c.stem;
+        EXPECT_EQ(m.MaterialThickness, 1.5f) << c.stem;
+        EXPECT_EQ(m.DefaultNibbleIncrement, 2.0f) << c.stem;
+        EXPECT_EQ(m.ToolLibraryName, "Full Library") << c.stem;
+        EXPECT_EQ(m.ProfileValue[23], 0) << c.stem;  // the material program's file holds no profiling values
+        EXPECT_EQ(m.TurretCount, 0) << c.stem;
+        EXPECT_EQ(m.TurretBase, dir / ("site/data/Turrets/" + std::string(c.stem) + "/Full Library.")) << c.stem;
+        const auto blank = ReadTextLines(m.TurretBase + "0");
+        ASSERT_TRUE(blank) << c.stem;
+        EXPECT_EQ(*blank, BlankTurretLines(static_cast<int>(c.turretStations))) << c.stem;
+        EXPECT_TRUE(ui.messages.empty()) << c.stem;
+    }
 }
 
 }  // namespace
