@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -156,6 +157,12 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
         }
     }
     return result;
+}
+
+bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name) {
+    std::string path = ProgramDirectoryPath(suite, TrimBlanks(group), TrimBlanks(name));
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return PathExists(path);
 }
 
 bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind, std::string* failedFile) {

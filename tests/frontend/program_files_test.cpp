@@ -255,5 +255,24 @@ TEST(DirectoryGroupNameTest, FieldsOfTheLastMatchingEntry) {
     for (const auto& c : cases) EXPECT_EQ(DirectoryGroupName(suite, c.number, c.field), c.text) << c.number << "/" << c.field;
 }
 
+TEST(DirectoryGroupExistsTest, FolderOrFileInTheMachinesJobFolder) {
+    test::TempDir dir;
+    MakeDirectories(dir / "jobs/PUNCH1/Job 7");
+    dir.Write("jobs/PUNCH1/Notes", "a file");
+    Suite suite;
+    suite.JobRoot = dir / "jobs/";
+    struct Case {
+        const char* group;
+        const char* name;
+        bool exists;
+    };
+    const std::vector<Case> cases = {
+        {"PUNCH1", "Job 7", true},  {" PUNCH1 ", "  Job 7 ", true}, {"punch1", "JOB 7", true},
+        {"PUNCH1", "Notes", true},  {"PUNCH1", "Job 8", false},     {"COMBI1", "Job 7", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectoryGroupExists(suite, c.group, c.name), c.exists) << c.group << "/" << c.name;
+}
+
 }  // namespace
 }  // namespace tarnivex
