@@ -1,0 +1,111 @@
+#include "material/material_request.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "material/punch_settings.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+std::string RequestValue(const std::vector<std::string>& values, std::size_t index) {
+    return index < values.size() ? values[index] : std::string();
+}
+
+}  // namespace
+
+std::string RequestFilePath(const Suite& suite) { return suite.ProgramDirectory + kRequestFileName; }
+
+std::vector<std::string> SplitRequestValues(const std::string& text) {
+    std::vector<std::string> values;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto isEnd = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
+    while (i < n) {
+        while (i < n && text[i] == ' ') ++i;
+        std::string value;
+        if (i < n && text[i] == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            const std::size_t stop = close == std::string::npos ? n : close;
+            value = text.substr(i + 1, stop - i - 1);
+            i = stop == n ? n : stop + 1;
+            while (i < n && !isEnd(text[i])) ++i;  // anything after the closing quote is dropped
+        } else {
+            const std::size_t start = i;
+            while (i < n && !isEnd(text[i])) ++i;
+            value = TrimBlanks(text.substr(start, i - start));
+        }
+        values.push_back(value);
+        if (i < n) {
+            // One separator: a comma, or a line end (CR LF counting once).
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+            ++i;
+        }
+    }
+    return values;
+}
+
+std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite) {
+    const std::string path = ResolveExisting(RequestFilePath(suite));
+    if (path.empty() || !FileExists(path)) return std::nullopt;
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    return SplitRequestValues(*bytes);
+}
+
+std::optional<std::int16_t> RequestModeValue(const std::string& value) {
+    const std::string text = TrimBlanks(value);
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') digits = true;
+        else if (text[i] == '.' && !point) point = true;
+        else return std::nullopt;
+    }
+    if (!digits) return std::nullopt;
+    const double number = LeadingNumber(text);
+    if (number != std::trunc(number)) return std::nullopt;
+    return ToInteger16(number);
+}
+
+MaterialAction DispatchRequest(const Suite& suite, MaterialProgramState& state) {
+    state.RequestMode = 0;
+    const auto values = ReadRequestValues(suite);
+    if (!values || values->empty()) return MaterialAction::EndProgram;
+    state.RequestMode = RequestModeValue(values->front()).value_or(0);
+    switch (state.RequestMode) {
+        case kRequestMaterialDatabase: return MaterialAction::MaterialDatabase;
+        case kRequestMaterialEditor: state.MaterialMode = 4; return MaterialAction::MaterialEditor;
+        case kRequestSettingsManager: return MaterialAction::SettingsManager;
+        case kRequestToolSettings: state.SettingsMode = 4; return MaterialAction::SettingsEditor;
+        case kRequestExport: return MaterialAction::Export;
+        default: return MaterialAction::EndProgram;
+    }
+}
+
+void ReadMaterialRequest(const Suite& suite, MaterialProgramState& state) {
+    const auto values = ReadRequestValues(suite).value_or(std::vector<std::string>{});
+    state.CurrentMaterial = TrimBlanks(RequestValue(values, 1));
+}
+
+void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state) {
+    const auto values = ReadRequestValues(suite).value_or(std::vector<std::string>{});
+    state.CurrentMaterial = TrimBlanks(RequestValue(values, 1));
+    const auto number = ToLong32(LeadingNumber(RequestValue(values, 2)));
+    std::int32_t index = number.value_or(0);
+    if (index < 1 || index > SettingsCount(suite, suite.MachineStem, true)) index = 1;
+    state.CurrentSettingsIndex = index;
+    state.CurrentSettingsName = SettingsName(suite, index);
+}
+
+bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
+    const std::string existing = ResolveExisting(RequestFilePath(suite));
+    return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing,
+                          {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record), "******"});
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,70 @@
+// The material programs' start request "Settings.cfg" (in the program directory), the state
+// their windows share, the dispatch of a request's mode and the reply of a tool's request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+inline constexpr const char* kRequestFileName = "Settings.cfg";
+
+// Request modes.
+inline constexpr std::int16_t kRequestMaterialDatabase = 1;
+inline constexpr std::int16_t kRequestMaterialEditor = 2;
+inline constexpr std::int16_t kRequestSettingsManager = 4;
+inline constexpr std::int16_t kRequestToolSettings = 5;
+inline constexpr std::int16_t kRequestExport = 10;
+
+// Shared by the windows of one run of a material program.
+struct MaterialProgramState {
+    std::int16_t RequestMode = 0;   // 0 when there is no request
+    std::int16_t MaterialMode = 0;  // 1 add, 2 edit, 3 delete, 4 the request's material, 6 bends
+    std::int16_t SettingsMode = 0;  // 1 add, 2 edit, 3 delete, 4 the request's set
+    std::string CurrentMaterial;
+    std::int32_t CurrentSettingsIndex = 0;
+    std::string CurrentSettingsName;
+};
+
+// Path of the request file.
+std::string RequestFilePath(const Suite& suite);
+
+// Values of a request text: separated by commas or line ends, blanks around dropped, a value in
+// double quotes taken without them (a comma inside the quotes stays).
+std::vector<std::string> SplitRequestValues(const std::string& text);
+// The values of the request file; nullopt when there is none.
+std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite);
+
+// The mode a value names: a whole number that fits an Integer; nullopt otherwise.
+std::optional<std::int16_t> RequestModeValue(const std::string& value);
+
+// What the program does for its request.
+enum class MaterialAction {
+    EndProgram,        // no request, or a mode this program does not serve
+    MaterialDatabase,  // mode 1
+    MaterialEditor,    // mode 2, MaterialMode 4
+    SettingsManager,   // mode 4
+    SettingsEditor,    // mode 5, SettingsMode 4
+    Export,            // mode 10: export the job's settings, then end
+};
+
+// Reads the request's mode into RequestMode (0 without a request, or for a first value that is
+// not a whole number) and gives the action, setting the editor modes the action needs. Nothing
+// is written.
+MaterialAction DispatchRequest(const Suite& suite, MaterialProgramState& state);
+
+// Mode 2: CurrentMaterial from the request's second value, trimmed.
+void ReadMaterialRequest(const Suite& suite, MaterialProgramState& state);
+// Mode 5: CurrentMaterial, CurrentSettingsIndex (1 when below 1 or beyond the store) and
+// CurrentSettingsName.
+void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state);
+
+// The reply of mode 5 after OK: the mode and the record number as " n ", the material
+// unchanged, "******"; through a temporary file.
+bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record);
+
+}  // namespace tarnivex
