@@ -1,0 +1,22 @@
+#include "program/hits/clamp_zones.h"
+
+namespace tarnivex {
+
+void InitClampZones(ClampZones& zones, const Suite& settings) {
+    zones.Clamp1 = settings.SpecValue[10];
+    zones.Clamp2 = settings.SpecValue[11];
+    zones.Shift = 0;
+}
+
+void AddClampZone(ClampZones& zones, std::int32_t /*recordNumber*/, DrawingEntity& entity) {
+    if (entity.EntityCode == kCodeReposition)
+        zones.Shift -= entity.Params(1);
+    else if (entity.EntityCode == kCodeSheetManipulation)
+        zones.Shift = 0;
+    else
+        return;
+    entity.Params(3) = static_cast<float>(zones.Clamp1 + zones.Shift);
+    entity.Params(4) = static_cast<float>(zones.Clamp2 + zones.Shift);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,32 @@
+#include "program/hits/hits_run.h"
+
+#include "drawing/drawing_file.h"
+
+namespace tarnivex {
+
+HitsRun::HitsRun(const Suite& settings, Ui& userInterface)
+    : Settings(settings), ui(userInterface) {
+    Bind.DirectionOption = settings.DirectionOption;
+    Bind.NibbleIncrement = settings.Material.DefaultNibbleIncrement;
+}
+
+PassOutput::PassOutput(HitsRun& run, DrawingFile& file) : Run(run), file_(&file) {}
+
+PassOutput::PassOutput(HitsRun& run, std::vector<DrawingEntity>& records)
+    : Run(run), records_(&records) {}
+
+void PassOutput::Warn(const std::string& text) {
+    Run.Warnings.push_back("Record " + std::to_string(SourceRecord) + ": " + text);
+}
+
+void AppendOutputRecord(PassOutput& output, const DrawingEntity& record) {
+    if (output.Failed()) return;
+    ++output.OutputRecordNumber;
+    if (output.records_) {
+        output.records_->push_back(record);
+        return;
+    }
+    if (!output.file_->Write(output.OutputRecordNumber, record)) output.error_ = output.file_->Error();
+}
+
+}  // namespace tarnivex

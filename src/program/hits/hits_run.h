@@ -1,0 +1,73 @@
+// What the breakdown passes share: the settings of one program-creation run, the pass output
+// that every splitter appends to, and the outcome of a pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/suite.h"
+#include "drawing/bind.h"
+#include "drawing/entity.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+class DrawingFile;
+
+// One program-creation run: the machine, material and libraries the passes read, the user
+// interface for the progress window, and the warnings gathered for the end of the run.
+struct HitsRun {
+    HitsRun(const Suite& settings, Ui& ui);
+
+    const Suite& Settings;
+    Ui& ui;
+    BindContext Bind;                   // the machine's direction option, the nibble increment
+    std::vector<std::string> Warnings;  // "Record n: what was left out", in the order found
+};
+
+// Outcome of a pass. A failed pass names the file and the cause; the drawing it worked on is
+// then as it was before the pass.
+struct [[nodiscard]] PassStatus {
+    bool Ok = true;
+    std::string Cause;
+
+    static PassStatus Success() { return {}; }
+    static PassStatus Failure(std::string cause) { return {false, std::move(cause)}; }
+    explicit operator bool() const { return Ok; }
+};
+
+// The output of a rewriting pass ("PTemp.tmp"), lent to the splitters. Splitters write only
+// through AppendOutputRecord; OutputRecordNumber is the number of the last record written.
+class PassOutput {
+public:
+    // Records go to the file, at record numbers 1, 2, ...
+    PassOutput(HitsRun& run, DrawingFile& file);
+    // Records are collected in memory (splitters run alone, in tests and tools).
+    PassOutput(HitsRun& run, std::vector<DrawingEntity>& records);
+
+    HitsRun& Run;
+    std::int32_t OutputRecordNumber = 0;
+    // The drawing record being split, for warnings.
+    std::int32_t SourceRecord = 0;
+
+    // Records "Record n: text" for the end of the run.
+    void Warn(const std::string& text);
+
+    // The first write that failed; later records are not written.
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+private:
+    friend void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
+
+    DrawingFile* file_ = nullptr;
+    std::vector<DrawingEntity>* records_ = nullptr;
+    std::string error_;
+};
+
+// Adds 1 to OutputRecordNumber and writes the record there.
+void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
+
+}  // namespace tarnivex

@@ -1,0 +1,104 @@
+#include "program/hits/split.h"
+
+#include <cmath>
+#include <string>
+
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+#include "tooling/tool_records.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool OnPunchingStation(const DrawingEntity& e) { return e.Tool.Station.TypeClass >= 10; }
+
+// A line profile on a punching station: one hit when it holds one, else a pattern along it.
+void LineToPunches(PassOutput& output, DrawingEntity& line) {
+    if (line.Counts(1) == 1) {
+        line.EntityCode = kCodePunch;
+        line.EntityName = FixedName("Punch");
+        line.Points(4) = line.Points(5);
+    } else {
+        line.EntityCode = kCodeLinearPattern;
+        line.EntityName = FixedName("Line Pattern");
+    }
+    BindEntity(line, output.Run.Bind);
+    AppendOutputRecord(output, line);
+}
+
+// A profile cut by the cutting head: lead-in, profile, lead-out, each where the record has it;
+// the end action follows the last of them.
+void ProfileWithLeads(PassOutput& output, DrawingEntity& entity, DrawingEntity& copy) {
+    const BindContext& bind = output.Run.Bind;
+    ApplyEndAdjustments(entity, bind);
+    DrawingEntity lead;
+    if (entity.LeadIn.Kind != 0) {
+        BuildLeadRecord(kLeadIn, entity, lead, bind);
+        AppendOutputRecord(output, lead);
+    }
+    ClearLead(copy.LeadIn);
+    ClearLead(copy.LeadOut);
+    if (entity.LeadOut.Kind != 0) ClearEndAction(copy.EndAction);
+    AppendOutputRecord(output, copy);
+    if (entity.LeadOut.Kind != 0) {
+        BuildLeadRecord(kLeadOut, entity, lead, bind);
+        AppendOutputRecord(output, lead);
+    }
+}
+
+}  // namespace
+
+bool IsCruciformArc(const DrawingEntity& arc) {
+    return arc.EntityCode == kCodeArcProfile && arc.Tool.ShapeCode == "M" && arc.Side == 1 &&
+           std::fabs(arc.Params(11)) == 90.0f;
+}
+
+void SplitEntity(PassOutput& output, DrawingEntity& entity) {
+    DrawingEntity copy;
+    CopyEntity(entity, copy);
+
+    if (entity.EntityCode < kCodeMultipart && entity.Tool.ShapeCode == "U" &&
+        entity.Tool.Defined != 0) {
+        SplitSpecialShape(output, copy);
+        return;
+    }
+    switch (entity.EntityCode) {
+    case kCodeLineProfile:
+        if (entity.Tool.Defined == 0)
+            AppendOutputRecord(output, copy);
+        else if (OnPunchingStation(entity))
+            LineToPunches(output, copy);
+        else
+            ProfileWithLeads(output, entity, copy);
+        return;
+    case kCodeArcProfile:
+        if (entity.Tool.Defined == 0) {
+            AppendOutputRecord(output, copy);
+        } else if (OnPunchingStation(entity)) {
+            if (IsCruciformArc(copy)) {
+                CruciformToPunch(copy, output.Run.Bind);
+                AppendOutputRecord(output, copy);
+            } else {
+                SplitArc(output, copy);
+            }
+        } else {
+            ProfileWithLeads(output, entity, copy);
+        }
+        return;
+    case kCodeCircle: SplitCircleShape(output, copy); return;
+    case kCodeSingleD: SplitSingleDShape(output, copy); return;
+    case kCodeDoubleD: SplitDoubleDShape(output, copy); return;
+    case kCodeObround: SplitObroundShape(output, copy); return;
+    case kCodeRadRect: SplitRadRectShape(output, copy); return;
+    case kCodeRectangle: SplitRectangleShape(output, copy); return;
+    case kCodeLibraryShape: SplitSpecialShape(output, copy); return;
+    default:
+        // An undefined shape without library tooling, and codes no pass hands here, have
+        // nothing to machine: they leave the drawing.
+        return;
+    }
+}
+
+}  // namespace tarnivex

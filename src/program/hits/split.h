@@ -1,0 +1,34 @@
+// The split dispatch: the one entry through which the rewriting passes hand an entity to the
+// splitter that replaces it, and the splitters it calls. Every splitter takes the pass output
+// and its own copy of the entity and writes only through AppendOutputRecord; one that writes
+// nothing removes the entity from the drawing.
+#pragma once
+
+#include "drawing/entity.h"
+#include "program/hits/hits_run.h"
+
+namespace tarnivex {
+
+// Replaces the entity by what its tool makes of it. The caller's record changes only for a
+// cut profile (its end adjustments are applied before its leads are built).
+void SplitEntity(PassOutput& output, DrawingEntity& entity);
+
+// An arc profile that stands for one cruciform hit: tool "M", SideFlag 1 and a sweep of
+// exactly +90 or -90 degrees as stored.
+bool IsCruciformArc(const DrawingEntity& arc);
+
+// Splitters by family. Those of families that have not landed yet write their entity
+// unchanged (split_pending.cpp), so that nothing is lost meanwhile.
+void SplitArc(PassOutput& output, DrawingEntity& arc);                // punched arc profile
+void SplitCircleShape(PassOutput& output, DrawingEntity& circle);     // 151
+void SplitSingleDShape(PassOutput& output, DrawingEntity& shape);     // 152
+void SplitDoubleDShape(PassOutput& output, DrawingEntity& shape);     // 153
+void SplitObroundShape(PassOutput& output, DrawingEntity& shape);     // 154
+void SplitRadRectShape(PassOutput& output, DrawingEntity& shape);     // 155
+void SplitRectangleShape(PassOutput& output, DrawingEntity& shape);   // 156
+void SplitSpecialShape(PassOutput& output, DrawingEntity& shape);     // tooled "U", and 175
+
+// Turns a cruciform arc into one "Punch" at its Points(5), in place.
+void CruciformToPunch(DrawingEntity& entity, const BindContext& context);
+
+}  // namespace tarnivex

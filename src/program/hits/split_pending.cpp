@@ -1,0 +1,44 @@
+// Splitters and passes of families that have not landed yet. Each leaves its entity (or its
+// drawing) as it was, so that nothing is lost meanwhile, and a splitter says so in the run's
+// warnings. A family that lands deletes its definition here.
+#include "program/hits/passes.h"
+#include "program/hits/split.h"
+
+namespace tarnivex {
+
+namespace {
+void KeepAsDrawn(PassOutput& output, const DrawingEntity& entity, const char* family) {
+    output.Warn(std::string(family) + " left as drawn: no splitter for it yet");
+    AppendOutputRecord(output, entity);
+}
+}  // namespace
+
+void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
+    KeepAsDrawn(output, circle, "circle");
+}
+void SplitSingleDShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "single-D");
+}
+void SplitDoubleDShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "double-D");
+}
+void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "obround");
+}
+void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "rad-rect");
+}
+void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "rectangle");
+}
+void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
+    KeepAsDrawn(output, shape, "library tooling");
+}
+
+void CruciformToPunch(DrawingEntity&, const BindContext&) {}
+
+PassStatus ModifyMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
+PassStatus ExplodeMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
+PassStatus ProcessNibbledArcs(HitsRun&, const std::string&) { return PassStatus::Success(); }
+
+}  // namespace tarnivex

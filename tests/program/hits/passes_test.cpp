@@ -1,0 +1,426 @@
+#include "program/hits/passes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "program/hits/arc_hits.h"
+#include "program/hits/split.h"
+#include "hits_fixture.h"
+
+namespace tarnivex::test {
+namespace {
+
+using Pass = PassStatus (*)(HitsRun&, const std::string&);
+
+// A dwell written Counts(1) times (0: not at all); every other record unchanged.
+void RepeatDwells(PassOutput& output, DrawingEntity& e) {
+    if (e.EntityCode != kCodeDwell) {
+        AppendOutputRecord(output, e);
+        return;
+    }
+    for (int i = 1; i <= e.Counts(1); ++i) {
+        e.Counts(2) = static_cast<std::int16_t>(i);
+        AppendOutputRecord(output, e);
+    }
+}
+
+DrawingEntity Dwell(std::int16_t copies) {
+    DrawingEntity e = MakeAt(kCodeDwell, 5, 5);
+    e.Counts(1) = copies;
+    return e;
+}
+
+bool NoTemporaryFilesLeft(const std::string& dir) {
+    for (const DirEntry& entry : ListDirectory(dir))
+        if (EqualsIgnoreCase(entry.name, "PTemp.tmp") ||
+            entry.name.find('~') != std::string::npos)
+            return false;
+    return true;
+}
+
+using PassFrame = HitsTest;
+
+TEST_F(PassFrame, SplitRecordsMoveTheLaterEntitiesAndSetRecordCount) {
+    struct Case {
+        std::int16_t copies;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {1, {kCodePunch, kCodeDwell, kCodeMove}},
+        {3, {kCodePunch, kCodeDwell, kCodeDwell, kCodeDwell, kCodeMove}},
+        {0, {kCodePunch, kCodeMove}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies);
+        const std::string path = Builder()
+                                     .Add(MakePunch(1, 2))
+                                     .Add(Dwell(c.copies))
+                                     .Add(MakeLine(kCodeMove, 0, 0, 40, 0))
+                                     .Save(dir / "Progsplt.drw");
+        ASSERT_TRUE(RunRewritingPass(run, path, "Testing", RepeatDwells));
+        const Drawing out = Load(path);
+        EXPECT_EQ(out.Header.RecordCount, static_cast<std::int32_t>(c.codes.size()) + 1);
+        EXPECT_EQ(Codes(out.Entities), c.codes);
+        EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+    }
+}
+
+TEST_F(PassFrame, ShorterOutputLeavesTheOldLastRecordBeyondRecordCount) {
+    const std::string path = Builder()
+                                 .Add(MakePunch(1, 2))
+                                 .Add(Dwell(0))
+                                 .Add(MakeLine(kCodeMove, 0, 0, 40, 0))
+                                 .Save(dir / "Progsplt.drw");
+    const std::vector<DrawingEntity> before = RecordsOnFile(path);
+    ASSERT_TRUE(RunRewritingPass(run, path, "Testing", RepeatDwells));
+    const std::vector<DrawingEntity> after = RecordsOnFile(path);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0].RecordCount, 3);
+    EXPECT_EQ(after[2], before[3]);  // the move, one place nearer the start
+    EXPECT_EQ(after[3], before[3]);  // and still at its old place, ignored
+}
+
+TEST_F(PassFrame, HeaderOnlyAndNothingSelectedLeaveTheFileAsItWas) {
+    const std::string empty = Builder().Material("Steel").Save(dir / "Empty.drw");
+    const std::string plain = Builder()
+                                  .Add(MakePunch(1, 2, MakeTool("B", 5, 5, 10)))
+                                  .Add(MakeLine(kCodeLineProfile, 0, 0, 40, 0))
+                                  .Add(MakeGrid(0, 0, 3, 2, 10, 20))
+                                  .Save(dir / "Plain.drw");
+    for (const std::string& path : {empty, plain}) {
+        SCOPED_TRACE(path);
+        const auto before = ReadFileBytes(path);
+        ASSERT_TRUE(ProcessShapes(run, path));
+        EXPECT_EQ(ReadFileBytes(path), before);
+    }
+    EXPECT_EQ(Load(empty).Header.RecordCount, 1);
+    EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+}
+
+TEST_F(PassFrame, ProgressRunsFromOneToTheRecordsReadThenToAHundred) {
+    DrawingBuilder builder = Builder();
+    for (int i = 0; i < 95; ++i) builder.Add(MakePunch(static_cast<float>(i), 0));
+    const std::string path = builder.Save(dir / "Progsplt.drw");  // 96 records
+
+    struct Case {
+        Pass pass;
+        const char* caption;
+        int afterLastRecord;  // 97 of RecordCount + 4, 100 of RecordCount + 1
+    };
+    const Case cases[] = {
+        {ProcessShapes, "Processing Shapes", 97},
+        {ProcessAssociativeTooling, "Processing Associative Tooling", 97},
+        {ProcessCruciforms, "Processing Cruciforms", 97},
+        {ProcessGrids, "Processing Grids", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ui.progress.clear();
+        ui.captions.clear();
+        ui.eventPasses = 0;
+        ASSERT_TRUE(c.pass(run, path));
+        EXPECT_EQ(ui.captions, std::vector<std::string>{c.caption});
+        ASSERT_GE(ui.progress.size(), 2u);
+        EXPECT_EQ(ui.progress.front(), 1);
+        EXPECT_EQ(ui.progress.back(), 100);
+        EXPECT_TRUE(std::is_sorted(ui.progress.begin(), ui.progress.end()));
+        EXPECT_NE(std::find(ui.progress.begin(), ui.progress.end(), c.afterLastRecord),
+                  ui.progress.end());
+        // 97 is the last value before the end only where the bar does not reach 100 itself.
+        if (c.afterLastRecord < 100) {
+            EXPECT_EQ(ui.progress[ui.progress.size() - 2], 97);
+        }
+        EXPECT_GE(ui.eventPasses, 96);
+        EXPECT_FALSE(ui.progressVisible);
+    }
+}
+
+TEST_F(PassFrame, CopyBackSetsTheClampsOfRepositionsAfreshInEveryPass) {
+    auto reposition = [](float distance) {
+        DrawingEntity e = MakeAt(kCodeReposition, 0, 0);
+        e.Params(1) = distance;
+        return e;
+    };
+    const std::string path = Builder()
+                                 .Add(MakePunch(1, 1))
+                                 .Add(reposition(500))
+                                 .Add(reposition(300))
+                                 .Add(MakeAt(kCodeSheetManipulation, 0, 0))
+                                 .Add(reposition(300))
+                                 .Save(dir / "Progsplt.drw");
+    const std::vector<std::pair<float, float>> expected = {
+        {-400, 400}, {-700, 100}, {100, 900}, {-200, 600}};
+    for (Pass pass : {ProcessShapes, ProcessAssociativeTooling}) {
+        ASSERT_TRUE(pass(run, path));
+        const Drawing out = Load(path);
+        ASSERT_EQ(out.Entities.size(), 5u);
+        EXPECT_EQ(out.Entities[0].Params(3), 0);  // not a reposition
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(out.Entities[i + 1].Params(3), expected[i].first) << i;
+            EXPECT_EQ(out.Entities[i + 1].Params(4), expected[i].second) << i;
+        }
+    }
+}
+
+TEST_F(PassFrame, AFailingPassLeavesTheDrawingAsItWasAndSaysWhy) {
+    const std::string path = Builder()
+                                 .Add(MakePunch(1, 2))
+                                 .Add(Dwell(3))
+                                 .Save(dir / "Progsplt.drw");
+    const auto before = ReadFileBytes(path);
+
+    // The new drawing cannot be made beside the old one.
+    std::filesystem::create_directory(path + ".pass~");
+    PassStatus status = RunRewritingPass(run, path, "Testing", RepeatDwells);
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.Cause.find("Progsplt.drw"), std::string::npos) << status.Cause;
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(PathExists(dir / "PTemp.tmp"));
+    EXPECT_FALSE(ui.progressVisible);
+    std::filesystem::remove(path + ".pass~");
+
+    // The pass output cannot be made.
+    suite.ProgramDirectory = dir / "missing/";
+    status = RunRewritingPass(run, path, "Testing", RepeatDwells);
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.Cause.find("PTemp.tmp"), std::string::npos) << status.Cause;
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    // The drawing is missing or damaged.
+    suite.ProgramDirectory = dir.Path();
+    status = ProcessShapes(run, dir / "Absent.drw");
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.Cause.find("Absent.drw"), std::string::npos) << status.Cause;
+    const std::string damaged = dir.Write("Damaged.drw", std::string(518 + 100, '\0'));
+    EXPECT_FALSE(ProcessGrids(run, damaged));
+    EXPECT_EQ(ReadFileBytes(damaged)->size(), 618u);
+    EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+}
+
+TEST(RectangleNormalisation, MirrorCodesBecomeSignsOfLengthAndWidth) {
+    struct Case {
+        std::int16_t mirror;
+        float length, width;
+        std::int16_t after;
+        bool rebound;
+    };
+    const Case cases[] = {
+        {-1, 40, 20, -1, false}, {0, 40, 20, 0, false},   {1, 40, 20, -1, true},
+        {2, 40, -20, -1, true},  {3, -40, 20, -1, true},  {4, -40, -20, -1, true},
+        {7, 40, 20, 7, false},
+    };
+    const BindContext context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mirror);
+        DrawingEntity r = MakeAt(kCodeRectangle, 50, 50);
+        r.Params(1) = 40;
+        r.Params(2) = 20;
+        r.Counts(2) = c.mirror;
+        NormaliseRectangle(r, context);
+        EXPECT_EQ(r.Params(1), c.length);
+        EXPECT_EQ(r.Params(2), c.width);
+        EXPECT_EQ(r.Counts(2), c.after);
+        // Binding fills the extents, which an untouched record leaves empty.
+        EXPECT_EQ(r.Extent1(2) != Point{}, c.rebound);
+    }
+}
+
+using ShapesPass = HitsTest;
+
+TEST_F(ShapesPass, HandsOnShapesAndLeadedCutProfilesOnly) {
+    const StationRecord cut = MakeTool("P", 0, 0, 1);
+    const StationRecord square = MakeTool("B", 10, 10, 10);
+    auto withLeads = [](DrawingEntity e, std::int16_t in, std::int16_t out) {
+        e.LeadIn = {in, 5, 90, 0};
+        e.LeadOut = {out, 5, 270, 0};
+        e.EndAction = {kActionStop, 0};
+        return e;
+    };
+    struct Case {
+        const char* what;
+        DrawingEntity entity;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"cut line without leads", MakeLine(kCodeLineProfile, 0, 0, 50, 0, cut),
+         {kCodeLineProfile}},
+        {"cut line with a lead-in",
+         withLeads(MakeLine(kCodeLineProfile, 0, 0, 50, 0, cut), 1, 0),
+         {kCodeLineProfile, kCodeLineProfile}},
+        {"cut arc with a lead-out", withLeads(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, cut), 0, 1),
+         {kCodeArcProfile, kCodeLineProfile}},
+        {"punched line with a lead is no cut profile",
+         withLeads(MakeLine(kCodeLineProfile, 0, 0, 50, 0, square), 1, 1), {kCodeLineProfile}},
+        {"undefined shape", MakeAt(kCodeSpecial, 10, 10), {}},
+        {"grid", MakeGrid(0, 0, 3, 2, 10, 20, 0, true, square), {kCodeGridPattern}},
+        {"multipart call", MakeMultipart("Part1", 0, 0), {kCodeMultipart}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Builder().Add(c.entity).Save(dir / "Progsplt.drw");
+        ASSERT_TRUE(ProcessShapes(run, path));
+        EXPECT_EQ(Codes(Load(path).Entities), c.codes);
+    }
+}
+
+TEST_F(ShapesPass, AssociativeToolingCopiesEverythingButUToolingNormalisingRectangles) {
+    DrawingEntity rectangle = MakeAt(kCodeRectangle, 50, 50, MakeTool("B", 10, 10, 10));
+    rectangle.Params(1) = 40;
+    rectangle.Params(2) = 20;
+    rectangle.Counts(2) = 3;
+    DrawingEntity call = MakeMultipart("Part1", 0, 0);
+    call.Tool = MakeTool("U", 0, 0, 10);
+    const std::string path = Builder()
+                                 .Add(rectangle)
+                                 .Add(call)
+                                 .Add(MakeAt(kCodeSpecial, 10, 10))
+                                 .Save(dir / "Progsplt.drw");
+    ASSERT_TRUE(ProcessAssociativeTooling(run, path));
+    const Drawing out = Load(path);
+    ASSERT_EQ(Codes(out.Entities), (std::vector<int>{kCodeRectangle, kCodeMultipart, kCodeSpecial}));
+    EXPECT_EQ(out.Entities[0].Params(1), -40);
+    EXPECT_EQ(out.Entities[0].Counts(2), -1);
+    EXPECT_EQ(out.Entities[1].Tool.ShapeCode, "U");
+}
+
+using InPlacePasses = HitsTest;
+
+TEST_F(InPlacePasses, TurnedGridsWithAToolTakeTheirPlainForm) {
+    const StationRecord square = MakeTool("B", 5, 5, 10);
+    DrawingEntity turned = MakeGrid(0, 0, 4, 2, 10, 20, 30, true, square);
+    turned.Tool.Defined = -1;
+    DrawingEntity untooled = MakeGrid(0, 0, 4, 2, 10, 20, 30, true);
+    DrawingEntity plain = MakeGrid(0, 0, 4, 2, 10, 20, 30, false, square);
+    const std::string path = Builder()
+                                 .AddRaw(turned)
+                                 .AddRaw(untooled)
+                                 .AddRaw(plain)
+                                 .Save(dir / "Progsplt.drw");
+    ASSERT_TRUE(ProcessGrids(run, path));
+    const Drawing out = Load(path);
+    ASSERT_EQ(out.Entities.size(), 3u);
+    const DrawingEntity& g = out.Entities[0];
+    EXPECT_EQ(g.Params(2), -20);
+    EXPECT_EQ(g.Params(4), 10);
+    EXPECT_EQ(g.Params(10), 300);
+    EXPECT_EQ(g.Counts(1), 2);
+    EXPECT_EQ(g.Counts(2), 4);
+    EXPECT_EQ(g.Counts(3), 0);
+    EXPECT_EQ(g.Extent1, turned.Extent1);  // written back without binding
+    EXPECT_EQ(out.Entities[1], untooled);
+    EXPECT_EQ(out.Entities[2], plain);
+    EXPECT_EQ(out.Header.RecordCount, 4);
+}
+
+TEST_F(InPlacePasses, ADrawingWithNothingToChangeIsOnlyRead) {
+    const std::string path = Builder()
+                                 .Add(MakeGrid(0, 0, 4, 2, 10, 20, 30, false))
+                                 .Add(MakeArc(kCodeArcProfile, 0, 0, 10, 0, 45,
+                                              MakeTool("M", 10, 10, 10)))
+                                 .Save(dir / "Progsplt.drw");
+    const auto before = std::filesystem::last_write_time(path);
+    const auto bytes = ReadFileBytes(path);
+    ASSERT_TRUE(ProcessGrids(run, path));
+    ASSERT_TRUE(ProcessCruciforms(run, path));
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+}
+
+using Rebind = HitsTest;
+
+TEST_F(Rebind, LinesOfADrawingForTheOtherDirectionOptionAreTurnedOnce) {
+    const StationRecord square = MakeTool("B", 5, 5, 10);
+    DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, square);
+    line.Side = 1;
+    DrawingEntity multipartLine = MakeLine(kCodeProfile521, 0, 0, 0, 50, square);
+    multipartLine.Side = -1;
+    DrawingEntity arc = MakeArc(kCodeArcProfile, 0, 0, 10, 0, 90, square);
+    arc.Side = 1;
+    const std::string path =
+        Builder().Add(line).Add(multipartLine).Add(arc).Save(dir / "Progmain.drw");  // option 1
+    const Drawing before = Load(path);
+
+    suite.DirectionOption = 0;
+    HitsRun other(suite, ui);
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(RebindFile(other, path));
+        const Drawing out = Load(path);
+        EXPECT_EQ(out.Header.EndsInside, 0);
+        EXPECT_EQ(out.Entities[0].Side, -1);
+        EXPECT_EQ(out.Entities[1].Side, 1);
+        EXPECT_EQ(out.Entities[2], before.Entities[2]);
+    }
+}
+
+TEST_F(Rebind, ADrawingForTheMachinesOptionIsNotWritten) {
+    DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("B", 5, 5, 10));
+    line.Side = 1;
+    const std::string current = Builder().Add(line).Save(dir / "Current.drw");
+    // An older file with no marker and a side flag of 1 was made for option 1.
+    Drawing older = Builder().Kind(500).Add(line).Build();
+    older.Header.EndsInside = 0;
+    older.Header.Side = 1;
+    std::string error;
+    ASSERT_TRUE(SaveDrawing(dir / "Older.drw", older, error)) << error;
+
+    for (const std::string& path : {current, dir / "Older.drw"}) {
+        SCOPED_TRACE(path);
+        const auto bytes = ReadFileBytes(path);
+        ASSERT_TRUE(RebindFile(run, path));
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+}
+
+using ProgramCreation = HitsTest;
+
+TEST_F(ProgramCreation, RunsThePassesOverBothWorkingDrawings) {
+    const StationRecord square = MakeTool("B", 5, 5, 10);
+    DrawingEntity grid = MakeGrid(0, 0, 4, 2, 10, 20, 30, true, square);
+    grid.Tool.Defined = -1;
+    DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("P", 0, 0, 1));
+    line.LeadIn = {1, 5, 90, 0};
+    for (bool ge550 : {false, true}) {
+        SCOPED_TRACE(ge550);
+        const std::string main = Builder().Add(MakePunch(1, 1)).Save(dir / "Progmain.drw");
+        const std::string split =
+            Builder().AddRaw(grid).Add(line).Add(MakePunch(2, 2)).Save(dir / "Progsplt.drw");
+        const auto mainBefore = ReadFileBytes(main);
+        suite.Ge550Control = ge550;
+
+        ASSERT_TRUE(RunBreakdownPasses(run));
+        const Drawing out = Load(split);
+        EXPECT_EQ(Codes(out.Entities), (std::vector<int>{kCodeGridPattern, kCodeLineProfile,
+                                                         kCodeLineProfile, kCodePunch}));
+        EXPECT_EQ(out.Entities[0].Counts(3), 0);
+        EXPECT_EQ(out.Entities[1].Counts(8), 1);  // the lead-in record
+        if (ge550) {
+            EXPECT_EQ(ReadFileBytes(main), ReadFileBytes(split));
+        } else {
+            EXPECT_EQ(ReadFileBytes(main), mainBefore);
+        }
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+    }
+}
+
+TEST_F(ProgramCreation, AFailingPassEndsTheRunWithItsCause) {
+    Builder().Add(MakePunch(1, 1)).Save(dir / "Progmain.drw");
+    dir.Write("Progsplt.drw", std::string(100, 'x'));  // not whole records
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_FALSE(RunBreakdownPasses(run));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    const std::string tail = "\n\nProgram Creation Aborted";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_NE(text.find("Progsplt.drw"), std::string::npos) << text;
+    EXPECT_EQ(ui.messages[0].title, "Tarnivex");
+}
+
+}  // namespace
+}  // namespace tarnivex::test

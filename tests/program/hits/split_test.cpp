@@ -1,0 +1,223 @@
+#include "program/hits/split.h"
+
+#include <gtest/gtest.h>
+
+#include "drawing/bind.h"
+#include "hits_fixture.h"
+
+namespace tarnivex::test {
+namespace {
+
+std::string Name(const char* text) {
+    std::string name(text);
+    name.resize(DrawingEntity::kNameWidth, ' ');
+    return name;
+}
+
+using SplitDispatch = HitsTest;
+
+TEST_F(SplitDispatch, LineOnAPunchingStationBecomesOnePunchOrALinePattern) {
+    DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("B", 5, 5, 10));
+    line.Tag = 12;
+    BindEntity(line, run.Bind);
+    line.Points(5) = {3, 4};
+    line.Points(6) = {47, 4};
+
+    struct Case {
+        std::int16_t hits;
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {{1, kCodePunch, "Punch"},
+                          {0, kCodeLinearPattern, "Line Pattern"},
+                          {7, kCodeLinearPattern, "Line Pattern"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hits);
+        DrawingEntity e = line;
+        e.Counts(1) = c.hits;
+        const auto out = Split(SplitEntity, e);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].EntityCode, c.code);
+        EXPECT_EQ(out[0].EntityName, Name(c.name));
+        EXPECT_EQ(out[0].Tag, 12);
+        EXPECT_EQ(out[0].Tool, e.Tool);
+        if (c.code == kCodePunch) {
+            EXPECT_EQ(out[0].Points(4), (Point{3, 4}));
+        } else {
+            EXPECT_EQ(out[0].Points(5), line.Points(5));
+            EXPECT_EQ(out[0].Points(6), line.Points(6));
+            EXPECT_EQ(out[0].Params(10), line.Params(10));
+            EXPECT_EQ(out[0].Counts(1), c.hits);
+        }
+    }
+}
+
+TEST_F(SplitDispatch, UntooledProfilesPassUnchanged) {
+    for (DrawingEntity e : {MakeLine(kCodeLineProfile, 0, 0, 50, 0),
+                            MakeArc(kCodeArcProfile, 0, 0, 10, 0, 90)}) {
+        BindEntity(e, run.Bind);
+        const auto out = Split(SplitEntity, e);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0], e);
+    }
+}
+
+TEST(CruciformTest, ToolMSideOneAndAQuarterTurnExactly) {
+    struct Case {
+        const char* letter;
+        std::int16_t side;
+        float sweep;
+        bool cruciform;
+    };
+    const Case cases[] = {
+        {"M", 1, 90, true},   {"M", 1, -90, true},  {"M", 1, 90.5f, false},
+        {"M", -1, 90, false}, {"M", 0, -90, false}, {"A", 1, 90, false},
+    };
+    for (const Case& c : cases) {
+        DrawingEntity arc = MakeArc(kCodeArcProfile, 0, 0, 10, 0, c.sweep,
+                                    MakeTool(c.letter, 10, 10, 10));
+        arc.Side = c.side;
+        EXPECT_EQ(IsCruciformArc(arc), c.cruciform)
+            << c.letter << " side " << c.side << " sweep " << c.sweep;
+    }
+    DrawingEntity circle = MakeArc(kCodeCircle, 0, 0, 10, 0, 90, MakeTool("M", 10, 10, 10));
+    circle.Side = 1;
+    EXPECT_FALSE(IsCruciformArc(circle));
+}
+
+TEST_F(SplitDispatch, PunchedArcsThatAreNoCruciformAreSplitIntoHits) {
+    DrawingEntity arc = MakeArc(kCodeArcProfile, 100, 100, 50, 0, 90, MakeTool("M", 10, 10, 10));
+    arc.Side = -1;
+    arc.Params(5) = 50;
+    arc.Params(12) = 30;
+    arc.Params(13) = 0;
+    arc.Counts(1) = 4;
+    const auto out = Split(SplitEntity, arc);
+    EXPECT_EQ(Codes(out), (std::vector<int>(4, kCodePunch)));
+
+    // A cruciform is one record; until cruciform punches land it stays as drawn.
+    arc.Side = 1;
+    const auto cruciform = Split(SplitEntity, arc);
+    ASSERT_EQ(cruciform.size(), 1u);
+    EXPECT_EQ(cruciform[0], arc);
+}
+
+TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast) {
+    const StationRecord head = MakeTool("P", 0, 0, 1);
+    struct Case {
+        const char* what;
+        DrawingEntity profile;
+        std::int16_t in, out;
+        std::vector<int> codes;
+        std::size_t profileAt;
+    };
+    const Case cases[] = {
+        {"line, lead-in", MakeLine(kCodeLineProfile, 0, 0, 50, 0, head), 1, 0,
+         {kCodeLineProfile, kCodeLineProfile}, 1},
+        {"line, lead-out", MakeLine(kCodeLineProfile, 0, 0, 50, 0, head), 0, 1,
+         {kCodeLineProfile, kCodeLineProfile}, 0},
+        {"line, both", MakeLine(kCodeLineProfile, 0, 0, 50, 0, head), 1, 1,
+         {kCodeLineProfile, kCodeLineProfile, kCodeLineProfile}, 1},
+        {"cruciform tool on a cutting head, both",
+         MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, MakeTool("M", 10, 10, 1)), 1, 1,
+         {kCodeLineProfile, kCodeArcProfile, kCodeLineProfile}, 1},
+        {"arc, no leads", MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, head), 0, 0,
+         {kCodeArcProfile}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingEntity e = c.profile;
+        e.Side = 1;
+        e.LeadIn = {c.in, 5, 90, 0};
+        e.LeadOut = {c.out, 5, 270, 0};
+        e.EndAction = {kActionDwell, 2};
+        BindEntity(e, run.Bind);
+        const DrawingEntity drawn = e;
+
+        const auto out = Split(SplitEntity, e);
+        ASSERT_EQ(Codes(out), c.codes);
+        const DrawingEntity& profile = out[c.profileAt];
+        EXPECT_EQ(profile.Points(1), drawn.Points(1));
+        EXPECT_EQ(profile.LeadIn, EntityLead{});
+        EXPECT_EQ(profile.LeadOut, EntityLead{});
+        if (c.in != 0) {
+            EXPECT_EQ(out.front().Counts(8), 1);
+        }
+        if (c.out != 0) {
+            EXPECT_EQ(out.back().Counts(8), 2);
+        }
+        // Only the last record carries the end action.
+        for (std::size_t i = 0; i + 1 < out.size(); ++i)
+            EXPECT_EQ(out[i].EndAction, EndAction{}) << i;
+        EXPECT_EQ(out.back().EndAction, drawn.EndAction);
+    }
+}
+
+TEST_F(SplitDispatch, EndAdjustmentsMoveTheLeadsButNotTheProfileWritten) {
+    DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("P", 0, 0, 1));
+    line.Params(3) = 10;  // the cut starts 10 further on
+    line.LeadIn = {1, 5, 90, 0};
+    BindEntity(line, run.Bind);
+    const DrawingEntity drawn = line;
+
+    std::vector<DrawingEntity> out;
+    PassOutput output(run, out);
+    SplitEntity(output, line);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].Params(3), 10);
+    EXPECT_EQ(out[1].Points(1), drawn.Points(1));
+    // The caller's record and the lead-in were taken at the adjusted start.
+    EXPECT_EQ(line.Params(3), 0);
+    EXPECT_EQ(line.Points(1), (Point{10, 0}));
+    EXPECT_EQ(out[0].Points(3), (Point{10, 0}));
+}
+
+TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
+    StationRecord library = MakeTool("U", 0, 0, 10);
+    library.Defined = -1;
+    StationRecord unset = library;
+    unset.Defined = 0;
+    const StationRecord square = MakeTool("B", 10, 10, 10);
+    struct Case {
+        std::int16_t code;
+        StationRecord tool;
+        const char* family;  // nullptr: nothing is written
+    };
+    const Case cases[] = {
+        {kCodeCircle, square, "circle"},
+        {kCodeSingleD, square, "single-D"},
+        {kCodeDoubleD, square, "double-D"},
+        {kCodeObround, square, "obround"},
+        {kCodeRadRect, square, "rad-rect"},
+        {kCodeRectangle, square, "rectangle"},
+        {kCodeLibraryShape, square, "library tooling"},
+        {kCodeCircle, library, "library tooling"},
+        {kCodeCircle, unset, "circle"},
+        {kCodeSpecial, library, "library tooling"},
+        {kCodeSpecial, square, nullptr},
+        {kCodeMultipart, library, nullptr},
+        {kCodePunch, square, nullptr},
+        {kCodeReposition, StationRecord{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.code << " " << c.tool.ShapeCode << c.tool.Defined);
+        run.Warnings.clear();
+        DrawingEntity e = MakeAt(c.code, 30, 40, c.tool);
+        const auto out = Split(SplitEntity, e);
+        if (!c.family) {
+            EXPECT_TRUE(out.empty());
+            EXPECT_TRUE(run.Warnings.empty());
+            continue;
+        }
+        // Families that have not landed keep the shape as drawn and say so.
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0], e);
+        ASSERT_EQ(run.Warnings.size(), 1u);
+        EXPECT_EQ(run.Warnings[0].rfind(std::string("Record 0: ") + c.family + " left as drawn", 0),
+                  0u)
+            << run.Warnings[0];
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex::test
