@@ -1,5 +1,6 @@
 #include "tooling/library_files.h"
 
+#include "common/material_load.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -26,13 +27,6 @@ std::vector<std::string> Fields(const std::vector<std::string>& lines) {
 std::string Existing(const std::string& path) {
     const std::string resolved = ResolveExisting(path);
     return resolved.empty() ? path : resolved;
-}
-
-std::vector<std::string> BlankTurret(int stationCount) {
-    std::vector<std::string> lines;
-    for (int p = 1; p <= stationCount; ++p) lines.push_back(std::to_string(p) + ", , , 0, 0, 0, 0, , 0");
-    lines.push_back("******");
-    return lines;
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& tu
     } files[] = {
         {toolBase + "lkp", {"******"}},
         {turretBase + "lkp", {"******"}},
-        {turretBase + "0", BlankTurret(stationCount)},
+        {turretBase + "0", BlankTurretLines(stationCount)},
     };
     for (const auto& f : files) {
         if (onlyMissing && FileExists(f.path)) continue;

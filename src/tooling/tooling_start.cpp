@@ -1,0 +1,56 @@
+#include "tooling/tooling_start.h"
+
+#include "common/machine_list.h"
+#include "common/material_load.h"
+#include "common/suite_config.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "tooling/tool_procedures.h"
+
+namespace tarnivex {
+
+bool ApplyToolingMachineClasses(Suite& suite) {
+    const std::int16_t code = suite.MachineTypeCode;
+    suite.Punching = IsStation10To39(code);
+    suite.Profiling = IsSubStationBelow40(code);
+    suite.PunchAndProfile = suite.Punching && suite.Profiling;
+    return IsStation40To49(code);
+}
+
+ToolingStart StartTooling(Suite& suite, Ui& ui) {
+    ToolingStart start;
+    suite.Variant = ProgramVariant::Tarnitol;
+    if (auto st = ReadSystemConfig(suite); !st) {
+        start.Outcome = ToolingStartOutcome::Failed;
+        start.Failure = st;
+        return start;
+    }
+    if (!suite.DrawInstalled) {
+        ui.Beep();
+        start.Outcome = ToolingStartOutcome::NotInstalled;
+        return start;
+    }
+    if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) {
+        start.Outcome = ToolingStartOutcome::Failed;
+        start.Failure = st;
+        return start;
+    }
+    start.RouterMachine = ApplyToolingMachineClasses(suite);
+    if (suite.Punching || start.RouterMachine) {
+        const std::string d = suite.DataDirectory;
+        for (const char* top : {"Tools", "Turrets", "Profiles"}) {
+            for (const std::string& folder : {d + top, d + top + "/" + suite.MachineStem}) {
+                if (DirectoryExists(folder)) continue;
+                if (!MakeDirectory(folder)) {
+                    start.Outcome = ToolingStartOutcome::Failed;
+                    start.Failure = StartupStatus::Failure(folder, "Cannot Make Folder");
+                    return start;
+                }
+            }
+        }
+    }
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    return start;
+}
+
+}  // namespace tarnivex
