@@ -1,5 +1,7 @@
 #include "common/machine_list.h"
 
+#include "common/stations.h"
+
 #include "common/machine_data.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
@@ -236,7 +238,7 @@ StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::s
             if (auto st = MakeFolder(suite.ShapesDirectory + sub); !st) return st;
         suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";
         suite.UndefinedShapesDirectory = suite.ShapesDirectory + "Undefined/";
-        // The station types and turret layout are read here, once they have their reader.
+        if (auto st = ReadMachineStations(suite); !st) return st;
     } else {
         suite.PostParameterSwitch = false;
     }

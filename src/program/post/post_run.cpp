@@ -1,5 +1,8 @@
 #include "program/post/post_run.h"
 
+#include "common/material_load.h"
+#include "material/material_file.h"
+
 #include <cmath>
 
 #include "common/angles.h"
@@ -295,10 +298,24 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
 namespace tarnivex {
 
+PostServices StandardPostServices() {
+    PostServices services;
+    services.LoadMaterialAndLibrary = [](Suite& suite, Ui& ui, std::string& name) {
+        LoadMaterialAndLibrary(suite, ui, name);
+        name = suite.Material.MaterialName;
+    };
+    services.ReadMaterial = [](const Suite& suite, const std::string& material, int field) {
+        return MaterialText(ReadMaterial(suite, material, field, MaterialReadForm::ToolLibraryAndPost));
+    };
+    return services;
+}
+
 int BrevlonMain(Suite& suite, Ui& ui) {
     suite.Variant = ProgramVariant::Brevlon;
     if (const StartupStatus status = StartSuite(suite); !status) return ReportStartupFailure(ui, status);
+    LoadMaterialAndLibrary(suite, ui, "Default");
     PostRun run;
+    run.Services = StandardPostServices();
     return RunPost(suite, ui, run);
 }
 

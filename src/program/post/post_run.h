@@ -75,6 +75,10 @@ struct PostRun {
 // written and copied; 1 after a stop (its message shown, title "Post Processor").
 int RunPost(Suite& suite, Ui& ui, PostRun& run);
 
+// The material services of the standard program: the common default-material loader and the
+// material-file reader in the form the tool library and the post processor share.
+PostServices StandardPostServices();
+
 // The program: start-up of the suite, then the run. The exit status of Brevlon.
 int BrevlonMain(Suite& suite, Ui& ui);
 
