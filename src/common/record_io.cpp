@@ -8,8 +8,11 @@ namespace tarnivex {
 namespace {
 template <typename U>
 void PutLittle(std::string& out, U value) {
+    // One append per field: records are written by the hundred thousand.
+    char bytes[sizeof(U)];
     for (std::size_t i = 0; i < sizeof(U); ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out.append(bytes, sizeof(U));
 }
 template <typename U>
 U GetLittle(const unsigned char* p) {

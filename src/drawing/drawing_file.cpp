@@ -11,6 +11,8 @@ namespace tarnivex {
 
 namespace {
 constexpr auto kRecord = static_cast<off_t>(DrawingEntity::kSize);
+// Passes go through whole drawings in order: fewer, larger transfers.
+constexpr std::size_t kBuffer = 1 << 16;
 
 bool SeekRecord(std::FILE* f, std::int32_t number) {
     return fseeko(f, static_cast<off_t>(number - 1) * kRecord, SEEK_SET) == 0;
@@ -29,6 +31,8 @@ DrawingFile& DrawingFile::operator=(DrawingFile&& other) noexcept {
         records_ = other.records_;
         lastRecord_ = other.lastRecord_;
         writable_ = other.writable_;
+        next_ = other.next_;
+        lastWasWrite_ = other.lastWasWrite_;
         error_ = std::move(other.error_);
     }
     return *this;
@@ -45,9 +49,11 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     path_ = path;
     records_ = 0;
     lastRecord_ = 0;
+    next_ = 0;
     if (mode == Mode::Create) {
         file_ = std::fopen(path.c_str(), "w+b");
         if (!file_) return Fail("cannot be created");
+        std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
         writable_ = true;
         return true;
     }
@@ -56,6 +62,7 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     path_ = found;
     file_ = std::fopen(found.c_str(), mode == Mode::Read ? "rb" : "r+b");
     if (!file_) return Fail("cannot be opened");
+    std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
     writable_ = mode == Mode::ReadWrite;
     if (fseeko(file_, 0, SEEK_END) != 0) {
         Close();
@@ -90,10 +97,15 @@ bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
         return Fail("record " + std::to_string(number) + " is not on the file (" +
                     std::to_string(records_) + " records)");
     std::string bytes(DrawingEntity::kSize, '\0');
-    if (!SeekRecord(file_, number) ||
+    // Switching from writing to reading needs a positioning call in any case.
+    const bool inPlace = next_ == number && !lastWasWrite_;
+    next_ = 0;
+    if ((!inPlace && !SeekRecord(file_, number)) ||
         std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
         !EntityFromBytes(bytes, entity))
         return Fail("record " + std::to_string(number) + " cannot be read");
+    next_ = number + 1;
+    lastWasWrite_ = false;
     return true;
 }
 
@@ -102,10 +114,14 @@ bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
     if (!writable_) return Fail("opened for reading only");
     if (number < 1) return Fail("record " + std::to_string(number) + " cannot be written");
     const std::string bytes = EntityBytes(entity);
-    if (!SeekRecord(file_, number) ||
+    const bool inPlace = next_ == number && lastWasWrite_;
+    next_ = 0;
+    if ((!inPlace && !SeekRecord(file_, number)) ||
         std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         return Fail("record " + std::to_string(number) + " cannot be written");
     if (number > records_) records_ = number;
+    next_ = number + 1;
+    lastWasWrite_ = true;
     return true;
 }
 

@@ -60,6 +60,10 @@ private:
     std::int32_t records_ = 0;
     std::int32_t lastRecord_ = 0;
     bool writable_ = false;
+    // Where the stream stands: before record `next_` (0: not known), after a read or a write.
+    // Records taken in order then need no seek, which would cost a system call each.
+    std::int32_t next_ = 0;
+    bool lastWasWrite_ = false;
     std::string error_;
 };
 

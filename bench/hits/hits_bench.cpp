@@ -1,0 +1,203 @@
+// Runs each breakdown pass over a generated drawing (100,000 records unless a count is given)
+// and compares its time with a plain copy of the same file. Prints the pass/copy ratio of each
+// pass and the peak memory after a drawing a tenth the size, to show that it does not grow with
+// the drawing. Build without sanitizers for meaningful times.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drawing/bind.h"
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "program/hits/arc_hits.h"
+#include "program/hits/passes.h"
+
+using namespace tarnivex;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+StationRecord Tool(const char* letter, std::int16_t typeClass) {
+    StationRecord t;
+    ClearStationRecord(t);
+    t.Defined = -1;
+    t.ShapeCode = letter;
+    t.Dims(1) = 10;
+    t.Dims(2) = 10;
+    t.Station = {1, typeClass};
+    return t;
+}
+
+// A mix of what working drawings hold: punches, punched and cut profiles (some with leads),
+// turned grids, repositions. Written record by record.
+bool Generate(const std::string& path, long records, const BindContext& bind) {
+    DrawingFile file;
+    if (!file.Open(path, DrawingFile::Mode::Create)) return false;
+    DrawingHeader header;
+    ClearEntity(header);
+    header.Tag = kHeaderCurrentForm;
+    header.EndsInside = bind.DirectionOption;
+    header.RecordCount = static_cast<std::int32_t>(records);
+    if (!file.Write(1, header)) return false;
+    DrawingEntity e;
+    for (long n = 2; n <= records; ++n) {
+        ClearEntity(e);
+        const float x = static_cast<float>(n % 1000), y = static_cast<float>(n / 1000);
+        switch (n % 8) {
+        case 0:
+        case 1:
+        case 2:
+            e.EntityCode = kCodePunch;
+            e.Points(4) = {x, y};
+            e.Tool = Tool("B", 10);
+            break;
+        case 3:
+        case 4:
+            e.EntityCode = kCodeLineProfile;
+            e.Points(1) = {x, y};
+            e.Points(3) = {x + 50, y};
+            e.Params(1) = 50;
+            e.Tool = Tool("P", 1);
+            if (n % 8 == 4) e.LeadIn = {1, 5, 90, 0};
+            break;
+        case 5:
+            e.EntityCode = kCodeGridPattern;
+            e.Points(1) = {x, y};
+            e.Params(2) = 10;
+            e.Params(4) = 20;
+            e.Counts(1) = 4;
+            e.Counts(2) = 3;
+            e.Counts(3) = 1;
+            e.Tool = Tool("B", 10);
+            break;
+        case 6:
+            e.EntityCode = kCodeReposition;
+            e.Params(1) = 300;
+            break;
+        default:
+            e.EntityCode = kCodeArcProfile;
+            e.Points(4) = {x, y};
+            e.Params(1) = 20;
+            e.Params(11) = 90;
+            e.Tool = Tool("P", 1);
+            e.LeadOut = {1, 5, 0, 0};
+            break;
+        }
+        BindEntity(e, bind);
+        if (!file.Write(static_cast<std::int32_t>(n), e)) return false;
+    }
+    return file.Close();
+}
+
+// A plain copy: the file's bytes read and written in large blocks.
+bool PlainCopy(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = in && out;
+    std::vector<char> block(1 << 16);
+    while (ok) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got == 0) break;
+        ok = std::fwrite(block.data(), 1, got, out) == got;
+    }
+    if (in) std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long records = argc > 1 ? std::atol(argv[1]) : 100000;
+    if (records < 2) {
+        std::fprintf(stderr, "usage: hits_bench [records, at least 2]\n");
+        return 2;
+    }
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("hits_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    Suite suite;
+    suite.ProgramDirectory = dir.string() + "/";
+    suite.DirectionOption = 1;
+    suite.SpecValue[10] = 100;
+    suite.SpecValue[11] = 900;
+    SilentUi ui;
+    HitsRun run(suite, ui);
+
+    const std::string master = (dir / "Master.drw").string();
+    const std::string drawing = (dir / "Progsplt.drw").string();
+    const std::string copy = (dir / "Copy.drw").string();
+
+    struct Pass {
+        const char* name;
+        PassStatus (*run)(HitsRun&, const std::string&);
+    };
+    const Pass passes[] = {
+        {"ProcessAssociativeTooling", ProcessAssociativeTooling},
+        {"ProcessShapes", ProcessShapes},
+        {"ProcessGrids", ProcessGrids},
+        {"ProcessCruciforms", ProcessCruciforms},
+        {"RebindFile (other option)", RebindFile},
+    };
+
+    int status = 0;
+    long peakSmall = 0;
+    for (const long count : {records / 10 < 2 ? 2 : records / 10, records}) {
+        if (!Generate(master, count, run.Bind)) {
+            std::fprintf(stderr, "cannot write %s\n", master.c_str());
+            status = 1;
+            break;
+        }
+        // Best of three plain copies.
+        double copySeconds = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            if (!PlainCopy(master, copy)) status = 1;
+            copySeconds = std::min(copySeconds, Seconds(start));
+        }
+        std::printf("%ld records (%.1f MB): plain copy %.3f s\n", count,
+                    static_cast<double>(count) * DrawingEntity::kSize / 1e6, copySeconds);
+        for (const Pass& pass : passes) {
+            suite.DirectionOption = pass.run == RebindFile ? 0 : 1;
+            HitsRun passRun(suite, ui);
+            double best = 1e9;
+            for (int i = 0; i < 3; ++i) {
+                std::filesystem::copy_file(master, drawing,
+                                           std::filesystem::copy_options::overwrite_existing);
+                const auto start = Clock::now();
+                const PassStatus done = pass.run(passRun, drawing);
+                best = std::min(best, Seconds(start));
+                if (!done) {
+                    std::fprintf(stderr, "%s failed: %s\n", pass.name, done.Cause.c_str());
+                    status = 1;
+                }
+            }
+            const double ratio = best / copySeconds;
+            std::printf("  %-28s %.3f s  pass/copy %.2f%s\n", pass.name, best, ratio,
+                        ratio > 3 ? "  (above 3)" : "");
+        }
+        if (count != records) peakSmall = PeakKilobytes();
+    }
+    std::printf("peak memory: %ld kB after a tenth of the records, %ld kB after all\n", peakSmall,
+                PeakKilobytes());
+    std::filesystem::remove_all(dir);
+    return status;
+}
