@@ -1,5 +1,6 @@
 #include "material/material_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -119,6 +120,114 @@ MaterialValue ReadMaterial(const Suite& suite, const std::string& name, int fiel
     if (it != fields.Values.end()) return it->second;
     if (IsTextField(field)) return std::string();
     return 0.0;
+}
+
+// ---- The material programs' record -------------------------------------------------------
+
+namespace {
+
+bool SimpleProgram(ProgramVariant variant) { return variant == ProgramVariant::Persolde; }
+
+// A whole number of a value; one outside an Integer reads as no number (0).
+std::int16_t RecordWhole(const std::string& value) { return ToInteger16(NumberOf(value)).value_or(0); }
+
+}  // namespace
+
+std::size_t MaterialLineCount(ProgramVariant variant) { return SimpleProgram(variant) ? 10 : kMaterialLabels.size(); }
+
+std::string MaterialLine(std::size_t line, const std::string& value) {
+    std::string label(kMaterialLabels.at(line - 1));
+    label.resize(std::max<std::size_t>(label.size(), 29), ' ');
+    return label + " : " + value;
+}
+
+MaterialRecord DefaultMaterialRecord(ProgramVariant variant) {
+    MaterialRecord record;
+    if (SimpleProgram(variant)) record.MaxNibble = 6.0f;
+    return record;
+}
+
+std::vector<std::string> DefaultMaterialLines(ProgramVariant variant) {
+    const std::vector<std::string> values = {"Default", "0", "1.5", "1", "1", "", "Full Library",
+                                             SimpleProgram(variant) ? "6" : "8", "2", "100", "6", "1",
+                                             "1", "1", "1", "1", "1", "1", "0", "0", "0", "0"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 1; i <= MaterialLineCount(variant); ++i) lines.push_back(MaterialLine(i, values[i - 1]));
+    lines.push_back("******");
+    return lines;
+}
+
+std::vector<std::string> MaterialFileLines(const MaterialRecord& r, ProgramVariant variant) {
+    const bool simple = SimpleProgram(variant);
+    std::vector<std::string> values = {
+        r.Description,
+        IntegerText(simple ? std::int16_t{0} : r.TypeCode),
+        FormatDecimal(r.Thickness, 2),
+        FormatDecimal(r.Weight, -1),
+        FormatDecimal(r.TensileStrength, -1),
+        r.Finish,
+        r.ToolLibrary,
+        FormatDecimal(r.MaxNibble, 2),
+        FormatDecimal(r.DefaultNibble, 2),
+        IntegerText(r.DefaultFeed),
+    };
+    if (!simple) {
+        values.push_back(IntegerText(r.RamSpeed));
+        values.push_back(IntegerText(r.Function));
+        for (auto m : r.MCode) values.push_back(IntegerText(m));
+        for (auto s : {r.FullStroke, r.IgnorePressure, r.PostPunchDelay, r.AirBlow}) values.push_back(IntegerText(s));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < values.size(); ++i) lines.push_back(MaterialLine(i + 1, values[i]));
+    lines.push_back("******");
+    return lines;
+}
+
+MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name) {
+    const ProgramVariant variant = suite.Variant;
+    const bool simple = SimpleProgram(variant);
+    MaterialRecord r = DefaultMaterialRecord(variant);
+    const std::string trimmed = TrimBlanks(name);
+    const std::string file = IsPlainName(trimmed) ? ResolveExisting(MaterialFilePath(suite, trimmed)) : "";
+    if (file.empty() || !FileExists(file)) return r;
+    r.Description = trimmed;
+    const auto lines = ReadTextLines(file).value_or(std::vector<std::string>{});
+    const std::size_t count = std::min(lines.size(), MaterialLineCount(variant));
+    auto in = [](int v, int low, int high) { return v >= low && v <= high; };
+    for (std::size_t i = 1; i < count; ++i) {  // line 1 is not used
+        const std::string v = ConfigValue(lines[i]);
+        const auto whole = RecordWhole(v);
+        const float number = static_cast<float>(NumberOf(v));
+        switch (i + 1) {
+            case 2: r.TypeCode = simple || in(whole, 0, 2) ? whole : 0; break;
+            case 3: r.Thickness = number; break;
+            case 4: r.Weight = number; break;
+            case 5: r.TensileStrength = number; break;
+            case 6: r.Finish = v; break;
+            case 7: r.ToolLibrary = v; break;
+            case 8: r.MaxNibble = number; break;
+            case 9: r.DefaultNibble = number; break;
+            case 10: r.DefaultFeed = whole; break;
+            case 11: r.RamSpeed = in(whole, 1, 6) ? whole : 6; break;
+            case 12: r.Function = in(whole, 1, 7) ? whole : 1; break;
+            case 13: case 14: case 15: case 16: case 17: case 18: r.MCode[i - 12] = whole; break;
+            case 19: r.FullStroke = whole != 0 ? -1 : 0; break;
+            case 20: r.IgnorePressure = whole != 0 ? -1 : 0; break;
+            case 21: r.PostPunchDelay = whole != 0 ? -1 : 0; break;
+            case 22: r.AirBlow = whole != 0 ? -1 : 0; break;
+            default: break;
+        }
+    }
+    return r;
+}
+
+bool WriteMaterialRecord(const Suite& suite, const MaterialRecord& record) {
+    const std::string name = TrimBlanks(record.Description);
+    if (!IsPlainName(name)) return false;
+    const std::string existing = ResolveExisting(MaterialFilePath(suite, name));
+    // A name that differs only in letter case is the same file on the original system: replace it.
+    const std::string path = existing.empty() ? MaterialFilePath(suite, name) : existing;
+    return WriteTextLines(path, MaterialFileLines(record, suite.Variant));
 }
 
 }  // namespace tarnivex

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/suite.h"
 
@@ -83,5 +84,51 @@ MaterialFields ReadMaterialFields(const Suite& suite, const std::string& name,
 // ReadMaterialFields.
 MaterialValue ReadMaterial(const Suite& suite, const std::string& name, int field,
                            MaterialReadForm form = MaterialReadForm::Common);
+
+// ---- The material programs' record -------------------------------------------------------
+// The full material program reads and writes all 22 lines; the simple one the first 10 (its
+// type code is always 0). Each line is the label filled with blanks to 29 characters, " : "
+// and the value.
+
+struct MaterialRecord {
+    std::string Description;
+    std::int16_t TypeCode = 0;  // 0 mild steel, 1 stainless, 2 aluminium
+    float Thickness = 1.5f;
+    float Weight = 1.0f;
+    float TensileStrength = 1.0f;
+    std::string Finish;
+    std::string ToolLibrary = "Full Library";
+    float MaxNibble = 8.0f;
+    float DefaultNibble = 2.0f;
+    std::int16_t DefaultFeed = 100;
+    std::int16_t RamSpeed = 6;  // 1..6
+    std::int16_t Function = 1;  // 1 none, 2 nibbling .. 7 forming
+    std::array<std::int16_t, 6> MCode = {1, 1, 1, 1, 1, 1};
+    std::int16_t FullStroke = 0;  // the four switches: -1 on, 0 off
+    std::int16_t IgnorePressure = 0;
+    std::int16_t PostPunchDelay = 0;
+    std::int16_t AirBlow = 0;
+    bool operator==(const MaterialRecord&) const = default;
+};
+
+// Lines a material program keeps before "******": 10 (simple program) or 22.
+std::size_t MaterialLineCount(ProgramVariant variant);
+// One line: label `line` (1..22) filled to 29, " : ", value.
+std::string MaterialLine(std::size_t line, const std::string& value);
+// The values of a material without a file (Description empty).
+MaterialRecord DefaultMaterialRecord(ProgramVariant variant);
+// The program's "Default.mtl", line by line, "******" last.
+std::vector<std::string> DefaultMaterialLines(ProgramVariant variant);
+// The lines the material editor writes for a record, "******" last.
+std::vector<std::string> MaterialFileLines(const MaterialRecord& record, ProgramVariant variant);
+
+// Reads the named material of the current machine in the running program's layout. Description
+// is the trimmed name. No file (or a name that is not a plain file name) gives the defaults; a
+// short file the defaults for the lines it lacks. Whole numbers are rounded halves to even;
+// the full layout brings type code, ram speed, function and switches into their ranges.
+MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name);
+// Creates or replaces "<Description>.mtl" through a temporary file. False, writing nothing,
+// when the description is not a plain file name or the file cannot be written.
+bool WriteMaterialRecord(const Suite& suite, const MaterialRecord& record);
 
 }  // namespace tarnivex

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "common/material_load.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "material/material_file.h"
 #include "material/punch_settings.h"
 #include "platform/files.h"
 
@@ -106,6 +108,35 @@ bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, s
     const std::string existing = ResolveExisting(RequestFilePath(suite));
     return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing,
                           {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record), "******"});
+}
+
+StartupStatus CreateDefaultFiles(const Suite& suite) {
+    const std::string material = suite.MaterialDirectory + "Default.mtl";
+    if (!FileExists(material) && !WriteTextLines(material, DefaultMaterialLines(suite.Variant)))
+        return StartupStatus::Failure(material, "Cannot Write File");
+
+    const std::string store = SettingsStorePath(suite);
+    PunchSettings first;
+    const bool empty = SettingsCount(suite, suite.MachineStem, true) == 0;
+    if (empty) {
+        first.Flag = -1;
+        first.AllowNibbling = -1;
+        first.FeedPercent = kMaterialDefaultFeed;
+    } else {
+        ReadSettings(suite, 1, first);
+        if (TrimBlanks(first.Name) == "Default") return StartupStatus::Success();
+    }
+    first.Name = "Default";
+    first.Name.resize(kSettingsNameWidth, ' ');
+    if (!WriteSettingsRecord(suite, 1, first)) return StartupStatus::Failure(store, "Cannot Write File");
+    return StartupStatus::Success();
+}
+
+StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui) {
+    if (auto status = StartSuite(suite); !status) return status;
+    if (auto status = CreateDefaultFiles(suite); !status) return status;
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    return StartupStatus::Success();
 }
 
 }  // namespace tarnivex

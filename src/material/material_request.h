@@ -11,6 +11,8 @@
 
 namespace tarnivex {
 
+class Ui;
+
 inline constexpr const char* kRequestFileName = "Settings.cfg";
 
 // Request modes.
@@ -66,5 +68,14 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state);
 // The reply of mode 5 after OK: the mode and the record number as " n ", the material
 // unchanged, "******"; through a temporary file.
 bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record);
+
+// Makes sure the current machine has "Default.mtl" and record 1 "Default" of "Punch.stg" in the
+// running program's layouts; record 1 gets its name back when it carries another one, its
+// values kept.
+StartupStatus CreateDefaultFiles(const Suite& suite);
+
+// The program's start-up: the suite and the current machine, the default files, then the
+// material "Default" with its tool library.
+StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui);
 
 }  // namespace tarnivex

@@ -1,0 +1,105 @@
+#include "material/settings_export.h"
+
+#include <algorithm>
+
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// -1 on, 0 off: the set's own choice, or the material's when the set leaves it (0).
+std::int16_t ResolveSwitch(std::int16_t setValue, std::int16_t materialValue) {
+    if (setValue == 0) return materialValue != 0 ? -1 : 0;
+    return setValue > 0 ? -1 : 0;
+}
+
+std::int16_t ResolveRamSpeed(std::int16_t setValue, std::int16_t materialValue) {
+    const std::int16_t speed = setValue == 0 ? materialValue : setValue;
+    return speed >= 1 && speed <= 6 ? speed : 6;
+}
+
+}  // namespace
+
+std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record) {
+    return suite.ProgramDirectory + "PnchStg." + std::to_string(record);
+}
+
+std::int16_t PressFunctionCode(const PunchSettings& settings, const MaterialRecord& material) {
+    const bool fromMaterial = settings.Function == 0;
+    const int g = fromMaterial ? material.Function : settings.Function;
+    if (g < 2 || g > 7) return 0;
+    const auto group = static_cast<std::size_t>(g - 2);
+    int m = material.MCode[group];
+    if (!fromMaterial && settings.MCode[group] > 0) m = settings.MCode[group];
+    if (m < 1 || m > kMCodeGroupSizes[group]) return 0;
+    return static_cast<std::int16_t>(10 * (g - 1) + (m - 1));
+}
+
+std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings, const MaterialRecord& material,
+                                                  const std::vector<std::string>& parameterLines,
+                                                  ProgramVariant variant) {
+    // A negative feed is the editor's "Default": the material's feed rate.
+    const std::int16_t feed = settings.FeedPercent < 0 ? material.DefaultFeed : settings.FeedPercent;
+    std::vector<std::string> values = {
+        FormatDecimal(settings.AllowNibbling != 0 ? material.MaxNibble : 0.0f, 2),
+        IntegerText(feed),
+    };
+    if (variant != ProgramVariant::Persolde) {
+        values.push_back(IntegerText(ResolveRamSpeed(settings.RamSpeed, material.RamSpeed)));
+        values.push_back(IntegerText(PressFunctionCode(settings, material)));
+        const std::int16_t materialSwitches[4] = {material.FullStroke, material.IgnorePressure,
+                                                  material.PostPunchDelay, material.AirBlow};
+        for (std::size_t i = 0; i < 4; ++i)
+            values.push_back(IntegerText(ResolveSwitch(settings.Switch[i], materialSwitches[i])));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Parameter lines 3 to 10; a missing line is a parameter the machine does not have.
+        const std::size_t line = i + 2;
+        const std::string name = line < parameterLines.size() ? ConfigValue(parameterLines[line]) : std::string();
+        if (name.empty() || name == "******") continue;
+        lines.push_back(name + "," + values[i]);
+    }
+    lines.push_back("******");
+    return lines;
+}
+
+void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material) {
+    std::vector<std::int32_t> files = {record};
+    if (record < 1 || record > SettingsCount(suite, suite.MachineStem, true)) files = {1, record};
+    std::vector<std::string> lines;  // made at the first file that is missing
+    for (std::int32_t n : files) {
+        const std::string path = PunchSettingsExportPath(suite, n);
+        if (PathExists(path)) continue;  // each set once per job, at the first tool using it
+        if (lines.empty()) {
+            PunchSettings settings;
+            ReadSettings(suite, files.front(), settings);
+            const std::string prm = ResolveExisting(suite.DataPrefix + "prm");
+            const auto parameterLines = prm.empty() ? std::nullopt : ReadTextLines(prm);
+            lines = PunchSettingsExportLines(settings, material, parameterLines.value_or(std::vector<std::string>{}),
+                                             suite.Variant);
+        }
+        (void)WriteTextLines(path, lines);  // nothing is reported: the post processor goes on without
+    }
+}
+
+void UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
+    DrawingFile drawing;
+    if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + kWorkingDrawingName), DrawingFile::Mode::Read)) return;
+    DrawingEntity entity;
+    if (!drawing.Read(1, entity)) return;
+    state.CurrentMaterial = TrimBlanks(entity.Text);
+    // A header count beyond the file reads the records that are there.
+    const std::int32_t last = std::min(entity.RecordCount, drawing.RecordsOnFile());
+    const MaterialRecord material = ReadMaterialRecord(suite, state.CurrentMaterial);
+    for (std::int32_t n = 2; n <= last; ++n) {
+        if (!drawing.Read(n, entity)) break;
+        if (entity.Tool.Defined != 0) WritePunchSettings(suite, entity.Tool.SettingsIndex, material);
+        if (entity.Tool2.Defined != 0) WritePunchSettings(suite, entity.Tool2.SettingsIndex, material);
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,43 @@
+// The export of a job's punching settings: for every settings record that a tool of the working
+// drawing "Progsplt.drw" uses, a file "PnchStg.<n>" in the program directory holding that set's
+// values resolved against the drawing's material, under the machine's post-parameter names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "material/material_file.h"
+#include "material/material_request.h"
+#include "material/punch_settings.h"
+
+namespace tarnivex {
+
+inline constexpr const char* kWorkingDrawingName = "Progsplt.drw";
+
+// "PnchStg.<n>" in the program directory.
+std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record);
+
+// The press function code of a set on a material: 10 x (function - 1) + (M-code - 1) for the
+// functions nibbling to forming with a choice inside the function's group, else 0.
+std::int16_t PressFunctionCode(const PunchSettings& settings, const MaterialRecord& material);
+
+// The lines of one export: "name,value" for each value whose parameter line (lines 3 to 10 of
+// the post-parameter file, given whole) names a parameter, then "******". The simple program
+// exports the nibble increment and the feed rate only.
+std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings, const MaterialRecord& material,
+                                                  const std::vector<std::string>& parameterLines,
+                                                  ProgramVariant variant);
+
+// Writes the export of one record unless its file exists. A record number outside the store
+// exports record 1, both as "PnchStg.1" and under the number itself, where the post processor
+// looks for it.
+void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material);
+
+// Request mode 10: the material from the drawing's header (CurrentMaterial), then every defined
+// tool and second tool of records 2 to the header's count, in order. Nothing happens without a
+// readable working drawing.
+void UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state);
+
+}  // namespace tarnivex
