@@ -62,6 +62,24 @@ double LeadingNumber(const std::string& text) {
 
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0.0) return value;
+    // Fast path: when the scaled value is clearly away from a half, its nearest whole number is
+    // the one the decimal text would give, and whole / 10^n is correctly rounded just as the
+    // text read back would be.
+    if (decimals >= 0 && decimals <= 15) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double scale = kPowers[decimals];
+        const double scaled = value * scale;
+        if (std::fabs(scaled) < 1e15) {
+            const double whole = std::floor(scaled);
+            const double frac = scaled - whole;
+            const double margin = 1e-9 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
+            if (std::fabs(frac - 0.5) > margin) {
+                const double r = std::nearbyint(scaled) / scale;
+                return r == 0.0 ? 0.0 : r;  // no negative zero
+            }
+        }
+    }
     // Work on the shortest decimal text that reads back as this double, so a value is judged by
     // the decimals it was typed with: 0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2.
     char buf[64];

@@ -19,9 +19,16 @@ TEST(Numbers, RoundHalfEvenTable) {
         {1.00015, 4, 1.0002}, {2.675, 2, 2.68},    {0.0004999, 3, 0.0}, {9.9995, 3, 10.0},
         {0.5, 0, 0},          {1.5, 0, 2},         {123.4565, 3, 123.456}, {0.0, 3, 0.0},
         {12.0, 3, 12.0},      {0.0005, 3, 0.0},    {0.0015, 3, 0.002},  {45.0000001, 6, 45.0},
+        // Just off a half, and values already short enough, either side of zero.
+        {0.12500000001, 2, 0.13}, {0.12499999999, 2, 0.12}, {-0.12500000001, 2, -0.13},
+        {1.0000000000000002, 4, 1.0}, {-3.14159, 4, -3.1416}, {123456.78915, 4, 123456.7892},
+        {-0.00001, 3, 0.0},   {2.675, 2, 2.68},    {1e14 + 0.5, 0, 1e14},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RoundHalfEven(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+    for (const auto& c : cases) {
+        const double r = RoundHalfEven(c.value, c.decimals);
+        EXPECT_EQ(r, c.expected) << c.value << " to " << c.decimals;
+        EXPECT_FALSE(r == 0.0 && std::signbit(r)) << c.value << " rounds to a negative zero";
+    }
 }
 
 TEST(Numbers, NearestWholeAndRanges) {

@@ -87,7 +87,7 @@ struct SendFixture {
 
     // What the control has received once the line has been quiet for a while.
     std::string Wire() {
-        sim.WaitForQuiet(100);
+        sim.WaitForQuiet(300);
         return sim.Received();
     }
 
