@@ -10,7 +10,7 @@ namespace tarnivex {
 namespace {
 
 // The configured editor as an executable here: the name as given, else without ".exe".
-// "Notepad.exe", the old default, is never installed and gives way to the desktop's default.
+// An editor named in "Editor.cfg" that is not installed here gives way to the desktop's default.
 std::string InstalledEditor(const std::string& name) {
     if (name.empty()) return {};
     std::vector<std::string> candidates = {name};

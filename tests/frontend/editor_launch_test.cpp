@@ -123,7 +123,7 @@ TEST(EditorLaunchTest, UninstalledEditorGivesWayToAnInstalledOne) {
     test::TempDir dir;
     WriteFakeEditor(dir, "bin/" + FallbackTextEditors().back(), dir / "args.txt");
     PathOverride path(dir / "bin");
-    dir.Write("Editor.cfg", "Notepad.exe \r\n");
+    dir.Write("Editor.cfg", "Oldeditor.exe \r\n");
     test::ScriptedUi ui;
     ASSERT_TRUE(OpenInEditor(ui, dir.Path(), dir / "Backup.cfg", true, true, {}));
     const auto lines = ReadTextLines(dir / "args.txt").value_or(std::vector<std::string>{});
