@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui.h"
 
+#include "platform/qt/flood_form.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -82,14 +84,10 @@ MessageAnswer QtUi::ShowMessage(const Message& message) {
 
 QWidget* QtUi::ProgressWindow() {
     if (!progressWindow_) {
-        progressWindow_ = std::make_unique<QWidget>(parent_, Qt::Dialog);
-        auto* layout = new QVBoxLayout(progressWindow_.get());
-        caption_ = new QLabel(progressWindow_.get());
-        bar_ = new QProgressBar(progressWindow_.get());
-        bar_->setRange(0, 100);
-        layout->addWidget(caption_);
-        layout->addWidget(bar_);
-        progressWindow_->resize(360, 80);
+        auto form = std::make_unique<FloodForm>(parent_);
+        caption_ = form->FloodLabel;
+        bar_ = form->FloodBar;
+        progressWindow_ = std::move(form);
     }
     return progressWindow_.get();
 }

@@ -26,7 +26,7 @@ public:
     void Beep() override;
 
     void SetParent(QWidget* parent) { parent_ = parent; }
-    // The progress window (created on first use).
+    // The progress window, a FloodForm (created on first use).
     QWidget* ProgressWindow();
 
 private:

@@ -1,0 +1,352 @@
+#include "frontend/forms/front_end.h"
+
+#include <functional>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/suite_config.h"
+#include "frontend/front_end_receive.h"
+#include "platform/files.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+// ---- Status line -------------------------------------------------------------------------
+
+StatusPicture::StatusPicture(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(fontMetrics().height() + 8);
+    setAutoFillBackground(true);
+}
+
+void StatusPicture::SetTexts(const StatusTexts& texts) {
+    texts_ = texts;
+    update();
+}
+
+void StatusPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, ToQString(texts_.Left));
+    painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, ToQString(texts_.Right));
+}
+
+// ---- Window ------------------------------------------------------------------------------
+
+namespace {
+// "Shapes && Tooling" -> "Shapes & Tooling", "Select &Machine" -> "Select Machine".
+std::string PlainCaption(const std::string& caption) {
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
+    }
+    return out;
+}
+}  // namespace
+
+FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
+    setObjectName("FrontEnd");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    MenuLine = new QFrame(central);
+    MenuLine->setFrameShape(QFrame::HLine);
+    MenuLine->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(MenuLine);
+
+    ReceiveFrame = new QGroupBox(central);
+    auto* frameLayout = new QVBoxLayout(ReceiveFrame);
+    ReceiveLabel = new QLabel("Programs Received", ReceiveFrame);
+    ReceiveList = new QListWidget(ReceiveFrame);
+    ReceiveList->setSelectionMode(QAbstractItemView::NoSelection);
+    ReceiveList->installEventFilter(this);
+    ReceiveButton = new QPushButton("Clear Receive List", ReceiveFrame);
+    frameLayout->addWidget(ReceiveLabel);
+    frameLayout->addWidget(ReceiveList);
+    frameLayout->addWidget(ReceiveButton);
+    auto* frameRow = new QHBoxLayout;
+    frameRow->setContentsMargins(12, 12, 12, 12);
+    frameRow->addWidget(ReceiveFrame);
+    frameRow->addStretch(1);
+    layout->addLayout(frameRow);
+    layout->addStretch(1);
+    ReceiveFrame->hide();
+    connect(ReceiveButton, &QPushButton::clicked, this, &FrontEnd::ReceiveButton_Click);
+
+    StatusBar = new StatusPicture(central);
+    layout->addWidget(StatusBar);
+    setCentralWidget(central);
+
+    BuildMenus();
+    ApplyMenus();
+    resize(640, 420);
+}
+
+FrontEnd::~FrontEnd() { Form_Unload(); }
+
+void FrontEnd::BuildMenus() {
+    // Handlers by control name; a control array's handler receives the index.
+    const std::map<std::string, std::function<void(int)>> handlers = {
+        {"MachineItem", [this](int) { MachineItem_Click(); }},
+        {"DirectoryItem", [this](int i) { DirectoryItem_Click(i); }},
+        {"SearchItem", [this](int) { SearchItem_Click(); }},
+        {"FileItem", [this](int i) { FileItem_Click(i); }},
+        {"RestoreItem", [this](int) { RestoreItem_Click(); }},
+        {"ExternalItem", [this](int i) { ExternalItem_Click(i); }},
+        {"RainerItem", [this](int i) { RainerItem_Click(i); }},
+        {"ExitItem", [this](int) { ExitItem_Click(); }},
+        {"DrawingPackage", [this](int) { DrawingPackage_Click(); }},
+        {"NestingPackage", [this](int) { NestingPackage_Click(); }},
+        {"CreateProgram", [this](int) { CreateProgram_Click(); }},
+        {"EditItem", [this](int i) { EditItem_Click(i); }},
+        {"StripItem", [this](int i) { StripItem_Click(i); }},
+        {"ViewItem", [this](int i) { ViewItem_Click(i); }},
+        {"CommsItem", [this](int i) { CommsItem_Click(i); }},
+        {"ExecItem", [this](int i) { ExecItem_Click(i); }},
+        {"ReverseEngineering", [this](int) { ReverseEngineering_Click(); }},
+        {"ToolLibrary", [this](int) { ToolLibrary_Click(); }},
+        {"MaterialDatabase", [this](int) { MaterialDatabase_Click(); }},
+        {"ProfileSettings", [this](int) { ProfileSettings_Click(); }},
+        {"StockManager", [this](int) { StockManager_Click(); }},
+        {"ShapeManager", [this](int) { ShapeManager_Click(); }},
+        {"DataFileGeneral", [this](int i) { DataFileGeneral_Click(i); }},
+        {"DataFileMachine", [this](int i) { DataFileMachine_Click(i); }},
+        {"DataFileDrawing", [this](int i) { DataFileDrawing_Click(i); }},
+        {"DataFileProgram", [this](int i) { DataFileProgram_Click(i); }},
+        {"DataFileComms", [this](int i) { DataFileComms_Click(i); }},
+        {"DataFileManuals", [this](int i) { DataFileManuals_Click(i); }},
+        {"RestoreDefaults", [this](int) { RestoreDefaults_Click(); }},
+        {"ExportSystem", [this](int i) { ExportSystem_Click(i); }},
+        {"Manuals", [this](int) { Manuals_Click(); }},
+    };
+
+    std::map<std::string, QMenu*> menus;
+    for (const auto& def : FrontEndMenuDefinitions()) {
+        QMenu* parent = def.Parent.empty() ? nullptr : menus.at(def.Parent);
+        const QString caption = ToQString(def.Caption);
+        QAction* action = nullptr;
+        switch (def.Kind) {
+            case MenuKind::Menu: {
+                auto* menu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+                menus[def.Key] = menu;
+                action = menu->menuAction();
+                break;
+            }
+            case MenuKind::Separator: action = parent->addSeparator(); break;
+            case MenuKind::Item: {
+                action = parent ? parent->addAction(caption) : menuBar()->addAction(caption);
+                const auto bracket = def.Key.find('(');
+                const std::string base = def.Key.substr(0, bracket);
+                const int index = bracket == std::string::npos ? 0 : std::stoi(def.Key.substr(bracket + 1));
+                const auto handler = handlers.at(base);
+                // Queued, so that a handler that waits (a launched program) never runs inside
+                // the menu's own event handling.
+                connect(action, &QAction::triggered, this, [handler, index] { handler(index); },
+                        Qt::QueuedConnection);
+                break;
+            }
+        }
+        action->setObjectName(ToQString(def.Key));
+        actions_[def.Key] = action;
+    }
+}
+
+QAction* FrontEnd::MenuAction(const std::string& key) const {
+    const auto it = actions_.find(key);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void FrontEnd::ApplyMenus() {
+    for (const auto& [key, action] : actions_) {
+        const MenuState& state = menus_.Item(key);
+        action->setVisible(state.Visible);
+        action->setEnabled(state.Enabled);
+    }
+}
+
+void FrontEnd::ShowStatus() { StatusBar->SetTexts(StatusLineTexts(suite_)); }
+
+StartupStatus FrontEnd::Form_Load() {
+    DialogBusy = 0;
+    setWindowTitle(ToQString(kFrontEndTitle));
+    StartupStatus status = LoadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
+    if (!status) return status;
+    ShowMenus(menus_, suite_);
+    ShowStatus();
+    EnableFrontEndMenus(menus_, suite_);
+    ApplyMenus();
+    return status;
+}
+
+void FrontEnd::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    // The serial side of the background receive opens nothing yet: the panel is all there is.
+}
+
+void FrontEnd::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void FrontEnd::OpenBackgroundReceive() {
+    const ReceivePanel panel = FillReceiveList(suite_.ProgramDirectory);
+    ReceiveList->clear();
+    for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
+    ReceiveFrame->setVisible(panel.FrameVisible);
+}
+
+void FrontEnd::Fail(const StartupStatus& status) {
+    const int code = ReportStartupFailure(ui_, status);
+    hide();
+    QCoreApplication::exit(code);
+}
+
+void FrontEnd::ReloadAfterLaunch() {
+    StartupStatus status = ReloadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
+    if (!status) {
+        Fail(status);
+        return;
+    }
+    ShowMenus(menus_, suite_);
+    ApplyMenus();
+    ShowStatus();
+}
+
+void FrontEnd::Launch(LaunchEntry entry) {
+    LaunchHooks hooks;
+    hooks.MenusChanged = [this] { ApplyMenus(); };
+    hooks.Reload = [this] { ReloadAfterLaunch(); };
+    LaunchProgram(suite_, ui_, menus_, LaunchDefinitionFor(entry, suite_), hooks);
+}
+
+void FrontEnd::NotAvailableYet(const std::string& key) {
+    std::string caption = key;
+    for (const auto& def : FrontEndMenuDefinitions())
+        if (def.Key == key) caption = PlainCaption(def.Caption);
+    Tell(ui_, "\"" + caption + "\" Is Not Available Yet !");
+}
+
+// ---- Menu handlers -----------------------------------------------------------------------
+
+namespace {
+bool InRange(int index, int last) { return index >= 1 && index <= last; }
+std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
+}  // namespace
+
+void FrontEnd::MachineItem_Click() { NotAvailableYet("MachineItem"); }
+void FrontEnd::DirectoryItem_Click(int index) {
+    if (InRange(index, 4)) NotAvailableYet(Indexed("DirectoryItem", index));
+}
+void FrontEnd::SearchItem_Click() { NotAvailableYet("SearchItem"); }
+void FrontEnd::FileItem_Click(int index) {
+    if (InRange(index, 5)) NotAvailableYet(Indexed("FileItem", index));
+}
+
+void FrontEnd::RestoreItem_Click() {
+    if (!FileExists(suite_.UndoStem + "drw")) {
+        Tell(ui_, "No Restorable Drawing Available !", true);
+        return;
+    }
+    NotAvailableYet("RestoreItem");
+}
+
+void FrontEnd::ExternalItem_Click(int index) {
+    if (InRange(index, 5)) NotAvailableYet(Indexed("ExternalItem", index));
+}
+void FrontEnd::RainerItem_Click(int index) {
+    if (InRange(index, 4)) NotAvailableYet(Indexed("RainerItem", index));
+}
+
+void FrontEnd::ExitItem_Click() {
+    close();
+    QCoreApplication::exit(0);
+}
+
+void FrontEnd::DrawingPackage_Click() { Launch(LaunchEntry::DrawingPackage); }
+void FrontEnd::NestingPackage_Click() { Launch(LaunchEntry::NestingPackage); }
+void FrontEnd::CreateProgram_Click() { Launch(LaunchEntry::CreateProgram); }
+void FrontEnd::ReverseEngineering_Click() { Launch(LaunchEntry::ReverseEngineering); }
+void FrontEnd::ToolLibrary_Click() { Launch(LaunchEntry::ToolLibrary); }
+void FrontEnd::MaterialDatabase_Click() { Launch(LaunchEntry::MaterialDatabase); }
+void FrontEnd::ProfileSettings_Click() { Launch(LaunchEntry::ProfileSettings); }
+void FrontEnd::StockManager_Click() { Launch(LaunchEntry::StockManager); }
+void FrontEnd::ShapeManager_Click() { Launch(LaunchEntry::ShapeManager); }
+
+void FrontEnd::EditItem_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("EditItem", index));
+}
+void FrontEnd::StripItem_Click(int index) {
+    if (InRange(index, 3)) NotAvailableYet(Indexed("StripItem", index));
+}
+void FrontEnd::ViewItem_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("ViewItem", index));
+}
+void FrontEnd::CommsItem_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("CommsItem", index));
+}
+void FrontEnd::ExecItem_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("ExecItem", index));
+}
+void FrontEnd::DataFileGeneral_Click(int index) {
+    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileGeneral", index));
+}
+void FrontEnd::DataFileMachine_Click(int index) {
+    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileMachine", index));
+}
+void FrontEnd::DataFileDrawing_Click(int index) {
+    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileDrawing", index));
+}
+void FrontEnd::DataFileProgram_Click(int index) {
+    if (InRange(index, 7)) NotAvailableYet(Indexed("DataFileProgram", index));
+}
+void FrontEnd::DataFileComms_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("DataFileComms", index));
+}
+void FrontEnd::DataFileManuals_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("DataFileManuals", index));
+}
+void FrontEnd::RestoreDefaults_Click() { NotAvailableYet("RestoreDefaults"); }
+void FrontEnd::ExportSystem_Click(int index) {
+    if (InRange(index, 2)) NotAvailableYet(Indexed("ExportSystem", index));
+}
+void FrontEnd::Manuals_Click() { NotAvailableYet("Manuals"); }
+
+// ---- Received-programs panel -------------------------------------------------------------
+
+void FrontEnd::ReceiveButton_Click() {
+    ClearReceiveList(suite_.ProgramDirectory);
+    ReceiveList->clear();
+    ReceiveFrame->hide();
+}
+
+void FrontEnd::ReceiveList_GotFocus() {
+    // The list is for reading only.
+    ReceiveList->clearSelection();
+    ReceiveList->setCurrentRow(-1);
+    if (ReceiveButton->isVisible()) ReceiveButton->setFocus();
+}
+
+bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ReceiveList && event->type() == QEvent::FocusIn) ReceiveList_GotFocus();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex

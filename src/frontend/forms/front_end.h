@@ -1,0 +1,126 @@
+// The front end's main window: the menu bar that launches the suite's programs and opens its
+// dialogs, the panel of received programs and the status line. The rules live in the
+// front-end procedures; this window applies them.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+
+#include "common/suite.h"
+#include "frontend/front_end_menus.h"
+#include "frontend/front_end_settings.h"
+#include "frontend/launch_program.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace tarnivex {
+
+class Ui;
+
+// The status line: one text at the left edge, one at the right, both centred vertically.
+class StatusPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusPicture(QWidget* parent = nullptr);
+    void SetTexts(const StatusTexts& texts);
+    const StatusTexts& Texts() const { return texts_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StatusTexts texts_;
+};
+
+class FrontEnd : public QMainWindow {
+    Q_OBJECT
+public:
+    FrontEnd(Suite& suite, Ui& ui, QWidget* parent = nullptr);
+    ~FrontEnd() override;
+
+    // Title, settings, menus, status line. A failed start-up comes back to the caller, which
+    // reports it and ends the program.
+    StartupStatus Form_Load();
+    // Closes the background receive.
+    void Form_Unload();
+
+    // Copies the menu state onto the menu bar.
+    void ApplyMenus();
+    void ShowStatus();
+    // Reads the settings again after a launched program, then menus and status line.
+    void ReloadAfterLaunch();
+
+    const FrontEndMenus& Menus() const { return menus_; }
+    // The menu bar entry of a key of FrontEndMenuDefinitions().
+    QAction* MenuAction(const std::string& key) const;
+
+    QFrame* MenuLine = nullptr;
+    QGroupBox* ReceiveFrame = nullptr;
+    QLabel* ReceiveLabel = nullptr;
+    QListWidget* ReceiveList = nullptr;
+    QPushButton* ReceiveButton = nullptr;
+    StatusPicture* StatusBar = nullptr;
+
+public slots:
+    void MachineItem_Click();
+    void DirectoryItem_Click(int index);
+    void SearchItem_Click();
+    void FileItem_Click(int index);
+    void RestoreItem_Click();
+    void ExternalItem_Click(int index);
+    void RainerItem_Click(int index);
+    void ExitItem_Click();
+    void DrawingPackage_Click();
+    void NestingPackage_Click();
+    void CreateProgram_Click();
+    void EditItem_Click(int index);
+    void StripItem_Click(int index);
+    void ViewItem_Click(int index);
+    void CommsItem_Click(int index);
+    void ExecItem_Click(int index);
+    void ReverseEngineering_Click();
+    void ToolLibrary_Click();
+    void MaterialDatabase_Click();
+    void ProfileSettings_Click();
+    void StockManager_Click();
+    void ShapeManager_Click();
+    void DataFileGeneral_Click(int index);
+    void DataFileMachine_Click(int index);
+    void DataFileDrawing_Click(int index);
+    void DataFileProgram_Click(int index);
+    void DataFileComms_Click(int index);
+    void DataFileManuals_Click(int index);
+    void RestoreDefaults_Click();
+    void ExportSystem_Click(int index);
+    void Manuals_Click();
+    void ReceiveButton_Click();
+    void ReceiveList_GotFocus();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void Launch(LaunchEntry entry);
+    void OpenBackgroundReceive();
+    // An entry whose dialog or action is not part of the suite yet says so.
+    void NotAvailableYet(const std::string& key);
+    void Fail(const StartupStatus& status);
+
+    Suite& suite_;
+    Ui& ui_;
+    FrontEndMenus menus_;
+    std::int16_t DialogBusy = 0;
+    std::map<std::string, QAction*> actions_;
+    bool unloaded_ = false;
+};
+
+}  // namespace tarnivex

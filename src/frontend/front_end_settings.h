@@ -1,0 +1,30 @@
+// The front end's start-up and reload of the suite settings, and the texts of its status line.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+class Ui;
+
+inline constexpr const char* kFrontEndTitle = "Tarnivex 32  (8.0)";
+
+// Start-up: the suite configuration, the configured machine with its data files, the material
+// "Default" with its library, an empty last-file list, then the background receive.
+StartupStatus LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
+
+// After a launched program: the first three steps of LoadSettings again; only when the
+// program chose another machine is the last-file list emptied and the background receive
+// reopened.
+StartupStatus ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
+
+struct StatusTexts {
+    std::string Left;   // a blank and the job directory
+    std::string Right;  // the machine's description and a blank
+};
+StatusTexts StatusLineTexts(const Suite& suite);
+
+}  // namespace tarnivex

@@ -1,0 +1,75 @@
+#include "frontend/launch_program.h"
+
+#include "common/suite.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+// How long the wait loop lets events flow between two looks at the child.
+constexpr int kPollMilliseconds = 50;
+}  // namespace
+
+LaunchDefinition LaunchDefinitionFor(LaunchEntry entry, const Suite& suite) {
+    const std::string material = TrimBlanks(suite.MaterialProgram) + ".exe";
+    switch (entry) {
+        case LaunchEntry::DrawingPackage:
+            return {entry, "Tarnidrw.exe", "Drawing Package is Unavailable !", "", true};
+        case LaunchEntry::NestingPackage:
+            return {entry, "Tarninst.exe", "Nesting Package is Unavailable !", "", true};
+        case LaunchEntry::CreateProgram:
+            return {entry, "Tarniprg.exe", "Program Creation is Unavailable !", "", true};
+        case LaunchEntry::ReverseEngineering:
+            return {entry, "Tarnirvs.exe", "Reverse Engineering is Unavailable !", "", true};
+        case LaunchEntry::ShapeManager:
+            return {entry, "Tarnishp.exe", "Shapes & Tooling is Unavailable !", "", true};
+        case LaunchEntry::StockManager:
+            return {entry, "Tarnistk.exe", "Stock Manager is Unavailable !", "", false};
+        case LaunchEntry::ToolLibrary:
+            return {entry, "Tarnitol.exe", "Tool Library is Unavailable !", "", false};
+        case LaunchEntry::MaterialDatabase:
+            return {entry, material, "Material Database Unavailable !", "1", false};
+        case LaunchEntry::ProfileSettings:
+            return {entry, material, "Settings Manager Unavailable !", "7", false};
+    }
+    return {};
+}
+
+LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const LaunchDefinition& definition,
+                            const LaunchHooks& hooks) {
+    // The machine list names the material program: it must stay a name inside the program folder.
+    const std::string path = IsPlainName(definition.ProgramFile)
+                                 ? ProgramPath(suite.ProgramDirectory, definition.ProgramFile)
+                                 : std::string();
+    if (path.empty()) {
+        Tell(ui, definition.MissingMessage, true);
+        return LaunchOutcome::Missing;
+    }
+
+    const std::string request = suite.ProgramDirectory + kToolRequestFile;
+    const bool withRequest = !definition.RequestMode.empty();
+    if (withRequest) WriteTextLines(request, {definition.RequestMode, "******"});
+
+    std::string cause;
+    auto child = StartProcess(path, {}, suite.ProgramDirectory, &cause);
+    LaunchOutcome outcome = LaunchOutcome::NotStarted;
+    if (!child) {
+        Tell(ui, definition.ProgramFile + " Could Not Be Started !\n\n" + cause, true);
+    } else {
+        menus.SetRunning(definition.Entry, true);
+        if (hooks.MenusChanged) hooks.MenusChanged();
+        // A launch from another entry during this wait runs to its end inside it.
+        while (child->Running()) ui.WaitForEvents(kPollMilliseconds);
+        if (definition.Reload && hooks.Reload) hooks.Reload();
+        menus.SetRunning(definition.Entry, false);
+        if (hooks.MenusChanged) hooks.MenusChanged();
+        outcome = LaunchOutcome::Ended;
+    }
+    if (withRequest && FileExists(request)) RemoveFile(request);
+    return outcome;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,182 @@
+#include "frontend/launch_program.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/suite.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// The wait loop's event passes run `onWait`, standing in for the user and the window.
+class WaitingUi : public test::ScriptedUi {
+public:
+    void WaitForEvents(int milliseconds) override {
+        test::ScriptedUi::WaitForEvents(milliseconds > 5 ? 5 : milliseconds);
+        if (onWait) onWait();
+    }
+    std::function<void()> onWait;
+};
+
+// A child that records its arguments, folder and the request file, then runs until the test
+// creates "<name>.release" in the program folder.
+void InstallChild(const std::string& programDirectory, const std::string& name) {
+    const std::string script =
+        "#!/bin/sh\n"
+        "echo \"$#\" > " + name + ".out\n"
+        "pwd >> " + name + ".out\n"
+        "cat Settings.cfg >> " + name + ".out 2>/dev/null\n"
+        "while [ ! -e " + name + ".release ]; do sleep 0.01; done\n";
+    const std::string path = programDirectory + name;
+    ASSERT_TRUE(ReplaceFile(path, script));
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
+
+class LaunchTest : public ::testing::Test {
+protected:
+    LaunchTest() {
+        suite.ProgramDirectory = dir.Path();
+        suite.MaterialProgram = "Kalvonis";
+        hooks.MenusChanged = [this] { ++menuRedraws; };
+        hooks.Reload = [this] {
+            reloads.push_back(menus.Enabled("CreateProgram") ? "enabled" : "disabled");
+        };
+    }
+    void Release(const std::string& name) { dir.Write(name + ".release", ""); }
+
+    test::TempDir dir;
+    Suite suite;
+    WaitingUi ui;
+    FrontEndMenus menus;
+    LaunchHooks hooks;
+    int menuRedraws = 0;
+    std::vector<std::string> reloads;
+};
+
+TEST_F(LaunchTest, MissingProgramBeepsAndTellsWithTheEntrysText) {
+    struct Case {
+        LaunchEntry entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {LaunchEntry::CreateProgram, "Program Creation is Unavailable !"},
+        {LaunchEntry::ShapeManager, "Shapes & Tooling is Unavailable !"},
+        {LaunchEntry::MaterialDatabase, "Material Database Unavailable !"},
+        {LaunchEntry::ProfileSettings, "Settings Manager Unavailable !"},
+    };
+    for (const auto& c : cases) {
+        ui.Answer(MessageAnswer::Ok);
+        const LaunchOutcome outcome = LaunchProgram(suite, ui, menus, LaunchDefinitionFor(c.entry, suite), hooks);
+        EXPECT_EQ(outcome, LaunchOutcome::Missing);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, c.message);
+        EXPECT_TRUE(ui.messages.back().beep);
+    }
+    EXPECT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ui.beeps, 4);
+    EXPECT_FALSE(FileExists(dir / "Settings.cfg"));  // no request for a missing program
+    EXPECT_EQ(menuRedraws, 0);
+    EXPECT_TRUE(menus.Enabled("CreateProgram"));
+}
+
+TEST_F(LaunchTest, MaterialProgramNameMustStayInTheProgramFolder) {
+    InstallChild(dir.Path(), "Kalvonis");
+    suite.MaterialProgram = "../Kalvonis";
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::Missing);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Material Database Unavailable !"}));
+}
+
+TEST_F(LaunchTest, GeneratorRunsWithEntryDisabledThenReloads) {
+    InstallChild(dir.Path(), "Tarniprg");
+    int waits = 0;
+    bool disabledWhileRunning = true;
+    ui.onWait = [&] {
+        ++waits;
+        disabledWhileRunning = disabledWhileRunning && !menus.Enabled("CreateProgram");
+        // The rest of the menu stays live, also across the whole bar being switched back on.
+        EnableFrontEndMenus(menus, suite);
+        EXPECT_TRUE(menus.Enabled("DrawingPackage"));
+        EXPECT_TRUE(menus.Enabled("ToolLibrary"));
+        if (waits == 3) Release("Tarniprg");
+    };
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::CreateProgram, suite), hooks),
+              LaunchOutcome::Ended);
+    EXPECT_GE(waits, 3);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_EQ(reloads, (std::vector<std::string>{"disabled"}));  // reload first, then the entry
+    EXPECT_TRUE(menus.Enabled("CreateProgram"));
+    EXPECT_EQ(menuRedraws, 2);
+    // No arguments, started in the program folder.
+    EXPECT_EQ(dir.Read("Tarniprg.out"), "0\n" + ResolveExisting(dir.Path().substr(0, dir.Path().size() - 1)) + "\n");
+}
+
+TEST_F(LaunchTest, StockManagerAndToolLibraryDoNotReload) {
+    for (LaunchEntry entry : {LaunchEntry::StockManager, LaunchEntry::ToolLibrary}) {
+        const LaunchDefinition def = LaunchDefinitionFor(entry, suite);
+        const std::string name = def.ProgramFile.substr(0, def.ProgramFile.size() - 4);
+        InstallChild(dir.Path(), name);
+        Release(name);
+        EXPECT_EQ(LaunchProgram(suite, ui, menus, def, hooks), LaunchOutcome::Ended);
+    }
+    EXPECT_TRUE(reloads.empty());
+}
+
+TEST_F(LaunchTest, MaterialRequestWrittenForTheChildAndGoneAfterwards) {
+    InstallChild(dir.Path(), "Kalvonis");
+    for (auto [entry, mode] : {std::pair{LaunchEntry::MaterialDatabase, "1"}, {LaunchEntry::ProfileSettings, "7"}}) {
+        SCOPED_TRACE(mode);
+        ui.onWait = [&] { Release("Kalvonis"); };
+        EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(entry, suite), hooks), LaunchOutcome::Ended);
+        const std::string out = dir.Read("Kalvonis.out");
+        EXPECT_NE(out.find(std::string(mode) + "\r\n******\r\n"), std::string::npos) << out;
+        EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
+        RemoveFile(dir / "Kalvonis.release");
+    }
+    EXPECT_TRUE(reloads.empty());
+}
+
+TEST_F(LaunchTest, ChildThatCannotStartIsReportedAndRequestRemoved) {
+    // Executable, but the system cannot run it.
+    ASSERT_TRUE(ReplaceFile(dir / "Kalvonis", std::string("\x7f" "ELF broken", 11)));
+    ASSERT_EQ(::chmod((dir / "Kalvonis").c_str(), 0755), 0);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::NotStarted);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Kalvonis.exe Could Not Be Started !", 0), 0u) << ui.messages[0].text;
+    EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
+    EXPECT_TRUE(menus.Enabled("MaterialDatabase"));
+    EXPECT_TRUE(reloads.empty());
+}
+
+TEST_F(LaunchTest, NestedLaunchEndsWithItsAfterStepsBeforeTheFirst) {
+    InstallChild(dir.Path(), "Tarniprg");
+    InstallChild(dir.Path(), "Tarnidrw");
+    std::vector<std::string> order;
+    hooks.Reload = [&] { order.push_back(menus.Enabled("DrawingPackage") ? "program" : "draw"); };
+    bool nested = false;
+    ui.onWait = [&] {
+        if (nested) return;
+        nested = true;
+        // The generator has already ended; the drawing package is launched from its wait loop.
+        Release("Tarniprg");
+        ui.onWait = [&] { Release("Tarnidrw"); };
+        EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::DrawingPackage, suite), hooks),
+                  LaunchOutcome::Ended);
+        EXPECT_FALSE(menus.Enabled("CreateProgram"));
+    };
+    LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::CreateProgram, suite), hooks);
+    EXPECT_EQ(order, (std::vector<std::string>{"draw", "program"}));
+}
+
+}  // namespace
+}  // namespace tarnivex
