@@ -176,7 +176,7 @@ TEST(ReceivePanel, ShowsTheLogsLinesAndClears) {
     test::TempDir dir;
     EXPECT_FALSE(FillReceiveList(dir.Path()).FrameVisible);
 
-    dir.Write("Receive.lst", "ab\r\n");  // shorter than 4 bytes: deleted
+    dir.Write("Receive.lst", "a\r\n");  // shorter than 4 bytes: deleted
     EXPECT_FALSE(FillReceiveList(dir.Path()).FrameVisible);
     EXPECT_FALSE(FileExists(dir / "Receive.lst"));
 

@@ -163,13 +163,15 @@ TEST_F(LaunchTest, NestedLaunchEndsWithItsAfterStepsBeforeTheFirst) {
     InstallChild(dir.Path(), "Tarnidrw");
     std::vector<std::string> order;
     hooks.Reload = [&] { order.push_back(menus.Enabled("DrawingPackage") ? "program" : "draw"); };
-    bool nested = false;
+    int depth = 0;
     ui.onWait = [&] {
-        if (nested) return;
-        nested = true;
+        if (depth > 0) {
+            Release("Tarnidrw");
+            return;
+        }
+        ++depth;
         // The generator has already ended; the drawing package is launched from its wait loop.
         Release("Tarniprg");
-        ui.onWait = [&] { Release("Tarnidrw"); };
         EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::DrawingPackage, suite), hooks),
                   LaunchOutcome::Ended);
         EXPECT_FALSE(menus.Enabled("CreateProgram"));

@@ -160,8 +160,12 @@ TEST_F(FrontEndFormTest, MissingProgramIsReportedAndMenusStayEnabled) {
     EXPECT_EQ(ui.messages[0].text, "Tool Library is Unavailable !");
     EXPECT_EQ(ui.messages[0].title, "Tarnivex");
     EXPECT_TRUE(ui.messages[0].beep);
-    for (const auto& key : TopLevelMenus())
-        if (key != "Manuals") EXPECT_TRUE(window.MenuAction(key)->isEnabled()) << key;
+    for (const auto& key : TopLevelMenus()) {
+        if (key == "Manuals") continue;
+        EXPECT_TRUE(window.Menus().Enabled(key)) << key;
+        // Qt reports a hidden action as disabled.
+        EXPECT_TRUE(!Shown(window, key) || window.MenuAction(key)->isEnabled()) << key;
+    }
     EXPECT_TRUE(window.MenuAction("ToolLibrary")->isEnabled());
 }
 
