@@ -8,6 +8,7 @@
 #include "common/text_format.h"
 #include "material/material_file.h"
 #include "material/punch_settings.h"
+#include "material/settings_export.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -137,6 +138,14 @@ StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui) {
     if (auto status = CreateDefaultFiles(suite); !status) return status;
     LoadMaterialAndLibrary(suite, ui, "Default");
     return StartupStatus::Success();
+}
+
+MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& state) {
+    if (auto status = InitialiseMaterialProgram(suite, ui); !status) return {MaterialAction::EndProgram, ReportStartupFailure(ui, status)};
+    const MaterialAction action = DispatchRequest(suite, state);
+    if (action != MaterialAction::Export) return {action, 0};
+    UpdateDrawingSettings(suite, state);
+    return {MaterialAction::EndProgram, 0};
 }
 
 }  // namespace tarnivex

@@ -78,4 +78,13 @@ StartupStatus CreateDefaultFiles(const Suite& suite);
 // material "Default" with its tool library.
 StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui);
 
+// A material program's start: the start-up (a failure is shown and gives a non-zero exit
+// status), the request's action, and for mode 10 the export. Action is what is left to serve:
+// one of the windows, or EndProgram.
+struct MaterialStart {
+    MaterialAction Action = MaterialAction::EndProgram;
+    int ExitStatus = 0;
+};
+MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& state);
+
 }  // namespace tarnivex

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "fixtures/drawing_builder.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/suite_tree.h"
+#include "material/material_file.h"
+#include "material/material_request.h"
+#include "material/punch_settings.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// Whole program starts on the usual suite tree, for both material programs.
+class MaterialStartTest : public ::testing::TestWithParam<ProgramVariant> {
+protected:
+    void SetUp() override {
+        tree.Standard();
+        suite.Variant = GetParam();
+        suite.StartDirectory = tree.ProgramDirectory();
+    }
+    std::string Program(const std::string& name) const { return tree.ProgramDirectory() + name; }
+    std::string Material(const std::string& name) const { return tree.DataDirectory() + "Material/PUNCH1/" + name; }
+
+    test::TempDir dir;
+    test::SuiteTree tree{dir};
+    Suite suite;
+    test::ScriptedUi ui;
+    MaterialProgramState state;
+};
+
+TEST_P(MaterialStartTest, FirstStartMakesTheDefaultFilesWhateverTheMode) {
+    test::SuiteTree::WriteLines(Program("Settings.cfg"), {"7", "******"});
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+    EXPECT_EQ(start.ExitStatus, 0);
+    EXPECT_EQ(ReadTextLines(Material("Default.mtl")), DefaultMaterialLines(GetParam()));
+    EXPECT_EQ(FileSize(Material("Punch.stg")), static_cast<std::int64_t>(SettingsRecordLength(GetParam())));
+    EXPECT_EQ(*ReadFileBytes(Program("Settings.cfg")), "7\r\n******\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_P(MaterialStartTest, WindowModesAreHandedToTheirWindows) {
+    test::SuiteTree::WriteLines(Program("Settings.cfg"), {" 5 ", "Steel", " 1 ", "******"});
+    EXPECT_EQ(MaterialProgramMain(suite, ui, state).Action, MaterialAction::SettingsEditor);
+    EXPECT_EQ(state.SettingsMode, 4);
+}
+
+TEST_P(MaterialStartTest, ExportTakesTheMaterialFromTheDrawing) {
+    test::DrawingBuilder builder;
+    builder.Material("Thin");
+    StationRecord tool = test::MakeTool("A", 5, 0, 20);
+    tool.SettingsIndex = 1;
+    builder.AddRaw(test::MakePunch(1, 1, tool));
+    builder.Save(Program("Progsplt.drw"));
+    ASSERT_TRUE(MakeDirectories(Material("")));
+    test::SuiteTree::WriteLines(Material("Thin.mtl"), {"Description : Thin", "Type Code : 0", "Thickness (mm) : 0.5",
+                                                       "Weight : 4", "Tensile : 1", "Finish : ", "Tool Library : x",
+                                                       "Maximum Nibble Increment (mm) : 3.25",
+                                                       "Default Nibble Increment (mm) : 1", "Default Feed Rate (%) : 75",
+                                                       "******"});
+    test::SuiteTree::WriteLines(Program("Settings.cfg"), {"10", "Brass", "******"});
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+    EXPECT_EQ(state.CurrentMaterial, "Thin");
+    // The tree's post-parameter file names the nibble and feed parameters only.
+    EXPECT_EQ(ReadTextLines(Program("PnchStg.1")),
+              (std::vector<std::string>{"Punch Speed,3.25", "Strip Speed,75", "******"}));
+}
+
+TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {
+    RemoveFile(Program("Tarnivex.cfg"));
+    ui.Answer(MessageAnswer::Ok);
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_NE(start.ExitStatus, 0);
+    EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, MaterialStartTest,
+                         ::testing::Values(ProgramVariant::Kalvonis, ProgramVariant::Persolde),
+                         [](const auto& info) { return info.param == ProgramVariant::Persolde ? "Simple" : "Full"; });
+
+}  // namespace
+}  // namespace tarnivex
