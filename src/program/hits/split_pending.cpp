@@ -13,9 +13,6 @@ void KeepAsDrawn(PassOutput& output, const DrawingEntity& entity, const char* fa
 }
 }  // namespace
 
-void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
-    KeepAsDrawn(output, circle, "circle");
-}
 void SplitSingleDShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "single-D");
 }
@@ -35,10 +32,7 @@ void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "library tooling");
 }
 
-void CruciformToPunch(DrawingEntity&, const BindContext&) {}
-
 PassStatus ModifyMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
 PassStatus ExplodeMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
-PassStatus ProcessNibbledArcs(HitsRun&, const std::string&) { return PassStatus::Success(); }
 
 }  // namespace tarnivex

@@ -95,11 +95,12 @@ TEST_F(SplitDispatch, PunchedArcsThatAreNoCruciformAreSplitIntoHits) {
     const auto out = Split(SplitEntity, arc);
     EXPECT_EQ(Codes(out), (std::vector<int>(4, kCodePunch)));
 
-    // A cruciform is one record; until cruciform punches land it stays as drawn.
+    // A cruciform is one punch at its hit point.
     arc.Side = 1;
+    arc.Points(5) = {110, 120};
     const auto cruciform = Split(SplitEntity, arc);
-    ASSERT_EQ(cruciform.size(), 1u);
-    EXPECT_EQ(cruciform[0], arc);
+    ASSERT_EQ(Codes(cruciform), std::vector<int>{kCodePunch});
+    EXPECT_EQ(cruciform[0].Points(4), (Point{110, 120}));
 }
 
 TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast) {
@@ -184,7 +185,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         const char* family;  // nullptr: nothing is written
     };
     const Case cases[] = {
-        {kCodeCircle, square, "circle"},
         {kCodeSingleD, square, "single-D"},
         {kCodeDoubleD, square, "double-D"},
         {kCodeObround, square, "obround"},
@@ -192,7 +192,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         {kCodeRectangle, square, "rectangle"},
         {kCodeLibraryShape, square, "library tooling"},
         {kCodeCircle, library, "library tooling"},
-        {kCodeCircle, unset, "circle"},
         {kCodeSpecial, library, "library tooling"},
         {kCodeSpecial, square, nullptr},
         {kCodeMultipart, library, nullptr},

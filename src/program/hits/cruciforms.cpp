@@ -1,0 +1,21 @@
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "program/hits/split.h"
+
+namespace tarnivex {
+
+// The cruciform tool makes its quarter arc in one hit, bound at Points(5). The punch keeps the
+// arc's tool and kind, nothing else.
+void CruciformToPunch(DrawingEntity& entity, const BindContext& context) {
+    DrawingEntity punch;
+    ClearEntity(punch);
+    punch.EntityCode = kCodePunch;
+    punch.EntityName = FixedName("Punch");
+    punch.Tag = entity.Tag;
+    punch.Points(4) = entity.Points(5);
+    CopyStationRecord(entity.Tool, punch.Tool);
+    BindEntity(punch, context);
+    CopyEntity(punch, entity);
+}
+
+}  // namespace tarnivex
