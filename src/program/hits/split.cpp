@@ -36,6 +36,7 @@ void ProfileWithLeads(PassOutput& output, DrawingEntity& entity, DrawingEntity& 
     DrawingEntity lead;
     if (entity.LeadIn.Kind != 0) {
         BuildLeadRecord(kLeadIn, entity, lead, bind);
+        lead.Tag = entity.Tag;
         AppendOutputRecord(output, lead);
     }
     ClearLead(copy.LeadIn);
@@ -44,6 +45,7 @@ void ProfileWithLeads(PassOutput& output, DrawingEntity& entity, DrawingEntity& 
     AppendOutputRecord(output, copy);
     if (entity.LeadOut.Kind != 0) {
         BuildLeadRecord(kLeadOut, entity, lead, bind);
+        lead.Tag = entity.Tag;
         AppendOutputRecord(output, lead);
     }
 }

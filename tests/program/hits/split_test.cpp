@@ -132,6 +132,7 @@ TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast
         e.LeadIn = {c.in, 5, 90, 0};
         e.LeadOut = {c.out, 5, 270, 0};
         e.EndAction = {kActionDwell, 2};
+        e.Tag = 7;
         BindEntity(e, run.Bind);
         const DrawingEntity drawn = e;
 
@@ -151,6 +152,8 @@ TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast
         for (std::size_t i = 0; i + 1 < out.size(); ++i)
             EXPECT_EQ(out[i].EndAction, EndAction{}) << i;
         EXPECT_EQ(out.back().EndAction, drawn.EndAction);
+        // Lead records are derived from the profile and keep its kind code.
+        for (const DrawingEntity& r : out) EXPECT_EQ(r.Tag, 7);
     }
 }
 
