@@ -8,16 +8,10 @@
 namespace tarnivex {
 
 namespace {
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 // "A:" -> 'A'; anything else -> 0.
 char DriveLetter(const std::string& text) {
-    const std::string t = Trim(text);
+    const std::string t = TrimSpace(text);
     if (t.size() >= 2 && std::isalpha(static_cast<unsigned char>(t[0])) && t[1] == ':')
         return static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
     return 0;
@@ -30,12 +24,12 @@ DeviceMap DeviceMap::Read(const std::string& programDirectory) {
     const auto lines = ReadTextLines(JoinPath(programDirectory, "Devices.cfg"));
     if (!lines) return map;
     for (const auto& raw : *lines) {
-        const std::string line = Trim(raw);
+        const std::string line = TrimSpace(raw);
         if (line == "******") break;
         const auto comma = line.find(',');
         if (comma == std::string::npos) continue;
-        const std::string name = Trim(line.substr(0, comma));
-        const std::string path = Trim(line.substr(comma + 1));
+        const std::string name = TrimSpace(line.substr(0, comma));
+        const std::string path = TrimSpace(line.substr(comma + 1));
         if (path.empty()) continue;
         if (const char d = DriveLetter(name); d != 0 && name.size() <= 3) {
             map.drives_[d] = path;
@@ -77,7 +71,7 @@ std::string DeviceMap::MapPath(const std::string& path) const {
     if (d == 0) return path;
     const std::string folder = DriveFolder(path);
     if (folder.empty()) return path;
-    std::string rest = Trim(path).substr(2);
+    std::string rest = TrimSpace(path).substr(2);
     for (char& c : rest)
         if (c == '\\') c = '/';
     while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
@@ -102,7 +96,7 @@ void DeviceMap::SetPort(int port, const std::string& device) {
 }
 
 bool DriveReady(const DeviceMap& devices, const std::string& drive) {
-    if (Trim(drive).empty()) return false;
+    if (TrimSpace(drive).empty()) return false;
     const std::string folder = devices.DriveFolder(drive);
     if (folder.empty()) return false;
     DIR* dir = ::opendir(folder.c_str());

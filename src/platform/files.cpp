@@ -41,6 +41,13 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 }  // namespace
 
+std::string TrimSpace(const std::string& text) {
+    const auto b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const auto e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+
 std::string ToUpper(std::string text) {
     for (char& c : text) c = UpperByte(c);
     return text;

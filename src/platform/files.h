@@ -67,6 +67,9 @@ std::string BaseName(const std::string& path);                          // last 
 // Ensures a trailing "/" (an empty text gives "/").
 std::string WithTrailingSlash(const std::string& path);
 
+// The text without leading and trailing blanks and tabs.
+std::string TrimSpace(const std::string& text);
+
 // Case-insensitive comparison of single-byte texts.
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 bool LessIgnoreCase(const std::string& a, const std::string& b);

@@ -1,5 +1,7 @@
 #include "platform/serial_termios.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -20,25 +22,18 @@ namespace tarnivex {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 std::vector<std::string> SplitCommas(const std::string& s) {
     std::vector<std::string> out;
     std::string field;
     for (char c : s) {
         if (c == ',') {
-            out.push_back(Trim(field));
+            out.push_back(TrimSpace(field));
             field.clear();
         } else {
             field += c;
         }
     }
-    out.push_back(Trim(field));
+    out.push_back(TrimSpace(field));
     return out;
 }
 
