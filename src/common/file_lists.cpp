@@ -108,18 +108,18 @@ ListFill FillFileList(const Suite& suite, const std::string& group, const std::s
                       const std::string& currentName, int selection, int kind, const std::string& pattern) {
     ListFill fill;
     int current = -1;
-    std::string spec;
+    std::string patternList;
     bool unique = true;
     switch (kind) {
-        case 1: spec = "*.drw"; unique = false; break;
-        case 2: spec = "*.prg"; unique = false; break;
-        case 3: spec = "*.drw;*.prg"; break;
+        case 1: patternList = "*.drw"; unique = false; break;
+        case 2: patternList = "*.prg"; unique = false; break;
+        case 3: patternList = "*.drw;*.prg"; break;
         default:
-            spec = TrimBlanks(pattern);
-            unique = spec.find(';') != std::string::npos;
+            patternList = TrimBlanks(pattern);
+            unique = patternList.find(';') != std::string::npos;
             break;
     }
-    const std::vector<std::string> patterns = SplitPatterns(spec);
+    const std::vector<std::string> patterns = SplitPatterns(patternList);
     if (patterns.empty()) return fill;
 
     const std::string path = ProgramDirectoryPath(suite, group, directory);
