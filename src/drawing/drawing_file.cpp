@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drawing/bind.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -31,6 +32,7 @@ DrawingFile& DrawingFile::operator=(DrawingFile&& other) noexcept {
         records_ = other.records_;
         lastRecord_ = other.lastRecord_;
         writable_ = other.writable_;
+        owned_ = other.owned_;
         next_ = other.next_;
         lastWasWrite_ = other.lastWasWrite_;
         error_ = std::move(other.error_);
@@ -83,9 +85,24 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     return true;
 }
 
+bool DrawingFile::Open(AtomicFile& replacement) {
+    Close();
+    error_.clear();
+    path_ = replacement.Target();
+    records_ = 0;
+    lastRecord_ = 0;
+    next_ = 0;
+    if (!replacement.IsOpen()) return Fail("cannot be created");
+    file_ = replacement.Stream();
+    owned_ = false;
+    writable_ = true;
+    return true;
+}
+
 bool DrawingFile::Close() {
     if (!file_) return true;
-    const bool ok = std::fclose(file_) == 0;
+    const bool ok = owned_ ? std::fclose(file_) == 0 : std::fflush(file_) == 0;
+    owned_ = true;
     file_ = nullptr;
     writable_ = false;
     return ok || Fail("cannot be written");
@@ -185,16 +202,16 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
     if (RecordedDirectionOption(header) == context.DirectionOption)
         return DirectionMatch::Unchanged;
 
-    const std::string target = in.Path();
-    const std::string temporary = target + ".direction~";
+    AtomicFile replacement;
     DrawingFile out;
     auto fail = [&](const std::string& message) {
         error = message;
         out.Close();
-        RemoveFile(temporary);
+        replacement.Discard();
         return DirectionMatch::Failed;
     };
-    if (!out.Open(temporary, DrawingFile::Mode::Create)) return fail(out.Error());
+    if (!replacement.Open(in.Path())) return fail(replacement.Error());
+    if (!out.Open(replacement)) return fail(out.Error());
 
     header.EndsInside = context.DirectionOption;
     // An older-form header would still read as option 1 when the machine's option is 0.
@@ -214,7 +231,7 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
     }
     if (!out.Close()) return fail(out.Error());
     in.Close();
-    if (!RenameFile(temporary, target)) return fail(target + ": cannot be replaced");
+    if (!replacement.Commit()) return fail(replacement.Error());
     return DirectionMatch::Converted;
 }
 

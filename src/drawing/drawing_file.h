@@ -13,6 +13,8 @@
 
 namespace tarnivex {
 
+class AtomicFile;
+
 class DrawingFile {
 public:
     enum class Mode {
@@ -31,6 +33,9 @@ public:
     // False, with Error() set, when the file cannot be opened or (Read, ReadWrite) its size is
     // not a whole number of records.
     bool Open(const std::string& path, Mode mode);
+    // Writes the new form of a file into a replacement started with AtomicFile::Open (empty).
+    // Close() then flushes the records into it; the caller commits it afterwards.
+    bool Open(AtomicFile& replacement);
     // False, with Error() set, when written records could not be flushed to disk.
     bool Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -60,6 +65,7 @@ private:
     std::int32_t records_ = 0;
     std::int32_t lastRecord_ = 0;
     bool writable_ = false;
+    bool owned_ = true;  // false for a replacement's stream, which is flushed, never closed
     // Where the stream stands: before record `next_` (0: not known), after a read or a write.
     // Records taken in order then need no seek, which would cost a system call each.
     std::int32_t next_ = 0;

@@ -48,20 +48,11 @@ std::optional<std::vector<std::string>> ReadProgram(const std::string& file) {
     return ReadTextLines(path);
 }
 
-// Writes the new content to the work file, then puts it in the program's place whole. Should
-// that last step fail, the new content is still in the work file.
-bool ReplaceThroughWorkFile(const std::string& programDirectory, const std::string& workName,
-                            const std::string& file, const std::vector<std::string>& lines) {
-    const std::string work = JoinPath(programDirectory, workName);
-    if (!WriteTextLines(work, lines)) {
-        RemoveFile(work);
-        return false;
-    }
-    std::string target = ResolveExisting(file);
-    if (target.empty()) target = file;
-    if (!CopyFileBytes(work, target)) return false;
-    RemoveFile(work);
-    return true;
+// The program is found whatever its letter case and replaced whole, so a failed write leaves
+// its old content.
+bool RewriteProgram(const std::string& file, const std::vector<std::string>& lines) {
+    const std::string target = ResolveExisting(file);
+    return !target.empty() && WriteTextLines(target, lines);
 }
 
 }  // namespace
@@ -76,7 +67,7 @@ std::string RemoveSpaces(const std::string& line) {
     return out;
 }
 
-bool RemoveBlockNumbers(const std::string& programDirectory, const std::string& file) {
+bool RemoveBlockNumbers(const std::string& file) {
     const auto lines = ReadProgram(file);
     if (!lines) return false;
     std::vector<std::string> out;
@@ -85,11 +76,10 @@ bool RemoveBlockNumbers(const std::string& programDirectory, const std::string& 
         const StrippedLine s = StripBlockNumber(TrimBlanks(raw));
         out.push_back(s.prefix + s.rest);
     }
-    return ReplaceThroughWorkFile(programDirectory, "Numbers.tmp", file, out);
+    return RewriteProgram(file, out);
 }
 
-bool RenumberProgram(Ui& ui, const std::string& programDirectory, const std::string& file, int start,
-                     int step, int width) {
+bool RenumberProgram(Ui& ui, const std::string& file, int start, int step, int width) {
     const auto lines = ReadProgram(file);
     if (!lines) return false;
 
@@ -124,10 +114,10 @@ bool RenumberProgram(Ui& ui, const std::string& programDirectory, const std::str
         Tell(ui, "Block Numbers Of \"" + BaseName(file) + "\" Would Pass 32767 !", true);
         return false;
     }
-    return ReplaceThroughWorkFile(programDirectory, "Renumber.tmp", file, out);
+    return RewriteProgram(file, out);
 }
 
-bool RemoveSpacesFromFile(const std::string& programDirectory, const std::string& file) {
+bool RemoveSpacesFromFile(const std::string& file) {
     const auto lines = ReadProgram(file);
     if (!lines) return false;
     std::vector<std::string> out;
@@ -135,7 +125,7 @@ bool RemoveSpacesFromFile(const std::string& programDirectory, const std::string
         std::string line = RemoveSpaces(TrimBlanks(raw));
         if (!line.empty()) out.push_back(std::move(line));
     }
-    return ReplaceThroughWorkFile(programDirectory, "Spaces.tmp", file, out);
+    return RewriteProgram(file, out);
 }
 
 }  // namespace tarnivex

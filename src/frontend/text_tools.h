@@ -14,23 +14,21 @@ std::string LongText(std::int32_t n);
 // The line with every blank removed; tabs and other characters kept in order.
 std::string RemoveSpaces(const std::string& line);
 
-// The program files below are rewritten through a work file of fixed name in the program
-// directory ("Numbers.tmp", "Renumber.tmp", "Spaces.tmp"), which then replaces the program
-// whole. False when the program cannot be read or the new content cannot be written; the
-// program then keeps its old content.
+// The program files below are rewritten through a temporary file beside them, which then
+// replaces the program whole. False when the program cannot be read or the new content cannot
+// be written; the program then keeps its old content.
 
 // Strips the leading block-number word ("N", "n" and digits) of every line; a block-skip "/"
 // stays in front. Empty lines are kept.
-bool RemoveBlockNumbers(const std::string& programDirectory, const std::string& file);
+bool RemoveBlockNumbers(const std::string& file);
 
 // Gives every line a new block number "N" + number (zero-padded to `width`) + blank, from
 // `start` by `step`. Leading empty lines are dropped; a first line beginning with "%" or "O"
 // stays as it is. A numbering that would pass the largest block number (32767) is refused with
 // a message and the file is left unchanged.
-bool RenumberProgram(Ui& ui, const std::string& programDirectory, const std::string& file, int start,
-                     int step, int width);
+bool RenumberProgram(Ui& ui, const std::string& file, int start, int step, int width);
 
 // Removes every blank from every line and drops the lines that end up empty.
-bool RemoveSpacesFromFile(const std::string& programDirectory, const std::string& file);
+bool RemoveSpacesFromFile(const std::string& file);
 
 }  // namespace tarnivex

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -182,52 +184,13 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    // Keep the spelling of an existing file; a new one is made as given.
-    std::string target = ResolveExisting(path);
-    if (target.empty()) {
-        const std::string parent = ParentPath(path);
-        const std::string rp = parent.empty() ? std::string() : ResolveExisting(parent);
-        target = rp.empty() ? path : JoinPath(rp, BaseName(path));
-    }
-    struct stat old {};
-    const bool hadOld = RawExists(target, &old);
-    std::string tmp = target + ".tmpXXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    tmp = name.data();
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(w);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (ok) {
-        mode_t mode = old.st_mode & 07777;
-        if (!hadOld) {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    AtomicFile file;
+    return file.Open(path) && file.Write(bytes) && file.Commit();
 }
 
 bool CopyFileBytes(const std::string& from, const std::string& to) {
-    const auto data = ReadFileBytes(from);
-    if (!data) return false;
-    return ReplaceFile(to, *data);
+    AtomicFile file;
+    return file.Open(to) && file.CopyFrom(from) && file.Commit();
 }
 
 bool RemoveFile(const std::string& path) {

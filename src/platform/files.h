@@ -36,12 +36,13 @@ bool MakeDirectories(const std::string& dir);
 // Whole-file byte access. Read gives nullopt when the file cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
-// Writes the bytes to a temporary file beside the target, flushes it and renames it over the
-// target. On failure the target is untouched, the temporary is removed and false is returned.
-// An existing target keeps its permission bits.
+// Writes the bytes through an AtomicFile (platform/atomic_file.h): on failure the target is
+// untouched, no temporary is left and false is returned. An existing target keeps its
+// permission bits; a symbolic link keeps pointing to the rewritten file.
 bool ReplaceFile(const std::string& path, const std::string& bytes);
 
-// Copies a file through ReplaceFile. False when the source cannot be read or the target written.
+// Copies a file through an AtomicFile, as above. False when the source cannot be read or the
+// target written.
 bool CopyFileBytes(const std::string& from, const std::string& to);
 
 // Removes a file (resolved case-insensitively); true when it no longer exists.

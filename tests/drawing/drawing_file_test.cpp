@@ -1,9 +1,12 @@
 #include "drawing/drawing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "drawing/bind.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 
@@ -224,6 +227,45 @@ TEST(DirectionOption, CurrentFormGoesByEndsInside) {
     ASSERT_TRUE(LoadDrawing(dir / "new.drw", after, error));
     EXPECT_EQ(after.Entities[0].Side, -1);
     EXPECT_EQ(after.Entities[3].Side, 1);  // a move keeps its side
+}
+
+TEST(DirectionOption, FailedRewriteLeavesTheDrawingByteForByte) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(SaveDrawing(dir / "old.drw", OlderForm(), error));
+    const std::string before = dir.Read("old.drw");
+    DirectionMatch result = DirectionMatch::Converted;
+    {
+        // Room for the header record but not for the drawing.
+        const test::FileSizeLimit limit(1000);
+        result = MatchDirectionOption(dir / "old.drw", BindContext{2, 0}, error);
+    }
+    EXPECT_EQ(result, DirectionMatch::Failed);
+    EXPECT_NE(error.find("old.drw"), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("old.drw"), before);
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u) << "no temporary left";
+}
+
+TEST(DirectionOption, ConversionKeepsModeAndSymbolicLink) {
+    test::TempDir dir;
+    std::string error;
+    const std::string real = JoinPath(dir.Path(), "store/Part.drw");
+    ASSERT_TRUE(MakeDirectory(dir / "store"));
+    ASSERT_TRUE(SaveDrawing(real, OlderForm(), error));
+    ::chmod(real.c_str(), 0640);
+    ASSERT_EQ(::symlink("store/Part.drw", (dir / "Part.drw").c_str()), 0);
+
+    ASSERT_EQ(MatchDirectionOption(dir / "Part.drw", BindContext{2, 0}, error),
+              DirectionMatch::Converted) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "Part.drw").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    Drawing after;
+    ASSERT_TRUE(LoadDrawing(dir / "Part.drw", after, error)) << error;
+    EXPECT_EQ(RecordedDirectionOption(after.Header), 2);
+    EXPECT_EQ(ListDirectory(dir / "store").size(), 1u) << "no temporary left";
 }
 
 TEST(DirectionOption, DamagedDrawingIsLeftAsItWas) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -33,15 +34,14 @@ TEST(RemoveSpacesTest, OnlyBlanksGo) {
     EXPECT_EQ(RemoveSpaces("A\tB C\t"), "A\tBC\t");
 }
 
-// Each procedure works on a program in a job folder through a work file in the program folder.
+// Each procedure rewrites a program in a job folder through a temporary file beside it.
 class ProgramFileTest : public ::testing::Test {
 protected:
     std::string Program(const Lines& lines) { return dir.Write("jobs/Part 1.prg", Joined(lines)); }
     std::string Content() const { return dir.Read("jobs/Part 1.prg"); }
+    // Anything besides the program: a temporary left behind.
     bool WorkFilesLeft() const {
-        for (const char* name : {"Numbers.tmp", "Renumber.tmp", "Spaces.tmp"})
-            if (FileExists(dir / name)) return true;
-        return false;
+        return ListDirectory(dir.Path()).size() != 1 || ListDirectory(dir / "jobs").size() != 1;
     }
 
     test::TempDir dir;
@@ -66,7 +66,7 @@ TEST_F(ProgramFileTest, RemoveBlockNumbersLineByLine) {
         expected.push_back(c.out);
     }
     const std::string file = Program(in);
-    ASSERT_TRUE(RemoveBlockNumbers(dir.Path(), file));
+    ASSERT_TRUE(RemoveBlockNumbers(file));
     EXPECT_EQ(Content(), Joined(expected));
     EXPECT_FALSE(WorkFilesLeft());
 }
@@ -98,7 +98,7 @@ TEST_F(ProgramFileTest, RenumberCases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = Program(c.in);
-        ASSERT_TRUE(RenumberProgram(ui, dir.Path(), file, c.start, c.step, c.width));
+        ASSERT_TRUE(RenumberProgram(ui, file, c.start, c.step, c.width));
         EXPECT_EQ(Content(), Joined(c.out));
         EXPECT_FALSE(WorkFilesLeft());
     }
@@ -107,9 +107,9 @@ TEST_F(ProgramFileTest, RenumberCases) {
 
 TEST_F(ProgramFileTest, RenumberingTwiceIsRenumberingOnce) {
     const std::string file = Program({"%", "O7", "/N3 G00 X1", "n4 M30", ""});
-    ASSERT_TRUE(RenumberProgram(ui, dir.Path(), file, 5, 5, 3));
+    ASSERT_TRUE(RenumberProgram(ui, file, 5, 5, 3));
     const std::string once = Content();
-    ASSERT_TRUE(RenumberProgram(ui, dir.Path(), file, 5, 5, 3));
+    ASSERT_TRUE(RenumberProgram(ui, file, 5, 5, 3));
     EXPECT_EQ(Content(), once);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ProgramFileTest, RenumberPastLargestBlockNumberIsRefused) {
     const Lines in = {"%", "G00", "G01", "M30"};
     const std::string file = Program(in);
     ui.Answer(MessageAnswer::Ok);
-    EXPECT_FALSE(RenumberProgram(ui, dir.Path(), file, 32750, 10, 0));
+    EXPECT_FALSE(RenumberProgram(ui, file, 32750, 10, 0));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("32767"), std::string::npos);
     EXPECT_EQ(Content(), Joined(in));
@@ -126,20 +126,20 @@ TEST_F(ProgramFileTest, RenumberPastLargestBlockNumberIsRefused) {
 
 TEST_F(ProgramFileTest, RemoveSpacesDropsEmptiedLines) {
     const std::string file = Program({"  G01 X 5  ", "   ", "", "A\tB C", "/ N1 X2"});
-    ASSERT_TRUE(RemoveSpacesFromFile(dir.Path(), file));
+    ASSERT_TRUE(RemoveSpacesFromFile(file));
     EXPECT_EQ(Content(), Joined({"G01X5", "A\tBC", "/N1X2"}));
     EXPECT_FALSE(WorkFilesLeft());
 }
 
 TEST_F(ProgramFileTest, LfOnlyProgramIsRewrittenWithCrLf) {
     const std::string file = dir.Write("jobs/Part 1.prg", "N1 G00\nN2 M30");
-    ASSERT_TRUE(RemoveBlockNumbers(dir.Path(), file));
+    ASSERT_TRUE(RemoveBlockNumbers(file));
     EXPECT_EQ(Content(), "G00\r\nM30\r\n");
 }
 
 TEST_F(ProgramFileTest, ProgramFoundWhateverItsLetterCase) {
     Program({"N1 G00"});
-    ASSERT_TRUE(RemoveBlockNumbers(dir.Path(), dir / "JOBS/part 1.PRG"));
+    ASSERT_TRUE(RemoveBlockNumbers(dir / "JOBS/part 1.PRG"));
     EXPECT_EQ(Content(), "G00\r\n");
     // Rewritten in place, not beside it under the other spelling.
     const auto entries = ListDirectory(dir / "jobs");
@@ -149,18 +149,21 @@ TEST_F(ProgramFileTest, ProgramFoundWhateverItsLetterCase) {
 
 TEST_F(ProgramFileTest, FailuresLeaveTheProgramAlone) {
     // Missing program: nothing is created.
-    EXPECT_FALSE(RemoveBlockNumbers(dir.Path(), dir / "jobs/None.prg"));
-    EXPECT_FALSE(RenumberProgram(ui, dir.Path(), dir / "jobs/None.prg", 10, 10, 0));
-    EXPECT_FALSE(RemoveSpacesFromFile(dir.Path(), dir / "jobs/None.prg"));
+    EXPECT_FALSE(RemoveBlockNumbers(dir / "jobs/None.prg"));
+    EXPECT_FALSE(RenumberProgram(ui, dir / "jobs/None.prg", 10, 10, 0));
+    EXPECT_FALSE(RemoveSpacesFromFile(dir / "jobs/None.prg"));
     EXPECT_FALSE(PathExists(dir / "jobs/None.prg"));
-    // A work folder that cannot be written: the program keeps its content.
-    const Lines in = {"N1 G00 X 1"};
+    // A new content that cannot be written: the program keeps its own, byte for byte.
+    const Lines in = {"N1 G00 X 1", "N2 M30"};
     const std::string file = Program(in);
-    const std::string noFolder = dir / "missing/";
-    EXPECT_FALSE(RemoveBlockNumbers(noFolder, file));
-    EXPECT_FALSE(RenumberProgram(ui, noFolder, file, 10, 10, 0));
-    EXPECT_FALSE(RemoveSpacesFromFile(noFolder, file));
+    {
+        const test::FileSizeLimit limit(4);
+        EXPECT_FALSE(RemoveBlockNumbers(file));
+        EXPECT_FALSE(RenumberProgram(ui, file, 10, 10, 0));
+        EXPECT_FALSE(RemoveSpacesFromFile(file));
+    }
     EXPECT_EQ(Content(), Joined(in));
+    EXPECT_FALSE(WorkFilesLeft());
     EXPECT_TRUE(ui.messages.empty());
 }
 
