@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/tool_records.h"
 #include "platform/devices.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 

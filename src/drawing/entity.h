@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 namespace tarnivex {
 

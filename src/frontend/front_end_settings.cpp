@@ -2,8 +2,8 @@
 
 #include "common/last_file.h"
 #include "common/machine_list.h"
-#include "common/material_load.h"
 #include "common/suite_config.h"
+#include "material/material_load.h"
 
 namespace tarnivex {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "common/material_load.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "material/material_file.h"
+#include "material/material_load.h"
 #include "material/punch_settings.h"
 #include "material/settings_export.h"
 #include "platform/files.h"

@@ -1,8 +1,8 @@
 #include "tooling/library_files.h"
 
-#include "common/material_load.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "material/material_load.h"
 #include "platform/files.h"
 
 namespace tarnivex {

@@ -5,8 +5,8 @@
 
 #include "common/record_io.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "platform/files.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 namespace tarnivex {
 

@@ -8,7 +8,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 namespace tarnivex {
 

@@ -1,8 +1,8 @@
 #include "tooling/tooling_start.h"
 
 #include "common/machine_list.h"
-#include "common/material_load.h"
 #include "common/suite_config.h"
+#include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "tooling/tool_procedures.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tool_records.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tool_records.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "platform/files.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 namespace {

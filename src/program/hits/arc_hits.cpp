@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "common/angles.h"
+#include "common/tool_records.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "common/tool_records.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 

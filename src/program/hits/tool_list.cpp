@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "drawing/entity_helpers.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 

@@ -1,7 +1,7 @@
 #include "program/post/post_run.h"
 
-#include "common/material_load.h"
 #include "material/material_file.h"
+#include "material/material_load.h"
 
 #include <cmath>
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_records.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/temp_dir.h"
 #include "program/hits/tool_list.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 namespace {

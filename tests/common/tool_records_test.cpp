@@ -1,4 +1,4 @@
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 #include <cstring>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "common/material_load.h"
+#include "material/material_load.h"
 
 #include <filesystem>
 
@@ -7,11 +7,11 @@
 #include "common/machine_list.h"
 #include "common/stations.h"
 #include "common/suite_config.h"
+#include "common/tool_records.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 namespace {

@@ -1,12 +1,12 @@
-#include "common/material_load.h"
+#include "material/material_load.h"
 
 #include <optional>
 
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "material/material_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
-#include "tooling/tool_records.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 #include "common/record_io.h"
 #include "platform/files.h"
