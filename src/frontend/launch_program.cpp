@@ -2,6 +2,7 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
+#include "material/material_request.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -49,9 +50,8 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
         return LaunchOutcome::Missing;
     }
 
-    const std::string request = suite.ProgramDirectory + kToolRequestFile;
     const bool withRequest = !definition.RequestMode.empty();
-    if (withRequest) WriteTextLines(request, {definition.RequestMode, "******"});
+    if (withRequest) WriteRequestValues(suite, {definition.RequestMode});
 
     std::string cause;
     auto child = StartProcess(path, {}, suite.ProgramDirectory, &cause);
@@ -68,7 +68,10 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
         if (hooks.MenusChanged) hooks.MenusChanged();
         outcome = LaunchOutcome::Ended;
     }
-    if (withRequest && FileExists(request)) RemoveFile(request);
+    if (withRequest) {
+        const std::string request = ResolveExisting(RequestFilePath(suite));
+        if (!request.empty() && FileExists(request)) RemoveFile(request);
+    }
     return outcome;
 }
 

@@ -32,9 +32,6 @@ struct LaunchHooks {
 
 enum class LaunchOutcome { Missing, NotStarted, Ended };
 
-// Name of the start request of the material program, in the program folder.
-inline constexpr const char* kToolRequestFile = "Settings.cfg";
-
 // Starts the entry's program with no arguments in the program folder and waits for its end
 // while window events keep flowing (other entries can be launched meanwhile). The entry is
 // disabled while its program runs. A missing program beeps and shows the entry's message; a

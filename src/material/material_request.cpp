@@ -105,10 +105,15 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state) {
     state.CurrentSettingsName = SettingsName(suite, index);
 }
 
-bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
+bool WriteRequestValues(const Suite& suite, const std::vector<std::string>& values) {
     const std::string existing = ResolveExisting(RequestFilePath(suite));
-    return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing,
-                          {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record), "******"});
+    std::vector<std::string> lines = values;
+    lines.push_back("******");
+    return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing, lines);
+}
+
+bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
+    return WriteRequestValues(suite, {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record)});
 }
 
 StartupStatus CreateDefaultFiles(const Suite& suite) {

@@ -40,6 +40,9 @@ std::string RequestFilePath(const Suite& suite);
 std::vector<std::string> SplitRequestValues(const std::string& text);
 // The values of the request file; nullopt when there is none.
 std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite);
+// Writes the request file anew: one value a line, then "******". An existing file whose name
+// differs only in letter case is the one replaced.
+bool WriteRequestValues(const Suite& suite, const std::vector<std::string>& values);
 
 // The mode a value names: a whole number that fits an Integer; nullopt otherwise.
 std::optional<std::int16_t> RequestModeValue(const std::string& value);

@@ -24,7 +24,7 @@ std::int16_t ResolveRamSpeed(std::int16_t setValue, std::int16_t materialValue) 
 }  // namespace
 
 std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record) {
-    return suite.ProgramDirectory + "PnchStg." + std::to_string(record);
+    return suite.ProgramDirectory + std::string(kPunchSettingsExportStem) + std::to_string(record);
 }
 
 std::int16_t PressFunctionCode(const PunchSettings& settings, const MaterialRecord& material) {
@@ -88,7 +88,7 @@ void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialR
 
 void UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
     DrawingFile drawing;
-    if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + kWorkingDrawingName), DrawingFile::Mode::Read)) return;
+    if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + std::string(kWorkingDrawingName)), DrawingFile::Mode::Read)) return;
     DrawingEntity entity;
     if (!drawing.Read(1, entity)) return;
     state.CurrentMaterial = TrimBlanks(entity.Text);

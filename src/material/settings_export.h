@@ -5,16 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/suite.h"
 #include "material/material_file.h"
 #include "material/material_request.h"
 #include "material/punch_settings.h"
+#include "program/job/work_files.h"
 
 namespace tarnivex {
 
-inline constexpr const char* kWorkingDrawingName = "Progsplt.drw";
+inline constexpr std::string_view kWorkingDrawingName = kSplitDrawingName;
+
+// The exports are named this stem with the settings record number as extension.
+inline constexpr std::string_view kPunchSettingsExportStem = "PnchStg.";
 
 // "PnchStg.<n>" in the program directory.
 std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record);

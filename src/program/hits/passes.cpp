@@ -9,12 +9,11 @@
 #include "program/hits/arc_hits.h"
 #include "program/hits/clamp_zones.h"
 #include "program/hits/split.h"
+#include "program/job/work_files.h"
 
 namespace tarnivex {
 
 namespace {
-
-constexpr const char* kPassOutputName = "PTemp.tmp";
 
 // The progress window of a pass: a counter from 1 against a maximum, shown as a percentage.
 // Pending events are handled after every step.
@@ -167,7 +166,7 @@ PassStatus RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     if (!OpenDrawing(drawing, drawingPath, header, lastRecord, error))
         return PassStatus::Failure(error);
 
-    PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, kPassOutputName));
+    PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, std::string(kPassOutputName)));
     if (!passOutput.Create(error)) return PassStatus::Failure(error);
     DrawingFile& pass = passOutput.File();
 
@@ -339,8 +338,8 @@ PassStatus CopyDrawingFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool RunBreakdownPasses(HitsRun& run) {
-    const std::string main = JoinPath(run.Settings.ProgramDirectory, "Progmain.drw");
-    const std::string split = JoinPath(run.Settings.ProgramDirectory, "Progsplt.drw");
+    const std::string main = JoinPath(run.Settings.ProgramDirectory, std::string(kMainDrawingName));
+    const std::string split = JoinPath(run.Settings.ProgramDirectory, std::string(kSplitDrawingName));
     using Pass = PassStatus (*)(HitsRun&, const std::string&);
     struct Step {
         Pass pass;

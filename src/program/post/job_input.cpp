@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
+#include "program/job/job_files.h"
 #include "program/post/expressions.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
@@ -22,14 +23,16 @@ std::vector<std::string> LinesOrStop(const std::string& path) {
 
 [[noreturn]] void EndedEarly(const std::string& path) { AbortPost("Input past end of file : " + path); }
 
-// First comma-separated item of a line: blanks around it dropped, quotes removed.
-std::string FirstItem(const std::string& line) {
-    std::string item = TrimBlanks(line);
-    if (!item.empty() && item[0] == '"') {
-        const auto close = item.find('"', 1);
-        return item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+// A job file that could not be read whole stops the run, as the platform's file error would.
+template <typename T>
+const T& ValueOrStop(const JobFileRead<T>& read, const std::string& path, const std::string& tooMany) {
+    switch (read.Fault) {
+        case JobFileFault::None: break;
+        case JobFileFault::Missing: AbortPost("File Not Found : " + path);
+        case JobFileFault::EndedEarly: EndedEarly(path);
+        case JobFileFault::TooMany: AbortPost(read.FaultLine + tooMany + path);
     }
-    return TrimBlanks(item.substr(0, item.find(',')));
+    return read.Value;
 }
 
 std::string LengthText(const Suite& suite, float millimetres) {
@@ -44,24 +47,19 @@ std::string NumberAgain(const std::string& text) { return FormatDecimal(LeadingN
 }  // namespace
 
 void ReadSequenceFile(const Suite& suite, PostRun& run) {
-    const auto lines = LinesOrStop(run.Files.SequenceFile);
-    run.ToolCount = 0;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string letter = FirstItem(lines[i]);
-        if (letter.empty() || letter == "******") break;
-        if (run.ToolCount == INT16_MAX) AbortPost(lines[i] + " : too many tools in " + run.Files.SequenceFile);
-        ++run.ToolCount;
-    }
+    const auto read = ReadProgramSequence(run.Files.SequenceFile, INT16_MAX);
+    const ProgramSequence& sequence = ValueOrStop(read, run.Files.SequenceFile, " : too many tools in ");
+    run.ToolCount = static_cast<std::int16_t>(sequence.Tools.size());
     (void)suite;
 }
 
 void ReadProgramPaths(const Suite& suite, PostRun& run) {
     (void)suite;
-    const auto lines = LinesOrStop(run.Files.PathsFile);
-    if (lines.size() < 3) EndedEarly(run.Files.PathsFile);
-    run.JobStem = TrimBlanks(lines[0]);
-    run.ProgramName = TrimBlanks(lines[1]);
-    run.JobDirectoryName = TrimBlanks(lines[2]);
+    const auto read = ReadProgramPaths(run.Files.PathsFile);
+    const ProgramPaths& paths = ValueOrStop(read, run.Files.PathsFile, "");
+    run.JobStem = paths.JobStem;
+    run.ProgramName = paths.ProgramName;
+    run.JobDirectoryName = paths.JobDirectoryName;
 }
 
 void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header) {
@@ -89,8 +87,8 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
     r.S[5] = TrimBlanks(suite.Material.MaterialName);
     r.S[23] = TrimBlanks(suite.Material.ToolLibraryName);
 
-    const auto sequence = LinesOrStop(run.Files.SequenceFile);
-    run.TurretName = sequence.empty() ? std::string() : FirstItem(sequence[0]);
+    const auto sequence = ReadProgramSequence(run.Files.SequenceFile, INT16_MAX);
+    run.TurretName = ValueOrStop(sequence, run.Files.SequenceFile, " : too many tools in ").TurretName;
     r.S[13] = run.TurretName;
 
     const std::time_t now = std::time(nullptr);
@@ -125,22 +123,9 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
     }
     if (!ended) EndedEarly(tme);
 
-    const auto header = LinesOrStop(run.Files.HeaderFile);
-    bool headerEnded = false;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& line = header[i];
-        if (line.find("******") != std::string::npos) {
-            headerEnded = true;
-            break;
-        }
-        const int index = static_cast<int>(i) + 1;
-        if (index > RegisterBanks::kLastVText) {
-            AbortPost(line + " : too many header values in file " + run.Files.HeaderFile);
-        }
-        const auto comma = line.find(',');
-        r.VText[static_cast<std::size_t>(index)] = comma == std::string::npos ? line : line.substr(comma + 1);
-    }
-    if (!headerEnded) EndedEarly(run.Files.HeaderFile);
+    const auto header = ReadProgramHeaderValues(run.Files.HeaderFile, RegisterBanks::kLastVText);
+    const auto& values = ValueOrStop(header, run.Files.HeaderFile, " : too many header values in file ");
+    for (std::size_t i = 0; i < values.size(); ++i) r.VText[i + 1] = values[i].Value;
 
     r.S[3] = LengthText(suite, run.SheetX);
     r.S[4] = LengthText(suite, run.SheetY);

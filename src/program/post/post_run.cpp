@@ -1,8 +1,5 @@
 #include "program/post/post_run.h"
 
-#include "material/material_file.h"
-#include "material/material_load.h"
-
 #include <cmath>
 
 #include "common/angles.h"
@@ -11,8 +8,11 @@
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "material/material_file.h"
+#include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/work_files.h"
 #include "program/post/job_input.h"
 #include "program/post/post_abort.h"
 
@@ -36,8 +36,8 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     f.WordFile = stem + "wrd";
     f.LayoutFile = stem + "lyt";
     f.TimingFile = stem + "tme";
-    const std::string& dir = suite.ProgramDirectory;
-    for (int i = 0; i < 3; ++i) f.NestingFile[static_cast<std::size_t>(i)] = dir + "Program.sb" + std::to_string(i + 1);
+    const WorkFiles work(suite.ProgramDirectory);
+    for (int i = 0; i < 3; ++i) f.NestingFile[static_cast<std::size_t>(i)] = work.PostNestingCopy(i + 1);
 
     const auto definition = DefinitionText::Load(f.DefinitionFile);
     if (!definition) AbortPost("File Not Found : " + f.DefinitionFile);
@@ -193,15 +193,16 @@ void ShowPostAbort(Ui& ui, const std::string& cause) {
 int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     PostFileNames& f = run.Files;
     const std::string& dir = suite.ProgramDirectory;
-    f.PathsFile = dir + "Program.pth";
-    f.SequenceFile = dir + "Program.seq";
-    f.HeaderFile = dir + "program.usr";
-    f.DrawingFile = dir + "Progmain.drw";
-    f.ProgramFile = dir + "Progmain.prg";
-    f.ReportFile = dir + "Progmain.rpt";
-    f.StageFile = dir + "ProgPlatino.prg";
-    f.SubroutineFile = dir + "progsubs.sub";
-    f.FormatFile = dir + "Progmain.tmp";
+    const WorkFiles work(suite.ProgramDirectory);
+    f.PathsFile = work.ProgramPaths();
+    f.SequenceFile = work.ProgramSequence();
+    f.HeaderFile = work.PostHeaderValues();
+    f.DrawingFile = work.MainDrawing();
+    f.ProgramFile = work.Main("prg");
+    f.ReportFile = work.Main("rpt");
+    f.StageFile = work.In(kPostStageProgramName);
+    f.SubroutineFile = work.In(kPostSubroutinesName);
+    f.FormatFile = work.In(kPostFormatName);
 
     PostFileOutput output(f);
     PostInterpreter interpreter(run.Banks, output);

@@ -1,0 +1,187 @@
+#include "program/job/job_files.h"
+
+#include <optional>
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+std::optional<std::vector<std::string>> LinesOf(const std::string& path) {
+    const std::string resolved = ResolveExisting(path);
+    if (resolved.empty()) return std::nullopt;
+    return ReadTextLines(resolved);
+}
+
+std::string ItemOr(const std::vector<std::string>& items, std::size_t i) {
+    return i < items.size() ? items[i] : std::string();
+}
+
+float NumberItem(const std::vector<std::string>& items, std::size_t i) {
+    return static_cast<float>(LeadingNumber(ItemOr(items, i)));
+}
+
+std::int16_t WholeItem(const std::vector<std::string>& items, std::size_t i) {
+    return ToInteger16(NearestWhole(LeadingNumber(ItemOr(items, i)))).value_or(0);
+}
+
+}  // namespace
+
+std::vector<std::string> JobLineItems(const std::string& line) {
+    std::vector<std::string> items;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i <= n) {
+        while (i < n && line[i] == ' ') ++i;
+        if (i < n && line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            const std::size_t stop = close == std::string::npos ? n : close;
+            items.push_back(line.substr(i + 1, stop - i - 1));
+            const std::size_t comma = line.find(',', stop);
+            if (comma == std::string::npos) break;
+            i = comma + 1;
+            continue;
+        }
+        const std::size_t comma = line.find(',', i);
+        const std::size_t stop = comma == std::string::npos ? n : comma;
+        items.push_back(TrimBlanks(line.substr(i, stop - i)));
+        if (comma == std::string::npos) break;
+        i = comma + 1;
+    }
+    return items;
+}
+
+std::string PrintForm(float value) {
+    std::string text = FormatDecimal(value, -1);
+    // Between -1 and 1 the print form has no zero before the point.
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    else if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    return (value < 0 ? "" : " ") + text + " ";
+}
+
+std::string PrintForm(std::int16_t value) { return (value < 0 ? "" : " ") + IntegerText(value) + " "; }
+
+// ---- "Program.pth" ----
+
+std::vector<std::string> ProgramPathsLines(const ProgramPaths& paths) {
+    return {paths.JobStem, paths.ProgramName, paths.JobDirectoryName, paths.MachineDescription, "******"};
+}
+
+bool WriteProgramPaths(const std::string& path, const ProgramPaths& paths) {
+    return WriteTextLines(path, ProgramPathsLines(paths));
+}
+
+JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path) {
+    JobFileRead<ProgramPaths> read;
+    const auto lines = LinesOf(path);
+    if (!lines) {
+        read.Fault = JobFileFault::Missing;
+        return read;
+    }
+    if (lines->size() < 3) {
+        read.Fault = JobFileFault::EndedEarly;
+        return read;
+    }
+    read.Value.JobStem = TrimBlanks((*lines)[0]);
+    read.Value.ProgramName = TrimBlanks((*lines)[1]);
+    read.Value.JobDirectoryName = TrimBlanks((*lines)[2]);
+    if (lines->size() > 3 && (*lines)[3] != "******") read.Value.MachineDescription = TrimBlanks((*lines)[3]);
+    return read;
+}
+
+// ---- "Program.seq" ----
+
+std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form) {
+    std::vector<std::string> lines;
+    lines.push_back(sequence.TurretName + "," + PrintForm(sequence.TurretNumber));
+    for (const SequenceTool& t : sequence.Tools) {
+        std::string line = t.ShapeCode + "," + t.Description;
+        if (form == SequenceForm::Provisional) {
+            for (float d : t.Dims) line += "," + PrintForm(d);
+            line += "," + t.AngleText + "," + PrintForm(t.TypeNumber);
+        } else if (t.ShapeCode == "P") {
+            line += ",0,0,0,0,0," + IntegerText(t.TypeNumber);
+        } else {
+            for (float d : t.Dims) line += "," + FormatDecimal(d, -1);
+            line += "," + t.AngleText + "," + IntegerText(t.TypeNumber);
+        }
+        lines.push_back(line + "," + PrintForm(t.Station));
+    }
+    lines.push_back("******");
+    return lines;
+}
+
+bool WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form) {
+    return WriteTextLines(path, ProgramSequenceLines(sequence, form));
+}
+
+JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools) {
+    JobFileRead<ProgramSequence> read;
+    const auto lines = LinesOf(path);
+    if (!lines) {
+        read.Fault = JobFileFault::Missing;
+        return read;
+    }
+    if (lines->empty()) return read;
+    const auto turret = JobLineItems((*lines)[0]);
+    read.Value.TurretName = ItemOr(turret, 0);
+    read.Value.TurretNumber = WholeItem(turret, 1);
+    for (std::size_t i = 1; i < lines->size(); ++i) {
+        const auto items = JobLineItems((*lines)[i]);
+        const std::string letter = ItemOr(items, 0);
+        if (letter.empty() || letter == "******") break;
+        if (read.Value.Tools.size() == maxTools) {
+            read.Fault = JobFileFault::TooMany;
+            read.FaultLine = (*lines)[i];
+            return read;
+        }
+        SequenceTool tool;
+        tool.ShapeCode = letter;
+        tool.Description = ItemOr(items, 1);
+        for (std::size_t k = 0; k < 4; ++k) tool.Dims[k] = NumberItem(items, 2 + k);
+        tool.AngleText = ItemOr(items, 6);
+        tool.TypeNumber = WholeItem(items, 7);
+        tool.Station = WholeItem(items, 8);
+        read.Value.Tools.push_back(std::move(tool));
+    }
+    return read;
+}
+
+// ---- "Program.usr" ----
+
+std::vector<std::string> ProgramHeaderLines(const std::vector<HeaderValue>& values) {
+    std::vector<std::string> lines;
+    for (const HeaderValue& v : values) lines.push_back(v.Key + "," + TrimBlanks(v.Value));
+    lines.push_back("******");
+    return lines;
+}
+
+bool WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values) {
+    return WriteTextLines(path, ProgramHeaderLines(values));
+}
+
+JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path, std::size_t maxValues) {
+    JobFileRead<std::vector<HeaderValue>> read;
+    const auto lines = LinesOf(path);
+    if (!lines) {
+        read.Fault = JobFileFault::Missing;
+        return read;
+    }
+    for (const std::string& line : *lines) {
+        if (line.find("******") != std::string::npos) return read;
+        if (read.Value.size() == maxValues) {
+            read.Fault = JobFileFault::TooMany;
+            read.FaultLine = line;
+            return read;
+        }
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) read.Value.push_back({"", line});
+        else read.Value.push_back({line.substr(0, comma), line.substr(comma + 1)});
+    }
+    read.Fault = JobFileFault::EndedEarly;
+    return read;
+}
+
+}  // namespace tarnivex

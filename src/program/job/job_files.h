@@ -1,0 +1,100 @@
+// Readers and writers of the job's text hand-over files (layouts: FORMAT.md): the job paths
+// "Program.pth", the program sequence "Program.seq" and the header values "Program.usr".
+// Writers give the lines (and write them with CR LF through a temporary file); readers find a
+// file whatever the letter case of its name and read CR LF or LF.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnivex {
+
+// Why a job file could not be read whole. Readers stop at the first fault.
+enum class JobFileFault {
+    None,
+    Missing,     // no such file, or it cannot be read
+    EndedEarly,  // the file ends before a line it must have ("******" included)
+    TooMany,     // more entries than the reader was asked to take
+};
+
+template <typename T>
+struct JobFileRead {
+    T Value{};
+    JobFileFault Fault = JobFileFault::None;
+    std::string FaultLine;  // TooMany: the first line beyond the limit
+    explicit operator bool() const { return Fault == JobFileFault::None; }
+};
+
+// The comma-separated items of a line as the suite's free-format reads take them: blanks
+// around an item dropped; an item in double quotes is the text between them.
+std::vector<std::string> JobLineItems(const std::string& line);
+
+// Print form of a number in a text file: a blank before it when not negative, one after it.
+std::string PrintForm(float value);
+std::string PrintForm(std::int16_t value);
+
+// ---- "Program.pth" ----------------------------------------------------------------------
+
+struct ProgramPaths {
+    std::string JobStem;             // job directory and program name, without extension
+    std::string ProgramName;
+    std::string JobDirectoryName;
+    std::string MachineDescription;  // read by no program of the suite
+    bool operator==(const ProgramPaths&) const = default;
+};
+
+// Five lines: the four values, then "******".
+std::vector<std::string> ProgramPathsLines(const ProgramPaths& paths);
+bool WriteProgramPaths(const std::string& path, const ProgramPaths& paths);
+// The first three lines trimmed (EndedEarly without them); the fourth when present.
+JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path);
+
+// ---- "Program.seq" ----------------------------------------------------------------------
+
+struct SequenceTool {
+    std::string ShapeCode;         // "A" to "M", "S", or "P" for the cutting tool
+    std::string Description;
+    std::array<float, 4> Dims{};   // mm
+    std::string AngleText;         // plain number text, "idx", or empty (provisional "P" line)
+    std::int16_t TypeNumber = 0;   // station type the tool needs
+    std::int16_t Station = 0;      // turret station; 0 none
+    bool operator==(const SequenceTool&) const = default;
+};
+
+struct ProgramSequence {
+    std::string TurretName;
+    std::int16_t TurretNumber = 0;
+    std::vector<SequenceTool> Tools;  // in sequence order
+    bool operator==(const ProgramSequence&) const = default;
+};
+
+// Provisional: every number in print form. Final: the tool's fields as plain texts (dimensions
+// as general decimals, the "P" line with dimensions and angle 0) and the station in print form.
+enum class SequenceForm { Provisional, Final };
+
+std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form);
+bool WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
+// Line 1, then tool lines up to the first whose first item is "******" or empty, or the end of
+// the file. Missing fields read as empty or 0. More than maxTools tool lines: TooMany.
+JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = 32767);
+
+// ---- "Program.usr" ----------------------------------------------------------------------
+
+struct HeaderValue {
+    std::string Key;    // the header field's key
+    std::string Value;  // the text after the line's first comma
+    bool operator==(const HeaderValue&) const = default;
+};
+
+// One line a value, key "," trimmed value, then "******".
+std::vector<std::string> ProgramHeaderLines(const std::vector<HeaderValue>& values);
+bool WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values);
+// Lines up to the first that contains "******" (EndedEarly without one). A line without a comma
+// gives an empty key and the whole line as value. More than maxValues lines: TooMany.
+JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path,
+                                                              std::size_t maxValues = 32767);
+
+}  // namespace tarnivex

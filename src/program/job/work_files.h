@@ -1,0 +1,63 @@
+// The work files of one job in the program directory. Only one job runs at a time, so their
+// names are fixed; every program that writes or reads one takes its name from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnivex {
+
+// Text files handed from the program generator to the later programs (formats: FORMAT.md).
+inline constexpr std::string_view kProgramPathsName = "Program.pth";
+inline constexpr std::string_view kProgramSequenceName = "Program.seq";
+inline constexpr std::string_view kProgramHeaderValuesName = "Program.usr";
+// The post processor opens the header values under this spelling; the lookup ignores case.
+inline constexpr std::string_view kPostHeaderValuesName = "program.usr";
+
+// Working copies of the job's drawing and its side files: stem "." extension.
+inline constexpr std::string_view kMainStem = "Progmain";
+inline constexpr std::string_view kSplitStem = "Progsplt";
+inline constexpr std::string_view kMainDrawingName = "Progmain.drw";
+inline constexpr std::string_view kSplitDrawingName = "Progsplt.drw";
+
+// Output of a rewriting pass over a drawing.
+inline constexpr std::string_view kPassOutputName = "PTemp.tmp";
+
+// The generator's own work files and the result flag of auto-reposition.
+inline constexpr std::string_view kExplodeName = "Explode.tmp";
+inline constexpr std::string_view kPartDrawingName = "Progpart.drw";
+inline constexpr std::string_view kToolingDrawingName = "PITooling.drw";
+inline constexpr std::string_view kBendDrawingName = "Bendtemp.drw";
+inline constexpr std::string_view kAdjustName = "Adjustin.tmp";
+inline constexpr std::string_view kRepositionStem = "Repotemp";
+inline constexpr std::string_view kFinishedFlagName = "Finished.flg";
+
+// The post processor's own files beside them.
+inline constexpr std::string_view kPostFormatName = "Progmain.tmp";
+inline constexpr std::string_view kPostStageProgramName = "ProgPlatino.prg";
+inline constexpr std::string_view kPostSubroutinesName = "progsubs.sub";
+inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.sb1" to "Program.sb3"
+
+// Full paths of the work files of a program directory (which ends in "/", or is empty for the
+// current folder).
+struct WorkFiles {
+    explicit WorkFiles(std::string programDirectory) : Directory(std::move(programDirectory)) {}
+
+    std::string In(std::string_view name) const { return Directory + std::string(name); }
+    std::string ProgramPaths() const { return In(kProgramPathsName); }
+    std::string ProgramSequence() const { return In(kProgramSequenceName); }
+    std::string ProgramHeaderValues() const { return In(kProgramHeaderValuesName); }
+    std::string PostHeaderValues() const { return In(kPostHeaderValuesName); }
+    std::string MainDrawing() const { return In(kMainDrawingName); }
+    std::string SplitDrawing() const { return In(kSplitDrawingName); }
+    std::string PassOutput() const { return In(kPassOutputName); }
+    // "Progmain." extension, "Progsplt." extension.
+    std::string Main(std::string_view extension) const { return In(kMainStem) + "." + std::string(extension); }
+    std::string Split(std::string_view extension) const { return In(kSplitStem) + "." + std::string(extension); }
+    // "Program.sb1" .. "Program.sb3".
+    std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
+
+    std::string Directory;
+};
+
+}  // namespace tarnivex
