@@ -1,6 +1,6 @@
 #include "platform/qt/qt_ui.h"
 
-#include "platform/qt/flood_form.h"
+#include "common/forms/flood_form.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -12,15 +12,6 @@
 #include <QVBoxLayout>
 
 namespace tarnivex {
-
-QString ToQString(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQString(const QString& text) {
-    const QByteArray b = text.toLatin1();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
 
 QtUi::QtUi(QWidget* parent) : parent_(parent) {}
 QtUi::~QtUi() = default;

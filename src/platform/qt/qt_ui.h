@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "common/forms/qt_text.h"
 #include "platform/ui.h"
 
 class QWidget;
 class QProgressBar;
 class QLabel;
-class QString;
 
 namespace tarnivex {
 
@@ -35,9 +35,5 @@ private:
     QProgressBar* bar_ = nullptr;
     QLabel* caption_ = nullptr;
 };
-
-// Single-byte suite text to a Qt string and back (Latin-1 on screen).
-QString ToQString(const std::string& text);
-std::string FromQString(const QString& text);
 
 }  // namespace tarnivex

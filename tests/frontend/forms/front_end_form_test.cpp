@@ -18,7 +18,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/forms/list_fill.h"
+#include "common/forms/list_fill.h"
 #include "platform/files.h"
 
 namespace tarnivex {

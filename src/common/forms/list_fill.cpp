@@ -1,9 +1,9 @@
-#include "frontend/forms/list_fill.h"
+#include "common/forms/list_fill.h"
 
 #include <QComboBox>
 #include <QListWidget>
 
-#include "platform/qt/qt_ui.h"
+#include "common/forms/qt_text.h"
 
 namespace tarnivex {
 

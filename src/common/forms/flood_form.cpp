@@ -1,4 +1,4 @@
-#include "platform/qt/flood_form.h"
+#include "common/forms/flood_form.h"
 
 #include <QLabel>
 #include <QProgressBar>
