@@ -321,4 +321,8 @@ int ReportStartupFailure(Ui& ui, const StartupStatus& status) {
     return 1;
 }
 
+int ReportProgramFailure(Ui& ui, const std::string& program, const std::string& cause) {
+    return ReportStartupFailure(ui, StartupStatus::Failure(program, cause));
+}
+
 }  // namespace tarnivex

@@ -58,5 +58,8 @@ StartupStatus StartSuite(Suite& suite);
 std::string StartupMessage(const StartupStatus& status);
 // Shows that message in one "Tarnivex" box; returns the exit status the program ends with.
 int ReportStartupFailure(Ui& ui, const StartupStatus& status);
+// The same message for what stopped a program outside its start-up checks (out of memory, ...):
+// the cause, and the program's name where a file would be. A FailureReport for RunGuarded.
+int ReportProgramFailure(Ui& ui, const std::string& program, const std::string& cause);
 
 }  // namespace tarnivex

@@ -1,6 +1,9 @@
 #include "platform/ui.h"
 
 #include <chrono>
+#include <exception>
+#include <iostream>
+#include <new>
 #include <thread>
 
 namespace tarnivex {
@@ -35,6 +38,56 @@ void TimedWait(Ui& ui, int milliseconds) {
 MessageAnswer SilentUi::ShowMessage(const Message& message) { return message.defaultButton; }
 
 void SilentUi::WaitForEvents(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+const char* AnswerText(MessageAnswer answer) {
+    switch (answer) {
+        case MessageAnswer::Ok: return "OK";
+        case MessageAnswer::Cancel: return "Cancel";
+        case MessageAnswer::Abort: return "Abort";
+        case MessageAnswer::Retry: return "Retry";
+        case MessageAnswer::Ignore: return "Ignore";
+        case MessageAnswer::Yes: return "Yes";
+        case MessageAnswer::No: return "No";
+    }
+    return "OK";
+}
+
+// "Title: first line", the text's further lines indented under it, then the answer taken.
+MessageAnswer ConsoleUi::ShowMessage(const Message& message) {
+    std::string text = message.title + ": ";
+    bool lineStart = false;
+    for (const char c : message.text) {
+        if (lineStart && c != '\n') text += "    ";
+        text += c;
+        lineStart = c == '\n';
+    }
+    out_ << text << "\n    [answer: " << AnswerText(message.defaultButton) << "]" << std::endl;
+    return message.defaultButton;
+}
+
+int RunGuarded(Ui& ui, const std::string& program, const std::function<int()>& body, const FailureReport& report) {
+    std::string cause;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        cause = "Out Of Memory";
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+        cause = "Unknown Error";
+    }
+    try {
+        const int status = report(ui, program, cause);
+        return status != 0 ? status : 1;
+    } catch (...) {
+        std::cerr << program << ": " << cause << std::endl;
+        return 1;
+    }
+}
+
+void ConsoleUi::WaitForEvents(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

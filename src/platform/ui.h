@@ -2,6 +2,8 @@
 // and timed waits. Programs wire it to Qt (platform/qt/qt_ui.h); tests wire it to a script.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <string>
 
 namespace tarnivex {
@@ -62,5 +64,35 @@ public:
     void WaitForEvents(int milliseconds) override;
     void Beep() override {}
 };
+
+// A Ui for a program that runs without anyone to see its windows: each message box is written
+// to the stream (standard error in the programs) with its title, its text and the answer
+// taken, its default button; progress and beeps are left out.
+class ConsoleUi : public Ui {
+public:
+    explicit ConsoleUi(std::ostream& out) : out_(out) {}
+    MessageAnswer ShowMessage(const Message& message) override;
+    void ShowProgress(const std::string&) override {}
+    void SetProgress(int) override {}
+    void HideProgress() override {}
+    void ProcessEvents() override {}
+    void WaitForEvents(int milliseconds) override;
+    void Beep() override {}
+
+private:
+    std::ostream& out_;
+};
+
+// Caption of a message box button ("OK", "Cancel", ...).
+const char* AnswerText(MessageAnswer answer);
+
+// Shows what stopped a program (`cause`) the way the program reports a failed start, and gives
+// the exit status.
+using FailureReport = std::function<int(Ui& ui, const std::string& program, const std::string& cause)>;
+
+// A program's work with whatever escapes it caught: std::bad_alloc ("Out Of Memory"), another
+// std::exception (its text) or anything else ("Unknown Error") goes to `report`, whose status
+// is returned. Should the report fail too, one line goes to standard error and the status is 1.
+int RunGuarded(Ui& ui, const std::string& program, const std::function<int()>& body, const FailureReport& report);
 
 }  // namespace tarnivex
