@@ -3,11 +3,13 @@
 # packages: quiet when nothing is missing, and a missing package is named with the command to
 # install it, without any attempt to install.
 set -euo pipefail
-setup="$1/scripts/setup"
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+# A copy the unprivileged user can read wherever the checkout is.
+setup="$work/setup"
+cp "$1/scripts/setup" "$setup"
+chmod 755 "$setup"
 
 # A PATH with every command of the machine, except that sudo and apt-get are stand-ins that
 # record their calls.
