@@ -123,6 +123,7 @@ ListFill FillFileList(const Suite& suite, const std::string& group, const std::s
     if (patterns.empty()) return fill;
 
     const std::string path = ProgramDirectoryPath(suite, group, directory);
+    if (path.empty()) return fill;
     for (const auto& entry : ListDirectory(path)) {
         if (entry.isDirectory) continue;
         bool matches = false;

@@ -36,7 +36,8 @@ ListFill FillDirectoryList(const Suite& suite, const std::string& group, const s
 // Drawings and/or programs of a job directory by name without extension, in name order.
 // Kind 1 drawings, 2 programs, 3 both (a drawing and program of one name make one item);
 // another kind lists the files matching `pattern` ("*.prg;*.inf": several patterns, and then a
-// name is listed once). Selection as above, 2 choosing the current name.
+// name is listed once). Selection as above, 2 choosing the current name. A group or directory
+// that names no job directory (ProgramDirectoryPath is empty) lists nothing.
 ListFill FillFileList(const Suite& suite, const std::string& group, const std::string& directory,
                       const std::string& currentName, int selection, int kind, const std::string& pattern);
 

@@ -139,7 +139,14 @@ bool DriveReady(const Suite& suite, const std::string& drive) {
 std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, const std::string& name) {
     const std::string g = TrimBlanks(group);
     const std::string n = TrimBlanks(name);
-    if (HasColon(n)) return WithTrailingSlash(suite.Devices.MapPath(n.substr(0, 2)));
+    if (HasColon(n)) {
+        // A drive entry of a directory list: the root of a drive mapped on this machine.
+        const std::string folder = suite.Devices.DriveFolder(n.substr(0, 2));
+        return folder.empty() ? std::string() : WithTrailingSlash(folder);
+    }
+    // Typed or stored names: one folder inside the machine's job folder, never the job folder
+    // itself or anything beside it.
+    if (!IsPlainName(g) || !IsPlainName(n)) return {};
     return suite.JobRoot + g + "/" + n + "/";
 }
 

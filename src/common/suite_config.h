@@ -44,7 +44,9 @@ bool HasColon(const std::string& text);
 bool DriveReady(const Suite& suite, const std::string& drive);
 
 // Path of a job directory, ending in "/": JobRoot group "/" name "/", or the root of the drive
-// when the name is drive-qualified.
+// when the name is drive-qualified. Empty when the group or the name is not one plain name
+// component (empty, "..", a "/" ...) or the drive is not mapped: such a name names no job
+// directory, and callers find nothing there.
 std::string ProgramDirectoryPath(const Suite& suite, const std::string& group, const std::string& name);
 
 // The number form of text files: a blank (or "-"), the digits, a blank.

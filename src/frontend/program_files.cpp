@@ -95,8 +95,10 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 
 int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
-             const std::string& sourceName, const std::string& destinationDirectory,
-             const std::string& destinationName, int kind, bool move) {
+             const std::string& typedSourceName, const std::string& destinationDirectory,
+             const std::string& typedDestinationName, int kind, bool move) {
+    const std::string sourceName = TrimBlanks(typedSourceName);
+    const std::string destinationName = TrimBlanks(typedDestinationName);
     if (kind < DrawingFiles || kind > DrawingAndProgramFiles) return 0;
     if (!IsPlainName(sourceName) || !IsPlainName(destinationName)) return 0;
     // Replacing a part by itself would delete it first: nothing to do.
@@ -161,6 +163,7 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
 
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name) {
     std::string path = ProgramDirectoryPath(suite, TrimBlanks(group), TrimBlanks(name));
+    if (path.empty()) return false;
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return PathExists(path);
 }

@@ -20,7 +20,8 @@ enum FileKinds : int { DrawingFiles = 1, ProgramFiles = 2, DrawingAndProgramFile
 std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field);
 
 // True when the job folder `name` of the machine group `group` exists (a plain file of that
-// name counts too).
+// name counts too). False for a group or name that is not one plain name (see
+// ProgramDirectoryPath): such a folder is never a job directory.
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
 
 // Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing.
@@ -29,7 +30,8 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
 bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind,
                         std::string* failedFile = nullptr);
 
-// Copies (or moves) the files of a part that `kind` covers to another folder or name, asking
+// Copies (or moves) the files of a part that `kind` covers to another folder or name (both
+// names trimmed of blanks first), asking
 // "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
 // 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted

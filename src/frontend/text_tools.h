@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnivex {
 
@@ -14,18 +15,30 @@ std::string LongText(std::int32_t n);
 // The line with every blank removed; tabs and other characters kept in order.
 std::string RemoveSpaces(const std::string& line);
 
+// Tape control bytes (NUL, DC1 to DC4, SUB, DEL): never part of a block.
+bool IsTapeControl(char c);
+
+// The lines of an NC program's text. Old controls end a line with a lone CR or with CR CR LF
+// as well as with CR LF or LF; a last line without a line end counts.
+std::vector<std::string> SplitProgramLines(const std::string& text);
+
 // The program files below are rewritten through a temporary file beside them, which then
 // replaces the program whole. False when the program cannot be read or the new content cannot
 // be written; the program then keeps its old content.
+//
+// Lines are read as SplitProgramLines splits them and written with CR LF. A tab counts as a
+// blank. A byte-order mark in front of the program stays in front; tape control bytes stay
+// where they stand and are no blocks (a line of them alone is neither numbered nor dropped),
+// and a tape control byte that ended the file still ends it.
 
 // Strips the leading block-number word ("N", "n" and digits) of every line; a block-skip "/"
-// stays in front. Empty lines are kept.
+// with its skip level ("/2") stays in front. Empty lines are kept.
 bool RemoveBlockNumbers(const std::string& file);
 
 // Gives every line a new block number "N" + number (zero-padded to `width`) + blank, from
-// `start` by `step`. Leading empty lines are dropped; a first line beginning with "%" or "O"
-// stays as it is. A numbering that would pass the largest block number (32767) is refused with
-// a message and the file is left unchanged.
+// `start` by `step`, after a block skip ("/N20 ", "/2 N20 "). Leading empty lines are dropped;
+// a first line beginning with "%" or "O" stays as it is. A numbering that would pass the
+// largest block number (32767) is refused with a message and the file is left unchanged.
 bool RenumberProgram(Ui& ui, const std::string& file, int start, int step, int width);
 
 // Removes every blank from every line and drops the lines that end up empty.

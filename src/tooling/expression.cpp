@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -19,7 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // The text a value goes back into the working text with; no value leaves nothing.
-std::string ValueText(const std::optional<double>& v) { return v ? FormatDecimal(*v, -1) : std::string(); }
+std::string TextOf(const std::optional<double>& v) { return v ? FormatDecimal(*v, -1) : std::string(); }
 
 // The argument after a function name: runs over the grammar's characters and ends at the
 // matching ")" or at the first other character outside parentheses. Characters dropped inside
@@ -126,6 +127,17 @@ struct Passes {
         held = 1;
     }
 
+    // The text the value goes back into the working text with. A value whose text carries an
+    // exponent is rounded to 5 decimals first, and kept so.
+    std::string ValueText() {
+        std::string t = TextOf(value1);
+        if (value1 && t.find_first_of("ED") != std::string::npos) {
+            value1 = RoundHalfEven(*value1, 5);
+            t = TextOf(value1);
+        }
+        return t;
+    }
+
     // Scans from `from` to the end or the first character outside the grammar.
     void Scan(const std::string& w, std::size_t from) {
         held = 0;
@@ -166,37 +178,38 @@ struct Passes {
 
 std::optional<double> EvaluateExpression(const std::string& text, ExpressionGrammar grammar) {
     if (text.size() > kLongestText) return std::nullopt;
-    auto rewritten = Rewrite(text, grammar);
+    const auto rewritten = Rewrite(text, grammar);
     if (!rewritten) return std::nullopt;
-    std::string w = std::move(*rewritten);
+    const std::string& w = *rewritten;
+
+    // Groups are worked from the last "(" back to the first; each group's value goes back as
+    // text in its place, and the value slots carry over from one group to the next (an empty
+    // group re-emits the value before it). Walking the text backwards meets every "(" in that
+    // order with its group complete: one pass, a stack of the groups still open, each holding
+    // its text reversed.
     Passes state;
-    for (;;) {
-        std::size_t opens = 0, closes = 0, p = std::string::npos;
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            if (w[i] == '(') {
-                ++opens;
-                p = i;
-            } else if (w[i] == ')') {
-                ++closes;
-            }
+    std::vector<std::string> open(1);
+    for (std::size_t i = w.size(); i-- > 0;) {
+        const char c = w[i];
+        if (c == ')') {
+            open.emplace_back();
+        } else if (c == '(') {
+            if (open.size() == 1) return std::nullopt;  // no ")" after it
+            std::string group(open.back().rbegin(), open.back().rend());
+            open.pop_back();
+            group += ')';
+            state.Scan(group, 0);
+            if (state.failed) return std::nullopt;
+            const std::string value = state.ValueText();
+            open.back().append(value.rbegin(), value.rend());
+        } else {
+            open.back() += c;
         }
-        if (opens != closes) return std::nullopt;
-        std::string left, right;
-        if (p != std::string::npos) {
-            left = w.substr(0, p);
-            const std::size_t close = w.find(')', p);
-            if (close != std::string::npos) right = w.substr(close + 1);
-        }
-        state.Scan(w, p == std::string::npos ? 0 : p + 1);
-        if (state.failed) return std::nullopt;
-        std::string valueText = ValueText(state.value1);
-        if (state.value1 && valueText.find_first_of("ED") != std::string::npos) {
-            state.value1 = RoundHalfEven(*state.value1, 5);
-            valueText = ValueText(state.value1);
-        }
-        w = left + valueText + right;
-        if (opens == 0) break;
     }
+    if (open.size() != 1) return std::nullopt;  // a ")" without its "("
+    state.Scan(std::string(open.front().rbegin(), open.front().rend()), 0);
+    if (state.failed) return std::nullopt;
+    state.ValueText();  // rounds the result as every group's value is rounded
     if (!state.anyRead) return std::nullopt;
     return state.value1;
 }

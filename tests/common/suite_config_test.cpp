@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/file_lists.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "fixtures/scripted_ui.h"
@@ -383,6 +384,24 @@ TEST_F(SaveConfigTest, ConfigurationSpelledOtherwiseIsReplacedInPlace) {
     EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "TARNIVEX.CFG")->at(4), "Alpha");
 }
 
+TEST(SuiteConfigPaths, FileListsStayInsideTheJobDirectory) {
+    TempDir dir;
+    Suite s;
+    s.JobRoot = dir / "jobs/";
+    dir.Write("jobs/PUNCH1/Job/A.drw", "");
+    dir.Write("jobs/PUNCH1/B.drw", "");
+    dir.Write("jobs/C.drw", "");
+    dir.Write("outside/D.drw", "");
+    EXPECT_EQ(FillFileList(s, "PUNCH1", " Job ", "", 0, 1, "").Items, std::vector<std::string>{"A"});
+    for (const char* name : {"../../outside", "../../../outside", "", " ", "..", "Job/..", "Job/../.."}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(FillFileList(s, "PUNCH1", name, "", 1, 1, "").Items.empty());
+        EXPECT_TRUE(FillFileList(s, "PUNCH1", name, "", 1, 4, "*.*").Items.empty());
+    }
+    EXPECT_TRUE(FillFileList(s, "", "PUNCH1", "", 1, 1, "").Items.empty());
+    EXPECT_TRUE(FillFileList(s, "..", "outside", "", 1, 1, "").Items.empty());
+}
+
 TEST(SuiteConfigPaths, ProgramDirectoryPathAndDriveReady) {
     TempDir dir;
     Suite s;
@@ -392,6 +411,22 @@ TEST(SuiteConfigPaths, ProgramDirectoryPathAndDriveReady) {
     s.Devices.SetDrive("A:", floppy);
     EXPECT_EQ(ProgramDirectoryPath(s, " PUNCH1 ", " Job 7 "), "/jobs/PUNCH1/Job 7/");
     EXPECT_EQ(ProgramDirectoryPath(s, "COMBI1", "A: [Floppy Disk]"), floppy + "/");
+
+    EXPECT_EQ(ProgramDirectoryPath(s, "PUNCH1", "a:"), floppy + "/");
+
+    // Names that would leave the machine's job folder, or name the job folder itself, name no
+    // job directory; so do drives this machine has not mapped.
+    struct Refused {
+        const char* group;
+        const char* name;
+    };
+    const Refused refused[] = {
+        {"PUNCH1", "../../../outside"}, {"PUNCH1", ".."},   {"PUNCH1", ""},          {"PUNCH1", "   "},
+        {"PUNCH1", "Job 7/Sub"},         {"PUNCH1", "Job\\7"}, {"PUNCH1", "Jo*"},   {"PUNCH1", "Job\t7"},
+        {"..", "Job 7"},                 {"", "Job 7"},      {"PUNCH1/x", "Job 7"},  {"PUNCH1", "C:"},
+        {"PUNCH1", "..:x"},              {"PUNCH1", "/e:"},
+    };
+    for (const auto& r : refused) EXPECT_EQ(ProgramDirectoryPath(s, r.group, r.name), "") << r.group << "|" << r.name;
 
     EXPECT_FALSE(DriveReady(s, ""));
     EXPECT_TRUE(DriveReady(s, "A:"));

@@ -223,6 +223,19 @@ TEST_F(ProgramFilesTest, EmptySourceClearsTheAgreedDestination) {
     EXPECT_TRUE(Files(jobB).empty());
 }
 
+TEST_F(ProgramFilesTest, NamesAreTrimmedOfBlanks) {
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, " Part ", jobB, "  New  ", ProgramFiles), 1);
+    EXPECT_EQ(Files(jobB), (Names{"New.inf", "New.prg", "New.rpt", "New.stp"}));
+    // The conflict question names the trimmed name too.
+    EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, "Other ", jobB, " New", ProgramFiles), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "\"New\" Already Exists !\n\nOverwrite It ?");
+    EXPECT_EQ(Files(jobB), (Names{"New.prg"}));
+    EXPECT_EQ(dir.Read("PUNCH1/Job B/New.prg"), "o");
+    EXPECT_EQ(CopyProgramFiles(ui, stem, jobA, "Part", jobB, "   ", DrawingFiles), 0);
+}
+
 TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefused) {
     dir.Write("PUNCH1/Part.drw", "outside");
     for (const char* bad : {"../Part", "*", "Pa?t", ""}) {
@@ -269,7 +282,12 @@ TEST(DirectoryGroupExistsTest, FolderOrFileInTheMachinesJobFolder) {
     const std::vector<Case> cases = {
         {"PUNCH1", "Job 7", true},  {" PUNCH1 ", "  Job 7 ", true}, {"punch1", "JOB 7", true},
         {"PUNCH1", "Notes", true},  {"PUNCH1", "Job 8", false},     {"COMBI1", "Job 7", false},
+        // Existing folders, but none of them a job directory of the group.
+        {"PUNCH1", "", false},      {"PUNCH1", "  ", false},        {"PUNCH1", "../../outside", false},
+        {"PUNCH1", "..", false},    {"PUNCH1", "Job 7/..", false},  {"", "PUNCH1", false},
+        {"..", "jobs", false},
     };
+    MakeDirectories(dir / "outside");
     for (const auto& c : cases)
         EXPECT_EQ(DirectoryGroupExists(suite, c.group, c.name), c.exists) << c.group << "/" << c.name;
 }

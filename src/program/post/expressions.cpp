@@ -130,7 +130,7 @@ std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& ban
     return out;
 }
 
-FormatFlags WordFunction(const std::string& keywords, PostValue& value) {
+FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where) {
     std::string kw = ToUpper(keywords);
     const std::string all = kw;
     auto take = [&kw](const char* k) {
@@ -174,6 +174,10 @@ FormatFlags WordFunction(const std::string& keywords, PostValue& value) {
     if (pAt != std::string::npos) {
         const std::size_t end = (dAt != std::string::npos && dAt > pAt) ? dAt : kw.size();
         const int width = IntegerPart(LeadingNumber(kw.substr(pAt + 1, end - pAt - 1)));
+        // No control takes a word that long; a typing slip here would fill the memory.
+        if (width > kLargestFormatWidth)
+            AbortPost(where + " : FORMAT width P" + std::to_string(width) + " is beyond " +
+                      std::to_string(kLargestFormatWidth));
         const std::string t = value.AsText();
         const auto point = t.find('.');
         const std::string rest = point == std::string::npos ? "" : t.substr(point);

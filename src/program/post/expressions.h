@@ -58,8 +58,10 @@ struct FormatFlags {
     bool nop = false;  // the value is not written
 };
 
-// Formats the value by the keywords ("D3", "P4", "NTZ", "ABS", "MAX(3)", ...).
-FormatFlags WordFunction(const std::string& keywords, PostValue& value);
+// Formats the value by the keywords ("D3", "P4", "NTZ", "ABS", "MAX(3)", ...). A width "P"
+// beyond kLargestFormatWidth stops the run, naming the definition line `where`.
+inline constexpr int kLargestFormatWidth = 32;
+FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where);
 
 // Carries out a "[SET=" text such as "P1=5 P2=P1 M5=3 V7=P10".
 void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, const std::string& where);

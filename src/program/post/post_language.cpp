@@ -255,7 +255,7 @@ void PostInterpreter::ApplyFormat(const WordLine& line, PostValue& value) {
     if (!line.formatClosed) {
         AbortPost("Reserved Word - end of FORMAT expression ] not found in file " + words_->Name());
     }
-    flags_ = WordFunction(line.format, value);
+    flags_ = WordFunction(line.format, value, line.text);
 }
 
 void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,

@@ -91,11 +91,11 @@ TEST(PostExpressions, FormatKeywordsOfThePart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keywords);
         PostValue v = c.in;
-        WordFunction(c.keywords, v);
+        WordFunction(c.keywords, v, "w");
         EXPECT_EQ(v.AsText(), c.out);
     }
     PostValue v = PostValue::Number(0);
-    const FormatFlags flags = WordFunction("NTZNOPD3", v);
+    const FormatFlags flags = WordFunction("NTZNOPD3", v, "w");
     EXPECT_TRUE(flags.ntz);
     EXPECT_TRUE(flags.nop);
     EXPECT_EQ(v.AsText(), "0.000");

@@ -110,6 +110,20 @@ TEST(PostWords, OutOfRangeRegistersStopWithTheLine) {
     }
 }
 
+TEST(PostWords, FormatWidthBeyondAnyControlStopsWithTheLine) {
+    Language lang({"W=TRUE", "[WIDE]", "******", "Z"}, {"WIDE [P1][CONV=N][FORMAT=P32]"});
+    lang.banks.P[1] = 7;
+    EXPECT_EQ(lang.Block("W"), Lines{"N" + std::string(31, '0') + "7"});
+    for (const char* width : {"P33", "P99999999", "P2147483647", "D2P99999999999"}) {
+        SCOPED_TRACE(width);
+        const std::string line = std::string("WIDE [P1][CONV=N][FORMAT=") + width + "]";
+        Language wide({"W=TRUE", "[WIDE]", "******", "Z"}, {line});
+        const std::string digits = std::string(width).substr(std::string(width).find('P') + 1);
+        EXPECT_EQ(AbortText(wide, "W"),
+                  line + " : FORMAT width P" + (digits.size() > 10 ? "2147483647" : digits) + " is beyond 32");
+    }
+}
+
 TEST(PostBlocks, SpacesAndEmptyLines) {
     Language lang({"SPACES=TRUE", "G00 X  Y", "-9999", "[XPOS]  Y", "G00 X  Y", "A{B}C", "45\xB0 \xACX", "END \xE2", "******", "Z"},
                   {"XPOS [P10][CONV=X]"});

@@ -153,6 +153,14 @@ std::string AbortOf(JobFolder& job) {
     return job.ui.messages[0].text;
 }
 
+TEST(PostRunJob, FormatWidthBeyondAnyControlStopsTheRun) {
+    JobFolder job;
+    const std::string line = "BLOCK_NUMBER1 [P1][CONV=N][FORMAT=P2147483647]";
+    job.dir.WriteLines(
+        "data/Data/TEST.wrd", {line, "CUST [V1][CONV=*]", "NAME [S2][CONV=*]", "JOB [S1][CONV=*]", "TURRET [S13][CONV=*]"});
+    EXPECT_EQ(AbortOf(job), line + " : FORMAT width P2147483647 is beyond 32\n\nProgram Aborted");
+}
+
 TEST(PostRunJob, MissingFilesStopInOrderNamingTheFile) {
     const char* const files[] = {"prog/Program.seq", "prog/Program.pth", "data/Data/TEST.pst", "data/Data/TEST.wrd",
                                  "prog/Progmain.drw", "data/Data/TEST.tme", "prog/Program.usr"};
