@@ -2,7 +2,7 @@
 // current material with its tool library.
 #include <string>
 
-#include "common/material_load.h"
+#include "material/material_load.h"
 #include "common/suite.h"
 #include "common/suite_config.h"
 #include "fuzz_support.h"

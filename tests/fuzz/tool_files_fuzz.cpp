@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "tooling/tool_library.h"
-#include "tooling/tool_records.h"
+#include "common/tool_records.h"
 
 using namespace tarnivex;
 
