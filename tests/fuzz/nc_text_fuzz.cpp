@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SilentUi ui;
 
     fuzz::WriteFile(dir + "STRIP.nc", program);
-    RemoveBlockNumbers(dir, dir + "STRIP.nc");
+    RemoveBlockNumbers(dir + "STRIP.nc");
     fuzz::WriteFile(dir + "NUMBER.nc", program);
-    RenumberProgram(ui, dir, dir + "NUMBER.nc", 10, 10, 4);
-    RenumberProgram(ui, dir, dir + "NUMBER.nc", 1, 1, 0);
+    RenumberProgram(ui, dir + "NUMBER.nc", 10, 10, 4);
+    RenumberProgram(ui, dir + "NUMBER.nc", 1, 1, 0);
     fuzz::WriteFile(dir + "SPACES.nc", program);
-    RemoveSpacesFromFile(dir, dir + "SPACES.nc");
+    RemoveSpacesFromFile(dir + "SPACES.nc");
     RemoveSpaces(std::string(program));
     return 0;
 }
