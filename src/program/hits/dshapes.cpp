@@ -230,11 +230,6 @@ void PutLeadOut(PassOutput& output, const DrawingEntity& shape, std::int16_t sid
     Put(output, lead);
 }
 
-void PutReversedArc(PassOutput& output, DrawingEntity& arc) {
-    BindEntity(arc, output.Run.Bind);
-    ReverseArcEntity(arc, output.Run.Bind);
-    Put(output, arc);
-}
 
 // Hits along a nibbled stroke: the arc's counted on the tool's path and rounded down, the
 // flat's truncated towards zero.
@@ -333,6 +328,9 @@ void ProfileSingleDCounterClockwise(PassOutput& output, DrawingEntity& shape) {
     PutLeadOut(output, shape, q);
 }
 
+// The clockwise profiles write their outline reversed. Reversal binds a record again from its
+// own fields, so binding it before or after as well would change nothing (a cut outline's arc
+// has no tool angle for the reversal to carry), and the end action is no field of binding's.
 void ProfileSingleDClockwise(PassOutput& output, DrawingEntity& shape) {
     if (LeftOut(output, shape, OutlineFault(shape))) return;
     const SingleDCorners g = SingleDGeometry(shape);
@@ -340,11 +338,12 @@ void ProfileSingleDClockwise(PassOutput& output, DrawingEntity& shape) {
 
     PutLeadIn(output, shape, static_cast<std::int16_t>(-q));
     DrawingEntity arc = ArcRecord(shape, g.T, g.S, g.Start, g.Sweep, shape.Side);
-    PutReversedArc(output, arc);
+    ReverseArcEntity(arc, output.Run.Bind);
+    AppendOutputRecord(output, arc);
     DrawingEntity flat = LineRecord(shape, g.S, g.T, q);
     ReverseLineEntity(flat, output.Run.Bind);
     if (!HasLeadOut(shape)) CopyEndAction(shape.EndAction, flat.EndAction);
-    Put(output, flat);
+    AppendOutputRecord(output, flat);
     PutLeadOut(output, shape, static_cast<std::int16_t>(-q));
 }
 
@@ -394,22 +393,21 @@ void ProfileDoubleDClockwise(PassOutput& output, DrawingEntity& shape) {
     if (LeftOut(output, shape, OutlineFault(shape))) return;
     const DoubleDCorners g = DoubleDGeometry(shape);
     const std::int16_t q = LineSide(shape.Side, TurningSense(output));
-    const BindContext& bind = output.Run.Bind;
 
     PutLeadIn(output, shape, static_cast<std::int16_t>(-q));
     DrawingEntity flat1 = LineRecord(shape, g.Z, g.S, q);
-    ReverseLineEntity(flat1, bind);
-    Put(output, flat1);
+    ReverseLineEntity(flat1, output.Run.Bind);
+    AppendOutputRecord(output, flat1);
     DrawingEntity arc2 = ArcRecord(shape, g.V, g.Z, g.Start2, g.Sweep2, shape.Side);
-    PutReversedArc(output, arc2);
+    ReverseArcEntity(arc2, output.Run.Bind);
+    AppendOutputRecord(output, arc2);
     DrawingEntity flat2 = LineRecord(shape, g.U, g.V, q);
-    ReverseLineEntity(flat2, bind);
-    Put(output, flat2);
+    ReverseLineEntity(flat2, output.Run.Bind);
+    AppendOutputRecord(output, flat2);
     DrawingEntity arc1 = ArcRecord(shape, g.S, g.U, g.Start1, g.Sweep1, shape.Side);
-    BindEntity(arc1, bind);
-    ReverseArcEntity(arc1, bind);
+    ReverseArcEntity(arc1, output.Run.Bind);
     if (!HasLeadOut(shape)) CopyEndAction(shape.EndAction, arc1.EndAction);
-    Put(output, arc1);
+    AppendOutputRecord(output, arc1);
     PutLeadOut(output, shape, static_cast<std::int16_t>(-q));
 }
 

@@ -191,6 +191,15 @@ TEST_F(DShapes, ClockwiseProfilesAreReversedWithTheirSideCodes) {
     ExpectArc(two[3], 36.87, -73.74, 10, 0, 1);
     ExpectAt(two[3].Points(3), 8, -6);
 
+    // Reversed records are bound: binding them again changes nothing.
+    for (const auto* records : {&one, &two}) {
+        for (DrawingEntity e : *records) {
+            const DrawingEntity written = e;
+            BindEntity(e, run.Bind);
+            EXPECT_EQ(e, written);
+        }
+    }
+
     // A flat of length 0 travelled clockwise points the other way.
     const auto flat0 = Split(SplitSingleDShape, SingleD(10, 20));
     ASSERT_EQ(flat0.size(), 2u);
