@@ -102,6 +102,54 @@ bool Generate(const std::string& path, long records, const BindContext& bind) {
     return file.Close();
 }
 
+// Single-D and double-D shapes, cut (some with leads) and nibbled (inside, outside, or one hit
+// of a D punch), the way ProcessShapes meets them.
+bool GenerateDShapes(const std::string& path, long records, const BindContext& bind) {
+    DrawingFile file;
+    if (!file.Open(path, DrawingFile::Mode::Create)) return false;
+    DrawingHeader header;
+    ClearEntity(header);
+    header.Tag = kHeaderCurrentForm;
+    header.EndsInside = bind.DirectionOption;
+    header.RecordCount = static_cast<std::int32_t>(records);
+    if (!file.Write(1, header)) return false;
+    DrawingEntity e;
+    for (long n = 2; n <= records; ++n) {
+        ClearEntity(e);
+        const float x = static_cast<float>(n % 1000), y = static_cast<float>(n / 1000);
+        const bool single = n % 2 == 0;
+        e.EntityCode = single ? kCodeSingleD : kCodeDoubleD;
+        e.Points(4) = {x, y};
+        e.Params(1) = 20;
+        e.Params(2) = single ? 30 : 24;
+        e.Params(3) = 2;
+        e.Params(10) = static_cast<float>(n % 360);
+        switch (n / 2 % 4) {
+        case 0:
+            e.Tool = Tool("P", 1);
+            e.Side = 1;
+            break;
+        case 1:
+            e.Tool = Tool("P", 1);
+            e.Side = -1;
+            e.LeadIn = {1, 5, 90, 0};
+            e.LeadOut = {1, 5, 0, 0};
+            break;
+        case 2:
+            e.Tool = Tool("A", 10);
+            e.Side = n % 3 == 0 ? 1 : -1;
+            break;
+        default:
+            e.Tool = Tool(single ? "G" : "H", 10);
+            e.Side = -1;
+            break;
+        }
+        BindEntity(e, bind);
+        if (!file.Write(static_cast<std::int32_t>(n), e)) return false;
+    }
+    return file.Close();
+}
+
 // A plain copy: the file's bytes read and written in large blocks.
 bool PlainCopy(const std::string& from, const std::string& to) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -198,6 +246,36 @@ int main(int argc, char** argv) {
     }
     std::printf("peak memory: %ld kB after a tenth of the records, %ld kB after all\n", peakSmall,
                 PeakKilobytes());
+
+    // D shapes alone: ProcessShapes against a plain copy of what it writes.
+    if (status == 0 && GenerateDShapes(master, records, run.Bind)) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            std::filesystem::copy_file(master, drawing,
+                                       std::filesystem::copy_options::overwrite_existing);
+            const auto start = Clock::now();
+            const PassStatus done = ProcessShapes(run, drawing);
+            best = std::min(best, Seconds(start));
+            if (!done) {
+                std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Cause.c_str());
+                status = 1;
+            }
+        }
+        double copySeconds = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            if (!PlainCopy(drawing, copy)) status = 1;
+            copySeconds = std::min(copySeconds, Seconds(start));
+        }
+        const double ratio = best / copySeconds;
+        std::printf("%ld D shapes: output %.1f MB, plain copy %.3f s, ProcessShapes %.3f s, "
+                    "pass/copy %.2f%s\n",
+                    records, static_cast<double>(std::filesystem::file_size(drawing)) / 1e6,
+                    copySeconds, best, ratio, ratio > 3 ? "  (above 3)" : "");
+    } else if (status == 0) {
+        std::fprintf(stderr, "cannot write %s\n", master.c_str());
+        status = 1;
+    }
     std::filesystem::remove_all(dir);
     return status;
 }

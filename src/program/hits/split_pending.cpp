@@ -13,12 +13,6 @@ void KeepAsDrawn(PassOutput& output, const DrawingEntity& entity, const char* fa
 }
 }  // namespace
 
-void SplitSingleDShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "single-D");
-}
-void SplitDoubleDShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "double-D");
-}
 void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "obround");
 }

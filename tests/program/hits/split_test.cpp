@@ -188,8 +188,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         const char* family;  // nullptr: nothing is written
     };
     const Case cases[] = {
-        {kCodeSingleD, square, "single-D"},
-        {kCodeDoubleD, square, "double-D"},
         {kCodeObround, square, "obround"},
         {kCodeRadRect, square, "rad-rect"},
         {kCodeRectangle, square, "rectangle"},
