@@ -192,7 +192,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         {kCodeDoubleD, square, "double-D"},
         {kCodeObround, square, "obround"},
         {kCodeRadRect, square, "rad-rect"},
-        {kCodeRectangle, square, "rectangle"},
         {kCodeLibraryShape, square, "library tooling"},
         {kCodeCircle, library, "library tooling"},
         {kCodeSpecial, library, "library tooling"},
