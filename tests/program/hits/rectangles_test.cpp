@@ -14,7 +14,9 @@
 
 namespace tarnivex {
 // Readable failures for the fields compared below.
-[[maybe_unused]] static void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+[[maybe_unused]] static void PrintTo(const Point& p, std::ostream* os) {
+    *os << "(" << p.X << ", " << p.Y << ")";
+}
 [[maybe_unused]] static void PrintTo(const EndAction& a, std::ostream* os) {
     *os << "{action " << a.Action << ", " << a.Value << "}";
 }
@@ -463,11 +465,13 @@ TEST_F(RectangleShapes, ProfileFromLeadWritesLeadStrokesAndPutsTheEndActionLast)
         shape.LeadOut = {c.out, 10, 315, 0};
         std::vector<DrawingEntity> want;
         // The lead keeps its own length and direction, not those of its rounded points.
-        if (c.in == 1) want.push_back(Line(shape, {57.0711f, 7.0711f}, {50, 0}, 10, 225, 1, cutter));
+        if (c.in == 1)
+            want.push_back(Line(shape, {57.0711f, 7.0711f}, {50, 0}, 10, 225, 1, cutter));
         for (int k = 0; k < 5; ++k)
             want.push_back(Line(shape, outline[k], outline[(k + 1) % 5], lengths[k],
                                 directions[k], 1, cutter));
-        if (c.out == 1) want.push_back(Line(shape, {50, 0}, {57.0711f, -7.0711f}, 10, 315, 1, cutter));
+        if (c.out == 1)
+            want.push_back(Line(shape, {50, 0}, {57.0711f, -7.0711f}, 10, 315, 1, cutter));
         want.back().EndAction = shape.EndAction;
 
         const auto out = Profile(shape, 1, true);
