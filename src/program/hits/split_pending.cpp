@@ -19,9 +19,6 @@ void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
 void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rad-rect");
 }
-void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "rectangle");
-}
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "library tooling");
 }

@@ -190,7 +190,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
     const Case cases[] = {
         {kCodeObround, square, "obround"},
         {kCodeRadRect, square, "rad-rect"},
-        {kCodeRectangle, square, "rectangle"},
         {kCodeLibraryShape, square, "library tooling"},
         {kCodeCircle, library, "library tooling"},
         {kCodeSpecial, library, "library tooling"},
