@@ -15,7 +15,7 @@
 #include "frontend/send_program.h"
 #include "platform/serial_termios.h"
 #include "platform/ui.h"
-#include "sim_control.h"
+#include "fixtures/sim_control.h"
 
 namespace {
 
