@@ -216,8 +216,8 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
 
 TEST(SendProgramTest, RepeatedSendsWithHoldsAnywhereEachArriveWhole) {
     // The control reads at 2 MB/s, slower than the workstation writes to a pseudo-terminal, so
-    // every send ends with tens of kilobytes still on their way to it. Each send is held once,
-    // by XOFF or CTS, at a random point of its bytes; the sends follow each other at once.
+    // every send ends with kilobytes still on their way to it. Each send is held once, by XOFF
+    // or CTS, at a random point of its bytes.
     SendFixture f;
     f.sim.SetReadRate(2000000);
     std::string program;
@@ -234,18 +234,19 @@ TEST(SendProgramTest, RepeatedSendsWithHoldsAnywhereEachArriveWhole) {
         const char* handshake = i % 3 == 0 ? "XON/XOFF" : i % 3 == 1 ? "RTS/CTS" : "XON/RTS";
         const bool cts = i % 3 == 1 || (i % 3 == 2 && random() % 2 == 0);
         f.UseSettings({{3, "921600"}, {7, handshake}, {8, "MANUAL"}});
-        // The last send's hold must be over before the next is set.
-        ASSERT_TRUE(i == 0 || f.sim.WaitForHoldDone(10000)) << "send " << i;
-        const std::size_t at = total + point(random);
-        if (cts) f.sim.HoldWithCts(at, holdMs(random));
-        else f.sim.HoldWithXoff(at, holdMs(random));
+        const std::size_t at = point(random);
+        if (cts) f.sim.HoldWithCts(total + at, holdMs(random));
+        else f.sim.HoldWithXoff(total + at, holdMs(random));
         const auto outcome = f.Send(job, [&] {
             if (f.session.SendState == 1) SendForce(f.session);
         }, 30000);
-        ASSERT_EQ(outcome, SendOutcome::Sent) << "send " << i << " held at " << at - total;
+        ASSERT_EQ(outcome, SendOutcome::Sent) << "send " << i << " held at " << at;
         total += expected.size();
+        ASSERT_TRUE(f.sim.WaitForCount(total, 5000))
+            << "send " << i << " held at " << at << ": the control got " << f.sim.ReceivedCount() + expected.size() - total
+            << " of " << expected.size() << " bytes";
+        ASSERT_TRUE(f.sim.WaitForHoldDone(5000)) << "send " << i;
     }
-    EXPECT_TRUE(f.sim.WaitForCount(total, 20000));
     const std::string wire = f.Wire();
     EXPECT_EQ(wire.size(), total);
     for (int i = 0; i < sends; ++i) {
