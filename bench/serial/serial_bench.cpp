@@ -2,7 +2,8 @@
 // whether the control received exactly the program with its framing, the bytes per second
 // against the line's rate, and the processor time of the sending thread: with the line free,
 // with the control holding it for 2 s by XOFF and by CTS (the sender's share of a core during
-// the hold, goal under 1%), and with the control reading at the line's rate.
+// the hold, goal under 1%, against a loop that only sleeps), and with the control reading at the
+// line's rate.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -40,6 +41,13 @@ double CpuMs(clockid_t clock) {
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Counts the passes the send gives the window, as a window's event loop would see them.
+class CountingUi : public SilentUi {
+public:
+    void ProcessEvents() override { ++passes; }
+    std::atomic<long> passes{0};
+};
 
 enum class Hold { None, Xoff, Cts };
 
@@ -86,17 +94,19 @@ void Measure(const Run& run, const std::string& folder, const std::string& progr
     // The sender's processor time over the hold, read from the control's thread.
     clockid_t sender{};
     pthread_getcpuclockid(pthread_self(), &sender);
+    CountingUi ui;
     std::atomic<double> holdCpu0{0}, holdCpu1{0};
     std::atomic<Clock::rep> holdT0{0}, holdT1{0};
+    std::atomic<long> passes0{0}, passes1{0};
     sim.OnHold([&](bool held) {
         (held ? holdCpu0 : holdCpu1) = CpuMs(sender);
         (held ? holdT0 : holdT1) = Clock::now().time_since_epoch().count();
+        (held ? passes0 : passes1) = ui.passes.load();
     });
     constexpr int holdMs = 2000;
     if (run.hold == Hold::Xoff) sim.HoldWithXoff(100000, holdMs);
     if (run.hold == Hold::Cts) sim.HoldWithCts(100000, holdMs);
 
-    SilentUi ui;
     SendForce(session);
     SendJob job{"BENCH", "BENCH", path, static_cast<std::int32_t>(program.size())};
     const double cpu0 = ProcessCpuMs(), thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -132,8 +142,22 @@ void Measure(const Run& run, const std::string& folder, const std::string& progr
         const double used = holdCpu1 - holdCpu0;
         std::printf("  sender CPU in the hold  %.2f ms over %.0f ms = %.3f%% of a core (goal under 1%%)\n", used, ms,
                     100.0 * used / ms);
+        std::printf("  window passes in it     %ld (%.0f a second)\n", passes1 - passes0,
+                    static_cast<double>(passes1 - passes0) * 1000.0 / ms);
     }
     std::fflush(stdout);
+}
+
+// What a thread that only sleeps 10 ms at a time costs on this machine: the floor under any
+// wait that serves the window every 10 ms.
+void MeasureSleepFloor() {
+    const double cpu0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const auto t0 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::seconds(2)) ::usleep(10000);
+    const double used = CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    const double ms = Ms(Clock::now() - t0);
+    std::printf("A loop that only sleeps 10 ms at a time: %.2f ms over %.0f ms = %.3f%% of a core\n", used, ms,
+                100.0 * used / ms);
 }
 
 }  // namespace
@@ -146,6 +170,7 @@ int main() {
         program += "N" + std::to_string(n) + " G01 X" + std::to_string(n % 2500) + ".125 Y" + std::to_string(n % 1250) + ".5\r\n";
     program.resize(1000000);
     program.resize(program.rfind('\n') + 1);  // whole lines
+    MeasureSleepFloor();
     Measure({"1 MB program, line free", Hold::None}, folder, program);
     Measure({"1 MB program, the control holds the line with XOFF for 2 s after 100 KB", Hold::Xoff}, folder, program);
     Measure({"1 MB program, the control holds the line with CTS for 2 s after 100 KB", Hold::Cts}, folder, program);
