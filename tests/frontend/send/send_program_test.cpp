@@ -315,21 +315,25 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
     }
 }
 
-TEST(SendProgramTest, TheSampleLineSettingsSendAgainAndAgain) {
-    // 7 data bits and even parity: a pseudo-terminal keeps neither, which is no error there.
-    SendFixture f;
-    f.UseSettings({{3, "9600"}, {4, "E"}, {5, "7"}, {6, "2"}, {7, "XON/XOFF"}, {8, "MANUAL"}});
-    std::string wire;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(f.Send(f.Program("PART7", kProgram), [&] {
-            if (f.session.SendState == 1) SendForce(f.session);
-        }),
-                  SendOutcome::Sent)
-            << i;
-        wire += "..N10 G00\r\nN20 X1\r\n%";
+TEST(SendProgramTest, SevenBitsWithParitySendAgainAndAgain) {
+    // A pseudo-terminal keeps neither 7 data bits nor parity, which is no error there. Asked
+    // again for exactly the same (no XON/XOFF to switch between waiting and sending), it changes
+    // nothing at all and the C library reports that as a failure.
+    for (const char* handshake : {"XON/XOFF", "RTS/CTS", ""}) {
+        SendFixture f;
+        f.UseSettings({{3, "9600"}, {4, "E"}, {5, "7"}, {6, "2"}, {7, handshake}, {8, "MANUAL"}});
+        std::string wire;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(f.Send(f.Program("PART7", kProgram), [&] {
+                if (f.session.SendState == 1) SendForce(f.session);
+            }),
+                      SendOutcome::Sent)
+                << handshake << " " << i;
+            wire += "..N10 G00\r\nN20 X1\r\n%";
+        }
+        EXPECT_EQ(f.Wire(), wire) << handshake;
+        EXPECT_TRUE(f.ui.messages.empty()) << handshake;
     }
-    EXPECT_EQ(f.Wire(), wire);
-    EXPECT_TRUE(f.ui.messages.empty());
 }
 
 TEST(SendProgramTest, RaskinControlGivesTheGoAheadAfterTheHeaderAndEveryBlock) {
