@@ -187,9 +187,9 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
     termios t{};
     if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) return fail(ErrnoText(errno));
     SetLineAttributes(t, *settings, options.handshake);
-    // A device that takes only some settings may still report success; one that takes none of
-    // the changes (a pseudo-terminal asked again for parity it cannot keep) reports EINVAL.
-    // What it took is read back and compared either way.
+    // A device that takes only some settings may still report success, and the C library
+    // reports EINVAL when a pseudo-terminal turns 7 bits with parity back into 8 without, at
+    // least when nothing else changed. What the device took is read back and compared either way.
     const bool set = ::tcsetattr(fd, TCSANOW, &t) == 0;
     const int setError = errno;
     if (!set && setError != EINVAL) return fail(ErrnoText(setError));
