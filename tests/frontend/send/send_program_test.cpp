@@ -273,7 +273,7 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
     };
     for (const Case& c : cases) {
         SendFixture f;
-        f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 100"}});
+        f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
         f.session.DrainTimeOut = std::chrono::milliseconds(300);
         if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
         const bool cts = std::string(c.handshake) == "RTS/CTS";
@@ -302,7 +302,7 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
         EXPECT_EQ(f.session.SendState, 0) << c.what;
         EXPECT_EQ(f.Wire(), "") << c.what;
         if (c.outcome == SendOutcome::Failed) {
-            EXPECT_GE(ms, 100 + 300) << c.what;
+            EXPECT_GE(ms, 300 + 300) << c.what;
             ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
             EXPECT_EQ(f.ui.messages[0].text,
                       "Program PART7 Was Not Sent Whole !\n\nCOM3 still held 20 characters 0.3 seconds after the last "

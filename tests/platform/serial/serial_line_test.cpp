@@ -214,16 +214,20 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
         EXPECT_EQ(sim.WaitForQuiet(100), 2 * payload.size());
     }
     {
+        // The control has (nearly) stopped reading: what the device still holds is dropped
+        // (the far end's own 4 KB that it has taken but not read yet stay).
         test::SimControl sim;
-        sim.SetReadRate(2000000);
+        sim.SetReadRate(1);
         TermiosSerialLine line;
         ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
-        WriteOut(line, payload);
+        const std::string small = payload.substr(0, 8000);
+        WriteOut(line, small);
         line.CloseDiscarding();
         EXPECT_FALSE(line.IsOpen());
+        sim.SetReadRate(0);
         const std::size_t got = sim.WaitForQuiet(200);
-        EXPECT_LT(got, payload.size());
-        EXPECT_TRUE(sim.Received() == payload.substr(0, got));
+        EXPECT_LT(got, small.size());
+        EXPECT_TRUE(sim.Received() == small.substr(0, got));
     }
 }
 
