@@ -17,6 +17,21 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOutputLimit = 64;       // characters the writer lets wait in the output queue
 constexpr int kSendingThreshold = 128; // receive events while sending come per this many bytes
 
+// "30", "0.2": seconds to a tenth.
+std::string SecondsText(std::chrono::milliseconds t) {
+    const auto tenths = t.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+// The time the bytes take on the line: start bit, data bits, parity bit, stop bits each.
+Clock::duration LineTime(const std::string& lineSettings, int bytes) {
+    const auto l = ParseLineSettings(lineSettings);
+    if (!l || bytes <= 0) return Clock::duration::zero();
+    const int bits = 1 + l->dataBits + (l->parity == 'N' ? 0 : 1) + l->stopBits;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(bytes) * bits / l->baud));
+}
+
 // One pass of window and line events, waiting up to the milliseconds for the line.
 void Idle(SendSession& s, Ui& ui, int milliseconds) {
     ui.ProcessEvents();
@@ -60,7 +75,7 @@ void RaskinHandshake(SendSession& s, Ui& ui) {
 }
 
 SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
-    s.Comms.Close();
+    s.Comms.CloseDiscarding();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
     Tell(ui, text, true);
@@ -203,7 +218,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     for (;;) {
         ui.ProcessEvents();
         if (s.Aborted) {
-            s.Comms.Close();
+            s.Comms.CloseDiscarding();
             s.Comms.SetEventHandler(nullptr);
             s.SendState = 0;
             s.Display.ForceVisible = false;
@@ -267,17 +282,31 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
         CountSendProgress(s, ui);
     }
 
-    // 10. End of program; what is queued goes out before the port closes.
+    // 10. End of program. The send is complete only once every byte has left the line: a
+    // line still holding some well after the last should have gone is a failure, not a send.
     s.SendState = 3;
     SendString(s, ui, c.EndOfProgram);
     SendPause(s, ui, c.DelayAfterEnd);
-    while (!s.Aborted && s.Comms.OutBufferCount() > 0) Idle(s, ui, 10);
+    const int held = s.Comms.OutBufferCount();
+    const auto deadline = Clock::now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
+    while (!s.Aborted && s.Comms.OutBufferCount() > 0 && Clock::now() < deadline) Idle(s, ui, 10);
+    const int left = s.Comms.OutBufferCount();
     const bool aborted = s.Aborted;
-    s.Comms.Close();
+    if (aborted || left > 0) s.Comms.CloseDiscarding();
+    else s.Comms.Close();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
     EndSendProgress(s, ui);
-    return aborted ? SendOutcome::Aborted : SendOutcome::Sent;
+    if (aborted) return SendOutcome::Aborted;
+    if (left > 0) {
+        Tell(ui,
+             "Program " + job.Name + " Was Not Sent Whole !\n\nCOM" + std::to_string(c.Port) + " still held " +
+                 std::to_string(left) + " characters " + SecondsText(s.DrainTimeOut) +
+                 " seconds after the last should have left; the control did not take them.",
+             true);
+        return SendOutcome::Failed;
+    }
+    return SendOutcome::Sent;
 }
 
 }  // namespace tarnivex

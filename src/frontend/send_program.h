@@ -4,6 +4,7 @@
 // Raskin go-ahead as the settings and controller flags ask; progress in the send frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,9 @@ struct SendSession {
     std::int16_t SendState = 0; // 0 idle, 1 waiting for the start, 2 body, 3 end of program
     bool Started = false;
     bool Aborted = false;
+    // How long the end of a send waits for the line to let out what it still holds, past the
+    // time those bytes need at the line's rate; then the send has failed.
+    std::chrono::milliseconds DrainTimeOut{30000};
     SendDisplay Display;
     SendProgress Progress;
 };
@@ -57,8 +61,10 @@ struct SendJob {
 
 enum class SendOutcome { Sent, Aborted, Failed };
 
-// Sends one program. Failed (after a "Tarnivex" message, port closed) when the settings could
-// not be read, the program is empty or unreadable, or the port has no device or does not open.
+// Sends one program. Sent only once every byte of it and its framing has left the line (the
+// port drained, then closed). Failed (after a "Tarnivex" message, port closed) when the settings
+// could not be read, the program is empty or unreadable, the port has no device or does not
+// open, or the line still holds part of it when the drain time-out has passed.
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
 
 // The Force and Abort buttons of the send frame.

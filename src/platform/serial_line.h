@@ -53,11 +53,18 @@ public:
 
     virtual ~SerialLine() = default;
 
-    // Opens the device with the options, both buffers empty. False with the cause when it
-    // cannot be opened or set; the line stays closed then.
+    // Opens the device with the options, nothing received and nothing queued by this line.
+    // False with the cause when it cannot be opened, or when a serial device refuses a setting
+    // (the cause names it); a pseudo-terminal that ignores line settings or modem lines is not
+    // refused. The line stays closed on failure.
     virtual bool Open(const std::string& device, const SerialOptions& options, std::string& cause) = 0;
-    // Closes the line; output still queued is dropped.
+    // Closes the line after the device has sent what it took (drained), dropping nothing it
+    // holds: the end of a completed send, once OutBufferCount() is 0. Bytes still in this
+    // line's own queue are dropped.
     virtual void Close() = 0;
+    // Closes the line at once, dropping everything still queued, the device's queue included:
+    // an abort or a failure.
+    virtual void CloseDiscarding() = 0;
     virtual bool IsOpen() const = 0;
 
     virtual void SetReceiveThreshold(int count) = 0;
@@ -70,7 +77,9 @@ public:
     virtual std::string ReadAll() = 0;
     // Queues bytes for sending; they go out as the line and its handshake allow.
     virtual void Write(const std::string& bytes) = 0;
-    // Bytes written and not on the wire yet.
+    // Bytes written and not on the wire yet: this line's queue and the device's, and one more
+    // while a device that tells (a UART) still shifts out its last bytes. 0 means drained as
+    // far as the device can tell; a pseudo-terminal's far end may not have read them yet.
     virtual int OutBufferCount() = 0;
 
     virtual ModemLines Lines() = 0;

@@ -6,6 +6,8 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <chrono>
@@ -69,6 +73,16 @@ speed_t SpeedOf(int baud) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+
+// Unix98 pseudo-terminal slaves (major 136 to 143) and the old BSD ones (major 3).
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
+
 }  // namespace
 
 std::optional<LineSettings> ParseLineSettings(const std::string& text, std::string* cause) {
@@ -94,10 +108,65 @@ std::optional<LineSettings> ParseLineSettings(const std::string& text, std::stri
     return s;
 }
 
-TermiosSerialLine::~TermiosSerialLine() { Close(); }
+void SetLineAttributes(termios& t, const LineSettings& settings, int handshake) {
+    ::cfmakeraw(&t);
+    const speed_t speed = SpeedOf(settings.baud);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag |= kSizes[settings.dataBits - 5];
+    switch (settings.parity) {
+        case 'E': t.c_cflag |= PARENB; break;
+        case 'O': t.c_cflag |= PARENB | PARODD; break;
+        case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+    if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+    if (handshake & 2) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (handshake & 1) t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+}
+
+std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int handshake, const termios& taken) {
+    termios asked = taken;
+    SetLineAttributes(asked, settings, handshake);
+    std::vector<std::string> refused;
+    if (::cfgetospeed(&taken) != ::cfgetospeed(&asked) || ::cfgetispeed(&taken) != ::cfgetispeed(&asked))
+        refused.push_back(std::to_string(settings.baud) + " baud");
+    if ((taken.c_cflag & CSIZE) != (asked.c_cflag & CSIZE))
+        refused.push_back(std::to_string(settings.dataBits) + " data bits");
+    // Odd and mark/space only matter with parity on.
+    const tcflag_t parityBits = (asked.c_cflag & PARENB) ? (PARENB | PARODD | CMSPAR) : PARENB;
+    if ((taken.c_cflag & parityBits) != (asked.c_cflag & parityBits)) {
+        static const std::pair<char, const char*> names[] = {
+            {'N', "no parity"}, {'E', "even parity"}, {'O', "odd parity"}, {'M', "mark parity"}, {'S', "space parity"}};
+        for (const auto& [letter, name] : names)
+            if (letter == settings.parity) refused.push_back(name);
+    }
+    if ((taken.c_cflag & CSTOPB) != (asked.c_cflag & CSTOPB))
+        refused.push_back(std::to_string(settings.stopBits) + " stop bit" + (settings.stopBits == 1 ? "" : "s"));
+    if ((taken.c_cflag & CRTSCTS) != (asked.c_cflag & CRTSCTS))
+        refused.push_back(handshake & 2 ? "RTS/CTS handshake" : "no RTS/CTS handshake");
+    if ((taken.c_iflag & (IXON | IXOFF)) != (asked.c_iflag & (IXON | IXOFF)))
+        refused.push_back(handshake & 1 ? "XON/XOFF handshake" : "no XON/XOFF handshake");
+    // Raw bytes both ways: anything a device keeps of line editing or translation would change
+    // the program on its way.
+    constexpr tcflag_t rawIn = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL;
+    constexpr tcflag_t rawLocal = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+    if ((taken.c_iflag & rawIn) != (asked.c_iflag & rawIn) || (taken.c_oflag & OPOST) != (asked.c_oflag & OPOST) ||
+        (taken.c_lflag & rawLocal) != (asked.c_lflag & rawLocal))
+        refused.push_back("raw mode");
+    return refused;
+}
+
+TermiosSerialLine::~TermiosSerialLine() { CloseDiscarding(); }
 
 bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& options, std::string& cause) {
-    Close();
+    CloseDiscarding();
     const auto settings = ParseLineSettings(options.lineSettings, &cause);
     if (!settings) return false;
     if (device.empty()) {
@@ -110,73 +179,77 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
         cause = device + ": " + ErrnoText(errno);
         return false;
     }
+    auto fail = [&](const std::string& why) {
+        cause = device + ": " + why;
+        ::close(fd);
+        return false;
+    };
     termios t{};
-    if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) {
-        cause = device + ": " + ErrnoText(errno);
-        ::close(fd);
-        return false;
+    if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) return fail(ErrnoText(errno));
+    SetLineAttributes(t, *settings, options.handshake);
+    // A device that takes only some settings may still report success, and the C library
+    // reports EINVAL when a pseudo-terminal turns 7 bits with parity back into 8 without, at
+    // least when nothing else changed. What the device took is read back and compared either way.
+    const bool set = ::tcsetattr(fd, TCSANOW, &t) == 0;
+    const int setError = errno;
+    if (!set && setError != EINVAL) return fail(ErrnoText(setError));
+    termios taken{};
+    if (::tcgetattr(fd, &taken) != 0) return fail(ErrnoText(errno));
+    const bool pseudo = IsPseudoTerminal(fd);
+    // A pseudo-terminal keeps 8 bits without parity and has no modem lines: not an error there.
+    std::vector<std::string> refused = RefusedLineSettings(*settings, options.handshake, taken);
+    if (pseudo) refused.clear();
+    for (const auto& [bit, on, name] : {std::tuple{TIOCM_DTR, options.dtr, "DTR"}, std::tuple{TIOCM_RTS, options.rts, "RTS"}}) {
+        int bits = bit;
+        if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !pseudo)
+            refused.push_back(std::string(name) + (on ? " on" : " off"));
     }
-    ::cfmakeraw(&t);
-    const speed_t speed = SpeedOf(settings->baud);
-    ::cfsetispeed(&t, speed);
-    ::cfsetospeed(&t, speed);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    t.c_cflag |= CLOCAL | CREAD;
-    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= sizes[settings->dataBits - 5];
-    switch (settings->parity) {
-        case 'E': t.c_cflag |= PARENB; break;
-        case 'O': t.c_cflag |= PARENB | PARODD; break;
-        case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+    if (!refused.empty()) {
+        std::string list;
+        for (const auto& r : refused) list += (list.empty() ? "" : ", ") + r;
+        return fail("the device does not take " + list);
     }
-    if (settings->stopBits == 2) t.c_cflag |= CSTOPB;
-    if (options.handshake & 2) t.c_cflag |= CRTSCTS;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    if (options.handshake & 1) t.c_iflag |= IXON | IXOFF;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-        cause = device + ": " + ErrnoText(errno);
-        ::close(fd);
-        return false;
-    }
-    // A pseudo-terminal refuses modem-line settings: not an error.
-    int bits = TIOCM_DTR;
-    ::ioctl(fd, options.dtr ? TIOCMBIS : TIOCMBIC, &bits);
-    bits = TIOCM_RTS;
-    ::ioctl(fd, options.rts ? TIOCMBIS : TIOCMBIC, &bits);
-    ::tcflush(fd, TCIOFLUSH);
+    // Only what came in before is dropped. The output queue is left alone: the last close let
+    // it drain, and on a pseudo-terminal it holds what the far end has not read yet.
+    ::tcflush(fd, TCIFLUSH);
 
     fd_ = fd;
     options_ = options;
-    in_.clear();
-    out_.clear();
-    reported_ = 0;
-    deviceQueued_ = 0;
+    unsigned lsr = 0;
+    tellsTransmitter_ = ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0;
+    Forget();
     last_ = Lines();
     return true;
 }
 
-void TermiosSerialLine::Close() {
-    if (fd_ < 0) return;
-    // Whatever is still queued is dropped, as the caller asked to close.
-    ::tcflush(fd_, TCOFLUSH);
-    ::close(fd_);
-    fd_ = -1;
+void TermiosSerialLine::Forget() {
     in_.clear();
     out_.clear();
     reported_ = 0;
     deviceQueued_ = 0;
 }
 
+void TermiosSerialLine::Close() {
+    if (fd_ < 0) return;
+    // What the device took goes out before the close; nothing it holds is flushed. A
+    // pseudo-terminal returns at once and keeps the bytes for its far end.
+    ::tcdrain(fd_);
+    ::close(fd_);
+    fd_ = -1;
+    Forget();
+}
+
+void TermiosSerialLine::CloseDiscarding() {
+    if (fd_ < 0) return;
+    ::tcflush(fd_, TCOFLUSH);
+    ::close(fd_);
+    fd_ = -1;
+    Forget();
+}
+
 void TermiosSerialLine::ClearBuffers() {
     if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
-    in_.clear();
-    out_.clear();
-    reported_ = 0;
-    deviceQueued_ = 0;
+    Forget();
 }
 
 void TermiosSerialLine::Gather() {
@@ -210,6 +283,9 @@ void TermiosSerialLine::Flush() {
 void TermiosSerialLine::CountDeviceQueue() {
     int queued = 0;
     if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    // The queue empties into the UART before the UART has sent it: one more until it has.
+    unsigned lsr = 0;
+    if (queued == 0 && tellsTransmitter_ && ::ioctl(fd_, TIOCSERGETLSR, &lsr) == 0 && !(lsr & TIOCSER_TEMT)) queued = 1;
     deviceQueued_ = queued;
 }
 

@@ -3,10 +3,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/serial_line.h"
 
+struct termios;
+
 namespace tarnivex {
+
+// Puts the line settings and the handshake into a terminal's attributes, raw otherwise.
+void SetLineAttributes(termios& t, const LineSettings& settings, int handshake);
+
+// The settings a device did not take, named as the user gives them ("7 data bits", "even
+// parity"): what it reports after they were set (`taken`) against what was asked.
+std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int handshake, const termios& taken);
 
 class TermiosSerialLine : public SerialLine {
 public:
@@ -24,6 +34,7 @@ public:
 
     bool Open(const std::string& device, const SerialOptions& options, std::string& cause) override;
     void Close() override;
+    void CloseDiscarding() override;
     bool IsOpen() const override { return fd_ >= 0; }
     void SetReceiveThreshold(int count) override { options_.receiveThreshold = count; }
     void ClearBuffers() override;
@@ -39,6 +50,7 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    void Forget();          // the state of a closed line
     void Gather();          // reads what the device has into in_
     void Flush();           // writes queued output that the device takes now
     void CountDeviceQueue();  // asks the device how much it still has to send
@@ -51,6 +63,7 @@ private:
     std::string out_;
     ModemLines last_;
     int deviceQueued_ = 0;
+    bool tellsTransmitter_ = false;  // the device answers whether its transmitter is empty
     std::size_t reported_ = 0;  // size of in_ at the last Receive event
     EventHandler handler_;
     ModemSource modemSource_;

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +35,31 @@ TEST(WaitWithTimerTest, NothingBelowOneMillisecond) {
     EXPECT_LT(ElapsedMs(start), 50);
 }
 
+// Records how long each pass of window events was asked to wait.
+class StepUi : public test::ScriptedUi {
+public:
+    std::vector<int> steps;
+    void WaitForEvents(int milliseconds) override {
+        steps.push_back(milliseconds);
+        ScriptedUi::WaitForEvents(milliseconds);
+    }
+};
+
 TEST(WaitWithTimerTest, EventsFlowDuringTheWait) {
-    test::ScriptedUi ui;
+    StepUi ui;
     const auto start = Clock::now();
     WaitWithTimer(ui, 120);
     EXPECT_GE(ElapsedMs(start), 120);
-    EXPECT_GE(ui.eventPasses, 5);
+    // Window events are served at least every 10 ms of the wait, however late the sleeps end.
+    ASSERT_FALSE(ui.steps.empty());
+    for (int step : ui.steps) {
+        EXPECT_GE(step, 1);
+        EXPECT_LE(step, 10);
+    }
+    // How many passes fit depends on the machine's load: counted outside CI only.
+    if (!std::getenv("CI")) {
+        EXPECT_GE(ui.eventPasses, 5);
+    }
 }
 
 // An event handler that starts its own wait while the outer one runs, as a serial protocol's

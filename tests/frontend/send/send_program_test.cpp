@@ -2,12 +2,13 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <string>
-
 #include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -173,10 +174,9 @@ double ThreadCpuMs() {
 }
 
 TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
-    // Under a fully loaded machine the tail of the program has been seen missing after an
-    // XOFF hold on the pseudo-terminal; until that is explained this timing test runs only
-    // outside CI.
-    if (std::getenv("CI")) GTEST_SKIP() << "timing-sensitive hold test is not run in CI";
+    // What arrives is checked on every run. How long the hold took, how often the window was
+    // served and what the wait cost depend on the machine's load: checked outside CI only.
+    const bool timing = std::getenv("CI") == nullptr;
     struct Case {
         const char* what;
         const char* handshake;
@@ -201,15 +201,138 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         const double cpuMs = ThreadCpuMs() - cpuBefore;
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
-        ASSERT_TRUE(f.sim.HoldDone()) << c.what;
+        EXPECT_TRUE(f.sim.WaitForHoldDone(5000)) << c.what;
         EXPECT_GE(f.sim.CountWhenHeld(), 3000u) << c.what;
-        EXPECT_EQ(f.sim.CountWhenReleased(), f.sim.CountWhenHeld()) << c.what << ": bytes came while held";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
+        if (!timing) continue;
+        EXPECT_EQ(f.sim.CountWhenReleased(), f.sim.CountWhenHeld()) << c.what << ": bytes came while held";
         EXPECT_GE(wallMs, holdMs) << c.what;
         // The window kept getting its events while the control held the line...
         EXPECT_GT(passesWhileHeld, 10) << c.what;
         // ...and the wait did not spin: far less processor time than the hold lasted.
         EXPECT_LT(cpuMs, holdMs * 0.4) << c.what << " wall " << wallMs;
+    }
+}
+
+TEST(SendProgramTest, RepeatedSendsWithHoldsAnywhereEachArriveWhole) {
+    // The control reads at 2 MB/s, slower than the workstation writes to a pseudo-terminal, so
+    // every send ends with kilobytes still on their way to it. Each send is held once, by XOFF
+    // or CTS, at a random point of its bytes.
+    SendFixture f;
+    f.sim.SetReadRate(2000000);
+    std::string program;
+    for (int n = 10; program.size() < 100000; n += 10) program += "N" + std::to_string(n) + " G01 X" + std::to_string(n % 997) + ".5\r\n";
+    program.resize(100000);
+    const std::string expected = ".." + program + "%";
+    const SendJob job = f.Program("REPEAT", program);
+    std::mt19937 random(20);
+    std::uniform_int_distribution<std::size_t> point(0, expected.size() - 1);
+    std::uniform_int_distribution<int> holdMs(1, 20);
+    constexpr int sends = 50;
+    std::size_t total = 0;
+    for (int i = 0; i < sends; ++i) {
+        const char* handshake = i % 3 == 0 ? "XON/XOFF" : i % 3 == 1 ? "RTS/CTS" : "XON/RTS";
+        const bool cts = i % 3 == 1 || (i % 3 == 2 && random() % 2 == 0);
+        f.UseSettings({{3, "921600"}, {7, handshake}, {8, "MANUAL"}});
+        const std::size_t at = point(random);
+        if (cts) f.sim.HoldWithCts(total + at, holdMs(random));
+        else f.sim.HoldWithXoff(total + at, holdMs(random));
+        const auto outcome = f.Send(job, [&] {
+            if (f.session.SendState == 1) SendForce(f.session);
+        }, 30000);
+        ASSERT_EQ(outcome, SendOutcome::Sent) << "send " << i << " held at " << at;
+        total += expected.size();
+        ASSERT_TRUE(f.sim.WaitForCount(total, 5000))
+            << "send " << i << " held at " << at << ": the control got " << f.sim.ReceivedCount() + expected.size() - total
+            << " of " << expected.size() << " bytes";
+        ASSERT_TRUE(f.sim.WaitForHoldDone(5000)) << "send " << i;
+    }
+    const std::string wire = f.Wire();
+    EXPECT_EQ(wire.size(), total);
+    for (int i = 0; i < sends; ++i) {
+        const std::string got = wire.substr(std::min(wire.size(), i * expected.size()), expected.size());
+        if (got == expected) continue;
+        const auto differ = std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+        ADD_FAILURE() << "send " << i << ": " << got.size() << " bytes, first difference at " << differ;
+    }
+}
+
+TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
+    // The control holds the line from the start and never lets go, or the operator gives up
+    // while the send waits for it; the program and its framing fit in the output queue.
+    struct Case {
+        const char* what;
+        const char* handshake;
+        bool abort;
+        SendOutcome outcome;
+    };
+    const Case cases[] = {
+        {"CTS stays low", "RTS/CTS", false, SendOutcome::Failed},
+        {"XOFF without XON", "XON/XOFF", false, SendOutcome::Failed},
+        {"Abort while the end waits", "XON/XOFF", true, SendOutcome::Aborted},
+    };
+    for (const Case& c : cases) {
+        SendFixture f;
+        f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
+        f.session.DrainTimeOut = std::chrono::milliseconds(300);
+        if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
+        const bool cts = std::string(c.handshake) == "RTS/CTS";
+        bool held = false;
+        Clock::time_point ending{};
+        const auto begin = Clock::now();
+        const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
+            if (f.session.SendState == 1) {
+                if (cts) f.sim.SetCts(false);
+                SendForce(f.session);
+            }
+            // XON/XOFF is off while waiting: the XOFF comes once the port is open for the send,
+            // and the pause after the start lets it arrive before the first byte goes.
+            if (!cts && !held && f.session.SendState == 2 && f.line.IsOpen()) {
+                f.sim.Send("\x13");
+                held = true;
+            }
+            if (f.session.SendState == 3 && ending == Clock::time_point{}) ending = Clock::now();
+            if (c.abort && ending != Clock::time_point{} && Clock::now() - ending > std::chrono::milliseconds(100))
+                SendAbort(f.session);
+        });
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_FALSE(f.timedOut) << c.what;
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+        EXPECT_EQ(f.session.SendState, 0) << c.what;
+        EXPECT_EQ(f.Wire(), "") << c.what;
+        if (c.outcome == SendOutcome::Failed) {
+            EXPECT_GE(ms, 300 + 300) << c.what;
+            ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+            EXPECT_EQ(f.ui.messages[0].text,
+                      "Program PART7 Was Not Sent Whole !\n\nCOM3 still held 20 characters 0.3 seconds after the last "
+                      "should have left; the control did not take them.")
+                << c.what;
+            EXPECT_TRUE(f.ui.messages[0].beep);
+        } else {
+            EXPECT_TRUE(f.ui.messages.empty()) << c.what;
+        }
+    }
+}
+
+TEST(SendProgramTest, SevenBitsWithParitySendAgainAndAgain) {
+    // A pseudo-terminal keeps neither 7 data bits nor parity, which is no error there. Asked
+    // again for exactly the same (no XON/XOFF to switch between waiting and sending), it changes
+    // nothing at all and the C library reports that as a failure.
+    for (const char* handshake : {"XON/XOFF", "RTS/CTS", ""}) {
+        SendFixture f;
+        f.UseSettings({{3, "9600"}, {4, "E"}, {5, "7"}, {6, "2"}, {7, handshake}, {8, "MANUAL"}});
+        std::string wire;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(f.Send(f.Program("PART7", kProgram), [&] {
+                if (f.session.SendState == 1) SendForce(f.session);
+            }),
+                      SendOutcome::Sent)
+                << handshake << " " << i;
+            wire += "..N10 G00\r\nN20 X1\r\n%";
+        }
+        EXPECT_EQ(f.Wire(), wire) << handshake;
+        EXPECT_TRUE(f.ui.messages.empty()) << handshake;
     }
 }
 

@@ -10,10 +10,10 @@
 
 #include "common/suite.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/send_program.h"
 #include "platform/serial_termios.h"
-#include "sim_control.h"
 
 namespace tarnivex::test {
 

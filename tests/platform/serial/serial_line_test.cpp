@@ -1,0 +1,235 @@
+#include "platform/serial_termios.h"
+
+#include <fcntl.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/sim_control.h"
+
+namespace tarnivex {
+namespace {
+
+TEST(SerialLineTest, LineSettingsText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int baud = 0;
+        char parity = 0;
+        int dataBits = 0;
+        int stopBits = 0;
+    };
+    const Case cases[] = {
+        {"9600,E,7,2", true, 9600, 'E', 7, 2}, {"19200, n, 8, 1", true, 19200, 'N', 8, 1},
+        {"300,S,5,1.5", true, 300, 'S', 5, 2}, {"115200,M,6,1", true, 115200, 'M', 6, 1},
+        {"9600,E,7", false},                   {"9601,E,7,2", false},
+        {"9600,X,7,2", false},                 {"9600,E,4,2", false},
+        {"9600,E,7,3", false},                 {"fast,E,7,2", false},
+    };
+    for (const Case& c : cases) {
+        std::string cause;
+        const auto s = ParseLineSettings(c.text, &cause);
+        ASSERT_EQ(s.has_value(), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(cause.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(s->baud, c.baud) << c.text;
+        EXPECT_EQ(s->parity, c.parity) << c.text;
+        EXPECT_EQ(s->dataBits, c.dataBits) << c.text;
+        EXPECT_EQ(s->stopBits, c.stopBits) << c.text;
+    }
+}
+
+TEST(SerialLineTest, OpensCloseOnExecWithTheHandshakeAndLineSettings) {
+    test::SimControl sim;
+    TermiosSerialLine line;
+    SerialOptions options;
+    options.lineSettings = "4800,O,7,2";
+    options.handshake = 3;
+    std::string cause;
+    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+    // A program started while the port is open must not inherit it.
+    EXPECT_TRUE(::fcntl(line.Descriptor(), F_GETFD) & FD_CLOEXEC);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(line.Descriptor(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B4800));
+    // A pseudo-terminal always keeps 8 bits without parity, so those two are not seen here.
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+    EXPECT_TRUE(t.c_iflag & IXON);
+    EXPECT_FALSE(t.c_lflag & ECHO);  // raw: nothing the control sends comes back to it
+    line.Close();
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(line.Descriptor(), -1);
+}
+
+TEST(SerialLineTest, RefusedOpenLeavesTheLineClosed) {
+    test::SimControl sim;
+    TermiosSerialLine line;
+    SerialOptions options;
+    options.lineSettings = "9600,N,8,1";
+    std::string cause;
+    EXPECT_FALSE(line.Open("/nonexistent/tty", options, cause));
+    EXPECT_NE(cause.find("/nonexistent/tty"), std::string::npos);
+    EXPECT_FALSE(line.IsOpen());
+    options.lineSettings = "9600,N,8";
+    EXPECT_FALSE(line.Open(sim.DevicePath(), options, cause));
+    EXPECT_FALSE(line.IsOpen());
+}
+
+TEST(SerialLineTest, EventsForInputAndModemLines) {
+    test::SimControl sim;
+    TermiosSerialLine line;
+    line.SetModemSource([&] { return sim.Lines(); });
+    std::vector<SerialEvent> events;
+    line.SetEventHandler([&](SerialEvent e) { events.push_back(e); });
+    SerialOptions options;
+    options.lineSettings = "9600,N,8,1";
+    options.receiveThreshold = 4;
+    options.discardNulls = true;
+    std::string cause;
+    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+
+    auto pumpUntil = [&](auto done) {
+        for (int i = 0; i < 300 && !done(); ++i) line.Pump(10);
+    };
+    sim.Send(std::string("a\0b", 3));
+    pumpUntil([&] { return line.InBufferCount() >= 2; });
+    line.Pump(10);
+    EXPECT_TRUE(events.empty());  // below the threshold, NUL dropped
+    sim.Send("cd");
+    pumpUntil([&] { return !events.empty(); });
+    ASSERT_EQ(events, std::vector<SerialEvent>{SerialEvent::Receive});
+    EXPECT_EQ(line.ReadAll(), "abcd");
+    EXPECT_EQ(line.InBufferCount(), 0);
+
+    events.clear();
+    sim.SetDsr(false);
+    sim.SetCts(false);
+    sim.SendBreak();
+    line.Pump(0);
+    EXPECT_EQ(events, (std::vector<SerialEvent>{SerialEvent::Cts, SerialEvent::Dsr, SerialEvent::Break}));
+    events.clear();
+    line.Pump(0);
+    EXPECT_TRUE(events.empty());  // a change is reported once
+}
+
+
+TEST(SerialLineTest, NamesTheSettingsADeviceDidNotTake) {
+    const LineSettings sevenEvenTwo{9600, 'E', 7, 2};
+    const LineSettings oddSpaceMark[] = {{4800, 'O', 8, 1}, {4800, 'S', 8, 1}, {4800, 'M', 8, 1}};
+    struct Case {
+        const char* what;
+        LineSettings settings;
+        int handshake;
+        std::function<void(termios&)> device;  // what the device made of the settings
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {"all taken", sevenEvenTwo, 3, [](termios&) {}, {}},
+        {"a pseudo-terminal keeps 8 bits without parity", sevenEvenTwo, 1,
+         [](termios& t) { t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8; },
+         {"7 data bits", "even parity"}},
+        {"another rate", sevenEvenTwo, 0, [](termios& t) { ::cfsetospeed(&t, B4800); }, {"9600 baud"}},
+        {"one stop bit", sevenEvenTwo, 0, [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB); }, {"2 stop bits"}},
+        {"odd turned even", oddSpaceMark[0], 0, [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(PARODD); },
+         {"odd parity"}},
+        {"no mark or space parity", oddSpaceMark[1], 0, [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(CMSPAR); },
+         {"space parity"}},
+        {"mark parity taken", oddSpaceMark[2], 0, [](termios&) {}, {}},
+        {"odd bit left over without parity", {9600, 'N', 8, 1}, 0, [](termios& t) { t.c_cflag |= PARODD; }, {}},
+        {"no hardware handshake", sevenEvenTwo, 2, [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS); },
+         {"RTS/CTS handshake"}},
+        {"no XON/XOFF", sevenEvenTwo, 3, [](termios& t) { t.c_iflag &= ~static_cast<tcflag_t>(IXOFF); },
+         {"XON/XOFF handshake"}},
+        {"line editing kept", sevenEvenTwo, 0, [](termios& t) { t.c_lflag |= ICANON; }, {"raw mode"}},
+        {"CR turned into LF", sevenEvenTwo, 0, [](termios& t) { t.c_iflag |= ICRNL; }, {"raw mode"}},
+    };
+    for (const Case& c : cases) {
+        termios t{};
+        SetLineAttributes(t, c.settings, c.handshake);
+        c.device(t);
+        EXPECT_EQ(RefusedLineSettings(c.settings, c.handshake, t), c.refused) << c.what;
+    }
+}
+
+TEST(SerialLineTest, APseudoTerminalOpensAgainWithSettingsItCannotKeep) {
+    // It keeps 8 bits without parity; asked again for 7 bits and even parity it changes
+    // nothing, which the C library reports as EINVAL. Not an error on a pseudo-terminal.
+    test::SimControl sim;
+    for (const char* settings : {"9600,E,7,2", "9600,E,7,2", "4800,O,7,1", "4800,O,7,1", "9600,S,5,1.5"}) {
+        TermiosSerialLine line;
+        SerialOptions options;
+        options.lineSettings = settings;
+        options.handshake = 1;
+        std::string cause;
+        EXPECT_TRUE(line.Open(sim.DevicePath(), options, cause)) << settings << ": " << cause;
+        line.Close();
+    }
+}
+
+// Hands every byte to the device and waits until the line's queue reads empty.
+void WriteOut(TermiosSerialLine& line, const std::string& bytes) {
+    line.Write(bytes);
+    for (int i = 0; i < 3000 && line.OutBufferCount() > 0; ++i) line.Pump(10);
+    ASSERT_EQ(line.OutBufferCount(), 0);
+}
+
+std::string Payload(std::size_t size) {
+    std::string s;
+    for (std::size_t i = 0; s.size() < size; ++i) s += "N" + std::to_string(i) + " X12.5\r\n";
+    s.resize(size);
+    return s;
+}
+
+TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
+    // The control reads slower than the line is written, so tens of kilobytes are still on
+    // their way when the line is closed, as on a real line at its rate.
+    const std::string payload = Payload(100000);
+    SerialOptions options;
+    options.lineSettings = "115200,N,8,1";
+    std::string cause;
+    {
+        test::SimControl sim;
+        sim.SetReadRate(2000000);
+        TermiosSerialLine line;
+        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        WriteOut(line, payload);
+        line.Close();
+        ASSERT_TRUE(sim.WaitForCount(payload.size(), 10000)) << sim.ReceivedCount();
+        EXPECT_TRUE(sim.Received() == payload);
+        // Opening again drops nothing of the last session that the far end has not read yet.
+        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        WriteOut(line, payload);
+        line.Close();
+        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        line.Close();
+        ASSERT_TRUE(sim.WaitForCount(2 * payload.size(), 10000)) << sim.ReceivedCount();
+        EXPECT_TRUE(sim.Received() == payload + payload);
+        EXPECT_EQ(sim.WaitForQuiet(100), 2 * payload.size());
+    }
+    {
+        // The control has (nearly) stopped reading: what the device still holds is dropped
+        // (the far end's own 4 KB that it has taken but not read yet stay).
+        test::SimControl sim;
+        sim.SetReadRate(1);
+        TermiosSerialLine line;
+        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        const std::string small = payload.substr(0, 8000);
+        WriteOut(line, small);
+        line.CloseDiscarding();
+        EXPECT_FALSE(line.IsOpen());
+        sim.SetReadRate(0);
+        const std::size_t got = sim.WaitForQuiet(200);
+        EXPECT_LT(got, small.size());
+        EXPECT_TRUE(sim.Received() == small.substr(0, got));
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
