@@ -17,6 +17,7 @@ class ScriptedLine : public SerialLine {
 public:
     bool Open(const std::string&, const SerialOptions&, std::string&) override { return open = true; }
     void Close() override { open = false; }
+    void CloseDiscarding() override { open = false; }
     bool IsOpen() const override { return open; }
     void SetReceiveThreshold(int) override {}
     void ClearBuffers() override { pending.clear(); }
