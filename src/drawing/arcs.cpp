@@ -216,6 +216,17 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
     BindLeads(e, context);
 }
 
+// A stroke whose splitter counted its hits over the whole arc: the step, to 3 decimals, shares
+// the sweep out among the hits. Counting again from the step read back, or keeping the tool's
+// ends inside, would lose hits the splitter chose. An arc bound here before carries such a step
+// only when nothing shortened its sweep, and then counting again gives the same hits.
+bool CarriesItsOwnCount(const DrawingEntity& e) {
+    const double n = e.Counts(1);
+    const double step = std::fabs(e.Params(12));
+    if (n < 2 || step == 0 || e.Params(8) != 0 || e.Params(9) != 0) return false;
+    return RoundHalfEven(std::fabs(e.Params(11)) / (n - 1), 3) == RoundHalfEven(step, 3);
+}
+
 void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
     ThreePoints(e);
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
@@ -271,7 +282,8 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
             return;
         }
         double L = kTwoPi * workR / 360 * std::fabs(s);
-        if (e.EndsInside != 0) {
+        const bool counted = CarriesItsOwnCount(e);
+        if (e.EndsInside != 0 && !counted) {
             double f = 0, g = 0;
             bool fits = workR > 0;
             if (fits && tool.Along != 0) {
@@ -322,7 +334,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
             step = 0;
             e.Params(3) = 0;
         } else {
-            if (step == 0) {
+            if (step == 0 && !counted) {
                 double p;
                 if (letter == 'A') {
                     p = context.NibbleIncrement > 0 ? static_cast<double>(context.NibbleIncrement)
@@ -340,7 +352,12 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                     step = s / (count - 1);
                 }
             }
-            if (RoundHalfEven(std::fabs(s), 4) <= RoundHalfEven(std::fabs(step), 4) || step == 0) {
+            if (counted) {
+                n = e.Counts(1);
+                // A step shared out by an earlier binding is shared out again in full precision.
+                if (static_cast<float>(s / (n - 1)) == static_cast<float>(step)) step = s / (n - 1);
+            } else if (RoundHalfEven(std::fabs(s), 4) <= RoundHalfEven(std::fabs(step), 4) ||
+                       step == 0) {
                 step = s;
                 n = 2;
             } else {

@@ -86,49 +86,13 @@ void BindCutLine(DrawingEntity& e, const BindContext& context) {
     BindLeads(e, context);
 }
 
-void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
-    MidpointStep(e);
-    e.Params(10) = NormaliseAngle(e.Params(10));
-    const double a = e.Params(10);
+// Number of hits and pitch along the working length L, by the tool's letter.
+void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const ToolAgainstLine& tool,
+                    double L, bool adjusted, double& n, double& pitch) {
     const char letter = LetterOf(e.Tool);
-    const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a);
     const double W = tool.Along;
     const double H = tool.Across;
     const double R = tool.CornerRadius;
-
-    const bool adjusted =
-        e.Side != 0 || e.Params(3) != 0 || e.Params(4) != 0 || e.EndsInside != 0;
-    PlanePoint s = AsPlane(e.Points(1));
-    PlanePoint end = AsPlane(e.Points(3));
-    double L = e.Params(1);
-    if (adjusted) {
-        auto move = [](PlanePoint& p, double length, double angle, double sense) {
-            const PlanePoint d = Polar(length, angle);
-            p.X += sense * d.X;
-            p.Y += sense * d.Y;
-        };
-        if (e.Params(3) != 0) {
-            move(s, e.Params(3), a, 1);
-            L -= e.Params(3);
-        }
-        if (e.Params(4) != 0) {
-            move(end, e.Params(4), a, -1);
-            L -= e.Params(4);
-        }
-        if (e.EndsInside != 0) {
-            move(s, W / 2, a, 1);
-            move(end, W / 2, a, -1);
-            L -= W;
-        }
-        if (e.Side != 0) {
-            const bool right = (e.Side > 0 && context.DirectionOption == 1) ||
-                               (e.Side < 0 && context.DirectionOption != 1);
-            const double sideDirection = right ? a - 90 : a + 90;
-            move(s, H / 2, sideDirection, 1);
-            move(end, H / 2, sideDirection, 1);
-        }
-    }
-
     // Largest pitch P and the quotient whose whole part gives the first count.
     double P = 0;
     double reach = L;
@@ -162,8 +126,8 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
             break;
     }
 
-    double n = 1;
-    double pitch = 0;
+    n = 1;
+    pitch = 0;
     // A largest pitch of 0 or less, or a line with no length to step along, gets one hit.
     const double quotient = P > 0 ? reach / P : -1;
     if (quotient > kMostHits) {
@@ -186,6 +150,70 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
             pitch = RoundHalfEven(L / (n - 1), 3);
         }
     }
+}
+
+// A stroke whose splitter counted its hits over the whole line: the count and pitch share out the
+// length, which is also its working length. Counting again from the pitch or the tool, or
+// keeping the tool's ends inside, would change the hits the splitter chose. A line bound here
+// before has a shorter working length when its ends were kept inside, and a pitch rounded to 3
+// decimals, so it looks like this only when that pitch shares out its length exactly, and then
+// its tool gives it the same count and pitch again.
+bool CarriesItsOwnCount(const DrawingEntity& e) {
+    const double n = e.Counts(1);
+    const double pitch = e.Params(2);
+    const double length = e.Params(1);
+    if (n < 2 || !(pitch > 0) || e.Params(3) != 0 || e.Params(4) != 0) return false;
+    if (e.Params(5) != e.Params(1)) return false;
+    // Coordinates rounded to 4 decimals leave a stroke that shares another's pitch (the second
+    // flat of a double-D) a little off.
+    return std::fabs(pitch * (n - 1) - length) <= 5e-4 + 1e-6 * std::fabs(length);
+}
+
+void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
+    MidpointStep(e);
+    e.Params(10) = NormaliseAngle(e.Params(10));
+    const double a = e.Params(10);
+    const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a);
+    const double W = tool.Along;
+    const double H = tool.Across;
+
+    const bool counted = CarriesItsOwnCount(e);
+    const bool adjusted =
+        e.Side != 0 || e.Params(3) != 0 || e.Params(4) != 0 || (e.EndsInside != 0 && !counted);
+    PlanePoint s = AsPlane(e.Points(1));
+    PlanePoint end = AsPlane(e.Points(3));
+    double L = e.Params(1);
+    if (adjusted) {
+        auto move = [](PlanePoint& p, double length, double angle, double sense) {
+            const PlanePoint d = Polar(length, angle);
+            p.X += sense * d.X;
+            p.Y += sense * d.Y;
+        };
+        if (e.Params(3) != 0) {
+            move(s, e.Params(3), a, 1);
+            L -= e.Params(3);
+        }
+        if (e.Params(4) != 0) {
+            move(end, e.Params(4), a, -1);
+            L -= e.Params(4);
+        }
+        if (e.EndsInside != 0 && !counted) {
+            move(s, W / 2, a, 1);
+            move(end, W / 2, a, -1);
+            L -= W;
+        }
+        if (e.Side != 0) {
+            const bool right = (e.Side > 0 && context.DirectionOption == 1) ||
+                               (e.Side < 0 && context.DirectionOption != 1);
+            const double sideDirection = right ? a - 90 : a + 90;
+            move(s, H / 2, sideDirection, 1);
+            move(end, H / 2, sideDirection, 1);
+        }
+    }
+
+    double n = e.Counts(1);
+    double pitch = e.Params(2);
+    if (!counted) CountHitsAlong(e, context, tool, L, adjusted, n, pitch);
 
     if (adjusted) {
         e.Points(5) = Point{static_cast<float>(s.X), static_cast<float>(s.Y)};

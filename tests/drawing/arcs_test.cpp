@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
+#include "common/angles.h"
 #include "drawing/arcs.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
@@ -247,6 +249,73 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"AtMostFour", 0, 30, 44, 90.0 / 43},
                       StepCase{"AtMostTwoThirdsOfASmallTool", 3, 1.5f, 151, 90.0 / 150}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The arc of a single-D of radius 10 (150 degrees on, sweep 240) as its splitter writes it: the
+// hits counted on the tool's path and the step rounded to 3 decimals.
+struct CountedArcCase {
+    const char* name;
+    std::int16_t side, endsInside;
+    std::int16_t hits;
+    float step;
+    double workingRadius;
+};
+
+void PrintTo(const CountedArcCase& c, std::ostream* os) { *os << c.name; }
+
+class CountedArcTest : public ::testing::TestWithParam<CountedArcCase> {};
+
+TEST_P(CountedArcTest, KeepsTheSplittersCountAndStepOverTheWholeArc) {
+    const CountedArcCase& c = GetParam();
+    DrawingEntity arc = Arc(kCodeArcProfile, 10, 150, 240);
+    arc.Tool = PunchTool('A', 5, 5);
+    arc.Side = c.side;
+    arc.EndsInside = c.endsInside;
+    arc.Params(12) = c.step;
+    arc.Counts(1) = c.hits;
+    BindEntity(arc, {});
+    EXPECT_EQ(arc.Counts(1), c.hits);
+    EXPECT_FLOAT_EQ(arc.Params(12), c.step);
+    EXPECT_FLOAT_EQ(arc.Params(13), 150);
+    EXPECT_FLOAT_EQ(arc.Params(14), 240);
+    EXPECT_FLOAT_EQ(arc.Params(5), static_cast<float>(c.workingRadius));
+    ExpectPoint(arc.Points(5), c.workingRadius * std::cos(150 * kSuitePi / 180),
+                c.workingRadius * std::sin(150 * kSuitePi / 180));
+    EXPECT_EQ(arc.EndsInside, c.endsInside);
+
+    const DrawingEntity once = arc;
+    BindEntity(arc, {});
+    EXPECT_EQ(arc, once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleDArc, CountedArcTest,
+    // Read back, 240 / 9.231 is just under 26 and would lose a hit; kept inside the ends, the
+    // tool's span would come off the sweep and the step would grow past 16.
+    ::testing::Values(CountedArcCase{"Outside", 1, 0, 27, 9.231f, 12.5},
+                      CountedArcCase{"InsideWithEndsInside", -1, -1, 16, 16, 7.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NibbledArcTest, CountThatDoesNotShareOutTheSweepIsWorkedOutAgain) {
+    // A count left over from another sweep: the step is given and the count follows from it.
+    DrawingEntity arc = Arc(kCodeArcProfile, 10, 150, 240);
+    arc.Tool = PunchTool('A', 5, 5);
+    arc.Side = 1;
+    arc.Params(12) = 16;
+    arc.Counts(1) = 20;
+    BindEntity(arc, {});
+    EXPECT_EQ(arc.Counts(1), 16);
+    EXPECT_FLOAT_EQ(arc.Params(12), 16);
+
+    // Without a count of its own the ends are still kept inside: the tool's span comes off.
+    DrawingEntity inside = Arc(kCodeArcProfile, 10, 150, 240);
+    inside.Tool = PunchTool('A', 5, 5);
+    inside.Side = -1;
+    inside.EndsInside = -1;
+    inside.Params(12) = 16;
+    BindEntity(inside, {});
+    EXPECT_NEAR(inside.Params(14), 240 - 38.197, 1e-3);
+    EXPECT_EQ(inside.Counts(1), 13);
+}
 
 TEST(NibbledArcTest, ToolFillingTheCircleMakesOneCentreHitAndALargerToolIsRemoved) {
     DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, 90);

@@ -242,6 +242,50 @@ TEST(BindLineTest, NibbledLineBindsTheSameTwice) {
     }
 }
 
+TEST(BindLineTest, StrokeCountedByItsSplitterKeepsItsHitsOverTheWholeLine) {
+    // The flat of a single-D of radius 10 and height 15, nibbled inside with a round tool of 5
+    // at a pitch of 2: 9 hits, 17.3205 / 8 apart, from corner to corner.
+    struct Case {
+        const char* what;
+        std::int16_t side, endsInside;
+        double offsetY;
+    };
+    for (const Case& c : {Case{"inside", -1, -1, -2.5}, Case{"outside", 1, 0, 2.5}}) {
+        SCOPED_TRACE(c.what);
+        DrawingEntity flat = Line(kCodeLineProfile, 8.6603f, 5, -8.6603f, 5, 180);
+        flat.Params(1) = flat.Params(5) = 17.3205f;
+        flat.Params(2) = static_cast<float>(17.3205 / 8);
+        flat.Counts(1) = 9;
+        flat.Tool = PunchTool('A', 5, 5);
+        flat.Side = c.side;
+        flat.EndsInside = c.endsInside;
+        BindEntity(flat, {});
+        EXPECT_EQ(flat.Counts(1), 9);
+        EXPECT_FLOAT_EQ(flat.Params(2), static_cast<float>(17.3205 / 8));
+        EXPECT_FLOAT_EQ(flat.Params(5), 17.3205f);
+        ExpectPoint(flat.Points(5), 8.6603, 5 + c.offsetY);
+        ExpectPoint(flat.Points(6), -8.6603, 5 + c.offsetY);
+        EXPECT_EQ(flat.EndsInside, c.endsInside);
+
+        const DrawingEntity once = flat;
+        BindEntity(flat, {});
+        EXPECT_EQ(flat, once);
+    }
+
+    // The same line without the splitter's working length is counted by the tool as drawn: its
+    // ends kept inside, 12.3205 long, 7 hits.
+    DrawingEntity drawn = Line(kCodeLineProfile, 8.6603f, 5, -8.6603f, 5, 180);
+    drawn.Params(1) = 17.3205f;
+    drawn.Params(2) = static_cast<float>(17.3205 / 8);
+    drawn.Counts(1) = 9;
+    drawn.Tool = PunchTool('A', 5, 5);
+    drawn.Side = -1;
+    drawn.EndsInside = -1;
+    BindEntity(drawn, {});
+    EXPECT_NEAR(drawn.Params(5), 12.3205, 1e-4);
+    EXPECT_EQ(drawn.Counts(1), 7);
+}
+
 TEST(BindLineTest, LinearPatternDerivesLengthDirectionAndPositivePitch) {
     DrawingEntity pattern;
     ClearEntity(pattern);
