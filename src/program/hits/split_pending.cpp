@@ -19,9 +19,6 @@ void SplitSingleDShape(PassOutput& output, DrawingEntity& shape) {
 void SplitDoubleDShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "double-D");
 }
-void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "obround");
-}
 void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rad-rect");
 }

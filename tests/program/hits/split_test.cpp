@@ -190,7 +190,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
     const Case cases[] = {
         {kCodeSingleD, square, "single-D"},
         {kCodeDoubleD, square, "double-D"},
-        {kCodeObround, square, "obround"},
         {kCodeRadRect, square, "rad-rect"},
         {kCodeRectangle, square, "rectangle"},
         {kCodeLibraryShape, square, "library tooling"},
