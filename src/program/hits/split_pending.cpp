@@ -13,9 +13,6 @@ void KeepAsDrawn(PassOutput& output, const DrawingEntity& entity, const char* fa
 }
 }  // namespace
 
-void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "obround");
-}
 void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rad-rect");
 }

@@ -188,7 +188,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         const char* family;  // nullptr: nothing is written
     };
     const Case cases[] = {
-        {kCodeObround, square, "obround"},
         {kCodeRadRect, square, "rad-rect"},
         {kCodeLibraryShape, square, "library tooling"},
         {kCodeCircle, library, "library tooling"},

@@ -1,0 +1,403 @@
+#include "program/hits/obrounds.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/tool_records.h"
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr double kMostCount = 32767;
+
+struct Xy {
+    double X = 0;
+    double Y = 0;
+};
+
+Xy Plus(Xy p, double length, double angle) {
+    double dx = 0, dy = 0;
+    PolarToCartesian(length, angle, dx, dy);
+    return {p.X + dx, p.Y + dy};
+}
+
+Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
+
+Xy Middle(Xy a, Xy b) { return Rounded({(a.X + b.X) / 2, (a.Y + b.Y) / 2}); }
+
+Xy CentreOf(const DrawingEntity& shape) { return {shape.Points(4).X, shape.Points(4).Y}; }
+
+Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
+
+double DirectionFrom(Xy from, Xy to) {
+    double length = 0, angle = 0;
+    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle);
+    return angle;
+}
+
+double DistanceFrom(Xy from, Xy to) {
+    double length = 0, angle = 0;
+    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle);
+    return length;
+}
+
+int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
+
+// Side code of the straight sides: the shape's side, the way round it is travelled and the
+// machine's turning sense; a side outside -1..1 gives 0.
+std::int16_t LineSideCode(std::int16_t side, int way, int turning) {
+    if (side < -1 || side > 1) return 0;
+    return static_cast<std::int16_t>(side * way * turning);
+}
+
+// The outline from the corner at -l/2 along the axis and -W/2 across it, going along the axis
+// first: S1 -> E1, the end about C1, S2 -> E2, the end about C2.
+struct SideStartOutline {
+    Xy S1, E1, S2, E2, C1, C2;
+    double A1 = 0, A2 = 0;  // start angles of the two ends
+};
+
+SideStartOutline SideStart(Xy C, double l, double W, double A) {
+    double R = 0, t = 0;
+    CartesianToPolar(l / 2, W / 2, R, t);
+    SideStartOutline o;
+    o.S1 = Rounded(Plus(C, R, A + t + 180));
+    o.E1 = Rounded(Plus(o.S1, l, A));
+    o.S2 = Rounded(Plus(o.E1, W, A + 90));
+    o.E2 = Rounded(Plus(o.S2, l, A + 180));
+    o.C1 = Middle(o.E1, o.S2);
+    o.C2 = Middle(o.E2, o.S1);
+    o.A1 = RoundHalfEven(DirectionFrom(o.C1, o.E1), 3);
+    o.A2 = RoundHalfEven(DirectionFrom(o.C2, o.E2), 3);
+    return o;
+}
+
+// The outline from the tip on the axis at +l/2: a quarter of the end about C1 to T, T -> E1,
+// the other end about C2, S2 -> E2, and the last quarter about C3 (= C1) back to the tip.
+struct TipStartOutline {
+    Xy T, E1, S2, E2, C1, C2, C3;
+    double B1 = 0, B2 = 0, B3 = 0;  // start angles of the three arcs
+    double Quarter = 0, Half = 0;    // their sweeps
+};
+
+TipStartOutline TipStart(Xy C, double l, double W, double A) {
+    double R = 0, t = 0;
+    CartesianToPolar(l / 2, W / 2, R, t);
+    TipStartOutline o;
+    o.T = Rounded(Plus(C, R, A + t));
+    o.E1 = Rounded(Plus(o.T, l, A + 180));
+    o.S2 = Rounded(Plus(o.E1, W, A - 90));
+    o.E2 = Rounded(Plus(o.S2, l, A));
+    o.C1 = Middle(o.T, o.E2);
+    o.C2 = Middle(o.E1, o.S2);
+    o.C3 = o.C1;
+    o.B1 = l > 0 ? A : NormaliseAngle(A + 180);
+    o.B2 = RoundHalfEven(DirectionFrom(o.C2, o.E1), 3);
+    o.B3 = RoundHalfEven(DirectionFrom(o.C3, o.E2), 3);
+    o.Quarter = l > 0 ? 90 : -90;
+    o.Half = l > 0 ? 180 : -180;
+    return o;
+}
+
+// Overall length and axis angle turned the way the sense asks, and the straight length.
+struct Travel {
+    double L = 0;
+    double A = 0;
+    double l = 0;
+};
+
+Travel Travelled(const DrawingEntity& shape, std::int16_t sense) {
+    Travel t{shape.Params(1), shape.Params(10), 0};
+    if ((sense < 0 && t.L > 0) || (sense > 0 && t.L < 0)) {
+        t.L = -t.L;
+        t.A = NormaliseAngle(t.A + 180);
+    }
+    const double W = shape.Params(2);
+    t.l = RoundHalfEven(t.L < 0 ? t.L + W : t.L - W, 4);
+    return t;
+}
+
+bool IsNumber(const DrawingEntity& shape) {
+    for (const double v : {static_cast<double>(shape.Points(4).X),
+                           static_cast<double>(shape.Points(4).Y),
+                           static_cast<double>(shape.Params(1)),
+                           static_cast<double>(shape.Params(2)),
+                           static_cast<double>(shape.Params(10))}) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+void LeaveOut(PassOutput& output, const std::string& why) {
+    output.Warn("obround left out: " + why);
+}
+
+// A record made from the shape: cleared, with the shape's kind and tool.
+DrawingEntity Derived(const DrawingEntity& shape, std::int16_t code, const char* name) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = code;
+    e.EntityName = FixedName(name);
+    e.Tag = shape.Tag;
+    CopyStationRecord(shape.Tool, e.Tool);
+    return e;
+}
+
+DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
+    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    e.Points(1) = Stored(from);
+    e.Points(3) = Stored(to);
+    e.Params(1) = static_cast<float>(RoundHalfEven(DistanceFrom(from, to), 4));
+    e.Params(10) = static_cast<float>(RoundHalfEven(DirectionFrom(from, to), 3));
+    e.Side = side;
+    return e;
+}
+
+DrawingEntity ArcRecord(const DrawingEntity& shape, Xy centre, double start, double sweep,
+                        std::int16_t side) {
+    DrawingEntity e = Derived(shape, kCodeArcProfile, "Arc Profile");
+    e.Points(4) = Stored(centre);
+    e.Params(1) = std::fabs(shape.Params(2) / 2);
+    e.Params(10) = static_cast<float>(start);
+    e.Params(11) = static_cast<float>(sweep);
+    e.Side = side;
+    return e;
+}
+
+// A lead of the shape as stored, as a line of its own. The shape lead reports a lead-out's angle
+// back towards the shape; the line runs from the slot out, along the lead-out's own angle.
+DrawingEntity LeadLine(const DrawingEntity& shape, int which, std::int16_t side) {
+    StraightLead lead = ShapeLeadPoints(which, shape);
+    if (which == kLeadOut)
+        lead.Angle = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.LeadOut.Angle)), 3);
+    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    e.Points(1) = Stored({lead.X1, lead.Y1});
+    e.Points(3) = Stored({lead.X2, lead.Y2});
+    e.Params(1) = static_cast<float>(lead.Length);
+    e.Params(10) = static_cast<float>(lead.Angle);
+    e.Side = side;
+    return e;
+}
+
+void Put(PassOutput& output, DrawingEntity& record) {
+    BindEntity(record, output.Run.Bind);
+    AppendOutputRecord(output, record);
+}
+
+// ---- punching ------------------------------------------------------------------------------
+
+// Hits along each straight side (n, spaced evenly) and around each end (m, at an angular step),
+// for a tool whose centre runs at pathRadius around the ends.
+struct RingCounts {
+    double n = 0;
+    double Spacing = 0;
+    double m = 0;
+    double Step = 0;
+};
+
+// Why the ring cannot be nibbled; empty when it can.
+std::string CountRing(double l, double p, double pathRadius, double sweep, bool inside,
+                      RingCounts& c) {
+    if (!(p > 0) || !std::isfinite(p)) return "no pitch to nibble it at";
+    if (inside && pathRadius < 0) return "the tool is wider than the slot";
+    c.n = std::trunc(l / p) + 1;
+    const double lambda = 2 * kSuitePi * pathRadius / (360 / std::fabs(sweep));
+    c.m = std::floor(lambda / p) + 1;
+    if (!(c.n >= 2)) return "its straight side is shorter than the pitch";
+    if (!(c.m >= 2)) return "the path around its end is shorter than the pitch";
+    if (c.n > kMostCount || c.m > kMostCount) return "more hits than a record holds";
+    c.Spacing = l / (c.n - 1);
+    c.Step = RoundHalfEven(sweep / (c.m - 1), 3);
+    return {};
+}
+
+// A straight side nibbled from start to end. Its hits share out the whole side, so binding keeps
+// them; a rounded corner can leave the side's length a ten-thousandth off the straight length,
+// and the stroke's own length is the one they share out.
+DrawingEntity NibbledLine(const DrawingEntity& shape, Xy from, Xy to, const RingCounts& c,
+                          std::int16_t side) {
+    DrawingEntity e = LineRecord(shape, from, to, side);
+    e.Params(2) = static_cast<float>(c.Spacing);
+    e.Params(5) = e.Params(1);
+    e.Counts(1) = static_cast<std::int16_t>(c.n);
+    e.EndsInside = 0;
+    return e;
+}
+
+DrawingEntity NibbledArc(const DrawingEntity& shape, Xy centre, double start, double sweep,
+                         const RingCounts& c, std::int16_t side) {
+    DrawingEntity e = ArcRecord(shape, centre, start, sweep, side);
+    e.Params(12) = static_cast<float>(c.Step);
+    e.Counts(1) = static_cast<std::int16_t>(c.m);
+    e.EndsInside = 0;
+    return e;
+}
+
+}  // namespace
+
+ObroundChoice ChooseObroundSplitter(const DrawingEntity& shape, const Suite& settings) {
+    using S = ObroundSplitter;
+    if (shape.Tool.Defined != 0 && shape.Tool.Station.TypeClass >= 10) return {S::Hits, 0};
+    const S splitter = shape.Tool.Defined != 0 ? S::CutPath : S::Profile;
+    if (shape.Tool.Defined == 0 && !settings.Profiling) return {S::Profile, 0};
+
+    const std::int16_t w = shape.Side;
+    const std::int16_t m = settings.Material.ProfileValue[23];
+    if (w != -1 && w != 1) return {splitter, 0};
+    if (m == 0) return {splitter, 0};
+    if (m != -1 && m != 1) return {S::None, 0};
+    const int d = settings.DirectionOption == 1 ? 1 : -1;
+    return {splitter, static_cast<std::int16_t>(w * m * d)};
+}
+
+void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
+    const ObroundChoice choice = ChooseObroundSplitter(shape, output.Run.Settings);
+    switch (choice.Splitter) {
+    case ObroundSplitter::None: return;
+    case ObroundSplitter::Profile: SplitObroundProfile(output, shape, choice.Sense); return;
+    case ObroundSplitter::CutPath: SplitObroundCutPath(output, shape, choice.Sense); return;
+    case ObroundSplitter::Hits: SplitObroundHits(output, shape); return;
+    }
+}
+
+void SplitObroundProfile(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    if (!IsNumber(shape)) {
+        LeaveOut(output, "its size or place is not a number");
+        return;
+    }
+    const Travel t = Travelled(shape, sense);
+    const SideStartOutline o = SideStart(CentreOf(shape), t.l, shape.Params(2), t.A);
+    const double sweep = t.l < 0 ? -180 : 180;
+    const std::int16_t v = LineSideCode(shape.Side, t.l < 0 ? -1 : 1, Turning(output));
+
+    DrawingEntity first = LineRecord(shape, o.S1, o.E1, v);
+    CopyLead(shape.LeadIn, first.LeadIn);
+    Put(output, first);
+    DrawingEntity end1 = ArcRecord(shape, o.C1, o.A1, sweep, shape.Side);
+    Put(output, end1);
+    DrawingEntity second = LineRecord(shape, o.S2, o.E2, v);
+    Put(output, second);
+    DrawingEntity end2 = ArcRecord(shape, o.C2, o.A2, sweep, shape.Side);
+    CopyLead(shape.LeadOut, end2.LeadOut);
+    CopyEndAction(shape.EndAction, end2.EndAction);
+    Put(output, end2);
+}
+
+void SplitObroundCutPath(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    if (!IsNumber(shape)) {
+        LeaveOut(output, "its size or place is not a number");
+        return;
+    }
+    const Travel t = Travelled(shape, sense);
+    const TipStartOutline o = TipStart(CentreOf(shape), t.l, shape.Params(2), t.A);
+    const std::int16_t v = LineSideCode(shape.Side, t.l > 0 ? 1 : -1, Turning(output));
+    // Leads of other kinds are not written; the end action then stays on the last arc.
+    const bool leadOut = shape.LeadOut.Kind == 1;
+
+    if (shape.LeadIn.Kind == 1) {
+        DrawingEntity in = LeadLine(shape, kLeadIn, v);
+        Put(output, in);
+    }
+    DrawingEntity quarter1 = ArcRecord(shape, o.C1, o.B1, o.Quarter, shape.Side);
+    Put(output, quarter1);
+    DrawingEntity side1 = LineRecord(shape, o.T, o.E1, v);
+    Put(output, side1);
+    DrawingEntity half = ArcRecord(shape, o.C2, o.B2, o.Half, shape.Side);
+    Put(output, half);
+    DrawingEntity side2 = LineRecord(shape, o.S2, o.E2, v);
+    Put(output, side2);
+    DrawingEntity quarter2 = ArcRecord(shape, o.C3, o.B3, o.Quarter, shape.Side);
+    if (!leadOut) CopyEndAction(shape.EndAction, quarter2.EndAction);
+    Put(output, quarter2);
+    if (leadOut) {
+        DrawingEntity out = LeadLine(shape, kLeadOut, v);
+        CopyEndAction(shape.EndAction, out.EndAction);
+        Put(output, out);
+    }
+}
+
+void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
+    const double L = shape.Params(1);
+    const double W = shape.Params(2);
+    const double p = shape.Params(3);
+    const double l = shape.Params(5);
+    const double A = shape.Params(10);
+    const Xy C = CentreOf(shape);
+    if (!IsNumber(shape) || !std::isfinite(l)) {
+        LeaveOut(output, "its size or place is not a number");
+        return;
+    }
+    const std::int16_t side = shape.Side <= 0 ? -1 : 1;
+    const double sweep = (l > 0) == (W > 0) ? 180 : -180;
+    const std::int16_t v =
+        static_cast<std::int16_t>(side * (sweep > 0 ? 1 : -1) * Turning(output));
+    const double r = std::fabs(W / 2);
+    const double TW = shape.Tool.Dims(2);
+    const bool obroundTool = shape.Tool.ShapeCode == "F";
+
+    if (side < 0 && obroundTool && shape.Params(1) == shape.Tool.Dims(1)) {
+        DrawingEntity punch = Derived(shape, kCodePunch, "Punch");
+        punch.Points(4) = shape.Points(4);
+        CopyEndAction(shape.EndAction, punch.EndAction);
+        Put(output, punch);
+        return;
+    }
+    if (side < 0 && (obroundTool || shape.Tool.Dims(2) == shape.Params(2))) {
+        // The tool makes the slot in one pass along its axis, its ends kept inside the tips.
+        DrawingEntity stroke = Derived(shape, kCodeLineProfile, "Line Profile");
+        stroke.Points(1) = Stored(Plus(C, L / 2, A + 180));
+        stroke.Points(3) = Stored(Plus(C, L / 2, A));
+        stroke.Params(1) = shape.Params(1);
+        stroke.Params(2) = shape.Params(3);
+        stroke.Params(5) = shape.Params(5);
+        stroke.Params(10) = shape.Params(10);
+        stroke.Counts(1) = shape.Counts(1);
+        stroke.Side = 0;
+        stroke.EndsInside = -1;
+        CopyEndAction(shape.EndAction, stroke.EndAction);
+        Put(output, stroke);
+        return;
+    }
+
+    // Everything is counted before anything is written, so a slot is either whole or absent.
+    const double pathRadius = side > 0 ? r + TW / 2 : r - TW / 2;
+    RingCounts c;
+    if (const std::string fault = CountRing(l, p, pathRadius, sweep, side < 0, c); !fault.empty()) {
+        LeaveOut(output, fault);
+        return;
+    }
+    const SideStartOutline o = SideStart(C, l, W, A);
+
+    if (side < 0 && TW > W / 3 && TW < W / 2) {
+        // A tool too narrow to clear the middle of the slot from the ring takes it out first.
+        DrawingEntity middle = Derived(shape, kCodeLineProfile, "Line Profile");
+        middle.Points(1) = Stored(Plus(C, l / 2, A));
+        middle.Points(3) = Stored(Plus(C, l / 2, A + 180));
+        middle.Params(1) = static_cast<float>(l);
+        middle.Params(2) = static_cast<float>(c.Spacing);
+        middle.Params(5) = static_cast<float>(l);
+        middle.Params(10) = static_cast<float>(NormaliseAngle(A + 180));
+        middle.Counts(1) = static_cast<std::int16_t>(c.n);
+        middle.Side = 0;
+        middle.EndsInside = 0;
+        Put(output, middle);
+    }
+    DrawingEntity side1 = NibbledLine(shape, o.S1, o.E1, c, v);
+    Put(output, side1);
+    DrawingEntity end1 = NibbledArc(shape, o.C1, o.A1, sweep, c, side);
+    Put(output, end1);
+    DrawingEntity side2 = NibbledLine(shape, o.S2, o.E2, c, v);
+    Put(output, side2);
+    DrawingEntity end2 = NibbledArc(shape, o.C2, o.A2, sweep, c, side);
+    CopyEndAction(shape.EndAction, end2.EndAction);
+    Put(output, end2);
+}
+
+}  // namespace tarnivex
