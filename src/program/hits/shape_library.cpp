@@ -7,6 +7,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "drawing/drawing_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -293,6 +294,52 @@ bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOp
         return false;
     }
     return true;
+}
+
+const ToolingIndex& ShapeLibraryCache::Index(const std::string& indexPath) {
+    auto it = indexes_.find(indexPath);
+    if (it == indexes_.end()) {
+        ++IndexReads;
+        it = indexes_.emplace(indexPath, ReadToolingIndex(indexPath)).first;
+    }
+    return it->second;
+}
+
+const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::string& path,
+                                                                    std::string& error) {
+    auto it = drawings_.find(path);
+    if (it == drawings_.end()) {
+        ++DrawingReads;
+        std::optional<std::vector<DrawingEntity>> records;
+        if (!path.empty() && FileExists(path)) {
+            DrawingFile file;
+            DrawingHeader header;
+            if (file.Open(path, DrawingFile::Mode::Read) && file.ReadHeader(header)) {
+                records.emplace();
+                records->push_back(header);
+                DrawingEntity record;
+                for (std::int32_t n = 2; n <= file.LastRecord(); ++n) {
+                    if (!file.Read(n, record)) break;
+                    records->push_back(record);
+                }
+            }
+            if (!file.Error().empty()) {
+                drawingErrors_[path] = file.Error();
+                records.reset();
+            }
+        }
+        it = drawings_.emplace(path, std::move(records)).first;
+    }
+    const auto err = drawingErrors_.find(path);
+    error = err == drawingErrors_.end() ? "" : err->second;
+    return it->second ? &*it->second : nullptr;
+}
+
+void ShapeLibraryCache::Clear() {
+    indexes_.clear();
+    drawings_.clear();
+    drawingErrors_.clear();
+    LeftoverRemoved = false;
 }
 
 }  // namespace tarnivex

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -94,5 +96,27 @@ void SortToolingOptions(std::vector<ToolingOption>& options);
 // set when it cannot be written or a Name or SortKey holds a comma or a line end.
 bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options,
                        std::string& error);
+
+// The library reads of one pass: each index and tooling drawing is read once, however many
+// entities use it (the pass makes no file that it has read before: a lookup makes its folder,
+// index and copies before anything there is read). The counts are the reads done.
+class ShapeLibraryCache {
+public:
+    const ToolingIndex& Index(const std::string& indexPath);
+    // Records 1 to RecordCount of a tooling drawing (header first); null when there is no such
+    // file or it cannot be read (`error` then says why, for a file that exists).
+    const std::vector<DrawingEntity>* ToolingDrawing(const std::string& path, std::string& error);
+    void Clear();
+
+    int IndexReads = 0;
+    int DrawingReads = 0;
+    // Whether a leftover working copy of a tooling drawing was looked for in this pass.
+    bool LeftoverRemoved = false;
+
+private:
+    std::map<std::string, ToolingIndex> indexes_;
+    std::map<std::string, std::optional<std::vector<DrawingEntity>>> drawings_;
+    std::map<std::string, std::string> drawingErrors_;
+};
 
 }  // namespace tarnivex

@@ -28,9 +28,6 @@ void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
 void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rectangle");
 }
-void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "library tooling");
-}
 
 PassStatus ModifyMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
 PassStatus ExplodeMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
