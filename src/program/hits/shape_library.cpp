@@ -296,6 +296,25 @@ bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOp
     return true;
 }
 
+std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& entity,
+                                    std::int16_t request, const std::string& materialName,
+                                    const std::string& libraryName, std::string* warning) {
+    std::int16_t n = 0;
+    if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0) n = entity.Tool.Station.TypeNumber;
+    const std::string key = std::to_string(entity.EntityCode) + "|" + (entity.Side > 0 ? "+" : "-") +
+                            "|" + LibrarySizeName(entity, suite.Variant) + "|" + entity.Text + "|" +
+                            std::to_string(entity.Counts(6)) + "|" + std::to_string(request) + "|" +
+                            std::to_string(n) + "|" + materialName + "|" + libraryName;
+    auto it = found_.find(key);
+    if (it == found_.end()) {
+        Found f;
+        f.Path = FindLibraryShape(suite, entity, request, materialName, libraryName, &f.Warning);
+        it = found_.emplace(key, std::move(f)).first;
+    }
+    if (warning && !it->second.Warning.empty()) *warning = it->second.Warning;
+    return it->second.Path;
+}
+
 const ToolingIndex& ShapeLibraryCache::Index(const std::string& indexPath) {
     auto it = indexes_.find(indexPath);
     if (it == indexes_.end()) {
@@ -336,6 +355,7 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
 }
 
 void ShapeLibraryCache::Clear() {
+    found_.clear();
     indexes_.clear();
     drawings_.clear();
     drawingErrors_.clear();

@@ -102,6 +102,11 @@ bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOp
 // index and copies before anything there is read). The counts are the reads done.
 class ShapeLibraryCache {
 public:
+    // FindLibraryShape, asked once per shape size, side, request and option: what it makes is
+    // made by the first call, so a repeat would make nothing and name the same file.
+    std::string Find(const Suite& suite, const DrawingEntity& entity, std::int16_t request,
+                     const std::string& materialName, const std::string& libraryName,
+                     std::string* warning);
     const ToolingIndex& Index(const std::string& indexPath);
     // Records 1 to RecordCount of a tooling drawing (header first); null when there is no such
     // file or it cannot be read (`error` then says why, for a file that exists).
@@ -114,6 +119,11 @@ public:
     bool LeftoverRemoved = false;
 
 private:
+    struct Found {
+        std::string Path;
+        std::string Warning;
+    };
+    std::map<std::string, Found> found_;
     std::map<std::string, ToolingIndex> indexes_;
     std::map<std::string, std::optional<std::vector<DrawingEntity>>> drawings_;
     std::map<std::string, std::string> drawingErrors_;

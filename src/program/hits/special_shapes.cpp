@@ -46,13 +46,13 @@ void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     ShapeLibraryCache& cache = run.LibraryCache;
 
     std::string warning;
-    const std::string drawing = FindLibraryShape(suite, shape, kRequestOptionDrawing,
-                                                 suite.Material.MaterialName,
-                                                 suite.Material.ToolLibraryName, &warning);
+    const std::string drawing = cache.Find(suite, shape, kRequestOptionDrawing,
+                                           suite.Material.MaterialName,
+                                           suite.Material.ToolLibraryName, &warning);
     std::string indexPath;
     if (!drawing.empty())
-        indexPath = FindLibraryShape(suite, shape, kRequestToolingIndex, suite.Material.MaterialName,
-                                     suite.Material.ToolLibraryName, &warning);
+        indexPath = cache.Find(suite, shape, kRequestToolingIndex, suite.Material.MaterialName,
+                               suite.Material.ToolLibraryName, &warning);
     const float optionAngle =
         FindToolingOption(cache.Index(indexPath), shape.Tool.Station.TypeNumber).Angle;
 
