@@ -16,7 +16,9 @@
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/arc_hits.h"
+#include "platform/files.h"
 #include "program/hits/passes.h"
+#include "program/hits/shape_library.h"
 
 using namespace tarnivex;
 
@@ -170,6 +172,105 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// 10,000 "U" rectangles of three sizes and two options each, on a library whose tooling
+// drawings hold a few hits and a move. Prints the pass's time per entity and its ratio to a
+// plain copy of the output it wrote.
+int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
+    Suite suite;
+    suite.Variant = ProgramVariant::Tarniprg;
+    suite.ProgramDirectory = dir.string() + "/";
+    suite.DirectionOption = 1;
+    suite.Punching = true;
+    suite.ShapesDirectory = suite.ProgramDirectory + "Shapes/M1/";
+    suite.Material.MaterialName = "Steel";
+    suite.Material.ToolLibraryName = "Lib";
+    MakeDirectories(suite.ShapesDirectory);
+    HitsRun run(suite, ui);
+
+    const long entities = 10000;
+    DrawingFile file;
+    const std::string path = (dir / "Progsplt.drw").string();
+    if (!file.Open(path, DrawingFile::Mode::Create)) return 1;
+    DrawingHeader header;
+    ClearEntity(header);
+    header.Tag = kHeaderCurrentForm;
+    header.EndsInside = 1;
+    header.RecordCount = static_cast<std::int32_t>(entities + 1);
+    if (!file.Write(1, header)) return 1;
+    for (long n = 0; n < entities; ++n) {
+        DrawingEntity e;
+        ClearEntity(e);
+        e.EntityCode = kCodeRectangle;
+        e.Points(4) = {static_cast<float>(n % 100) * 50, static_cast<float>(n / 100) * 50};
+        e.Params(1) = 20.0f + static_cast<float>(n % 3) * 10;
+        e.Params(2) = 10;
+        e.Params(10) = (n % 4) * 90.0f;
+        e.Counts(2) = -1;
+        e.Tool = Tool("U", 15);
+        e.Tool.Station.TypeNumber = static_cast<std::int16_t>(1 + n % 2);
+        BindEntity(e, run.Bind);
+        if (n < 3) {
+            // The fixture library: index and tooling drawings of both options of this size.
+            const std::string index = FindLibraryShape(suite, e, kRequestToolingIndex, "Steel", "Lib");
+            std::string error;
+            if (!WriteToolingIndex(index, {{"a", 1, 0, 90, "a"}, {"b", 2, 90, 90, "b"}}, error)) return 1;
+            for (std::int16_t option : {1, 2}) {
+                Drawing tooling;
+                ClearEntity(tooling.Header);
+                tooling.Header.Tag = kHeaderCurrentForm;
+                for (int k = 0; k < 4; ++k) {
+                    DrawingEntity hit;
+                    ClearEntity(hit);
+                    hit.EntityCode = kCodePunch;
+                    hit.Points(4) = {static_cast<float>(k * 5 - 8), 0};
+                    hit.Tool = Tool("B", 10);
+                    BindEntity(hit, run.Bind);
+                    tooling.Entities.push_back(hit);
+                }
+                DrawingEntity move;
+                ClearEntity(move);
+                move.EntityCode = kCodeMove;
+                move.Points(3) = {10, 0};
+                BindEntity(move, run.Bind);
+                tooling.Entities.push_back(move);
+                DrawingEntity u = e;
+                u.Tool.Station.TypeNumber = option;
+                if (!SaveDrawing(FindLibraryShape(suite, u, kRequestOptionDrawing, "Steel", "Lib"),
+                                 tooling, error))
+                    return 1;
+            }
+        }
+        if (!file.Write(static_cast<std::int32_t>(n + 2), e)) return 1;
+    }
+    if (!file.Close()) return 1;
+
+    const std::string master = (dir / "UMaster.drw").string();
+    std::filesystem::copy_file(path, master, std::filesystem::copy_options::overwrite_existing);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
+        const auto start = Clock::now();
+        const PassStatus done = ProcessAssociativeTooling(run, path);
+        best = std::min(best, Seconds(start));
+        if (!done) {
+            std::fprintf(stderr, "ProcessAssociativeTooling failed: %s\n", done.Cause.c_str());
+            return 1;
+        }
+    }
+    double copySeconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        if (!PlainCopy(path, (dir / "UCopy.drw").string())) return 1;
+        copySeconds = std::min(copySeconds, Seconds(start));
+    }
+    const double ratio = best / copySeconds;
+    std::printf("associative tooling, %ld \"U\" entities (%lld output records): %.3f s, "
+                "%.1f us per entity, pass/copy of the output %.2f%s\n",
+                entities, static_cast<long long>(std::filesystem::file_size(path) / DrawingEntity::kSize),
+                best, best / static_cast<double>(entities) * 1e6, ratio, ratio > 3 ? "  (above 3)" : "");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +344,10 @@ int main(int argc, char** argv) {
                         ratio > 3 ? "  (above 3)" : "");
         }
         if (count != records) peakSmall = PeakKilobytes();
+    }
+    if (AssociativeBench(dir, ui) != 0) {
+        std::fprintf(stderr, "associative tooling bench failed\n");
+        status = 1;
     }
     std::printf("peak memory: %ld kB after a tenth of the records, %ld kB after all\n", peakSmall,
                 PeakKilobytes());

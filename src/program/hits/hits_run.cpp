@@ -10,10 +10,15 @@ HitsRun::HitsRun(const Suite& settings, Ui& userInterface)
     Bind.NibbleIncrement = settings.Material.DefaultNibbleIncrement;
 }
 
-PassOutput::PassOutput(HitsRun& run, DrawingFile& file) : Run(run), file_(&file) {}
+// Each pass reads the shape library afresh.
+PassOutput::PassOutput(HitsRun& run, DrawingFile& file) : Run(run), file_(&file) {
+    run.LibraryCache.Clear();
+}
 
 PassOutput::PassOutput(HitsRun& run, std::vector<DrawingEntity>& records)
-    : Run(run), records_(&records) {}
+    : Run(run), records_(&records) {
+    run.LibraryCache.Clear();
+}
 
 void PassOutput::Warn(const std::string& text) {
     Run.Warnings.push_back("Record " + std::to_string(SourceRecord) + ": " + text);

@@ -11,6 +11,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity.h"
 #include "platform/ui.h"
+#include "program/hits/shape_library.h"
 
 namespace tarnivex {
 
@@ -25,6 +26,7 @@ struct HitsRun {
     Ui& ui;
     BindContext Bind;                   // the machine's direction option, the nibble increment
     std::vector<std::string> Warnings;  // "Record n: what was left out", in the order found
+    ShapeLibraryCache LibraryCache;     // the shape-library reads of the current pass
 };
 
 // Outcome of a pass. A failed pass names the file and the cause; the drawing it worked on is

@@ -16,9 +16,6 @@ void KeepAsDrawn(PassOutput& output, const DrawingEntity& entity, const char* fa
 void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rad-rect");
 }
-void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
-    KeepAsDrawn(output, shape, "library tooling");
-}
 
 PassStatus ModifyMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
 PassStatus ExplodeMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
 #include "hits_fixture.h"
 
 namespace tarnivex::test {
@@ -207,8 +208,18 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
             EXPECT_TRUE(run.Warnings.empty());
             continue;
         }
-        // Families that have not landed keep the shape as drawn and say so.
         ASSERT_EQ(out.size(), 1u);
+        if (std::string(c.family) == "library tooling") {
+            // No shape library in this suite: the shape stays, untooled, and the run says why.
+            DrawingEntity untooled = e;
+            ClearStationRecord(untooled.Tool);
+            ClearStationRecord(untooled.Tool2);
+            EXPECT_EQ(out[0], untooled);
+            ASSERT_EQ(run.Warnings.size(), 1u);
+            EXPECT_EQ(run.Warnings[0], "Record 0: left untooled: no shape library for this machine");
+            continue;
+        }
+        // Families that have not landed keep the shape as drawn and say so.
         EXPECT_EQ(out[0], e);
         ASSERT_EQ(run.Warnings.size(), 1u);
         EXPECT_EQ(run.Warnings[0].rfind(std::string("Record 0: ") + c.family + " left as drawn", 0),

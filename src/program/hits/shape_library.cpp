@@ -1,0 +1,365 @@
+#include "program/hits/shape_library.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr const char* kEndOfList = "******";
+constexpr const char* kDefaultMaterial = "Default";
+constexpr const char* kDefaultLibrary = "Full Library";
+
+// Rounds a stored dimension to 3 decimals. The program generator judges a Single by the
+// decimals it shows (its shortest text); the post processor scales its binary value.
+double RoundDimension(float value, ProgramVariant variant) {
+    if (variant == ProgramVariant::Brevlon)
+        return NearestWhole(static_cast<double>(value) * 1000.0) / 1000.0;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const double typed = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
+    return RoundHalfEven(typed, 3);
+}
+
+std::string DimensionText(float value, ProgramVariant variant) {
+    return FormatDecimal(static_cast<float>(RoundDimension(value, variant)), -1);
+}
+
+// The existing entry of that name in `folder` (ending in "/"), found whatever its letter case,
+// else the name as the library spells it.
+std::string Child(const std::string& folder, const std::string& name) {
+    const std::string path = folder + name;
+    const std::string found = ResolveExisting(path);
+    return found.empty() ? path : found;
+}
+
+bool EnsureFolder(const std::string& path, std::string* warning) {
+    if (DirectoryExists(path)) return true;
+    if (MakeDirectory(path)) return true;
+    if (warning) *warning = path + ": the shape-library folder cannot be made";
+    return false;
+}
+
+bool IsShapeCode(std::int16_t code) { return code >= kCodeCircle && code <= kCodeRectangle; }
+
+const char* TypeFolderName(std::int16_t code) {
+    switch (code) {
+    case kCodeCircle: return "Circle";
+    case kCodeSingleD: return "Single-D";
+    case kCodeDoubleD: return "Double-D";
+    case kCodeObround: return "Obround";
+    case kCodeRadRect: return "Rad-Rect";
+    case kCodeRectangle: return "Rectangle";
+    default: return "";
+    }
+}
+
+bool IsPreviewRequest(std::int16_t request) {
+    return request == kRequestSizePreview || request == kRequestLibraryPreview ||
+           request == kRequestOptionPreview;
+}
+
+bool IsLibraryRequest(std::int16_t request) {
+    return (request >= kRequestLibraryFolder && request <= kRequestOptionDrawing) ||
+           request == kRequestLibraryPreview || request == kRequestOptionPreview;
+}
+
+// A whole field read as a number: blanks around it allowed, nothing else.
+bool ParseNumber(const std::string& field, double& value) {
+    const std::string text = TrimSpace(field);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+std::string LibrarySizeName(const DrawingEntity& shape, ProgramVariant variant) {
+    const float p1 = std::fabs(shape.Params(1));
+    const float p2 = std::fabs(shape.Params(2));
+    const float p3 = std::fabs(shape.Params(3));
+    auto text = [variant](float v) { return DimensionText(v, variant); };
+    switch (shape.EntityCode) {
+    case kCodeCircle: return text(2.0f * p1);
+    case kCodeSingleD:
+    case kCodeDoubleD: return text(2.0f * p1) + "x" + text(p2);
+    case kCodeObround: return text(p1) + "x" + text(p2);
+    case kCodeRadRect: return text(std::max(p1, p2)) + "x" + text(std::min(p1, p2)) + "r" + text(p3);
+    case kCodeRectangle: return text(std::max(p1, p2)) + "x" + text(std::min(p1, p2));
+    default: return "";
+    }
+}
+
+std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, std::int16_t request,
+                             const std::string& materialName, const std::string& libraryName,
+                             std::string* warning) {
+    std::string material = TrimBlanks(materialName);
+    if (material.empty()) material = kDefaultMaterial;
+    std::string library = TrimBlanks(libraryName);
+    if (library.empty()) library = kDefaultLibrary;
+
+    const std::int16_t code = entity.EntityCode;
+    if (!IsShapeCode(code) && code != kCodeSpecial && code != kCodeLibraryShape) return "";
+    if (suite.ShapesDirectory.empty() || !DirectoryExists(suite.ShapesDirectory)) {
+        if (warning) *warning = "no shape library for this machine";
+        return "";
+    }
+    const std::string root = WithTrailingSlash(ResolveExisting(suite.ShapesDirectory));
+
+    // The size folder, made when missing (type and side folders too, below the root only).
+    std::string size;
+    if (IsShapeCode(code)) {
+        const std::string type = Child(root, TypeFolderName(code));
+        if (!EnsureFolder(type, warning)) return "";
+        const std::string side = Child(type + "/", entity.Side > 0 ? "Outside" : "Inside");
+        if (!EnsureFolder(side, warning)) return "";
+        size = Child(side + "/", LibrarySizeName(entity, suite.Variant));
+    } else if (code == kCodeLibraryShape) {
+        const std::string custom = Child(root, "Custom");
+        if (!EnsureFolder(custom, warning)) return "";
+        const std::string name = TrimBlanks(entity.Text);
+        if (name.empty()) {
+            size = custom;
+        } else if (!IsPlainName(name)) {
+            if (warning) *warning = "custom shape name \"" + name + "\" is not a plain folder name";
+            return "";
+        } else {
+            size = Child(custom + "/", name);
+        }
+    } else {
+        size = Child(root, "Undefined");
+    }
+    if (!EnsureFolder(size, warning)) return "";
+    size = WithTrailingSlash(size);
+
+    if (code == kCodeSpecial) {
+        if (request == kRequestSizeDrawing || request == kRequestLibraryDrawing ||
+            request == kRequestOptionDrawing) {
+            const std::int16_t n = std::max<std::int16_t>(entity.Counts(6), 0);
+            return Child(size, IntegerText(n) + ".drw");
+        }
+        return size;
+    }
+
+    // The post processor has no previews: its preview requests fall to "any other".
+    if (suite.Variant == ProgramVariant::Brevlon && IsPreviewRequest(request)) return size;
+    if (request == kRequestSizePreview) return Child(size, kBasePreviewName);
+    if (request == kRequestSizeDrawing) return Child(size, kBaseDrawingName);
+    if (!IsLibraryRequest(request)) return size;
+
+    const std::string libraryFolderName = suite.Profiling ? material : library;
+    if (!IsPlainName(libraryFolderName)) {
+        if (warning)
+            *warning = "library name \"" + libraryFolderName + "\" is not a plain folder name";
+        return "";
+    }
+    const std::string folderPath = Child(size, libraryFolderName);
+    if (!EnsureFolder(folderPath, warning)) return "";
+    const std::string folder = WithTrailingSlash(folderPath);
+
+    const std::string index = Child(folder, kToolingIndexName);
+    if (!FileExists(index) && !WriteTextLines(index, {kEndOfList})) {
+        if (warning) *warning = index + ": the tooling index cannot be made";
+        return "";
+    }
+    const bool preview = request == kRequestLibraryPreview || request == kRequestOptionPreview;
+    const char* baseName = preview ? kBasePreviewName : kBaseDrawingName;
+    const std::string source = Child(size, baseName);
+    const std::string copy = Child(folder, baseName);
+    // A failed copy leaves nothing behind; the caller then finds no file, as with no base.
+    if (FileExists(source) && !PathExists(copy)) CopyFileBytes(source, copy);
+
+    std::int16_t n = 0;
+    if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0)
+        n = std::max<std::int16_t>(entity.Tool.Station.TypeNumber, 0);
+    switch (request) {
+    case kRequestLibraryFolder: return folder;
+    case kRequestLibraryDrawing: return copy;
+    case kRequestToolingIndex: return index;
+    case kRequestOptionDrawing: return Child(folder, IntegerText(n) + ".drw");
+    case kRequestLibraryPreview: return copy;
+    default: return Child(folder, IntegerText(n) + ".bmp");
+    }
+}
+
+ToolingOption DefaultToolingOption() { return ToolingOption{}; }
+
+ToolingIndex ReadToolingIndex(const std::string& indexPath) {
+    ToolingIndex index;
+    if (TrimSpace(indexPath).empty() || DirectoryExists(indexPath)) return index;
+    if (!FileExists(indexPath) && !WriteTextLines(indexPath, {kEndOfList})) return index;
+    const auto lines = ReadTextLines(indexPath);
+    if (!lines) return index;
+    for (const std::string& line : *lines) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma == std::string::npos ? comma : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        ToolingOption option;
+        option.Name = TrimSpace(fields[0]);
+        if (option.Name == kEndOfList || option.Name.empty()) break;
+        double number = 0, angle = 0, step = 0;
+        if (fields.size() != 5 || !ParseNumber(fields[1], number) ||
+            !ParseNumber(fields[2], angle) || !ParseNumber(fields[3], step))
+            return {};
+        const auto whole = ToInteger16(number);
+        if (!whole) return {};
+        option.Number = *whole;
+        option.Angle = NormaliseAngle(static_cast<float>(angle));
+        float s = std::fabs(static_cast<float>(step));
+        if (s == 0.0f) s = 360.0f;
+        if (s < 0.1f) s = 0.1f;
+        option.AngleStep = s;
+        option.SortKey = TrimSpace(fields[4]);
+        index.Options.push_back(std::move(option));
+    }
+    SortToolingOptions(index.Options);
+    index.Ok = true;
+    return index;
+}
+
+ToolingOption FindToolingOption(const ToolingIndex& index, std::int16_t optionNumber) {
+    for (auto it = index.Options.rbegin(); it != index.Options.rend(); ++it)
+        if (it->Number == optionNumber) return *it;
+    return DefaultToolingOption();
+}
+
+ToolingOptionField ReadToolingOptions(const std::string& indexPath, std::int16_t optionNumber,
+                                      std::int16_t field) {
+    const ToolingOption option = FindToolingOption(ReadToolingIndex(indexPath), optionNumber);
+    switch (field) {
+    case kOptionName: return option.Name;
+    case kOptionNumber: return option.Number;
+    case kOptionAngle: return option.Angle;
+    case kOptionAngleStep: return option.AngleStep;
+    case kOptionSortKey: return option.SortKey;
+    default: return std::monostate{};
+    }
+}
+
+float ReadToolingOptionsSingle(const std::string& indexPath, std::int16_t optionNumber,
+                               std::int16_t field) {
+    const ToolingOptionField value = ReadToolingOptions(indexPath, optionNumber, field);
+    if (const float* f = std::get_if<float>(&value)) return *f;
+    if (const std::int16_t* n = std::get_if<std::int16_t>(&value)) return *n;
+    return 0.0f;
+}
+
+void SortToolingOptions(std::vector<ToolingOption>& options) {
+    const int count = static_cast<int>(options.size());
+    auto half = [](int n) { return static_cast<int>(NearestWhole(n / 2.0)); };
+    // Entries are numbered from 1, as the steps number them.
+    auto at = [&options](int k) -> ToolingOption& { return options[static_cast<std::size_t>(k - 1)]; };
+    for (int gap = half(count); gap > 0; gap = half(gap)) {
+        for (int i = gap; i <= count - 1; ++i) {
+            for (int j = i - gap + 1; j >= 1; j -= gap) {
+                if (at(j).SortKey.compare(at(j + gap).SortKey) > 0)
+                    std::swap(at(j), at(j + gap));
+                else
+                    break;
+            }
+        }
+    }
+}
+
+bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options,
+                       std::string& error) {
+    std::vector<std::string> lines;
+    for (const ToolingOption& o : options) {
+        for (const std::string* text : {&o.Name, &o.SortKey}) {
+            if (text->find_first_of(",\r\n") != std::string::npos) {
+                error = "tooling option \"" + *text + "\": a comma or line end cannot be stored";
+                return false;
+            }
+        }
+        lines.push_back(o.Name + "," + IntegerText(o.Number) + "," + FormatDecimal(o.Angle, -1) +
+                        "," + FormatDecimal(o.AngleStep, -1) + "," + o.SortKey);
+    }
+    lines.emplace_back(kEndOfList);
+    if (!WriteTextLines(indexPath, lines)) {
+        error = indexPath + ": the tooling index cannot be written";
+        return false;
+    }
+    return true;
+}
+
+std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& entity,
+                                    std::int16_t request, const std::string& materialName,
+                                    const std::string& libraryName, std::string* warning) {
+    std::int16_t n = 0;
+    if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0) n = entity.Tool.Station.TypeNumber;
+    const std::string key = std::to_string(entity.EntityCode) + "|" + (entity.Side > 0 ? "+" : "-") +
+                            "|" + LibrarySizeName(entity, suite.Variant) + "|" + entity.Text + "|" +
+                            std::to_string(entity.Counts(6)) + "|" + std::to_string(request) + "|" +
+                            std::to_string(n) + "|" + materialName + "|" + libraryName;
+    auto it = found_.find(key);
+    if (it == found_.end()) {
+        Found f;
+        f.Path = FindLibraryShape(suite, entity, request, materialName, libraryName, &f.Warning);
+        it = found_.emplace(key, std::move(f)).first;
+    }
+    if (warning && !it->second.Warning.empty()) *warning = it->second.Warning;
+    return it->second.Path;
+}
+
+const ToolingIndex& ShapeLibraryCache::Index(const std::string& indexPath) {
+    auto it = indexes_.find(indexPath);
+    if (it == indexes_.end()) {
+        ++IndexReads;
+        it = indexes_.emplace(indexPath, ReadToolingIndex(indexPath)).first;
+    }
+    return it->second;
+}
+
+const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::string& path,
+                                                                    std::string& error) {
+    auto it = drawings_.find(path);
+    if (it == drawings_.end()) {
+        ++DrawingReads;
+        std::optional<std::vector<DrawingEntity>> records;
+        if (!path.empty() && FileExists(path)) {
+            DrawingFile file;
+            DrawingHeader header;
+            if (file.Open(path, DrawingFile::Mode::Read) && file.ReadHeader(header)) {
+                records.emplace();
+                records->push_back(header);
+                DrawingEntity record;
+                for (std::int32_t n = 2; n <= file.LastRecord(); ++n) {
+                    if (!file.Read(n, record)) break;
+                    records->push_back(record);
+                }
+            }
+            if (!file.Error().empty()) {
+                drawingErrors_[path] = file.Error();
+                records.reset();
+            }
+        }
+        it = drawings_.emplace(path, std::move(records)).first;
+    }
+    const auto err = drawingErrors_.find(path);
+    error = err == drawingErrors_.end() ? "" : err->second;
+    return it->second ? &*it->second : nullptr;
+}
+
+void ShapeLibraryCache::Clear() {
+    found_.clear();
+    indexes_.clear();
+    drawings_.clear();
+    drawingErrors_.clear();
+    LeftoverRemoved = false;
+}
+
+}  // namespace tarnivex
