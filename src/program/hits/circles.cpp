@@ -19,13 +19,8 @@ bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
 // A new record derived from the circle: cleared, then its kind and tool.
 DrawingEntity Derived(const DrawingEntity& circle, std::int16_t code, const char* name) {
-    DrawingEntity e;
-    ClearEntity(e);
-    e.EntityCode = code;
-    e.EntityName = FixedName(name);
-    e.Tag = circle.Tag;
+    DrawingEntity e = DerivedRecord(circle, code, name);
     e.Points(4) = circle.Points(4);
-    CopyStationRecord(circle.Tool, e.Tool);
     return e;
 }
 

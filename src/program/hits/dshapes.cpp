@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "program/hits/split.h"
 #include "drawing/leads.h"
 #include "drawing/reverse.h"
 #include "common/tool_records.h"
@@ -144,19 +145,8 @@ DoubleDCorners DoubleDGeometry(const DrawingEntity& shape) {
     return g;
 }
 
-// A record made from the shape: cleared, with the shape's kind and tool.
-DrawingEntity Derived(const DrawingEntity& shape, std::int16_t code, const char* name) {
-    DrawingEntity e;
-    ClearEntity(e);
-    e.EntityCode = code;
-    e.EntityName = FixedName(name);
-    e.Tag = shape.Tag;
-    CopyStationRecord(shape.Tool, e.Tool);
-    return e;
-}
-
 DrawingEntity LineRecord(const DrawingEntity& shape, Corner from, Corner to, std::int16_t side) {
-    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
     e.Points(1) = Stored(from);
     e.Points(3) = Stored(to);
     e.Points(2) = Stored((from.X + to.X) / 2, (from.Y + to.Y) / 2);
@@ -170,7 +160,7 @@ DrawingEntity LineRecord(const DrawingEntity& shape, Corner from, Corner to, std
 
 DrawingEntity ArcRecord(const DrawingEntity& shape, Corner from, Corner to, double start,
                         double sweep, std::int16_t side) {
-    DrawingEntity e = Derived(shape, kCodeArcProfile, "Arc Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
     const double cx = shape.Points(4).X, cy = shape.Points(4).Y;
     double mx = 0, my = 0;
     PolarToCartesian(shape.Params(1), NormaliseAngle(start + sweep / 2), mx, my);
@@ -198,7 +188,7 @@ StraightLead LeadAtStartCorner(int which, const DrawingEntity& shape) {
 
 DrawingEntity LeadRecord(const DrawingEntity& shape, int which, std::int16_t side) {
     const StraightLead lead = LeadAtStartCorner(which, shape);
-    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
     e.Points(1) = Stored(lead.X1, lead.Y1);
     e.Points(3) = Stored(lead.X2, lead.Y2);
     e.Points(2) = Stored((lead.X1 + lead.X2) / 2, (lead.Y1 + lead.Y2) / 2);
@@ -250,7 +240,7 @@ std::string CountFault(double pitch, double pathRadius, double arcHits, double f
 // A D punch working inside makes the hole in one hit at the centre.
 bool PunchedInOne(PassOutput& output, const DrawingEntity& shape, bool inside, const char* letter) {
     if (!inside || shape.Tool.ShapeCode != letter) return false;
-    DrawingEntity punch = Derived(shape, kCodePunch, "Punch");
+    DrawingEntity punch = DerivedRecord(shape, kCodePunch, "Punch");
     punch.Points(4) = shape.Points(4);
     CopyEndAction(shape.EndAction, punch.EndAction);
     Put(output, punch);

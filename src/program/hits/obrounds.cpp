@@ -9,6 +9,7 @@
 #include "common/tool_records.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "program/hits/split.h"
 #include "drawing/leads.h"
 
 namespace tarnivex {
@@ -139,19 +140,8 @@ void LeaveOut(PassOutput& output, const std::string& why) {
     output.Warn("obround left out: " + why);
 }
 
-// A record made from the shape: cleared, with the shape's kind and tool.
-DrawingEntity Derived(const DrawingEntity& shape, std::int16_t code, const char* name) {
-    DrawingEntity e;
-    ClearEntity(e);
-    e.EntityCode = code;
-    e.EntityName = FixedName(name);
-    e.Tag = shape.Tag;
-    CopyStationRecord(shape.Tool, e.Tool);
-    return e;
-}
-
 DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
-    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
     e.Points(1) = Stored(from);
     e.Points(3) = Stored(to);
     e.Params(1) = static_cast<float>(RoundHalfEven(DistanceFrom(from, to), 4));
@@ -162,7 +152,7 @@ DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_
 
 DrawingEntity ArcRecord(const DrawingEntity& shape, Xy centre, double start, double sweep,
                         std::int16_t side) {
-    DrawingEntity e = Derived(shape, kCodeArcProfile, "Arc Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
     e.Points(4) = Stored(centre);
     e.Params(1) = std::fabs(shape.Params(2) / 2);
     e.Params(10) = static_cast<float>(start);
@@ -177,7 +167,7 @@ DrawingEntity LeadLine(const DrawingEntity& shape, int which, std::int16_t side)
     StraightLead lead = ShapeLeadPoints(which, shape);
     if (which == kLeadOut)
         lead.Angle = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.LeadOut.Angle)), 3);
-    DrawingEntity e = Derived(shape, kCodeLineProfile, "Line Profile");
+    DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
     e.Points(1) = Stored({lead.X1, lead.Y1});
     e.Points(3) = Stored({lead.X2, lead.Y2});
     e.Params(1) = static_cast<float>(lead.Length);
@@ -343,7 +333,7 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     const bool obroundTool = shape.Tool.ShapeCode == "F";
 
     if (side < 0 && obroundTool && shape.Params(1) == shape.Tool.Dims(1)) {
-        DrawingEntity punch = Derived(shape, kCodePunch, "Punch");
+        DrawingEntity punch = DerivedRecord(shape, kCodePunch, "Punch");
         punch.Points(4) = shape.Points(4);
         CopyEndAction(shape.EndAction, punch.EndAction);
         Put(output, punch);
@@ -351,7 +341,7 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     }
     if (side < 0 && (obroundTool || shape.Tool.Dims(2) == shape.Params(2))) {
         // The tool makes the slot in one pass along its axis, its ends kept inside the tips.
-        DrawingEntity stroke = Derived(shape, kCodeLineProfile, "Line Profile");
+        DrawingEntity stroke = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
         stroke.Points(1) = Stored(Plus(C, L / 2, A + 180));
         stroke.Points(3) = Stored(Plus(C, L / 2, A));
         stroke.Params(1) = shape.Params(1);
@@ -377,7 +367,7 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
 
     if (side < 0 && TW > W / 3 && TW < W / 2) {
         // A tool too narrow to clear the middle of the slot from the ring takes it out first.
-        DrawingEntity middle = Derived(shape, kCodeLineProfile, "Line Profile");
+        DrawingEntity middle = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
         middle.Points(1) = Stored(Plus(C, l / 2, A));
         middle.Points(3) = Stored(Plus(C, l / 2, A + 180));
         middle.Params(1) = static_cast<float>(l);

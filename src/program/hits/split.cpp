@@ -52,6 +52,16 @@ void ProfileWithLeads(PassOutput& output, DrawingEntity& entity, DrawingEntity& 
 
 }  // namespace
 
+DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const char* name) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = code;
+    e.EntityName = FixedName(name);
+    e.Tag = shape.Tag;
+    CopyStationRecord(shape.Tool, e.Tool);
+    return e;
+}
+
 bool IsCruciformArc(const DrawingEntity& arc) {
     return arc.EntityCode == kCodeArcProfile && arc.Tool.ShapeCode == "M" && arc.Side == 1 &&
            std::fabs(arc.Params(11)) == 90.0f;

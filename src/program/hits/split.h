@@ -17,6 +17,10 @@ void SplitEntity(PassOutput& output, DrawingEntity& entity);
 // exactly +90 or -90 degrees as stored.
 bool IsCruciformArc(const DrawingEntity& arc);
 
+// A record made from a shape: cleared, with the shape's kind and tool, as every record that a
+// splitter derives from its entity carries them.
+DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const char* name);
+
 // Splitters by family. Those of families that have not landed yet write their entity
 // unchanged (split_pending.cpp), so that nothing is lost meanwhile.
 void SplitArc(PassOutput& output, DrawingEntity& arc);                // punched arc profile
