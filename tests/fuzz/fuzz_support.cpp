@@ -7,6 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/suite.h"
+#include "common/suite_config.h"
+
 namespace fs = std::filesystem;
 
 namespace tarnivex::fuzz {
@@ -78,6 +81,17 @@ SampleTree FreshSample() {
     WriteFile(tree.Program + "Tarnivex.cfg",
               tree.Program + "\r\n" + tree.Data + "\r\n" + tree.Jobs + "\r\n 1 \r\nTarnivex\r\n******\r\n");
     return tree;
+}
+
+const Suite& StartedSample() {
+    static const Suite suite = [] {
+        const SampleTree tree = FreshSample();
+        Suite s;
+        s.StartDirectory = tree.Program;
+        if (!StartSuite(s)) std::abort();
+        return s;
+    }();
+    return suite;
 }
 
 }  // namespace tarnivex::fuzz

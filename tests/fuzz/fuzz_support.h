@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tarnivex {
+struct Suite;
+}
+
 namespace tarnivex::fuzz {
 
 // This process's folder for work files, made on first use and removed at exit; ends in "/".
@@ -33,5 +37,8 @@ struct SampleTree {
     std::string Jobs;     // Root + "jobs/"
 };
 SampleTree FreshSample();
+
+// The suite started once per process on a fresh sample installation (the punching machine).
+const Suite& StartedSample();
 
 }  // namespace tarnivex::fuzz

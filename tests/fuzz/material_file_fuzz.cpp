@@ -11,23 +11,8 @@
 
 using namespace tarnivex;
 
-namespace {
-
-const Suite& Started() {
-    static const Suite suite = [] {
-        const fuzz::SampleTree tree = fuzz::FreshSample();
-        Suite s;
-        s.StartDirectory = tree.Program;
-        if (!StartSuite(s)) std::abort();
-        return s;
-    }();
-    return suite;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Suite suite = Started();
+    Suite suite = fuzz::StartedSample();
     fuzz::WriteFile(MaterialFilePath(suite, "Fuzz"), fuzz::Bytes(data, size));
     ReadMaterialFields(suite, "Fuzz", MaterialReadForm::Common);
     ReadMaterialFields(suite, "Fuzz", MaterialReadForm::ToolLibraryAndPost);

@@ -10,24 +10,9 @@
 
 using namespace tarnivex;
 
-namespace {
-
-const Suite& Started() {
-    static const Suite suite = [] {
-        const fuzz::SampleTree tree = fuzz::FreshSample();
-        Suite s;
-        s.StartDirectory = tree.Program;
-        if (!StartSuite(s)) std::abort();
-        return s;
-    }();
-    return suite;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    Suite suite = Started();
+    Suite suite = fuzz::StartedSample();
     suite.Variant = (data[0] & 1) ? ProgramVariant::Persolde : ProgramVariant::Kalvonis;
     fuzz::WriteFile(SettingsStorePath(suite), fuzz::Bytes(data + 1, size - 1));
 
