@@ -236,7 +236,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
                 DrawingEntity u = e;
                 u.Tool.Station.TypeNumber = option;
                 if (!SaveDrawing(FindLibraryShape(suite, u, kRequestOptionDrawing, "Steel", "Lib"),
-                                 tooling, error))
+                                 tooling).Ok)
                     return 1;
             }
         }
@@ -250,7 +250,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
     for (int i = 0; i < 3; ++i) {
         std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
         const auto start = Clock::now();
-        const PassStatus done = ProcessAssociativeTooling(run, path);
+        const Status done = ProcessAssociativeTooling(run, path);
         best = std::min(best, Seconds(start));
         if (!done) {
             std::fprintf(stderr, "ProcessAssociativeTooling failed: %s\n", done.Cause.c_str());
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
 
     struct Pass {
         const char* name;
-        PassStatus (*run)(HitsRun&, const std::string&);
+        Status (*run)(HitsRun&, const std::string&);
     };
     const Pass passes[] = {
         {"ProcessAssociativeTooling", ProcessAssociativeTooling},
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
                 std::filesystem::copy_file(master, drawing,
                                            std::filesystem::copy_options::overwrite_existing);
                 const auto start = Clock::now();
-                const PassStatus done = pass.run(passRun, drawing);
+                const Status done = pass.run(passRun, drawing);
                 best = std::min(best, Seconds(start));
                 if (!done) {
                     std::fprintf(stderr, "%s failed: %s\n", pass.name, done.Cause.c_str());
@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(master, drawing,
                                        std::filesystem::copy_options::overwrite_existing);
             const auto start = Clock::now();
-            const PassStatus done = ProcessShapes(run, drawing);
+            const Status done = ProcessShapes(run, drawing);
             best = std::min(best, Seconds(start));
             if (!done) {
                 std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Cause.c_str());

@@ -74,7 +74,7 @@ void Measure(const Run& run, const std::string& folder, const std::string& progr
             cms << l << "\r\n";
     }
     session.Settings = ReadCommsSettings(folder + "/bench.cms");
-    const CommsSettings& c = *session.Settings.settings;
+    const CommsSettings& c = *session.Settings;
     const std::string path = folder + "/BENCH.prg";
     std::ofstream(path, std::ios::binary) << program;
 

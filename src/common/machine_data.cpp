@@ -14,16 +14,16 @@ namespace {
 bool Holds(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 // The lines of a machine data file, found whatever the letter case of its name.
-StartupStatus ReadDataFile(const Suite& suite, const std::string& extension, std::vector<std::string>& lines,
+Status ReadDataFile(const Suite& suite, const std::string& extension, std::vector<std::string>& lines,
                            std::size_t needed) {
     const std::string path = suite.DataPrefix + extension;
     const std::string file = ResolveExisting(path);
-    if (file.empty()) return StartupStatus::Failure(path, "File Not Found");
+    if (file.empty()) return Status::Failure(path, "File Not Found");
     auto read = ReadTextLines(file);
-    if (!read) return StartupStatus::Failure(file, "Cannot Read File");
-    if (read->size() < needed) return StartupStatus::Failure(file, "File Is Too Short");
+    if (!read) return Status::Failure(file, "Cannot Read File");
+    if (read->size() < needed) return Status::Failure(file, "File Is Too Short");
     lines = std::move(*read);
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 std::string UpperValue(const std::string& line) { return ToUpper(ConfigValue(line)); }
@@ -40,7 +40,7 @@ float ToMillimetres(float inches) { return static_cast<float>(RoundHalfEven(stat
 
 }  // namespace
 
-StartupStatus ReadMachineData(Suite& suite) {
+Status ReadMachineData(Suite& suite) {
     std::vector<std::string> msr;
     if (auto st = ReadDataFile(suite, "msr", msr, 1); !st) return st;
     suite.Imperial = UpperValue(msr[0]) == "IMPERIAL";
@@ -57,7 +57,7 @@ StartupStatus ReadMachineData(Suite& suite) {
     };
     if (!integer(2, suite.MachineTypeCode) || !integer(3, suite.TurretStationCount) ||
         !integer(4, suite.DirectionOption) || !integer(21, suite.ClampCount))
-        return StartupStatus::Failure(mchFile, "Value Out Of Range");
+        return Status::Failure(mchFile, "Value Out Of Range");
     for (int line : {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 22, 23}) {
         float v = LengthValue(mch[static_cast<std::size_t>(line - 1)]);
         if (suite.Imperial) v = ToMillimetres(v);
@@ -65,9 +65,9 @@ StartupStatus ReadMachineData(Suite& suite) {
     }
     suite.SpecSwitch = UpperValue(mch[13]) == "YES";
     if (suite.ClampCount < 0 || suite.ClampCount > 4)
-        return StartupStatus::Failure(mchFile, "Clamp Count Out Of Range");
+        return Status::Failure(mchFile, "Clamp Count Out Of Range");
     const std::size_t needed = 23 + 2 * static_cast<std::size_t>(suite.ClampCount);
-    if (mch.size() < needed) return StartupStatus::Failure(mchFile, "File Is Too Short");
+    if (mch.size() < needed) return Status::Failure(mchFile, "File Is Too Short");
     for (int clamp = 1; clamp <= suite.ClampCount; ++clamp) {
         const std::size_t first = 23 + 2 * static_cast<std::size_t>(clamp - 1);
         ClampRange& range = suite.ClampPositions[static_cast<std::size_t>(clamp)];
@@ -86,7 +86,7 @@ StartupStatus ReadMachineData(Suite& suite) {
     std::vector<std::string> prm;
     if (auto st = ReadDataFile(suite, "prm", prm, 1); !st) return st;
     suite.PostParameterSwitch = UpperValue(prm[0]) == "YES";
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 void SetControllerFlags(Suite& suite, const std::string& protocolValue) {
@@ -117,24 +117,24 @@ void SetControllerFlags(Suite& suite, const std::string& protocolValue) {
     suite.BoschTrumpfMachine = Holds(description, "BOSCH") && Holds(description, "TC") && Holds(description, "TRUMF");
 }
 
-StartupStatus ReadControllerFlags(Suite& suite) {
+Status ReadControllerFlags(Suite& suite) {
     std::vector<std::string> cms;
     if (auto st = ReadDataFile(suite, "cms", cms, 1); !st) return st;
     SetControllerFlags(suite, ConfigValue(cms[0]));
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus CreateExportSettings(Suite& suite) {
+Status CreateExportSettings(Suite& suite) {
     const std::string target = suite.DataPrefix + "xpt";
-    if (!ResolveExisting(target).empty()) return StartupStatus::Success();
+    if (!ResolveExisting(target).empty()) return Status::Success();
     const std::string exportCfg = ResolveExisting(suite.ProgramDirectory + "Export.cfg");
     if (!exportCfg.empty()) {
-        if (!CopyFileBytes(exportCfg, target)) return StartupStatus::Failure(exportCfg, "Cannot Copy File");
-        return StartupStatus::Success();
+        if (Status done = CopyFileBytes(exportCfg, target); !done) return Status::Failure(exportCfg, "Cannot Copy File").Because(done);
+        return Status::Success();
     }
-    if (!WriteTextLines(target, {"0", "prg", "3", "2", suite.ProgramDrive, "******"}))
-        return StartupStatus::Failure(target, "Cannot Write File");
-    return StartupStatus::Success();
+    if (Status done = WriteTextLines(target, {"0", "prg", "3", "2", suite.ProgramDrive, "******"}); !done)
+        return Status::Failure(target, "Cannot Write File").Because(done);
+    return Status::Success();
 }
 
 double WordValue(const std::string& text, const std::string& key, ProgramVariant variant) {

@@ -11,16 +11,16 @@ namespace tarnivex {
 
 // Reads msr, mch and prm; sets Imperial, the specification values, the clamps and the
 // punching/profiling flags, and PostParameterSwitch.
-StartupStatus ReadMachineData(Suite& suite);
+Status ReadMachineData(Suite& suite);
 
 // Reads line 1 of the cms file and sets the controller flags.
-StartupStatus ReadControllerFlags(Suite& suite);
+Status ReadControllerFlags(Suite& suite);
 // Sets the controller flags from the protocol line's value and MachineDescription.
 void SetControllerFlags(Suite& suite, const std::string& protocolValue);
 
 // Makes DataPrefix "xpt" when it is missing: a copy of "Export.cfg" from the program folder,
 // else the six default lines.
-StartupStatus CreateExportSettings(Suite& suite);
+Status CreateExportSettings(Suite& suite);
 
 // The number that follows a key in a text (an "R" key skips the "R" of "ROUND"); 0 when the
 // key or its number is missing. The bend-allowance program's form reads a whole 16-bit number.

@@ -20,41 +20,41 @@ void SkipLineEnd(const std::string& text, std::size_t& p) {
     if (p < text.size() && text[p] == '\n') ++p;
 }
 
-StartupStatus ReadEntryList(const std::string& path, int textFields, std::vector<MachineEntry>& table) {
+Status ReadEntryList(const std::string& path, int textFields, std::vector<MachineEntry>& table) {
     table.assign(1, MachineEntry{});
     const std::string file = ResolveExisting(path);
-    if (file.empty()) return StartupStatus::Failure(path, "File Not Found");
+    if (file.empty()) return Status::Failure(path, "File Not Found");
     const auto fields = ReadListFields(file);
-    if (!fields) return StartupStatus::Failure(file, "Cannot Read File");
+    if (!fields) return Status::Failure(file, "Cannot Read File");
 
     std::size_t next = 0;
     std::int16_t count = 0;
     for (;;) {
         // Running out of fields where a number belongs: the list lacks its end marker.
-        if (next >= fields->size()) return StartupStatus::Failure(file, "File Is Too Short");
+        if (next >= fields->size()) return Status::Failure(file, "File Is Too Short");
         const std::string field = TrimBlanks((*fields)[next++]);
         const bool endOfFile = next >= fields->size();
         const std::int32_t number = IntegerPart(LeadingNumber(field));
         if (field == "******" || field.empty() || number < 1 || endOfFile) break;
-        if (number > 32767) return StartupStatus::Failure(file, "Number Out Of Range");
-        if (next + textFields > fields->size()) return StartupStatus::Failure(file, "File Is Too Short");
+        if (number > 32767) return Status::Failure(file, "Number Out Of Range");
+        if (next + textFields > fields->size()) return Status::Failure(file, "File Is Too Short");
         MachineEntry entry;
         entry.Number = static_cast<std::int16_t>(number);
         entry.Description = TrimBlanks((*fields)[next++]);
         entry.FileStem = TrimBlanks((*fields)[next++]);
         if (textFields == 4) entry.MaterialProgram = TrimBlanks((*fields)[next++]);
         entry.PostProgram = TrimBlanks((*fields)[next++]);
-        if (count == 32767) return StartupStatus::Failure(file, "Too Many Entries");
+        if (count == 32767) return Status::Failure(file, "Too Many Entries");
         ++count;
         table.push_back(entry);
     }
     table[0].Number = count;
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus MakeFolder(const std::string& path) {
-    if (DirectoryExists(path) || MakeDirectory(path)) return StartupStatus::Success();
-    return StartupStatus::Failure(path, "Cannot Create Folder");
+Status MakeFolder(const std::string& path) {
+    if (DirectoryExists(path) || MakeDirectory(path)) return Status::Success();
+    return Status::Failure(path, "Cannot Create Folder");
 }
 
 const char* const kShapeFolders[] = {
@@ -105,11 +105,11 @@ std::optional<std::vector<std::string>> ReadListFields(const std::string& path) 
     return SplitListFields(*bytes);
 }
 
-StartupStatus ReadMachineList(const std::string& programDirectory, std::vector<MachineEntry>& table) {
+Status ReadMachineList(const std::string& programDirectory, std::vector<MachineEntry>& table) {
     return ReadEntryList(WithTrailingSlash(programDirectory) + "Machine.lst", 4, table);
 }
 
-StartupStatus ReadReverseList(const std::string& programDirectory, std::vector<MachineEntry>& table) {
+Status ReadReverseList(const std::string& programDirectory, std::vector<MachineEntry>& table) {
     return ReadEntryList(WithTrailingSlash(programDirectory) + "Reverse.lst", 3, table);
 }
 
@@ -153,7 +153,7 @@ void ClearMachineSettings(Suite& suite) {
     suite.BoschTrumpfMachine = false;
 }
 
-StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory) {
+Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory) {
     ClearMachineSettings(suite);
     suite.MachineNumber = machineNumber;
     const bool brevlon = suite.Variant == ProgramVariant::Brevlon;
@@ -170,9 +170,9 @@ StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::s
     const std::string listFile = suite.ProgramDirectory + "Machine.lst";
     // Without an entry (or with a stem that is no plain name) the paths below would land at
     // the job root or outside the data tree.
-    if (!match) return StartupStatus::Failure(listFile, "Machine " + std::to_string(machineNumber) + " Is Not In The List");
+    if (!match) return Status::Failure(listFile, "Machine " + std::to_string(machineNumber) + " Is Not In The List");
     if (!IsPlainName(match->FileStem))
-        return StartupStatus::Failure(listFile, "Invalid File Stem For Machine " + std::to_string(machineNumber));
+        return Status::Failure(listFile, "Invalid File Stem For Machine " + std::to_string(machineNumber));
 
     suite.MachineDescription = match->Description;
     suite.MaterialProgram = match->MaterialProgram;
@@ -217,8 +217,10 @@ StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::s
     if (suite.DrawInstalled) {
         if (auto st = MakeFolder(TrimBlanks(suite.MaterialDirectory.substr(0, suite.MaterialDirectory.size() - 1))); !st)
             return st;
-        if (!brevlon && ResolveExisting(suite.StockListPath).empty() && !WriteTextLines(suite.StockListPath, {"******"}))
-            return StartupStatus::Failure(suite.StockListPath, "Cannot Write File");
+        if (!brevlon && ResolveExisting(suite.StockListPath).empty()) {
+            if (Status done = WriteTextLines(suite.StockListPath, {"******"}); !done)
+                return Status::Failure(suite.StockListPath, "Cannot Write File").Because(done);
+        }
         if (auto st = ReadMachineData(suite); !st) return st;
         if (suite.Punching) {
             const std::string d = suite.DataDirectory;

@@ -21,9 +21,9 @@ std::vector<std::string> SplitListFields(const std::string& text);
 // Fills the table from "Machine.lst" in the program folder: element 0 holds the count in its
 // Number, entries 1..count follow. A missing file, or a list whose last entry runs into the
 // end of the file without its end marker, is a failure.
-StartupStatus ReadMachineList(const std::string& programDirectory, std::vector<MachineEntry>& table);
+Status ReadMachineList(const std::string& programDirectory, std::vector<MachineEntry>& table);
 // The same for "Reverse.lst" (number, name, key, processor stem).
-StartupStatus ReadReverseList(const std::string& programDirectory, std::vector<MachineEntry>& table);
+Status ReadReverseList(const std::string& programDirectory, std::vector<MachineEntry>& table);
 
 // Forgets the current machine: number 0, texts empty, every value of its data files 0.
 void ClearMachineSettings(Suite& suite);
@@ -31,6 +31,6 @@ void ClearMachineSettings(Suite& suite);
 // Makes the machine the current machine: its entry, paths, job folder and default job
 // directory, export settings, data files, folder tree, nesting switch, controller flags, and
 // finally "Tarnivex.cfg". A number that is not in the list is a data error.
-StartupStatus LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory);
+Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory);
 
 }  // namespace tarnivex

@@ -32,19 +32,19 @@ struct ListFile {
     std::size_t next = 0;
 };
 
-StartupStatus OpenList(const std::string& path, ListFile& list) {
+Status OpenList(const std::string& path, ListFile& list) {
     list.path = ResolveExisting(path);
-    if (list.path.empty() || !FileExists(list.path)) return StartupStatus::Failure(path, "File Not Found");
+    if (list.path.empty() || !FileExists(list.path)) return Status::Failure(path, "File Not Found");
     auto fields = ReadListFields(list.path);
-    if (!fields) return StartupStatus::Failure(list.path, "Cannot Read File");
+    if (!fields) return Status::Failure(list.path, "Cannot Read File");
     list.fields = std::move(*fields);
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 }  // namespace
 
-StartupStatus ReadMachineStations(Suite& suite) {
-    if (!suite.DrawInstalled) return StartupStatus::Success();
+Status ReadMachineStations(Suite& suite) {
+    if (!suite.DrawInstalled) return Status::Success();
     StationState& st = suite.Stations;
     st.StationTypes.fill(StationType{});
     for (auto& t : st.StationTypes) t.Name = std::string(18, ' ');
@@ -52,8 +52,8 @@ StartupStatus ReadMachineStations(Suite& suite) {
 
     ListFile stn;
     if (auto s = OpenList(suite.DataPrefix + "stn", stn); !s) return s;
-    const auto tooShort = [](const ListFile& f) { return StartupStatus::Failure(f.path, "File Is Too Short"); };
-    const auto outOfRange = [](const ListFile& f) { return StartupStatus::Failure(f.path, "Number Out Of Range"); };
+    const auto tooShort = [](const ListFile& f) { return Status::Failure(f.path, "File Is Too Short"); };
+    const auto outOfRange = [](const ListFile& f) { return Status::Failure(f.path, "Number Out Of Range"); };
 
     std::int16_t listCount = 0;
     for (;;) {
@@ -86,7 +86,7 @@ StartupStatus ReadMachineStations(Suite& suite) {
             // Repeated type numbers could list more types than the table holds.
             if (listCount >= 64) {
                 st.PunchTypeList[0] = listCount;
-                return StartupStatus::Failure(stn.path, "Too Many Station Types");
+                return Status::Failure(stn.path, "Too Many Station Types");
             }
             st.PunchTypeList[static_cast<std::size_t>(++listCount)] = t.Number;
         }
@@ -94,7 +94,7 @@ StartupStatus ReadMachineStations(Suite& suite) {
     st.PunchTypeList[0] = listCount;
 
     st.TurretLayout.assign(1, TurretStation{});
-    if (!suite.Punching) return StartupStatus::Success();
+    if (!suite.Punching) return Status::Success();
 
     ListFile trt;
     if (auto s = OpenList(suite.DataPrefix + "trt", trt); !s) return s;
@@ -111,7 +111,7 @@ StartupStatus ReadMachineStations(Suite& suite) {
         s.Text2 = TrimBlanks(trt.fields[trt.next++]);
         if (!number || !value) return outOfRange(trt);
         if (!type || *type < 0 || *type > 64)
-            return StartupStatus::Failure(trt.path, "Station Type Out Of Range At Station " + first);
+            return Status::Failure(trt.path, "Station Type Out Of Range At Station " + first);
         s.StationNumber = *number;
         s.StationValue = *value;
         s.TypeNumber = *type;
@@ -119,7 +119,7 @@ StartupStatus ReadMachineStations(Suite& suite) {
         s.Free = true;
         st.TurretLayout.push_back(s);
     }
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 }  // namespace tarnivex

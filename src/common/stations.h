@@ -13,6 +13,6 @@ namespace tarnivex {
 // A missing file, a list that runs into the end of its file, more punching types than the
 // table holds, a station whose type lies outside 0 to 64 or a number outside 16 bits is a data
 // error naming the file; the tables are then left as far as they were read.
-StartupStatus ReadMachineStations(Suite& suite);
+Status ReadMachineStations(Suite& suite);
 
 }  // namespace tarnivex

@@ -12,6 +12,7 @@
 
 #include "common/tool_records.h"
 #include "platform/devices.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -98,20 +99,6 @@ struct MaterialState {
 
 struct LastFileState {
     // "Lastfile.lst" lives in ProgramDirectory; its reader keeps nothing in memory yet.
-};
-
-// Outcome of a start-up step. A failed step names the file or folder and the cause; the
-// program shows it in one "Tarnivex" message and ends with a non-zero status.
-struct [[nodiscard]] StartupStatus {
-    bool Ok = true;
-    std::string File;
-    std::string Cause;
-
-    static StartupStatus Success() { return {}; }
-    static StartupStatus Failure(std::string file, std::string cause) {
-        return {false, std::move(file), std::move(cause)};
-    }
-    explicit operator bool() const { return Ok; }
 };
 
 // ---- The context ---------------------------------------------------------------------------

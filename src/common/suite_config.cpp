@@ -26,10 +26,10 @@ std::string WithSlashOrRoot(std::string text) {
     return WithTrailingSlash(text);
 }
 
-StartupStatus MakeFolder(const std::string& path) {
-    if (DirectoryExists(path)) return StartupStatus::Success();
-    if (MakeDirectory(path)) return StartupStatus::Success();
-    return StartupStatus::Failure(path, "Cannot Create Folder");
+Status MakeFolder(const std::string& path) {
+    if (DirectoryExists(path)) return Status::Success();
+    if (MakeDirectory(path)) return Status::Success();
+    return Status::Failure(path, "Cannot Create Folder");
 }
 
 // First line of a text file; nullopt when it cannot be read or has no line.
@@ -40,21 +40,21 @@ std::optional<std::string> FirstLine(const std::string& path) {
 }
 
 // Copies the plain files of "Data/" into "Data/Default" the first time only.
-StartupStatus MakeDefaultDataCopy(const Suite& suite) {
+Status MakeDefaultDataCopy(const Suite& suite) {
     const std::string dataFolder = suite.DataDirectory + "Data";
     const std::string resolvedData = ResolveExisting(dataFolder);
     if (!resolvedData.empty() && !ResolveExisting(JoinPath(resolvedData, "Default")).empty())
-        return StartupStatus::Success();
-    if (resolvedData.empty()) return StartupStatus::Failure(dataFolder + "/Default", "Cannot Create Folder");
+        return Status::Success();
+    if (resolvedData.empty()) return Status::Failure(dataFolder + "/Default", "Cannot Create Folder");
     const std::string target = JoinPath(resolvedData, "Default");
-    if (!MakeDirectory(target)) return StartupStatus::Failure(target, "Cannot Create Folder");
+    if (!MakeDirectory(target)) return Status::Failure(target, "Cannot Create Folder");
     for (const DirEntry& entry : ListDirectory(resolvedData)) {
         if (entry.isDirectory) continue;
         const std::string from = JoinPath(resolvedData, entry.name);
-        if (!CopyFileBytes(from, JoinPath(target, entry.name)))
-            return StartupStatus::Failure(from, "Cannot Copy File");
+        if (Status done = CopyFileBytes(from, JoinPath(target, entry.name)); !done)
+            return Status::Failure(from, "Cannot Copy File").Because(done);
     }
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 void ReadLogoConfig(Suite& suite) {
@@ -162,7 +162,7 @@ void ReadManualConfig(Suite& suite) {
     }
 }
 
-StartupStatus ReadSystemConfig(Suite& suite) {
+Status ReadSystemConfig(Suite& suite) {
     std::string start = suite.StartDirectory;
     if (start.empty()) {
         std::error_code ec;
@@ -170,10 +170,10 @@ StartupStatus ReadSystemConfig(Suite& suite) {
     }
     const std::string cfgPath = WithTrailingSlash(start) + "Tarnivex.cfg";
     const std::string cfg = ResolveExisting(cfgPath);
-    if (cfg.empty()) return StartupStatus::Failure(cfgPath, "File Not Found");
+    if (cfg.empty()) return Status::Failure(cfgPath, "File Not Found");
     const auto lines = ReadTextLines(cfg);
-    if (!lines) return StartupStatus::Failure(cfg, "Cannot Read File");
-    if (lines->size() < 5) return StartupStatus::Failure(cfg, "File Is Too Short");
+    if (!lines) return Status::Failure(cfg, "Cannot Read File");
+    if (lines->size() < 5) return Status::Failure(cfg, "File Is Too Short");
 
     suite.ProgramDirectory = WithSlashOrRoot((*lines)[0]);
     suite.DataDirectory = WithSlashOrRoot((*lines)[1]);
@@ -183,7 +183,7 @@ StartupStatus ReadSystemConfig(Suite& suite) {
         suite.MachineNumber = 1;
     } else {
         const auto n16 = ToInteger16(number);
-        if (!n16) return StartupStatus::Failure(cfg, "Machine Number Out Of Range");
+        if (!n16) return Status::Failure(cfg, "Machine Number Out Of Range");
         suite.MachineNumber = *n16;
     }
     suite.JobDirectoryName = TrimBlanks((*lines)[4]);
@@ -219,11 +219,13 @@ StartupStatus ReadSystemConfig(Suite& suite) {
             if (auto st = MakeFolder(suite.ProgramDirectory + "Undo"); !st) return st;
     }
     if (brevlon) {
-        if (ResolveExisting(suite.ProgramDirectory + "Export.cfg").empty() &&
-            !WriteTextLines(suite.ProgramDirectory + "Export.cfg", {"0", "prg"}))
-            return StartupStatus::Failure(suite.ProgramDirectory + "Export.cfg", "Cannot Write File");
+        const std::string exportCfg = suite.ProgramDirectory + "Export.cfg";
+        if (ResolveExisting(exportCfg).empty()) {
+            if (Status done = WriteTextLines(exportCfg, {"0", "prg"}); !done)
+                return Status::Failure(exportCfg, "Cannot Write File").Because(done);
+        }
         suite.UndoStem.clear();
-        return StartupStatus::Success();
+        return Status::Success();
     }
 
     switch (suite.Variant) {
@@ -239,10 +241,10 @@ StartupStatus ReadSystemConfig(Suite& suite) {
         break;
     }
     ReadManualConfig(suite);
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName) {
+Status SaveSystemConfig(Suite& suite, const std::string& wantedName) {
     std::string name = TrimBlanks(wantedName);
     // Without a machine there is no job folder to choose from (never the job root itself).
     const std::string jobFolder =
@@ -279,57 +281,57 @@ StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName) {
     suite.JobDirectoryName = name;
 
     const std::string cfg = FileIn(suite.ProgramDirectory, "Tarnivex.cfg");
-    if (!WriteTextLines(cfg, {suite.ProgramDirectory, suite.DataDirectory, suite.JobRoot,
-                              NumberText(suite.MachineNumber), suite.JobDirectoryName, "******"}))
-        return StartupStatus::Failure(cfg, "Cannot Write File");
+    if (Status done = WriteTextLines(cfg, {suite.ProgramDirectory, suite.DataDirectory, suite.JobRoot,
+                              NumberText(suite.MachineNumber), suite.JobDirectoryName, "******"}); !done)
+        return Status::Failure(cfg, "Cannot Write File").Because(done);
     suite.JobDirectory = ProgramDirectoryPath(suite, suite.MachineStem, suite.JobDirectoryName);
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus ReadNestingConfig(Suite& suite) {
+Status ReadNestingConfig(Suite& suite) {
     suite.NestingState = 0;
     const std::string nestingCfg = ResolveExisting(suite.ProgramDirectory + "Nesting.cfg");
-    if (nestingCfg.empty()) return StartupStatus::Success();
+    if (nestingCfg.empty()) return Status::Success();
     suite.NestingState = 1;
     if (ProgramExists(suite.ProgramDirectory, "Tarninst.exe") && suite.DrawInstalled) {
         const auto line = FirstLine(nestingCfg);
-        if (!line) return StartupStatus::Failure(nestingCfg, "File Is Too Short");
+        if (!line) return Status::Failure(nestingCfg, "File Is Too Short");
         const std::string target = TrimBlanks(*line);
         if (!target.empty() && target != "******" && FileExists(target)) suite.NestingState = 2;
     }
-    if (suite.NestingState != 2) return StartupStatus::Success();
+    if (suite.NestingState != 2) return Status::Success();
 
     static const std::vector<std::string> kDefaultSwitch = {
         "Nesting ? (Yes / No)                         : No", "******"};
     const std::string switchFile = FileIn(suite.DataPrefix, "nst");
     if (!FileExists(switchFile) || FileSize(switchFile) < 1) {
-        if (!WriteTextLines(switchFile, kDefaultSwitch)) return StartupStatus::Failure(switchFile, "Cannot Write File");
+        if (Status done = WriteTextLines(switchFile, kDefaultSwitch); !done) return Status::Failure(switchFile, "Cannot Write File").Because(done);
         suite.NestingState = 1;
     } else {
         const auto line = FirstLine(switchFile);
-        if (!line) return StartupStatus::Failure(switchFile, "Cannot Read File");
+        if (!line) return Status::Failure(switchFile, "Cannot Read File");
         if (ToUpper(ConfigValue(*line)) == "NO") suite.NestingState = 1;
     }
     if (suite.NestingState == 2) return MakeFolder(suite.ProgramDirectory + "Nesting");
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus StartSuite(Suite& suite) {
+Status StartSuite(Suite& suite) {
     if (auto st = ReadSystemConfig(suite); !st) return st;
     return LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
 }
 
-std::string StartupMessage(const StartupStatus& status) {
-    return status.Cause + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
+std::string StartupMessage(const Status& status) {
+    return status.FullCause() + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
 }
 
-int ReportStartupFailure(Ui& ui, const StartupStatus& status) {
+int ReportStartupFailure(Ui& ui, const Status& status) {
     Tell(ui, StartupMessage(status), true);
     return 1;
 }
 
 int ReportProgramFailure(Ui& ui, const std::string& program, const std::string& cause) {
-    return ReportStartupFailure(ui, StartupStatus::Failure(program, cause));
+    return ReportStartupFailure(ui, Status::Failure(program, cause));
 }
 
 }  // namespace tarnivex

@@ -15,15 +15,15 @@ class Ui;
 // Reads "Tarnivex.cfg" from the start folder and sets the suite settings, reads the machine
 // and reverse-processor lists, makes the shared folders (and the one-time "Data/Default"
 // copy) and reads the manuals configuration.
-StartupStatus ReadSystemConfig(Suite& suite);
+Status ReadSystemConfig(Suite& suite);
 
 // Validates the wanted job directory name against the current machine's job folder, stores
 // it in JobDirectoryName, rewrites "Tarnivex.cfg" and sets JobDirectory.
-StartupStatus SaveSystemConfig(Suite& suite, const std::string& wantedName);
+Status SaveSystemConfig(Suite& suite, const std::string& wantedName);
 
 // Sets NestingState; makes the machine's nesting switch file and the "Nesting" folder where
 // needed.
-StartupStatus ReadNestingConfig(Suite& suite);
+Status ReadNestingConfig(Suite& suite);
 
 // Sets PdfReaderPath, ManualsDirectory and ManualsAvailable; any failure switches the
 // manuals off without a message.
@@ -54,12 +54,12 @@ std::string NumberText(long value);
 
 // Program start: ReadSystemConfig, then LoadMachine with the configured machine and job
 // directory. The material step follows in the programs that load one.
-StartupStatus StartSuite(Suite& suite);
+Status StartSuite(Suite& suite);
 
 // Text of the message that reports a failed start.
-std::string StartupMessage(const StartupStatus& status);
+std::string StartupMessage(const Status& status);
 // Shows that message in one "Tarnivex" box; returns the exit status the program ends with.
-int ReportStartupFailure(Ui& ui, const StartupStatus& status);
+int ReportStartupFailure(Ui& ui, const Status& status);
 // The same message for what stopped a program outside its start-up checks (out of memory, ...):
 // the cause, and the program's name where a file would be. A FailureReport for RunGuarded.
 int ReportProgramFailure(Ui& ui, const std::string& program, const std::string& cause);

@@ -1,5 +1,7 @@
 #include "common/tool_records.h"
 
+#include <cerrno>
+
 #include "common/record_io.h"
 #include "platform/files.h"
 
@@ -29,12 +31,12 @@ std::string_view RecordSlice(std::string_view fileBytes, int n, std::size_t leng
 }
 
 // Puts one record at record n of the file's bytes, growing it with zero bytes where needed.
-bool PutRecord(const std::string& path, int n, std::size_t length, const std::string& encoded) {
-    if (n < 1) return false;
+Status PutRecord(const std::string& path, int n, std::size_t length, const std::string& encoded) {
+    if (n < 1) return Status::Failure(path, "has no record " + std::to_string(n));
     std::string bytes;
     if (FileExists(path)) {
         auto old = ReadFileBytes(path);
-        if (!old) return false;
+        if (!old) return Status::SystemFailure(path, "cannot be read", errno);
         bytes = std::move(*old);
     }
     const std::size_t start = static_cast<std::size_t>(n - 1) * length;
@@ -165,7 +167,7 @@ std::vector<NumberedTool> ReadPresentTools(const std::string& path, char shapeLe
     return tools;
 }
 
-bool WriteToolFile(const std::string& path, const std::vector<ToolRecord>& records) {
+Status WriteToolFile(const std::string& path, const std::vector<ToolRecord>& records) {
     std::string bytes;
     bytes.reserve(records.size() * kToolRecordLength);
     for (const ToolRecord& r : records) bytes += EncodeToolRecord(r);
@@ -173,7 +175,7 @@ bool WriteToolFile(const std::string& path, const std::vector<ToolRecord>& recor
     return ReplaceFile(resolved.empty() ? path : resolved, bytes);
 }
 
-bool WriteToolRecord(const std::string& path, int n, const ToolRecord& record) {
+Status WriteToolRecord(const std::string& path, int n, const ToolRecord& record) {
     return PutRecord(path, n, kToolRecordLength, EncodeToolRecord(record));
 }
 
@@ -186,15 +188,15 @@ std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::stri
     return tools;
 }
 
-bool WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record) {
-    if (n < 1 || n > 4) return false;
+Status WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record) {
+    if (n < 1 || n > 4) return Status::Failure(path, "has no record " + std::to_string(n));
     return PutRecord(path, n, kDefaultToolRecordLength, EncodeDefaultToolRecord(record));
 }
 
 DefaultToolRecord EmptyDefaultToolRecord() { return DefaultToolRecord{}; }
 
-bool TouchRecordFile(const std::string& path) {
-    if (FileExists(path)) return true;
+Status TouchRecordFile(const std::string& path) {
+    if (FileExists(path)) return Status::Success();
     return ReplaceFile(path, std::string());
 }
 

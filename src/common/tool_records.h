@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 inline constexpr std::size_t kToolRecordLength = 89;
@@ -97,20 +99,20 @@ struct NumberedTool {
 };
 std::vector<NumberedTool> ReadPresentTools(const std::string& path, char shapeLetter);
 // Writes the whole file (through a temporary file that replaces it when complete).
-bool WriteToolFile(const std::string& path, const std::vector<ToolRecord>& records);
+Status WriteToolFile(const std::string& path, const std::vector<ToolRecord>& records);
 // Overwrites record n (from 1) in place; a shorter file grows, the gap filled with zero bytes.
-bool WriteToolRecord(const std::string& path, int n, const ToolRecord& record);
+Status WriteToolRecord(const std::string& path, int n, const ToolRecord& record);
 
 // The four default-tool records; missing file or records read as no default tool. nullopt when
 // the file exists but cannot be read (callers then start again from an empty file).
 std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::string& path);
 // Writes record n (1 to 4) in place; a shorter file grows, the gap filled with zero bytes.
-bool WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record);
+Status WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record);
 // The empty default record that a deleted default tool leaves behind.
 DefaultToolRecord EmptyDefaultToolRecord();
 
 // Creates an empty file when none exists ("opening for record access creates it").
-bool TouchRecordFile(const std::string& path);
+Status TouchRecordFile(const std::string& path);
 
 // ---- Where a library's files lie ----
 // dataDirectory ends in "/". Tool base: dataDirectory "Tools/" stem "/" library "."; turret

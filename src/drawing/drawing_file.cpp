@@ -1,5 +1,6 @@
 #include "drawing/drawing_file.h"
 
+#include <cerrno>
 #include <sys/types.h>
 
 #include <utility>
@@ -35,26 +36,28 @@ DrawingFile& DrawingFile::operator=(DrawingFile&& other) noexcept {
         owned_ = other.owned_;
         next_ = other.next_;
         lastWasWrite_ = other.lastWasWrite_;
-        error_ = std::move(other.error_);
+        status_ = std::move(other.status_);
     }
     return *this;
 }
 
-bool DrawingFile::Fail(std::string message) {
-    error_ = path_ + ": " + std::move(message);
+bool DrawingFile::Fail(std::string message, std::int32_t record, int systemError) {
+    status_ = systemError != 0 ? Status::SystemFailure(path_, message, systemError)
+                               : Status::Failure(path_, std::move(message));
+    status_.Record = record;
     return false;
 }
 
 bool DrawingFile::Open(const std::string& path, Mode mode) {
     Close();
-    error_.clear();
+    status_ = Status::Success();
     path_ = path;
     records_ = 0;
     lastRecord_ = 0;
     next_ = 0;
     if (mode == Mode::Create) {
         file_ = std::fopen(path.c_str(), "w+b");
-        if (!file_) return Fail("cannot be created");
+        if (!file_) return Fail("cannot be created", 0, errno);
         std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
         writable_ = true;
         return true;
@@ -63,7 +66,7 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     if (found.empty() || !FileExists(found)) return Fail("not found");
     path_ = found;
     file_ = std::fopen(found.c_str(), mode == Mode::Read ? "rb" : "r+b");
-    if (!file_) return Fail("cannot be opened");
+    if (!file_) return Fail("cannot be opened", 0, errno);
     std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
     writable_ = mode == Mode::ReadWrite;
     if (fseeko(file_, 0, SEEK_END) != 0) {
@@ -87,7 +90,7 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
 
 bool DrawingFile::Open(AtomicFile& replacement) {
     Close();
-    error_.clear();
+    status_ = Status::Success();
     path_ = replacement.Target();
     records_ = 0;
     lastRecord_ = 0;
@@ -105,14 +108,13 @@ bool DrawingFile::Close() {
     owned_ = true;
     file_ = nullptr;
     writable_ = false;
-    return ok || Fail("cannot be written");
+    return ok || Fail("cannot be written", 0, errno);
 }
 
 bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
     if (!file_) return Fail("not open");
     if (number < 1 || number > records_)
-        return Fail("record " + std::to_string(number) + " is not on the file (" +
-                    std::to_string(records_) + " records)");
+        return Fail("is not on the file (" + std::to_string(records_) + " records)", number);
     std::string bytes(DrawingEntity::kSize, '\0');
     // Switching from writing to reading needs a positioning call in any case.
     const bool inPlace = next_ == number && !lastWasWrite_;
@@ -120,7 +122,7 @@ bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
     if ((!inPlace && !SeekRecord(file_, number)) ||
         std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
         !EntityFromBytes(bytes, entity))
-        return Fail("record " + std::to_string(number) + " cannot be read");
+        return Fail("cannot be read", number, std::ferror(file_) ? errno : 0);
     next_ = number + 1;
     lastWasWrite_ = false;
     return true;
@@ -129,13 +131,13 @@ bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
 bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
     if (!file_) return Fail("not open");
     if (!writable_) return Fail("opened for reading only");
-    if (number < 1) return Fail("record " + std::to_string(number) + " cannot be written");
+    if (number < 1) return Fail("cannot be written", number);
     const std::string bytes = EntityBytes(entity);
     const bool inPlace = next_ == number && lastWasWrite_;
     next_ = 0;
     if ((!inPlace && !SeekRecord(file_, number)) ||
         std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        return Fail("record " + std::to_string(number) + " cannot be written");
+        return Fail("cannot be written", number, errno);
     if (number > records_) records_ = number;
     next_ = number + 1;
     lastWasWrite_ = true;
@@ -152,38 +154,27 @@ bool DrawingFile::ReadHeader(DrawingHeader& header) {
     return true;
 }
 
-bool LoadDrawing(const std::string& path, Drawing& drawing, std::string& error) {
+Status LoadDrawing(const std::string& path, Drawing& drawing) {
     DrawingFile file;
     Drawing read;
-    if (!file.Open(path, DrawingFile::Mode::Read) || !file.ReadHeader(read.Header)) {
-        error = file.Error();
-        return false;
-    }
+    if (!file.Open(path, DrawingFile::Mode::Read) || !file.ReadHeader(read.Header)) return file.Failure();
     for (std::int32_t n = 2; n <= file.LastRecord(); ++n) {
-        if (!file.Read(n, read.Entities.emplace_back())) {
-            error = file.Error();
-            return false;
-        }
+        if (!file.Read(n, read.Entities.emplace_back())) return file.Failure();
     }
     drawing = std::move(read);
-    return true;
+    return Status::Success();
 }
 
-bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& error) {
+Status SaveDrawing(const std::string& path, const Drawing& drawing) {
     if (drawing.Entities.size() >= static_cast<std::size_t>(INT32_MAX)) {
-        error = path + ": too many entities";
-        return false;
+        return Status::Failure(path, "too many entities");
     }
     DrawingHeader header = drawing.Header;
     header.RecordCount = static_cast<std::int32_t>(drawing.Entities.size()) + 1;
     std::string bytes = EntityBytes(header);
     bytes.reserve(DrawingEntity::kSize * (drawing.Entities.size() + 1));
     for (const DrawingEntity& e : drawing.Entities) bytes += EntityBytes(e);
-    if (!ReplaceFile(path, bytes)) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, bytes);
 }
 
 std::int16_t RecordedDirectionOption(const DrawingHeader& header) {
@@ -192,11 +183,11 @@ std::int16_t RecordedDirectionOption(const DrawingHeader& header) {
 }
 
 DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
-                                    std::string& error) {
+                                    Status& failure) {
     DrawingFile in;
     DrawingHeader header;
     if (!in.Open(path, DrawingFile::Mode::Read) || !in.ReadHeader(header)) {
-        error = in.Error();
+        failure = in.Failure();
         return DirectionMatch::Failed;
     }
     if (RecordedDirectionOption(header) == context.DirectionOption)
@@ -204,34 +195,34 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
 
     AtomicFile replacement;
     DrawingFile out;
-    auto fail = [&](const std::string& message) {
-        error = message;
+    auto fail = [&](const Status& why) {
+        failure = why;
         out.Close();
         replacement.Discard();
         return DirectionMatch::Failed;
     };
-    if (!replacement.Open(in.Path())) return fail(replacement.Error());
-    if (!out.Open(replacement)) return fail(out.Error());
+    if (!replacement.Open(in.Path())) return fail(replacement.Failure());
+    if (!out.Open(replacement)) return fail(out.Failure());
 
     header.EndsInside = context.DirectionOption;
     // An older-form header would still read as option 1 when the machine's option is 0.
     if (RecordedDirectionOption(header) != context.DirectionOption) header.Side = 0;
-    if (!out.Write(1, header)) return fail(out.Error());
+    if (!out.Write(1, header)) return fail(out.Failure());
     // Records past the header's count are carried as they are.
     DrawingEntity e;
     for (std::int32_t n = 2; n <= in.RecordsOnFile(); ++n) {
-        if (!in.Read(n, e)) return fail(in.Error());
+        if (!in.Read(n, e)) return fail(in.Failure());
         if (n <= in.LastRecord() && (e.EntityCode == kCodeLineProfile ||
                                      e.EntityCode == kCodeProfile521 ||
                                      e.EntityCode == kCodeProfile522)) {
             e.Side = static_cast<std::int16_t>(-e.Side);
             BindEntity(e, context);
         }
-        if (!out.Write(n, e)) return fail(out.Error());
+        if (!out.Write(n, e)) return fail(out.Failure());
     }
-    if (!out.Close()) return fail(out.Error());
+    if (!out.Close()) return fail(out.Failure());
     in.Close();
-    if (!replacement.Commit()) return fail(replacement.Error());
+    if (!replacement.Commit()) return fail(replacement.Failure());
     return DirectionMatch::Converted;
 }
 

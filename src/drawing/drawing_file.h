@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/entity.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -54,11 +55,12 @@ public:
     bool ReadHeader(DrawingHeader& header);
     std::int32_t LastRecord() const { return lastRecord_; }
 
-    // What went wrong, naming the file (and the record where there is one).
-    const std::string& Error() const { return error_; }
+    // What went wrong: the file, the record where there is one, the cause.
+    const Status& Failure() const { return status_; }
+    std::string Error() const { return status_.Text(); }
 
 private:
-    bool Fail(std::string message);
+    bool Fail(std::string message, std::int32_t record = 0, int systemError = 0);
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -70,7 +72,7 @@ private:
     // Records taken in order then need no seek, which would cost a system call each.
     std::int32_t next_ = 0;
     bool lastWasWrite_ = false;
-    std::string error_;
+    Status status_;
 };
 
 // A whole drawing in memory.
@@ -79,12 +81,12 @@ struct Drawing {
     std::vector<DrawingEntity> Entities;  // records 2 .. RecordCount
 };
 
-// Reads the header and every entity. False, with `error` set, for a file that cannot be read or
-// is damaged (not whole records, header count beyond the file).
-bool LoadDrawing(const std::string& path, Drawing& drawing, std::string& error);
+// Reads the header and every entity. Fails for a file that cannot be read or is damaged (not
+// whole records, header count beyond the file).
+Status LoadDrawing(const std::string& path, Drawing& drawing);
 // Writes the header (its RecordCount set to the entity count plus 1) and the entities through a
 // temporary file that replaces the target only when complete.
-bool SaveDrawing(const std::string& path, const Drawing& drawing, std::string& error);
+Status SaveDrawing(const std::string& path, const Drawing& drawing);
 
 // The machine DirectionOption under which the Side values of a drawing's lines were recorded:
 // files of the older form (Tag below 1000, EndsInside 0, Side 1) were recorded under 1.
@@ -102,7 +104,8 @@ enum class DirectionMatch { Unchanged, Converted, Failed };
 // 120, 521 and 522 entity has its Side negated and is bound again, and the header records the
 // machine's option. The file is rewritten through a temporary file beside it, so a failure
 // leaves it as it was. A drawing recorded under the machine's own option is left untouched.
+// On Failed, `failure` says why.
 DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
-                                    std::string& error);
+                                    Status& failure);
 
 }  // namespace tarnivex

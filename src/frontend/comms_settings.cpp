@@ -30,11 +30,11 @@ public:
     bool AtEnd() const { return next_ >= lines_.size(); }
     std::string Next() { return ConfigValue(lines_[next_++]); }
     std::size_t Count() const { return lines_.size(); }
-    std::string Error(const std::string& what) const {
-        return "Communications Settings File " + path_ + "\n\n" + what + " !";
+    Status Error(const std::string& what) const {
+        return Status::Failure(path_, "Communications Settings File " + path_ + "\n\n" + what + " !");
     }
-    std::string LineError(std::size_t line, const std::string& what) const {
-        return Error("Line " + std::to_string(line) + ": " + what);
+    Status LineError(std::size_t line, const std::string& what) const {
+        return Error("Line " + std::to_string(line) + ": " + what).AtLine(static_cast<std::int64_t>(line));
     }
 
 private:
@@ -43,16 +43,16 @@ private:
     std::size_t next_ = 0;
 };
 
-std::optional<LineSource> OpenSettings(const std::string& path, std::size_t needed, CommsReadResult& result) {
+std::optional<LineSource> OpenSettings(const std::string& path, std::size_t needed, Status& failure) {
     const std::string found = ResolveExisting(path);
     const auto lines = found.empty() ? std::nullopt : ReadTextLines(found);
     if (!lines) {
-        result.error = "Communications Settings File " + path + "\n\nNot Found !";
+        failure = Status::Failure(path, "Communications Settings File " + path + "\n\nNot Found !");
         return std::nullopt;
     }
     LineSource source(path, *lines);
     if (source.Count() < needed) {
-        result.error = source.Error("Has " + std::to_string(source.Count()) + " Lines, " + std::to_string(needed) +
+        failure = source.Error("Has " + std::to_string(source.Count()) + " Lines, " + std::to_string(needed) +
                                     " Are Needed");
         return std::nullopt;
     }
@@ -60,11 +60,11 @@ std::optional<LineSource> OpenSettings(const std::string& path, std::size_t need
 }
 
 // Lines 2 to 6, shared by both readers.
-bool ReadPortAndLine(LineSource& in, CommsSettings& s, CommsReadResult& result) {
+bool ReadPortAndLine(LineSource& in, CommsSettings& s, Status& failure) {
     in.Next();  // protocol text: the controller flags come from it elsewhere
     const auto port = Number16(in.Next());
     if (!port) {
-        result.error = in.LineError(2, "Port Number Out Of Range");
+        failure = in.LineError(2, "Port Number Out Of Range");
         return false;
     }
     s.Port = static_cast<std::int16_t>(*port);
@@ -123,12 +123,12 @@ std::optional<std::string> ParseCodeString(const std::string& text) {
     return result;
 }
 
-CommsReadResult ReadCommsSettings(const std::string& path) {
-    CommsReadResult result;
-    auto in = OpenSettings(path, 16, result);
-    if (!in) return result;
+Result<CommsSettings> ReadCommsSettings(const std::string& path) {
+    Status failure;
+    auto in = OpenSettings(path, 16, failure);
+    if (!in) return failure;
     CommsSettings s;
-    if (!ReadPortAndLine(*in, s, result)) return result;
+    if (!ReadPortAndLine(*in, s, failure)) return failure;
 
     const std::string handshake = ToUpper(in->Next());
     s.Handshake = 0;
@@ -151,8 +151,8 @@ CommsReadResult ReadCommsSettings(const std::string& path) {
         } else {
             const auto c = CodeCharacter(start);
             if (!c) {
-                result.error = in->LineError(9, "Start Character Code Out Of Range");
-                return result;
+                failure = in->LineError(9, "Start Character Code Out Of Range");
+                return failure;
             }
             s.StartCharacter.assign(1, *c);
         }
@@ -162,8 +162,8 @@ CommsReadResult ReadCommsSettings(const std::string& path) {
     for (int i = 0; i < 4; ++i) {
         const auto value = ParseCodeString(in->Next());
         if (!value) {
-            result.error = in->LineError(10 + i, "Code Out Of Range");
-            return result;
+            failure = in->LineError(10 + i, "Code Out Of Range");
+            return failure;
         }
         *strings[i] = *value;
     }
@@ -171,8 +171,8 @@ CommsReadResult ReadCommsSettings(const std::string& path) {
     for (int i = 0; i < 2; ++i) {
         const auto value = ParseCodeList(in->Next());
         if (!value) {
-            result.error = in->LineError(14 + i, "Code Out Of Range");
-            return result;
+            failure = in->LineError(14 + i, "Code Out Of Range");
+            return failure;
         }
         *lists[i] = *value;
     }
@@ -183,35 +183,33 @@ CommsReadResult ReadCommsSettings(const std::string& path) {
         if (in->AtEnd()) break;
         const auto ms = Milliseconds(in->Next());
         if (!ms) {
-            result.error = in->LineError(17 + i, "Pause Out Of Range");
-            return result;
+            failure = in->LineError(17 + i, "Pause Out Of Range");
+            return failure;
         }
         *delays[i] = *ms;
     }
-    result.settings = s;
-    return result;
+    return s;
 }
 
-CommsReadResult ReadPortSettings(const std::string& path) {
-    CommsReadResult result;
-    auto in = OpenSettings(path, 9, result);
-    if (!in) return result;
+Result<CommsSettings> ReadPortSettings(const std::string& path) {
+    Status failure;
+    auto in = OpenSettings(path, 9, failure);
+    if (!in) return failure;
     CommsSettings s;
-    if (!ReadPortAndLine(*in, s, result)) return result;
+    if (!ReadPortAndLine(*in, s, failure)) return failure;
     std::int32_t* delays[] = {&s.CharacterDelay, &s.BlockPause, &s.SegmentPause};
     for (int i = 0; i < 3; ++i) {
         const auto ms = Milliseconds(in->Next());
         if (!ms) {
-            result.error = in->LineError(7 + i, "Pause Out Of Range");
-            return result;
+            failure = in->LineError(7 + i, "Pause Out Of Range");
+            return failure;
         }
         *delays[i] = *ms;
     }
     s.Handshake = 0;
     s.StartMode = 0;
     s.StartCharacter.clear();
-    result.settings = s;
-    return result;
+    return s;
 }
 
 }  // namespace tarnivex

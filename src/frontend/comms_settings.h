@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 struct CommsSettings {
@@ -32,19 +34,14 @@ struct CommsSettings {
     std::int32_t SegmentPause = 0;
 };
 
-// Outcome of a reader: the settings, or the "Tarnivex" message text that names the file and
-// what is wrong with it.
-struct CommsReadResult {
-    std::optional<CommsSettings> settings;
-    std::string error;
-    explicit operator bool() const { return settings.has_value(); }
-};
+// The readers give the settings, or a failure whose Cause is the "Tarnivex" message text that
+// names the file and what is wrong with it (and whose Line says where).
 
 // Lines 1 to 16 must be there; 17 to 20 (the pauses) count as 0 when the file ends first.
-CommsReadResult ReadCommsSettings(const std::string& path);
+Result<CommsSettings> ReadCommsSettings(const std::string& path);
 // Westinghouse form: lines 1 to 9, lines 7 to 9 being the character, block and segment pauses;
 // no handshake, manual start.
-CommsReadResult ReadPortSettings(const std::string& path);
+Result<CommsSettings> ReadPortSettings(const std::string& path);
 
 // "0,127": one character per decimal code, in order. An empty text gives NUL alone.
 // nullopt when a code is outside 0 to 255.

@@ -43,7 +43,7 @@ bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string
     std::string target = ResolveExisting(path);
     if (target.empty()) {
         target = path;
-        ReplaceFile(target, "");
+        (void)ReplaceFile(target, "");  // the editor then shows the missing file itself
     }
 
     std::string editor = InstalledEditor(ConfiguredEditor(programDirectory));

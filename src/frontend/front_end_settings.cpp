@@ -9,28 +9,28 @@ namespace tarnivex {
 
 namespace {
 // Configuration, machine and default material: what a launched program may have changed.
-StartupStatus LoadSuite(Suite& suite, Ui& ui) {
-    if (StartupStatus s = ReadSystemConfig(suite); !s) return s;
-    if (StartupStatus s = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !s) return s;
+Status LoadSuite(Suite& suite, Ui& ui) {
+    if (Status s = ReadSystemConfig(suite); !s) return s;
+    if (Status s = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !s) return s;
     LoadMaterialAndLibrary(suite, ui, "Default");
-    return StartupStatus::Success();
+    return Status::Success();
 }
 }  // namespace
 
-StartupStatus LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
-    if (StartupStatus s = LoadSuite(suite, ui); !s) return s;
+Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
+    if (Status s = LoadSuite(suite, ui); !s) return s;
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
-StartupStatus ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
+Status ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     const std::int16_t before = suite.MachineNumber;
-    if (StartupStatus s = LoadSuite(suite, ui); !s) return s;
-    if (suite.MachineNumber == before) return StartupStatus::Success();
+    if (Status s = LoadSuite(suite, ui); !s) return s;
+    if (suite.MachineNumber == before) return Status::Success();
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 }  // namespace tarnivex

@@ -14,12 +14,12 @@ inline constexpr const char* kFrontEndTitle = "Tarnivex 32  (8.0)";
 
 // Start-up: the suite configuration, the configured machine with its data files, the material
 // "Default" with its library, an empty last-file list, then the background receive.
-StartupStatus LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
+Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
 
 // After a launched program: the first three steps of LoadSettings again; only when the
 // program chose another machine is the last-file list emptied and the background receive
 // reopened.
-StartupStatus ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
+Status ReloadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
 
 struct StatusTexts {
     std::string Left;   // a blank and the job directory

@@ -51,7 +51,7 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
     }
 
     const bool withRequest = !definition.RequestMode.empty();
-    if (withRequest) WriteRequestValues(suite, {definition.RequestMode});
+    if (withRequest) (void)WriteRequestValues(suite, {definition.RequestMode});
 
     std::string cause;
     auto child = StartProcess(path, {}, suite.ProgramDirectory, &cause);

@@ -92,7 +92,7 @@ void CommsEvent(SendSession& s, SerialEvent event) {
     switch (s.SendState) {
         case 1: {
             if (!s.Settings) return;
-            const CommsSettings& c = *s.Settings.settings;
+            const CommsSettings& c = *s.Settings;
             switch (c.StartMode) {
                 case 1:
                     if (s.Comms.InBufferCount() > 0) {
@@ -184,10 +184,10 @@ void EndSendProgress(SendSession& s, Ui& ui) {
 
 SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job) {
     if (!s.Settings) {
-        Tell(ui, s.Settings.error, true);
+        Tell(ui, s.Settings.Failure().Cause, true);
         return SendOutcome::Failed;
     }
-    const CommsSettings& c = *s.Settings.settings;
+    const CommsSettings& c = *s.Settings;
 
     // Checked before the port opens, so that a bad file never leaves the control waiting.
     const auto text = ReadFileBytes(job.Path);

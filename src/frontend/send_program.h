@@ -39,7 +39,7 @@ struct SendSession {
     explicit SendSession(SerialLine& comms) : Comms(comms) {}
 
     SerialLine& Comms;
-    CommsReadResult Settings;   // read when the dialog opens; a failed read refuses every send
+    Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
 
     std::int16_t SendState = 0; // 0 idle, 1 waiting for the start, 2 body, 3 end of program

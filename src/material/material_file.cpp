@@ -221,9 +221,9 @@ MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name) {
     return r;
 }
 
-bool WriteMaterialRecord(const Suite& suite, const MaterialRecord& record) {
+Status WriteMaterialRecord(const Suite& suite, const MaterialRecord& record) {
     const std::string name = TrimBlanks(record.Description);
-    if (!IsPlainName(name)) return false;
+    if (!IsPlainName(name)) return Status::Failure(MaterialFilePath(suite, name), "is not a plain name");
     const std::string existing = ResolveExisting(MaterialFilePath(suite, name));
     // A name that differs only in letter case is the same file on the original system: replace it.
     const std::string path = existing.empty() ? MaterialFilePath(suite, name) : existing;

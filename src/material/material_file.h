@@ -129,6 +129,6 @@ std::vector<std::string> MaterialFileLines(const MaterialRecord& record, Program
 MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name);
 // Creates or replaces "<Description>.mtl" through a temporary file. False, writing nothing,
 // when the description is not a plain file name or the file cannot be written.
-bool WriteMaterialRecord(const Suite& suite, const MaterialRecord& record);
+Status WriteMaterialRecord(const Suite& suite, const MaterialRecord& record);
 
 }  // namespace tarnivex

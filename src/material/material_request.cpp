@@ -105,21 +105,23 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state) {
     state.CurrentSettingsName = SettingsName(suite, index);
 }
 
-bool WriteRequestValues(const Suite& suite, const std::vector<std::string>& values) {
+Status WriteRequestValues(const Suite& suite, const std::vector<std::string>& values) {
     const std::string existing = ResolveExisting(RequestFilePath(suite));
     std::vector<std::string> lines = values;
     lines.push_back("******");
     return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing, lines);
 }
 
-bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
+Status WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
     return WriteRequestValues(suite, {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record)});
 }
 
-StartupStatus CreateDefaultFiles(const Suite& suite) {
+Status CreateDefaultFiles(const Suite& suite) {
     const std::string material = suite.MaterialDirectory + "Default.mtl";
-    if (!FileExists(material) && !WriteTextLines(material, DefaultMaterialLines(suite.Variant)))
-        return StartupStatus::Failure(material, "Cannot Write File");
+    if (!FileExists(material)) {
+        if (Status done = WriteTextLines(material, DefaultMaterialLines(suite.Variant)); !done)
+            return Status::Failure(material, "Cannot Write File").Because(done);
+    }
 
     const std::string store = SettingsStorePath(suite);
     PunchSettings first;
@@ -130,19 +132,20 @@ StartupStatus CreateDefaultFiles(const Suite& suite) {
         first.FeedPercent = kMaterialDefaultFeed;
     } else {
         ReadSettings(suite, 1, first);
-        if (TrimBlanks(first.Name) == "Default") return StartupStatus::Success();
+        if (TrimBlanks(first.Name) == "Default") return Status::Success();
     }
     first.Name = "Default";
     first.Name.resize(kSettingsNameWidth, ' ');
-    if (!WriteSettingsRecord(suite, 1, first)) return StartupStatus::Failure(store, "Cannot Write File");
-    return StartupStatus::Success();
+    if (Status done = WriteSettingsRecord(suite, 1, first); !done)
+        return Status::Failure(store, "Cannot Write File").Because(done);
+    return Status::Success();
 }
 
-StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui) {
+Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
     if (auto status = StartSuite(suite); !status) return status;
     if (auto status = CreateDefaultFiles(suite); !status) return status;
     LoadMaterialAndLibrary(suite, ui, "Default");
-    return StartupStatus::Success();
+    return Status::Success();
 }
 
 MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& state) {

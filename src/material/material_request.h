@@ -42,7 +42,7 @@ std::vector<std::string> SplitRequestValues(const std::string& text);
 std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite);
 // Writes the request file anew: one value a line, then "******". An existing file whose name
 // differs only in letter case is the one replaced.
-bool WriteRequestValues(const Suite& suite, const std::vector<std::string>& values);
+Status WriteRequestValues(const Suite& suite, const std::vector<std::string>& values);
 
 // The mode a value names: a whole number that fits an Integer; nullopt otherwise.
 std::optional<std::int16_t> RequestModeValue(const std::string& value);
@@ -70,16 +70,16 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state);
 
 // The reply of mode 5 after OK: the mode and the record number as " n ", the material
 // unchanged, "******"; through a temporary file.
-bool WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record);
+Status WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record);
 
 // Makes sure the current machine has "Default.mtl" and record 1 "Default" of "Punch.stg" in the
 // running program's layouts; record 1 gets its name back when it carries another one, its
 // values kept.
-StartupStatus CreateDefaultFiles(const Suite& suite);
+Status CreateDefaultFiles(const Suite& suite);
 
 // The program's start-up: the suite and the current machine, the default files, then the
 // material "Default" with its tool library.
-StartupStatus InitialiseMaterialProgram(Suite& suite, Ui& ui);
+Status InitialiseMaterialProgram(Suite& suite, Ui& ui);
 
 // A material program's start: the start-up (a failure is shown and gives a non-zero exit
 // status), the request's action, and for mode 10 the export. Action is what is left to serve:

@@ -194,19 +194,20 @@ std::int32_t FindSameSettings(const Suite& suite, const PunchSettings& settings)
     return result;
 }
 
-bool WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings) {
+Status WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings) {
     Store store = CurrentStore(suite);
-    if (!SaveRecord(store.bytes, store.length, n, EncodeSettings(settings, suite.Variant))) return false;
+    if (!SaveRecord(store.bytes, store.length, n, EncodeSettings(settings, suite.Variant)))
+        return Status::Failure(StoreFileForWriting(suite), "has no record " + std::to_string(n));
     return ReplaceFile(StoreFileForWriting(suite), store.bytes);
 }
 
-bool StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings) {
+Status StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings) {
     settings.Flag = -1;
     settings.Name = PaddedName(TrimBlanks(settings.Name));
     return WriteSettingsRecord(suite, n, settings);
 }
 
-bool DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records) {
+Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records) {
     Store store = CurrentStore(suite);
     for (std::int32_t n : records) {
         auto record = store.Record(n);

@@ -80,10 +80,10 @@ std::int32_t FindSameSettings(const Suite& suite, const PunchSettings& settings)
 
 // Writes record n of the current machine's store (the file extended when n lies beyond it)
 // through a temporary file. False when the store cannot be written or n < 1.
-bool WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings);
+Status WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings);
 // The editor's store: flag -1, the name trimmed and padded to 32, written at record n.
-bool StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings);
+Status StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings);
 // The settings manager's delete: the names of these records blanked, everything else kept.
-bool DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records);
+Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records);
 
 }  // namespace tarnivex

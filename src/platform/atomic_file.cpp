@@ -58,21 +58,19 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-std::string Cause(int error) { return error != 0 ? std::strerror(error) : "unknown cause"; }
-
 }  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Fail(const std::string& path, const std::string& what, int cause) {
-    if (!failed_) error_ = path + ": " + what + " (" + Cause(cause) + ")";
+    if (!failed_) status_ = Status::SystemFailure(path, what, cause);
     failed_ = true;
     return false;
 }
 
 bool AtomicFile::Open(const std::string& path) {
     Discard();
-    error_.clear();
+    status_ = Status::Success();
     failed_ = false;
     target_ = ReplacedFile(path);
     std::string stem = BaseName(target_);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 class AtomicFile {
@@ -43,7 +45,8 @@ public:
     const std::string& Target() const { return target_; }
     const std::string& TemporaryPath() const { return temporary_; }
     // What failed, naming the file, with the system's cause.
-    const std::string& Error() const { return error_; }
+    const Status& Failure() const { return status_; }
+    std::string Error() const { return status_.Text(); }
 
 private:
     bool Fail(const std::string& path, const std::string& what, int cause);
@@ -52,7 +55,7 @@ private:
     std::string target_;
     std::string temporary_;
     bool failed_ = false;
-    std::string error_;
+    Status status_;
 };
 
 }  // namespace tarnivex

@@ -183,14 +183,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     return data;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+Status ReplaceFile(const std::string& path, const std::string& bytes) {
     AtomicFile file;
-    return file.Open(path) && file.Write(bytes) && file.Commit();
+    if (file.Open(path) && file.Write(bytes) && file.Commit()) return Status::Success();
+    return file.Failure();
 }
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+Status CopyFileBytes(const std::string& from, const std::string& to) {
     AtomicFile file;
-    return file.Open(to) && file.CopyFrom(from) && file.Commit();
+    if (file.Open(to) && file.CopyFrom(from) && file.Commit()) return Status::Success();
+    return file.Failure();
 }
 
 bool RemoveFile(const std::string& path) {
@@ -241,7 +243,7 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
     return ReplaceFile(path, JoinTextLines(lines));
 }
 

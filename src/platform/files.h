@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 // Path of an existing file or folder, found case-insensitively component by component where
@@ -37,13 +39,13 @@ bool MakeDirectories(const std::string& dir);
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
 // Writes the bytes through an AtomicFile (platform/atomic_file.h): on failure the target is
-// untouched, no temporary is left and false is returned. An existing target keeps its
+// untouched, no temporary is left and the failure is returned. An existing target keeps its
 // permission bits; a symbolic link keeps pointing to the rewritten file.
-bool ReplaceFile(const std::string& path, const std::string& bytes);
+Status ReplaceFile(const std::string& path, const std::string& bytes);
 
-// Copies a file through an AtomicFile, as above. False when the source cannot be read or the
+// Copies a file through an AtomicFile, as above. Fails when the source cannot be read or the
 // target written.
-bool CopyFileBytes(const std::string& from, const std::string& to);
+Status CopyFileBytes(const std::string& from, const std::string& to);
 
 // Removes a file (resolved case-insensitively); true when it no longer exists.
 bool RemoveFile(const std::string& path);
@@ -59,7 +61,7 @@ std::vector<std::string> SplitTextLines(const std::string& text);
 // Joins lines, each ended with CR LF.
 std::string JoinTextLines(const std::vector<std::string>& lines);
 // Writes the lines with CR LF through ReplaceFile.
-bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Path helpers for native paths.
 std::string JoinPath(const std::string& dir, const std::string& name);  // one "/" between

@@ -47,7 +47,7 @@ std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path) {
     return entries;
 }
 
-bool WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries) {
+Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries) {
     std::vector<std::string> lines;
     for (const SpecialToolEntry& e : entries)
         lines.push_back(e.Name + "," + (e.Number < 0 ? "" : " ") + IntegerText(e.Number) + " ");
@@ -76,7 +76,7 @@ bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
     return true;
 }
 
-bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
+Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
                               bool onlyMissing) {
     const struct {
         std::string path;
@@ -88,9 +88,9 @@ bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& tu
     };
     for (const auto& f : files) {
         if (onlyMissing && FileExists(f.path)) continue;
-        if (!WriteTextLines(Existing(f.path), f.lines)) return false;
+        if (Status written = WriteTextLines(Existing(f.path), f.lines); !written) return written;
     }
-    return true;
+    return Status::Success();
 }
 
 std::vector<std::string> LibraryFileNames(const std::string& folder, const std::string& libraryName) {

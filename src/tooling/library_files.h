@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 struct SpecialToolEntry {
@@ -18,7 +20,7 @@ struct SpecialToolEntry {
 // A drawing number that does not fit 16 bits reads as 0.
 std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path);
 // Writes the entries ("Hook, 3 ") and "******" through a temporary file.
-bool WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
+Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
 // The drawing number of the special tool of that name in index toolBase + "lkp" (names compared
 // exactly after trimming), or -1 (also for a missing index).
 std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name);
@@ -28,7 +30,7 @@ bool RemoveSpecialTool(const std::string& toolBase, const std::string& name);
 
 // A new library's files: tools index and turret index holding "******", blank turret
 // turretBase + "0" ("1, , , 0, 0, 0, 0, , 0" for each station, then "******"). onlyMissing keeps files that exist. False when one cannot be written.
-bool WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
+Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
                               bool onlyMissing);
 
 // Names of the files of `folder` that belong to the library: exactly the library's name, a "."

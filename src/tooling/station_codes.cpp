@@ -1,6 +1,7 @@
 #include "tooling/station_codes.h"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "common/record_io.h"
@@ -18,11 +19,11 @@ std::string StationCodeDimension(float value) {
     return text + " ";
 }
 
-bool WriteStationCodes(const std::string& toolBase, char shapeLetter) {
+Status WriteStationCodes(const std::string& toolBase, char shapeLetter) {
     const std::string shapePath = toolBase + shapeLetter;
-    if (!TouchRecordFile(shapePath)) return false;
+    if (Status made = TouchRecordFile(shapePath); !made) return made;
     const auto records = ReadToolFile(shapePath);
-    if (!records) return false;
+    if (!records) return Status::SystemFailure(shapePath, "cannot be read", errno);
     std::vector<std::array<float, 4>> written;
     std::vector<std::string> lines;
     for (const ToolRecord& r : *records) {
@@ -44,8 +45,8 @@ bool WriteStationCodes(const std::string& toolBase, char shapeLetter) {
     return WriteTextLines(resolved.empty() ? path : resolved, lines);
 }
 
-bool CheckStationCodes(bool zizizoMachine, const std::string& toolBase, char shapeLetter) {
-    if (!zizizoMachine || FileExists(toolBase + shapeLetter + "MC")) return true;
+Status CheckStationCodes(bool zizizoMachine, const std::string& toolBase, char shapeLetter) {
+    if (!zizizoMachine || FileExists(toolBase + shapeLetter + "MC")) return Status::Success();
     return WriteStationCodes(toolBase, shapeLetter);
 }
 

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 // A dimension as the file writes it: blank or "-", at most 7 significant digits with no "0"
@@ -16,9 +18,9 @@ namespace tarnivex {
 std::string StationCodeDimension(float value);
 
 // Rewrites toolBase + letter + "MC" from the shape file toolBase + letter (which is created
-// empty when missing). False when a file cannot be read or written.
-bool WriteStationCodes(const std::string& toolBase, char shapeLetter);
+// empty when missing). Fails when a file cannot be read or written.
+Status WriteStationCodes(const std::string& toolBase, char shapeLetter);
 // Writes the file only on a ZIZIZO machine and only when it does not exist yet.
-bool CheckStationCodes(bool zizizoMachine, const std::string& toolBase, char shapeLetter);
+Status CheckStationCodes(bool zizizoMachine, const std::string& toolBase, char shapeLetter);
 
 }  // namespace tarnivex

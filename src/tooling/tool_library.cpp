@@ -1,5 +1,6 @@
 #include "tooling/tool_library.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "common/record_io.h"
@@ -10,13 +11,7 @@ namespace tarnivex {
 
 namespace {
 
-ToolFileResult Failure(const std::string& file, const std::string& cause) {
-    ToolFileResult r;
-    r.Ok = false;
-    r.File = file;
-    r.Cause = cause;
-    return r;
-}
+Status ReadFailure(const std::string& file) { return Status::SystemFailure(file, "cannot be read", errno); }
 
 bool IsSpecial(char letter) { return letter == 'S'; }
 
@@ -27,15 +22,15 @@ bool SortsAfter(const ToolRecord& a, const ToolRecord& b, char letter) {
 }
 
 // Writes the default records whose numbers changed.
-ToolFileResult WriteChangedDefaults(const std::string& toolBase, const std::array<DefaultToolRecord, 4>& before,
-                                    const std::array<DefaultToolRecord, 4>& after) {
+Status WriteChangedDefaults(const std::string& toolBase, const std::array<DefaultToolRecord, 4>& before,
+                            const std::array<DefaultToolRecord, 4>& after) {
     const std::string path = toolBase + "dft";
     for (int r = 1; r <= 4; ++r) {
         const auto i = static_cast<std::size_t>(r - 1);
         if (before[i] == after[i]) continue;
-        if (!WriteDefaultToolRecord(path, r, after[i])) return Failure(path, "cannot be written");
+        if (Status written = WriteDefaultToolRecord(path, r, after[i]); !written) return written;
     }
-    return {};
+    return Status::Success();
 }
 
 }  // namespace
@@ -61,12 +56,12 @@ int RenumberAfterDelete(int t, const std::set<int>& deleted) {
     return t - below;
 }
 
-ToolFileResult InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, int editRecord,
+Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, int editRecord,
                                    std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     tool.DefaultRole = 0;
     const auto records = ReadToolFile(path);
-    if (!records) return Failure(path, "cannot be read");
+    if (!records) return ReadFailure(path);
 
     std::vector<ToolRecord> rebuilt;
     int position = 0;
@@ -84,22 +79,21 @@ ToolFileResult InsertOrReplaceTool(const std::string& toolBase, char letter, Too
         rebuilt.push_back(tool);
         position = static_cast<int>(rebuilt.size());
     }
-    if (!WriteToolFile(path, rebuilt)) return Failure(path, "cannot be written");
+    if (Status written = WriteToolFile(path, rebuilt); !written) return written;
 
     const auto before = defaultTools;
     for (DefaultToolRecord& d : defaultTools)
         if (DefaultPointsInto(d, letter))
             d.ToolNumber = static_cast<std::int16_t>(RenumberAfterInsert(d.ToolNumber, editRecord, position));
-    ToolFileResult result = WriteChangedDefaults(toolBase, before, defaultTools);
-    result.Position = position;
-    return result;
+    if (Status written = WriteChangedDefaults(toolBase, before, defaultTools); !written) return written;
+    return position;
 }
 
-ToolFileResult DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
+Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
                            std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     const auto records = ReadToolFile(path);
-    if (!records) return Failure(path, "cannot be read");
+    if (!records) return ReadFailure(path);
     std::vector<ToolRecord> rebuilt;
     for (std::size_t i = 0; i < records->size(); ++i) {
         if (deleted.count(static_cast<int>(i + 1))) continue;
@@ -107,7 +101,7 @@ ToolFileResult DeleteTools(const std::string& toolBase, char letter, const std::
         const bool present = IsSpecial(letter) ? !TrimFixedText(r.ShapeName).empty() : HasToolSize(r);
         if (present) rebuilt.push_back(r);
     }
-    if (!WriteToolFile(path, rebuilt)) return Failure(path, "cannot be written");
+    if (Status written = WriteToolFile(path, rebuilt); !written) return written;
 
     const auto before = defaultTools;
     for (DefaultToolRecord& d : defaultTools) {
@@ -123,9 +117,9 @@ float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
     return (slot == kYShearing && letter != 'B' && !IsStation20To39(stationClass)) ? 90.0f : 0.0f;
 }
 
-ToolFileResult SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
+Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
                               StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
-    if (slot < 1 || slot > 4 || toolNumber < 1) return Failure(toolBase + "dft", "no such default tool");
+    if (slot < 1 || slot > 4 || toolNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
     const auto si = static_cast<std::size_t>(slot - 1);
 
     // The previous default of this slot gives up its mark, keeping the other shearing role.
@@ -134,25 +128,25 @@ ToolFileResult SetDefaultTool(const std::string& toolBase, char letter, int tool
         const char oldLetter = previous.ShapeCode[0] == 'R' ? 'A' : previous.ShapeCode[0];
         const std::string oldPath = toolBase + oldLetter;
         const auto records = ReadToolFile(oldPath);
-        if (!records) return Failure(oldPath, "cannot be read");
+        if (!records) return ReadFailure(oldPath);
         // A number beyond the file's end names no tool: nothing to unmark.
         if (previous.ToolNumber <= static_cast<int>(records->size())) {
             ToolRecord old = (*records)[static_cast<std::size_t>(previous.ToolNumber - 1)];
             const std::int16_t mark = old.DefaultRole;
             old.DefaultRole = (slot == kXShearing && mark == 5) ? 2 : (slot == kYShearing && mark == 5) ? 1 : 0;
-            if (!WriteToolRecord(oldPath, previous.ToolNumber, old)) return Failure(oldPath, "cannot be written");
+            if (Status written = WriteToolRecord(oldPath, previous.ToolNumber, old); !written) return written;
         }
     }
 
     const std::string path = toolBase + letter;
     const auto records = ReadToolFile(path);
-    if (!records) return Failure(path, "cannot be read");
-    if (toolNumber > static_cast<int>(records->size())) return Failure(path, "has no such tool");
+    if (!records) return ReadFailure(path);
+    if (toolNumber > static_cast<int>(records->size())) return Status::Failure(path, "has no such tool");
     ToolRecord tool = (*records)[static_cast<std::size_t>(toolNumber - 1)];
     const std::int16_t mark = tool.DefaultRole;
     tool.DefaultRole = static_cast<std::int16_t>(
         ((slot == kXShearing && mark == 2) || (slot == kYShearing && mark == 1)) ? 5 : slot);
-    if (!WriteToolRecord(path, toolNumber, tool)) return Failure(path, "cannot be written");
+    if (Status written = WriteToolRecord(path, toolNumber, tool); !written) return written;
 
     DefaultToolRecord d;
     d.ToolNumber = static_cast<std::int16_t>(toolNumber);
@@ -162,7 +156,7 @@ ToolFileResult SetDefaultTool(const std::string& toolBase, char letter, int tool
     d.Station = station;
     d.Angle = DefaultToolAngle(slot, letter, station.TypeClass);
     d.Reserved = 0;
-    if (!WriteDefaultToolRecord(toolBase + "dft", slot, d)) return Failure(toolBase + "dft", "cannot be written");
+    if (Status written = WriteDefaultToolRecord(toolBase + "dft", slot, d); !written) return written;
     defaultTools[si] = d;
     return {};
 }

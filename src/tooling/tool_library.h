@@ -11,16 +11,9 @@
 #include <string>
 
 #include "common/tool_records.h"
+#include "platform/status.h"
 
 namespace tarnivex {
-
-struct [[nodiscard]] ToolFileResult {
-    bool Ok = true;
-    std::string File;   // the file that failed
-    std::string Cause;
-    int Position = 0;   // record number of the inserted or replaced tool
-    explicit operator bool() const { return Ok; }
-};
 
 // Whether a default record points into the shape file of this letter (routers, "R", live in "A").
 bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
@@ -29,14 +22,15 @@ bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
 // is equal or smaller. editRecord > 0 replaces that record (its old place disappears); 0 adds.
 // The new record's DefaultRole is 0. The default records of that letter are renumbered and the
 // changed ones written to toolBase + "dft"; `defaultTools` follows.
-ToolFileResult InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, ToolRecord tool,
-                                   int editRecord, std::array<DefaultToolRecord, 4>& defaultTools);
+// The result is the record number of the inserted or replaced tool.
+Result<int> InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, ToolRecord tool,
+                                int editRecord, std::array<DefaultToolRecord, 4>& defaultTools);
 
 // Rebuilds file toolBase + letter without the given record numbers (and without empty records;
 // in file "S" a record without a name counts as empty), then renumbers the default records:
 // a default on a deleted tool becomes empty, one behind deleted tools moves up.
-ToolFileResult DeleteTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
-                           std::array<DefaultToolRecord, 4>& defaultTools);
+Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
+                   std::array<DefaultToolRecord, 4>& defaultTools);
 
 // New numbers of a default tool after a rebuild (0 = no longer a default tool).
 int RenumberAfterInsert(int toolNumber, int editRecord, int position);
@@ -46,8 +40,8 @@ int RenumberAfterDelete(int toolNumber, const std::set<int>& deleted);
 // shearing, 3 clearing, 4 nibbling) used in `station`: the previous default loses its mark
 // (keeping the other shearing role), the new one gains it (X and Y together give 5), both in
 // place; then record `slot` of the default-tool file is written and `defaultTools` updated.
-ToolFileResult SetDefaultTool(const std::string& toolBase, char shapeLetter, int toolNumber, int slot,
-                              StationPair station, std::array<DefaultToolRecord, 4>& defaultTools);
+Status SetDefaultTool(const std::string& toolBase, char shapeLetter, int toolNumber, int slot,
+                      StationPair station, std::array<DefaultToolRecord, 4>& defaultTools);
 
 // The angle a default tool is used at: 90 for the Y shearing tool unless it is a square or sits
 // in an indexable station (class 20 to 39); 0 otherwise.

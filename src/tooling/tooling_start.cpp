@@ -43,7 +43,7 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
                 if (DirectoryExists(folder)) continue;
                 if (!MakeDirectory(folder)) {
                     start.Outcome = ToolingStartOutcome::Failed;
-                    start.Failure = StartupStatus::Failure(folder, "Cannot Make Folder");
+                    start.Failure = Status::Failure(folder, "Cannot Make Folder");
                     return start;
                 }
             }

@@ -15,7 +15,7 @@ enum class ToolingStartOutcome {
 
 struct ToolingStart {
     ToolingStartOutcome Outcome = ToolingStartOutcome::Started;
-    StartupStatus Failure;
+    Status Failure;
     bool RouterMachine = false;  // machine type code 40 to 49: its tools are routers in file "A"
 };
 

@@ -22,7 +22,7 @@ protected:
         s.DataPrefix = tree.DataFile("PUNCH1.");
         s.ProgramDrive = "/";
     }
-    StartupStatus Read(const MachineFiles& m) {
+    Status Read(const MachineFiles& m) {
         tree.WriteMachineFiles(m);
         return ReadMachineData(s);
     }
@@ -141,7 +141,7 @@ TEST_F(MachineDataTest, ShortOrOutOfFormatSpecificationFails) {
     };
     for (const Case& c : cases) {
         WriteMch(c.lines);
-        const StartupStatus st = ReadMachineData(s);
+        const Status st = ReadMachineData(s);
         EXPECT_FALSE(st) << c.name;
         EXPECT_EQ(st.File, tree.DataFile("PUNCH1.mch")) << c.name;
     }
@@ -226,7 +226,7 @@ TEST_F(MachineDataTest, ExportSettingsAreCopiedOrWrittenOnlyWhenMissing) {
 
     std::filesystem::remove(xpt);
     s.DataPrefix = dir / "missing-folder/PUNCH1.";
-    const StartupStatus st = CreateExportSettings(s);
+    const Status st = CreateExportSettings(s);
     EXPECT_FALSE(st);
 }
 

@@ -34,7 +34,7 @@ TEST(MachineListFields, SplitsOnCommasAndLineEndsAndUnquotes) {
 class MachineListTest : public ::testing::Test {
 protected:
     MachineListTest() : tree(dir) {}
-    StartupStatus Read() { return ReadMachineList(tree.ProgramDirectory(), table); }
+    Status Read() { return ReadMachineList(tree.ProgramDirectory(), table); }
     TempDir dir;
     SuiteTree tree;
     std::vector<MachineEntry> table;
@@ -79,7 +79,7 @@ TEST_F(MachineListTest, ListEndsAtMarkerEmptyZeroOrLastField) {
 }
 
 TEST_F(MachineListTest, MissingFileOrMissingEndMarkerIsAFailure) {
-    StartupStatus st = Read();
+    Status st = Read();
     EXPECT_FALSE(st);
     EXPECT_EQ(st.File, tree.ProgramDirectory() + "Machine.lst");
 
@@ -195,7 +195,7 @@ TEST_F(LoadMachineTest, UnknownMachineIsADataErrorAndCreatesNothing) {
     for (std::int16_t number : {std::int16_t{0}, std::int16_t{3}}) {
         const std::string before = *ReadFileBytes(tree.ProgramDirectory() + "Tarnivex.cfg");
         Suite s = Started();
-        const StartupStatus st = LoadMachine(s, number, "Tarnivex");
+        const Status st = LoadMachine(s, number, "Tarnivex");
         EXPECT_FALSE(st);
         EXPECT_NE(st.File.find("Machine.lst"), std::string::npos);
         EXPECT_EQ(s.MachineStem, "");
@@ -287,7 +287,7 @@ TEST_F(LoadMachineTest, MissingDataFileStopsTheStartNamingIt) {
         tree.WriteMachineFiles(MachineFiles{});
         std::filesystem::remove(tree.DataFile(std::string("PUNCH1.") + c.extension));
         Suite s = Started();
-        const StartupStatus st = LoadMachine(s, 1, "");
+        const Status st = LoadMachine(s, 1, "");
         EXPECT_FALSE(st) << c.extension;
         EXPECT_EQ(st.File, tree.DataFile(std::string("PUNCH1.") + c.extension));
     }

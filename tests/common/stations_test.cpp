@@ -142,7 +142,7 @@ TEST_F(StationsTest, BadFilesAreDataErrorsNamingTheFile) {
         std::remove((dir / "Data/M.trt").c_str());
         if (c.stn) Stn(c.stn);
         if (c.trt) Trt(c.trt);
-        const StartupStatus status = ReadMachineStations(suite);
+        const Status status = ReadMachineStations(suite);
         EXPECT_FALSE(status.Ok) << c.name;
         EXPECT_NE(status.File.find(c.file), std::string::npos) << c.name << ": " << status.File;
         EXPECT_FALSE(status.Cause.empty()) << c.name;
@@ -154,7 +154,7 @@ TEST_F(StationsTest, RepeatedTypesCannotOverrunThePunchTypeList) {
     for (int i = 0; i < 70; ++i) text += "1, A, 10, 1, 0, 1\r\n";
     Stn(text + "******\r\n");
     Trt("******\r\n");
-    const StartupStatus status = ReadMachineStations(suite);
+    const Status status = ReadMachineStations(suite);
     EXPECT_FALSE(status.Ok);
     EXPECT_EQ(st().PunchTypeList[0], 64);
 }

@@ -71,7 +71,7 @@ TEST_F(SuiteConfigTest, MachineNumberLineIsRoundedAndBelowOneSelectsMachineOne) 
     }
     tree.WriteConfig("40000", "Tarnivex");
     Suite s = Fresh();
-    const StartupStatus st = ReadSystemConfig(s);
+    const Status st = ReadSystemConfig(s);
     EXPECT_FALSE(st);
     EXPECT_NE(st.File.find("Tarnivex.cfg"), std::string::npos);
 }
@@ -98,7 +98,7 @@ TEST_F(SuiteConfigTest, PathsGetTrailingSlashAndDriveQualifiedJobIsEmptied) {
 
 TEST_F(SuiteConfigTest, MissingOrShortConfigurationFailsNamingTheFile) {
     Suite s = Fresh();
-    StartupStatus st = ReadSystemConfig(s);
+    Status st = ReadSystemConfig(s);
     EXPECT_FALSE(st);
     EXPECT_EQ(st.File, tree.ProgramDirectory() + "Tarnivex.cfg");
 
@@ -150,7 +150,7 @@ TEST_F(SuiteConfigTest, MissingReverseListFailsOnlyWhenReverseIsInstalled) {
     Suite s = Fresh();
     EXPECT_TRUE(ReadSystemConfig(s));
     tree.InstallPrograms({"Tarnirvs.exe"});
-    const StartupStatus st = ReadSystemConfig(s);
+    const Status st = ReadSystemConfig(s);
     EXPECT_FALSE(st);
     EXPECT_NE(st.File.find("Reverse.lst"), std::string::npos);
 }
@@ -176,7 +176,7 @@ TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {
     tree.Standard();
     std::filesystem::remove_all(tree.DataDirectory() + "Data");
     Suite s = Fresh();
-    const StartupStatus st = ReadSystemConfig(s);
+    const Status st = ReadSystemConfig(s);
     EXPECT_FALSE(st);
     EXPECT_NE(st.File.find("Default"), std::string::npos);
 }
@@ -490,7 +490,7 @@ TEST_F(SuiteConfigTest, NestingStateFollowsConfigurationPackageAndMachineSwitch)
 TEST_F(SuiteConfigTest, StartWithoutMachineListShowsOneMessageNamingIt) {
     tree.WriteConfig();
     Suite s = Fresh();
-    const StartupStatus st = StartSuite(s);
+    const Status st = StartSuite(s);
     ASSERT_FALSE(st);
     test::ScriptedUi ui;
     ui.Answer(MessageAnswer::Ok);

@@ -9,6 +9,7 @@
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "fixtures/status_check.h"
 
 namespace tarnivex {
 namespace {
@@ -83,7 +84,7 @@ TEST(DrawingFile, DamagedDrawingsAreReportedNotReadPast) {
         {"one byte short", whole.substr(0, whole.size() - 1), false, "not a whole number"},
         {"count beyond the file", EntityBytes(Header(5)) + EntityBytes(Numbered(210, 1)), true,
          "counts 5 records, the file holds 2"},
-        {"empty file", "", true, "record 1 is not on the file"},
+        {"empty file", "", true, "record 1: is not on the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +99,9 @@ TEST(DrawingFile, DamagedDrawingsAreReportedNotReadPast) {
         EXPECT_EQ(f.LastRecord(), 0);
 
         Drawing d;
-        std::string error;
-        EXPECT_FALSE(LoadDrawing(path, d, error));
-        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+        const Status loaded = LoadDrawing(path, d);
+        EXPECT_FALSE(loaded.Ok);
+        EXPECT_NE(loaded.Text().find(c.cause), std::string::npos) << loaded.Text();
     }
     DrawingFile missing;
     EXPECT_FALSE(missing.Open(dir / "none.drw", DrawingFile::Mode::Read));
@@ -112,12 +113,11 @@ TEST(DrawingFile, WholeDrawingRoundTrip) {
     Drawing d;
     d.Header = Header(0);  // the saved count is worked out
     d.Entities = {Numbered(210, 1), Numbered(120, 2), Numbered(500, 3)};
-    std::string error;
-    ASSERT_TRUE(SaveDrawing(dir / "w.drw", d, error)) << error;
+    ASSERT_TRUE(Succeeded(SaveDrawing(dir / "w.drw", d)));
     EXPECT_EQ(dir.Read("w.drw").size(), 4u * 518u);
 
     Drawing back;
-    ASSERT_TRUE(LoadDrawing(dir / "w.drw", back, error)) << error;
+    ASSERT_TRUE(Succeeded(LoadDrawing(dir / "w.drw", back)));
     EXPECT_EQ(back.Header.RecordCount, 4);
     EXPECT_EQ(back.Entities, d.Entities);
 
@@ -127,7 +127,7 @@ TEST(DrawingFile, WholeDrawingRoundTrip) {
     ASSERT_TRUE(f.Open(dir / "w.drw", DrawingFile::Mode::ReadWrite));
     ASSERT_TRUE(f.Write(1, d.Header));
     f.Close();
-    ASSERT_TRUE(LoadDrawing(dir / "w.drw", back, error)) << error;
+    ASSERT_TRUE(Succeeded(LoadDrawing(dir / "w.drw", back)));
     ASSERT_EQ(back.Entities.size(), 1u);
     EXPECT_EQ(back.Entities[0], Numbered(210, 1));
 }
@@ -176,8 +176,8 @@ TEST(DirectionOption, OlderFormIsConvertedOnlyForAnotherOption) {
         SCOPED_TRACE(option);
         test::TempDir dir;
         const Drawing original = OlderForm();
-        std::string error;
-        ASSERT_TRUE(SaveDrawing(dir / "old.drw", original, error));
+        Status error;
+        ASSERT_TRUE(Succeeded(SaveDrawing(dir / "old.drw", original)));
         const std::string before = dir.Read("old.drw");
         const BindContext context{option, 0};
 
@@ -187,9 +187,9 @@ TEST(DirectionOption, OlderFormIsConvertedOnlyForAnotherOption) {
             EXPECT_EQ(dir.Read("old.drw"), before);
             continue;
         }
-        ASSERT_EQ(result, DirectionMatch::Converted) << error;
+        ASSERT_EQ(result, DirectionMatch::Converted) << error.Text();
         Drawing after;
-        ASSERT_TRUE(LoadDrawing(dir / "old.drw", after, error)) << error;
+        ASSERT_TRUE(Succeeded(LoadDrawing(dir / "old.drw", after)));
         EXPECT_EQ(RecordedDirectionOption(after.Header), option);
         EXPECT_EQ(after.Header.EndsInside, option);
         ASSERT_EQ(after.Entities.size(), original.Entities.size());
@@ -215,8 +215,8 @@ TEST(DirectionOption, CurrentFormGoesByEndsInside) {
     d.Header.Tag = 1000;
     d.Header.EndsInside = 2;
     d.Header.Side = 1;
-    std::string error;
-    ASSERT_TRUE(SaveDrawing(dir / "new.drw", d, error));
+    Status error;
+    ASSERT_TRUE(Succeeded(SaveDrawing(dir / "new.drw", d)));
     const std::string before = dir.Read("new.drw");
     EXPECT_EQ(MatchDirectionOption(dir / "new.drw", BindContext{2, 0}, error),
               DirectionMatch::Unchanged);
@@ -224,15 +224,15 @@ TEST(DirectionOption, CurrentFormGoesByEndsInside) {
     EXPECT_EQ(MatchDirectionOption(dir / "new.drw", BindContext{1, 0}, error),
               DirectionMatch::Converted);
     Drawing after;
-    ASSERT_TRUE(LoadDrawing(dir / "new.drw", after, error));
+    ASSERT_TRUE(Succeeded(LoadDrawing(dir / "new.drw", after)));
     EXPECT_EQ(after.Entities[0].Side, -1);
     EXPECT_EQ(after.Entities[3].Side, 1);  // a move keeps its side
 }
 
 TEST(DirectionOption, FailedRewriteLeavesTheDrawingByteForByte) {
     test::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(SaveDrawing(dir / "old.drw", OlderForm(), error));
+    Status error;
+    ASSERT_TRUE(Succeeded(SaveDrawing(dir / "old.drw", OlderForm())));
     const std::string before = dir.Read("old.drw");
     DirectionMatch result = DirectionMatch::Converted;
     {
@@ -241,29 +241,30 @@ TEST(DirectionOption, FailedRewriteLeavesTheDrawingByteForByte) {
         result = MatchDirectionOption(dir / "old.drw", BindContext{2, 0}, error);
     }
     EXPECT_EQ(result, DirectionMatch::Failed);
-    EXPECT_NE(error.find("old.drw"), std::string::npos) << error;
+    EXPECT_EQ(error.File, dir / "old.drw") << error.Text();
+    EXPECT_EQ(error.SystemCause, "File too large") << error.Text();
     EXPECT_EQ(dir.Read("old.drw"), before);
     EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u) << "no temporary left";
 }
 
 TEST(DirectionOption, ConversionKeepsModeAndSymbolicLink) {
     test::TempDir dir;
-    std::string error;
+    Status error;
     const std::string real = JoinPath(dir.Path(), "store/Part.drw");
     ASSERT_TRUE(MakeDirectory(dir / "store"));
-    ASSERT_TRUE(SaveDrawing(real, OlderForm(), error));
+    ASSERT_TRUE(Succeeded(SaveDrawing(real, OlderForm())));
     ::chmod(real.c_str(), 0640);
     ASSERT_EQ(::symlink("store/Part.drw", (dir / "Part.drw").c_str()), 0);
 
     ASSERT_EQ(MatchDirectionOption(dir / "Part.drw", BindContext{2, 0}, error),
-              DirectionMatch::Converted) << error;
+              DirectionMatch::Converted) << error.Text();
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "Part.drw").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     Drawing after;
-    ASSERT_TRUE(LoadDrawing(dir / "Part.drw", after, error)) << error;
+    ASSERT_TRUE(Succeeded(LoadDrawing(dir / "Part.drw", after)));
     EXPECT_EQ(RecordedDirectionOption(after.Header), 2);
     EXPECT_EQ(ListDirectory(dir / "store").size(), 1u) << "no temporary left";
 }
@@ -272,10 +273,10 @@ TEST(DirectionOption, DamagedDrawingIsLeftAsItWas) {
     test::TempDir dir;
     const std::string bytes = EntityBytes(Header(9)) + EntityBytes(Numbered(120, 1));
     dir.Write("bad.drw", bytes);
-    std::string error;
+    Status error;
     EXPECT_EQ(MatchDirectionOption(dir / "bad.drw", BindContext{2, 0}, error),
               DirectionMatch::Failed);
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find("damaged"), std::string::npos) << error.Text();
     EXPECT_EQ(dir.Read("bad.drw"), bytes);
     EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u);
 }

@@ -47,8 +47,8 @@ std::string WriteCms(const TempDir& dir, std::vector<std::string> lines, const s
 TEST(CommsSettingsTest, ReadsEveryFieldOfALabelledFile) {
     TempDir dir;
     const auto r = ReadCommsSettings(WriteCms(dir, BaseLines()));
-    ASSERT_TRUE(r) << r.error;
-    const CommsSettings& s = *r.settings;
+    ASSERT_TRUE(r) << r.Failure().Cause;
+    const CommsSettings& s = *r;
     EXPECT_EQ(s.Port, 3);
     EXPECT_EQ(s.LineSettings, "9600,E,7,2");
     EXPECT_EQ(s.Handshake, 1);
@@ -77,10 +77,10 @@ TEST(CommsSettingsTest, BareValuesReadLikeLabelledOnes) {
         return s;
     }()));
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(b.settings->LineSettings, a.settings->LineSettings);
-    EXPECT_EQ(b.settings->EndOfProgram, a.settings->EndOfProgram);
-    EXPECT_EQ(b.settings->DelayAfterEnd, a.settings->DelayAfterEnd);
-    EXPECT_EQ(b.settings->StartCharacter, a.settings->StartCharacter);
+    EXPECT_EQ(b->LineSettings, a->LineSettings);
+    EXPECT_EQ(b->EndOfProgram, a->EndOfProgram);
+    EXPECT_EQ(b->DelayAfterEnd, a->DelayAfterEnd);
+    EXPECT_EQ(b->StartCharacter, a->StartCharacter);
 }
 
 TEST(CommsSettingsTest, HandshakeAndStartModeWords) {
@@ -99,9 +99,9 @@ TEST(CommsSettingsTest, HandshakeAndStartModeWords) {
         TempDir dir;
         const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), {{7, std::string("Handshake : ") + c.handshake},
                                                                     {8, std::string("Start : ") + c.mode}}));
-        ASSERT_TRUE(r) << r.error;
-        EXPECT_EQ(r.settings->Handshake, c.expectHandshake) << c.handshake;
-        EXPECT_EQ(r.settings->StartMode, c.expectMode) << c.mode;
+        ASSERT_TRUE(r) << r.Failure().Cause;
+        EXPECT_EQ(r->Handshake, c.expectHandshake) << c.handshake;
+        EXPECT_EQ(r->StartMode, c.expectMode) << c.mode;
     }
 }
 
@@ -112,8 +112,8 @@ TEST(CommsSettingsTest, StartCharacterForms) {
     for (const auto& [value, expect] : cases) {
         TempDir dir;
         const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), {{9, value}}));
-        ASSERT_TRUE(r) << r.error;
-        EXPECT_EQ(r.settings->StartCharacter, expect) << value;
+        ASSERT_TRUE(r) << r.Failure().Cause;
+        EXPECT_EQ(r->StartCharacter, expect) << value;
     }
 }
 
@@ -160,39 +160,39 @@ TEST(CommsSettingsTest, PausesMissingAtTheEndCountAsZero) {
     TempDir dir;
     lines.resize(16);
     auto r = ReadCommsSettings(WriteCms(dir, lines));
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(r.settings->DelayAfterStart, 0);
-    EXPECT_EQ(r.settings->DelayAfterEnd, 0);
+    ASSERT_TRUE(r) << r.Failure().Cause;
+    EXPECT_EQ(r->DelayAfterStart, 0);
+    EXPECT_EQ(r->DelayAfterEnd, 0);
 
     lines = BaseLines();
     lines.resize(18);
     r = ReadCommsSettings(WriteCms(dir, lines));
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(r.settings->DelayAfterStart, 100);
-    EXPECT_EQ(r.settings->DelayAfterHeader, 200);
-    EXPECT_EQ(r.settings->DelayAfterBlock, 0);
-    EXPECT_EQ(r.settings->DelayAfterEnd, 0);
+    ASSERT_TRUE(r) << r.Failure().Cause;
+    EXPECT_EQ(r->DelayAfterStart, 100);
+    EXPECT_EQ(r->DelayAfterHeader, 200);
+    EXPECT_EQ(r->DelayAfterBlock, 0);
+    EXPECT_EQ(r->DelayAfterEnd, 0);
 }
 
 TEST(CommsSettingsTest, MissingShortOrOutOfRangeFilesAreRefusedNamingTheFile) {
     TempDir dir;
     const auto missing = ReadCommsSettings(dir / "Data/NONE.cms");
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error.find("NONE.cms"), std::string::npos);
+    EXPECT_NE(missing.Failure().Cause.find("NONE.cms"), std::string::npos);
 
     auto lines = BaseLines();
     lines.resize(15);
     const auto shortFile = ReadCommsSettings(WriteCms(dir, lines));
     EXPECT_FALSE(shortFile);
-    EXPECT_NE(shortFile.error.find("PUNCH1.cms"), std::string::npos);
-    EXPECT_NE(shortFile.error.find("16"), std::string::npos);
+    EXPECT_NE(shortFile.Failure().Cause.find("PUNCH1.cms"), std::string::npos);
+    EXPECT_NE(shortFile.Failure().Cause.find("16"), std::string::npos);
 
     const std::map<int, std::string> bad[] = {{{2, "Port : 99999"}}, {{9, "300"}}, {{11, "1,999"}},
                                               {{14, "0,256"}},       {{19, "9e12"}}};
     for (const auto& change : bad) {
         const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), change));
         EXPECT_FALSE(r) << change.begin()->second;
-        EXPECT_NE(r.error.find("Line " + std::to_string(change.begin()->first)), std::string::npos) << r.error;
+        EXPECT_NE(r.Failure().Cause.find("Line " + std::to_string(change.begin()->first)), std::string::npos) << r.Failure().Cause;
     }
 }
 
@@ -210,15 +210,15 @@ TEST(CommsSettingsTest, WestinghouseFormReadsNineLines) {
     lines[8] = "Segment Pause : 3000";
     lines.resize(9);
     const auto r = ReadPortSettings(WriteCms(dir, lines));
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(r.settings->Port, 3);
-    EXPECT_EQ(r.settings->LineSettings, "9600,E,7,2");
-    EXPECT_EQ(r.settings->CharacterDelay, 2);
-    EXPECT_EQ(r.settings->BlockPause, 150);
-    EXPECT_EQ(r.settings->SegmentPause, 3000);
-    EXPECT_EQ(r.settings->Handshake, 0);
-    EXPECT_EQ(r.settings->StartMode, 0);
-    EXPECT_EQ(r.settings->StartCharacter, "");
+    ASSERT_TRUE(r) << r.Failure().Cause;
+    EXPECT_EQ(r->Port, 3);
+    EXPECT_EQ(r->LineSettings, "9600,E,7,2");
+    EXPECT_EQ(r->CharacterDelay, 2);
+    EXPECT_EQ(r->BlockPause, 150);
+    EXPECT_EQ(r->SegmentPause, 3000);
+    EXPECT_EQ(r->Handshake, 0);
+    EXPECT_EQ(r->StartMode, 0);
+    EXPECT_EQ(r->StartCharacter, "");
 
     lines.resize(8);
     EXPECT_FALSE(ReadPortSettings(WriteCms(dir, lines)));

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzz::Bytes(data, size));
     const std::string path = fuzz::WorkDir() + "Fuzz.cms";
     fuzz::WriteFile(path, text);
-    ReadCommsSettings(path);
-    ReadPortSettings(path);
+    (void)ReadCommsSettings(path);
+    (void)ReadPortSettings(path);
     ParseCodeList(text);
     ParseCodeString(text);
     std::string cause;

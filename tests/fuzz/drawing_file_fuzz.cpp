@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Drawing drawing;
-    std::string error;
-    if (LoadDrawing(path, drawing, error)) {
+    if (LoadDrawing(path, drawing).Ok) {
         for (std::int16_t option : {0, 1}) {
             const BindContext context{option, 2.5f};
             for (DrawingEntity entity : drawing.Entities) BindEntity(entity, context);
@@ -32,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     BindContext context;
     context.DirectionOption = 0;
-    MatchDirectionOption(path, context, error);
+    Status failure;
+    MatchDirectionOption(path, context, failure);
     return 0;
 }

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SilentUi ui;
     HitsRun run(suite, ui);
-    RunBreakdownPasses(run);
+    (void)RunBreakdownPasses(run);
     return 0;
 }

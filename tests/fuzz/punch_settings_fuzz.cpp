@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SettingsIndex(suite, settings.Name);
     FindSameSettings(suite, settings);
     settings.Name = "FUZZ";
-    StoreSettings(suite, count + 1, settings);
-    DeleteSettings(suite, {1, count});
+    (void)StoreSettings(suite, count + 1, settings);
+    (void)DeleteSettings(suite, {1, count});
     return 0;
 }

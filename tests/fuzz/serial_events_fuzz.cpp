@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CommsSettings settings;
     settings.StartMode = static_cast<std::int16_t>(data[0] % 7);
     settings.StartCharacter = (data[1] & 1) ? std::string(1, static_cast<char>(data[1] >> 1)) : "";
-    session.Settings.settings = settings;
+    session.Settings = settings;
     std::size_t i = 2;
     while (i + 1 < size) {
         const std::uint8_t event = data[i];

@@ -62,7 +62,7 @@ TEST(Files, FailedRewriteLeavesOldFileWhole) {
     struct rlimit small = old;
     small.rlim_cur = 4;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool wrote = ReplaceFile(dir / "sub/list.txt", std::string(1000, 'x'));
+    const bool wrote = ReplaceFile(dir / "sub/list.txt", std::string(1000, 'x')).Ok;
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(wrote);

@@ -63,8 +63,8 @@ TEST(ToolShapeFile, AddingKeepsSizeOrderAndEqualSizesGoAfter) {
     added.Dims[1] = 99;  // told apart from the existing 20s
     added.DefaultRole = 3;
     const auto r = InsertOrReplaceTool(lib.base, 'D', added, 0, lib.defaults);
-    ASSERT_TRUE(r) << r.File << " " << r.Cause;
-    EXPECT_EQ(r.Position, 4);
+    ASSERT_TRUE(r) << r.Failure().Text();
+    EXPECT_EQ(*r, 4);
     const auto file = *ReadToolFile(lib.base + "D");
     ASSERT_EQ(file.size(), 5u);
     EXPECT_EQ(file[3].Dims[1], 99);
@@ -78,7 +78,7 @@ TEST(ToolShapeFile, AddingSmallestRaisesEveryDefaultOfThatFileOnly) {
     lib.Defaults({DefaultOn('D', 1), DefaultOn('D', 3), DefaultOn('B', 2), DefaultToolRecord{}});
     const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.Position, 1);
+    EXPECT_EQ(*r, 1);
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20, 30}));
     for (const auto& d : {lib.defaults, lib.OnFile()}) {
         EXPECT_EQ(d[0].ToolNumber, 2);
@@ -95,7 +95,7 @@ TEST(ToolShapeFile, EditingMovesTheToolAndItsDefaults) {
     lib.Defaults({DefaultOn('D', 3), DefaultOn('D', 4), DefaultOn('D', 6), DefaultOn('D', 1)});
     const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), 3, lib.defaults);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.Position, 5);
+    EXPECT_EQ(*r, 5);
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{10, 20, 40, 50, 55, 60}));
     const auto onFile = lib.OnFile();
     EXPECT_EQ(onFile[0].ToolNumber, 5);  // the edited tool itself
@@ -136,7 +136,7 @@ TEST(ToolShapeFile, RebuildDropsEmptyRecordsAndSpecialsSortByName) {
     const auto specials = ReadToolFile(lib.base + "S");
     for (const auto& t : specials.value()) names.push_back(TrimFixedText(t.ShapeName));
     EXPECT_EQ(names, (std::vector<std::string>{"Louvre", "Louvre 3", "Hook"}));
-    EXPECT_EQ(r.Position, 1);
+    EXPECT_EQ(*r, 1);
 }
 
 TEST(ToolShapeFile, DeletingRenumbersAndEmptiesDefaults) {
@@ -173,7 +173,7 @@ TEST(ToolShapeFile, FailedRebuildLeavesTheFileAlone) {
     lib.defaults[0] = DefaultOn('D', 2);
     const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.File, lib.base + "dft");
+    EXPECT_EQ(r.Failure().File, lib.base + "dft");
     // The shape file itself was replaced whole; no temporary file is left beside it.
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20}));
     for (const auto& e : ListDirectory(lib.dir.Path()))
@@ -184,7 +184,7 @@ TEST(ToolShapeFile, FailedRebuildLeavesTheFileAlone) {
     std::array<DefaultToolRecord, 4> none{};
     const auto blocked = InsertOrReplaceTool(other / "Lib.", 'B', Tool('B', 5), 0, none);
     EXPECT_FALSE(blocked);
-    EXPECT_EQ(blocked.File, other / "Lib.B");
+    EXPECT_EQ(blocked.Failure().File, other / "Lib.B");
 }
 
 TEST(DefaultToolMarks, BothShearingRolesAndHandOver) {

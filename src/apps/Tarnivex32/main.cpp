@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
                           suite.Variant = ProgramVariant::Tarnivex32;
                           FrontEnd window(suite, *ui);
                           ui->SetParent(&window);
-                          const StartupStatus status = window.Form_Load();
+                          const Status status = window.Form_Load();
                           if (!status) return ReportStartupFailure(*ui, status);
                           window.show();
                           return QApplication::exec();

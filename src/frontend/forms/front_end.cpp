@@ -183,10 +183,10 @@ void FrontEnd::ApplyMenus() {
 
 void FrontEnd::ShowStatus() { StatusBar->SetTexts(StatusLineTexts(suite_)); }
 
-StartupStatus FrontEnd::Form_Load() {
+Status FrontEnd::Form_Load() {
     DialogBusy = 0;
     setWindowTitle(ToQString(kFrontEndTitle));
-    StartupStatus status = LoadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
+    Status status = LoadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
     if (!status) return status;
     ShowMenus(menus_, suite_);
     ShowStatus();
@@ -213,14 +213,14 @@ void FrontEnd::OpenBackgroundReceive() {
     ReceiveFrame->setVisible(panel.FrameVisible);
 }
 
-void FrontEnd::Fail(const StartupStatus& status) {
+void FrontEnd::Fail(const Status& status) {
     const int code = ReportStartupFailure(ui_, status);
     hide();
     QCoreApplication::exit(code);
 }
 
 void FrontEnd::ReloadAfterLaunch() {
-    StartupStatus status = ReloadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
+    Status status = ReloadSettings(suite_, ui_, [this] { OpenBackgroundReceive(); });
     if (!status) {
         Fail(status);
         return;

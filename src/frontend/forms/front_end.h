@@ -47,7 +47,7 @@ public:
 
     // Title, settings, menus, status line. A failed start-up comes back to the caller, which
     // reports it and ends the program.
-    StartupStatus Form_Load();
+    Status Form_Load();
     // Closes the background receive.
     void Form_Unload();
 
@@ -113,7 +113,7 @@ private:
     void OpenBackgroundReceive();
     // An entry whose dialog or action is not part of the suite yet says so.
     void NotAvailableYet(const std::string& key);
-    void Fail(const StartupStatus& status);
+    void Fail(const Status& status);
 
     Suite& suite_;
     Ui& ui_;

@@ -45,7 +45,7 @@ bool TurnedGridToPlain(DrawingEntity& g) {
     return true;
 }
 
-PassStatus ProcessGrids(HitsRun& run, const std::string& drawingPath) {
+Status ProcessGrids(HitsRun& run, const std::string& drawingPath) {
     return RunInPlacePass(run, drawingPath, "Processing Grids", 1, TurnedGridToPlain);
 }
 

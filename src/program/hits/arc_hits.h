@@ -16,6 +16,6 @@ namespace tarnivex {
 bool TurnedGridToPlain(DrawingEntity& grid);
 
 // In-place pass over a drawing: every turned grid put into its plain form.
-PassStatus ProcessGrids(HitsRun& run, const std::string& drawingPath);
+Status ProcessGrids(HitsRun& run, const std::string& drawingPath);
 
 }  // namespace tarnivex

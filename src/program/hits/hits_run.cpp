@@ -31,7 +31,7 @@ void AppendOutputRecord(PassOutput& output, const DrawingEntity& record) {
         output.records_->push_back(record);
         return;
     }
-    if (!output.file_->Write(output.OutputRecordNumber, record)) output.error_ = output.file_->Error();
+    if (!output.file_->Write(output.OutputRecordNumber, record)) output.failure_ = output.file_->Failure();
 }
 
 }  // namespace tarnivex

@@ -29,17 +29,6 @@ struct HitsRun {
     ShapeLibraryCache LibraryCache;     // the shape-library reads of the current pass
 };
 
-// Outcome of a pass. A failed pass names the file and the cause; the drawing it worked on is
-// then as it was before the pass.
-struct [[nodiscard]] PassStatus {
-    bool Ok = true;
-    std::string Cause;
-
-    static PassStatus Success() { return {}; }
-    static PassStatus Failure(std::string cause) { return {false, std::move(cause)}; }
-    explicit operator bool() const { return Ok; }
-};
-
 // The output of a rewriting pass ("PTemp.tmp"), lent to the splitters. Splitters write only
 // through AppendOutputRecord; OutputRecordNumber is the number of the last record written.
 class PassOutput {
@@ -58,15 +47,15 @@ public:
     void Warn(const std::string& text);
 
     // The first write that failed; later records are not written.
-    bool Failed() const { return !error_.empty(); }
-    const std::string& Error() const { return error_; }
+    bool Failed() const { return !failure_.Ok; }
+    const Status& Failure() const { return failure_; }
 
 private:
     friend void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
 
     DrawingFile* file_ = nullptr;
     std::vector<DrawingEntity>* records_ = nullptr;
-    std::string error_;
+    Status failure_;
 };
 
 // Adds 1 to OutputRecordNumber and writes the record there.

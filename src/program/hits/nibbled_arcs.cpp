@@ -104,7 +104,7 @@ void SplitNibbledArc(PassOutput& output, DrawingEntity& arc) {
     WritePiece(output, arc, start, inPiece, true);
 }
 
-PassStatus ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath) {
+Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath) {
     return RunRewritingPass(run, drawingPath, "Processing Nibbled Arcs", SelectNibbledArc);
 }
 

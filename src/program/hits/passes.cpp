@@ -72,35 +72,30 @@ public:
     DrawingReplacement(const DrawingReplacement&) = delete;
     DrawingReplacement& operator=(const DrawingReplacement&) = delete;
 
-    bool Begin(std::string& error) {
+    Status Begin() {
         begun_ = file_.Open(temporary_, DrawingFile::Mode::Create);
-        if (!begun_) error = file_.Error();
-        return begun_;
+        return begun_ ? Status::Success() : file_.Failure();
     }
     DrawingFile& File() { return file_; }
 
     // Copies the records of `old` after `lastWritten`, then puts the new file in its place.
-    bool Commit(DrawingFile& old, std::int32_t lastWritten, std::string& error) {
+    Status Commit(DrawingFile& old, std::int32_t lastWritten) {
         DrawingEntity record;
         for (std::int32_t n = lastWritten + 1; n <= old.RecordsOnFile(); ++n) {
-            if (!old.Read(n, record)) return Fail(old.Error(), error);
-            if (!file_.Write(n, record)) return Fail(file_.Error(), error);
+            if (!old.Read(n, record)) return old.Failure();
+            if (!file_.Write(n, record)) return file_.Failure();
         }
-        if (!file_.Close()) return Fail(file_.Error(), error);
+        if (!file_.Close()) return file_.Failure();
         old.Close();
         std::error_code ec;
         const auto mode = std::filesystem::status(target_, ec).permissions();
         if (!ec) std::filesystem::permissions(temporary_, mode, ec);
-        if (!RenameFile(temporary_, target_)) return Fail(target_ + ": cannot be replaced", error);
+        if (!RenameFile(temporary_, target_)) return Status::SystemFailure(target_, "cannot be replaced", errno);
         committed_ = true;
-        return true;
+        return Status::Success();
     }
 
 private:
-    static bool Fail(const std::string& message, std::string& error) {
-        error = message;
-        return false;
-    }
 
     std::string target_;
     std::string temporary_;
@@ -111,14 +106,11 @@ private:
 
 // Opens a drawing for reading and takes its header. A header counting fewer than one record
 // counts as the header alone.
-bool OpenDrawing(DrawingFile& file, const std::string& path, DrawingHeader& header,
-                 std::int32_t& lastRecord, std::string& error) {
-    if (!file.Open(path, DrawingFile::Mode::Read) || !file.ReadHeader(header)) {
-        error = file.Error();
-        return false;
-    }
+Status OpenDrawing(DrawingFile& file, const std::string& path, DrawingHeader& header,
+                   std::int32_t& lastRecord) {
+    if (!file.Open(path, DrawingFile::Mode::Read) || !file.ReadHeader(header)) return file.Failure();
     lastRecord = std::max<std::int32_t>(file.LastRecord(), 1);
-    return true;
+    return Status::Success();
 }
 
 // Removes the pass output whatever way the pass ends.
@@ -132,11 +124,10 @@ public:
     PassOutputFile(const PassOutputFile&) = delete;
     PassOutputFile& operator=(const PassOutputFile&) = delete;
 
-    bool Create(std::string& error) {
+    Status Create() {
         RemoveFile(path_);
-        if (file_.Open(path_, DrawingFile::Mode::Create)) return true;
-        error = file_.Error();
-        return false;
+        if (file_.Open(path_, DrawingFile::Mode::Create)) return Status::Success();
+        return file_.Failure();
     }
     DrawingFile& File() { return file_; }
 
@@ -157,17 +148,15 @@ bool HasLead(const DrawingEntity& e) { return e.LeadIn.Kind != 0 || e.LeadOut.Ki
 
 }  // namespace
 
-PassStatus RunRewritingPass(HitsRun& run, const std::string& drawingPath,
+Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
                             const std::string& caption, const RecordSelector& select) {
-    std::string error;
     DrawingFile drawing;
     DrawingHeader header;
     std::int32_t lastRecord = 0;
-    if (!OpenDrawing(drawing, drawingPath, header, lastRecord, error))
-        return PassStatus::Failure(error);
+    if (Status opened = OpenDrawing(drawing, drawingPath, header, lastRecord); !opened) return opened;
 
     PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, std::string(kPassOutputName)));
-    if (!passOutput.Create(error)) return PassStatus::Failure(error);
+    if (Status created = passOutput.Create(); !created) return created;
     DrawingFile& pass = passOutput.File();
 
     PassProgress progress(run.ui, caption, static_cast<std::int64_t>(lastRecord) + 4);
@@ -177,44 +166,42 @@ PassStatus RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     progress.Step();
     DrawingEntity entity;
     for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
-        if (!drawing.Read(r, entity)) return PassStatus::Failure(drawing.Error());
+        if (!drawing.Read(r, entity)) return drawing.Failure();
         output.SourceRecord = r;
         select(output, entity);
         progress.Step();
     }
-    if (output.Failed()) return PassStatus::Failure(output.Error());
+    if (output.Failed()) return output.Failure();
 
     // Copy back, the clamps following the repositions in their new order.
     DrawingReplacement replacement(drawing.Path());
-    if (!replacement.Begin(error)) return PassStatus::Failure(error);
+    if (Status begun = replacement.Begin(); !begun) return begun;
     ClampZones zones;
     InitClampZones(zones, run.Settings);
     std::int32_t passRecordCount = 1;
     for (std::int32_t q = 2; q <= output.OutputRecordNumber; ++q) {
-        if (!pass.Read(q, entity)) return PassStatus::Failure(pass.Error());
+        if (!pass.Read(q, entity)) return pass.Failure();
         ++passRecordCount;
         if (entity.EntityCode == kCodeReposition || entity.EntityCode == kCodeSheetManipulation)
             AddClampZone(zones, passRecordCount, entity);
         if (!replacement.File().Write(passRecordCount, entity))
-            return PassStatus::Failure(replacement.File().Error());
+            return replacement.File().Failure();
     }
     header.RecordCount = passRecordCount;
     if (!replacement.File().Write(1, header))
-        return PassStatus::Failure(replacement.File().Error());
-    if (!replacement.Commit(drawing, passRecordCount, error)) return PassStatus::Failure(error);
+        return replacement.File().Failure();
+    if (Status committed = replacement.Commit(drawing, passRecordCount); !committed) return committed;
     progress.Finish();
-    return PassStatus::Success();
+    return Status::Success();
 }
 
-PassStatus RunInPlacePass(HitsRun& run, const std::string& drawingPath,
+Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
                           const std::string& caption, std::int32_t progressExtra,
                           const RecordAction& act) {
-    std::string error;
     DrawingFile drawing;
     DrawingHeader header;
     std::int32_t lastRecord = 0;
-    if (!OpenDrawing(drawing, drawingPath, header, lastRecord, error))
-        return PassStatus::Failure(error);
+    if (Status opened = OpenDrawing(drawing, drawingPath, header, lastRecord); !opened) return opened;
 
     PassProgress progress(run.ui, caption,
                           static_cast<std::int64_t>(lastRecord) + progressExtra);
@@ -224,25 +211,26 @@ PassStatus RunInPlacePass(HitsRun& run, const std::string& drawingPath,
     bool changed = false;
     DrawingEntity entity;
     for (std::int32_t r = 2; r <= lastRecord; ++r) {
-        if (!drawing.Read(r, entity)) return PassStatus::Failure(drawing.Error());
+        if (!drawing.Read(r, entity)) return drawing.Failure();
         if (act(entity) && !changed) {
             changed = true;
-            if (!replacement.Begin(error)) return PassStatus::Failure(error);
+            if (Status begun = replacement.Begin(); !begun) return begun;
             DrawingEntity earlier;
             for (std::int32_t n = 1; n < r; ++n) {
-                if (!drawing.Read(n, earlier)) return PassStatus::Failure(drawing.Error());
+                if (!drawing.Read(n, earlier)) return drawing.Failure();
                 if (!replacement.File().Write(n, earlier))
-                    return PassStatus::Failure(replacement.File().Error());
+                    return replacement.File().Failure();
             }
         }
         if (changed && !replacement.File().Write(r, entity))
-            return PassStatus::Failure(replacement.File().Error());
+            return replacement.File().Failure();
         progress.Step();
     }
-    if (changed && !replacement.Commit(drawing, lastRecord, error))
-        return PassStatus::Failure(error);
+    if (changed) {
+        if (Status committed = replacement.Commit(drawing, lastRecord); !committed) return committed;
+    }
     progress.Finish();
-    return PassStatus::Success();
+    return Status::Success();
 }
 
 void NormaliseRectangle(DrawingEntity& r, const BindContext& context) {
@@ -260,7 +248,7 @@ void NormaliseRectangle(DrawingEntity& r, const BindContext& context) {
     BindEntity(r, context);
 }
 
-PassStatus ProcessShapes(HitsRun& run, const std::string& drawingPath) {
+Status ProcessShapes(HitsRun& run, const std::string& drawingPath) {
     return RunRewritingPass(run, drawingPath, "Processing Shapes",
                             [](PassOutput& output, DrawingEntity& e) {
         bool split = false;
@@ -287,7 +275,7 @@ PassStatus ProcessShapes(HitsRun& run, const std::string& drawingPath) {
     });
 }
 
-PassStatus ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath) {
+Status ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath) {
     return RunRewritingPass(run, drawingPath, "Processing Associative Tooling",
                             [](PassOutput& output, DrawingEntity& e) {
         if (e.EntityCode == kCodeRectangle) NormaliseRectangle(e, output.Run.Bind);
@@ -298,7 +286,7 @@ PassStatus ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPat
     });
 }
 
-PassStatus ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
+Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
     const BindContext& bind = run.Bind;
     return RunInPlacePass(run, drawingPath, "Processing Cruciforms", 4,
                           [&bind](DrawingEntity& e) {
@@ -308,19 +296,18 @@ PassStatus ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
     });
 }
 
-PassStatus RebindFile(HitsRun& run, const std::string& drawingPath) {
-    std::string error;
-    if (MatchDirectionOption(drawingPath, run.Bind, error) == DirectionMatch::Failed)
-        return PassStatus::Failure(error);
-    return PassStatus::Success();
+Status RebindFile(HitsRun& run, const std::string& drawingPath) {
+    Status failure;
+    if (MatchDirectionOption(drawingPath, run.Bind, failure) == DirectionMatch::Failed) return failure;
+    return Status::Success();
 }
 
 namespace {
 
 // Copies a whole drawing file over another through a temporary beside the target.
-PassStatus CopyDrawingFile(const std::string& from, const std::string& to) {
+Status CopyDrawingFile(const std::string& from, const std::string& to) {
     const std::string source = ResolveExisting(from);
-    if (source.empty()) return PassStatus::Failure(from + ": not found");
+    if (source.empty()) return Status::Failure(from, "not found");
     const std::string existing = ResolveExisting(to);
     const std::string target = existing.empty() ? to : existing;
     const std::string temporary = target + ".pass~";
@@ -329,18 +316,17 @@ PassStatus CopyDrawingFile(const std::string& from, const std::string& to) {
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec || !RenameFile(temporary, target)) {
         RemoveFile(temporary);
-        return PassStatus::Failure(target + ": cannot be replaced" +
-                                   (ec ? " (" + ec.message() + ")" : std::string()));
+        return Status::Failure(target, "cannot be replaced" + (ec ? " (" + ec.message() + ")" : std::string()));
     }
-    return PassStatus::Success();
+    return Status::Success();
 }
 
 }  // namespace
 
-bool RunBreakdownPasses(HitsRun& run) {
+Status RunBreakdownPasses(HitsRun& run) {
     const std::string main = JoinPath(run.Settings.ProgramDirectory, std::string(kMainDrawingName));
     const std::string split = JoinPath(run.Settings.ProgramDirectory, std::string(kSplitDrawingName));
-    using Pass = PassStatus (*)(HitsRun&, const std::string&);
+    using Pass = Status (*)(HitsRun&, const std::string&);
     struct Step {
         Pass pass;
         const std::string* drawing;
@@ -355,18 +341,18 @@ bool RunBreakdownPasses(HitsRun& run) {
         {ProcessGrids, &split},
         {ProcessCruciforms, &split},
     };
-    auto abort = [&run](const PassStatus& status) {
-        Tell(run.ui, status.Cause + "\n\nProgram Creation Aborted");
-        return false;
+    auto abort = [&run](Status status) {
+        if (!status.AlreadyShown) Tell(run.ui, status.Text() + "\n\nProgram Creation Aborted");
+        return std::move(status).MarkShown();
     };
     for (const Step& step : steps) {
-        if (PassStatus status = step.pass(run, *step.drawing); !status) return abort(status);
+        if (Status status = step.pass(run, *step.drawing); !status) return abort(status);
     }
     if (run.Settings.Ge550Control) {
-        if (PassStatus status = ProcessNibbledArcs(run, split); !status) return abort(status);
-        if (PassStatus status = CopyDrawingFile(split, main); !status) return abort(status);
+        if (Status status = ProcessNibbledArcs(run, split); !status) return abort(status);
+        if (Status status = CopyDrawingFile(split, main); !status) return abort(status);
     }
-    return true;
+    return Status::Success();
 }
 
 }  // namespace tarnivex

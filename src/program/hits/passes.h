@@ -20,31 +20,31 @@ namespace tarnivex {
 // what a splitter makes of it. The header is always copied as it is.
 using RecordSelector = std::function<void(PassOutput& output, DrawingEntity& entity)>;
 
-PassStatus RunRewritingPass(HitsRun& run, const std::string& drawingPath,
+Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
                             const std::string& caption, const RecordSelector& select);
 
 // What an in-place pass does to one entity; true when it changed the record.
 using RecordAction = std::function<bool(DrawingEntity& entity)>;
 
 // The progress maximum is RecordCount + progressExtra.
-PassStatus RunInPlacePass(HitsRun& run, const std::string& drawingPath,
+Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
                           const std::string& caption, std::int32_t progressExtra,
                           const RecordAction& act);
 
 // Shapes (151 to 156, 171, 175) and cut profiles with leads go to SplitEntity.
-PassStatus ProcessShapes(HitsRun& run, const std::string& drawingPath);
+Status ProcessShapes(HitsRun& run, const std::string& drawingPath);
 // Entities tooled "U" (below code 500) are replaced by their library tooling.
-PassStatus ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath);
+Status ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath);
 // Arc profiles that stand for a cruciform hit become punches, in place.
-PassStatus ProcessCruciforms(HitsRun& run, const std::string& drawingPath);
+Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath);
 // Line entities (120, 521, 522) recorded under another direction option get their side flags
 // negated and the header records the machine's option; nothing is written when they agree.
-PassStatus RebindFile(HitsRun& run, const std::string& drawingPath);
+Status RebindFile(HitsRun& run, const std::string& drawingPath);
 
 // Passes of other families; until a family lands its pass leaves the drawing unchanged.
-PassStatus ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
-PassStatus ExplodeMultiparts(HitsRun& run, const std::string& drawingPath);
-PassStatus ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath);
+Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
+Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath);
+Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath);
 
 // Brings a rectangle (156) to the one form the rectangle splitters take: Counts(2) of 1 to 4
 // become -1, with the length and width signs that the mirror code stood for; re-bound then.
@@ -52,8 +52,9 @@ void NormaliseRectangle(DrawingEntity& rectangle, const BindContext& context);
 
 // Runs every pass in program-creation order on "Progmain.drw" and "Progsplt.drw" in
 // ProgramDirectory; on a machine with a GE550 control also the nibbled-arc pass, after which
-// "Progsplt.drw" is copied over "Progmain.drw". A failing pass ends the run: its cause, a blank
-// line and "Program Creation Aborted" are shown, and false is returned.
-bool RunBreakdownPasses(HitsRun& run);
+// "Progsplt.drw" is copied over "Progmain.drw". A failing pass ends the run and its status is
+// returned, marked as shown: unless the pass had shown its own message, its cause, a blank line
+// and "Program Creation Aborted" are shown here.
+Status RunBreakdownPasses(HitsRun& run);
 
 }  // namespace tarnivex

@@ -176,7 +176,7 @@ std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, st
     const std::string source = Child(size, baseName);
     const std::string copy = Child(folder, baseName);
     // A failed copy leaves nothing behind; the caller then finds no file, as with no base.
-    if (FileExists(source) && !PathExists(copy)) CopyFileBytes(source, copy);
+    if (FileExists(source) && !PathExists(copy)) (void)CopyFileBytes(source, copy);
 
     std::int16_t n = 0;
     if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0)

@@ -17,7 +17,7 @@ void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
     KeepAsDrawn(output, shape, "rad-rect");
 }
 
-PassStatus ModifyMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
-PassStatus ExplodeMultiparts(HitsRun&, const std::string&) { return PassStatus::Success(); }
+Status ModifyMultiparts(HitsRun&, const std::string&) { return Status::Success(); }
+Status ExplodeMultiparts(HitsRun&, const std::string&) { return Status::Success(); }
 
 }  // namespace tarnivex

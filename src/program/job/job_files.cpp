@@ -69,7 +69,7 @@ std::vector<std::string> ProgramPathsLines(const ProgramPaths& paths) {
     return {paths.JobStem, paths.ProgramName, paths.JobDirectoryName, paths.MachineDescription, "******"};
 }
 
-bool WriteProgramPaths(const std::string& path, const ProgramPaths& paths) {
+Status WriteProgramPaths(const std::string& path, const ProgramPaths& paths) {
     return WriteTextLines(path, ProgramPathsLines(paths));
 }
 
@@ -113,7 +113,7 @@ std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, S
     return lines;
 }
 
-bool WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form) {
+Status WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form) {
     return WriteTextLines(path, ProgramSequenceLines(sequence, form));
 }
 
@@ -158,7 +158,7 @@ std::vector<std::string> ProgramHeaderLines(const std::vector<HeaderValue>& valu
     return lines;
 }
 
-bool WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values) {
+Status WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values) {
     return WriteTextLines(path, ProgramHeaderLines(values));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 // Why a job file could not be read whole. Readers stop at the first fault.
@@ -48,7 +50,7 @@ struct ProgramPaths {
 
 // Five lines: the four values, then "******".
 std::vector<std::string> ProgramPathsLines(const ProgramPaths& paths);
-bool WriteProgramPaths(const std::string& path, const ProgramPaths& paths);
+Status WriteProgramPaths(const std::string& path, const ProgramPaths& paths);
 // The first three lines trimmed (EndedEarly without them); the fourth when present.
 JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path);
 
@@ -76,7 +78,7 @@ struct ProgramSequence {
 enum class SequenceForm { Provisional, Final };
 
 std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form);
-bool WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
+Status WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
 // Line 1, then tool lines up to the first whose first item is "******" or empty, or the end of
 // the file. Missing fields read as empty or 0. More than maxTools tool lines: TooMany.
 JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = 32767);
@@ -91,7 +93,7 @@ struct HeaderValue {
 
 // One line a value, key "," trimmed value, then "******".
 std::vector<std::string> ProgramHeaderLines(const std::vector<HeaderValue>& values);
-bool WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values);
+Status WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values);
 // Lines up to the first that contains "******" (EndedEarly without one). A line without a comma
 // gives an empty key and the whole line as value. More than maxValues lines: TooMany.
 JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path,

@@ -313,7 +313,7 @@ PostServices StandardPostServices() {
 
 int BrevlonMain(Suite& suite, Ui& ui) {
     suite.Variant = ProgramVariant::Brevlon;
-    if (const StartupStatus status = StartSuite(suite); !status) return ReportStartupFailure(ui, status);
+    if (const Status status = StartSuite(suite); !status) return ReportStartupFailure(ui, status);
     LoadMaterialAndLibrary(suite, ui, "Default");
     PostRun run;
     run.Services = StandardPostServices();

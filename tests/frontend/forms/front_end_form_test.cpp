@@ -74,7 +74,7 @@ protected:
         tree.WriteMachineFiles(m);
     }
     void Load(FrontEnd& window) {
-        const StartupStatus status = window.Form_Load();
+        const Status status = window.Form_Load();
         ASSERT_TRUE(status.Ok) << status.File << ": " << status.Cause;
     }
     void Click(FrontEnd& window, const std::string& key) {

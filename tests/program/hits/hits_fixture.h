@@ -13,6 +13,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "program/hits/hits_run.h"
+#include "fixtures/status_check.h"
 
 namespace tarnivex::test {
 
@@ -47,8 +48,7 @@ protected:
 
     Drawing Load(const std::string& path) {
         Drawing d;
-        std::string error;
-        EXPECT_TRUE(LoadDrawing(path, d, error)) << error;
+        EXPECT_TRUE(Succeeded(LoadDrawing(path, d)));
         return d;
     }
 

@@ -9,11 +9,12 @@
 #include "program/hits/arc_hits.h"
 #include "program/hits/split.h"
 #include "hits_fixture.h"
+#include "fixtures/status_check.h"
 
 namespace tarnivex::test {
 namespace {
 
-using Pass = PassStatus (*)(HitsRun&, const std::string&);
+using Pass = Status (*)(HitsRun&, const std::string&);
 
 // A dwell written Counts(1) times (0: not at all); every other record unchanged.
 void RepeatDwells(PassOutput& output, DrawingEntity& e) {
@@ -174,9 +175,10 @@ TEST_F(PassFrame, AFailingPassLeavesTheDrawingAsItWasAndSaysWhy) {
 
     // The new drawing cannot be made beside the old one.
     std::filesystem::create_directory(path + ".pass~");
-    PassStatus status = RunRewritingPass(run, path, "Testing", RepeatDwells);
+    Status status = RunRewritingPass(run, path, "Testing", RepeatDwells);
     EXPECT_FALSE(status);
-    EXPECT_NE(status.Cause.find("Progsplt.drw"), std::string::npos) << status.Cause;
+    EXPECT_NE(status.File.find("Progsplt.drw"), std::string::npos) << status.Text();
+    EXPECT_EQ(status.SystemCause, "Is a directory") << status.Text();
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_FALSE(PathExists(dir / "PTemp.tmp"));
     EXPECT_FALSE(ui.progressVisible);
@@ -186,14 +188,14 @@ TEST_F(PassFrame, AFailingPassLeavesTheDrawingAsItWasAndSaysWhy) {
     suite.ProgramDirectory = dir / "missing/";
     status = RunRewritingPass(run, path, "Testing", RepeatDwells);
     EXPECT_FALSE(status);
-    EXPECT_NE(status.Cause.find("PTemp.tmp"), std::string::npos) << status.Cause;
+    EXPECT_NE(status.File.find("PTemp.tmp"), std::string::npos) << status.Text();
     EXPECT_EQ(ReadFileBytes(path), before);
 
     // The drawing is missing or damaged.
     suite.ProgramDirectory = dir.Path();
     status = ProcessShapes(run, dir / "Absent.drw");
     EXPECT_FALSE(status);
-    EXPECT_NE(status.Cause.find("Absent.drw"), std::string::npos) << status.Cause;
+    EXPECT_NE(status.File.find("Absent.drw"), std::string::npos) << status.Text();
     const std::string damaged = dir.Write("Damaged.drw", std::string(518 + 100, '\0'));
     EXPECT_FALSE(ProcessGrids(run, damaged));
     EXPECT_EQ(ReadFileBytes(damaged)->size(), 618u);
@@ -365,8 +367,7 @@ TEST_F(Rebind, ADrawingForTheMachinesOptionIsNotWritten) {
     Drawing older = Builder().Kind(500).Add(line).Build();
     older.Header.EndsInside = 0;
     older.Header.Side = 1;
-    std::string error;
-    ASSERT_TRUE(SaveDrawing(dir / "Older.drw", older, error)) << error;
+    ASSERT_TRUE(Succeeded(SaveDrawing(dir / "Older.drw", older)));
 
     for (const std::string& path : {current, dir / "Older.drw"}) {
         SCOPED_TRACE(path);

@@ -7,6 +7,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
+#include "fixtures/status_check.h"
 
 namespace tarnivex::test {
 namespace {
@@ -91,7 +92,7 @@ TEST(RotateDrawingTest, TheFileIsRewrittenWholeHeaderIncluded) {
     std::string error;
     ASSERT_TRUE(RotateDrawing(path, 90, ProgramVariant::Tarniprg, {}, error)) << error;
     Drawing d;
-    ASSERT_TRUE(LoadDrawing(path, d, error)) << error;
+    ASSERT_TRUE(Succeeded(LoadDrawing(path, d)));
     ASSERT_EQ(d.Entities.size(), 2u);
     EXPECT_EQ(d.Entities[0].Tool.Defined, 0);
     EXPECT_NEAR(d.Entities[1].Points(4).Y, 5, 1e-6);
@@ -186,7 +187,7 @@ TEST_F(RotatePartTest, TheStationRuleAndTheHeaderTurnToo) {
     std::string error;
     ASSERT_TRUE(RotatePartDrawing(suite, path, 90, {}, warnings, error)) << error;
     Drawing d;
-    ASSERT_TRUE(LoadDrawing(path, d, error)) << error;
+    ASSERT_TRUE(Succeeded(LoadDrawing(path, d)));
     EXPECT_TRUE(d.Entities.empty());
     EXPECT_EQ(d.Header.RecordCount, 1);
     EXPECT_TRUE(warnings.empty());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drawing/entity_helpers.h"
+#include "fixtures/status_check.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -113,8 +114,8 @@ TEST_F(ShapeLibraryTest, PostProcessorRoundsTheBinaryValueAndHasNoPreviews) {
 TEST_F(ShapeLibraryTest, RequestCodesNameTheirFileAndMakeWhatIsMissing) {
     const std::string size = Root() + "Circle/Inside/10/";
     MakeDirectories(size);
-    ReplaceFile(size + "0.drw", "base drawing");
-    ReplaceFile(size + "0.bmp", "base preview");
+    ASSERT_TRUE(Succeeded(ReplaceFile(size + "0.drw", "base drawing")));
+    ASSERT_TRUE(Succeeded(ReplaceFile(size + "0.bmp", "base preview")));
     const DrawingEntity plain = Shape(kCodeCircle, 5);
     const DrawingEntity tooled = UTooled(plain, 7);
 
@@ -138,8 +139,8 @@ TEST_F(ShapeLibraryTest, RequestCodesNameTheirFileAndMakeWhatIsMissing) {
     EXPECT_EQ(Find(tooled, kRequestOptionPreview), size + "Lib/7.bmp");
 
     // An existing copy and index are left alone.
-    ReplaceFile(size + "Lib/0.drw", "edited copy");
-    ReplaceFile(size + "Lib/Tooling.lkp", "A,1,0,90,k\r\n******\r\n");
+    ASSERT_TRUE(Succeeded(ReplaceFile(size + "Lib/0.drw", "edited copy")));
+    ASSERT_TRUE(Succeeded(ReplaceFile(size + "Lib/Tooling.lkp", "A,1,0,90,k\r\n******\r\n")));
     Find(plain, kRequestOptionDrawing);
     EXPECT_EQ(dir.Read("Shapes/M1/Circle/Inside/10/Lib/0.drw"), "edited copy");
     EXPECT_EQ(dir.Read("Shapes/M1/Circle/Inside/10/Lib/Tooling.lkp"), "A,1,0,90,k\r\n******\r\n");
@@ -160,7 +161,7 @@ TEST_F(ShapeLibraryTest, ASizeSeenForTheFirstTimeGetsItsFoldersAndAnEmptyIndex) 
 
 TEST_F(ShapeLibraryTest, FoldersOfAnotherLetterCaseAreFound) {
     MakeDirectories(Root() + "RECTANGLE/inside/30X10/lib");
-    ReplaceFile(Root() + "RECTANGLE/inside/30X10/lib/TOOLING.LKP", "A,1,45,90,k\r\n******\r\n");
+    ASSERT_TRUE(Succeeded(ReplaceFile(Root() + "RECTANGLE/inside/30X10/lib/TOOLING.LKP", "A,1,45,90,k\r\n******\r\n")));
     const std::string index = Find(Shape(kCodeRectangle, 30, 10), kRequestToolingIndex);
     EXPECT_EQ(index, Root() + "RECTANGLE/inside/30X10/lib/TOOLING.LKP");
     EXPECT_EQ(ReadToolingOptionsSingle(index, 1, kOptionAngle), 45.0f);
@@ -207,7 +208,7 @@ TEST_F(ShapeLibraryTest, NoLibraryWithoutRootsOrForOtherCodes) {
 }
 
 TEST_F(ShapeLibraryTest, AFolderThatCannotBeMadeGivesNothingAndAWarning) {
-    ReplaceFile(Root() + "Circle", "a file where the type folder belongs");
+    ASSERT_TRUE(Succeeded(ReplaceFile(Root() + "Circle", "a file where the type folder belongs")));
     EXPECT_EQ(Find(Shape(kCodeCircle, 5), kRequestToolingIndex), "");
     EXPECT_NE(warning.find("cannot be made"), std::string::npos);
 }

@@ -162,7 +162,7 @@ TEST_F(AssociativeTooling, APassReadsEachIndexAndToolingDrawingOnce) {
     large.Params(1) = 60;
     StoreOption(small, 1, 0, HitAndMove());
     StoreOption(large, 1, 0, HitAndMove());
-    ReplaceFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName), "leftover");
+    ASSERT_TRUE(Succeeded(ReplaceFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName), "leftover")));
 
     DrawingBuilder b = Builder();
     for (int i = 0; i < 1000; ++i) {
