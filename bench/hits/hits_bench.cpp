@@ -212,8 +212,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
         if (n < 3) {
             // The fixture library: index and tooling drawings of both options of this size.
             const std::string index = FindLibraryShape(suite, e, kRequestToolingIndex, "Steel", "Lib");
-            std::string error;
-            if (!WriteToolingIndex(index, {{"a", 1, 0, 90, "a"}, {"b", 2, 90, 90, "b"}}, error)) return 1;
+            if (!WriteToolingIndex(index, {{"a", 1, 0, 90, "a"}, {"b", 2, 90, 90, "b"}})) return 1;
             for (std::int16_t option : {1, 2}) {
                 Drawing tooling;
                 ClearEntity(tooling.Header);

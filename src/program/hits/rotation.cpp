@@ -64,20 +64,13 @@ void TurnStationTool(DrawingEntity& record, double angle, const std::initializer
 
 // Reads every record on the file, lets `turn` change records 1 .. RecordCount and writes the
 // file anew through a replacement.
-bool RewriteTurned(const std::string& path, std::string& error,
-                   const std::function<void(DrawingEntity&)>& turn) {
+Status RewriteTurned(const std::string& path, const std::function<void(DrawingEntity&)>& turn) {
     DrawingFile in;
     DrawingHeader header;
-    if (!in.Open(path, DrawingFile::Mode::Read) || !in.ReadHeader(header)) {
-        error = in.Error();
-        return false;
-    }
+    if (!in.Open(path, DrawingFile::Mode::Read) || !in.ReadHeader(header)) return in.Failure();
     std::vector<DrawingEntity> records(static_cast<std::size_t>(in.RecordsOnFile()));
     for (std::int32_t n = 1; n <= in.RecordsOnFile(); ++n) {
-        if (!in.Read(n, records[static_cast<std::size_t>(n - 1)])) {
-            error = in.Error();
-            return false;
-        }
+        if (!in.Read(n, records[static_cast<std::size_t>(n - 1)])) return in.Failure();
     }
     in.Close();
     const std::int32_t last = std::max<std::int32_t>(header.RecordCount, 1);
@@ -86,25 +79,14 @@ bool RewriteTurned(const std::string& path, std::string& error,
 
     AtomicFile replacement;
     DrawingFile out;
-    if (!replacement.Open(path) || !out.Open(replacement)) {
-        error = replacement.Error().empty() ? out.Error() : replacement.Error();
-        return false;
-    }
+    if (!replacement.Open(path)) return replacement.Failure();
+    if (!out.Open(replacement)) return out.Failure();
     for (std::size_t k = 0; k < records.size(); ++k) {
-        if (!out.Write(static_cast<std::int32_t>(k + 1), records[k])) {
-            error = out.Error();
-            return false;
-        }
+        if (!out.Write(static_cast<std::int32_t>(k + 1), records[k])) return out.Failure();
     }
-    if (!out.Close()) {
-        error = out.Error();
-        return false;
-    }
-    if (!replacement.Commit()) {
-        error = replacement.Error();
-        return false;
-    }
-    return true;
+    if (!out.Close()) return out.Failure();
+    if (!replacement.Commit()) return replacement.Failure();
+    return Status::Success();
 }
 
 }  // namespace
@@ -150,9 +132,9 @@ void RotateToolingRecord(DrawingEntity& record, double angle, ProgramVariant var
     BindEntity(record, context);
 }
 
-bool RotateDrawing(const std::string& drawingFile, double angle, ProgramVariant variant,
-                   const BindContext& context, std::string& error) {
-    return RewriteTurned(drawingFile, error, [&](DrawingEntity& record) {
+Status RotateDrawing(const std::string& drawingFile, double angle, ProgramVariant variant,
+                     const BindContext& context) {
+    return RewriteTurned(drawingFile, [&](DrawingEntity& record) {
         RotateToolingRecord(record, angle, variant, context);
     });
 }
@@ -210,10 +192,9 @@ void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
     BindEntity(record, context);
 }
 
-bool RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
-                       const BindContext& context, std::vector<std::string>& warnings,
-                       std::string& error) {
-    return RewriteTurned(path, error, [&](DrawingEntity& record) {
+Status RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
+                         const BindContext& context, std::vector<std::string>& warnings) {
+    return RewriteTurned(path, [&](DrawingEntity& record) {
         RotatePartRecord(suite, record, angle, context, warnings);
     });
 }

@@ -25,18 +25,17 @@ void RotateToolingRecord(DrawingEntity& record, double angle, ProgramVariant var
                          const BindContext& context);
 
 // Turns records 1 to the header's RecordCount of a drawing file about (0, 0) by `angle` and
-// rewrites the file whole (records past RecordCount are kept as they are). False with `error`
-// set when it cannot be read or replaced; the file is then as it was.
-bool RotateDrawing(const std::string& drawingFile, double angle, ProgramVariant variant,
-                   const BindContext& context, std::string& error);
+// rewrites the file whole (records past RecordCount are kept as they are). Fails when it cannot
+// be read or replaced; the file is then as it was.
+Status RotateDrawing(const std::string& drawingFile, double angle, ProgramVariant variant,
+                     const BindContext& context);
 
 // Turns a part drawing by `angle`: the header and every record, tools by the station rule and
 // "U" tooling by what its shape-library option allows (the library is looked up on the way,
 // with the suite's material and tool library). Warnings of the lookups are appended to
-// `warnings`. False with `error` set when the file cannot be read or replaced.
-bool RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
-                       const BindContext& context, std::vector<std::string>& warnings,
-                       std::string& error);
+// `warnings`. Fails when the file cannot be read or replaced.
+Status RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
+                         const BindContext& context, std::vector<std::string>& warnings);
 // The same on one record.
 void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
                       const BindContext& context, std::vector<std::string>& warnings);

@@ -275,25 +275,20 @@ void SortToolingOptions(std::vector<ToolingOption>& options) {
     }
 }
 
-bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options,
-                       std::string& error) {
+Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options) {
     std::vector<std::string> lines;
     for (const ToolingOption& o : options) {
         for (const std::string* text : {&o.Name, &o.SortKey}) {
             if (text->find_first_of(",\r\n") != std::string::npos) {
-                error = "tooling option \"" + *text + "\": a comma or line end cannot be stored";
-                return false;
+                return Status::Failure(indexPath, "tooling option \"" + *text +
+                                                      "\": a comma or line end cannot be stored");
             }
         }
         lines.push_back(o.Name + "," + IntegerText(o.Number) + "," + FormatDecimal(o.Angle, -1) +
                         "," + FormatDecimal(o.AngleStep, -1) + "," + o.SortKey);
     }
     lines.emplace_back(kEndOfList);
-    if (!WriteTextLines(indexPath, lines)) {
-        error = indexPath + ": the tooling index cannot be written";
-        return false;
-    }
-    return true;
+    return WriteTextLines(indexPath, lines);
 }
 
 std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& entity,

@@ -92,10 +92,9 @@ float ReadToolingOptionsSingle(const std::string& indexPath, std::int16_t option
 void SortToolingOptions(std::vector<ToolingOption>& options);
 
 // Writes an index as the shape-library program does: one line "Name,Number,Angle,AngleStep,
-// SortKey" per option, then "******", CR LF, replacing the file whole. False with `error`
-// set when it cannot be written or a Name or SortKey holds a comma or a line end.
-bool WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options,
-                       std::string& error);
+// SortKey" per option, then "******", CR LF, replacing the file whole. Fails when it cannot be
+// written or a Name or SortKey holds a comma or a line end.
+Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options);
 
 // The library reads of one pass: each index and tooling drawing is read once, however many
 // entities use it (the pass makes no file that it has read before: a lookup makes its folder,

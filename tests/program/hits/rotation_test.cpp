@@ -89,15 +89,15 @@ TEST(RotateDrawingTest, TheFileIsRewrittenWholeHeaderIncluded) {
     DrawingBuilder b;
     b.Add(Tooled(kCodeLineProfile, "G", 10)).Add(MakePunch(5, 0));
     const std::string path = b.Save(dir / "T.drw");
-    std::string error;
-    ASSERT_TRUE(RotateDrawing(path, 90, ProgramVariant::Tarniprg, {}, error)) << error;
+    ASSERT_TRUE(Succeeded(RotateDrawing(path, 90, ProgramVariant::Tarniprg, {})));
     Drawing d;
     ASSERT_TRUE(Succeeded(LoadDrawing(path, d)));
     ASSERT_EQ(d.Entities.size(), 2u);
     EXPECT_EQ(d.Entities[0].Tool.Defined, 0);
     EXPECT_NEAR(d.Entities[1].Points(4).Y, 5, 1e-6);
-    EXPECT_FALSE(RotateDrawing(dir / "missing.drw", 90, ProgramVariant::Tarniprg, {}, error));
-    EXPECT_NE(error, "");
+    const Status missing = RotateDrawing(dir / "missing.drw", 90, ProgramVariant::Tarniprg, {});
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.File, dir / "missing.drw");
 }
 
 TEST(IsAngleInSeriesTest, BasesAndStepsAreNormalised) {
@@ -136,8 +136,7 @@ protected:
         e.Tool.Station.TypeNumber = 1;
         e.Tool2 = MakeTool("D", 1, 1, 15);
         const std::string index = FindLibraryShape(suite, e, kRequestToolingIndex, "Steel", "Lib");
-        std::string error;
-        EXPECT_TRUE(WriteToolingIndex(index, {{"opt", 1, base, step, "k"}}, error)) << error;
+        EXPECT_TRUE(Succeeded(WriteToolingIndex(index, {{"opt", 1, base, step, "k"}})));
         return e;
     }
     bool KeepsTooling(DrawingEntity e, double angle) {
@@ -184,8 +183,7 @@ TEST_F(RotatePartTest, TheStationRuleAndTheHeaderTurnToo) {
 
     DrawingBuilder b;
     const std::string path = b.Save(dir / "Part.drw");
-    std::string error;
-    ASSERT_TRUE(RotatePartDrawing(suite, path, 90, {}, warnings, error)) << error;
+    ASSERT_TRUE(Succeeded(RotatePartDrawing(suite, path, 90, {}, warnings)));
     Drawing d;
     ASSERT_TRUE(Succeeded(LoadDrawing(path, d)));
     EXPECT_TRUE(d.Entities.empty());

@@ -303,18 +303,18 @@ TEST_F(ToolingIndexTest, TheShellSortDecidesWhichOfTwoEqualNumbersWins) {
 }
 
 TEST_F(ToolingIndexTest, TheWriterWritesWhatTheReaderReads) {
-    std::string error;
     const std::vector<ToolingOption> options{{"Nibble", 3, 22.5f, 90, "b"}, {"Punch", -2, 0, 0.1f, "a"}};
-    ASSERT_TRUE(WriteToolingIndex(dir / "Tooling.lkp", options, error)) << error;
+    ASSERT_TRUE(Succeeded(WriteToolingIndex(dir / "Tooling.lkp", options)));
     EXPECT_EQ(dir.Read("Tooling.lkp"), "Nibble,3,22.5,90,b\r\nPunch,-2,0,0.1,a\r\n******\r\n");
     const ToolingIndex index = ReadToolingIndex(dir / "Tooling.lkp");
     ASSERT_TRUE(index.Ok);
     EXPECT_EQ(index.Options, (std::vector<ToolingOption>{options[1], options[0]}));
 
-    EXPECT_FALSE(WriteToolingIndex(dir / "Tooling.lkp", {{"a,b", 1, 0, 1, "k"}}, error));
-    EXPECT_NE(error.find("a,b"), std::string::npos);
+    const Status comma = WriteToolingIndex(dir / "Tooling.lkp", {{"a,b", 1, 0, 1, "k"}});
+    EXPECT_FALSE(comma);
+    EXPECT_NE(comma.Cause.find("a,b"), std::string::npos);
     EXPECT_EQ(dir.Read("Tooling.lkp"), "Nibble,3,22.5,90,b\r\nPunch,-2,0,0.1,a\r\n******\r\n");
-    EXPECT_FALSE(WriteToolingIndex(dir / "missing/Tooling.lkp", {}, error));
+    EXPECT_FALSE(WriteToolingIndex(dir / "missing/Tooling.lkp", {}));
 }
 
 }  // namespace

@@ -40,8 +40,7 @@ protected:
                      DrawingBuilder tooling) {
         const std::string index = FindLibraryShape(suite, shape, kRequestToolingIndex, "Steel", "Lib");
         ASSERT_NE(index, "");
-        std::string error;
-        ASSERT_TRUE(WriteToolingIndex(index, {{"opt", option, angle, 90, "k"}}, error)) << error;
+        ASSERT_TRUE(Succeeded(WriteToolingIndex(index, {{"opt", option, angle, 90, "k"}})));
         tooling.Save(FindLibraryShape(suite, shape, kRequestOptionDrawing, "Steel", "Lib"));
     }
     DrawingBuilder HitAndMove() {
