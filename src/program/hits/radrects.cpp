@@ -56,13 +56,17 @@ void LeaveOut(PassOutput& output, const std::string& why) {
     output.Warn("rad-rect left out: " + why);
 }
 
-bool IsNumber(const DrawingEntity& shape) {
+// Place, size and angle are numbers; the corner radius too where the outline is followed.
+bool IsNumber(const DrawingEntity& shape, bool outline) {
     for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
-                          shape.Params(3), shape.Params(10)}) {
+                          shape.Params(10)}) {
         if (!std::isfinite(v)) return false;
     }
-    return true;
+    return !outline || std::isfinite(shape.Params(3));
 }
+
+constexpr bool kOutline = true;
+constexpr bool kBoundingRectangle = false;
 
 void Put(PassOutput& output, DrawingEntity& record) {
     BindEntity(record, output.Run.Bind);
@@ -248,12 +252,13 @@ bool ToolExtents(const DrawingEntity& shape, double& TL, double& TW) {
 constexpr const char* kToolAlongNoSide = "its tool lies along none of its sides";
 
 // Hits in a row of the grid: the smallest whole number not below the quotient; a quotient that
-// is whole but for the rounding of its single-precision operands counts as whole.
+// is whole but for the rounding of its single-precision operands counts as whole. The quotient
+// is above 1 (the shape is longer than the tool), so a row always reaches both ends with two.
 double GridCount(double quotient) {
     bool whole = false;
     double n = bindmath::WholePartOf(quotient, &whole);
     if (!whole) n += 1;
-    return n;
+    return n < 2 ? 2.0 : n;
 }
 
 // Four strokes along the sides of the bounding rectangle, those along the length shortened by F
@@ -354,7 +359,7 @@ void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
 // ---- outlines --------------------------------------------------------------------------------
 
 void ProfileRadRect(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
@@ -363,7 +368,7 @@ void ProfileRadRect(PassOutput& output, const DrawingEntity& shape, std::int16_t
 }
 
 void NibbleRadRectRound(PassOutput& output, const DrawingEntity& shape) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
@@ -371,7 +376,7 @@ void NibbleRadRectRound(PassOutput& output, const DrawingEntity& shape) {
 }
 
 void ProfileRadRectFromLead(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
@@ -406,7 +411,7 @@ void ProfileRadRectFromLead(PassOutput& output, const DrawingEntity& shape, std:
 // ---- punched-out area ------------------------------------------------------------------------
 
 void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kBoundingRectangle)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
@@ -475,7 +480,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
 // ---- nibbled sides ---------------------------------------------------------------------------
 
 void NibbleRadRectSides(PassOutput& output, const DrawingEntity& shape) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kBoundingRectangle)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
@@ -488,7 +493,7 @@ void NibbleRadRectSides(PassOutput& output, const DrawingEntity& shape) {
 }
 
 void NibbleRadRectSidesTurned(PassOutput& output, const DrawingEntity& shape) {
-    if (!IsNumber(shape)) {
+    if (!IsNumber(shape, kBoundingRectangle)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }

@@ -697,6 +697,17 @@ TEST_F(RadRects, AreaGridKeepsItsWorkedHitCountsAndPitchesThroughBinding) {
         EXPECT_NEAR(out[0].Points(1).Y, c.first.Y, 1e-5);
         EXPECT_TRUE(run.Warnings.empty());
     }
+
+    // A hair longer than the tool: the quotient counts as whole, yet the row still needs a hit at
+    // each end, and no pitch divides by zero.
+    DrawingEntity hair = RadRect(20.000002f, 50, 10, 0, radSquare);
+    hair.Counts(1) = 1;
+    const auto out = Run(PunchRadRectArea, hair);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Counts(1), 2);
+    EXPECT_EQ(out[0].Counts(2), 3);
+    EXPECT_NEAR(out[0].Params(2), 0, 1e-5);
+    EXPECT_NEAR(out[0].Points(1).X, 0, 1e-5);
 }
 
 // ---- nibbled sides -----------------------------------------------------------------------
@@ -839,6 +850,8 @@ TEST_F(RadRects, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
          "more hits than a record holds"},
         {"grid of no size", nan, 50, radSquare, 1, 0, "its size or place is not a number"},
         {"outline of no size", nan, 50, round, 0, 0, "its size or place is not a number"},
+        {"outline turned by no angle", 100, 50, round, 0, nan,
+         "its size or place is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -854,6 +867,12 @@ TEST_F(RadRects, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
                   std::vector<std::string>{std::string("Record 9: rad-rect left out: ") +
                                            c.warning});
     }
+
+    // The sides and the area do not follow the corners: a radius that is no number is no matter.
+    run.Warnings.clear();
+    DrawingEntity sides = RadRect(100, 50, std::numeric_limits<float>::infinity(), 0, radSquare);
+    EXPECT_EQ(Split(SplitEntity, sides).size(), 4u);
+    EXPECT_TRUE(run.Warnings.empty());
 }
 
 // ---- whole passes ------------------------------------------------------------------------
