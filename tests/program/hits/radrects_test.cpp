@@ -880,9 +880,11 @@ TEST_F(RadRects, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
 TEST_F(RadRects, MixReachesEveryWorkerAndEveryRecordCarriesTheShapesKind) {
     suite.Profiling = true;
     std::set<W> reached;
-    for (long n = 0; n < 24; ++n) {
+    for (long n = 0; n < 48; ++n) {
         SCOPED_TRACE(n);
-        const DrawingEntity shape = RadRectMixShape(n);
+        // The second half bound, as a drawing file holds them.
+        DrawingEntity shape = RadRectMixShape(n % 24);
+        if (n >= 24) BindEntity(shape, run.Bind);
         const RadRectWorker worker = ChooseRadRectWorker(shape, suite).Worker;
         reached.insert(worker);
         const auto out = Split(SplitEntity, shape);
