@@ -21,8 +21,7 @@ bool IsCruciformArc(const DrawingEntity& arc);
 // splitter derives from its entity carries them.
 DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const char* name);
 
-// Splitters by family. Those of families that have not landed yet write their entity
-// unchanged (split_pending.cpp), so that nothing is lost meanwhile.
+// Splitters by family.
 void SplitArc(PassOutput& output, DrawingEntity& arc);                // punched arc profile
 void SplitCircleShape(PassOutput& output, DrawingEntity& circle);     // 151
 void SplitSingleDShape(PassOutput& output, DrawingEntity& shape);     // 152

@@ -173,10 +173,26 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The most the workstation hands its device in one write: the sender lets at most 64
+// characters wait in the line's queue, and the line writes its queue in one call.
+constexpr std::size_t kWriteChunk = 64;
+
 TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
     // What arrives is checked on every run. How long the hold took, how often the window was
     // served and what the wait cost depend on the machine's load: checked outside CI only.
     const bool timing = std::getenv("CI") == nullptr;
+    // Bytes the control may still get once the hold has stopped the workstation. From then on it
+    // writes nothing new: with CTS low at most the one write it had already decided on, and
+    // after an XOFF the pseudo-terminal refuses every write. What went before and has not been
+    // read yet is in the pseudo-terminal, which never holds more than its capacity. How soon the
+    // control reads those depends on the load, so they may come after the line went quiet.
+    static const std::size_t inFlight = test::SimControl::PseudoTerminalCapacity(kWriteChunk) + kWriteChunk;
+    constexpr std::size_t holdAfter = 3000;
+    // Enough left after the hold (whose read may take another 4 KB) that a workstation ignoring
+    // it would send far more than could be in flight.
+    std::string program;
+    for (int i = 0; program.size() < holdAfter + 4096 + 2 * inFlight; ++i)
+        program += "N" + std::to_string(i) + " G01 X10.25\r\n";
     struct Case {
         const char* what;
         const char* handshake;
@@ -186,11 +202,9 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
     for (const Case& c : cases) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}});
-        std::string program;
-        for (int i = 0; i < 2000; ++i) program += "N" + std::to_string(i) + " G01 X10.25\r\n";
         constexpr int holdMs = 500;
-        if (c.cts) f.sim.HoldWithCts(3000, holdMs);
-        else f.sim.HoldWithXoff(3000, holdMs);
+        if (c.cts) f.sim.HoldWithCts(holdAfter, holdMs);
+        else f.sim.HoldWithXoff(holdAfter, holdMs);
         int passesWhileHeld = 0;
         const double cpuBefore = ThreadCpuMs();
         const auto begin = Clock::now();
@@ -202,10 +216,16 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
         EXPECT_TRUE(f.sim.WaitForHoldDone(5000)) << c.what;
-        EXPECT_GE(f.sim.CountWhenHeld(), 3000u) << c.what;
+        EXPECT_GE(f.sim.CountWhenHeld(), holdAfter) << c.what;
+        // The hold stopped the workstation's output, and nothing but what was in flight came
+        // until the control let go.
+        const std::size_t stopped = f.sim.CountWhenStopped();
+        const std::size_t released = f.sim.CountWhenReleased();
+        EXPECT_GE(stopped, holdAfter) << c.what << ": the workstation's output was not stopped";
+        EXPECT_LE(released - std::min(stopped, released), inFlight)
+            << c.what << ": bytes came while held (stopped at " << stopped << ", released at " << released << ")";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
         if (!timing) continue;
-        EXPECT_EQ(f.sim.CountWhenReleased(), f.sim.CountWhenHeld()) << c.what << ": bytes came while held";
         EXPECT_GE(wallMs, holdMs) << c.what;
         // The window kept getting its events while the control held the line...
         EXPECT_GT(passesWhileHeld, 10) << c.what;

@@ -189,7 +189,6 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
         const char* family;  // nullptr: nothing is written
     };
     const Case cases[] = {
-        {kCodeRadRect, square, "rad-rect"},
         {kCodeLibraryShape, square, "library tooling"},
         {kCodeCircle, library, "library tooling"},
         {kCodeSpecial, library, "library tooling"},
@@ -209,22 +208,13 @@ TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {
             continue;
         }
         ASSERT_EQ(out.size(), 1u);
-        if (std::string(c.family) == "library tooling") {
-            // No shape library in this suite: the shape stays, untooled, and the run says why.
-            DrawingEntity untooled = e;
-            ClearStationRecord(untooled.Tool);
-            ClearStationRecord(untooled.Tool2);
-            EXPECT_EQ(out[0], untooled);
-            ASSERT_EQ(run.Warnings.size(), 1u);
-            EXPECT_EQ(run.Warnings[0], "Record 0: left untooled: no shape library for this machine");
-            continue;
-        }
-        // Families that have not landed keep the shape as drawn and say so.
-        EXPECT_EQ(out[0], e);
+        // No shape library in this suite: the shape stays, untooled, and the run says why.
+        DrawingEntity untooled = e;
+        ClearStationRecord(untooled.Tool);
+        ClearStationRecord(untooled.Tool2);
+        EXPECT_EQ(out[0], untooled);
         ASSERT_EQ(run.Warnings.size(), 1u);
-        EXPECT_EQ(run.Warnings[0].rfind(std::string("Record 0: ") + c.family + " left as drawn", 0),
-                  0u)
-            << run.Warnings[0];
+        EXPECT_EQ(run.Warnings[0], "Record 0: left untooled: no shape library for this machine");
     }
 }
 
