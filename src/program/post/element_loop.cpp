@@ -1,6 +1,7 @@
 #include "program/post/element_loop.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "common/angles.h"
 #include "common/text_format.h"
@@ -18,8 +19,8 @@ namespace {
 
 // An element that needs an emitter this post processor does not have yet stops the run: a
 // part is never posted with a gap in it.
-[[noreturn]] void NotAvailable(const std::string& what, const DrawingEntity& e, const std::string& record) {
-    AbortPost(what + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) + ", " + record +
+[[noreturn]] void NotAvailable(const std::string& what, const DrawingEntity& e, const PostContext& c) {
+    AbortPost(what + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) + ", " + c.Where(true) +
               ") is not available in this post processor yet");
 }
 
@@ -39,7 +40,19 @@ const char* ShapeEmitter(std::int16_t code, bool cut) {
     }
 }
 
-void Dispatch(PostContext& c, DrawingEntity& e, const std::string& record) {
+// On a punching machine the run's preparation passes insert library tooling and turn
+// cruciform arcs into hits before the loop; those passes are not built, so such an element
+// stops the run here, before anything of it is written.
+void StopBeforePunchingPasses(const PostContext& c, const DrawingEntity& e) {
+    if (!(c.suite.MachineTypeCode >= 10 && c.suite.MachineTypeCode <= 39)) return;
+    const bool shape = e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle;
+    if (e.EntityCode == kCodeLibraryShape || (shape && e.Tool.Defined != 0 && e.Tool.ShapeCode == "U")) {
+        NotAvailable("Library tooling insertion", e, c);
+    }
+    if (IsCruciformArc(e)) NotAvailable("Cruciform processing", e, c);
+}
+
+void Dispatch(PostContext& c, DrawingEntity& e) {
     const bool tool = e.Tool.Defined != 0;
     switch (e.EntityCode) {
         case kCodeMove: CannedMove(c, e); break;
@@ -47,18 +60,18 @@ void Dispatch(PostContext& c, DrawingEntity& e, const std::string& record) {
         case kCodeLinearPattern:
         case kCodeProfile521:
         case kCodeProfile522:
-            if (tool) NotAvailable("CannedNibbledLine", e, record);
+            if (tool) NotAvailable("CannedNibbledLine", e, c);
             break;
         case kCodeArcProfile:
-            if (e.Tool.ShapeCode == "M" && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) {
+            if (IsCruciformArc(e)) {
                 CruciformToPunch(e, BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement});
                 if (e.Tool.Defined != 0) CannedPunch(c, e);
             } else if (tool) {
-                NotAvailable("CannedNibbledArc", e, record);
+                NotAvailable("CannedNibbledArc", e, c);
             }
             break;
         case kCodeArcPattern:
-            if (tool) NotAvailable("CannedNibbledArc", e, record);
+            if (tool) NotAvailable("CannedNibbledArc", e, c);
             break;
         case kCodeCircle:
         case kCodeSingleD:
@@ -67,16 +80,16 @@ void Dispatch(PostContext& c, DrawingEntity& e, const std::string& record) {
         case kCodeRadRect:
         case kCodeRectangle:
             if (!tool) break;
-            if (e.Tool.ShapeCode == "U") NotAvailable("PostAssociativeTooling", e, record);
-            NotAvailable(ShapeEmitter(e.EntityCode, e.Tool.ShapeCode == "P"), e, record);
+            if (e.Tool.ShapeCode == "U") NotAvailable("PostAssociativeTooling", e, c);
+            NotAvailable(ShapeEmitter(e.EntityCode, e.Tool.ShapeCode == "P"), e, c);
         case kCodeLibraryShape:
-            if (tool) NotAvailable("PostAssociativeTooling", e, record);
+            if (tool) NotAvailable("PostAssociativeTooling", e, c);
             break;
         case kCodePunch:
             if (tool) CannedPunch(c, e);
             break;
         case kCodeGridPattern:
-            if (tool) NotAvailable("CannedGrid", e, record);
+            if (tool) NotAvailable("CannedGrid", e, c);
             break;
         case kCodeDwell: CannedDwell(c, e); break;
         case kCodePartChute: CannedPartChute(c, e); break;
@@ -84,8 +97,8 @@ void Dispatch(PostContext& c, DrawingEntity& e, const std::string& record) {
         case 322: CannedStop(c, e); break;
         case kCodeReposition: CannedReposition(c, e); break;
         case kCodeSheetManipulation: CannedSheetManipulation(c, e); break;
-        case kCodeMultipart: NotAvailable("Multipart layout", e, record);
-        case kCodeMultipart2: NotAvailable("Multipart call", e, record);
+        case kCodeMultipart: NotAvailable("Multipart layout", e, c);
+        case kCodeMultipart2: NotAvailable("Multipart call", e, c);
         default: break;
     }
 }
@@ -113,10 +126,24 @@ bool ReadStream(bool& open, std::int32_t& record, DrawingFile& file, const std::
 
 }  // namespace
 
+namespace {
+
+// Equal once the blanks around both are dropped (without copying the texts).
+bool SameTrimmed(std::string_view a, std::string_view b) {
+    auto trim = [](std::string_view t) {
+        const auto first = t.find_first_not_of(' ');
+        if (first == std::string_view::npos) return std::string_view{};
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    return trim(a) == trim(b);
+}
+
+}  // namespace
+
 bool ToolChanged(PostRun& run, const StationRecord& tool) {
     if (tool.Defined == 0) return false;
     const StationRecord& current = run.CurrentTool;
-    bool same = tool.ShapeCode == current.ShapeCode && TrimBlanks(tool.Description) == TrimBlanks(current.Description) &&
+    bool same = tool.ShapeCode == current.ShapeCode && SameTrimmed(tool.Description, current.Description) &&
                 tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
     for (int k = 1; k <= 4; ++k) same = same && tool.Dims(k) == current.Dims(k);
     if (same) return false;
@@ -127,14 +154,15 @@ bool ToolChanged(PostRun& run, const StationRecord& tool) {
     return true;
 }
 
-void PostElement(PostContext& c, DrawingEntity& e, const std::string& record) {
+void PostElement(PostContext& c, DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
+    StopBeforePunchingPasses(c, e);
     PrepareTool(e.Tool);
     PrepareTool(e.Tool2);
     const bool changed = ToolChanged(c.run, e.Tool);
     if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool);
-    if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) NotAvailable("Cutting-stage settings", e, record);
-    Dispatch(c, e, record);
+    if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) NotAvailable("Cutting-stage settings", e, c);
+    Dispatch(c, e);
 }
 
 void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
@@ -145,24 +173,23 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
     std::int32_t index = 1;  // the main drawing's record read last
     DrawingEntity e;
     while (index < run.DrawingRecordCount || run.ShapeStreamOpen || run.ToolingStreamOpen) {
-        std::string record;
         if (ReadStream(run.ShapeStreamOpen, run.ShapeStreamRecord, shape, shapePath, e)) {
-            record = "record " + std::to_string(run.ShapeStreamRecord) + " of " + std::string(kPostShapeDrawingName);
+            c.record = run.ShapeStreamRecord;
+            c.stream = kPostShapeDrawingName;
         } else if (ReadStream(run.ToolingStreamOpen, run.ToolingStreamRecord, tooling, toolingPath, e)) {
-            record = "record " + std::to_string(run.ToolingStreamRecord) + " of " + std::string(kPostToolingDrawingName);
+            c.record = run.ToolingStreamRecord;
+            c.stream = kPostToolingDrawingName;
         } else {
             ++index;
-            record = "record " + std::to_string(index);
+            c.record = index;
+            c.stream = {};
             if (index > run.DrawingRecordCount) {
                 ClearEntity(e);  // past the last record: nothing to post
             } else if (!drawing.Read(index, e)) {
                 AbortPost(drawing.Error());
             }
         }
-        if (e.EntityCode != 0 || index <= run.DrawingRecordCount) {
-            c.where = "Record " + record.substr(7);
-            PostElement(c, e, record);
-        }
+        if (e.EntityCode != 0 || index <= run.DrawingRecordCount) PostElement(c, e);
         if (index <= run.DrawingRecordCount && run.DrawingRecordCount > 0) {
             ui.SetProgress(static_cast<int>(static_cast<double>(index) / run.DrawingRecordCount * 100.0));
         }

@@ -16,8 +16,8 @@ class Ui;
 void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing);
 
 // One element: tool preparation, the tool change when the tool changed, then its emitter.
-// `record` names the element in messages ("record 7").
-void PostElement(PostContext& c, DrawingEntity& e, const std::string& record);
+// The context's record names the element in messages.
+void PostElement(PostContext& c, DrawingEntity& e);
 
 // True when the element's tool differs from the current tool; a change resets the remembered
 // tool angles. The current tool itself is left to the tool-sequence step.

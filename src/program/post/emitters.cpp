@@ -27,7 +27,7 @@ float Travel(const RegisterBanks& r) {
 bool LeftOut(PostContext& c, const char* what, std::initializer_list<double> values) {
     for (const double v : values) {
         if (!IsFinite(v) || !IsFinite(static_cast<double>(static_cast<float>(v)))) {
-            c.run.Warnings.push_back(c.where + ": " + what + " left out: its position is not a number");
+            c.run.Warnings.push_back(c.Where() + ": " + what + " left out: its position is not a number");
             return true;
         }
     }
@@ -42,6 +42,12 @@ void SetPosition(RegisterBanks& r, float x, float y) {
 bool IsProfilingTool(const DrawingEntity& e) { return e.Tool.ShapeCode == "P"; }
 
 }  // namespace
+
+std::string PostContext::Where(bool lower) const {
+    std::string text = (lower ? "record " : "Record ") + std::to_string(record);
+    if (!stream.empty()) text += " of " + std::string(stream);
+    return text;
+}
 
 double PostLength(const PostContext& c, double millimetres) {
     return c.suite.Imperial ? RoundDecimals(millimetres / 25.4, 6) : millimetres;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/suite.h"
 #include "drawing/entity.h"
@@ -18,7 +19,12 @@ struct PostContext {
     const Suite& suite;
     PostRun& run;
     PostInterpreter& post;
-    std::string where;  // the element being posted, for warnings ("Record 7")
+    // The element being posted: its record, in the work drawing `stream` (empty: the main
+    // drawing). Texts are made only for messages.
+    std::int32_t record = 0;
+    std::string_view stream;
+    // "Record 7" or "Record 2 of Shape.drw"; lower-case r with `lower`.
+    std::string Where(bool lower = false) const;
 };
 
 // A length of the drawing as the registers take it: inches on an imperial machine, rounded

@@ -52,6 +52,12 @@ void ReadSequenceFile(const Suite& suite, PostRun& run) {
     const ProgramSequence& sequence = ValueOrStop(read, run.Files.SequenceFile, " : too many tools in ");
     run.ToolCount = static_cast<std::int16_t>(sequence.Tools.size());
     run.Sequence = sequence;
+    // Trimmed once here: the tool changes compare them as trimmed texts.
+    for (SequenceTool& tool : run.Sequence.Tools) {
+        tool.ShapeCode = TrimBlanks(tool.ShapeCode);
+        tool.Description = TrimBlanks(tool.Description);
+        tool.AngleText = TrimBlanks(tool.AngleText);
+    }
     (void)suite;
 }
 

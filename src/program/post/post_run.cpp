@@ -54,28 +54,6 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     interpreter.SetSubroutineFile(f.SubroutineFile);
 }
 
-struct DrawingNeeds {
-    bool libraryTooling = false;  // shapes tooled from the library ("U") and code 175
-    bool cruciforms = false;
-};
-
-DrawingNeeds ScanDrawing(DrawingFile& drawing, std::int32_t last) {
-    DrawingNeeds needs;
-    DrawingEntity e;
-    for (std::int32_t n = 2; n <= last; ++n) {
-        if (!drawing.Read(n, e)) AbortPost(drawing.Error());
-        const bool tool = e.Tool.Defined != 0;
-        if (e.EntityCode == kCodeLibraryShape || (tool && e.Tool.ShapeCode == "U" && e.EntityCode >= 151 && e.EntityCode <= 156)) {
-            needs.libraryTooling = true;
-        }
-        if (e.EntityCode == kCodeArcProfile && e.Tool.ShapeCode == "M" && e.Side == 1 &&
-            std::fabs(e.Params(11)) == 90.0f) {
-            needs.cruciforms = true;
-        }
-    }
-    return needs;
-}
-
 // The header of the working drawing, with the material it names loaded.
 DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile& drawing) {
     if (!drawing.Open(run.Files.DrawingFile, DrawingFile::Mode::Read)) {
@@ -175,7 +153,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
     PostFileOutput output(f);
     PostInterpreter interpreter(run.Banks, output);
-    PostContext context{suite, run, interpreter, {}};
+    PostContext context{suite, run, interpreter, 0, {}};
     RegisterBanks& r = run.Banks;
     try {
         ReadSequenceFile(suite, run);                       // 1
@@ -185,10 +163,8 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
         DrawingFile drawing;                                // 5
         DrawingHeader header = ReadWorkingHeader(suite, ui, run, drawing);
-        const bool punching = suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39;
-        const DrawingNeeds needs = ScanDrawing(drawing, run.DrawingRecordCount);
-        if (punching && needs.libraryTooling) NotAvailable("Library tooling insertion");  // 6
-        if (punching && needs.cruciforms) NotAvailable("Cruciform processing");
+        // 6: the library tooling and cruciform passes of a punching machine are not built; the
+        // element loop stops at the first element that needs them.
         drawing.Close();
 
         output.OpenMain();                                  // 7

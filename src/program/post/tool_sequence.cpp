@@ -1,5 +1,7 @@
 #include "program/post/tool_sequence.h"
 
+#include <string_view>
+
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
@@ -21,6 +23,13 @@ std::string Hundredths(float dimension) {
     const double whole = NearestWhole(static_cast<double>(dimension) * 100.0);
     if (const auto n = ToLong32(whole)) return ZeroPadLong(*n, 5);
     return FormatDecimal(whole, 0);
+}
+
+// The text without the blanks around it, as a view into it.
+std::string_view Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string_view(text).substr(0, 0);
+    return std::string_view(text).substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 bool AnyOf(float a, std::initializer_list<float> values) {
@@ -74,24 +83,26 @@ std::size_t PerToolRow(const PostRun& run, float station, const std::string& wha
 void ReadToolSequence(PostContext& c, StationRecord& tool) {
     PostRun& run = c.run;
     RegisterBanks& r = run.Banks;
-    const std::string letter = tool.ShapeCode;
-    const std::string description = TrimBlanks(tool.Description);
-    tool.Description = Padded(description, StationRecord::kDescriptionWidth);
+    const std::string& letter = tool.ShapeCode;
+    const std::string_view description = Trimmed(tool.Description);
+    if (description.data() != tool.Description.data() || tool.Description.size() != StationRecord::kDescriptionWidth) {
+        tool.Description = Padded(std::string(description), StationRecord::kDescriptionWidth);
+    }
+    const std::string_view trimmed = Trimmed(tool.Description);
     const std::string angleText = IsTwentyOrMore(tool.Station.TypeClass) ? "idx" : FormatDecimal(tool.AngleOffset, -1);
 
-    // The first line that matches, among the tool lines that the tool count covers.
+    // The first line that matches, among the tool lines that the tool count covers; the run
+    // trimmed the sequence's texts when it read the file. Numbers are compared first: they
+    // tell most tools apart without comparing texts.
     std::int16_t station = 0;
     std::size_t line = 0;  // index of the line read last
     const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
-    std::string lastDescription;
     for (std::size_t i = 0; i < count; ++i) {
         const SequenceTool& s = run.Sequence.Tools[i];
         line = i;
-        lastDescription = s.Description;
-        if (TrimBlanks(s.AngleText) == angleText && TrimBlanks(s.ShapeCode) == letter &&
-            TrimBlanks(s.Description) == description && s.TypeNumber == tool.Station.TypeNumber &&
-            s.Dims[0] == tool.Dims(1) && s.Dims[1] == tool.Dims(2) && s.Dims[2] == tool.Dims(3) &&
-            s.Dims[3] == tool.Dims(4)) {
+        if (s.TypeNumber == tool.Station.TypeNumber && s.Dims[0] == tool.Dims(1) && s.Dims[1] == tool.Dims(2) &&
+            s.Dims[2] == tool.Dims(3) && s.Dims[3] == tool.Dims(4) && s.ShapeCode == letter &&
+            s.Description == trimmed && s.AngleText == angleText) {
             station = s.Station;
             break;
         }
@@ -114,7 +125,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
 
     r.S[26] = s.Label;
     r.S[25] = s.Text2;
-    r.S[27] = count > 0 ? lastDescription : std::string();
+    r.S[27] = count > 0 ? run.Sequence.Tools[line].Description : std::string();
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 
     r.M[0] = r.M[14] = s.StationNumber;

@@ -42,10 +42,11 @@ DrawingEntity CruciformArc(std::int16_t code) {
 
 TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
     Emitting t;
+    t.suite.MachineTypeCode = 1;  // a punching machine's cruciform pass has done this before
     t.run.Sequence.Tools = {Line("M", "CROSS 20", 20, 5)};
     t.run.ToolCount = 1;
     DrawingEntity arc = CruciformArc(kCodeArcProfile);
-    PostElement(t.c, arc, "record 2");
+    t.Post(arc, 2);
     const Lines lines = t.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("CANNED_PUNCH: [BLOCK_NUMBER1] TOOL M14=5 ", 0), 0u) << lines[0];
@@ -54,7 +55,7 @@ TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
 
     DrawingEntity pattern = CruciformArc(kCodeArcPattern);
     pattern.EntityName = "Arc Pattern";
-    EXPECT_EQ(t.StopOf([&] { PostElement(t.c, pattern, "record 3"); }),
+    EXPECT_EQ(t.StopOf([&] { t.Post(pattern, 3); }),
               "CannedNibbledArc (Arc Pattern, code 230, record 3) is not available in this post processor yet");
     // The sweep must be a quarter turn, the side 1, the letter "M".
     for (auto change : {+[](DrawingEntity& e) { e.Params(11) = 90.5f; }, +[](DrawingEntity& e) { e.Side = 0; },
@@ -62,8 +63,34 @@ TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
         DrawingEntity other = CruciformArc(kCodeArcProfile);
         other.EntityName = "Arc Profile";
         change(other);
-        EXPECT_EQ(t.StopOf([&] { PostElement(t.c, other, "record 4"); }),
+        EXPECT_EQ(t.StopOf([&] { t.Post(other, 4); }),
                   "CannedNibbledArc (Arc Profile, code 130, record 4) is not available in this post processor yet");
+    }
+}
+
+TEST(ElementDispatch, APunchingMachinesPassesThatAreNotBuiltStopTheRun) {
+    const struct {
+        std::int16_t code;
+        const char* letter;
+        const char* pass;
+    } cases[] = {
+        {kCodeArcProfile, "M", "Cruciform processing"},
+        {kCodeLibraryShape, " ", "Library tooling insertion"},
+        {kCodeLibraryShape, "U", "Library tooling insertion"},
+        {kCodeRectangle, "U", "Library tooling insertion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        Emitting t;
+        DrawingEntity e = c.code == kCodeArcProfile ? CruciformArc(kCodeArcProfile) : DrawingEntity{};
+        e.EntityCode = c.code;
+        e.EntityName = "Shown Name";
+        if (std::string(c.letter) != " ") e.Tool = Tool(c.letter, "T", 10);
+        if (std::string(c.letter) == "M") e.Tool.ShapeCode = "M";
+        EXPECT_EQ(t.StopOf([&] { t.Post(e, 5); }), std::string(c.pass) + " (Shown Name, code " +
+                                                         std::to_string(c.code) +
+                                                         ", record 5) is not available in this post processor yet");
+        EXPECT_TRUE(t.Lines().empty());
     }
 }
 
@@ -87,25 +114,26 @@ TEST(ElementDispatch, ElementsWhoseEmitterComesLaterStopTheRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.emitter);
         Emitting t;
+        t.suite.MachineTypeCode = 40;  // not a punching machine: no preparation passes
         DrawingEntity e;
         e.EntityCode = c.code;
         e.EntityName = "Shown Name";
         if (std::string(c.letter) != " ") e.Tool = Tool(c.letter, "T", 10);
-        EXPECT_EQ(t.StopOf([&] { PostElement(t.c, e, "record 7"); }),
+        EXPECT_EQ(t.StopOf([&] { t.Post(e, 7); }),
                   std::string(c.emitter) + " (Shown Name, code " + std::to_string(c.code) +
                       ", record 7) is not available in this post processor yet");
         EXPECT_TRUE(t.Lines().empty());
         // Without a tool the same element posts nothing (the multipart records have none).
         if (c.code < kCodeMultipart) {
             e.Tool = StationRecord{};
-            EXPECT_EQ(t.StopOf([&] { PostElement(t.c, e, "record 7"); }), "<no stop>");
+            EXPECT_EQ(t.StopOf([&] { t.Post(e, 7); }), "<no stop>");
         }
     }
     Emitting settings;
     DrawingEntity hit = Bound(test::MakePunch(1, 1, Tool("A", "ROUND", 10)));
     hit.EntityName = "Punch";
     hit.Tool.SettingsIndex = 4;
-    EXPECT_EQ(settings.StopOf([&] { PostElement(settings.c, hit, "record 2"); }),
+    EXPECT_EQ(settings.StopOf([&] { settings.Post(hit, 2); }),
               "Cutting-stage settings (Punch, code 210, record 2) is not available in this post processor yet");
 }
 
@@ -115,22 +143,22 @@ TEST(ElementDispatch, AnUntooledElementStillTakesPartInTheToolChangeTest) {
     t.run.ToolCount = 1;
     RegisterBanks& r = t.run.Banks;
     DrawingEntity hit = Bound(test::MakePunch(10, 10, Tool("A", "ROUND 10", 10)));
-    PostElement(t.c, hit, "record 2");
+    t.Post(hit, 2);
     EXPECT_EQ(r.M[0], 3);
     EXPECT_EQ(r.MMemory[0], 3);  // the probe writes the station
     // Station written: an untooled element changes nothing.
     DrawingEntity line = Bound(test::MakeLine(kCodeLineProfile, 0, 0, 10, 0));
-    PostElement(t.c, line, "record 3");
+    t.Post(line, 3);
     EXPECT_EQ(r.M[0], 3);
     // The station not written yet (M differs from its memory): the untooled element's empty
     // tool is looked up, found nowhere, and becomes the current tool.
     r.MMemory[0] = 0;
-    PostElement(t.c, line, "record 4");
+    t.Post(line, 4);
     EXPECT_EQ(r.M[0], 0);
     EXPECT_EQ(t.run.CurrentTool.Defined, 0);
     EXPECT_TRUE(t.Lines().size() == 2u);  // the punch's two lines only
     // The punch's tool is then a change again.
-    PostElement(t.c, hit, "record 5");
+    t.Post(hit, 5);
     EXPECT_EQ(r.M[0], 3);
 }
 

@@ -50,6 +50,11 @@ struct Emitting {
         output.Clear();
         return out;
     }
+    // Posts one element as record `record` of the drawing.
+    void Post(DrawingEntity& e, std::int32_t record) {
+        c.record = record;
+        PostElement(c, e);
+    }
     // The stop message of `body`, or "<no stop>".
     template <typename F>
     std::string StopOf(F body) {
@@ -65,7 +70,7 @@ struct Emitting {
     PostRun run;
     RecordingOutput output;
     PostInterpreter interpreter{run.Banks, output};
-    PostContext c{suite, run, interpreter, "Record 2"};
+    PostContext c{suite, run, interpreter, 2, {}};
 };
 
 }  // namespace tarnivex::test

@@ -278,7 +278,7 @@ TEST(PointEmitters, APositionThatIsNotANumberIsLeftOutWithAWarning) {
     Emitting t;
     DrawingEntity hit = Bound(test::MakePunch(10, 10, kRound));
     hit.Points(3).X = std::numeric_limits<float>::quiet_NaN();
-    t.c.where = "Record 9";
+    t.c.record = 9;
     CannedPunch(t.c, hit);
     EXPECT_TRUE(t.Lines().empty());
     EXPECT_EQ(t.run.Warnings, Lines{"Record 9: punch left out: its position is not a number"});
