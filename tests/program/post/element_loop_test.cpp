@@ -2,6 +2,8 @@
 
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
 
 namespace tarnivex {
 namespace {
@@ -207,6 +209,64 @@ TEST(ElementDispatch, ToolChangedComparesTheToolNotItsPlaceOrAngle) {
     turning.ShapeCode = "F";
     EXPECT_TRUE(ToolChanged(run, turning));
     EXPECT_FALSE(run.ToolAngleSupport);
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// Work drawings that an emitter has filled are read before the next element of the drawing;
+// a read past the last record of any of them is an empty record that posts nothing.
+TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
+    test::TempDir dir;
+    Emitting t({"CANNED_PUNCH=TRUE", "PUNCH[X]", "******", "CANNED_DWELL=TRUE", "DWELL", "******", "END"});
+    t.suite.ProgramDirectory = dir.Path();
+    t.run.Sequence.Tools = {Line("A", "ROUND 10", 10, 3)};
+    t.run.ToolCount = 1;
+    const StationRecord round = Tool("A", "ROUND 10", 10);
+    auto save = [&](const std::string& name, const std::vector<DrawingEntity>& records) {
+        DrawingFile file;
+        ASSERT_TRUE(file.Open(dir / name, DrawingFile::Mode::Create));
+        for (std::size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(file.Write(static_cast<std::int32_t>(i) + 1, records[i]));
+        ASSERT_TRUE(file.Close());
+    };
+    DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
+    dwell.Params(1) = 1;
+    DrawingEntity end;  // code 0
+    save("Shape.drw", {Bound(test::MakePunch(1, 0, round)), Bound(test::MakePunch(2, 0, round))});
+    save("AssTool.drw", {dwell, end, Bound(test::MakePunch(99, 0, round))});
+    DrawingHeader header;
+    header.RecordCount = 3;
+    save("Progmain.drw", {header, Bound(test::MakePunch(3, 0, round)), Bound(test::MakePunch(4, 0, round))});
+
+    t.run.DrawingRecordCount = 3;
+    t.run.ShapeStreamOpen = t.run.ToolingStreamOpen = true;
+    DrawingFile drawing;
+    ASSERT_TRUE(drawing.Open(dir / "Progmain.drw", DrawingFile::Mode::Read));
+    test::ScriptedUi ui;
+    PostElements(t.c, ui, drawing);
+    EXPECT_EQ(t.Lines(), (Lines{"CANNED_PUNCH: PUNCH X1.000", "CANNED_PUNCH: PUNCH X2.000", "CANNED_DWELL: DWELL",
+                                "CANNED_PUNCH: PUNCH X3.000", "CANNED_PUNCH: PUNCH X4.000"}));
+    EXPECT_FALSE(t.run.ShapeStreamOpen);
+    EXPECT_FALSE(t.run.ToolingStreamOpen);
+    // Progress after each element of the drawing and events after every element.
+    EXPECT_EQ(ui.progress, (std::vector<int>{33, 33, 33, 66, 100}));
+    EXPECT_EQ(ui.eventPasses, 5);
+
+    // A stream opened with nothing after it in the drawing: the read past the drawing's last
+    // record posts nothing, and the loop ends.
+    Emitting last({"CANNED_PUNCH=TRUE", "PUNCH[X]", "******", "END"});
+    last.suite.ProgramDirectory = dir.Path();
+    last.run.Sequence = t.run.Sequence;
+    last.run.ToolCount = 1;
+    last.run.DrawingRecordCount = 1;
+    last.run.ShapeStreamOpen = true;
+    test::ScriptedUi quiet;
+    PostElements(last.c, quiet, drawing);
+    EXPECT_EQ(last.Lines(), (Lines{"CANNED_PUNCH: PUNCH X1.000", "CANNED_PUNCH: PUNCH X2.000"}));
+    EXPECT_EQ(quiet.eventPasses, 3);
 }
 
 }  // namespace
