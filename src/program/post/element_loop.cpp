@@ -1,6 +1,5 @@
 #include "program/post/element_loop.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "common/angles.h"

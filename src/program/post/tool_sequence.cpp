@@ -54,21 +54,34 @@ std::string ToolCode(const StationRecord& tool, const std::string& stationTextB)
     const float a = tool.AngleOffset;
     const std::string d1 = Hundredths(tool.Dims(1)), d2 = Hundredths(tool.Dims(2));
     const std::string& letter = tool.ShapeCode;
-    std::string digit = "9", size1 = stationTextB, size2;
+    // Type digit and the two size parts; any other tool is "9" and its station text.
+    char digit = '9';
+    const std::string* size1 = &stationTextB;
+    const std::string* size2 = nullptr;
     if (letter == "A") {
-        digit = "1", size1 = d1;
+        digit = '1';
+        size1 = &d1;
     } else if (letter == "B" && AnyOf(a, {0, 90, 180, 270, 360})) {
-        digit = "3", size1 = d1;
-    } else if (letter == "D" && AnyOf(a, {0, 180, 360})) {
-        digit = "4", size1 = d1, size2 = d2;
+        digit = '3';
+        size1 = &d1;
+    } else if ((letter == "D" || letter == "F") && AnyOf(a, {0, 180, 360})) {
+        digit = letter == "D" ? '4' : '8';
+        size1 = &d1;
+        size2 = &d2;
     } else if (letter == "D" && AnyOf(a, {90, 270})) {
-        digit = "4", size1 = d2, size2 = d1;
-    } else if (letter == "F" && AnyOf(a, {0, 180, 360})) {
-        digit = "8", size1 = d1, size2 = d2;
+        digit = '4';
+        size1 = &d2;
+        size2 = &d1;
     } else if (letter == "F" && AnyOf(a, {90, 270})) {
-        digit = "7", size1 = d1, size2 = d2;
+        digit = '7';
+        size1 = &d1;
+        size2 = &d2;
     }
-    return stationTextB + digit + size1 + size2;
+    std::string code = stationTextB;
+    code += digit;
+    code += *size1;
+    if (size2) code += *size2;
+    return code;
 }
 
 std::size_t PerToolRow(const PostRun& run, float station, const std::string& what) {
