@@ -75,7 +75,9 @@ struct PostRun {
     std::int16_t ToolCount = 0;
     std::string TurretName;
     ProgramSequence Sequence;       // "Program.seq", read once per run
-    // Work drawings that an emitter fills for the loop to read before the next element.
+    // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
+    // before the next element: the emitter writes the file, sets the flag and the record to 0,
+    // and the loop opens it and reads it from record 1 until a record of code 0 or its end.
     bool ShapeStreamOpen = false, ToolingStreamOpen = false;
     std::int32_t ShapeStreamRecord = 0, ToolingStreamRecord = 0;
     // End of the last move or profiled path.
