@@ -84,8 +84,10 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
     std::filesystem::create_directories(suite.ProgramDirectory);
     std::filesystem::create_directories(dir / "job");
     const WorkFiles work(suite.ProgramDirectory);
-    WriteProgramPaths(work.ProgramPaths(), {(dir / "job" / "BENCH").string(), "BENCH", "JOB", suite.MachineDescription});
-    WriteProgramHeaderValues(work.ProgramHeaderValues(), {});
+    if (!WriteProgramPaths(work.ProgramPaths(), {(dir / "job" / "BENCH").string(), "BENCH", "JOB", suite.MachineDescription}) ||
+        !WriteProgramHeaderValues(work.ProgramHeaderValues(), {})) {
+        return false;
+    }
     ProgramSequence sequence;
     sequence.TurretName = "Standard Turret";
     for (int g = 0; g < kToolGroups; ++g) {
@@ -98,7 +100,7 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
         t.Station = static_cast<std::int16_t>(g % 30 + 1);
         sequence.Tools.push_back(t);
     }
-    WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final);
+    if (!WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final)) return false;
     {
         DrawingFile drawing;
         if (!drawing.Open(work.MainDrawing(), DrawingFile::Mode::Create)) return false;

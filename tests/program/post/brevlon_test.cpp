@@ -6,6 +6,7 @@
 
 #include "drawing_listing.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
 #include "golden_case.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -59,12 +60,11 @@ TEST(BrevlonProgram, AStopGoesToStandardErrorWithStatusOne) {
     ui.AllowUnexpected();
     PostRun run;
     const GoldenSetup setup = PrepareCase("sample-punching", dir, suite, run, ui);
-    std::string error;
-    ASSERT_TRUE(SaveDrawing(WorkFiles(setup.programDirectory).MainDrawing(),
-                            DrawingFromListing({"material MILD STEEL 2", "tool T1 A \"ROUND 10\" 10 0 0 0 type=1 class=20",
-                                                "punch 10 10 T1", "entity 225 x1=0 y1=0 p2=5 p4=5 c1=2 c2=2 T1 name=Grid Pattern"}),
-                            error))
-        << error;
+    ASSERT_TRUE(Succeeded(SaveDrawing(WorkFiles(setup.programDirectory).MainDrawing(),
+                                      DrawingFromListing({"material MILD STEEL 2",
+                                                          "tool T1 A \"ROUND 10\" 10 0 0 0 type=1 class=20",
+                                                          "punch 10 10 T1",
+                                                          "entity 225 x1=0 y1=0 p2=5 p4=5 c1=2 c2=2 T1 name=Grid Pattern"}))));
     const Started brevlon = StartBrevlon(setup.programDirectory, dir);
     EXPECT_EQ(brevlon.status, 1);
     EXPECT_NE(brevlon.errors.find("Post Processor"), std::string::npos) << brevlon.errors;

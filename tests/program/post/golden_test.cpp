@@ -12,6 +12,7 @@
 #include "common/suite_config.h"
 #include "drawing_listing.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "golden_case.h"
 #include "material/material_load.h"
@@ -131,15 +132,14 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
     const WorkFiles work(suite.ProgramDirectory);
     MakeDirectories(dir / "job");
     setup.jobStem = dir / "job/BRACKET";
-    EXPECT_TRUE(WriteProgramPaths(work.ProgramPaths(), {setup.jobStem, "BRACKET", "JOB1", suite.MachineDescription}));
+    EXPECT_TRUE(Succeeded(WriteProgramPaths(work.ProgramPaths(), {setup.jobStem, "BRACKET", "JOB1", suite.MachineDescription})));
     const auto sequence = ReadProgramSequence(folder + "Program.seq");
     EXPECT_TRUE(sequence) << "Program.seq of " << name;
-    EXPECT_TRUE(WriteProgramSequence(work.ProgramSequence(), sequence.Value, SequenceForm::Final));
+    EXPECT_TRUE(Succeeded(WriteProgramSequence(work.ProgramSequence(), sequence.Value, SequenceForm::Final)));
     std::vector<HeaderValue> values;
     if (FileExists(folder + "Program.usr")) values = ReadProgramHeaderValues(folder + "Program.usr").Value;
-    EXPECT_TRUE(WriteProgramHeaderValues(work.ProgramHeaderValues(), values));
-    std::string error;
-    EXPECT_TRUE(SaveDrawing(work.MainDrawing(), DrawingFromListing(CaseLines(folder, "drawing.txt")), error)) << error;
+    EXPECT_TRUE(Succeeded(WriteProgramHeaderValues(work.ProgramHeaderValues(), values)));
+    EXPECT_TRUE(Succeeded(SaveDrawing(work.MainDrawing(), DrawingFromListing(CaseLines(folder, "drawing.txt")))));
     setup.programDirectory = suite.ProgramDirectory;
     return setup;
 }
