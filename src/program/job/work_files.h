@@ -37,6 +37,10 @@ inline constexpr std::string_view kPostFormatName = "Progmain.tmp";
 inline constexpr std::string_view kPostStageProgramName = "ProgPlatino.prg";
 inline constexpr std::string_view kPostSubroutinesName = "progsubs.sub";
 inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.sb1" to "Program.sb3"
+// Small drawings that the post's emitters fill for its element loop: a shape broken into
+// pieces, and the library tooling of a shape.
+inline constexpr std::string_view kPostShapeDrawingName = "Shape.drw";
+inline constexpr std::string_view kPostToolingDrawingName = "AssTool.drw";
 
 // Full paths of the work files of a program directory (which ends in "/", or is empty for the
 // current folder).

@@ -4,6 +4,7 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
 #include "program/post/expressions.h"
@@ -50,6 +51,13 @@ void ReadSequenceFile(const Suite& suite, PostRun& run) {
     const auto read = ReadProgramSequence(run.Files.SequenceFile, INT16_MAX);
     const ProgramSequence& sequence = ValueOrStop(read, run.Files.SequenceFile, " : too many tools in ");
     run.ToolCount = static_cast<std::int16_t>(sequence.Tools.size());
+    run.Sequence = sequence;
+    // Trimmed once here: the tool changes compare them as trimmed texts.
+    for (SequenceTool& tool : run.Sequence.Tools) {
+        tool.ShapeCode = TrimBlanks(tool.ShapeCode);
+        tool.Description = TrimBlanks(tool.Description);
+        tool.AngleText = TrimBlanks(tool.AngleText);
+    }
     (void)suite;
 }
 
@@ -87,13 +95,10 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
     r.S[5] = TrimBlanks(suite.Material.MaterialName);
     r.S[23] = TrimBlanks(suite.Material.ToolLibraryName);
 
-    const auto sequence = ReadProgramSequence(run.Files.SequenceFile, INT16_MAX);
-    run.TurretName = ValueOrStop(sequence, run.Files.SequenceFile, " : too many tools in ").TurretName;
+    run.TurretName = run.Sequence.TurretName;
     r.S[13] = run.TurretName;
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = OutputTime();
     char date[32], time[16];
     std::strftime(date, sizeof date, "%d-%m-%Y", &local);
     std::strftime(time, sizeof time, "%H:%M", &local);

@@ -189,7 +189,15 @@ bool PostInterpreter::ReservedWordEnabled(const std::string& word) {
     if (!level0_) AbortPost("Reserved Word - " + word + " not found in file ");
     const auto line = level0_->FindFromTop(word, false);
     if (!line) AbortPost("Reserved Word - " + word + " not found in file " + level0_->Name());
+    word_ = word;
     return Enabled(*line);
+}
+
+void PostInterpreter::OutputMandatory(const std::string& word, const std::string& missingText) {
+    if (!ReservedWordEnabled(word)) {
+        AbortPost(missingText.empty() ? "'" + word + "' not found in Post-Processor" : missingText);
+    }
+    OutputReservedWord();
 }
 
 bool PostInterpreter::OutputIfEnabled(const std::string& word) {
@@ -468,6 +476,7 @@ void PostInterpreter::EndOfLine() {
 }
 
 void PostInterpreter::OutputReservedWord() {
+    output_.BeginBlock(word_);
     currentLine_.clear();
     outLine_.clear();
     charCount_ = 0;

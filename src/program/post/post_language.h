@@ -21,6 +21,8 @@ class NcOutput {
 public:
     virtual ~NcOutput() = default;
     virtual void WriteLine(OutputChannel channel, const std::string& line) = 0;
+    // The block of this reserved word starts: the lines up to the next call are its own.
+    virtual void BeginBlock(const std::string& word) { (void)word; }
 };
 
 // Tool layouts: lines taken from the job's tool sequence while a layout word is in force.
@@ -100,6 +102,9 @@ public:
     void OutputReservedWord();
     // Both, when the word is enabled; false otherwise.
     bool OutputIfEnabled(const std::string& word);
+    // Word test of a feature that every post must have: a word that is present but not
+    // enabled stops the run with "'WORD' not found in Post-Processor" (or `missingText`).
+    void OutputMandatory(const std::string& word, const std::string& missingText = {});
 
     // Set by the run.
     bool numberingPass = false;
@@ -133,6 +138,7 @@ private:
 
     int level_ = 0;
     std::string currentLine_;
+    std::string word_;  // the reserved word found last
     // Block output.
     std::string outLine_;
     int charCount_ = 0;

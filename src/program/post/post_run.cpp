@@ -13,8 +13,10 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"
+#include "program/post/element_loop.h"
 #include "program/post/job_input.h"
 #include "program/post/post_abort.h"
+#include "program/post/tool_sequence.h"
 
 namespace tarnivex {
 
@@ -52,28 +54,6 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     interpreter.SetSubroutineFile(f.SubroutineFile);
 }
 
-struct DrawingNeeds {
-    bool libraryTooling = false;  // shapes tooled from the library ("U") and code 175
-    bool cruciforms = false;
-};
-
-DrawingNeeds ScanDrawing(DrawingFile& drawing, std::int32_t last) {
-    DrawingNeeds needs;
-    DrawingEntity e;
-    for (std::int32_t n = 2; n <= last; ++n) {
-        if (!drawing.Read(n, e)) AbortPost(drawing.Error());
-        const bool tool = e.Tool.Defined != 0;
-        if (e.EntityCode == kCodeLibraryShape || (tool && e.Tool.ShapeCode == "U" && e.EntityCode >= 151 && e.EntityCode <= 156)) {
-            needs.libraryTooling = true;
-        }
-        if (e.EntityCode == kCodeArcProfile && e.Tool.ShapeCode == "M" && e.Side == 1 &&
-            std::fabs(e.Params(11)) == 90.0f) {
-            needs.cruciforms = true;
-        }
-    }
-    return needs;
-}
-
 // The header of the working drawing, with the material it names loaded.
 DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile& drawing) {
     if (!drawing.Open(run.Files.DrawingFile, DrawingFile::Mode::Read)) {
@@ -88,48 +68,15 @@ DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile&
     return header;
 }
 
-// What the element dispatch would call for this element; empty when nothing is posted.
-std::string EmitterFor(const DrawingEntity& e) {
-    const bool tool = e.Tool.Defined != 0;
-    switch (e.EntityCode) {
-        case kCodeMove: return "CannedMove";
-        case kCodeLineProfile: case kCodeLinearPattern: case kCodeProfile521: case kCodeProfile522:
-            return tool ? "CannedNibbledLine" : "";
-        case kCodeArcProfile:
-            if (e.Tool.ShapeCode == "M" && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) return tool ? "CannedPunch" : "";
-            return tool ? "CannedNibbledArc" : "";
-        case kCodeArcPattern: return tool ? "CannedNibbledArc" : "";
-        case kCodeCircle: case kCodeSingleD: case kCodeDoubleD: case kCodeObround: case kCodeRadRect: case kCodeRectangle:
-        case kCodeLibraryShape: return tool ? "Shape output" : "";
-        case kCodePunch: return tool ? "CannedPunch" : "";
-        case kCodeGridPattern: return tool ? "CannedGrid" : "";
-        case kCodeDwell: return "CannedDwell";
-        case kCodePartChute: return "CannedPartChute";
-        case kCodeStop: case 322: return "CannedStop";
-        case kCodeReposition: return "CannedReposition";
-        case kCodeSheetManipulation: return "CannedSheetManipulation";
-        case kCodeMultipart: case kCodeMultipart2: return "Multipart subroutine output";
-        default: return "";
-    }
+// The run's warnings, once, in one message.
+void ShowWarnings(Ui& ui, const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return;
+    Message m;
+    m.title = "Post Processor";
+    for (const std::string& w : warnings) m.text += (m.text.empty() ? "" : "\n") + w;
+    m.icon = MessageIcon::Exclamation;
+    ui.ShowMessage(m);
 }
-
-void ElementLoop(Ui& ui, PostRun& run, DrawingFile& drawing) {
-    DrawingEntity e;
-    for (std::int32_t n = 2; n <= run.DrawingRecordCount; ++n) {
-        if (!drawing.Read(n, e)) AbortPost(drawing.Error());
-        const std::string emitter = EmitterFor(e);
-        if (!emitter.empty()) {
-            NotAvailable(emitter + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) +
-                         ", record " + std::to_string(n) + ")");
-        }
-        if (run.DrawingRecordCount > 0) {
-            ui.SetProgress(static_cast<int>(static_cast<double>(n) / run.DrawingRecordCount * 100.0));
-        }
-        ui.ProcessEvents();
-    }
-}
-
-void ProgramFrame(PostInterpreter& interpreter, const char* word) { interpreter.OutputIfEnabled(word); }
 
 }  // namespace
 
@@ -206,6 +153,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
     PostFileOutput output(f);
     PostInterpreter interpreter(run.Banks, output);
+    PostContext context{suite, run, interpreter, 0, {}};
     RegisterBanks& r = run.Banks;
     try {
         ReadSequenceFile(suite, run);                       // 1
@@ -215,10 +163,8 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
         DrawingFile drawing;                                // 5
         DrawingHeader header = ReadWorkingHeader(suite, ui, run, drawing);
-        const bool punching = suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39;
-        const DrawingNeeds needs = ScanDrawing(drawing, run.DrawingRecordCount);
-        if (punching && needs.libraryTooling) NotAvailable("Library tooling insertion");  // 6
-        if (punching && needs.cruciforms) NotAvailable("Cruciform processing");
+        // 6: the library tooling and cruciform passes of a punching machine are not built; the
+        // element loop stops at the first element that needs them.
         drawing.Close();
 
         output.OpenMain();                                  // 7
@@ -236,14 +182,14 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         for (int stage = 0; stage <= 3; ++stage) {          // 13
             if (FileExists(dir + "MtrlStg." + std::to_string(stage))) NotAvailable("Cutting-stage settings");
         }
-        ProgramFrame(interpreter, "PROGRAM_START");
+        ProgramStart(interpreter);
         if (r.P[9] == 10.0f) NotAvailable("Cutting-stage subroutines");  // 14
         if (r.P[80] != 1.0f) {                              // 15
             output.OpenSubroutines();
             output.WriteLine(OutputChannel::Subroutines, "SUBROUTINES=TRUE");
         }
         ClearStationRecord(run.CurrentTool);                // 16
-        ElementLoop(ui, run, drawing);                      // 17
+        PostElements(context, ui, drawing);                 // 17
         drawing.Close();
 
         double length = 0, angle = 0;                       // 18
@@ -251,18 +197,13 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
                          length, angle);
         r.P[173] = static_cast<float>(length);
         r.P[174] = 0;
-        ProgramFrame(interpreter, "PROGRAM_END");           // 19
-        const double t = NearestWhole(r.M[0]);              // 20
-        if (t < 0 || t >= static_cast<double>(run.PerToolTable.size())) {
-            AbortPost("Station " + SingleText(r.M[0]) + " of the last tool is outside the machine's stations");
-        }
-        for (int k = 1; k <= 4; ++k) run.PerToolTable[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)] += r.P[static_cast<std::size_t>(203 + k)];
+        ProgramEnd(interpreter);                            // 19
+        const std::size_t t = PerToolRow(run, r.M[0], "the last tool");  // 20
+        for (int k = 1; k <= 4; ++k) run.PerToolTable[t][static_cast<std::size_t>(k)] += r.P[static_cast<std::size_t>(203 + k)];
         if (r.P[80] != 1.0f) output.WriteLine(OutputChannel::Subroutines, "******");  // 21
         if (r.P[80] == 2.0f) output.WriteLine(OutputChannel::Program, "[CALL SUBROUTINES]");  // 22
         output.WriteLine(OutputChannel::Program, "******");  // 23
-        interpreter.reportOutput = true;
-        ProgramFrame(interpreter, "PROGRAM_REPORT");
-        interpreter.reportOutput = false;
+        ProgramReport(interpreter);
         if (!output.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
 
         if (!CopyFileBytes(f.ProgramFile, f.FormatFile)) AbortPost("Unable to write file : " + f.FormatFile);  // 24
@@ -287,6 +228,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             AbortPost("Unable to copy the NC program to " + run.JobStem);
         }
         ui.HideProgress();
+        ShowWarnings(ui, run.Warnings);
         return 0;
     } catch (const PostAborted& stop) {
         output.CloseAll();

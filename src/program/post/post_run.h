@@ -13,6 +13,7 @@
 
 #include "common/suite.h"
 #include "drawing/entity.h"
+#include "program/job/job_files.h"
 #include "program/post/post_language.h"
 #include "program/post/registers.h"
 
@@ -53,6 +54,15 @@ struct PostServices {
     std::function<std::string(const Suite&, const std::string& material, int field)> ReadMaterial;
 };
 
+// What the profiled-path emitters remember from one element to the next.
+struct ProfileMemory {
+    double SettingsNumber = 0;   // stage or punch settings loaded last
+    std::string LoadingLetter;   // tool letter of the settings being loaded
+    std::string LoadedLetter;    // tool letter of the settings loaded last
+    double Direction = 0;        // direction of travel at the end of the last path; -9999 after a gap
+    double Turn = 0;             // change of direction at the start of the last element
+};
+
 struct PostRun {
     // Run state.
     std::string JobStem, ProgramName, JobDirectoryName;
@@ -61,8 +71,20 @@ struct PostRun {
     float HeaderNibbleIncrement = 0;       // the header's default nibble increment
     std::array<float, 5> ClampTable{};     // clamp positions 1..4 from the header
     StationRecord CurrentTool;
+    bool ToolAngleSupport = false;  // the current tool's station turns the tool (class 20 or more)
     std::int16_t ToolCount = 0;
     std::string TurretName;
+    ProgramSequence Sequence;       // "Program.seq", read once per run
+    // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
+    // before the next element: the emitter writes the file, sets the flag and the record to 0,
+    // and the loop opens it and reads it from record 1 until a record of code 0 or its end.
+    bool ShapeStreamOpen = false, ToolingStreamOpen = false;
+    std::int32_t ShapeStreamRecord = 0, ToolingStreamRecord = 0;
+    // End of the last move or profiled path.
+    double LastPathX = 0, LastPathY = 0;
+    ProfileMemory Profile;
+    // "Record n: what was left out", shown once, in one message, at the end of the run.
+    std::vector<std::string> Warnings;
     // Per-tool totals for the report: [station][k], k = 0..4, station 0..the station count.
     std::vector<std::array<float, 5>> PerToolTable;
     PostFileNames Files;

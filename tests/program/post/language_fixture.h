@@ -11,9 +11,26 @@
 
 namespace tarnivex::test {
 
+// Every line with its channel, and beside it the reserved word whose block wrote it (empty for
+// lines that the run writes itself).
 class RecordingOutput : public NcOutput {
 public:
-    void WriteLine(OutputChannel channel, const std::string& line) override { lines.emplace_back(channel, line); }
+    void WriteLine(OutputChannel channel, const std::string& line) override {
+        lines.emplace_back(channel, line);
+        words.push_back(block);
+    }
+    void BeginBlock(const std::string& word) override { block = word; }
+    void Clear() {
+        lines.clear();
+        words.clear();
+    }
+    // "WORD: line" for every line of the channel.
+    std::vector<std::string> Tagged(OutputChannel channel) const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == channel) out.push_back(words[i] + ": " + lines[i].second);
+        return out;
+    }
     std::vector<std::string> On(OutputChannel channel) const {
         std::vector<std::string> out;
         for (const auto& [c, l] : lines)
@@ -21,6 +38,8 @@ public:
         return out;
     }
     std::vector<std::pair<OutputChannel, std::string>> lines;
+    std::vector<std::string> words;
+    std::string block;
 };
 
 struct Language {
@@ -34,7 +53,7 @@ struct Language {
 
     // Writes the block of an enabled word and returns the NC program lines written.
     std::vector<std::string> Block(const std::string& word) {
-        output.lines.clear();
+        output.Clear();
         if (!interpreter.ReservedWordEnabled(word)) return {"<disabled>"};
         interpreter.OutputReservedWord();
         return output.On(OutputChannel::Program);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
 #include "program/post/job_input.h"
@@ -21,6 +23,12 @@ struct JobFolder {
         suite.MachineDescription = "Test Punch 20 Station";
         suite.MachineTypeCode = 20;
         suite.TurretStationCount = 20;
+        for (int k = 1; k <= 20; ++k) {
+            TurretStation s;
+            s.StationNumber = static_cast<std::int16_t>(k);
+            s.Text2 = std::to_string(k);
+            suite.Stations.TurretLayout.push_back(s);
+        }
         dir.WriteLines("jobs/JOB1/keep", {});
         dir.WriteLines("prog/Program.pth", {dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
         dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND 10,10,0,0,0,0,1,3",
@@ -212,20 +220,93 @@ TEST(PostRunJob, ImperialMachineGivesInchTexts) {
 
 TEST(PostRunJob, DrawingsNeedingMissingOutputStopClearly) {
     JobFolder job;
-    DrawingEntity punch;
-    punch.EntityCode = kCodePunch;
-    punch.EntityName = "Punch             ";
-    punch.Tool.Defined = -1;
-    punch.Tool.ShapeCode = "A";
-    job.WriteDrawing(JobFolder::Header(), {punch});
+    DrawingEntity line;
+    line.EntityCode = kCodeLineProfile;
+    line.EntityName = "Line Profile      ";
+    line.Tool.Defined = -1;
+    line.Tool.ShapeCode = "B";
+    job.WriteDrawing(JobFolder::Header(), {line});
     EXPECT_EQ(AbortOf(job),
-              "CannedPunch (Punch, code 210, record 2) is not available in this post processor yet\n\nProgram Aborted");
+              "CannedNibbledLine (Line Profile, code 120, record 2) is not available in this post processor yet\n\n"
+              "Program Aborted");
 
     JobFolder multipart;
     DrawingHeader h = JobFolder::Header();
     h.Tag = 500;  // "MULTIPART_START" is declared but not enabled: the parts would be exploded
     multipart.WriteDrawing(h, {});
     EXPECT_EQ(AbortOf(multipart), "Multipart explosion is not available in this post processor yet\n\nProgram Aborted");
+}
+
+// A definition with the point features, each block a line naming it.
+void PointDefinition(JobFolder& job, const std::string& punchLine = "CANNED_PUNCH=TRUE") {
+    job.dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] START", "******", punchLine, "[BLOCK_NUMBER1] PUNCH",
+                        "******", "CANNED_DWELL=TRUE", "[BLOCK_NUMBER1] DWELL", "******", "CANNED_STOP=TRUE",
+                        "[BLOCK_NUMBER1] STOP", "******", "CANNED_PARTCHUTE=TRUE", "CHUTE", "******", "PROGRAM_END=TRUE",
+                        "[BLOCK_NUMBER1] END", "******", "PROGRAM_REPORT", "******", "MULTIPART_START", "******", "END"});
+}
+
+DrawingEntity Hit(float x, float y, const std::string& letter = "A") {
+    DrawingEntity e;
+    e.EntityCode = kCodePunch;
+    e.EntityName = "Punch             ";
+    e.Tool.Defined = -1;
+    e.Tool.ShapeCode = letter;
+    e.Tool.Description = letter == "A" ? "ROUND 10" : "OBROUND 20X5";
+    e.Tool.Description.resize(64, ' ');
+    e.Tool.Dims(1) = letter == "A" ? 10.0f : 20.0f;
+    e.Tool.Dims(2) = letter == "A" ? 0.0f : 5.0f;
+    e.Tool.Station = {static_cast<std::int16_t>(letter == "A" ? 1 : 2), 10};
+    e.Tool.AngleOffset = letter == "A" ? 0.0f : 90.0f;
+    for (int i = 1; i <= 6; ++i) e.Points(i) = {x, y};
+    return e;
+}
+
+TEST(PostRunJob, TheRunsWarningsAreShownOnceTogetherAtItsEnd) {
+    JobFolder job;
+    PointDefinition(job);
+    DrawingEntity bad1 = Hit(10, 10), bad2 = Hit(20, 20);
+    bad1.Points(3).X = std::numeric_limits<float>::quiet_NaN();
+    bad2.Points(3).Y = std::numeric_limits<float>::infinity();
+    job.WriteDrawing(JobFolder::Header(), {Hit(5, 5), bad1, Hit(15, 15), bad2});
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_EQ(job.ui.messages[0].text,
+              "Record 3: punch left out: its position is not a number\n"
+              "Record 5: punch left out: its position is not a number");
+    // Shown after the program was finished and copied.
+    EXPECT_FALSE(job.ui.progressVisible);
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"), (Lines{"N10 START", "N20 PUNCH", "N30 PUNCH", "N40 END"}));
+}
+
+TEST(PostRunJob, StopsInTheElementLoopCopyNothing) {
+    JobFolder notTrue;
+    PointDefinition(notTrue, "CANNED_PUNCH=TRUE IF [P9=3]");
+    notTrue.WriteDrawing(JobFolder::Header(), {Hit(5, 5)});
+    EXPECT_EQ(AbortOf(notTrue), "'CANNED_PUNCH' not found in Post-Processor\n\nProgram Aborted");
+
+    JobFolder later;
+    PointDefinition(later);
+    DrawingEntity grid = Hit(5, 5);
+    grid.EntityCode = kCodeGridPattern;
+    grid.EntityName = "Grid Pattern      ";
+    later.WriteDrawing(JobFolder::Header(), {Hit(1, 1), grid});
+    EXPECT_EQ(AbortOf(later),
+              "CannedGrid (Grid Pattern, code 225, record 3) is not available in this post processor yet\n\n"
+              "Program Aborted");
+
+    JobFolder outside;
+    PointDefinition(outside);
+    outside.dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND 10,10,0,0,0,0,1,3",
+                                                "D,OBROUND 20X5,20,5,0,0,90,2,27", "******"});
+    outside.WriteDrawing(JobFolder::Header(), {Hit(1, 1), Hit(2, 2, "D")});
+    EXPECT_EQ(AbortOf(outside), "Station 27 on line 3 of " + (outside.dir / "prog/Program.seq") +
+                                    " is not in the machine's turret\n\nProgram Aborted");
+    // What was written before the stop stays in the program folder, unnumbered.
+    EXPECT_EQ(outside.Output("prog/Progmain.prg"),
+              (Lines{"PROGRAM_FORMAT=TRUE", "[BLOCK_NUMBER1] START", "[BLOCK_NUMBER1] PUNCH"}));
 }
 
 }  // namespace

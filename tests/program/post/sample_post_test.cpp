@@ -50,7 +50,7 @@ struct SamplePost {
 TEST(SamplePost, PostsAPunchedPartInBothPasses) {
     SamplePost post;
     RegisterBanks& r = post.lang->banks;
-    post.lang->output.lines.clear();
+    post.lang->output.Clear();
     post.Word("PROGRAM_START");
     // Tool change to station 3 (a round tool that does not turn), two hits.
     r.M[14] = 3;
@@ -84,7 +84,7 @@ TEST(SamplePost, PostsAPunchedPartInBothPasses) {
     const Lines first = post.lang->output.On(OutputChannel::Program);
 
     post.lang->interpreter.reportOutput = true;
-    post.lang->output.lines.clear();
+    post.lang->output.Clear();
     post.Word("PROGRAM_REPORT");
     post.lang->interpreter.reportOutput = false;
     const Lines report = post.lang->output.On(OutputChannel::Report);

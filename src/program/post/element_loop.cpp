@@ -1,0 +1,199 @@
+#include "program/post/element_loop.h"
+
+#include <string_view>
+
+#include "common/angles.h"
+#include "common/text_format.h"
+#include "drawing/entity_helpers.h"
+#include "platform/ui.h"
+#include "program/hits/split.h"
+#include "program/job/work_files.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+#include "program/post/tool_sequence.h"
+
+namespace tarnivex {
+
+namespace {
+
+// An element that needs an emitter this post processor does not have yet stops the run: a
+// part is never posted with a gap in it.
+[[noreturn]] void NotAvailable(const std::string& what, const DrawingEntity& e, const PostContext& c) {
+    AbortPost(what + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) + ", " + c.Where(true) +
+              ") is not available in this post processor yet");
+}
+
+void PrepareTool(StationRecord& tool) {
+    tool.Angle = NormaliseAngle(tool.Angle);
+    if (tool.ShapeCode == "A") tool.AngleOffset = tool.Angle = 0;
+}
+
+const char* ShapeEmitter(std::int16_t code, bool cut) {
+    switch (code) {
+        case kCodeCircle: return cut ? "ShapeDiameterCut" : "ShapeDiameterPunched";
+        case kCodeSingleD: return cut ? "ShapeSingleDCut" : "ShapeSingleDPunched";
+        case kCodeDoubleD: return cut ? "ShapeDoubleDCut" : "ShapeDoubleDPunched";
+        case kCodeObround: return cut ? "ShapeObroundCut" : "ShapeObroundPunched";
+        case kCodeRadRect: return cut ? "ShapeRadRectangleCut" : "ShapeRadRectanglePunched";
+        default: return cut ? "ShapeRectangleCut" : "ShapeRectanglePunched";
+    }
+}
+
+// On a punching machine the run's preparation passes insert library tooling and turn
+// cruciform arcs into hits before the loop; those passes are not built, so such an element
+// stops the run here, before anything of it is written.
+void StopBeforePunchingPasses(const PostContext& c, const DrawingEntity& e) {
+    if (!(c.suite.MachineTypeCode >= 10 && c.suite.MachineTypeCode <= 39)) return;
+    const bool shape = e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle;
+    if (e.EntityCode == kCodeLibraryShape || (shape && e.Tool.Defined != 0 && e.Tool.ShapeCode == "U")) {
+        NotAvailable("Library tooling insertion", e, c);
+    }
+    if (IsCruciformArc(e)) NotAvailable("Cruciform processing", e, c);
+}
+
+void Dispatch(PostContext& c, DrawingEntity& e) {
+    const bool tool = e.Tool.Defined != 0;
+    switch (e.EntityCode) {
+        case kCodeMove: CannedMove(c, e); break;
+        case kCodeLineProfile:
+        case kCodeLinearPattern:
+        case kCodeProfile521:
+        case kCodeProfile522:
+            if (tool) NotAvailable("CannedNibbledLine", e, c);
+            break;
+        case kCodeArcProfile:
+            if (IsCruciformArc(e)) {
+                CruciformToPunch(e, BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement});
+                if (e.Tool.Defined != 0) CannedPunch(c, e);
+            } else if (tool) {
+                NotAvailable("CannedNibbledArc", e, c);
+            }
+            break;
+        case kCodeArcPattern:
+            if (tool) NotAvailable("CannedNibbledArc", e, c);
+            break;
+        case kCodeCircle:
+        case kCodeSingleD:
+        case kCodeDoubleD:
+        case kCodeObround:
+        case kCodeRadRect:
+        case kCodeRectangle:
+            if (!tool) break;
+            if (e.Tool.ShapeCode == "U") NotAvailable("PostAssociativeTooling", e, c);
+            NotAvailable(ShapeEmitter(e.EntityCode, e.Tool.ShapeCode == "P"), e, c);
+        case kCodeLibraryShape:
+            if (tool) NotAvailable("PostAssociativeTooling", e, c);
+            break;
+        case kCodePunch:
+            if (tool) CannedPunch(c, e);
+            break;
+        case kCodeGridPattern:
+            if (tool) NotAvailable("CannedGrid", e, c);
+            break;
+        case kCodeDwell: CannedDwell(c, e); break;
+        case kCodePartChute: CannedPartChute(c, e); break;
+        case kCodeStop:
+        case 322: CannedStop(c, e); break;
+        case kCodeReposition: CannedReposition(c, e); break;
+        case kCodeSheetManipulation: CannedSheetManipulation(c, e); break;
+        case kCodeMultipart: NotAvailable("Multipart layout", e, c);
+        case kCodeMultipart2: NotAvailable("Multipart call", e, c);
+        default: break;
+    }
+}
+
+// The next record of an open work-drawing stream; false (and the stream closed) at its record
+// of code 0 or when it has no record left.
+bool ReadStream(bool& open, std::int32_t& record, DrawingFile& file, const std::string& path, DrawingEntity& e) {
+    if (!open) return false;
+    if (record == 0 || !file.IsOpen()) {
+        // The emitter has written the stream anew: read it from its first record.
+        if (file.IsOpen()) file.Close();
+        if (!file.Open(path, DrawingFile::Mode::Read)) AbortPost(file.Error());
+    }
+    ++record;
+    if (record <= file.RecordsOnFile()) {
+        if (!file.Read(record, e)) AbortPost(file.Error());
+    } else {
+        ClearEntity(e);
+    }
+    if (e.EntityCode != 0) return true;
+    open = false;
+    file.Close();
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Equal once the blanks around both are dropped (without copying the texts).
+bool SameTrimmed(std::string_view a, std::string_view b) {
+    auto trim = [](std::string_view t) {
+        const auto first = t.find_first_not_of(' ');
+        if (first == std::string_view::npos) return std::string_view{};
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    return trim(a) == trim(b);
+}
+
+}  // namespace
+
+bool ToolChanged(PostRun& run, const StationRecord& tool) {
+    if (tool.Defined == 0) return false;
+    const StationRecord& current = run.CurrentTool;
+    bool same = tool.ShapeCode == current.ShapeCode && SameTrimmed(tool.Description, current.Description) &&
+                tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
+    for (int k = 1; k <= 4; ++k) same = same && tool.Dims(k) == current.Dims(k);
+    if (same) return false;
+    RegisterBanks& r = run.Banks;
+    run.ToolAngleSupport = IsTwentyOrMore(tool.Station.TypeClass);
+    r.M[12] = -999.0f;
+    if (!run.ToolAngleSupport) r.MMemory[12] = r.M[17] = r.MMemory[17] = -999.0f;
+    return true;
+}
+
+void PostElement(PostContext& c, DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    StopBeforePunchingPasses(c, e);
+    PrepareTool(e.Tool);
+    PrepareTool(e.Tool2);
+    const bool changed = ToolChanged(c.run, e.Tool);
+    if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool);
+    if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) NotAvailable("Cutting-stage settings", e, c);
+    Dispatch(c, e);
+}
+
+void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
+    PostRun& run = c.run;
+    const WorkFiles work(c.suite.ProgramDirectory);
+    const std::string shapePath = work.In(kPostShapeDrawingName), toolingPath = work.In(kPostToolingDrawingName);
+    DrawingFile shape, tooling;
+    std::int32_t index = 1;  // the main drawing's record read last
+    DrawingEntity e;
+    while (index < run.DrawingRecordCount || run.ShapeStreamOpen || run.ToolingStreamOpen) {
+        if (ReadStream(run.ShapeStreamOpen, run.ShapeStreamRecord, shape, shapePath, e)) {
+            c.record = run.ShapeStreamRecord;
+            c.stream = kPostShapeDrawingName;
+        } else if (ReadStream(run.ToolingStreamOpen, run.ToolingStreamRecord, tooling, toolingPath, e)) {
+            c.record = run.ToolingStreamRecord;
+            c.stream = kPostToolingDrawingName;
+        } else {
+            ++index;
+            c.record = index;
+            c.stream = {};
+            if (index > run.DrawingRecordCount) {
+                ClearEntity(e);  // past the last record: nothing to post
+            } else if (!drawing.Read(index, e)) {
+                AbortPost(drawing.Error());
+            }
+        }
+        if (e.EntityCode != 0 || index <= run.DrawingRecordCount) PostElement(c, e);
+        if (index <= run.DrawingRecordCount && run.DrawingRecordCount > 0) {
+            ui.SetProgress(static_cast<int>(static_cast<double>(index) / run.DrawingRecordCount * 100.0));
+        }
+        ui.ProcessEvents();
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,200 @@
+#include "program/post/emitters.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+
+namespace {
+
+double Distance(double x0, double y0, double x1, double y1) {
+    double length = 0, angle = 0;
+    CartesianToPolar(x1 - x0, y1 - y0, length, angle);
+    return length;
+}
+
+// Travel from the last output position to the feature's first point.
+float Travel(const RegisterBanks& r) {
+    return static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
+}
+
+// A position that is not a number (a damaged record) is never written: the element is left
+// out and the run says so at its end.
+bool LeftOut(PostContext& c, const char* what, std::initializer_list<double> values) {
+    for (const double v : values) {
+        if (!IsFinite(v) || !IsFinite(static_cast<double>(static_cast<float>(v)))) {
+            c.run.Warnings.push_back(c.Where() + ": " + what + " left out: its position is not a number");
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetPosition(RegisterBanks& r, float x, float y) {
+    r.M[10] = r.M[15] = r.P[10] = r.P[15] = x;
+    r.M[11] = r.M[16] = r.P[11] = r.P[16] = y;
+}
+
+bool IsProfilingTool(const DrawingEntity& e) { return e.Tool.ShapeCode == "P"; }
+
+}  // namespace
+
+std::string PostContext::Where(bool lower) const {
+    std::string text = (lower ? "record " : "Record ") + std::to_string(record);
+    if (!stream.empty()) text += " of " + std::string(stream);
+    return text;
+}
+
+double PostLength(const PostContext& c, double millimetres) {
+    return c.suite.Imperial ? RoundDecimals(millimetres / 25.4, 6) : millimetres;
+}
+
+float PointToolAngle(const PostContext& c, const DrawingEntity& e) {
+    return c.run.ToolAngleSupport ? NormaliseAngle(e.Tool.Angle) : kNoAngle;
+}
+
+void CannedPunch(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    if (LeftOut(c, "punch", {x, y})) return;
+    SetPosition(r, static_cast<float>(x), static_cast<float>(y));
+    r.M[12] = r.M[17] = PointToolAngle(c, e);
+    // A hit on the position written last: both coordinates are written again.
+    if (r.M[10] == r.MMemory[10] && r.M[11] == r.MMemory[11]) r.MMemory[10] = r.MMemory[11] = -999.0f;
+    r.P[173] = Travel(r);
+    r.P[174] = 0;
+    r.P[164] = static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
+    c.post.OutputMandatory("CANNED_PUNCH");
+    OutputEndAction(c, e);
+}
+
+void CannedMove(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    if (LeftOut(c, "move", {x, y})) return;
+    r.M[1] = 0;
+    SetPosition(r, static_cast<float>(x), static_cast<float>(y));
+    r.P[173] = Travel(r);
+    r.P[174] = 0;
+    LeadInDirection(c);
+    if (!IsProfilingTool(e)) {
+        c.post.OutputMandatory("CANNED_MOVE");
+        OutputEndAction(c, e);
+    } else {
+        LeadInDirection(c);
+        if (c.post.OutputIfEnabled("CANNED_PROFILED_MOVE")) OutputEndAction(c, e);
+    }
+    c.run.LastPathX = x;
+    c.run.LastPathY = y;
+}
+
+void CannedDwell(PostContext& c, const DrawingEntity& e) {
+    if (!(e.Params(1) > 0)) return;
+    c.run.Banks.P[30] = e.Params(1);
+    c.post.OutputMandatory("CANNED_DWELL");
+}
+
+void CannedStop(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    const bool withPosition = e.Counts(2) != 0;
+    if (withPosition) {
+        if (LeftOut(c, "stop", {x, y})) return;
+        r.M[10] = r.P[10] = static_cast<float>(x);
+        r.M[11] = r.P[11] = static_cast<float>(y);
+    }
+    c.post.OutputMandatory(e.Counts(1) != 0 ? "CANNED_OPT_STOP" : "CANNED_STOP");
+    if (e.Counts(2) == 1) {
+        r.MMemory[10] = static_cast<float>(x);
+        r.MMemory[11] = static_cast<float>(y);
+    }
+}
+
+void CannedPartChute(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    if (LeftOut(c, "part chute", {x, y})) return;
+    r.M[10] = r.P[10] = static_cast<float>(x);
+    r.M[11] = r.P[11] = static_cast<float>(y);
+    r.P[30] = e.Params(1);
+    c.post.OutputMandatory("CANNED_PART_CHUTE", "CANNED_PART_CHUTE not found in Post-Processor");
+    r.MMemory[10] = static_cast<float>(x);
+    r.MMemory[11] = static_cast<float>(y);
+}
+
+void CannedReposition(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const double x = PostLength(c, e.Points(4).X), y = PostLength(c, e.Points(4).Y);
+    const double travel1 = PostLength(c, e.Params(1)), travel2 = PostLength(c, e.Params(2)),
+                 travel3 = PostLength(c, e.Params(5));
+    if (LeftOut(c, "reposition", {x, y, travel1, travel2, travel3})) return;
+    r.P[30] = static_cast<float>(x);
+    r.P[31] = static_cast<float>(y);
+    r.P[32] = static_cast<float>(travel1);
+    r.P[33] = static_cast<float>(travel2);
+    r.P[34] = static_cast<float>(travel3);
+    SetPosition(r, r.P[30], r.P[31]);
+    if (r.P[34] == 0) r.P[34] = -r.P[33];
+    r.P[30] = r.P[32];
+    r.P[31] = r.P[33];
+    r.P[32] = r.P[34];
+    r.P[59] += 1;
+    if (r.P[32] == 0) r.P[32] = -r.P[31];
+    r.P[173] = Travel(r);
+    r.P[174] = 0;
+    r.P[180] = r.P[31];
+    c.post.OutputMandatory("CANNED_REPOSITION");
+    r.P[58] += r.P[30];
+}
+
+void CannedSheetManipulation(PostContext& c, const DrawingEntity& e) {
+    RegisterBanks& r = c.run.Banks;
+    const float a = NormaliseAngle(e.Params(10));
+    const bool first = e.Counts(1) != 0, second = e.Counts(2) != 0;
+    if (!first && !second && a == 0) return;
+    r.P[37] = first && second ? 2.0f : first ? 0.0f : second ? 1.0f : -1.0f;
+    r.P[36] = a == 90 ? 0.0f : a == 180 ? 1.0f : a == 270 ? 2.0f : -1.0f;
+    c.post.OutputMandatory("CANNED_SHEET_MANIPULATION");
+}
+
+void OutputEndAction(PostContext& c, const DrawingEntity& e) {
+    c.run.Banks.P[30] = e.EndAction.Value;
+    switch (e.EndAction.Action) {
+        case kActionStop: c.post.OutputIfEnabled("CANNED_STOP"); break;
+        case kActionDwell: c.post.OutputIfEnabled("CANNED_DWELL"); break;
+        case kActionPartChute: c.post.OutputIfEnabled("CANNED_PARTCHUTE"); break;
+        default: break;
+    }
+}
+
+void LeadInDirection(PostContext& c) {
+    RegisterBanks& r = c.run.Banks;
+    ProfileMemory& memory = c.run.Profile;
+    if (r.P[111] > 0.05f) memory.Direction = -9999;  // a gap: the start is a corner
+    const int motion = static_cast<int>(r.M[1]);
+    if (r.M[1] == 0 || r.M[1] == 1 || r.M[1] == 2 || r.M[1] == 3) {
+        double direction = 0;
+        if (motion <= 1) {
+            double length = 0;
+            CartesianToPolar(static_cast<double>(r.M[15]) - r.M[10], static_cast<double>(r.M[16]) - r.M[11], length,
+                             direction);
+        } else {
+            direction = NormaliseAngle(static_cast<double>(r.P[31]) + (motion == 2 ? 90.0 : -90.0));
+        }
+        double d = direction - memory.Direction;
+        if (d > 180) d = 360 - d;
+        if (d < -180) d += 360;
+        memory.Turn = std::fabs(d);
+        r.M[22] = memory.Turn > r.P[110] ? 0.0f : 1.0f;
+        memory.Direction = motion <= 1 ? direction : direction + r.P[33];
+    }
+    memory.Direction = NormaliseAngle(memory.Direction);
+    r.M[23] = static_cast<float>(memory.Turn);
+    r.P[111] = static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
+}
+
+}  // namespace tarnivex

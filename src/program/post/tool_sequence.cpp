@@ -1,0 +1,159 @@
+#include "program/post/tool_sequence.h"
+
+#include <string_view>
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "drawing/entity_helpers.h"
+#include "program/post/expressions.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_numbers.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// Hundredths of a dimension, five digits at least, zeros in front, never cut.
+std::string Hundredths(float dimension) {
+    const double whole = NearestWhole(static_cast<double>(dimension) * 100.0);
+    if (const auto n = ToLong32(whole)) return ZeroPadLong(*n, 5);
+    return FormatDecimal(whole, 0);
+}
+
+// The text without the blanks around it, as a view into it.
+std::string_view Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string_view(text).substr(0, 0);
+    return std::string_view(text).substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool AnyOf(float a, std::initializer_list<float> values) {
+    for (const float v : values)
+        if (a == v) return true;
+    return false;
+}
+
+}  // namespace
+
+void ProgramStart(PostInterpreter& post) { post.OutputIfEnabled("PROGRAM_START"); }
+
+void ProgramEnd(PostInterpreter& post) { post.OutputIfEnabled("PROGRAM_END"); }
+
+void ProgramReport(PostInterpreter& post) {
+    post.reportOutput = true;
+    post.OutputIfEnabled("PROGRAM_REPORT");
+    post.reportOutput = false;
+}
+
+std::string ToolCode(const StationRecord& tool, const std::string& stationTextB) {
+    const float a = tool.AngleOffset;
+    const std::string d1 = Hundredths(tool.Dims(1)), d2 = Hundredths(tool.Dims(2));
+    const std::string& letter = tool.ShapeCode;
+    // Type digit and the two size parts; any other tool is "9" and its station text.
+    char digit = '9';
+    const std::string* size1 = &stationTextB;
+    const std::string* size2 = nullptr;
+    if (letter == "A") {
+        digit = '1';
+        size1 = &d1;
+    } else if (letter == "B" && AnyOf(a, {0, 90, 180, 270, 360})) {
+        digit = '3';
+        size1 = &d1;
+    } else if ((letter == "D" || letter == "F") && AnyOf(a, {0, 180, 360})) {
+        digit = letter == "D" ? '4' : '8';
+        size1 = &d1;
+        size2 = &d2;
+    } else if (letter == "D" && AnyOf(a, {90, 270})) {
+        digit = '4';
+        size1 = &d2;
+        size2 = &d1;
+    } else if (letter == "F" && AnyOf(a, {90, 270})) {
+        digit = '7';
+        size1 = &d1;
+        size2 = &d2;
+    }
+    std::string code = stationTextB;
+    code += digit;
+    code += *size1;
+    if (size2) code += *size2;
+    return code;
+}
+
+std::size_t PerToolRow(const PostRun& run, float station, const std::string& what) {
+    const double t = NearestWhole(station);
+    if (!(t >= 0 && t < static_cast<double>(run.PerToolTable.size()))) {
+        AbortPost("Station " + SingleText(station) + " of " + what + " is outside the machine's " +
+                  std::to_string(run.PerToolTable.empty() ? 0 : run.PerToolTable.size() - 1) + " stations");
+    }
+    return static_cast<std::size_t>(t);
+}
+
+void ReadToolSequence(PostContext& c, StationRecord& tool) {
+    PostRun& run = c.run;
+    RegisterBanks& r = run.Banks;
+    const std::string& letter = tool.ShapeCode;
+    const std::string_view description = Trimmed(tool.Description);
+    if (description.data() != tool.Description.data() || tool.Description.size() != StationRecord::kDescriptionWidth) {
+        tool.Description = Padded(std::string(description), StationRecord::kDescriptionWidth);
+    }
+    const std::string_view trimmed = Trimmed(tool.Description);
+    const std::string angleText = IsTwentyOrMore(tool.Station.TypeClass) ? "idx" : FormatDecimal(tool.AngleOffset, -1);
+
+    // The first line that matches, among the tool lines that the tool count covers; the run
+    // trimmed the sequence's texts when it read the file. Numbers are compared first: they
+    // tell most tools apart without comparing texts.
+    std::int16_t station = 0;
+    std::size_t line = 0;  // index of the line read last
+    const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SequenceTool& s = run.Sequence.Tools[i];
+        line = i;
+        if (s.TypeNumber == tool.Station.TypeNumber && s.Dims[0] == tool.Dims(1) && s.Dims[1] == tool.Dims(2) &&
+            s.Dims[2] == tool.Dims(3) && s.Dims[3] == tool.Dims(4) && s.ShapeCode == letter &&
+            s.Description == trimmed && s.AngleText == angleText) {
+            station = s.Station;
+            break;
+        }
+    }
+    CopyStationRecord(tool, run.CurrentTool);
+
+    const auto& turret = c.suite.Stations.TurretLayout;
+    if (station < 0 || static_cast<std::size_t>(station) >= turret.size()) {
+        // Never read outside the turret table: the sequence names a station the machine lacks.
+        AbortPost("Station " + std::to_string(station) + " on line " + std::to_string(line + 2) + " of " +
+                  run.Files.SequenceFile + " is not in the machine's turret");
+    }
+    const TurretStation& s = turret[static_cast<std::size_t>(station)];
+
+    const double n = c.suite.TurretStationCount;
+    double d = LeadingNumber(s.Text2) - static_cast<double>(r.MMemory[0]);
+    if (d < 0) d += n;
+    if (r.P[192] == -1.0f && d > n / 2) d -= n;
+    r.P[184] = static_cast<float>(d);
+
+    r.S[26] = s.Label;
+    r.S[25] = s.Text2;
+    r.S[27] = count > 0 ? run.Sequence.Tools[line].Description : std::string();
+    if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
+
+    r.M[0] = r.M[14] = s.StationNumber;
+    for (int k = 1; k <= 4; ++k) r.P[static_cast<std::size_t>(59 + k)] = tool.Dims(k);
+    r.P[64] = tool.AngleOffset;
+    r.P[67] = tool.Station.TypeClass;
+    if (r.P[57] == 0) {
+        r.P[57] = r.M[0];
+        r.S[28] = s.Text2;
+    }
+    if (r.MMemory[0] > 0) {
+        const std::size_t t = PerToolRow(run, r.MMemory[0], "the tool in use before");
+        for (int k = 1; k <= 4; ++k) run.PerToolTable[t][static_cast<std::size_t>(k)] += r.P[static_cast<std::size_t>(203 + k)];
+    }
+    r.MMemory[12] = -999.0f;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,194 @@
+// Golden NC programs: every folder of golden/ is one case (its inputs and the expected
+// "Progmain.prg" and "Progmain.rpt"), posted through RunPost on a fresh program folder and
+// compared byte for byte. `post_tests --rewrite-golden` writes the outputs as the expected
+// files instead; they are checked by hand, line by line, before they are committed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "common/suite_config.h"
+#include "drawing_listing.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
+#include "fixtures/temp_dir.h"
+#include "golden_case.h"
+#include "material/material_load.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "program/job/job_files.h"
+#include "program/job/work_files.h"
+#include "program/post/post_run.h"
+
+namespace tarnivex::test {
+
+namespace {
+
+std::string Setting(const std::map<std::string, std::string>& s, const std::string& key, const std::string& otherwise) {
+    const auto it = s.find(key);
+    return it == s.end() ? otherwise : it->second;
+}
+
+std::vector<std::string> CaseLines(const std::string& folder, const std::string& name) {
+    const auto lines = ReadTextLines(folder + name);
+    return lines ? *lines : std::vector<std::string>{};
+}
+
+bool RewriteGolden() {
+    const auto argv = ::testing::internal::GetArgvs();
+    return std::find(argv.begin(), argv.end(), "--rewrite-golden") != argv.end();
+}
+
+// "Message 1 text" lines, messages apart by a line "--".
+std::string MessagesText(const std::vector<std::string>& texts) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "\n--\n" : "") + texts[i];
+    return out;
+}
+
+// The first line where two files differ, for the failure message.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
+    for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
+        const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
+        if (ei != ai) return "line " + std::to_string(i + 1) + "\n  expected: " + ei + "\n  actual:   " + ai;
+    }
+    return "line ends differ (the expected files are CR LF)";
+}
+
+}  // namespace
+
+std::string GoldenFolder() { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/golden/"; }
+
+std::string InstallSample(const TempDir& dir) {
+    const std::string site = dir / "site";
+    if (DirectoryExists(site)) return site + "/";
+    // The built Brevlon, and a stand-in program generator: with it (and the drawing package's
+    // marker) the installation works on drawings, so start-up reads the machine's turret.
+    const std::string bin = dir / "bin/";
+    MakeDirectories(bin);
+    std::filesystem::create_symlink(std::string(TARNIVEX_BINARY_DIR) + "/bin/Brevlon", bin + "Brevlon");
+    const std::string generator = dir.Write("bin/Tarniprg", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(generator, std::filesystem::perms::owner_all);
+    auto child = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample", {site, bin}, dir.Path());
+    EXPECT_TRUE(child);
+    if (child) {
+        EXPECT_EQ(child->Wait(), 0);
+    }
+    return site + "/";
+}
+
+GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suite, PostRun& run, Ui& ui) {
+    const std::string folder = GoldenFolder() + name + "/";
+    GoldenSetup setup;
+    std::map<std::string, std::string> settings;
+    for (const std::string& line : CaseLines(folder, "machine.txt")) {
+        const auto colon = line.find(" : ");
+        if (colon != std::string::npos) settings[line.substr(0, colon)] = line.substr(colon + 3);
+    }
+    setenv("SOURCE_DATE_EPOCH", "1797197100", 1);  // 13-12-2026 21:25 UTC
+    const std::string definition = Setting(settings, "Definition", "PROBE");
+    if (definition == "sample") {
+        // The sample installation, started as Brevlon starts.
+        suite.Variant = ProgramVariant::Brevlon;
+        suite.StartDirectory = InstallSample(dir) + "program/";
+        EXPECT_TRUE(StartSuite(suite));
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        run.Services = StandardPostServices();
+    } else {
+        const std::string data = dir / "data/";
+        suite.ProgramDirectory = dir / "program/";
+        suite.DataDirectory = data;
+        suite.DataPrefix = data + "Data/" + definition + ".";
+        MakeDirectories(data + "Data");
+        MakeDirectories(suite.ProgramDirectory);
+        for (const char* ext : {"pst", "wrd", "tme"}) {
+            const std::string own = folder + definition + "." + ext;
+            const std::string probe = GoldenFolder() + "../probe/" + definition + "." + ext;
+            EXPECT_TRUE(CopyFileBytes(FileExists(own) ? own : probe, suite.DataPrefix + ext)) << ext;
+        }
+        suite.MachineDescription = Setting(settings, "Description", "Probe Punch 20 Station");
+        suite.MachineTypeCode = static_cast<std::int16_t>(std::atoi(Setting(settings, "Type Code", "20").c_str()));
+        suite.TurretStationCount = static_cast<std::int16_t>(std::atoi(Setting(settings, "Stations", "20").c_str()));
+        suite.Imperial = Setting(settings, "Imperial", "No") == "Yes";
+        suite.Punching = suite.MachineTypeCode >= 10;
+        suite.Stations.TurretLayout.assign(1, TurretStation{});
+        for (int k = 1; k <= suite.TurretStationCount; ++k) {
+            TurretStation s;
+            s.StationNumber = static_cast<std::int16_t>(k);
+            s.Label = "STN" + std::to_string(k);
+            s.Text2 = std::to_string(k);
+            suite.Stations.TurretLayout.push_back(s);
+        }
+        const std::string library = Setting(settings, "Library", "Probe Library");
+        run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
+        run.Services.ReadMaterial = [library](const Suite&, const std::string&, int field) -> std::string {
+            return field == 11 ? library : field == 1 ? "3" : "";
+        };
+    }
+    // The job files, written as the program generator writes them.
+    const WorkFiles work(suite.ProgramDirectory);
+    MakeDirectories(dir / "job");
+    setup.jobStem = dir / "job/BRACKET";
+    EXPECT_TRUE(Succeeded(WriteProgramPaths(work.ProgramPaths(), {setup.jobStem, "BRACKET", "JOB1", suite.MachineDescription})));
+    const auto sequence = ReadProgramSequence(folder + "Program.seq");
+    EXPECT_TRUE(sequence) << "Program.seq of " << name;
+    EXPECT_TRUE(Succeeded(WriteProgramSequence(work.ProgramSequence(), sequence.Value, SequenceForm::Final)));
+    std::vector<HeaderValue> values;
+    if (FileExists(folder + "Program.usr")) values = ReadProgramHeaderValues(folder + "Program.usr").Value;
+    EXPECT_TRUE(Succeeded(WriteProgramHeaderValues(work.ProgramHeaderValues(), values)));
+    EXPECT_TRUE(Succeeded(SaveDrawing(work.MainDrawing(), DrawingFromListing(CaseLines(folder, "drawing.txt")))));
+    setup.programDirectory = suite.ProgramDirectory;
+    return setup;
+}
+
+namespace {
+
+void CheckOutput(const std::string& name, const std::string& file, const std::string& actual) {
+    const std::string expectedPath = GoldenFolder() + name + "/" + file;
+    if (RewriteGolden()) {
+        EXPECT_TRUE(ReplaceFile(expectedPath, actual));
+        return;
+    }
+    const auto expected = ReadFileBytes(expectedPath);
+    ASSERT_TRUE(expected) << name << ": no expected " << file;
+    EXPECT_TRUE(*expected == actual) << "golden case " << name << ", " << file << " differs at "
+                                     << FirstDifference(*expected, actual);
+}
+
+TEST(GoldenPrograms, EveryCasePostsItsExpectedProgramAndReport) {
+    int cases = 0;
+    for (const DirEntry& entry : ListDirectory(GoldenFolder())) {
+        if (!entry.isDirectory) continue;
+        const std::string name = entry.name;
+        SCOPED_TRACE("golden case " + name);
+        ++cases;
+        TempDir dir;
+        Suite suite;
+        ScriptedUi ui;
+        ui.AllowUnexpected();
+        PostRun run;
+        const GoldenSetup setup = PrepareCase(name, dir, suite, run, ui);
+        ASSERT_EQ(RunPost(suite, ui, run), 0) << name << ": " << MessagesText(ui.Texts());
+        const std::string prg = ReadFileBytes(setup.programDirectory + "Progmain.prg").value_or("");
+        const std::string rpt = ReadFileBytes(setup.programDirectory + "Progmain.rpt").value_or("");
+        CheckOutput(name, "Progmain.prg", prg);
+        CheckOutput(name, "Progmain.rpt", rpt);
+        EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
+        const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");
+        EXPECT_EQ(MessagesText(ui.Texts()), expected ? JoinLinesLf(*expected) : "") << name;
+    }
+    EXPECT_GT(cases, 0);
+}
+
+}  // namespace
+
+std::string JoinLinesLf(const std::string& text) {
+    std::string out;
+    for (const std::string& line : SplitTextLines(text)) out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+}  // namespace tarnivex::test

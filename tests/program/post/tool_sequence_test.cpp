@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "common/text_format.h"
+#include "emitter_fixture.h"
+#include "fixtures/drawing_builder.h"
+#include "program/post/tool_sequence.h"
+
+namespace tarnivex {
+namespace {
+
+using test::Emitting;
+
+SequenceTool Line(const std::string& letter, const std::string& description, float d1, float d2,
+                  const std::string& angle, std::int16_t type, std::int16_t station) {
+    SequenceTool t;
+    t.ShapeCode = letter;
+    t.Description = description;
+    t.Dims = {d1, d2, 0, 0};
+    t.AngleText = angle;
+    t.TypeNumber = type;
+    t.Station = station;
+    return t;
+}
+
+StationRecord Tool(const std::string& letter, const std::string& description, float d1, float d2, std::int16_t type,
+                   std::int16_t typeClass, float offset = 0) {
+    StationRecord t = test::MakeTool(letter, d1, d2, typeClass);
+    t.Description = "  " + description;
+    t.Description.resize(StationRecord::kDescriptionWidth, ' ');
+    t.Station.TypeNumber = type;
+    t.AngleOffset = offset;
+    return t;
+}
+
+void Sequence(Emitting& t, std::vector<SequenceTool> tools) {
+    t.run.Sequence.Tools = std::move(tools);
+    t.run.ToolCount = static_cast<std::int16_t>(t.run.Sequence.Tools.size());
+}
+
+TEST(ToolSequence, TheMatchingLineGivesTheStationAndItsTexts) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("D", "RECT 20X5", 20, 5, "idx", 2, 12),
+                 Line("D", "RECT 20X5", 20, 5, "90", 1, 7), Line("B", "SQUARE 8", 8, 0, "0", 1, 18)});
+    const RegisterBanks& r = t.run.Banks;
+    StationRecord rect = Tool("D", "RECT 20X5", 20, 5, 1, 10, 90);
+    ReadToolSequence(t.c, rect);
+    EXPECT_EQ(r.M[0], 7);
+    EXPECT_EQ(r.M[14], 7);
+    EXPECT_EQ(r.S[25], "7");
+    EXPECT_EQ(r.S[26], "STN7");
+    EXPECT_EQ(r.S[27], "RECT 20X5");
+    EXPECT_EQ(r.P[60], 20);
+    EXPECT_EQ(r.P[61], 5);
+    EXPECT_EQ(r.P[64], 90);
+    EXPECT_EQ(r.P[67], 10);
+    EXPECT_EQ(r.P[57], 7);
+    EXPECT_EQ(r.S[28], "7");
+    EXPECT_EQ(r.MMemory[12], -999);
+    // The description is trimmed in place and the tool becomes the current one.
+    EXPECT_EQ(TrimBlanks(rect.Description), "RECT 20X5");
+    EXPECT_EQ(rect.Description.substr(0, 9), "RECT 20X5");
+    EXPECT_EQ(t.run.CurrentTool, rect);
+
+    // A station whose class turns the tool matches the "idx" line, whatever its angle.
+    StationRecord indexed = Tool("D", "RECT 20X5", 20, 5, 2, 20, 45);
+    ReadToolSequence(t.c, indexed);
+    EXPECT_EQ(r.M[0], 12);
+    // The second tool change leaves the first tool's station and text.
+    EXPECT_EQ(r.P[57], 7);
+    EXPECT_EQ(r.S[28], "7");
+
+    // A tool the sequence does not list: station 0, empty texts; S(27) is the last line read.
+    StationRecord other = Tool("B", "SQUARE 8", 8.5f, 0, 1, 10);
+    t.run.Banks.MMemory[0] = 12;
+    ReadToolSequence(t.c, other);
+    EXPECT_EQ(r.M[0], 0);
+    EXPECT_EQ(r.S[25], "");
+    EXPECT_EQ(r.S[26], "");
+    EXPECT_EQ(r.S[27], "SQUARE 8");
+    EXPECT_EQ(r.P[184], -12 + 20);
+}
+
+TEST(ToolSequence, OnlyTheToolLinesThatTheCountCoversAreSearched) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("B", "SQUARE 8", 8, 0, "0", 1, 18)});
+    t.run.ToolCount = 1;
+    StationRecord square = Tool("B", "SQUARE 8", 8, 0, 1, 10);
+    ReadToolSequence(t.c, square);
+    EXPECT_EQ(t.run.Banks.M[0], 0);
+}
+
+TEST(ToolSequence, TurretStepsGoTheShorterWayWhenAsked) {
+    const struct {
+        float from;
+        const char* textB;
+        float p192;
+        float steps;
+    } cases[] = {
+        {18, "3", -1, 5}, {18, "3", 0, 5},   {3, "18", -1, -5}, {3, "18", 0, 15},
+        {0, "10", -1, 10}, {0, "11", -1, -9}, {5, "5", -1, 0},   {0, "", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.textB << " P192 " << c.p192);
+        Emitting t;
+        t.suite.Stations.TurretLayout[4].Text2 = c.textB;
+        Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 4)});
+        t.run.Banks.MMemory[0] = c.from;
+        t.run.Banks.P[192] = c.p192;
+        StationRecord round = Tool("A", "ROUND 10", 10, 0, 1, 10);
+        ReadToolSequence(t.c, round);
+        EXPECT_EQ(t.run.Banks.P[184], c.steps);
+    }
+}
+
+TEST(ToolSequence, ToolCodesOfTheControlThatPrintsThem) {
+    const struct {
+        const char* letter;
+        float d1, d2, angle;
+        const char* code;
+    } cases[] = {
+        {"D", 10, 5, 90, "T1240050001000"},  {"D", 10, 5, 270, "T1240050001000"}, {"D", 10, 5, 0, "T1240100000500"},
+        {"D", 10, 5, 360, "T1240100000500"}, {"A", 123.456f, 0, 45, "T12112346"},  {"B", 8, 0, 180, "T12300800"},
+        {"B", 8, 0, 45, "T129T12"},          {"F", 20, 10, 180, "T1280200001000"}, {"F", 20, 10, 90, "T1270200001000"},
+        {"F", 20, 10, 30, "T129T12"},        {"J", 20, 0, 0, "T129T12"},           {"A", 5000, 0, 0, "T121500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letter << " " << c.d1 << " at " << c.angle);
+        StationRecord tool = Tool(c.letter, "X", c.d1, c.d2, 1, 10, c.angle);
+        EXPECT_EQ(ToolCode(tool, "T12"), c.code);
+    }
+    // Only a control that prints them (P9 = 5) gets the code.
+    Emitting t;
+    t.suite.Stations.TurretLayout[7].Text2 = "T12";
+    Sequence(t, {Line("D", "RECT", 10, 5, "90", 1, 7)});
+    StationRecord rect = Tool("D", "RECT", 10, 5, 1, 10, 90);
+    ReadToolSequence(t.c, rect);
+    EXPECT_EQ(t.run.Banks.S[17], "");
+    t.run.Banks.P[9] = 5;
+    ReadToolSequence(t.c, rect);
+    EXPECT_EQ(t.run.Banks.S[17], "T1240050001000");
+}
+
+TEST(ToolSequence, TotalsOfTheToolLeftGoToItsStation) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3)});
+    RegisterBanks& r = t.run.Banks;
+    for (int k = 1; k <= 4; ++k) r.P[static_cast<std::size_t>(203 + k)] = static_cast<float>(k * 10);
+    StationRecord round = Tool("A", "ROUND 10", 10, 0, 1, 10);
+    ReadToolSequence(t.c, round);  // no tool before it: nothing added
+    for (const auto& row : t.run.PerToolTable) EXPECT_EQ(row, (std::array<float, 5>{}));
+    r.MMemory[0] = 6.5f;  // halves to even: station 6
+    ReadToolSequence(t.c, round);
+    EXPECT_EQ(t.run.PerToolTable[6], (std::array<float, 5>{0, 10, 20, 30, 40}));
+}
+
+TEST(ToolSequence, AStationOutsideTheTurretStopsTheRun) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("B", "SQUARE 8", 8, 0, "0", 1, 21)});
+    StationRecord square = Tool("B", "SQUARE 8", 8, 0, 1, 10);
+    EXPECT_EQ(t.StopOf([&] { ReadToolSequence(t.c, square); }),
+              "Station 21 on line 3 of /prog/Program.seq is not in the machine's turret");
+    Sequence(t, {Line("B", "SQUARE 8", 8, 0, "0", 1, -2)});
+    EXPECT_EQ(t.StopOf([&] { ReadToolSequence(t.c, square); }),
+              "Station -2 on line 2 of /prog/Program.seq is not in the machine's turret");
+    // The tool left behind must be in the per-tool table too.
+    Sequence(t, {Line("B", "SQUARE 8", 8, 0, "0", 1, 2)});
+    t.run.Banks.MMemory[0] = 40;
+    EXPECT_EQ(t.StopOf([&] { ReadToolSequence(t.c, square); }),
+              "Station 40 of the tool in use before is outside the machine's 20 stations");
+}
+
+}  // namespace
+}  // namespace tarnivex
