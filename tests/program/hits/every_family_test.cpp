@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
+#include "program/hits/shape_library.h"
 
 namespace tarnivex::test {
 namespace {
@@ -157,6 +158,7 @@ StationRecord Turned(StationRecord tool) {
 struct Family {
     const char* name;
     std::vector<DrawingEntity> entities;
+    bool library = false;  // run on the fixture shape library (EveryFamily::StoreLibrary)
 };
 
 DrawingEntity Lined(DrawingEntity e, EntityLead in, EntityLead out) {
@@ -388,6 +390,34 @@ std::vector<Family> Families() {
         f.entities.push_back(MakePunch(1700, 900, round10));
         families.push_back(f);
     }
+    {
+        // Shapes tooled from the shape library: two options of one rectangle size, turned by
+        // the shape's direction less the option's, a circle that is never turned, and an option
+        // without a tooling drawing, left untooled.
+        Family f{"library_tooling", {}, true};
+        auto tooled = [](std::int16_t code, float x, float y, float direction,
+                         std::int16_t option) {
+            const StationRecord library = MakeTool("U", 0, 0, 15);
+            DrawingEntity e = code == kCodeCircle ? MakeArc(code, x, y, 5, 0, 360, library)
+                                                  : MakeAt(code, x, y, library);
+            if (code != kCodeCircle) {
+                e.Params(1) = 30;
+                e.Params(2) = 10;
+            }
+            e.Params(10) = direction;
+            e.Tool.Station.TypeNumber = option;
+            return e;
+        };
+        f.entities.push_back(MakePunch(20, 20, square8));
+        f.entities.push_back(tooled(kCodeRectangle, 100, 50, 90, 4));
+        DrawingEntity dwell = tooled(kCodeRectangle, 1400.5f, 300.25f, 10, 5);
+        dwell.EndAction = {kActionDwell, 1.5f};
+        f.entities.push_back(dwell);
+        f.entities.push_back(tooled(kCodeCircle, 700, 200, 75, 1));
+        f.entities.push_back(tooled(kCodeRectangle, 900, 900, 0, 9));
+        f.entities.push_back(MakePunch(2000, 1000, round10));
+        families.push_back(f);
+    }
     return families;
 }
 
@@ -398,6 +428,41 @@ protected:
     EveryFamily() {
         suite.Material.DefaultNibbleIncrement = 2.5f;
         run.Bind.NibbleIncrement = 2.5f;
+    }
+
+    // The shape library of the library family: index and tooling drawings of options 4 and 5
+    // of the 30 x 10 rectangle (drawn for 0 and 350 degrees) and option 1 of the 10 circle.
+    void StoreLibrary(const Family& family) {
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.Punching = true;
+        suite.ShapesDirectory = dir.Path() + "Shapes/M1/";
+        suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";
+        suite.UndefinedShapesDirectory = suite.ShapesDirectory + "Undefined/";
+        suite.Material.MaterialName = "Steel";
+        suite.Material.ToolLibraryName = "Lib";
+        ASSERT_TRUE(MakeDirectories(suite.ShapesDirectory));
+        for (const DrawingEntity& shape : family.entities) {
+            const std::int16_t option = shape.Tool.Station.TypeNumber;
+            if (shape.Tool.ShapeCode != "U" || option == 9) continue;
+            DrawingEntity bound = shape;
+            BindEntity(bound, run.Bind);
+            const std::string index =
+                FindLibraryShape(suite, bound, kRequestToolingIndex, "Steel", "Lib");
+            ASSERT_NE(index, "");
+            std::string error;
+            const std::vector<ToolingOption> options =
+                shape.EntityCode == kCodeCircle
+                    ? std::vector<ToolingOption>{{"one", 1, 0, 90, "k"}}
+                    : std::vector<ToolingOption>{{"four", 4, 0, 90, "k"},
+                                                 {"five", 5, 350, 90, "k"}};
+            ASSERT_TRUE(WriteToolingIndex(index, options, error)) << error;
+            DrawingBuilder tooling = Builder();
+            tooling.Add(MakePunch(10, 0, MakeTool("D", 5, 2, 10)));
+            tooling.Add(MakeArc(kCodeArcProfile, 0, 0, 12, 0, 90, MakeTool("A", 3, 3, 15)));
+            tooling.Add(MakeLine(kCodeMove, 10, 0, 20, 0));
+            if (option == 5) tooling.Add(MakeAt(kCodeReposition, 0, 0));
+            tooling.Save(FindLibraryShape(suite, bound, kRequestOptionDrawing, "Steel", "Lib"));
+        }
     }
 
     std::string Saved(const Family& family, const std::string& name) {
@@ -487,6 +552,7 @@ TEST_F(EveryFamily, BindingAndEveryPassGiveTheRecordedBytes) {
     std::filesystem::create_directories(actualDir);
     for (const Family& family : Families()) {
         SCOPED_TRACE(family.name);
+        if (family.library) StoreLibrary(family);
         const std::string actual = RunAll(family);
         const std::string file = std::string(family.name) + ".txt";
         // What this build gives, beside the build, for a side-by-side look when they differ.
