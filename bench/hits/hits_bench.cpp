@@ -1,10 +1,16 @@
-// Runs each breakdown pass over a generated drawing (100,000 records unless a count is given)
-// and compares its time with a plain copy of the same file. Prints the pass/copy ratio of each
-// pass and the peak memory after a drawing a tenth the size, to show that it does not grow with
-// the drawing. Build without sanitizers for meaningful times.
+// Times each breakdown pass, and the whole breakdown sequence, over a generated drawing that
+// holds what working drawings hold, each against a plain copy of the same file in the same run
+// (best of three, in wall-clock time and in the processor time the process used, which a
+// machine busy with other work disturbs less). Goals: within 2x the copy for a pass that only passes records through on this
+// drawing, within 3x for one that binds or splits them. Then the peak memory after a drawing of
+// a tenth the size and after the whole one, which must not grow with the drawing.
+//   hits_bench [records]          (100,000 unless given; the tenth is run first)
+// Build without sanitizers (Release) for meaningful times.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +21,8 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
-#include "program/hits/arc_hits.h"
 #include "platform/files.h"
+#include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
 #include "program/hits/shape_library.h"
 
@@ -32,19 +38,150 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-StationRecord Tool(const char* letter, std::int16_t typeClass) {
+StationRecord Tool(const char* letter, float d1, float d2, std::int16_t typeClass,
+                   float angle = 0) {
     StationRecord t;
     ClearStationRecord(t);
     t.Defined = -1;
     t.ShapeCode = letter;
-    t.Dims(1) = 10;
-    t.Dims(2) = 10;
+    t.Description = std::string(letter) + " tool";
+    t.Dims(1) = d1;
+    t.Dims(2) = d2;
     t.Station = {1, typeClass};
+    t.Angle = angle;
     return t;
 }
 
-// A mix of what working drawings hold: punches, punched and cut profiles (some with leads),
-// turned grids, repositions. Written record by record.
+void Name(DrawingEntity& e, const char* name) {
+    e.EntityName = name;
+    e.EntityName.resize(DrawingEntity::kNameWidth, ' ');
+}
+
+// One entity of a cycle of twenty: punches with several tools, nibbled lines and arcs, cut
+// profiles with straight and arc leads, a turned grid, circles with a tool smaller than the hole
+// and one that fills it, a D, a double-D, an obround, a rectangle, a cruciform arc and a
+// reposition. Placed over a 2.5 m sheet, so that coordinates run into the thousands.
+void MakeEntity(long n, DrawingEntity& e) {
+    ClearEntity(e);
+    const float x = 10.0f + static_cast<float>((n * 37) % 2400);
+    const float y = 10.0f + static_cast<float>((n * 53) % 1200);
+    const StationRecord head = Tool("P", 0, 0, 2);
+    auto line = [&](float length, float angle, const StationRecord& tool) {
+        e.EntityCode = kCodeLineProfile;
+        Name(e, "Line Profile");
+        e.Points(1) = {x, y};
+        e.Params(1) = length;
+        e.Params(10) = angle;
+        e.Points(3) = {x + (angle == 0 ? length : 0), y + (angle == 90 ? length : 0)};
+        e.Tool = tool;
+    };
+    auto arc = [&](std::int16_t code, float radius, float start, float sweep,
+                   const StationRecord& tool) {
+        e.EntityCode = code;
+        Name(e, code == kCodeArcProfile ? "Arc Profile" : "");
+        e.Points(4) = {x, y};
+        e.Params(1) = radius;
+        e.Params(10) = start;
+        e.Params(11) = sweep;
+        e.Tool = tool;
+    };
+    auto shape = [&](std::int16_t code, float p1, float p2, const StationRecord& tool) {
+        e.EntityCode = code;
+        e.Points(4) = {x, y};
+        e.Params(1) = p1;
+        e.Params(2) = p2;
+        e.Tool = tool;
+    };
+    switch (n % 20) {
+    case 0:
+    case 1:
+    case 2:
+        e.EntityCode = kCodePunch;
+        Name(e, "Punch");
+        e.Points(4) = {x, y};
+        e.Tool = n % 20 == 0 ? Tool("B", 10, 10, 15) : Tool("A", 8, 8, 15);
+        break;
+    case 3:
+        e.EntityCode = kCodePunch;
+        Name(e, "Punch");
+        e.Points(4) = {x, y};
+        e.Tool = Tool("C", 20, 5, 15, 90);
+        break;
+    case 4:
+        line(120, 0, Tool("B", 8, 8, 15));
+        e.Side = 1;
+        break;
+    case 5:
+        line(80, 90, Tool("A", 10, 10, 15));
+        break;
+    case 6:
+        arc(kCodeArcProfile, 60, 30, 120, Tool("A", 6, 6, 15));
+        e.Side = -1;
+        break;
+    case 7:
+        line(150, 0, head);
+        e.Side = 1;
+        e.LeadIn = {1, 5, 90, 0};
+        break;
+    case 8:
+        arc(kCodeArcProfile, 45, 0, 270, head);
+        e.Side = -1;
+        e.LeadIn = {2, 4, 0, 0};
+        e.LeadOut = {1, 3, 0, 0};
+        break;
+    case 9:
+        line(200, 90, head);  // no lead: passed through
+        break;
+    case 10:
+        e.EntityCode = kCodeGridPattern;
+        Name(e, "Grid Pattern");
+        e.Points(1) = {x, y};
+        e.Params(1) = 30;
+        e.Params(2) = 10;
+        e.Params(3) = 40;
+        e.Params(4) = 20;
+        e.Counts(1) = 4;
+        e.Counts(2) = 3;
+        e.Counts(3) = 1;
+        e.Tool = Tool("B", 5, 5, 15);
+        break;
+    case 11:
+        arc(kCodeCircle, 20, 30, 360, Tool("A", 6, 6, 15));  // tool smaller than the hole
+        e.Params(3) = 3;
+        e.Side = -1;
+        break;
+    case 12:
+        arc(kCodeCircle, 5, 0, 360, Tool("A", 10, 10, 15));  // the tool fills the hole
+        break;
+    case 13:
+        shape(kCodeSingleD, 10, 16, Tool("A", 6, 6, 15));
+        break;
+    case 14:
+        shape(kCodeDoubleD, 15, 20, Tool("B", 8, 8, 15));
+        break;
+    case 15:
+        shape(kCodeObround, 60, 20, Tool("A", 10, 10, 15));
+        break;
+    case 16:
+        shape(kCodeRectangle, 120, 45, Tool("C", 20, 5, 15, 90));
+        e.Counts(2) = 1;
+        break;
+    case 17:
+        arc(kCodeArcProfile, 30, 0, 90, Tool("M", 10, 3, 15));  // one cruciform hit
+        e.Side = 1;
+        break;
+    case 18:
+        e.EntityCode = kCodeReposition;
+        Name(e, "Reposition");
+        e.Params(1) = 300;
+        break;
+    default:
+        arc(kCodeArcProfile, 250, 10, 160, Tool("B", 5, 5, 15));
+        e.Params(12) = 5;
+        break;
+    }
+}
+
 bool Generate(const std::string& path, long records, const BindContext& bind) {
     DrawingFile file;
     if (!file.Open(path, DrawingFile::Mode::Create)) return false;
@@ -53,51 +190,12 @@ bool Generate(const std::string& path, long records, const BindContext& bind) {
     header.Tag = kHeaderCurrentForm;
     header.EndsInside = bind.DirectionOption;
     header.RecordCount = static_cast<std::int32_t>(records);
+    header.Params(kHeaderSheetX) = 2500;
+    header.Params(kHeaderSheetY) = 1250;
     if (!file.Write(1, header)) return false;
     DrawingEntity e;
     for (long n = 2; n <= records; ++n) {
-        ClearEntity(e);
-        const float x = static_cast<float>(n % 1000), y = static_cast<float>(n / 1000);
-        switch (n % 8) {
-        case 0:
-        case 1:
-        case 2:
-            e.EntityCode = kCodePunch;
-            e.Points(4) = {x, y};
-            e.Tool = Tool("B", 10);
-            break;
-        case 3:
-        case 4:
-            e.EntityCode = kCodeLineProfile;
-            e.Points(1) = {x, y};
-            e.Points(3) = {x + 50, y};
-            e.Params(1) = 50;
-            e.Tool = Tool("P", 1);
-            if (n % 8 == 4) e.LeadIn = {1, 5, 90, 0};
-            break;
-        case 5:
-            e.EntityCode = kCodeGridPattern;
-            e.Points(1) = {x, y};
-            e.Params(2) = 10;
-            e.Params(4) = 20;
-            e.Counts(1) = 4;
-            e.Counts(2) = 3;
-            e.Counts(3) = 1;
-            e.Tool = Tool("B", 10);
-            break;
-        case 6:
-            e.EntityCode = kCodeReposition;
-            e.Params(1) = 300;
-            break;
-        default:
-            e.EntityCode = kCodeArcProfile;
-            e.Points(4) = {x, y};
-            e.Params(1) = 20;
-            e.Params(11) = 90;
-            e.Tool = Tool("P", 1);
-            e.LeadOut = {1, 5, 0, 0};
-            break;
-        }
+        MakeEntity(n, e);
         BindEntity(e, bind);
         if (!file.Write(static_cast<std::int32_t>(n), e)) return false;
     }
@@ -128,21 +226,21 @@ bool GenerateDShapes(const std::string& path, long records, const BindContext& b
         e.Params(10) = static_cast<float>(n % 360);
         switch (n / 2 % 4) {
         case 0:
-            e.Tool = Tool("P", 1);
+            e.Tool = Tool("P", 10, 10, 1);
             e.Side = 1;
             break;
         case 1:
-            e.Tool = Tool("P", 1);
+            e.Tool = Tool("P", 10, 10, 1);
             e.Side = -1;
             e.LeadIn = {1, 5, 90, 0};
             e.LeadOut = {1, 5, 0, 0};
             break;
         case 2:
-            e.Tool = Tool("A", 10);
+            e.Tool = Tool("A", 10, 10, 10);
             e.Side = n % 3 == 0 ? 1 : -1;
             break;
         default:
-            e.Tool = Tool(single ? "G" : "H", 10);
+            e.Tool = Tool(single ? "G" : "H", 10, 10, 10);
             e.Side = -1;
             break;
         }
@@ -151,6 +249,7 @@ bool GenerateDShapes(const std::string& path, long records, const BindContext& b
     }
     return file.Close();
 }
+
 
 // A plain copy: the file's bytes read and written in large blocks.
 bool PlainCopy(const std::string& from, const std::string& to) {
@@ -167,6 +266,20 @@ bool PlainCopy(const std::string& from, const std::string& to) {
     if (out && std::fclose(out) != 0) ok = false;
     return ok;
 }
+
+// Wall-clock and processor seconds since a start.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = ProcessorSeconds();
+
+    static double ProcessorSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    double Wall() const { return std::chrono::duration<double>(Clock::now() - wall).count(); }
+    double Processor() const { return ProcessorSeconds() - processor; }
+};
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -206,7 +319,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
         e.Params(2) = 10;
         e.Params(10) = (n % 4) * 90.0f;
         e.Counts(2) = -1;
-        e.Tool = Tool("U", 15);
+        e.Tool = Tool("U", 10, 10, 15);
         e.Tool.Station.TypeNumber = static_cast<std::int16_t>(1 + n % 2);
         BindEntity(e, run.Bind);
         if (n < 3) {
@@ -223,7 +336,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
                     ClearEntity(hit);
                     hit.EntityCode = kCodePunch;
                     hit.Points(4) = {static_cast<float>(k * 5 - 8), 0};
-                    hit.Tool = Tool("B", 10);
+                    hit.Tool = Tool("B", 10, 10, 10);
                     BindEntity(hit, run.Bind);
                     tooling.Entities.push_back(hit);
                 }
@@ -236,7 +349,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
                 DrawingEntity u = e;
                 u.Tool.Station.TypeNumber = option;
                 if (!SaveDrawing(FindLibraryShape(suite, u, kRequestOptionDrawing, "Steel", "Lib"),
-                                 tooling).Ok)
+                                 tooling, error))
                     return 1;
             }
         }
@@ -250,7 +363,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
     for (int i = 0; i < 3; ++i) {
         std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
         const auto start = Clock::now();
-        const Status done = ProcessAssociativeTooling(run, path);
+        const PassStatus done = ProcessAssociativeTooling(run, path);
         best = std::min(best, Seconds(start));
         if (!done) {
             std::fprintf(stderr, "ProcessAssociativeTooling failed: %s\n", done.Cause.c_str());
@@ -271,6 +384,11 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
     return 0;
 }
 
+
+PassStatus WholeSequence(HitsRun& run, const std::string&) {
+    return RunBreakdownPasses(run) ? PassStatus::Success() : PassStatus::Failure("aborted");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,69 +406,89 @@ int main(int argc, char** argv) {
     suite.DirectionOption = 1;
     suite.SpecValue[10] = 100;
     suite.SpecValue[11] = 900;
+    suite.Material.DefaultNibbleIncrement = 2.5f;
     SilentUi ui;
     HitsRun run(suite, ui);
 
     const std::string master = (dir / "Master.drw").string();
+    const std::string main = (dir / "Progmain.drw").string();
     const std::string drawing = (dir / "Progsplt.drw").string();
     const std::string copy = (dir / "Copy.drw").string();
 
     struct Pass {
         const char* name;
-        Status (*run)(HitsRun&, const std::string&);
+        PassStatus (*run)(HitsRun&, const std::string&);
+        double goal;            // times the plain copy; 0: no goal of its own
+        bool otherOption;       // recorded under the other direction option
+        bool ge550;             // a GE550 control
     };
     const Pass passes[] = {
-        {"ProcessAssociativeTooling", ProcessAssociativeTooling},
-        {"ProcessShapes", ProcessShapes},
-        {"ProcessGrids", ProcessGrids},
-        {"ProcessCruciforms", ProcessCruciforms},
-        {"RebindFile (other option)", RebindFile},
+        {"ProcessAssociativeTooling", ProcessAssociativeTooling, 2, false, false},
+        {"ProcessShapes", ProcessShapes, 3, false, false},
+        {"ProcessGrids", ProcessGrids, 3, false, false},
+        {"ProcessCruciforms", ProcessCruciforms, 2, false, false},
+        {"RebindFile (other option)", RebindFile, 3, true, false},
+        {"ProcessNibbledArcs", ProcessNibbledArcs, 3, false, true},
+        {"whole breakdown (GE550)", WholeSequence, 0, false, true},
     };
 
     int status = 0;
     long peakSmall = 0;
-    for (const long count : {records / 10 < 2 ? 2 : records / 10, records}) {
+    const long small = records / 10 < 2 ? 2 : records / 10;
+    for (const long count : {small, records}) {
         if (!Generate(master, count, run.Bind)) {
             std::fprintf(stderr, "cannot write %s\n", master.c_str());
             status = 1;
             break;
         }
-        // Best of three plain copies.
-        double copySeconds = 1e9;
+        double copyWall = 1e9, copyProcessor = 1e9;
         for (int i = 0; i < 3; ++i) {
-            const auto start = Clock::now();
+            const Stopwatch watch;
             if (!PlainCopy(master, copy)) status = 1;
-            copySeconds = std::min(copySeconds, Seconds(start));
+            copyWall = std::min(copyWall, watch.Wall());
+            copyProcessor = std::min(copyProcessor, watch.Processor());
         }
-        std::printf("%ld records (%.1f MB): plain copy %.3f s\n", count,
-                    static_cast<double>(count) * DrawingEntity::kSize / 1e6, copySeconds);
+        std::printf("%ld records (%.1f MB): plain copy %.4f s wall, %.4f s processor\n", count,
+                    static_cast<double>(count) * DrawingEntity::kSize / 1e6, copyWall,
+                    copyProcessor);
         for (const Pass& pass : passes) {
-            suite.DirectionOption = pass.run == RebindFile ? 0 : 1;
-            HitsRun passRun(suite, ui);
-            double best = 1e9;
+            Suite passSuite = suite;
+            passSuite.DirectionOption = pass.otherOption ? 0 : 1;
+            passSuite.Ge550Control = pass.ge550;
+            double wall = 1e9, processor = 1e9;
             for (int i = 0; i < 3; ++i) {
+                HitsRun passRun(passSuite, ui);
                 std::filesystem::copy_file(master, drawing,
                                            std::filesystem::copy_options::overwrite_existing);
-                const auto start = Clock::now();
-                const Status done = pass.run(passRun, drawing);
-                best = std::min(best, Seconds(start));
+                if (pass.run == WholeSequence)
+                    std::filesystem::copy_file(master, main,
+                                               std::filesystem::copy_options::overwrite_existing);
+                const Stopwatch watch;
+                const PassStatus done = pass.run(passRun, drawing);
+                wall = std::min(wall, watch.Wall());
+                processor = std::min(processor, watch.Processor());
                 if (!done) {
                     std::fprintf(stderr, "%s failed: %s\n", pass.name, done.Cause.c_str());
                     status = 1;
                 }
             }
-            const double ratio = best / copySeconds;
-            std::printf("  %-28s %.3f s  pass/copy %.2f%s\n", pass.name, best, ratio,
-                        ratio > 3 ? "  (above 3)" : "");
+            const double ratio = wall / copyWall;
+            const double processorRatio = processor / copyProcessor;
+            char goal[40] = "";
+            if (pass.goal > 0)
+                std::snprintf(goal, sizeof goal, "  goal %.0fx%s", pass.goal,
+                              std::min(ratio, processorRatio) > pass.goal ? " (above)" : "");
+            std::printf("  %-26s %.4f s %6.2f x copy | processor %.4f s %6.2f x copy%s\n",
+                        pass.name, wall, ratio, processor, processorRatio, goal);
         }
         if (count != records) peakSmall = PeakKilobytes();
     }
+    std::printf("peak memory: %ld kB after %ld records, %ld kB after %ld\n", peakSmall, small,
+                PeakKilobytes(), records);
     if (AssociativeBench(dir, ui) != 0) {
         std::fprintf(stderr, "associative tooling bench failed\n");
         status = 1;
     }
-    std::printf("peak memory: %ld kB after a tenth of the records, %ld kB after all\n", peakSmall,
-                PeakKilobytes());
 
     // D shapes alone: ProcessShapes against a plain copy of what it writes.
     if (status == 0 && GenerateDShapes(master, records, run.Bind)) {
@@ -359,7 +497,7 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(master, drawing,
                                        std::filesystem::copy_options::overwrite_existing);
             const auto start = Clock::now();
-            const Status done = ProcessShapes(run, drawing);
+            const PassStatus done = ProcessShapes(run, drawing);
             best = std::min(best, Seconds(start));
             if (!done) {
                 std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Cause.c_str());

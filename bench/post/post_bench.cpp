@@ -1,6 +1,8 @@
 // Posts a drawing of 100,000 punch hits through the sample punching machine's post definition:
-// both passes, to files in a temporary folder. Prints the time per hit and per written word,
-// and the peak memory after a tenth and after all of the hits.
+// both passes, to files in a temporary folder. Counts the NC words the program really holds
+// and prints the interpretation time per word over both passes, against a baseline that writes
+// the same lines directly; then the peak memory after a tenth and after all of the hits.
+//   post_bench [hits]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "program/post/post_abort.h"
 #include "program/post/post_language.h"
@@ -30,6 +33,18 @@ private:
     std::ofstream out_;
 };
 
+// NC words of a line: an address letter and the number that follows it ("N10", "X-12.5").
+long CountWords(const std::string& line) {
+    long words = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const char c = line[i], next = line[i + 1];
+        if (c >= 'A' && c <= 'Z' &&
+            ((next >= '0' && next <= '9') || next == '-' || next == '+' || next == '.'))
+            ++words;
+    }
+    return words;
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -40,6 +55,10 @@ long PeakKilobytes() {
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::atol(argv[1]) : 100000;
+    if (hits < 1) {
+        std::fprintf(stderr, "usage: post_bench [hits, at least 1]\n");
+        return 2;
+    }
     const std::string stem = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/PUNCH1.";
     const auto dir = std::filesystem::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -94,11 +113,35 @@ int main(int argc, char** argv) {
         const auto t2 = std::chrono::steady_clock::now();
         const double pass1 = std::chrono::duration<double, std::micro>(t1 - t0).count();
         const double pass2 = std::chrono::duration<double, std::micro>(t2 - t1).count();
-        // Words per hit: the block number, X and Y (the tool and angle only at the first hit).
-        const double wordsWritten = 3.0 * static_cast<double>(hits);
-        std::printf("hits: %ld, NC lines: %ld\n", hits, written);
-        std::printf("first pass:  %.3f us per hit, %.3f us per word\n", pass1 / hits, pass1 / wordsWritten);
-        std::printf("second pass: %.3f us per hit\n", pass2 / hits);
+
+        // The words the program holds, and the same lines written directly.
+        std::vector<std::string> lines;
+        long wordCount = 0;
+        {
+            std::ifstream in(second, std::ios::binary);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                wordCount += CountWords(line);
+                lines.push_back(std::move(line));
+            }
+        }
+        const auto b0 = std::chrono::steady_clock::now();
+        {
+            FileOutput out((dir / "Direct.prg").string());
+            for (const std::string& line : lines) out.WriteLine(OutputChannel::Program, line);
+        }
+        const double baseline = std::chrono::duration<double, std::micro>(
+                                    std::chrono::steady_clock::now() - b0).count();
+        const double perWord = wordCount > 0 ? 1.0 / static_cast<double>(wordCount) : 0.0;
+        std::printf("hits: %ld, NC lines: %ld, NC words: %ld (%.2f a hit)\n", hits, written,
+                    wordCount, static_cast<double>(wordCount) / static_cast<double>(hits));
+        std::printf("first pass:  %.3f s, %.3f us per hit\n", pass1 / 1e6, pass1 / hits);
+        std::printf("second pass: %.3f s, %.3f us per hit\n", pass2 / 1e6, pass2 / hits);
+        std::printf("both passes: %.3f us per word; the same lines written directly: %.3f us per "
+                    "word; interpretation: %.3f us per word (%.1f x the direct writing)\n",
+                    (pass1 + pass2) * perWord, baseline * perWord,
+                    (pass1 + pass2 - baseline) * perWord,
+                    baseline > 0 ? (pass1 + pass2) / baseline : 0.0);
         std::printf("peak memory: %ld kB after %ld hits, %ld kB after all\n", peakAtTenth, hits / 10, PeakKilobytes());
     } catch (const PostAborted& stop) {
         std::fprintf(stderr, "post stopped: %s\n", stop.what());

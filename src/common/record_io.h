@@ -34,7 +34,8 @@ inline void StoreLittle(char* at, U v) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(at, &v, sizeof v);
     } else {
-        for (std::size_t i = 0; i < sizeof(U); ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
 }
 

@@ -66,7 +66,8 @@ public:
         if (!IsZero(v)) text_ << ' ' << name << '=' << Number(v);
     }
     void At(const std::string& name, const Point& p) {
-        if (!IsZero(p.X) || !IsZero(p.Y)) text_ << ' ' << name << '=' << Number(p.X) << ',' << Number(p.Y);
+        if (!IsZero(p.X) || !IsZero(p.Y))
+            text_ << ' ' << name << '=' << Number(p.X) << ',' << Number(p.Y);
     }
     void Text(const char* name, const std::string& v, std::size_t width) {
         if (v != std::string(width, ' ')) text_ << ' ' << name << '=' << Shown(v);
@@ -100,7 +101,8 @@ std::string DumpRecord(std::int32_t number, const DrawingEntity& e) {
     Line line;
     for (int i = 1; i <= 6; ++i) line.At("Points(" + std::to_string(i) + ")", e.Points(i));
     for (int i = 1; i <= 20; ++i) line.Float("Params(" + std::to_string(i) + ")", e.Params(i));
-    for (int i = 1; i <= 8; ++i) line.Int(("Counts(" + std::to_string(i) + ")").c_str(), e.Counts(i));
+    for (int i = 1; i <= 8; ++i)
+        line.Int(("Counts(" + std::to_string(i) + ")").c_str(), e.Counts(i));
     line.Int("SpareLongs(1)", e.SpareLongs(1));
     line.Int("SpareLongs(2)", e.SpareLongs(2));
     line.Int("Spare", e.Spare);
@@ -193,7 +195,7 @@ std::vector<Family> Families() {
         arcPattern.Params(12) = 10;
         arcPattern.Counts(1) = 16;
         f.entities.push_back(arcPattern);
-        f.entities.push_back(MakeArc(kCodeArcPattern, 50, 50, 20, 300, -200, MakeTool("P", 0, 0, 2)));
+        f.entities.push_back(MakeArc(kCodeArcPattern, 50, 50, 20, 300, -200, head));
         families.push_back(f);
     }
     {
@@ -259,7 +261,8 @@ std::vector<Family> Families() {
         arc.Params(9) = 6;
         arc.EndAction = {kActionDwell, 1.5f};
         f.entities.push_back(Lined(arc, {1, 8, 270, 0}, {-3, 4, 0, 0}));
-        DrawingEntity clockwise = MakeArc(kCodeArcProfile, 1800.125f, 1100.875f, 45.5f, 300, -240, head);
+        DrawingEntity clockwise =
+            MakeArc(kCodeArcProfile, 1800.125f, 1100.875f, 45.5f, 300, -240, head);
         clockwise.Side = -1;
         f.entities.push_back(Lined(clockwise, {2, 6, 0, 0}, {1, 3, 45, 0}));
         f.entities.push_back(MakeLine(kCodeLineProfile, 0, 1000, 0, 0, head));  // no lead
@@ -271,7 +274,8 @@ std::vector<Family> Families() {
         f.entities.push_back(MakeGrid(100, 100, 5, 4, 20, 30, 0, false, square8));
         f.entities.push_back(MakeGrid(1200.5f, 300.25f, 7, 3, 12.5f, 40, 30, true, rect));
         f.entities.push_back(MakeGrid(50, 900, 1, 6, 10, 15, 90, true, round6));
-        f.entities.push_back(MakeGrid(2000, 50, 9, 1, 33.3333f, 10, 225, true, Turned(obroundTool)));
+        f.entities.push_back(
+            MakeGrid(2000, 50, 9, 1, 33.3333f, 10, 225, true, Turned(obroundTool)));
         f.entities.push_back(MakeGrid(10, 10, 3, 3, 10, 10, 0, true));  // no tool
         families.push_back(f);
     }
@@ -345,8 +349,8 @@ std::vector<Family> Families() {
         radRect.Side = -1;
         f.entities.push_back(radRect);
         for (std::int16_t mirror : {-1, 0, 1, 2, 3, 4}) {
-            DrawingEntity rectangle =
-                MakeAt(kCodeRectangle, 100.0f + 150.0f * static_cast<float>(mirror + 1), 1100, rect);
+            const float x = 100.0f + 150.0f * static_cast<float>(mirror + 1);
+            DrawingEntity rectangle = MakeAt(kCodeRectangle, x, 1100, rect);
             rectangle.Params(1) = 120;
             rectangle.Params(2) = 45.5f;
             rectangle.Params(10) = 15.0f * static_cast<float>(mirror + 1);
@@ -498,7 +502,8 @@ protected:
             passRun.Bind = run.Bind;
             const std::string path = Saved(family, "Progsplt.drw");
             const PassStatus status = step.pass(passRun, path);
-            out += std::string("== ") + step.name + (status ? "" : " failed: " + status.Cause) + "\n";
+            out += std::string("== ") + step.name +
+                   (status ? "" : " failed: " + status.Cause) + "\n";
             out += DumpFile(path) + Warnings(passRun);
         }
         {
@@ -522,9 +527,8 @@ protected:
             const bool done = RunBreakdownPasses(passRun);
             out += std::string("== breakdown passes (GE550)") + (done ? "" : " failed") + "\n";
             out += DumpFile(path) + Warnings(passRun);
-            out += "Progmain.drw as Progsplt.drw: " +
-                   std::string(ReadFileBytes(dir / "Progmain.drw") == ReadFileBytes(path) ? "yes" : "no") +
-                   "\n";
+            const bool same = ReadFileBytes(dir / "Progmain.drw") == ReadFileBytes(path);
+            out += std::string("Progmain.drw as Progsplt.drw: ") + (same ? "yes" : "no") + "\n";
         }
         return out;
     }
