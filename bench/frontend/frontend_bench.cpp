@@ -126,11 +126,21 @@ int main(int argc, char** argv) {
     }
     const auto dir =
         std::filesystem::temp_directory_path() / ("frontend_bench_" + std::to_string(::getpid()));
-    // The sample installation as scripts/install-sample makes it, without the built programs.
+    // The sample installation as scripts/install-sample makes it, with a stand-in for the
+    // built programs (the script wants a bin folder holding one of them).
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    std::FILE* program = std::fopen((bin / "Tarniprg").c_str(), "w");
+    bool standIn = program != nullptr;
+    if (program) {
+        standIn = std::fputs("#!/bin/sh\nexit 0\n", program) >= 0;
+        standIn = std::fclose(program) == 0 && standIn;
+    }
+    if (standIn) std::filesystem::permissions(bin / "Tarniprg", std::filesystem::perms::owner_all);
     const std::string install = std::string("'") + TARNIVEX_SOURCE_DIR +
                                 "/scripts/install-sample' '" + dir.string() + "' '" +
-                                (dir / "no-programs").string() + "' > /dev/null";
-    if (std::system(install.c_str()) != 0) {
+                                bin.string() + "' > /dev/null";
+    if (!standIn || std::system(install.c_str()) != 0) {
         std::fprintf(stderr, "the sample installation could not be made in %s\n", dir.c_str());
         std::filesystem::remove_all(dir);
         return 1;
