@@ -2,7 +2,10 @@
 // holds what working drawings hold, each against a plain copy of the same file in the same run
 // (best of three, in wall-clock time and in the processor time the process used, which a
 // machine busy with other work disturbs less). Goals: within 2x the copy for a pass that only passes records through on this
-// drawing, within 3x for one that binds or splits them. Then the peak memory after a drawing of
+// drawing, within 3x for one that binds or splits them. A second baseline, the same copy made
+// as every rewrite of the suite is made (a temporary synced to disk, then renamed over the old
+// file, which is freed), shows what of a pass is the price of never leaving half a file. Then
+// the peak memory after a drawing of
 // a tenth the size and after the whole one, which must not grow with the drawing.
 //   hits_bench [records]          (100,000 unless given; the tenth is run first)
 // Build without sanitizers (Release) for meaningful times.
@@ -21,6 +24,7 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
@@ -267,6 +271,12 @@ bool PlainCopy(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// The same copy as the passes replace a drawing: through an atomic file.
+bool AtomicCopy(const std::string& from, const std::string& to) {
+    AtomicFile out;
+    return out.Open(to) && out.CopyFrom(from) && out.Commit();
+}
+
 // Wall-clock and processor seconds since a start.
 struct Stopwatch {
     Clock::time_point wall = Clock::now();
@@ -448,9 +458,18 @@ int main(int argc, char** argv) {
             copyWall = std::min(copyWall, watch.Wall());
             copyProcessor = std::min(copyProcessor, watch.Processor());
         }
-        std::printf("%ld records (%.1f MB): plain copy %.4f s wall, %.4f s processor\n", count,
-                    static_cast<double>(count) * DrawingEntity::kSize / 1e6, copyWall,
-                    copyProcessor);
+        double atomicWall = 1e9, atomicProcessor = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const Stopwatch watch;
+            if (!AtomicCopy(master, copy)) status = 1;
+            atomicWall = std::min(atomicWall, watch.Wall());
+            atomicProcessor = std::min(atomicProcessor, watch.Processor());
+        }
+        std::printf("%ld records (%.1f MB): plain copy %.4f s wall, %.4f s processor; atomic copy "
+                    "%.4f s wall (%.2f x), %.4f s processor (%.2f x)\n",
+                    count, static_cast<double>(count) * DrawingEntity::kSize / 1e6, copyWall,
+                    copyProcessor, atomicWall, atomicWall / copyWall, atomicProcessor,
+                    atomicProcessor / copyProcessor);
         for (const Pass& pass : passes) {
             Suite passSuite = suite;
             passSuite.DirectionOption = pass.otherOption ? 0 : 1;
@@ -478,8 +497,10 @@ int main(int argc, char** argv) {
             if (pass.goal > 0)
                 std::snprintf(goal, sizeof goal, "  goal %.0fx%s", pass.goal,
                               std::min(ratio, processorRatio) > pass.goal ? " (above)" : "");
-            std::printf("  %-26s %.4f s %6.2f x copy | processor %.4f s %6.2f x copy%s\n",
-                        pass.name, wall, ratio, processor, processorRatio, goal);
+            std::printf("  %-26s %.4f s %6.2f x copy (%5.2f x atomic) | processor %.4f s %6.2f x "
+                        "copy (%5.2f x atomic)%s\n",
+                        pass.name, wall, ratio, wall / atomicWall, processor, processorRatio,
+                        processor / atomicProcessor, goal);
         }
         if (count != records) peakSmall = PeakKilobytes();
     }
