@@ -206,9 +206,153 @@ bool Generate(const std::string& path, long records, const BindContext& bind) {
     return file.Close();
 }
 
+// The working-drawing mixes of one shape family each, the way ProcessShapes meets them: one
+// entity of a cycle per record, spread over the sheet.
+using ShapeMaker = void (*)(long n, DrawingEntity& e);
+
+void PlaceShape(long n, std::int16_t code, float p1, float p2, DrawingEntity& e) {
+    ClearEntity(e);
+    e.EntityCode = code;
+    e.Points(4) = {10.0f + static_cast<float>((n * 37) % 2400),
+                   10.0f + static_cast<float>((n * 53) % 1200)};
+    e.Params(1) = p1;
+    e.Params(2) = p2;
+}
+
 // Single-D and double-D shapes, cut (some with leads) and nibbled (inside, outside, or one hit
-// of a D punch), the way ProcessShapes meets them.
-bool GenerateDShapes(const std::string& path, long records, const BindContext& bind) {
+// of a D punch).
+void MakeDShape(long n, DrawingEntity& e) {
+    const bool single = n % 2 == 0;
+    PlaceShape(n, single ? kCodeSingleD : kCodeDoubleD, 20, single ? 30 : 24, e);
+    e.Params(3) = 2;
+    e.Params(10) = static_cast<float>(n % 360);
+    switch (n / 2 % 4) {
+    case 0:
+        e.Tool = Tool("P", 10, 10, 1);
+        e.Side = 1;
+        break;
+    case 1:
+        e.Tool = Tool("P", 10, 10, 1);
+        e.Side = -1;
+        e.LeadIn = {1, 5, 90, 0};
+        e.LeadOut = {1, 5, 0, 0};
+        break;
+    case 2:
+        e.Tool = Tool("A", 10, 10, 10);
+        e.Side = n % 3 == 0 ? 1 : -1;
+        break;
+    default:
+        e.Tool = Tool(single ? "G" : "H", 10, 10, 10);
+        e.Side = -1;
+        break;
+    }
+}
+
+// Rectangles of every worker in turn: profiled without a tool, cut from a lead at a cutting
+// head, the area punched out, nibbled inside (square, turned, two tools, round, round with a
+// second tool) and outside (one tool, turned, two tools).
+void MakeRectangle(long n, DrawingEntity& e) {
+    PlaceShape(n, kCodeRectangle, 120, 45, e);
+    e.Params(10) = n % 2 == 0 ? 0 : 90;
+    e.Counts(2) = -1;
+    const StationRecord square = Tool("B", 10, 10, 15);
+    const StationRecord round = Tool("A", 10, 10, 15);
+    const StationRecord oblong = Tool("C", 20, 5, 15);
+    const StationRecord turnable = Tool("B", 10, 10, 25);
+    switch (n % 11) {
+    case 0:  // no tool: profiled
+        e.Side = 1;
+        break;
+    case 1:
+        e.Tool = Tool("P", 0, 0, 2);
+        e.Side = -1;
+        e.LeadIn = {1, 5, 90, 0};
+        e.LeadOut = {1, 3, 0, 0};
+        break;
+    case 2:
+        e.Tool = square;
+        e.Side = -1;
+        e.Counts(1) = 1;  // the area punched out
+        break;
+    case 3:
+        e.Tool = square;
+        e.Side = -1;
+        break;
+    case 4:
+        e.Tool = turnable;
+        e.Side = -1;
+        break;
+    case 5:
+        e.Tool = square;
+        e.Tool2 = oblong;
+        e.Side = -1;
+        break;
+    case 6:
+        e.Tool = round;
+        e.Side = -1;
+        break;
+    case 7:
+        e.Tool = square;
+        e.Tool2 = round;
+        e.Side = -1;
+        break;
+    case 8:
+        e.Tool = square;
+        e.Side = 1;
+        break;
+    case 9:
+        e.Tool = turnable;
+        e.Side = 1;
+        break;
+    default:
+        e.Tool = square;
+        e.Tool2 = oblong;
+        e.Side = 1;
+        break;
+    }
+}
+
+// Obrounds: profiled without a tool, cut paths with leads, nibbled rings outside and inside,
+// one "F" punch, an axis stroke of an "F" tool, a ring with its centre stroke.
+void MakeObround(long n, DrawingEntity& e) {
+    PlaceShape(n, kCodeObround, 60, 20, e);
+    e.Params(3) = 2;
+    e.Params(10) = static_cast<float>((n % 4) * 90);
+    switch (n % 7) {
+    case 0:
+        e.Side = 1;
+        break;
+    case 1:
+        e.Tool = Tool("P", 0, 0, 2);
+        e.Side = -1;
+        e.LeadIn = {1, 5, 90, 0};
+        e.LeadOut = {1, 3, 0, 0};
+        break;
+    case 2:
+        e.Tool = Tool("A", 6, 6, 15);
+        e.Side = 1;
+        break;
+    case 3:
+        e.Tool = Tool("A", 6, 6, 15);
+        e.Side = -1;
+        break;
+    case 4:
+        e.Tool = Tool("F", 60, 20, 15);
+        e.Side = -1;
+        break;
+    case 5:
+        e.Tool = Tool("F", 40, 20, 15);
+        e.Side = -1;
+        break;
+    default:
+        e.Tool = Tool("A", 8, 8, 15);  // between a third and a half of the width
+        e.Side = -1;
+        break;
+    }
+}
+
+bool GenerateShapes(const std::string& path, long records, const BindContext& bind,
+                    ShapeMaker make) {
     DrawingFile file;
     if (!file.Open(path, DrawingFile::Mode::Create)) return false;
     DrawingHeader header;
@@ -216,44 +360,17 @@ bool GenerateDShapes(const std::string& path, long records, const BindContext& b
     header.Tag = kHeaderCurrentForm;
     header.EndsInside = bind.DirectionOption;
     header.RecordCount = static_cast<std::int32_t>(records);
+    header.Params(kHeaderSheetX) = 2500;
+    header.Params(kHeaderSheetY) = 1250;
     if (!file.Write(1, header)) return false;
     DrawingEntity e;
     for (long n = 2; n <= records; ++n) {
-        ClearEntity(e);
-        const float x = static_cast<float>(n % 1000), y = static_cast<float>(n / 1000);
-        const bool single = n % 2 == 0;
-        e.EntityCode = single ? kCodeSingleD : kCodeDoubleD;
-        e.Points(4) = {x, y};
-        e.Params(1) = 20;
-        e.Params(2) = single ? 30 : 24;
-        e.Params(3) = 2;
-        e.Params(10) = static_cast<float>(n % 360);
-        switch (n / 2 % 4) {
-        case 0:
-            e.Tool = Tool("P", 10, 10, 1);
-            e.Side = 1;
-            break;
-        case 1:
-            e.Tool = Tool("P", 10, 10, 1);
-            e.Side = -1;
-            e.LeadIn = {1, 5, 90, 0};
-            e.LeadOut = {1, 5, 0, 0};
-            break;
-        case 2:
-            e.Tool = Tool("A", 10, 10, 10);
-            e.Side = n % 3 == 0 ? 1 : -1;
-            break;
-        default:
-            e.Tool = Tool(single ? "G" : "H", 10, 10, 10);
-            e.Side = -1;
-            break;
-        }
+        make(n, e);
         BindEntity(e, bind);
         if (!file.Write(static_cast<std::int32_t>(n), e)) return false;
     }
     return file.Close();
 }
-
 
 // A plain copy: the file's bytes read and written in large blocks.
 bool PlainCopy(const std::string& from, const std::string& to) {
@@ -511,34 +628,52 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    // D shapes alone: ProcessShapes against a plain copy of what it writes.
-    if (status == 0 && GenerateDShapes(master, records, run.Bind)) {
-        double best = 1e9;
+    // Each shape family alone: ProcessShapes against a plain copy of the file it wrote.
+    const struct {
+        const char* name;
+        ShapeMaker make;
+    } mixes[] = {
+        {"D shapes", MakeDShape},
+        {"rectangles (every worker)", MakeRectangle},
+        {"obrounds", MakeObround},
+    };
+    for (const auto& mix : mixes) {
+        if (!GenerateShapes(master, records, run.Bind, mix.make)) {
+            std::fprintf(stderr, "cannot write %s\n", master.c_str());
+            status = 1;
+            break;
+        }
+        double wall = 1e9, processor = 1e9;
+        std::size_t warnings = 0;
         for (int i = 0; i < 3; ++i) {
+            HitsRun passRun(suite, ui);
             std::filesystem::copy_file(master, drawing,
                                        std::filesystem::copy_options::overwrite_existing);
-            const auto start = Clock::now();
-            const PassStatus done = ProcessShapes(run, drawing);
-            best = std::min(best, Seconds(start));
+            const Stopwatch watch;
+            const PassStatus done = ProcessShapes(passRun, drawing);
+            wall = std::min(wall, watch.Wall());
+            processor = std::min(processor, watch.Processor());
+            warnings = passRun.Warnings.size();
             if (!done) {
                 std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Cause.c_str());
                 status = 1;
             }
         }
-        double copySeconds = 1e9;
+        double copyWall = 1e9, copyProcessor = 1e9;
         for (int i = 0; i < 3; ++i) {
-            const auto start = Clock::now();
+            const Stopwatch watch;
             if (!PlainCopy(drawing, copy)) status = 1;
-            copySeconds = std::min(copySeconds, Seconds(start));
+            copyWall = std::min(copyWall, watch.Wall());
+            copyProcessor = std::min(copyProcessor, watch.Processor());
         }
-        const double ratio = best / copySeconds;
-        std::printf("%ld D shapes: output %.1f MB, plain copy %.3f s, ProcessShapes %.3f s, "
-                    "pass/copy %.2f%s\n",
-                    records, static_cast<double>(std::filesystem::file_size(drawing)) / 1e6,
-                    copySeconds, best, ratio, ratio > 3 ? "  (above 3)" : "");
-    } else if (status == 0) {
-        std::fprintf(stderr, "cannot write %s\n", master.c_str());
-        status = 1;
+        const double ratio = wall / copyWall;
+        const double processorRatio = processor / copyProcessor;
+        std::printf("%ld %s -> %.1f MB, %zu warnings: ProcessShapes %.4f s %6.2f x copy | "
+                    "processor %.4f s %6.2f x copy  goal 3x%s\n",
+                    records - 1, mix.name,
+                    static_cast<double>(std::filesystem::file_size(drawing)) / 1e6, warnings,
+                    wall, ratio, processor, processorRatio,
+                    std::min(ratio, processorRatio) > 3 ? " (above)" : "");
     }
     std::filesystem::remove_all(dir);
     return status;
