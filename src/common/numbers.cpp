@@ -143,7 +143,12 @@ double RoundHalfEven(double value, int decimals) {
             const double frac = scaled - whole;
             const double margin = 1e-9 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
             if (std::fabs(frac - 0.5) > margin) {
-                const double r = std::nearbyint(scaled) / scale;
+                // Adding and taking away 2^52 leaves the nearest whole number (ties to even,
+                // as nearbyint gives) without a library call: |scaled| is below 2^52.
+                constexpr double kTwoToThe52 = 4503599627370496.0;
+                const double nearest = scaled >= 0 ? (scaled + kTwoToThe52) - kTwoToThe52
+                                                   : (scaled - kTwoToThe52) + kTwoToThe52;
+                const double r = nearest / scale;
                 return r == 0.0 ? 0.0 : r;  // no negative zero
             }
         }
