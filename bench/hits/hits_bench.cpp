@@ -476,7 +476,7 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
                 DrawingEntity u = e;
                 u.Tool.Station.TypeNumber = option;
                 if (!SaveDrawing(FindLibraryShape(suite, u, kRequestOptionDrawing, "Steel", "Lib"),
-                                 tooling, error))
+                                 tooling))
                     return 1;
             }
         }
@@ -490,10 +490,10 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
     for (int i = 0; i < 3; ++i) {
         std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
         const auto start = Clock::now();
-        const PassStatus done = ProcessAssociativeTooling(run, path);
+        const Status done = ProcessAssociativeTooling(run, path);
         best = std::min(best, Seconds(start));
         if (!done) {
-            std::fprintf(stderr, "ProcessAssociativeTooling failed: %s\n", done.Cause.c_str());
+            std::fprintf(stderr, "ProcessAssociativeTooling failed: %s\n", done.Text().c_str());
             return 1;
         }
     }
@@ -512,8 +512,8 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
 }
 
 
-PassStatus WholeSequence(HitsRun& run, const std::string&) {
-    return RunBreakdownPasses(run) ? PassStatus::Success() : PassStatus::Failure("aborted");
+Status WholeSequence(HitsRun& run, const std::string&) {
+    return RunBreakdownPasses(run);
 }
 
 }  // namespace
@@ -544,7 +544,7 @@ int main(int argc, char** argv) {
 
     struct Pass {
         const char* name;
-        PassStatus (*run)(HitsRun&, const std::string&);
+        Status (*run)(HitsRun&, const std::string&);
         double goal;            // times the plain copy; 0: no goal of its own
         bool otherOption;       // recorded under the other direction option
         bool ge550;             // a GE550 control
@@ -600,11 +600,11 @@ int main(int argc, char** argv) {
                     std::filesystem::copy_file(master, main,
                                                std::filesystem::copy_options::overwrite_existing);
                 const Stopwatch watch;
-                const PassStatus done = pass.run(passRun, drawing);
+                const Status done = pass.run(passRun, drawing);
                 wall = std::min(wall, watch.Wall());
                 processor = std::min(processor, watch.Processor());
                 if (!done) {
-                    std::fprintf(stderr, "%s failed: %s\n", pass.name, done.Cause.c_str());
+                    std::fprintf(stderr, "%s failed: %s\n", pass.name, done.Text().c_str());
                     status = 1;
                 }
             }
@@ -650,12 +650,12 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(master, drawing,
                                        std::filesystem::copy_options::overwrite_existing);
             const Stopwatch watch;
-            const PassStatus done = ProcessShapes(passRun, drawing);
+            const Status done = ProcessShapes(passRun, drawing);
             wall = std::min(wall, watch.Wall());
             processor = std::min(processor, watch.Processor());
             warnings = passRun.Warnings.size();
             if (!done) {
-                std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Cause.c_str());
+                std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Text().c_str());
                 status = 1;
             }
         }

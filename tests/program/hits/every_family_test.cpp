@@ -484,7 +484,7 @@ protected:
     }
 
     std::string RunAll(const Family& family) {
-        using Pass = PassStatus (*)(HitsRun&, const std::string&);
+        using Pass = Status (*)(HitsRun&, const std::string&);
         struct Step {
             const char* name;
             Pass pass;
@@ -501,9 +501,9 @@ protected:
             HitsRun passRun(suite, ui);
             passRun.Bind = run.Bind;
             const std::string path = Saved(family, "Progsplt.drw");
-            const PassStatus status = step.pass(passRun, path);
+            const Status status = step.pass(passRun, path);
             out += std::string("== ") + step.name +
-                   (status ? "" : " failed: " + status.Cause) + "\n";
+                   (status ? "" : " failed: " + status.Text()) + "\n";
             out += DumpFile(path) + Warnings(passRun);
         }
         {
@@ -513,9 +513,9 @@ protected:
             HitsRun passRun(other, ui);
             passRun.Bind.NibbleIncrement = run.Bind.NibbleIncrement;
             const std::string path = Saved(family, "Progsplt.drw");
-            const PassStatus status = RebindFile(passRun, path);
+            const Status status = RebindFile(passRun, path);
             out += std::string("== RebindFile (other option)") +
-                   (status ? "" : " failed: " + status.Cause) + "\n" + DumpFile(path);
+                   (status ? "" : " failed: " + status.Text()) + "\n" + DumpFile(path);
         }
         {
             Suite ge550 = suite;
@@ -524,7 +524,7 @@ protected:
             passRun.Bind = run.Bind;
             Saved(family, "Progmain.drw");
             const std::string path = Saved(family, "Progsplt.drw");
-            const bool done = RunBreakdownPasses(passRun);
+            const bool done = static_cast<bool>(RunBreakdownPasses(passRun));
             out += std::string("== breakdown passes (GE550)") + (done ? "" : " failed") + "\n";
             out += DumpFile(path) + Warnings(passRun);
             const bool same = ReadFileBytes(dir / "Progmain.drw") == ReadFileBytes(path);
