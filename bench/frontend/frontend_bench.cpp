@@ -55,10 +55,9 @@ int RunFrontEnd(const std::string& programDirectory) {
     suite.StartDirectory = programDirectory;
     tarnivex::FrontEnd window(suite, ui);
     ui.SetParent(&window);
-    const tarnivex::StartupStatus status = window.Form_Load();
+    const tarnivex::Status status = window.Form_Load();
     if (!status) {
-        std::fprintf(stderr, "start-up failed: %s: %s\n", status.File.c_str(),
-                     status.Cause.c_str());
+        std::fprintf(stderr, "start-up failed: %s\n", status.Text().c_str());
         return 1;
     }
     window.show();
