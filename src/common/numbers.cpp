@@ -60,28 +60,38 @@ double LeadingNumber(const std::string& text) {
     return std::isfinite(v) ? v : 0.0;
 }
 
-double RoundHalfEven(double value, int decimals) {
-    if (!std::isfinite(value) || value == 0.0) return value;
-    // Fast path: when the scaled value is clearly away from a half, its nearest whole number is
-    // the one the decimal text would give, and whole / 10^n is correctly rounded just as the
-    // text read back would be.
-    if (decimals >= 0 && decimals <= 15) {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double scale = kPowers[decimals];
-        const double scaled = value * scale;
-        if (std::fabs(scaled) < 1e15) {
-            const double whole = std::floor(scaled);
-            const double frac = scaled - whole;
-            const double margin = 1e-9 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
-            if (std::fabs(frac - 0.5) > margin) {
-                const double r = std::nearbyint(scaled) / scale;
-                return r == 0.0 ? 0.0 : r;  // no negative zero
-            }
-        }
+namespace {
+
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Below this, in units of the last kept place, two decimals with one more place than kept lie
+// further apart than a double's neighbours do, so the shortest text of a double is known from
+// the double alone.
+constexpr double kExactScaledLimit = 1e14;
+
+// Rounds as the shortest decimal text of the double would round, without making the text. The
+// text ends in an exact half ("...5" one place past the kept ones) only when that half, read as
+// a double, is this very double; otherwise the text lies on the same side of the half as the
+// double does.
+double RoundOnTheDecimalHalf(double value, double scale, double scaled) {
+    double whole = std::floor(scaled);
+    // The product may have been rounded up onto a whole number that it does not reach.
+    if (scaled == whole && std::fma(value, scale, -scaled) < 0) whole -= 1;
+    // (whole + 1/2) / 10^n, correctly rounded, as reading its text gives it.
+    const double half = (2 * whole + 1) / (2 * scale);
+    if (value == half) {
+        if (std::fmod(whole, 2.0) != 0) whole += 1;
+    } else if (value > half) {
+        whole += 1;
     }
-    // Work on the shortest decimal text that reads back as this double, so a value is judged by
-    // the decimals it was typed with: 0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2.
+    // The text's rounding reads back "-0" for a negative value that rounds to nothing.
+    if (whole == 0) return value < 0 ? -0.0 : 0.0;
+    return whole / scale;
+}
+
+// The same on the text itself, for magnitudes beyond the exact decision's reach.
+double RoundOnTheDecimalText(double value, int decimals) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     const std::string text(buf, res.ptr);
@@ -115,6 +125,37 @@ double RoundHalfEven(double value, int decimals) {
     }
     const std::string out = (negative ? "-" : "") + kept + "e" + std::to_string(-decimals);
     return std::strtod(out.c_str(), nullptr);
+}
+
+}  // namespace
+
+double RoundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value) || value == 0.0) return value;
+    // A value is judged by the shortest decimal text that reads back as it, the decimals it was
+    // typed with: 0.125 -> 0.12, 0.375 -> 0.38, 2.5 -> 2.
+    if (decimals >= 0 && decimals <= 15) {
+        const double scale = kPowers[decimals];
+        const double scaled = value * scale;
+        // Clearly away from a half, the nearest whole number is the one the text would give, and
+        // whole / 10^n is correctly rounded just as the text read back would be.
+        if (std::fabs(scaled) < 1e15) {
+            const double whole = std::floor(scaled);
+            const double frac = scaled - whole;
+            const double margin = 1e-9 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
+            if (std::fabs(frac - 0.5) > margin) {
+                // Adding and taking away 2^52 leaves the nearest whole number (ties to even,
+                // as nearbyint gives) without a library call: |scaled| is below 2^52.
+                constexpr double kTwoToThe52 = 4503599627370496.0;
+                const double nearest = scaled >= 0 ? (scaled + kTwoToThe52) - kTwoToThe52
+                                                   : (scaled - kTwoToThe52) + kTwoToThe52;
+                const double r = nearest / scale;
+                return r == 0.0 ? 0.0 : r;  // no negative zero
+            }
+        }
+        if (std::fabs(scaled) < kExactScaledLimit)
+            return RoundOnTheDecimalHalf(value, scale, scaled);
+    }
+    return RoundOnTheDecimalText(value, decimals);
 }
 
 double NearestWhole(double value) { return RoundHalfEven(value, 0); }

@@ -115,14 +115,13 @@ bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
     if (!file_) return Fail("not open");
     if (number < 1 || number > records_)
         return Fail("is not on the file (" + std::to_string(records_) + " records)", number);
-    std::string bytes(DrawingEntity::kSize, '\0');
     // Switching from writing to reading needs a positioning call in any case.
     const bool inPlace = next_ == number && !lastWasWrite_;
     next_ = 0;
     if ((!inPlace && !SeekRecord(file_, number)) ||
-        std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
-        !EntityFromBytes(bytes, entity))
+        std::fread(record_.data(), 1, record_.size(), file_) != record_.size())
         return Fail("cannot be read", number, std::ferror(file_) ? errno : 0);
+    DecodeEntity(record_.data(), entity);
     next_ = number + 1;
     lastWasWrite_ = false;
     return true;
@@ -132,11 +131,11 @@ bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
     if (!file_) return Fail("not open");
     if (!writable_) return Fail("opened for reading only");
     if (number < 1) return Fail("cannot be written", number);
-    const std::string bytes = EntityBytes(entity);
+    EncodeEntity(entity, record_.data());
     const bool inPlace = next_ == number && lastWasWrite_;
     next_ = 0;
     if ((!inPlace && !SeekRecord(file_, number)) ||
-        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size())
         return Fail("cannot be written", number, errno);
     if (number > records_) records_ = number;
     next_ = number + 1;
@@ -171,9 +170,10 @@ Status SaveDrawing(const std::string& path, const Drawing& drawing) {
     }
     DrawingHeader header = drawing.Header;
     header.RecordCount = static_cast<std::int32_t>(drawing.Entities.size()) + 1;
-    std::string bytes = EntityBytes(header);
-    bytes.reserve(DrawingEntity::kSize * (drawing.Entities.size() + 1));
-    for (const DrawingEntity& e : drawing.Entities) bytes += EntityBytes(e);
+    std::string bytes(DrawingEntity::kSize * (drawing.Entities.size() + 1), '\0');
+    EncodeEntity(header, bytes.data());
+    char* next = bytes.data();
+    for (const DrawingEntity& e : drawing.Entities) EncodeEntity(e, next += DrawingEntity::kSize);
     return ReplaceFile(path, bytes);
 }
 

@@ -4,6 +4,7 @@
 // small tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -73,6 +74,8 @@ private:
     std::int32_t next_ = 0;
     bool lastWasWrite_ = false;
     Status status_;
+    // The one record buffer every read and write goes through.
+    std::array<char, DrawingEntity::kSize> record_{};
 };
 
 // A whole drawing in memory.

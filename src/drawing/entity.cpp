@@ -6,118 +6,158 @@ namespace tarnivex {
 
 namespace {
 
-void WritePoint(RecordWriter& out, const Point& p) {
-    out.Single(p.X);
-    out.Single(p.Y);
+using namespace fieldbytes;
+
+// Offsets of the fields in the 518-byte record (FORMAT.md beside this file).
+namespace at {
+constexpr std::size_t EntityCode = 0, EntityName = 2, Text = 20, Spare = 92, RecordCount = 94,
+                      Tag = 98, Tag2 = 100, Points = 102, Params = 150, Counts = 230,
+                      SpareLongs = 246, Side = 254, EndsInside = 256, Extent1 = 258,
+                      Extent2 = 274, Tool = 290, Tool2 = 389, LeadIn = 488, LeadOut = 500,
+                      EndAction = 512;
+// Within a StationRecord.
+constexpr std::size_t Defined = 0, ShapeCode = 2, Description = 3, Dims = 67, TypeNumber = 83,
+                      TypeClass = 85, AngleOffset = 87, Angle = 91, SettingsIndex = 95;
+// Within an EntityLead.
+constexpr std::size_t Kind = 0, Length = 2, LeadAngle = 6, LeadSpare = 10;
+}  // namespace at
+
+static_assert(at::Text + DrawingEntity::kTextWidth == at::Spare);
+static_assert(at::Params + 20 * 4 == at::Counts && at::Counts + 8 * 2 == at::SpareLongs);
+static_assert(at::Tool2 - at::Tool == StationRecord::kSize);
+static_assert(at::LeadIn - at::Tool2 == StationRecord::kSize);
+static_assert(at::SettingsIndex + 4 == StationRecord::kSize);
+static_assert(at::EndAction + EndAction::kSize == DrawingEntity::kSize);
+
+void EncodePoints(char* p, const Point* points, int count) {
+    for (int i = 0; i < count; ++i, p += 8) {
+        StoreSingle(p, points[i].X);
+        StoreSingle(p + 4, points[i].Y);
+    }
 }
 
-void ReadPoint(RecordReader& in, Point& p) {
-    p.X = in.Single();
-    p.Y = in.Single();
+void DecodePoints(const char* p, Point* points, int count) {
+    for (int i = 0; i < count; ++i, p += 8) {
+        points[i].X = LoadSingle(p);
+        points[i].Y = LoadSingle(p + 4);
+    }
 }
 
-void WriteLead(RecordWriter& out, const EntityLead& lead) {
-    out.Integer(lead.Kind);
-    out.Single(lead.Length);
-    out.Single(lead.Angle);
-    out.Integer(lead.Spare);
+void EncodeLead(char* p, const EntityLead& lead) {
+    StoreInteger(p + at::Kind, lead.Kind);
+    StoreSingle(p + at::Length, lead.Length);
+    StoreSingle(p + at::LeadAngle, lead.Angle);
+    StoreInteger(p + at::LeadSpare, lead.Spare);
 }
 
-void ReadLead(RecordReader& in, EntityLead& lead) {
-    lead.Kind = in.Integer();
-    lead.Length = in.Single();
-    lead.Angle = in.Single();
-    lead.Spare = in.Integer();
+void DecodeLead(const char* p, EntityLead& lead) {
+    lead.Kind = LoadInteger(p + at::Kind);
+    lead.Length = LoadSingle(p + at::Length);
+    lead.Angle = LoadSingle(p + at::LeadAngle);
+    lead.Spare = LoadInteger(p + at::LeadSpare);
 }
 
 }  // namespace
 
+void EncodeStationRecord(const StationRecord& tool, char* p) {
+    StoreInteger(p + at::Defined, tool.Defined);
+    StoreFixedText(p + at::ShapeCode, tool.ShapeCode, StationRecord::kShapeCodeWidth);
+    StoreFixedText(p + at::Description, tool.Description, StationRecord::kDescriptionWidth);
+    for (std::size_t i = 0; i < 4; ++i) StoreSingle(p + at::Dims + 4 * i, tool.Dims.Items[i]);
+    StoreInteger(p + at::TypeNumber, tool.Station.TypeNumber);
+    StoreInteger(p + at::TypeClass, tool.Station.TypeClass);
+    StoreSingle(p + at::AngleOffset, tool.AngleOffset);
+    StoreSingle(p + at::Angle, tool.Angle);
+    StoreLong(p + at::SettingsIndex, tool.SettingsIndex);
+}
+
+void DecodeStationRecord(const char* p, StationRecord& tool) {
+    tool.Defined = LoadInteger(p + at::Defined);
+    tool.ShapeCode.assign(p + at::ShapeCode, StationRecord::kShapeCodeWidth);
+    tool.Description.assign(p + at::Description, StationRecord::kDescriptionWidth);
+    for (std::size_t i = 0; i < 4; ++i) tool.Dims.Items[i] = LoadSingle(p + at::Dims + 4 * i);
+    tool.Station.TypeNumber = LoadInteger(p + at::TypeNumber);
+    tool.Station.TypeClass = LoadInteger(p + at::TypeClass);
+    tool.AngleOffset = LoadSingle(p + at::AngleOffset);
+    tool.Angle = LoadSingle(p + at::Angle);
+    tool.SettingsIndex = LoadLong(p + at::SettingsIndex);
+}
+
+void EncodeEntity(const DrawingEntity& e, char* p) {
+    StoreInteger(p + at::EntityCode, e.EntityCode);
+    StoreFixedText(p + at::EntityName, e.EntityName, DrawingEntity::kNameWidth);
+    StoreFixedText(p + at::Text, e.Text, DrawingEntity::kTextWidth);
+    StoreInteger(p + at::Spare, e.Spare);
+    StoreLong(p + at::RecordCount, e.RecordCount);
+    StoreInteger(p + at::Tag, e.Tag);
+    StoreInteger(p + at::Tag2, e.Tag2);
+    EncodePoints(p + at::Points, e.Points.Items.data(), 6);
+    for (std::size_t i = 0; i < 20; ++i) StoreSingle(p + at::Params + 4 * i, e.Params.Items[i]);
+    for (std::size_t i = 0; i < 8; ++i) StoreInteger(p + at::Counts + 2 * i, e.Counts.Items[i]);
+    StoreLong(p + at::SpareLongs, e.SpareLongs.Items[0]);
+    StoreLong(p + at::SpareLongs + 4, e.SpareLongs.Items[1]);
+    StoreInteger(p + at::Side, e.Side);
+    StoreInteger(p + at::EndsInside, e.EndsInside);
+    EncodePoints(p + at::Extent1, e.Extent1.Items.data(), 2);
+    EncodePoints(p + at::Extent2, e.Extent2.Items.data(), 2);
+    EncodeStationRecord(e.Tool, p + at::Tool);
+    EncodeStationRecord(e.Tool2, p + at::Tool2);
+    EncodeLead(p + at::LeadIn, e.LeadIn);
+    EncodeLead(p + at::LeadOut, e.LeadOut);
+    StoreInteger(p + at::EndAction, e.EndAction.Action);
+    StoreSingle(p + at::EndAction + 2, e.EndAction.Value);
+}
+
+void DecodeEntity(const char* p, DrawingEntity& e) {
+    e.EntityCode = LoadInteger(p + at::EntityCode);
+    e.EntityName.assign(p + at::EntityName, DrawingEntity::kNameWidth);
+    e.Text.assign(p + at::Text, DrawingEntity::kTextWidth);
+    e.Spare = LoadInteger(p + at::Spare);
+    e.RecordCount = LoadLong(p + at::RecordCount);
+    e.Tag = LoadInteger(p + at::Tag);
+    e.Tag2 = LoadInteger(p + at::Tag2);
+    DecodePoints(p + at::Points, e.Points.Items.data(), 6);
+    for (std::size_t i = 0; i < 20; ++i) e.Params.Items[i] = LoadSingle(p + at::Params + 4 * i);
+    for (std::size_t i = 0; i < 8; ++i) e.Counts.Items[i] = LoadInteger(p + at::Counts + 2 * i);
+    e.SpareLongs.Items[0] = LoadLong(p + at::SpareLongs);
+    e.SpareLongs.Items[1] = LoadLong(p + at::SpareLongs + 4);
+    e.Side = LoadInteger(p + at::Side);
+    e.EndsInside = LoadInteger(p + at::EndsInside);
+    DecodePoints(p + at::Extent1, e.Extent1.Items.data(), 2);
+    DecodePoints(p + at::Extent2, e.Extent2.Items.data(), 2);
+    DecodeStationRecord(p + at::Tool, e.Tool);
+    DecodeStationRecord(p + at::Tool2, e.Tool2);
+    DecodeLead(p + at::LeadIn, e.LeadIn);
+    DecodeLead(p + at::LeadOut, e.LeadOut);
+    e.EndAction.Action = LoadInteger(p + at::EndAction);
+    e.EndAction.Value = LoadSingle(p + at::EndAction + 2);
+}
+
 void WriteStationRecord(RecordWriter& out, const StationRecord& tool) {
-    out.Integer(tool.Defined);
-    out.FixedText(tool.ShapeCode, StationRecord::kShapeCodeWidth);
-    out.FixedText(tool.Description, StationRecord::kDescriptionWidth);
-    for (float d : tool.Dims) out.Single(d);
-    out.Integer(tool.Station.TypeNumber);
-    out.Integer(tool.Station.TypeClass);
-    out.Single(tool.AngleOffset);
-    out.Single(tool.Angle);
-    out.Long(tool.SettingsIndex);
+    if (char* p = out.Place(StationRecord::kSize)) EncodeStationRecord(tool, p);
 }
 
 void ReadStationRecord(RecordReader& in, StationRecord& tool) {
-    tool.Defined = in.Integer();
-    tool.ShapeCode = in.FixedText(StationRecord::kShapeCodeWidth);
-    tool.Description = in.FixedText(StationRecord::kDescriptionWidth);
-    for (float& d : tool.Dims) d = in.Single();
-    tool.Station.TypeNumber = in.Integer();
-    tool.Station.TypeClass = in.Integer();
-    tool.AngleOffset = in.Single();
-    tool.Angle = in.Single();
-    tool.SettingsIndex = in.Long();
+    if (const char* p = in.Take(StationRecord::kSize)) DecodeStationRecord(p, tool);
 }
 
-void WriteEntity(RecordWriter& out, const DrawingEntity& e) {
-    out.Integer(e.EntityCode);
-    out.FixedText(e.EntityName, DrawingEntity::kNameWidth);
-    out.FixedText(e.Text, DrawingEntity::kTextWidth);
-    out.Integer(e.Spare);
-    out.Long(e.RecordCount);
-    out.Integer(e.Tag);
-    out.Integer(e.Tag2);
-    for (const Point& p : e.Points) WritePoint(out, p);
-    for (float v : e.Params) out.Single(v);
-    for (std::int16_t c : e.Counts) out.Integer(c);
-    for (std::int32_t l : e.SpareLongs) out.Long(l);
-    out.Integer(e.Side);
-    out.Integer(e.EndsInside);
-    for (const Point& p : e.Extent1) WritePoint(out, p);
-    for (const Point& p : e.Extent2) WritePoint(out, p);
-    WriteStationRecord(out, e.Tool);
-    WriteStationRecord(out, e.Tool2);
-    WriteLead(out, e.LeadIn);
-    WriteLead(out, e.LeadOut);
-    out.Integer(e.EndAction.Action);
-    out.Single(e.EndAction.Value);
+void WriteEntity(RecordWriter& out, const DrawingEntity& entity) {
+    if (char* p = out.Place(DrawingEntity::kSize)) EncodeEntity(entity, p);
 }
 
-void ReadEntity(RecordReader& in, DrawingEntity& e) {
-    e.EntityCode = in.Integer();
-    e.EntityName = in.FixedText(DrawingEntity::kNameWidth);
-    e.Text = in.FixedText(DrawingEntity::kTextWidth);
-    e.Spare = in.Integer();
-    e.RecordCount = in.Long();
-    e.Tag = in.Integer();
-    e.Tag2 = in.Integer();
-    for (Point& p : e.Points) ReadPoint(in, p);
-    for (float& v : e.Params) v = in.Single();
-    for (std::int16_t& c : e.Counts) c = in.Integer();
-    for (std::int32_t& l : e.SpareLongs) l = in.Long();
-    e.Side = in.Integer();
-    e.EndsInside = in.Integer();
-    for (Point& p : e.Extent1) ReadPoint(in, p);
-    for (Point& p : e.Extent2) ReadPoint(in, p);
-    ReadStationRecord(in, e.Tool);
-    ReadStationRecord(in, e.Tool2);
-    ReadLead(in, e.LeadIn);
-    ReadLead(in, e.LeadOut);
-    e.EndAction.Action = in.Integer();
-    e.EndAction.Value = in.Single();
+void ReadEntity(RecordReader& in, DrawingEntity& entity) {
+    if (const char* p = in.Take(DrawingEntity::kSize)) DecodeEntity(p, entity);
 }
 
 std::string EntityBytes(const DrawingEntity& entity) {
-    RecordWriter out(DrawingEntity::kSize);
-    WriteEntity(out, entity);
-    assert(out.Size() == DrawingEntity::kSize);
-    return out.Take();
+    std::string bytes(DrawingEntity::kSize, '\0');
+    EncodeEntity(entity, bytes.data());
+    return bytes;
 }
 
 bool EntityFromBytes(std::string_view bytes, DrawingEntity& entity) {
     if (bytes.size() != DrawingEntity::kSize) return false;
-    RecordReader in(bytes);
-    DrawingEntity read;
-    ReadEntity(in, read);
-    if (!in.AtEnd()) return false;
-    entity = std::move(read);
+    DecodeEntity(bytes.data(), entity);
     return true;
 }
 

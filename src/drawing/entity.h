@@ -155,7 +155,15 @@ inline constexpr std::int16_t kCodeMultipart2 = 510;
 inline constexpr std::int16_t kCodeProfile521 = 521;  // line-like profiles, treated like 120
 inline constexpr std::int16_t kCodeProfile522 = 522;
 
-// Field by field at the record's offsets.
+// Field by field at the record's offsets, in place in a record buffer of kSize bytes: nothing
+// is allocated, and decoding into an entity that is used again reuses its texts' storage.
+void EncodeStationRecord(const StationRecord& tool, char* record);
+void DecodeStationRecord(const char* record, StationRecord& tool);
+void EncodeEntity(const DrawingEntity& entity, char* record);
+void DecodeEntity(const char* record, DrawingEntity& entity);
+
+// The same as the next fields of a record being written or read. A reader without a whole
+// record left fails and leaves the entity (or tool) as it was.
 void WriteStationRecord(RecordWriter& out, const StationRecord& tool);
 void ReadStationRecord(RecordReader& in, StationRecord& tool);
 void WriteEntity(RecordWriter& out, const DrawingEntity& entity);

@@ -90,6 +90,11 @@ void StoreBox(Array1<Point, 2>& extent, const ExtentBox& box) {
 void StoreExtent1(DrawingEntity& entity, const ExtentBox& box) { StoreBox(entity.Extent1, box); }
 void StoreExtent2(DrawingEntity& entity, const ExtentBox& box) { StoreBox(entity.Extent2, box); }
 
+namespace {
+// Whole degrees up to this far from 0 are added and reduced to a turn exactly.
+constexpr double kWholeDegreesExact = 1e6;
+}  // namespace
+
 void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, double sweep) {
     if (!IsFinite(start) || !IsFinite(sweep) || !IsFinite(r)) return;
     const double first = NearestWhole(start);
@@ -99,10 +104,24 @@ void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, d
     if (span < 0) return;
     // Past a full turn the positions repeat.
     const long count = static_cast<long>(std::min(span, 360.0)) + 1;
-    for (long i = 0; i < count; ++i) {
+    auto visit = [&](long i) {
         const PlanePoint p = Polar(r, first + step * static_cast<double>(i));
         box.Include(cx + p.X, cy + p.Y);
+    };
+    if (std::fabs(first) > kWholeDegreesExact) {
+        // So far out the degrees are no longer whole steps apart: every one is visited.
+        for (long i = 0; i < count; ++i) visit(i);
+        return;
     }
+    // Between two quarter points (0, 90, 180, 270 degrees) x and y each run one way only, and
+    // whole degrees lie far enough apart for their rounded positions to keep that order. The
+    // box of the walk is then the box of its ends and of the quarter points it passes, visited
+    // in the walk's order.
+    const long past = (static_cast<long>(std::fmod(first, 90.0)) + 90) % 90;
+    const long toQuarter = step > 0 ? (90 - past) % 90 : past;
+    visit(0);
+    for (long i = toQuarter; i < count; i += 90) visit(i);
+    visit(count - 1);
 }
 
 double WholePartOf(double quotient, bool* isWhole) {

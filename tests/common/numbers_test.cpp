@@ -1,7 +1,14 @@
 #include "common/numbers.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +35,91 @@ TEST(Numbers, RoundHalfEvenTable) {
         const double r = RoundHalfEven(c.value, c.decimals);
         EXPECT_EQ(r, c.expected) << c.value << " to " << c.decimals;
         EXPECT_FALSE(r == 0.0 && std::signbit(r)) << c.value << " rounds to a negative zero";
+    }
+}
+
+// Rounding as it was first written: the shortest decimal text that reads back as the double
+// decides, and values clearly away from a half take a quicker road that never gives a negative
+// zero. Rounding without the text must give the same double, bit for bit, for every value.
+double RoundByDecimalText(double value, int decimals) {
+    if (!std::isfinite(value) || value == 0.0) return value;
+    if (decimals >= 0 && decimals <= 15) {
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = value * scale;
+        if (std::fabs(scaled) < 1e15) {
+            const double frac = scaled - std::floor(scaled);
+            const double margin = 1e-9 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
+            if (std::fabs(frac - 0.5) > margin) {
+                const double r = std::nearbyint(scaled) / scale;
+                return r == 0.0 ? 0.0 : r;
+            }
+        }
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const bool negative = text[0] == '-';
+    const auto epos = text.find('e');
+    const int exp10 = std::atoi(text.c_str() + epos + 1);
+    std::string digits;
+    for (std::size_t k = 0; k < epos; ++k)
+        if (text[k] >= '0' && text[k] <= '9') digits += text[k];
+    const long keep = static_cast<long>(exp10) + 1 + decimals;
+    if (keep >= static_cast<long>(digits.size())) return value;
+    if (keep < 0) return 0.0;
+    std::string kept = digits.substr(0, static_cast<std::size_t>(keep));
+    const std::string dropped = digits.substr(static_cast<std::size_t>(keep));
+    bool up;
+    if (dropped[0] != '5') {
+        up = dropped[0] > '5';
+    } else if (dropped.find_first_not_of('0', 1) != std::string::npos) {
+        up = true;
+    } else {
+        up = ((kept.empty() ? 0 : kept.back() - '0') % 2) == 1;
+    }
+    if (kept.empty()) kept = "0";
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) kept.insert(kept.begin(), '1');
+        else ++kept[static_cast<std::size_t>(i)];
+    }
+    const std::string out = (negative ? "-" : "") + kept + "e" + std::to_string(-decimals);
+    return std::strtod(out.c_str(), nullptr);
+}
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST(Numbers, RoundHalfEvenGivesTheDecimalTextsRoundingBitForBit) {
+    std::vector<double> values = {0.125, 0.375, 2.675, 2.5, 3.5, -2.5, -0.0005, 0.0005, 1e-7,
+                                  1234.56785, 999.99995, 0.30000000000000004, 4.35, 1.005,
+                                  2147483647.5, 123456789.1234565, -987654.3210005};
+    // Exact halves of every kept place and the doubles on either side of them, small and large.
+    std::mt19937_64 random(20261213);
+    std::uniform_int_distribution<long long> wholes(-3000000000LL, 3000000000LL);
+    for (int i = 0; i < 4000; ++i) {
+        const int place = static_cast<int>(random() % 8);
+        const double half = (static_cast<double>(wholes(random)) + 0.5) /
+                            std::pow(10.0, static_cast<double>(place));
+        for (double v = half, k = 0; k < 3; ++k, v = std::nextafter(v, 1e300)) values.push_back(v);
+        for (double v = half, k = 0; k < 3; ++k, v = std::nextafter(v, -1e300)) values.push_back(v);
+        // Values typed with a few decimals, as drawings hold them.
+        values.push_back(static_cast<double>(wholes(random) % 30000000) / 10000.0);
+        values.push_back(static_cast<double>(static_cast<float>(half)));
+    }
+    std::uniform_real_distribution<double> anywhere(-5000.0, 5000.0);
+    for (int i = 0; i < 20000; ++i) values.push_back(anywhere(random));
+    for (const double v : values) {
+        for (int decimals = 0; decimals <= 8; ++decimals) {
+            const double expected = RoundByDecimalText(v, decimals);
+            const double actual = RoundHalfEven(v, decimals);
+            ASSERT_EQ(Bits(actual), Bits(expected))
+                << v << " to " << decimals << ": " << actual << " instead of " << expected;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "common/record_io.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,43 @@ TEST(RecordIo, ShortReadFailsAndGivesZero) {
     EXPECT_EQ(r.Integer(), 0) << "a failed reader stays failed";
     EXPECT_EQ(r.FixedText(1), "");
     EXPECT_FALSE(r.AtEnd());
+}
+
+TEST(RecordIo, FixedBufferIsWrittenInPlaceAndRefusesWhatDoesNotFit) {
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    RecordWriter w(buffer, 7);
+    w.Integer(-2);
+    w.FixedText("AB", 3);
+    EXPECT_TRUE(w.Ok());
+    EXPECT_EQ(w.Size(), 5u);
+    w.Long(1);  // one byte short
+    EXPECT_FALSE(w.Ok());
+    w.Integer(3);  // would fit, but a failed writer stays failed
+    EXPECT_EQ(w.Size(), 5u);
+    EXPECT_EQ(std::string(buffer, 8), std::string("\xFE\xFF" "AB " "###", 8));
+
+    // The same writer used again starts at the first byte.
+    w.Clear();
+    w.Long(0x01020304);
+    w.Integer(5);
+    EXPECT_TRUE(w.Ok());
+    EXPECT_EQ(std::string(buffer, 8), std::string("\x04\x03\x02\x01\x05\x00" "#" "#", 8));
+}
+
+TEST(RecordIo, TextsIntoAKeptStringOrAsAView) {
+    const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ" "abcdefghijklmnopqrstuvwxyz";
+    RecordReader r(bytes);
+    std::string kept(40, '.');
+    const char* storage = kept.data();
+    r.FixedText(20, kept);
+    EXPECT_EQ(kept, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(kept.data(), storage) << "a kept string long enough is reused";
+    EXPECT_EQ(r.FixedTextView(6), "UVWXYZ");
+    EXPECT_EQ(r.FixedTextView(27), "") << "past the end";
+    EXPECT_FALSE(r.Ok());
+    r.FixedText(1, kept);
+    EXPECT_EQ(kept, "");
 }
 
 TEST(RecordIo, TrimFixedText) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/record_io.h"
 #include "drawing/entity_helpers.h"
 
 namespace tarnivex {
@@ -154,6 +155,52 @@ TEST(EntityRecord, ShortTextsArePaddedLongOnesCut) {
     EXPECT_EQ(b.substr(20, 72), std::string(72, 'x'));
     EXPECT_EQ(I16(b, 92), 0);  // the cut text did not spill into Spare
     EXPECT_EQ(b[292], ' ');
+}
+
+TEST(EntityRecord, DecodingIntoAUsedEntityReusesItsTexts) {
+    const std::string a = EntityBytes(FullySet());
+    DrawingEntity other = FullySet();
+    other.EntityName = "Punch             ";
+    other.Tool.Description = std::string(64, 'd');
+    const std::string b = EntityBytes(other);
+    DrawingEntity e;
+    ASSERT_TRUE(EntityFromBytes(a, e));
+    const char* name = e.EntityName.data();
+    const char* text = e.Text.data();
+    const char* description = e.Tool.Description.data();
+    ASSERT_TRUE(EntityFromBytes(b, e));
+    EXPECT_EQ(e, other);
+    EXPECT_EQ(e.EntityName.data(), name);
+    EXPECT_EQ(e.Text.data(), text);
+    EXPECT_EQ(e.Tool.Description.data(), description);
+}
+
+TEST(EntityRecord, ReadAndWrittenAsTheNextFieldsOfALongerRecord) {
+    const DrawingEntity e = FullySet();
+    RecordWriter w;
+    w.Integer(7);
+    WriteEntity(w, e);
+    WriteStationRecord(w, e.Tool2);
+    ASSERT_EQ(w.Size(), 2 + DrawingEntity::kSize + StationRecord::kSize);
+    EXPECT_EQ(w.Data().substr(2, DrawingEntity::kSize), EntityBytes(e));
+
+    RecordReader r(w.Data());
+    DrawingEntity back;
+    StationRecord tool;
+    EXPECT_EQ(r.Integer(), 7);
+    ReadEntity(r, back);
+    ReadStationRecord(r, tool);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(back, e);
+    EXPECT_EQ(tool, e.Tool2);
+
+    // Short of a whole record: the reader fails and the entity stays as it was.
+    const std::string shortRecord = w.Data().substr(0, 100);
+    RecordReader cut(shortRecord);
+    cut.Integer();
+    ReadEntity(cut, back);
+    EXPECT_FALSE(cut.Ok());
+    EXPECT_EQ(back, e);
 }
 
 TEST(EntityRecord, WrongSizeIsRefusedAndLeavesTheEntity) {

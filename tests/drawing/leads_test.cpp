@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "common/numbers.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
@@ -294,6 +300,70 @@ TEST(EndAdjustmentsTest, OtherCodesAreOnlyBoundAgainAndHaveLeadsAtTheOrigin) {
     const StraightLead lead = LineArcLeadPoints(kLeadIn, punch);
     ExpectAt(lead.X2, lead.Y2, 0, 0);
     ExpectAt(lead.X1, lead.Y1, 5, 0);
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+using bindmath::ExtentBox;
+
+// Every whole degree of the walk, one by one, as the box was always found.
+void WalkEveryDegree(ExtentBox& box, double cx, double cy, double r, double start, double sweep) {
+    if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(r)) return;
+    const double first = NearestWhole(start);
+    const double last = NearestWhole(start + sweep);
+    const double step = sweep < 0 ? -1 : 1;
+    const double span = (last - first) * step;
+    if (span < 0) return;
+    const long count = static_cast<long>(std::min(span, 360.0)) + 1;
+    for (long i = 0; i < count; ++i) {
+        const bindmath::PlanePoint p = bindmath::Polar(r, first + step * static_cast<double>(i));
+        box.Include(cx + p.X, cy + p.Y);
+    }
+}
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST(WalkDegreesTest, TheBoxIsTheOneEveryDegreeGivesBitForBit) {
+    std::mt19937_64 random(518);
+    std::uniform_real_distribution<double> centre(-3000, 3000);
+    std::uniform_real_distribution<double> radius(0, 1500);
+    std::uniform_real_distribution<double> angle(-720, 720);
+    struct Arc {
+        double cx, cy, r, start, sweep;
+    };
+    std::vector<Arc> arcs = {
+        {0, 0, 10, 0, 90},     {0, 0, 10, 90, -90},    {5, 5, 1, 359.5, 0.2},
+        {100, 50, 20, 30, 360}, {100, 50, 20, 30, -360}, {0, 0, 0, 0, 360},
+        {1234.5, -987.25, 333.3333, 45, 720}, {0, 0, -50, 10, 170}, {0, 0, 1e-9, 0, 360},
+        {-0.0, -0.0, 5, 180, 0}, {2000, 1000, 60, 0, -90}, {0, 0, 10, 1e6 + 0.5, 95},
+        {0, 0, 10, 44.5, 0.9},  {0, 0, 10, 10, -25},     {0, 0, 10, 10, 0.4},
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double sweep = i % 3 == 0 ? angle(random) : angle(random) / 8;
+        arcs.push_back({centre(random), centre(random), i % 5 == 0 ? radius(random) / 1000
+                                                                   : radius(random),
+                        angle(random), sweep});
+    }
+    for (const Arc& a : arcs) {
+        ExtentBox expected = ExtentBox::At(a.cx, a.cy - 1);
+        ExtentBox actual = expected;
+        WalkEveryDegree(expected, a.cx, a.cy, a.r, a.start, a.sweep);
+        bindmath::WalkDegrees(actual, a.cx, a.cy, a.r, a.start, a.sweep);
+        const double* e = &expected.MinX;
+        const double* g = &actual.MinX;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(Bits(g[k]), Bits(e[k]))
+                << "arc at " << a.cx << ", " << a.cy << " radius " << a.r << " from " << a.start
+                << " over " << a.sweep << ": side " << k;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "program/hits/hits_run.h"
 
 #include "drawing/drawing_file.h"
+#include "program/hits/clamp_zones.h"
 
 namespace tarnivex {
 
@@ -11,7 +12,8 @@ HitsRun::HitsRun(const Suite& settings, Ui& userInterface)
 }
 
 // Each pass reads the shape library afresh.
-PassOutput::PassOutput(HitsRun& run, DrawingFile& file) : Run(run), file_(&file) {
+PassOutput::PassOutput(HitsRun& run, DrawingFile& file, ClampZones* zones)
+    : Run(run), file_(&file), zones_(zones) {
     run.LibraryCache.Clear();
 }
 
@@ -29,6 +31,16 @@ void AppendOutputRecord(PassOutput& output, const DrawingEntity& record) {
     ++output.OutputRecordNumber;
     if (output.records_) {
         output.records_->push_back(record);
+        return;
+    }
+    const bool movesClamps = output.zones_ && output.OutputRecordNumber > 1 &&
+                             (record.EntityCode == kCodeReposition ||
+                              record.EntityCode == kCodeSheetManipulation);
+    if (movesClamps) {
+        DrawingEntity placed = record;
+        AddClampZone(*output.zones_, output.OutputRecordNumber, placed);
+        if (!output.file_->Write(output.OutputRecordNumber, placed))
+            output.failure_ = output.file_->Failure();
         return;
     }
     if (!output.file_->Write(output.OutputRecordNumber, record)) output.failure_ = output.file_->Failure();

@@ -16,6 +16,7 @@
 namespace tarnivex {
 
 class DrawingFile;
+struct ClampZones;
 
 // One program-creation run: the machine, material and libraries the passes read, the user
 // interface for the progress window, and the warnings gathered for the end of the run.
@@ -29,12 +30,14 @@ struct HitsRun {
     ShapeLibraryCache LibraryCache;     // the shape-library reads of the current pass
 };
 
-// The output of a rewriting pass ("PTemp.tmp"), lent to the splitters. Splitters write only
+// The output of a rewriting pass, lent to the splitters. Splitters write only
 // through AppendOutputRecord; OutputRecordNumber is the number of the last record written.
 class PassOutput {
 public:
-    // Records go to the file, at record numbers 1, 2, ...
-    PassOutput(HitsRun& run, DrawingFile& file);
+    // Records go to the file, at record numbers 1, 2, ... With `zones`, every reposition and
+    // sheet manipulation after the first record gets the clamp positions of its place
+    // (AddClampZone) as it is written.
+    PassOutput(HitsRun& run, DrawingFile& file, ClampZones* zones = nullptr);
     // Records are collected in memory (splitters run alone, in tests and tools).
     PassOutput(HitsRun& run, std::vector<DrawingEntity>& records);
 
@@ -54,6 +57,7 @@ private:
     friend void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
 
     DrawingFile* file_ = nullptr;
+    ClampZones* zones_ = nullptr;
     std::vector<DrawingEntity>* records_ = nullptr;
     Status failure_;
 };

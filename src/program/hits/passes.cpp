@@ -1,10 +1,9 @@
 #include "program/hits/passes.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "drawing/drawing_file.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/clamp_zones.h"
@@ -57,24 +56,18 @@ private:
     int shown_ = -1;
 };
 
-// The new form of a drawing, written beside it and renamed over it only when complete. Records
-// of the old file beyond those written are carried over, as a rewrite in place would keep them.
+// The new form of a drawing, written into an atomic file beside it that replaces it only when
+// complete. Records of the old file beyond those written are carried over, as a rewrite in
+// place would keep them.
 class DrawingReplacement {
 public:
-    explicit DrawingReplacement(const std::string& target)
-        : target_(target), temporary_(target + ".pass~") {}
-    ~DrawingReplacement() {
-        if (begun_ && !committed_) {
-            file_.Close();
-            RemoveFile(temporary_);
-        }
-    }
+    explicit DrawingReplacement(const std::string& target) : target_(target) {}
     DrawingReplacement(const DrawingReplacement&) = delete;
     DrawingReplacement& operator=(const DrawingReplacement&) = delete;
 
     Status Begin() {
-        begun_ = file_.Open(temporary_, DrawingFile::Mode::Create);
-        return begun_ ? Status::Success() : file_.Failure();
+        if (replacement_.Open(target_) && file_.Open(replacement_)) return Status::Success();
+        return replacement_.IsOpen() ? file_.Failure() : replacement_.Failure();
     }
     DrawingFile& File() { return file_; }
 
@@ -87,21 +80,15 @@ public:
         }
         if (!file_.Close()) return file_.Failure();
         old.Close();
-        std::error_code ec;
-        const auto mode = std::filesystem::status(target_, ec).permissions();
-        if (!ec) std::filesystem::permissions(temporary_, mode, ec);
-        if (!RenameFile(temporary_, target_)) return Status::SystemFailure(target_, "cannot be replaced", errno);
-        committed_ = true;
+        if (!replacement_.Commit()) return replacement_.Failure();
         return Status::Success();
     }
 
 private:
 
     std::string target_;
-    std::string temporary_;
-    DrawingFile file_;
-    bool begun_ = false;
-    bool committed_ = false;
+    AtomicFile replacement_;  // discarded unless committed
+    DrawingFile file_;        // declared after it: closed first
 };
 
 // Opens a drawing for reading and takes its header. A header counting fewer than one record
@@ -112,29 +99,6 @@ Status OpenDrawing(DrawingFile& file, const std::string& path, DrawingHeader& he
     lastRecord = std::max<std::int32_t>(file.LastRecord(), 1);
     return Status::Success();
 }
-
-// Removes the pass output whatever way the pass ends.
-class PassOutputFile {
-public:
-    explicit PassOutputFile(std::string path) : path_(std::move(path)) {}
-    ~PassOutputFile() {
-        file_.Close();
-        RemoveFile(path_);
-    }
-    PassOutputFile(const PassOutputFile&) = delete;
-    PassOutputFile& operator=(const PassOutputFile&) = delete;
-
-    Status Create() {
-        RemoveFile(path_);
-        if (file_.Open(path_, DrawingFile::Mode::Create)) return Status::Success();
-        return file_.Failure();
-    }
-    DrawingFile& File() { return file_; }
-
-private:
-    std::string path_;
-    DrawingFile file_;
-};
 
 bool HasTool(const DrawingEntity& e, const char* letter) {
     return e.Tool.ShapeCode == letter;
@@ -155,12 +119,16 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     std::int32_t lastRecord = 0;
     if (Status opened = OpenDrawing(drawing, drawingPath, header, lastRecord); !opened) return opened;
 
-    PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, std::string(kPassOutputName)));
-    if (Status created = passOutput.Create(); !created) return created;
-    DrawingFile& pass = passOutput.File();
+    // The pass output is the new drawing itself: each record is written once, the clamps set as
+    // it goes, and the finished file takes the drawing's place whole.
+    DrawingReplacement replacement(drawing.Path());
+    if (Status begun = replacement.Begin(); !begun) return begun;
+    DrawingFile& pass = replacement.File();
 
     PassProgress progress(run.ui, caption, static_cast<std::int64_t>(lastRecord) + 4);
-    PassOutput output(run, pass);
+    ClampZones zones;
+    InitClampZones(zones, run.Settings);
+    PassOutput output(run, pass, &zones);
     output.SourceRecord = 1;
     AppendOutputRecord(output, header);
     progress.Step();
@@ -173,24 +141,11 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     }
     if (output.Failed()) return output.Failure();
 
-    // Copy back, the clamps following the repositions in their new order.
-    DrawingReplacement replacement(drawing.Path());
-    if (Status begun = replacement.Begin(); !begun) return begun;
-    ClampZones zones;
-    InitClampZones(zones, run.Settings);
-    std::int32_t passRecordCount = 1;
-    for (std::int32_t q = 2; q <= output.OutputRecordNumber; ++q) {
-        if (!pass.Read(q, entity)) return pass.Failure();
-        ++passRecordCount;
-        if (entity.EntityCode == kCodeReposition || entity.EntityCode == kCodeSheetManipulation)
-            AddClampZone(zones, passRecordCount, entity);
-        if (!replacement.File().Write(passRecordCount, entity))
-            return replacement.File().Failure();
-    }
-    header.RecordCount = passRecordCount;
-    if (!replacement.File().Write(1, header))
-        return replacement.File().Failure();
-    if (Status committed = replacement.Commit(drawing, passRecordCount); !committed) return committed;
+    // The drawing keeps its own header, with the new count.
+    header.RecordCount = output.OutputRecordNumber;
+    if (!pass.Write(1, header)) return pass.Failure();
+    if (Status committed = replacement.Commit(drawing, output.OutputRecordNumber); !committed)
+        return committed;
     progress.Finish();
     return Status::Success();
 }
@@ -304,20 +259,12 @@ Status RebindFile(HitsRun& run, const std::string& drawingPath) {
 
 namespace {
 
-// Copies a whole drawing file over another through a temporary beside the target.
+// Copies a whole drawing file over another, which is replaced only by a complete copy.
 Status CopyDrawingFile(const std::string& from, const std::string& to) {
     const std::string source = ResolveExisting(from);
     if (source.empty()) return Status::Failure(from, "not found");
-    const std::string existing = ResolveExisting(to);
-    const std::string target = existing.empty() ? to : existing;
-    const std::string temporary = target + ".pass~";
-    std::error_code ec;
-    std::filesystem::copy_file(source, temporary,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || !RenameFile(temporary, target)) {
-        RemoveFile(temporary);
-        return Status::Failure(target, "cannot be replaced" + (ec ? " (" + ec.message() + ")" : std::string()));
-    }
+    AtomicFile copy;
+    if (!copy.Open(to) || !copy.CopyFrom(source) || !copy.Commit()) return copy.Failure();
     return Status::Success();
 }
 

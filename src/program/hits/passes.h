@@ -1,11 +1,14 @@
 // The breakdown passes of program creation: whole-file passes over the working drawings that
 // turn shapes and profiles into the records the post processor punches and cuts.
 //
-// A rewriting pass copies the drawing record by record into "PTemp.tmp" in ProgramDirectory,
-// handing the entities it acts on to a splitter, then copies that output back (setting the
-// clamp positions of repositions) and stores the new RecordCount. An in-place pass changes
-// records where they stand. Either way the drawing is replaced only when its new form is
-// complete: a pass that fails leaves it as it was and says why.
+// A rewriting pass copies the drawing record by record into its pass output, handing the
+// entities it acts on to a splitter and setting the clamp positions of repositions as they are
+// written, then stores the new RecordCount. The pass output is an atomic file beside the
+// drawing (a temporary of its own, never a shared name), so each record is written once and
+// the finished output replaces the drawing whole; records of the old drawing past the new count
+// are carried over. An in-place pass changes records where they stand. Either way the drawing
+// is replaced only when its new form is complete: a pass that fails leaves it as it was and
+// says why.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "drawing/entity_helpers.h"
+#include "fixtures/file_size_limit.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/split.h"
@@ -35,10 +38,13 @@ DrawingEntity Dwell(std::int16_t copies) {
 }
 
 bool NoTemporaryFilesLeft(const std::string& dir) {
-    for (const DirEntry& entry : ListDirectory(dir))
-        if (EqualsIgnoreCase(entry.name, "PTemp.tmp") ||
-            entry.name.find('~') != std::string::npos)
+    for (const DirEntry& entry : ListDirectory(dir)) {
+        std::string name = entry.name;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.find(".tmp") != std::string::npos || name.find('~') != std::string::npos)
             return false;
+    }
     return true;
 }
 
@@ -173,32 +179,44 @@ TEST_F(PassFrame, AFailingPassLeavesTheDrawingAsItWasAndSaysWhy) {
                                  .Save(dir / "Progsplt.drw");
     const auto before = ReadFileBytes(path);
 
-    // The new drawing cannot be made beside the old one.
-    std::filesystem::create_directory(path + ".pass~");
-    Status status = RunRewritingPass(run, path, "Testing", RepeatDwells);
-    EXPECT_FALSE(status);
-    EXPECT_NE(status.File.find("Progsplt.drw"), std::string::npos) << status.Text();
-    EXPECT_EQ(status.SystemCause, "Is a directory") << status.Text();
+    // The new drawing cannot be written out: the old one stays whole, nothing is left behind.
+    {
+        const FileSizeLimit limit(2 * DrawingEntity::kSize);
+        const Status status = RunRewritingPass(run, path, "Testing", RepeatDwells);
+        EXPECT_FALSE(status);
+        EXPECT_NE(status.File.find("Progsplt.drw"), std::string::npos) << status.Text();
+    }
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_FALSE(PathExists(dir / "PTemp.tmp"));
     EXPECT_FALSE(ui.progressVisible);
-    std::filesystem::remove(path + ".pass~");
+    EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
 
-    // The pass output cannot be made.
-    suite.ProgramDirectory = dir / "missing/";
-    status = RunRewritingPass(run, path, "Testing", RepeatDwells);
-    EXPECT_FALSE(status);
-    EXPECT_NE(status.File.find("PTemp.tmp"), std::string::npos) << status.Text();
-    EXPECT_EQ(ReadFileBytes(path), before);
-
+    Status status = Status::Success();
     // The drawing is missing or damaged.
-    suite.ProgramDirectory = dir.Path();
     status = ProcessShapes(run, dir / "Absent.drw");
     EXPECT_FALSE(status);
     EXPECT_NE(status.File.find("Absent.drw"), std::string::npos) << status.Text();
     const std::string damaged = dir.Write("Damaged.drw", std::string(518 + 100, '\0'));
     EXPECT_FALSE(ProcessGrids(run, damaged));
     EXPECT_EQ(ReadFileBytes(damaged)->size(), 618u);
+    EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
+}
+
+TEST_F(PassFrame, TheFinishedOutputTakesTheDrawingsPlaceWhole) {
+    const std::string path = Builder()
+                                 .Add(MakePunch(1, 2))
+                                 .Add(Dwell(3))
+                                 .Add(MakeLine(kCodeMove, 0, 0, 40, 0))
+                                 .Save(dir / "Progsplt.drw");
+    const auto before = ReadFileBytes(path);
+    // A second name for the file as it was: a rewrite in place would change what it shows.
+    const std::string held = dir / "Held.drw";
+    std::filesystem::create_hard_link(path, held);
+    ASSERT_TRUE(RunRewritingPass(run, path, "Testing", RepeatDwells));
+    EXPECT_EQ(ReadFileBytes(held), before);
+    EXPECT_NE(ReadFileBytes(path), before);
+    EXPECT_EQ(Codes(Load(path).Entities),
+              (std::vector<int>{kCodePunch, kCodeDwell, kCodeDwell, kCodeDwell, kCodeMove}));
+    std::filesystem::remove(held);
     EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
 }
 

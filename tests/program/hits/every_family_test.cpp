@@ -1,0 +1,576 @@
+// A drawing of every entity family, bound and put through every breakdown pass, must come out
+// byte for byte as it did when the dumps under golden/every_family were made. Work that only
+// makes binding or the passes faster proves here that it changed no stored value.
+//
+// Each family has its own dump: the bound drawing, then what each pass leaves on the file
+// (records past RecordCount included) and the warnings of the run. Floats are printed with 9
+// significant digits, which tells every Single apart; a hash of the file's bytes closes the rest.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+#include "hits_fixture.h"
+#include "platform/files.h"
+#include "program/hits/arc_hits.h"
+#include "program/hits/passes.h"
+#include "program/hits/shape_library.h"
+
+namespace tarnivex::test {
+namespace {
+
+// ---- the dump --------------------------------------------------------------------------------
+
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+bool IsZero(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == 0;  // -0 is shown
+}
+
+// The text as stored, trailing blanks dropped, other bytes below 32 or above 126 escaped.
+std::string Shown(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    std::string out = "'";
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 126 || c == '\'' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
+}
+
+class Line {
+public:
+    void Int(const char* name, long v) {
+        if (v != 0) text_ << ' ' << name << '=' << v;
+    }
+    void Float(const std::string& name, float v) {
+        if (!IsZero(v)) text_ << ' ' << name << '=' << Number(v);
+    }
+    void At(const std::string& name, const Point& p) {
+        if (!IsZero(p.X) || !IsZero(p.Y))
+            text_ << ' ' << name << '=' << Number(p.X) << ',' << Number(p.Y);
+    }
+    void Text(const char* name, const std::string& v, std::size_t width) {
+        if (v != std::string(width, ' ')) text_ << ' ' << name << '=' << Shown(v);
+    }
+    std::string Take() { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+};
+
+void Station(Line& line, const std::string& prefix, const StationRecord& t) {
+    line.Int((prefix + ".Defined").c_str(), t.Defined);
+    line.Text((prefix + ".ShapeCode").c_str(), t.ShapeCode, StationRecord::kShapeCodeWidth);
+    line.Text((prefix + ".Description").c_str(), t.Description, StationRecord::kDescriptionWidth);
+    for (int i = 1; i <= 4; ++i) line.Float(prefix + ".Dims(" + std::to_string(i) + ")", t.Dims(i));
+    line.Int((prefix + ".TypeNumber").c_str(), t.Station.TypeNumber);
+    line.Int((prefix + ".TypeClass").c_str(), t.Station.TypeClass);
+    line.Float(prefix + ".AngleOffset", t.AngleOffset);
+    line.Float(prefix + ".Angle", t.Angle);
+    line.Int((prefix + ".SettingsIndex").c_str(), t.SettingsIndex);
+}
+
+void Lead(Line& line, const std::string& prefix, const EntityLead& l) {
+    line.Int((prefix + ".Kind").c_str(), l.Kind);
+    line.Float(prefix + ".Length", l.Length);
+    line.Float(prefix + ".Angle", l.Angle);
+    line.Int((prefix + ".Spare").c_str(), l.Spare);
+}
+
+std::string DumpRecord(std::int32_t number, const DrawingEntity& e) {
+    Line line;
+    for (int i = 1; i <= 6; ++i) line.At("Points(" + std::to_string(i) + ")", e.Points(i));
+    for (int i = 1; i <= 20; ++i) line.Float("Params(" + std::to_string(i) + ")", e.Params(i));
+    for (int i = 1; i <= 8; ++i)
+        line.Int(("Counts(" + std::to_string(i) + ")").c_str(), e.Counts(i));
+    line.Int("SpareLongs(1)", e.SpareLongs(1));
+    line.Int("SpareLongs(2)", e.SpareLongs(2));
+    line.Int("Spare", e.Spare);
+    line.Int("RecordCount", e.RecordCount);
+    line.Int("Tag", e.Tag);
+    line.Int("Tag2", e.Tag2);
+    line.Int("Side", e.Side);
+    line.Int("EndsInside", e.EndsInside);
+    line.Text("Text", e.Text, DrawingEntity::kTextWidth);
+    line.At("Extent1(1)", e.Extent1(1));
+    line.At("Extent1(2)", e.Extent1(2));
+    line.At("Extent2(1)", e.Extent2(1));
+    line.At("Extent2(2)", e.Extent2(2));
+    Station(line, "Tool", e.Tool);
+    Station(line, "Tool2", e.Tool2);
+    Lead(line, "LeadIn", e.LeadIn);
+    Lead(line, "LeadOut", e.LeadOut);
+    line.Int("EndAction.Action", e.EndAction.Action);
+    line.Float("EndAction.Value", e.EndAction.Value);
+    std::ostringstream out;
+    out << number << ": " << e.EntityCode << ' ' << Shown(e.EntityName) << line.Take() << '\n';
+    return out.str();
+}
+
+std::string DumpFile(const std::string& path) {
+    std::ostringstream out;
+    DrawingFile file;
+    if (!file.Open(path, DrawingFile::Mode::Read)) return "cannot be read: " + file.Error() + "\n";
+    DrawingEntity e;
+    for (std::int32_t n = 1; n <= file.RecordsOnFile(); ++n) {
+        if (!file.Read(n, e)) return out.str() + "cannot be read: " + file.Error() + "\n";
+        out << DumpRecord(n, e);
+    }
+    file.Close();
+    // FNV-1a over the bytes, so that nothing the fields above leave out can differ unseen.
+    const auto bytes = ReadFileBytes(path);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char c : bytes.value_or(std::string())) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "bytes %zu fnv1a %016" PRIx64 "\n",
+                  bytes ? bytes->size() : std::size_t{0}, hash);
+    return out.str() + line;
+}
+
+// ---- the families ----------------------------------------------------------------------------
+
+StationRecord Turned(StationRecord tool) {
+    tool.Station.TypeClass = 25;  // an indexable station: turned hits
+    return tool;
+}
+
+struct Family {
+    const char* name;
+    std::vector<DrawingEntity> entities;
+    bool library = false;  // run on the fixture shape library (EveryFamily::StoreLibrary)
+};
+
+DrawingEntity Lined(DrawingEntity e, EntityLead in, EntityLead out) {
+    e.LeadIn = in;
+    e.LeadOut = out;
+    return e;
+}
+
+std::vector<Family> Families() {
+    const StationRecord round10 = MakeTool("A", 10, 10, 15);
+    const StationRecord round6 = MakeTool("A", 6, 6, 15);
+    const StationRecord square8 = MakeTool("B", 8, 8, 15);
+    const StationRecord rect = MakeTool("C", 20, 5, 15, 90);
+    const StationRecord obroundTool = MakeTool("D", 16, 6, 15);
+    const StationRecord radSquare = MakeTool("F", 12, 12, 15);
+    const StationRecord cruciform = MakeTool("M", 10, 3, 15);
+    const StationRecord head = MakeTool("P", 0, 0, 2);
+    std::vector<Family> families;
+
+    {
+        Family f{"punches", {}};
+        f.entities.push_back(MakePunch(12.5f, 40, square8));
+        f.entities.push_back(MakePunch(1234.5678f, 987.6543f, round10));
+        f.entities.push_back(MakePunch(2000.00005f, 1000.00005f, rect));
+        DrawingEntity linear = MakeLine(kCodeLinearPattern, 0, 0, 0, 0, round6);
+        linear.Points(5) = {100, 100};
+        linear.Points(6) = {1300.25f, 700.125f};
+        linear.Params(2) = 25;
+        linear.Counts(1) = 12;
+        f.entities.push_back(linear);
+        DrawingEntity arcPattern = MakeArc(kCodeArcPattern, 1500, 600, 250, 15, 150, square8);
+        arcPattern.Params(12) = 10;
+        arcPattern.Counts(1) = 16;
+        f.entities.push_back(arcPattern);
+        f.entities.push_back(MakeArc(kCodeArcPattern, 50, 50, 20, 300, -200, head));
+        families.push_back(f);
+    }
+    {
+        Family f{"nibbled_lines", {}};
+        f.entities.push_back(MakeLine(kCodeLineProfile, 0, 0, 100, 0, round10));
+        DrawingEntity sided = MakeLine(kCodeLineProfile, 1000, 1000, 1000, 1333.3333f, square8);
+        sided.Side = 1;
+        sided.Params(3) = 2.5f;
+        sided.Params(4) = 1.25f;
+        f.entities.push_back(sided);
+        DrawingEntity inside = MakeLine(kCodeLineProfile, 10, 10, 210, 160, rect);
+        inside.Side = -1;
+        inside.EndsInside = 1;
+        f.entities.push_back(inside);
+        f.entities.push_back(MakeLine(kCodeLineProfile, 50, 500, 2450, 500, obroundTool));
+        f.entities.push_back(MakeLine(kCodeProfile521, 5, 5, 5, 305, radSquare));
+        DrawingEntity pitched = MakeLine(kCodeProfile522, 100, 20, 37.5f, 20, round6);
+        pitched.Params(2) = 1.5f;
+        pitched.Side = -1;
+        f.entities.push_back(pitched);
+        f.entities.push_back(MakeLine(kCodeMove, 0, 0, 1500, 1250));
+        families.push_back(f);
+    }
+    {
+        Family f{"nibbled_arcs", {}};
+        f.entities.push_back(MakeArc(kCodeArcProfile, 100, 100, 50, 0, 90, round10));
+        DrawingEntity outside = MakeArc(kCodeArcProfile, 1250.5f, 640.25f, 120, 45, -270, square8);
+        outside.Side = 1;
+        outside.Params(12) = 7.5f;
+        f.entities.push_back(outside);
+        DrawingEntity inside = MakeArc(kCodeArcProfile, 300, 300, 40, 200, 140, round6);
+        inside.Side = -1;
+        inside.EndsInside = 1;
+        inside.Params(8) = 2;
+        inside.Params(9) = 3;
+        f.entities.push_back(inside);
+        DrawingEntity turned = MakeArc(kCodeArcProfile, 800, 200, 75, 10, 170, Turned(rect));
+        turned.Counts(2) = 1;
+        turned.Side = -1;
+        f.entities.push_back(turned);
+        DrawingEntity cross = MakeArc(kCodeArcProfile, 500, 500, 30, 0, 90, cruciform);
+        cross.Side = 1;
+        f.entities.push_back(cross);
+        DrawingEntity crossBack = MakeArc(kCodeArcProfile, 500, 500, 30, 180, -90, cruciform);
+        crossBack.Side = 1;
+        f.entities.push_back(crossBack);
+        f.entities.push_back(MakeArc(kCodeArcProfile, 2000, 1000, 333.3333f, 359.5f, 361, round10));
+        families.push_back(f);
+    }
+    {
+        Family f{"cut_profiles", {}};
+        DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 150, 50, head);
+        line.Side = 1;
+        line.Params(3) = 4;
+        line.EndAction = {kActionStop, 0};
+        f.entities.push_back(Lined(line, {1, 5, 90, 0}, {2, 3, 0, 0}));
+        DrawingEntity reverse = MakeLine(kCodeLineProfile, 1500, 900, 1100, 900, head);
+        reverse.Side = -1;
+        f.entities.push_back(Lined(reverse, {-2, 4, 0, 0}, {3, 2.5f, 0, 0}));
+        DrawingEntity arc = MakeArc(kCodeArcProfile, 600, 400, 80, 30, 120, head);
+        arc.Side = 1;
+        arc.Params(8) = 5;
+        arc.Params(9) = 6;
+        arc.EndAction = {kActionDwell, 1.5f};
+        f.entities.push_back(Lined(arc, {1, 8, 270, 0}, {-3, 4, 0, 0}));
+        DrawingEntity clockwise =
+            MakeArc(kCodeArcProfile, 1800.125f, 1100.875f, 45.5f, 300, -240, head);
+        clockwise.Side = -1;
+        f.entities.push_back(Lined(clockwise, {2, 6, 0, 0}, {1, 3, 45, 0}));
+        f.entities.push_back(MakeLine(kCodeLineProfile, 0, 1000, 0, 0, head));  // no lead
+        f.entities.push_back(MakeArc(kCodeArcProfile, 50, 50, 10, 0, 360, head));
+        families.push_back(f);
+    }
+    {
+        Family f{"grids", {}};
+        f.entities.push_back(MakeGrid(100, 100, 5, 4, 20, 30, 0, false, square8));
+        f.entities.push_back(MakeGrid(1200.5f, 300.25f, 7, 3, 12.5f, 40, 30, true, rect));
+        f.entities.push_back(MakeGrid(50, 900, 1, 6, 10, 15, 90, true, round6));
+        f.entities.push_back(
+            MakeGrid(2000, 50, 9, 1, 33.3333f, 10, 225, true, Turned(obroundTool)));
+        f.entities.push_back(MakeGrid(10, 10, 3, 3, 10, 10, 0, true));  // no tool
+        families.push_back(f);
+    }
+    {
+        Family f{"circles", {}};
+        DrawingEntity small = MakeArc(kCodeCircle, 100, 50, 20, 30, 360, round6);
+        small.Params(3) = 3;
+        small.Side = -1;
+        f.entities.push_back(small);
+        DrawingEntity clearing = MakeArc(kCodeCircle, 1400.75f, 650.5f, 30, 0, 360, round10);
+        clearing.Counts(3) = 1;
+        clearing.Side = -1;
+        clearing.EndAction = {kActionStop, 0};
+        f.entities.push_back(clearing);
+        f.entities.push_back(MakeArc(kCodeCircle, 300, 300, 5, 0, 360, round10));  // one hit
+        DrawingEntity squareTool = MakeArc(kCodeCircle, 700, 200, 25, 45, 360, square8);
+        squareTool.Side = 1;
+        f.entities.push_back(squareTool);
+        DrawingEntity cut = MakeArc(kCodeCircle, 900, 900, 40, 90, 360, head);
+        cut.Side = -1;
+        f.entities.push_back(Lined(cut, {1, 10, 0, 0}, {1, 5, 0, 0}));
+        DrawingEntity cutOut = MakeArc(kCodeCircle, 2100.3333f, 1000, 60, 0, -360, head);
+        cutOut.Side = 1;
+        f.entities.push_back(Lined(cutOut, {2, 5, 0, 0}, {0, 0, 0, 0}));
+        families.push_back(f);
+    }
+    {
+        Family f{"d_shapes", {}};
+        DrawingEntity single = MakeAt(kCodeSingleD, 200, 200, round6);
+        single.Params(1) = 10;
+        single.Params(2) = 16;
+        single.Params(3) = 2;
+        f.entities.push_back(single);
+        DrawingEntity singleTool = MakeAt(kCodeSingleD, 1250.5f, 400, MakeTool("G", 20, 16, 15));
+        singleTool.Params(1) = 10;
+        singleTool.Params(2) = 16;
+        singleTool.Params(10) = 30;
+        f.entities.push_back(singleTool);
+        DrawingEntity doubleD = MakeAt(kCodeDoubleD, 600, 800, square8);
+        doubleD.Params(1) = 15;
+        doubleD.Params(2) = 20;
+        doubleD.Side = 1;
+        f.entities.push_back(doubleD);
+        DrawingEntity doubleTool = MakeAt(kCodeDoubleD, 2000, 1000, MakeTool("H", 30, 20, 15));
+        doubleTool.Params(1) = 15;
+        doubleTool.Params(2) = 20;
+        doubleTool.Params(10) = 135;
+        f.entities.push_back(doubleTool);
+        DrawingEntity cutD = MakeAt(kCodeDoubleD, 300, 900, head);
+        cutD.Params(1) = 25;
+        cutD.Params(2) = 30;
+        f.entities.push_back(Lined(cutD, {1, 5, 0, 0}, {0, 0, 0, 0}));
+        families.push_back(f);
+    }
+    {
+        Family f{"rectangular_shapes", {}};
+        DrawingEntity obround = MakeAt(kCodeObround, 400, 300, round10);
+        obround.Params(1) = 60;
+        obround.Params(2) = 20;
+        obround.Params(10) = 90;
+        f.entities.push_back(obround);
+        DrawingEntity obroundTool = MakeAt(kCodeObround, 1500, 800, MakeTool("D", 40, 12, 15));
+        obroundTool.Params(1) = 40;
+        obroundTool.Params(2) = 12;
+        f.entities.push_back(obroundTool);
+        DrawingEntity radRect = MakeAt(kCodeRadRect, 900, 600, square8);
+        radRect.Params(1) = 80;
+        radRect.Params(2) = 40;
+        radRect.Params(3) = 5;
+        radRect.Params(10) = 45;
+        radRect.Side = -1;
+        f.entities.push_back(radRect);
+        for (std::int16_t mirror : {-1, 0, 1, 2, 3, 4}) {
+            const float x = 100.0f + 150.0f * static_cast<float>(mirror + 1);
+            DrawingEntity rectangle = MakeAt(kCodeRectangle, x, 1100, rect);
+            rectangle.Params(1) = 120;
+            rectangle.Params(2) = 45.5f;
+            rectangle.Params(10) = 15.0f * static_cast<float>(mirror + 1);
+            rectangle.Counts(2) = mirror;
+            rectangle.Side = static_cast<std::int16_t>(mirror % 2 == 0 ? -1 : 1);
+            if (mirror == 2) rectangle.Tool2 = square8;
+            f.entities.push_back(rectangle);
+        }
+        DrawingEntity cutRectangle = MakeAt(kCodeRectangle, 2200, 200, head);
+        cutRectangle.Params(1) = 200;
+        cutRectangle.Params(2) = 100;
+        cutRectangle.Counts(2) = -1;
+        f.entities.push_back(Lined(cutRectangle, {1, 5, 180, 0}, {0, 0, 0, 0}));
+        DrawingEntity special = MakeAt(kCodeSpecial, 700, 700, MakeTool("U", 30, 30, 15));
+        special.Params(1) = 30;
+        special.Params(2) = 30;
+        f.entities.push_back(special);
+        families.push_back(f);
+    }
+    {
+        Family f{"repositions", {}};
+        auto reposition = [](float distance) {
+            DrawingEntity e = MakeAt(kCodeReposition, 0, 0);
+            e.Params(1) = distance;
+            return e;
+        };
+        f.entities.push_back(MakePunch(100, 100, square8));
+        f.entities.push_back(reposition(500));
+        f.entities.push_back(MakeGrid(600, 100, 4, 2, 25, 25, 0, true, round6));
+        f.entities.push_back(MakeAt(kCodeDwell, 10, 10));
+        f.entities.push_back(reposition(333.3333f));
+        DrawingEntity circle = MakeArc(kCodeCircle, 1000, 500, 25, 0, 360, round6);
+        circle.Params(3) = 2;
+        circle.Side = -1;
+        f.entities.push_back(circle);
+        f.entities.push_back(MakeAt(kCodeSheetManipulation, 0, 0));
+        DrawingEntity stop = MakeAt(kCodeStop, 0, 0);
+        stop.Counts(1) = 1;
+        f.entities.push_back(stop);
+        f.entities.push_back(reposition(-250));
+        f.entities.push_back(MakePunch(1700, 900, round10));
+        families.push_back(f);
+    }
+    {
+        // Shapes tooled from the shape library: two options of one rectangle size, turned by
+        // the shape's direction less the option's, a circle that is never turned, and an option
+        // without a tooling drawing, left untooled.
+        Family f{"library_tooling", {}, true};
+        auto tooled = [](std::int16_t code, float x, float y, float direction,
+                         std::int16_t option) {
+            const StationRecord library = MakeTool("U", 0, 0, 15);
+            DrawingEntity e = code == kCodeCircle ? MakeArc(code, x, y, 5, 0, 360, library)
+                                                  : MakeAt(code, x, y, library);
+            if (code != kCodeCircle) {
+                e.Params(1) = 30;
+                e.Params(2) = 10;
+            }
+            e.Params(10) = direction;
+            e.Tool.Station.TypeNumber = option;
+            return e;
+        };
+        f.entities.push_back(MakePunch(20, 20, square8));
+        f.entities.push_back(tooled(kCodeRectangle, 100, 50, 90, 4));
+        DrawingEntity dwell = tooled(kCodeRectangle, 1400.5f, 300.25f, 10, 5);
+        dwell.EndAction = {kActionDwell, 1.5f};
+        f.entities.push_back(dwell);
+        f.entities.push_back(tooled(kCodeCircle, 700, 200, 75, 1));
+        f.entities.push_back(tooled(kCodeRectangle, 900, 900, 0, 9));
+        f.entities.push_back(MakePunch(2000, 1000, round10));
+        families.push_back(f);
+    }
+    return families;
+}
+
+// ---- the runs --------------------------------------------------------------------------------
+
+class EveryFamily : public HitsTest {
+protected:
+    EveryFamily() {
+        suite.Material.DefaultNibbleIncrement = 2.5f;
+        run.Bind.NibbleIncrement = 2.5f;
+    }
+
+    // The shape library of the library family: index and tooling drawings of options 4 and 5
+    // of the 30 x 10 rectangle (drawn for 0 and 350 degrees) and option 1 of the 10 circle.
+    void StoreLibrary(const Family& family) {
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.Punching = true;
+        suite.ShapesDirectory = dir.Path() + "Shapes/M1/";
+        suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";
+        suite.UndefinedShapesDirectory = suite.ShapesDirectory + "Undefined/";
+        suite.Material.MaterialName = "Steel";
+        suite.Material.ToolLibraryName = "Lib";
+        ASSERT_TRUE(MakeDirectories(suite.ShapesDirectory));
+        for (const DrawingEntity& shape : family.entities) {
+            const std::int16_t option = shape.Tool.Station.TypeNumber;
+            if (shape.Tool.ShapeCode != "U" || option == 9) continue;
+            DrawingEntity bound = shape;
+            BindEntity(bound, run.Bind);
+            const std::string index =
+                FindLibraryShape(suite, bound, kRequestToolingIndex, "Steel", "Lib");
+            ASSERT_NE(index, "");
+            std::string error;
+            const std::vector<ToolingOption> options =
+                shape.EntityCode == kCodeCircle
+                    ? std::vector<ToolingOption>{{"one", 1, 0, 90, "k"}}
+                    : std::vector<ToolingOption>{{"four", 4, 0, 90, "k"},
+                                                 {"five", 5, 350, 90, "k"}};
+            ASSERT_TRUE(WriteToolingIndex(index, options, error)) << error;
+            DrawingBuilder tooling = Builder();
+            tooling.Add(MakePunch(10, 0, MakeTool("D", 5, 2, 10)));
+            tooling.Add(MakeArc(kCodeArcProfile, 0, 0, 12, 0, 90, MakeTool("A", 3, 3, 15)));
+            tooling.Add(MakeLine(kCodeMove, 10, 0, 20, 0));
+            if (option == 5) tooling.Add(MakeAt(kCodeReposition, 0, 0));
+            tooling.Save(FindLibraryShape(suite, bound, kRequestOptionDrawing, "Steel", "Lib"));
+        }
+    }
+
+    std::string Saved(const Family& family, const std::string& name) {
+        BindContext context = run.Bind;
+        DrawingBuilder builder(context);
+        builder.Material("Steel").Sheet(2500, 1250).Thickness(2).Clamp(1, 300).Clamp(2, 1200);
+        for (const DrawingEntity& e : family.entities) builder.Add(e);
+        return builder.Save(dir / name);
+    }
+
+    static std::string Warnings(const HitsRun& r) {
+        std::string out;
+        for (const std::string& w : r.Warnings) out += "warning: " + w + "\n";
+        return out;
+    }
+
+    std::string RunAll(const Family& family) {
+        using Pass = Status (*)(HitsRun&, const std::string&);
+        struct Step {
+            const char* name;
+            Pass pass;
+        };
+        const Step steps[] = {
+            {"ProcessAssociativeTooling", ProcessAssociativeTooling},
+            {"ProcessShapes", ProcessShapes},
+            {"ProcessGrids", ProcessGrids},
+            {"ProcessCruciforms", ProcessCruciforms},
+            {"ProcessNibbledArcs", ProcessNibbledArcs},
+        };
+        std::string out = "== bound\n" + DumpFile(Saved(family, "Bound.drw"));
+        for (const Step& step : steps) {
+            HitsRun passRun(suite, ui);
+            passRun.Bind = run.Bind;
+            const std::string path = Saved(family, "Progsplt.drw");
+            const Status status = step.pass(passRun, path);
+            out += std::string("== ") + step.name +
+                   (status ? "" : " failed: " + status.Text()) + "\n";
+            out += DumpFile(path) + Warnings(passRun);
+        }
+        {
+            // Recorded under the other direction option.
+            Suite other = suite;
+            other.DirectionOption = 0;
+            HitsRun passRun(other, ui);
+            passRun.Bind.NibbleIncrement = run.Bind.NibbleIncrement;
+            const std::string path = Saved(family, "Progsplt.drw");
+            const Status status = RebindFile(passRun, path);
+            out += std::string("== RebindFile (other option)") +
+                   (status ? "" : " failed: " + status.Text()) + "\n" + DumpFile(path);
+        }
+        {
+            Suite ge550 = suite;
+            ge550.Ge550Control = true;
+            HitsRun passRun(ge550, ui);
+            passRun.Bind = run.Bind;
+            Saved(family, "Progmain.drw");
+            const std::string path = Saved(family, "Progsplt.drw");
+            const bool done = static_cast<bool>(RunBreakdownPasses(passRun));
+            out += std::string("== breakdown passes (GE550)") + (done ? "" : " failed") + "\n";
+            out += DumpFile(path) + Warnings(passRun);
+            const bool same = ReadFileBytes(dir / "Progmain.drw") == ReadFileBytes(path);
+            out += std::string("Progmain.drw as Progsplt.drw: ") + (same ? "yes" : "no") + "\n";
+        }
+        return out;
+    }
+};
+
+// The first line where two dumps part.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, la));
+        const bool moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB) return "none";
+        if (!moreA || !moreB || la != lb)
+            return "line " + std::to_string(line) + "\n  expected: " + (moreA ? la : "(end)") +
+                   "\n  actual:   " + (moreB ? lb : "(end)");
+    }
+}
+
+TEST_F(EveryFamily, BindingAndEveryPassGiveTheRecordedBytes) {
+    const std::filesystem::path golden =
+        std::filesystem::path(TARNIVEX_SOURCE_DIR) / "tests/program/hits/golden/every_family";
+    const std::filesystem::path actualDir =
+        std::filesystem::path(TARNIVEX_BINARY_DIR) / "every_family";
+    std::filesystem::create_directories(actualDir);
+    for (const Family& family : Families()) {
+        SCOPED_TRACE(family.name);
+        if (family.library) StoreLibrary(family);
+        const std::string actual = RunAll(family);
+        const std::string file = std::string(family.name) + ".txt";
+        // What this build gives, beside the build, for a side-by-side look when they differ.
+        std::ofstream(actualDir / file, std::ios::binary) << actual;
+        const auto expected = ReadFileBytes((golden / file).string());
+        if (!expected) {
+            ADD_FAILURE() << "no recorded dump " << (golden / file);
+            continue;
+        }
+        EXPECT_TRUE(*expected == actual)
+            << "first difference: " << FirstDifference(*expected, actual)
+            << "\nthis build's dump: " << (actualDir / file);
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex::test
