@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/clamp_zones.h"
+#include "program/hits/multiparts.h"
 #include "program/hits/split.h"
 #include "program/job/work_files.h"
 
@@ -149,17 +150,20 @@ bool HasLead(const DrawingEntity& e) { return e.LeadIn.Kind != 0 || e.LeadOut.Ki
 }  // namespace
 
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
-                            const std::string& caption, const RecordSelector& select) {
+                            const std::string& caption, const RecordSelector& select,
+                            const RewritingFrame& frame) {
     DrawingFile drawing;
     DrawingHeader header;
     std::int32_t lastRecord = 0;
     if (Status opened = OpenDrawing(drawing, drawingPath, header, lastRecord); !opened) return opened;
 
-    PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, std::string(kPassOutputName)));
+    PassOutputFile passOutput(JoinPath(run.Settings.ProgramDirectory, frame.OutputName));
     if (Status created = passOutput.Create(); !created) return created;
     DrawingFile& pass = passOutput.File();
 
-    PassProgress progress(run.ui, caption, static_cast<std::int64_t>(lastRecord) + 4);
+    SilentUi quiet;
+    PassProgress progress(frame.ShowProgress ? run.ui : quiet, caption,
+                          static_cast<std::int64_t>(lastRecord) + 4);
     PassOutput output(run, pass);
     output.SourceRecord = 1;
     AppendOutputRecord(output, header);
@@ -182,12 +186,14 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     for (std::int32_t q = 2; q <= output.OutputRecordNumber; ++q) {
         if (!pass.Read(q, entity)) return pass.Failure();
         ++passRecordCount;
-        if (entity.EntityCode == kCodeReposition || entity.EntityCode == kCodeSheetManipulation)
+        if (frame.ClampPositions && (entity.EntityCode == kCodeReposition ||
+                                     entity.EntityCode == kCodeSheetManipulation))
             AddClampZone(zones, passRecordCount, entity);
         if (!replacement.File().Write(passRecordCount, entity))
             return replacement.File().Failure();
     }
     header.RecordCount = passRecordCount;
+    if (frame.CompleteHeader) frame.CompleteHeader(header);
     if (!replacement.File().Write(1, header))
         return replacement.File().Failure();
     if (Status committed = replacement.Commit(drawing, passRecordCount); !committed) return committed;
