@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/angles.h"
@@ -162,10 +162,11 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
     const double firstDirection = rowsFirst ? a : across;
     const double stepBetween = rowsFirst ? across : a;
 
+    DrawingEntity e;  // one record for every copy: its texts keep their storage
     auto placeCopy = [&](bool returnRow) {
         const bool reversed = reverse && returnRow;
         for (const Taken& t : reversed ? backward : forward) {
-            DrawingEntity e = part[t.index];
+            e = part[t.index];
             for (Point& p : e.Points) Move(p, at.X, at.Y);
             for (Point& p : e.Extent1) Move(p, at.X, at.Y);
             for (Point& p : e.Extent2) Move(p, at.X, at.Y);
@@ -226,7 +227,7 @@ public:
         ui_.ShowProgress(kCaption);
         At(1);
     }
-    ~ExplodeProgress() { Hide(); }
+    ~ExplodeProgress() { ui_.HideProgress(); }
     ExplodeProgress(const ExplodeProgress&) = delete;
     ExplodeProgress& operator=(const ExplodeProgress&) = delete;
 
@@ -238,15 +239,9 @@ public:
         ui_.SetProgress(percent);
         ui_.ProcessEvents();
     }
-    void Hide() {
-        if (shown_) ui_.HideProgress();
-        shown_ = false;
-    }
-
 private:
     Ui& ui_;
     std::int32_t lastRecord_;
-    bool shown_ = true;
 };
 
 // The part drawing a part call names, found whatever the letter case of its components, and
@@ -355,8 +350,9 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         }
     }
 
-    ExplodeProgress progress(run.ui, lastRecord);
+    std::optional<ExplodeProgress> progress;
     if (status) {
+        progress.emplace(run.ui, lastRecord);
         const std::string partDrawing = WorkFiles(run.Settings.ProgramDirectory).PartDrawing();
         bool havePart = false;
         bool reverse = false;
@@ -366,7 +362,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         frame.ClampPositions = false;
         frame.CompleteHeader = [&](DrawingHeader& header) {
             header.Tag = 0;
-            progress.At(static_cast<std::int64_t>(lastRecord) + 1);
+            progress->At(static_cast<std::int64_t>(lastRecord) + 1);
         };
         status = RunRewritingPass(run, drawingPath, kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
@@ -396,18 +392,18 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
                 if (e.EntityCode >= 2 && e.EntityCode <= 1000) AppendOutputRecord(output, e);
                 break;
             }
-            progress.At(output.SourceRecord);
+            progress->At(output.SourceRecord);
         }, frame);
     }
     if (!status) {
-        progress.Hide();
+        progress.reset();
         Message box;
         box.text = kPartMissing;
         box.beep = true;
         run.ui.ShowMessage(box);
         return std::move(status).MarkShown();
     }
-    progress.Set(100);
+    progress->Set(100);
     return Status::Success();
 }
 

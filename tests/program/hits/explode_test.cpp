@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "drawing/entity_helpers.h"
 #include "fixtures/file_size_limit.h"
 #include "hits_fixture.h"
@@ -244,6 +246,19 @@ TEST_F(ExplodeFailure, ARefusedPartName) {
     dir.Write("Bracket.drw", dir.Read("jobs/M1/Bracket.drw"));  // outside the job folder
     Multipart().Add(Call("../../Bracket")).Add(Place(0, 0)).Save(Split());
     ExpectFailsCleanly([&] { return ExplodeMultiparts(run, Split()); });
+}
+
+TEST_F(ExplodeFailure, APartThatLeadsOutOfTheJobFolder) {
+    Builder().Add(MakePunch(5, 0, T1())).Save(dir.Path() + "Outside.drw");
+    std::filesystem::create_symlink(dir.Path() + "Outside.drw", PartFolder() + "Bracket.drw");
+    Multipart().Add(Call("Bracket")).Add(Place(0, 0)).Save(Split());
+    ExpectFailsCleanly([&] { return ExplodeMultiparts(run, Split()); });
+}
+
+TEST_F(ExplodeFailure, ADrawingThatCannotBeRead) {
+    dir.Write("Progsplt.drw", "not whole records");
+    ExpectFailsCleanly([&] { return ExplodeMultiparts(run, Split()); });
+    EXPECT_TRUE(ui.captions.empty());
 }
 
 TEST_F(ExplodeFailure, AWriteFailingMidPass) {
