@@ -49,6 +49,11 @@ public:
     // Records "Record n: text" for the end of the run.
     void Warn(const std::string& text);
 
+    // Ends the pass with `failure` (a splitter's or a pass's own); later records are not written.
+    void Fail(Status failure) {
+        if (!Failed()) failure_ = std::move(failure);
+    }
+
     // The first write that failed; later records are not written.
     bool Failed() const { return !failure_.Ok; }
     const Status& Failure() const { return failure_; }

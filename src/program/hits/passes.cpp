@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/clamp_zones.h"
+#include "program/hits/multiparts.h"
 #include "program/hits/split.h"
 #include "program/job/work_files.h"
 
@@ -113,7 +114,8 @@ bool HasLead(const DrawingEntity& e) { return e.LeadIn.Kind != 0 || e.LeadOut.Ki
 }  // namespace
 
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
-                            const std::string& caption, const RecordSelector& select) {
+                            const std::string& caption, const RecordSelector& select,
+                            const RewritingFrame& frame) {
     DrawingFile drawing;
     DrawingHeader header;
     std::int32_t lastRecord = 0;
@@ -125,10 +127,12 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     if (Status begun = replacement.Begin(); !begun) return begun;
     DrawingFile& pass = replacement.File();
 
-    PassProgress progress(run.ui, caption, static_cast<std::int64_t>(lastRecord) + 4);
+    SilentUi quiet;
+    PassProgress progress(frame.ShowProgress ? run.ui : quiet, caption,
+                          static_cast<std::int64_t>(lastRecord) + 4);
     ClampZones zones;
     InitClampZones(zones, run.Settings);
-    PassOutput output(run, pass, &zones);
+    PassOutput output(run, pass, frame.ClampPositions ? &zones : nullptr);
     output.SourceRecord = 1;
     AppendOutputRecord(output, header);
     progress.Step();
@@ -143,6 +147,7 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
 
     // The drawing keeps its own header, with the new count.
     header.RecordCount = output.OutputRecordNumber;
+    if (frame.CompleteHeader) frame.CompleteHeader(header);
     if (!pass.Write(1, header)) return pass.Failure();
     if (Status committed = replacement.Commit(drawing, output.OutputRecordNumber); !committed)
         return committed;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "program/hits/hits_run.h"
+#include "program/job/work_files.h"
 
 namespace tarnivex {
 
@@ -23,8 +24,17 @@ namespace tarnivex {
 // what a splitter makes of it. The header is always copied as it is.
 using RecordSelector = std::function<void(PassOutput& output, DrawingEntity& entity)>;
 
+// Where a rewriting pass differs from the shape passes.
+struct RewritingFrame {
+    bool ShowProgress = true;              // false: the pass shows its own progress, or none
+    bool ClampPositions = true;            // false: repositions are copied back as they are
+    // Changes the header that is written when the pass completes (its RecordCount is set).
+    std::function<void(DrawingHeader& header)> CompleteHeader;
+};
+
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
-                            const std::string& caption, const RecordSelector& select);
+                            const std::string& caption, const RecordSelector& select,
+                            const RewritingFrame& frame = {});
 
 // What an in-place pass does to one entity; true when it changed the record.
 using RecordAction = std::function<bool(DrawingEntity& entity)>;
@@ -46,7 +56,6 @@ Status RebindFile(HitsRun& run, const std::string& drawingPath);
 
 // Passes of other families; until a family lands its pass leaves the drawing unchanged.
 Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
-Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath);
 Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath);
 
 // Brings a rectangle (156) to the one form the rectangle splitters take: Counts(2) of 1 to 4

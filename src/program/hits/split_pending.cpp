@@ -5,6 +5,5 @@
 namespace tarnivex {
 
 Status ModifyMultiparts(HitsRun&, const std::string&) { return Status::Success(); }
-Status ExplodeMultiparts(HitsRun&, const std::string&) { return Status::Success(); }
 
 }  // namespace tarnivex

@@ -25,7 +25,9 @@ inline constexpr std::string_view kPassOutputName = "PTemp.tmp";
 
 // The generator's own work files and the result flag of auto-reposition.
 inline constexpr std::string_view kExplodeName = "Explode.tmp";
+inline constexpr std::string_view kPartStem = "Progpart";
 inline constexpr std::string_view kPartDrawingName = "Progpart.drw";
+inline constexpr std::string_view kDoubleRectangleName = "DblRct.tmp";
 inline constexpr std::string_view kToolingDrawingName = "PITooling.drw";
 inline constexpr std::string_view kBendDrawingName = "Bendtemp.drw";
 inline constexpr std::string_view kAdjustName = "Adjustin.tmp";
@@ -58,6 +60,9 @@ struct WorkFiles {
     // "Progmain." extension, "Progsplt." extension.
     std::string Main(std::string_view extension) const { return In(kMainStem) + "." + std::string(extension); }
     std::string Split(std::string_view extension) const { return In(kSplitStem) + "." + std::string(extension); }
+    // The prepared part of a multipart: "Progpart.drw" and "Progpart." extension.
+    std::string PartDrawing() const { return In(kPartDrawingName); }
+    std::string Part(std::string_view extension) const { return In(kPartStem) + "." + std::string(extension); }
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
 

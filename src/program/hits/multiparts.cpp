@@ -1,0 +1,409 @@
+#include "program/hits/multiparts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "drawing/reverse.h"
+#include "platform/files.h"
+#include "program/hits/double_rectangles.h"
+#include "program/hits/passes.h"
+#include "program/hits/rotation.h"
+#include "program/job/work_files.h"
+
+namespace tarnivex {
+
+namespace {
+
+// ---- placement -------------------------------------------------------------------------------
+
+// Codes that go with the tooled entity visited before them.
+bool FollowsTooledEntity(std::int16_t code) {
+    return code == kCodeMove || code == kCodeDwell || code == kCodePartChute || code == kCodeStop;
+}
+
+enum class Placed { Dropped, Line, Arc, Moved };
+
+Placed PlacedAs(std::int16_t code, ProgramVariant variant) {
+    switch (code) {
+    case kCodeMove:
+    case kCodeLineProfile:
+    case kCodeLinearPattern: return Placed::Line;
+    case kCodeArcProfile:
+    case kCodeArcPattern: return Placed::Arc;
+    case kCodeCircle:
+    case kCodeSingleD:
+    case kCodeDoubleD:
+    case kCodeObround:
+    case kCodeRadRect:
+    case kCodeRectangle:
+    case kCodeLibraryShape:
+    case kCodePunch:
+    case kCodeGridPattern:
+    case kCodeDwell:
+    case kCodePartChute:
+    case kCodeStop: return Placed::Moved;
+    case kCodeSpecial: return variant == ProgramVariant::Brevlon ? Placed::Moved : Placed::Dropped;
+    default: return Placed::Dropped;
+    }
+}
+
+std::string LeftAligned(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string(text.size(), ' ');
+    std::string out = text.substr(first);
+    out.resize(text.size(), ' ');
+    return out;
+}
+
+void Move(Point& p, double x, double y) {
+    p.X = static_cast<float>(static_cast<double>(p.X) + x);
+    p.Y = static_cast<float>(static_cast<double>(p.Y) + y);
+}
+
+// One part record that a copy writes, with whether it runs backwards on a reversed copy.
+struct Taken {
+    std::size_t index;  // into the part's entities
+    Placed placed;
+};
+
+// The records one copy writes, visiting the part forwards or backwards. The tool match is the
+// same for every copy, so it is decided once per placement.
+std::vector<Taken> TakenRecords(const std::vector<DrawingEntity>& part, const std::vector<bool>& matches,
+                                bool backwards, ProgramVariant variant) {
+    std::vector<Taken> taken;
+    bool take = false;
+    const std::size_t n = part.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = backwards ? n - 1 - k : k;
+        const DrawingEntity& e = part[i];
+        if (e.Tool.Defined != 0)
+            take = matches[i];
+        else if (!FollowsTooledEntity(e.EntityCode))
+            take = false;
+        if (!take) continue;
+        const Placed placed = PlacedAs(e.EntityCode, variant);
+        if (placed != Placed::Dropped) taken.push_back({i, placed});
+    }
+    return taken;
+}
+
+struct Grid {
+    double X = 0, Y = 0;
+};
+
+}  // namespace
+
+bool PartToolMatches(StationRecord& partTool, const StationRecord& placementTool,
+                     ProgramVariant variant) {
+    if (placementTool.ShapeCode == "Z") return true;
+    partTool.Description = LeftAligned(partTool.Description);
+    if (partTool.ShapeCode != placementTool.ShapeCode) return false;
+    if (TrimSpace(partTool.Description) != TrimSpace(placementTool.Description)) return false;
+    if (partTool.Station.TypeNumber != placementTool.Station.TypeNumber) return false;
+    for (int d = 1; d <= 4; ++d)
+        if (partTool.Dims(d) != placementTool.Dims(d)) return false;
+    if (IsIndexableStation(partTool.Station.TypeClass, variant)) return true;
+    return partTool.AngleOffset == placementTool.AngleOffset;
+}
+
+Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool reverse,
+                       const std::string& partDrawing) {
+    HitsRun& run = output.Run;
+    const ProgramVariant variant = run.Settings.Variant;
+    const PolarForm polar = variant == ProgramVariant::Brevlon ? PolarForm::Raw : PolarForm::Rounded;
+
+    DrawingFile file;
+    DrawingHeader header;
+    if (!file.Open(partDrawing, DrawingFile::Mode::Read) || !file.ReadHeader(header))
+        return file.Failure();
+    std::vector<DrawingEntity> part;
+    part.reserve(static_cast<std::size_t>(std::max(file.LastRecord() - 1, 0)));
+    for (std::int32_t r = 2; r <= file.LastRecord(); ++r)
+        if (!file.Read(r, part.emplace_back())) return file.Failure();
+    file.Close();
+
+    const bool flipSides = RecordedDirectionOption(header) != run.Bind.DirectionOption;
+    std::vector<bool> matches(part.size(), false);
+    for (std::size_t i = 0; i < part.size(); ++i)
+        if (part[i].Tool.Defined != 0)
+            matches[i] = PartToolMatches(part[i].Tool, placement.Tool, variant);
+    const std::vector<Taken> forward = TakenRecords(part, matches, false, variant);
+    const std::vector<Taken> backward = reverse ? TakenRecords(part, matches, true, variant)
+                                                : forward;
+
+    const std::int16_t n1 = placement.Counts(1), n2 = placement.Counts(2);
+    const bool rowsFirst = placement.Counts(6) == 0;
+    const int outer = rowsFirst ? n2 : n1;
+    const int inner = std::max<int>(rowsFirst ? n1 : n2, 1);
+    if (outer < 1 || (forward.empty() && backward.empty())) return Status::Success();
+
+    // Known before any copy is written: at most this many records.
+    const std::int64_t records = static_cast<std::int64_t>(inner) * outer *
+                                 static_cast<std::int64_t>(std::max(forward.size(), backward.size()));
+    if (records > std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(output.OutputRecordNumber))
+        return Status::Failure(partDrawing, "placed " + std::to_string(records) +
+                                                " times: more records than a drawing can number");
+
+    Grid at{placement.Points(1).X, placement.Points(1).Y};
+    const double a = placement.Params(10);
+    const double across = NormaliseAngle(a + 90);
+    const double alongPitch = rowsFirst ? placement.Params(1) : placement.Params(2);
+    const double betweenPitch = rowsFirst ? placement.Params(2) : placement.Params(1);
+    const double firstDirection = rowsFirst ? a : across;
+    const double stepBetween = rowsFirst ? across : a;
+
+    DrawingEntity e;  // one record for every copy: its texts keep their storage
+    auto placeCopy = [&](bool returnRow) {
+        const bool reversed = reverse && returnRow;
+        for (const Taken& t : reversed ? backward : forward) {
+            e = part[t.index];
+            for (Point& p : e.Points) Move(p, at.X, at.Y);
+            for (Point& p : e.Extent1) Move(p, at.X, at.Y);
+            for (Point& p : e.Extent2) Move(p, at.X, at.Y);
+            if (t.placed == Placed::Line) {
+                if (flipSides) e.Side = static_cast<std::int16_t>(-e.Side);
+                if (reversed && (e.Tool.Defined == 0 || e.Counts(1) > 1))
+                    ReverseLineEntity(e, run.Bind);
+            } else if (t.placed == Placed::Arc && reversed) {
+                ReverseArcEntity(e, run.Bind);
+            }
+            AppendOutputRecord(output, e);
+        }
+    };
+
+    double direction = firstDirection;
+    for (int row = 1; row <= outer && !output.Failed(); ++row) {
+        const bool returnRow = RoundHalfEven(direction, 1) != RoundHalfEven(rowsFirst ? a : across, 1);
+        placeCopy(returnRow);
+        for (int k = 2; k <= inner; ++k) {
+            double dx = 0, dy = 0;
+            PolarToCartesian(alongPitch, direction, dx, dy, polar);
+            at.X += dx;
+            at.Y += dy;
+            placeCopy(returnRow);
+        }
+        if (row < outer) {
+            double dx = 0, dy = 0;
+            PolarToCartesian(betweenPitch, stepBetween, dx, dy, polar);
+            at.X += dx;
+            at.Y += dy;
+        }
+        direction = NormaliseAngle(direction + 180);
+    }
+    return output.Failed() ? output.Failure() : Status::Success();
+}
+
+namespace {
+
+// ---- explode ---------------------------------------------------------------------------------
+
+constexpr const char* kCaption = "Processing Multipart(s)";
+constexpr const char* kPartMissing = "Single Part Missing or Moved!\n\nRedo Multipart";
+
+// Side-file extensions that stay behind, letter case counting.
+bool StaysBehind(const std::string& extension, ProgramVariant variant) {
+    static const char* const generator[] = {"dxf", "drg", "drw", "prg", "rpt", "inf", "usr", "seq", "stp"};
+    static const char* const post[] = {"dxf", "drg", "drw", "prg", "nts", "inf",
+                                       "nrp", "prt", "rpt", "usr", "seq", "stp"};
+    if (variant == ProgramVariant::Brevlon)
+        return std::find(std::begin(post), std::end(post), extension) != std::end(post);
+    return std::find(std::begin(generator), std::end(generator), extension) != std::end(generator);
+}
+
+// The explode pass's bar: record i of a drawing of n shows i / (n + 2), the quotient first.
+class ExplodeProgress {
+public:
+    ExplodeProgress(Ui& ui, std::int32_t lastRecord) : ui_(ui), lastRecord_(lastRecord) {
+        ui_.ShowProgress(kCaption);
+        At(1);
+    }
+    ~ExplodeProgress() { ui_.HideProgress(); }
+    ExplodeProgress(const ExplodeProgress&) = delete;
+    ExplodeProgress& operator=(const ExplodeProgress&) = delete;
+
+    void At(std::int64_t step) {
+        Set(static_cast<int>(100.0 * (static_cast<double>(step) /
+                                      (static_cast<double>(lastRecord_) + 2.0))));
+    }
+    void Set(int percent) {
+        ui_.SetProgress(percent);
+        ui_.ProcessEvents();
+    }
+private:
+    Ui& ui_;
+    std::int32_t lastRecord_;
+};
+
+// The part drawing a part call names, found whatever the letter case of its components, and
+// only inside the machine's job folder. Empty when there is none.
+std::string FindPartDrawing(const Suite& settings, const std::string& partPath) {
+    const std::string found = ResolveExisting(partPath + ".drw");
+    if (found.empty() || !FileExists(found)) return {};
+    const std::string machineFolder = ResolveExisting(settings.JobRoot + settings.MachineStem);
+    if (machineFolder.empty()) return {};
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(machineFolder, ec);
+    if (ec) return {};
+    const auto file = std::filesystem::weakly_canonical(found, ec);
+    if (ec) return {};
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return f == folder.end() && p != file.end() ? found : std::string();
+}
+
+// "Progpart.*" in the program directory goes, found by listing.
+Status ClearPreparedPart(const WorkFiles& work) {
+    const std::string prefix = std::string(kPartStem) + ".";
+    for (const DirEntry& entry : ListDirectory(work.Directory)) {
+        if (entry.isDirectory || entry.name.size() < prefix.size() ||
+            !EqualsIgnoreCase(entry.name.substr(0, prefix.size()), prefix))
+            continue;
+        const std::string path = JoinPath(work.Directory, entry.name);
+        if (!RemoveFile(path)) return Status::SystemFailure(path, "cannot be deleted", errno);
+    }
+    return Status::Success();
+}
+
+// Copies the part drawing to "Progpart.drw" and the side files beside it as "Progpart." with
+// their extensions, splits its double rectangles and turns it by the call's angle.
+Status PreparePart(HitsRun& run, const DrawingEntity& call, MultipartExplosion& explosion) {
+    const Suite& settings = run.Settings;
+    const WorkFiles work(settings.ProgramDirectory);
+    explosion.PartName = TrimSpace(call.Text);
+    explosion.PartPath = PartPathOf(settings, call.Text);
+    if (explosion.PartPath.empty())
+        return Status::Failure(explosion.PartName, "refused as a part name");
+    const std::string drawing = FindPartDrawing(settings, explosion.PartPath);
+    if (drawing.empty()) return Status::Failure(explosion.PartPath + ".drw", "not found");
+
+    if (Status cleared = ClearPreparedPart(work); !cleared) return cleared;
+    if (Status copied = CopyFileBytes(drawing, work.PartDrawing()); !copied) return copied;
+
+    // Side files: the part's own name, a "." and an extension, found by listing its folder once.
+    const std::string folder = ParentPath(drawing);
+    const std::string stem = BaseName(explosion.PartPath);
+    for (const DirEntry& entry : ListDirectory(folder)) {
+        if (entry.isDirectory || entry.name.size() <= stem.size() + 1 ||
+            entry.name[stem.size()] != '.' || !EqualsIgnoreCase(entry.name.substr(0, stem.size()), stem))
+            continue;
+        const std::string extension = FileExtension(entry.name);
+        if (extension.empty() || entry.name.size() != stem.size() + 1 + extension.size() ||
+            StaysBehind(extension, settings.Variant))
+            continue;
+        if (Status copied = CopyFileBytes(JoinPath(folder, entry.name), work.Part(extension)); !copied)
+            return copied;
+    }
+
+    if (explosion.SplitDoubleRectangles) {
+        if (Status split = explosion.SplitDoubleRectangles(run, work.PartDrawing()); !split) return split;
+    }
+    if (call.Params(10) != 0) {
+        std::string error;
+        if (!RotatePartDrawing(settings, work.PartDrawing(), call.Params(10), run.Bind, run.Warnings, error))
+            return Status::Failure(work.PartDrawing(), error);
+    }
+    return Status::Success();
+}
+
+}  // namespace
+
+std::string PartPathOf(const Suite& settings, const std::string& callText) {
+    std::string name = TrimSpace(callText);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.front() == '/' || name.back() == '/') return {};
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t slash = std::min(name.find('/', start), name.size());
+        if (!IsPlainName(name.substr(start, slash - start))) return {};
+        start = slash + 1;
+    }
+    return settings.JobRoot + settings.MachineStem + "/" + name;
+}
+
+Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath) {
+    MultipartExplosion explosion;
+    explosion.SplitDoubleRectangles = SplitDoubleRectangles;
+    return ExplodeMultiparts(run, drawingPath, explosion);
+}
+
+Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
+                         MultipartExplosion& explosion) {
+    std::int32_t lastRecord = 1;
+    Status status;
+    {
+        DrawingFile drawing;
+        DrawingHeader header;
+        if (!drawing.Open(drawingPath, DrawingFile::Mode::Read) || !drawing.ReadHeader(header)) {
+            status = drawing.Failure();
+        } else {
+            if (header.Tag < kHeaderMultipartKind) return Status::Success();
+            lastRecord = std::max<std::int32_t>(drawing.LastRecord(), 1);
+        }
+    }
+
+    std::optional<ExplodeProgress> progress;
+    if (status) {
+        progress.emplace(run.ui, lastRecord);
+        const std::string partDrawing = WorkFiles(run.Settings.ProgramDirectory).PartDrawing();
+        bool havePart = false;
+        bool reverse = false;
+        RewritingFrame frame;
+        frame.ShowProgress = false;
+        frame.ClampPositions = false;
+        frame.CompleteHeader = [&](DrawingHeader& header) {
+            header.Tag = 0;
+            progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+        };
+        status = RunRewritingPass(run, drawingPath, kCaption,
+                                  [&](PassOutput& output, DrawingEntity& e) {
+            switch (e.EntityCode) {
+            case kCodeMultipart:
+                reverse = e.Counts(5) != 0;
+                havePart = false;
+                if (Status prepared = PreparePart(run, e, explosion); !prepared)
+                    output.Fail(std::move(prepared).AtRecord(output.SourceRecord));
+                else
+                    havePart = true;
+                break;
+            case kCodeMultipart2:
+                if (havePart) {
+                    if (Status placed = PlacePartCopies(output, e, reverse, partDrawing); !placed)
+                        output.Fail(std::move(placed));
+                }
+                break;
+            case kCodeProfile521:
+            case kCodeProfile522:
+                e.EntityCode = kCodeLineProfile;
+                e.Text.assign(DrawingEntity::kTextWidth, ' ');
+                e.Spare = 0;
+                AppendOutputRecord(output, e);
+                break;
+            default:
+                if (e.EntityCode >= 2 && e.EntityCode <= 1000) AppendOutputRecord(output, e);
+                break;
+            }
+            progress->At(output.SourceRecord);
+        }, frame);
+    }
+    if (!status) {
+        progress.reset();
+        Message box;
+        box.text = kPartMissing;
+        box.beep = true;
+        run.ui.ShowMessage(box);
+        return std::move(status).MarkShown();
+    }
+    progress->Set(100);
+    return Status::Success();
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,53 @@
+// Multipart drawings: a part call record (500) names a part drawing, and the placement records
+// (510) after it set copies of that part on a grid, one tool at a time. Exploding such a drawing
+// replaces those records by the placed entities, so that the later passes see one flat drawing.
+// The post processor explodes its own working drawing with the same code; where its copy
+// differs, the running program (Suite::Variant) decides.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "drawing/entity.h"
+#include "platform/status.h"
+#include "program/hits/hits_run.h"
+
+namespace tarnivex {
+
+// Appends to `output` the copies that one placement record sets of the prepared part drawing at
+// `partDrawing`, in serpentine grid order; on return rows with `reverse` set the part runs
+// backwards. The part is read once and held for the placement. Fails when the part cannot be
+// read or the copies would take the output past its last record number.
+Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool reverse,
+                       const std::string& partDrawing);
+
+// True when a part entity's tool is the placement's: letter "Z" takes every tooled entity,
+// otherwise letter, trimmed description, station type, dimensions and, at a fixed station,
+// station angle must agree. The part tool's description is left-aligned on the way.
+bool PartToolMatches(StationRecord& partTool, const StationRecord& placementTool,
+                     ProgramVariant variant);
+
+// How a program's copy of the explode pass differs, and what it hands back.
+struct MultipartExplosion {
+    // Splits the double rectangles of the prepared part; the program generator's own by default,
+    // the post processor passes its procedure.
+    std::function<Status(HitsRun& run, const std::string& partDrawing)> SplitDoubleRectangles;
+    // The trimmed name and the full path (without ".drw") of the last part call.
+    std::string PartName;
+    std::string PartPath;
+};
+
+// Explodes the multipart drawing at `drawingPath` (header Tag 500 or more; otherwise nothing is
+// written). Every part is prepared as "Progpart.drw" with its side files in ProgramDirectory.
+// The drawing is replaced only when its new form is complete, header last. On any failure, a
+// part that is missing or whose name is refused included, "Single Part Missing or Moved!" is
+// shown and the failure returned, marked as shown; the drawing is then as it was.
+Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath);
+Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
+                         MultipartExplosion& explosion);
+
+// The folder path (without ".drw") of the part that a part call's text names, below the
+// machine's job folder; empty when the name is refused (not a relative path of plain names).
+std::string PartPathOf(const Suite& settings, const std::string& callText);
+
+}  // namespace tarnivex

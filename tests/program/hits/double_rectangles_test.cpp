@@ -1,0 +1,140 @@
+#include "program/hits/double_rectangles.h"
+
+#include <gtest/gtest.h>
+
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "hits_fixture.h"
+#include "platform/files.h"
+
+namespace tarnivex::test {
+namespace {
+
+class DoubleRectangles : public HitsTest {
+protected:
+    std::string Part() const { return dir.Path() + "Progpart.drw"; }
+
+    // L by W at A about the origin, inside unless `side` > 0; Tool along sides 1 and 3, Tool2
+    // along 2 and 4.
+    static DrawingEntity Rectangle(float L, float W, const StationRecord& tool,
+                                   const StationRecord& tool2, std::int16_t side = -1,
+                                   std::int16_t mirror = -1) {
+        DrawingEntity r = MakeAt(kCodeRectangle, 0, 0, tool);
+        CopyStationRecord(tool2, r.Tool2);
+        r.Params(1) = L;
+        r.Params(2) = W;
+        r.Params(3) = 2.5f;
+        r.Params(4) = 3.5f;
+        r.Params(5) = 4.5f;
+        r.Side = side;
+        r.Counts(2) = mirror;
+        r.Tag = 42;
+        r.EndAction = {kActionStop, 0};
+        return r;
+    }
+    static StationRecord Square(float w, float h, float angle = 0) { return MakeTool("D", w, h, 15, angle); }
+};
+
+TEST_F(DoubleRectangles, AreReplacedByFourStrokesAndTheDrawingGrows) {
+    Builder()
+        .Add(MakePunch(1, 1, Square(5, 5)))
+        .Add(Rectangle(100, 60, Square(20, 10), Square(30, 10, 90)))
+        .Add(MakePunch(2, 2, Square(5, 5)))
+        .Save(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing d = Load(Part());
+    ASSERT_EQ(Codes(d.Entities), (std::vector<int>{kCodePunch, kCodeLineProfile, kCodeLineProfile,
+                                                   kCodeLineProfile, kCodeLineProfile, kCodePunch}));
+    EXPECT_EQ(d.Header.RecordCount, 7);
+    const std::vector<float> lengths = {d.Entities[1].Params(1), d.Entities[2].Params(1),
+                                        d.Entities[3].Params(1), d.Entities[4].Params(1)};
+    EXPECT_EQ(lengths, (std::vector<float>{90, 50, 90, 50}));
+    EXPECT_EQ(d.Entities[1].Points(1), (Point{-50, -30}));
+    EXPECT_EQ(d.Entities[1].Points(3), (Point{40, -30}));
+    EXPECT_EQ(d.Entities[1].Tool.Dims(1), 20.0f);
+    EXPECT_EQ(d.Entities[2].Tool.Dims(1), 30.0f);
+    EXPECT_EQ(d.Entities[4].EndAction.Action, kActionStop);
+    EXPECT_EQ(d.Entities[1].Tag, 42);
+    EXPECT_EQ(d.Entities[5].Points(4), (Point{2, 2}));
+    EXPECT_FALSE(FileExists(dir.Path() + "DblRct.tmp"));
+    EXPECT_TRUE(ui.progress.empty());
+}
+
+TEST_F(DoubleRectangles, AToolAtAnAngleOffTheSidesShortensNothing) {
+    Builder().Add(Rectangle(100, 60, Square(20, 10, 45), Square(30, 10, 90))).Save(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing d = Load(Part());
+    ASSERT_EQ(d.Entities.size(), 4u);
+    EXPECT_EQ(d.Entities[0].Params(1), 90.0f);
+    EXPECT_EQ(d.Entities[1].Params(1), 60.0f);
+}
+
+TEST_F(DoubleRectangles, AMirroredRectangleIsWalkedTheOtherWay) {
+    Builder()
+        .Add(Rectangle(100, 60, Square(20, 10), Square(30, 10, 90), -1, 0))
+        .Add(Rectangle(100, 60, Square(20, 10), Square(30, 10, 90), -1, 2))
+        .Save(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing d = Load(Part());
+    ASSERT_EQ(d.Entities.size(), 8u);
+    EXPECT_EQ(d.Entities[4].Side, -d.Entities[0].Side);
+    EXPECT_NE(d.Entities[0].Side, 0);
+    // The second walks its first side from the same corner the other way across the width.
+    EXPECT_EQ(d.Entities[5].Params(10), 270.0f);
+    EXPECT_EQ(d.Entities[1].Params(10), 90.0f);
+}
+
+TEST_F(DoubleRectangles, OutsideWithARoundTool) {
+    // As drawn, unbound: binding would put its own pitches into Params(3) to (5).
+    DrawingEntity r = Rectangle(100, 60, MakeTool("A", 6, 0, 15), Square(30, 10, 90), 1);
+    DrawingEntity corner = r;
+    BindEntity(corner, run.Bind);
+    r.Points(1) = corner.Points(1);
+    Builder().AddRaw(r).Save(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing d = Load(Part());
+    ASSERT_EQ(d.Entities.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const DrawingEntity& s = d.Entities[static_cast<std::size_t>(k)];
+        EXPECT_EQ(s.EndsInside, k % 2 == 0 ? 0 : -1);
+        EXPECT_EQ(s.Params(3), 2.5f);
+        EXPECT_EQ(s.Params(4), 2.5f);
+        EXPECT_EQ(s.Params(1), k % 2 == 0 ? 100.0f : 60.0f);
+    }
+}
+
+TEST_F(DoubleRectangles, OthersAreNormalisedOnlyAndClampsRecomputed) {
+    DrawingEntity first = MakeAt(kCodeReposition, 0, 0);
+    first.Params(1) = 500;
+    DrawingEntity second = first;
+    second.Params(1) = 300;
+    DrawingEntity cutHead = Rectangle(100, 60, Square(20, 10), MakeTool("P", 0, 0, 5), -1, 3);
+    DrawingEntity oneTool = Rectangle(100, 60, Square(20, 10), StationRecord{}, -1, 4);
+    Builder().Add(first).Add(cutHead).Add(oneTool).Add(second).Save(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing d = Load(Part());
+    ASSERT_EQ(Codes(d.Entities), (std::vector<int>{kCodeReposition, kCodeRectangle, kCodeRectangle,
+                                                   kCodeReposition}));
+    EXPECT_EQ(d.Entities[0].Params(3), -400.0f);
+    EXPECT_EQ(d.Entities[0].Params(4), 400.0f);
+    EXPECT_EQ(d.Entities[3].Params(3), -700.0f);
+    EXPECT_EQ(d.Entities[3].Params(4), 100.0f);
+    EXPECT_EQ(d.Entities[1].Params(1), -100.0f);
+    EXPECT_EQ(d.Entities[1].Counts(2), -1);
+    EXPECT_EQ(d.Entities[2].Params(1), -100.0f);
+    EXPECT_EQ(d.Entities[2].Params(2), -60.0f);
+    EXPECT_EQ(d.Header.RecordCount, 5);
+}
+
+TEST_F(DoubleRectangles, AHeaderOnlyDrawingKeepsItsHeader) {
+    Builder().Sheet(300, 200).Save(Part());
+    const Drawing before = Load(Part());
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+    const Drawing after = Load(Part());
+    EXPECT_EQ(after.Header, before.Header);
+    EXPECT_TRUE(after.Entities.empty());
+}
+
+}  // namespace
+}  // namespace tarnivex::test
