@@ -307,9 +307,9 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, MultipartExplosion& 
         if (Status split = explosion.SplitDoubleRectangles(run, work.PartDrawing()); !split) return split;
     }
     if (call.Params(10) != 0) {
-        std::string error;
-        if (!RotatePartDrawing(settings, work.PartDrawing(), call.Params(10), run.Bind, run.Warnings, error))
-            return Status::Failure(work.PartDrawing(), error);
+        if (Status turned = RotatePartDrawing(settings, work.PartDrawing(), call.Params(10), run.Bind, run.Warnings);
+            !turned)
+            return turned;
     }
     return Status::Success();
 }

@@ -453,13 +453,12 @@ protected:
             const std::string index =
                 FindLibraryShape(suite, bound, kRequestToolingIndex, "Steel", "Lib");
             ASSERT_NE(index, "");
-            std::string error;
             const std::vector<ToolingOption> options =
                 shape.EntityCode == kCodeCircle
                     ? std::vector<ToolingOption>{{"one", 1, 0, 90, "k"}}
                     : std::vector<ToolingOption>{{"four", 4, 0, 90, "k"},
                                                  {"five", 5, 350, 90, "k"}};
-            ASSERT_TRUE(WriteToolingIndex(index, options, error)) << error;
+            ASSERT_TRUE(Succeeded(WriteToolingIndex(index, options)));
             DrawingBuilder tooling = Builder();
             tooling.Add(MakePunch(10, 0, MakeTool("D", 5, 2, 10)));
             tooling.Add(MakeArc(kCodeArcProfile, 0, 0, 12, 0, 90, MakeTool("A", 3, 3, 15)));
