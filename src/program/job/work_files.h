@@ -2,6 +2,7 @@
 // names are fixed; every program that writes or reads one takes its name from here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,18 @@ inline constexpr std::string_view kPostFormatName = "Progmain.tmp";
 inline constexpr std::string_view kPostStageProgramName = "ProgPlatino.prg";
 inline constexpr std::string_view kPostSubroutinesName = "progsubs.sub";
 inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.sb1" to "Program.sb3"
+
+// What the generator deletes at the start and at the end of each job, in this order: every
+// file of the program directory that matches one of these (letter case aside).
+inline constexpr std::array<std::string_view, 13> kJobWorkFilePatterns = {
+    "Finished.*", "Progmain.*", "Progpart.*", "Progsplt.*", "Program.*", "PTemp.*", "MtrlStg.*",
+    "PnchStg.*",  "PrflStg.*",  "AssTool.*",  "Shape.*",    "ProgSubs.*", "ProgPlatino.*"};
+// Every working copy of the drawing and its side files.
+inline constexpr std::string_view kMainPattern = "Progmain.*";
+inline constexpr std::string_view kSplitPattern = "Progsplt.*";
+// Side files of a drawing that do not travel with the job's working copies (lower case).
+inline constexpr std::array<std::string_view, 9> kSideFilesNotCopied = {"dxf", "drg", "drw", "bmp", "prg",
+                                                                      "rpt", "inf", "usr", "seq"};
 
 // Full paths of the work files of a program directory (which ends in "/", or is empty for the
 // current folder).
