@@ -31,10 +31,14 @@ public:
 };
 AppEnvironment* const environment =
     static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+}  // namespace
+
 QApplication& App() {
     if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
     return *environment->app;
 }
+
+namespace {
 
 class NameFormTest : public test::GeneratorTest {
 protected:
