@@ -190,6 +190,9 @@ void NameForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void NameForm::done(int result) {
+    // Only Ok accepts a job: a name left by a refused Ok (a missing drawing, an overwrite
+    // answered No) must not start one when the window is closed through its frame.
+    if (result != QDialog::Accepted) generator_.ProgramName.clear();
     if (!unloaded_) {
         unloaded_ = true;
         Form_Unload();

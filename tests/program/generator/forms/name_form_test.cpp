@@ -238,8 +238,12 @@ TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndSearchIsNotThereY
     EXPECT_EQ(form->NameList->count(), 0);
 
     generator.Cancel = false;
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.prg", "%\r\n");
     Open();
     Select("Part");
+    ui.Answer(MessageAnswer::No);
+    form->NameOk->click();  // the overwrite refused: the dialog stays open
+    ASSERT_FALSE(form->Unloaded());
     form->close();
     EXPECT_TRUE(form->Unloaded());
     EXPECT_FALSE(generator.Cancel);
