@@ -74,6 +74,13 @@ TEST(NoDisplay, FrontEndSaysItNeedsADisplayAndEnds) {
     }
 }
 
+TEST(NoDisplay, ProgramGeneratorSaysItNeedsADisplayAndEnds) {
+    TempDir dir;
+    const Ended ended = RunProgramProcess(dir, "Tarniprg", dir.Path(), "");
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "Tarniprg needs a graphical display: DISPLAY is not set\n");
+}
+
 // The sample installation holds none of a job's work files, so a post run there stops at once.
 TEST(NoDisplay, PostProcessorWritesItsStopMessageAndEndsWithinASecond) {
     TempDir dir;

@@ -2,6 +2,7 @@
 // names are fixed; every program that writes or reads one takes its name from here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,18 @@ inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.
 // pieces, and the library tooling of a shape.
 inline constexpr std::string_view kPostShapeDrawingName = "Shape.drw";
 inline constexpr std::string_view kPostToolingDrawingName = "AssTool.drw";
+
+// What the generator deletes at the start and at the end of each job, in this order: every
+// file of the program directory that matches one of these (letter case aside).
+inline constexpr std::array<std::string_view, 13> kJobWorkFilePatterns = {
+    "Finished.*", "Progmain.*", "Progpart.*", "Progsplt.*", "Program.*", "PTemp.*", "MtrlStg.*",
+    "PnchStg.*",  "PrflStg.*",  "AssTool.*",  "Shape.*",    "ProgSubs.*", "ProgPlatino.*"};
+// Every working copy of the drawing and its side files.
+inline constexpr std::string_view kMainPattern = "Progmain.*";
+inline constexpr std::string_view kSplitPattern = "Progsplt.*";
+// Side files of a drawing that do not travel with the job's working copies (lower case).
+inline constexpr std::array<std::string_view, 9> kSideFilesNotCopied = {"dxf", "drg", "drw", "bmp", "prg",
+                                                                      "rpt", "inf", "usr", "seq"};
 
 // Full paths of the work files of a program directory (which ends in "/", or is empty for the
 // current folder).

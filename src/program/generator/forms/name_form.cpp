@@ -1,0 +1,209 @@
+#include "program/generator/forms/name_form.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "platform/ui.h"
+#include "program/generator/job_dialog.h"
+
+namespace tarnivex {
+
+namespace {
+
+// Layout sizes are given in twips.
+int Px(int twips) { return twips / 15; }
+
+QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
+
+}  // namespace
+
+NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
+    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui) {
+    setWindowTitle("Create CNC Program");
+    NameFrame = new QGroupBox(this);
+    ListFrame = new QGroupBox(NameFrame);
+    ListLabel = new QLabel("Create Program", ListFrame);
+    NameList = new QListWidget(ListFrame);
+    DirectoryFrame = new QGroupBox(NameFrame);
+    DirectoryLabel = new QLabel("Directory List", DirectoryFrame);
+    DirectoryList = new QComboBox(DirectoryFrame);
+    ButtonFrame = new QGroupBox(NameFrame);
+    Search = new QPushButton("Search", ButtonFrame);
+    NameOk = new QPushButton("Ok", ButtonFrame);
+    NameCncl = new QPushButton("Cancel", ButtonFrame);
+    PreviewFrame = new QGroupBox(this);
+    PreviewLabel[1] = new QLabel("Filename", PreviewFrame);
+    PreviewLabel[2] = new QLabel("(size)", PreviewFrame);
+    PreviewBox = new QLabel(PreviewFrame);
+    PreviewBox->setAlignment(Qt::AlignCenter);
+    PreviewBox->setAutoFillBackground(true);
+    NameOk->setDefault(true);
+    NameOk->setAutoDefault(true);
+
+    // The preview frame keeps its own arrangement beside the lists.
+    PreviewFrame->setGeometry(TwipRect(4700, -30, 6300, 5450));
+    PreviewLabel[1]->setGeometry(TwipRect(120, 150, 6060, 300));
+    PreviewLabel[2]->setGeometry(TwipRect(120, 450, 6060, 300));
+    PreviewBox->setGeometry(TwipRect(120, 800, 6060, 4500));
+    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    DirectoryLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    Search->setGeometry(TwipRect(90, 200, 1335, 420));
+    NameOk->setGeometry(TwipRect(1530, 200, 1335, 420));
+    NameCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+
+    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
+    connect(NameList, &QListWidget::itemSelectionChanged, this, &NameForm::NameList_Click);
+    connect(NameList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { NameList_DblClick(); });
+    connect(NameOk, &QPushButton::clicked, this, &NameForm::NameOk_Click);
+    connect(NameCncl, &QPushButton::clicked, this, &NameForm::NameCncl_Click);
+    connect(Search, &QPushButton::clicked, this, &NameForm::Search_Click);
+}
+
+void NameForm::Form_Load() {
+    eventGuard_ = true;
+    generator_.ProgramName.clear();
+    setGeometry(Px(4200), Px(1400), Px(11175), Px(5865));
+    NameFrame->setGeometry(TwipRect(60, -30, 4575, 5450));
+    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
+    NameList->setGeometry(TwipRect(90, 240, 4215, 3375));
+    DirectoryFrame->setGeometry(TwipRect(90, 3870, 4395, 650));
+    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 360));
+    ButtonFrame->setGeometry(TwipRect(90, 4600, 4395, 730));
+    ClearPreview();
+
+    std::string directory, name;
+    if (ReadLastFile(suite_, directory, name, kLastDrawing)) {
+        if (Status saved = SaveSystemConfig(suite_, directory); !saved) ReportStartupFailure(ui_, saved);
+        FillNames(name);
+    } else {
+        FillNames("");
+    }
+    ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
+    eventGuard_ = false;
+}
+
+void NameForm::Form_GotFocus() {
+    NameFrame->setVisible(true);
+    PreviewFrame->setVisible(true);
+    NameList->setFocus();
+}
+
+void NameForm::Form_Unload() { NameList->clear(); }
+
+void NameForm::FillNames(const std::string& select) {
+    ApplyListFill(NameList, FillFileList(suite_, suite_.MachineStem, suite_.JobDirectoryName, select,
+                                         select.empty() ? 0 : 2, 1, ""));
+}
+
+void NameForm::ClearPreview() {
+    PreviewLabel[1]->setText("");
+    PreviewLabel[2]->setText("");
+    PreviewBox->setPixmap(QPixmap());
+    const std::uint32_t c = generator_.PreviewColour;
+    QPalette palette = PreviewBox->palette();
+    palette.setColor(QPalette::Window, QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                              static_cast<int>((c >> 16) & 0xFF)));
+    PreviewBox->setPalette(palette);
+}
+
+void NameForm::DirectoryList_Click() {
+    if (eventGuard_) return;
+    if (Status saved = SaveSystemConfig(suite_, TrimBlanks(FromQString(DirectoryList->currentText()))); !saved) {
+        ReportStartupFailure(ui_, saved);
+    }
+    FillNames("");
+    ClearPreview();
+    if (NameList->isVisible()) NameList->setFocus();
+}
+
+void NameForm::NameList_Click() {
+    const QListWidgetItem* item = NameList->currentItem();
+    if (item == nullptr || !item->isSelected()) {
+        ClearPreview();
+        return;
+    }
+    const DrawingPreview preview = PreviewOf(suite_, FromQString(item->text()));
+    if (!preview.Shown) {
+        ClearPreview();
+        return;
+    }
+    PreviewLabel[1]->setText(ToQString(preview.Name));
+    PreviewLabel[2]->setText(ToQString(preview.Size));
+    QPixmap picture;
+    if (!preview.BitmapPath.empty() && picture.load(ToQString(preview.BitmapPath))) {
+        PreviewBox->setPixmap(picture);
+        return;
+    }
+    ClearPreview();
+    PreviewLabel[1]->setText(ToQString(preview.Name));
+    PreviewLabel[2]->setText(ToQString(preview.Size));
+}
+
+void NameForm::NameList_DblClick() { NameOk_Click(); }
+
+void NameForm::NameOk_Click() {
+    const QListWidgetItem* item = NameList->currentItem();
+    const std::string selected = item != nullptr && item->isSelected() ? FromQString(item->text()) : std::string();
+    if (!AcceptJob(suite_, generator_, ui_, selected)) {
+        NameList->setFocus();
+        return;
+    }
+    accept();
+}
+
+void NameForm::NameCncl_Click() {
+    generator_.ProgramName.clear();
+    generator_.Cancel = true;
+    done(QDialog::Rejected);
+}
+
+void NameForm::Search_Click() {
+    // The search dialog has not landed yet: the button says so.
+    Tell(ui_, "\"Search\" Is Not Available Yet !");
+    NameList->setFocus();
+}
+
+void NameForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+void NameForm::keyPressEvent(QKeyEvent* event) {
+    // Esc is the Cancel button; closing through the window frame sets no flag.
+    if (event->key() == Qt::Key_Escape) {
+        NameCncl_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void NameForm::done(int result) {
+    // Only Ok accepts a job: a name left by a refused Ok (a missing drawing, an overwrite
+    // answered No) must not start one when the window is closed through its frame.
+    if (result != QDialog::Accepted) generator_.ProgramName.clear();
+    if (!unloaded_) {
+        unloaded_ = true;
+        Form_Unload();
+    }
+    QDialog::done(result);
+}
+
+void QtGeneratorDialogs::ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) {
+    NameForm form(suite, generator, ui);
+    form.Form_Load();
+    form.exec();
+}
+
+}  // namespace tarnivex

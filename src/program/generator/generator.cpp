@@ -1,0 +1,195 @@
+#include "program/generator/generator.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/file_lists.h"
+#include "common/last_file.h"
+#include "common/machine_list.h"
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "material/material_load.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "program/job/job_files.h"
+#include "program/job/work_files.h"
+#include "tooling/turret_index.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Deletes every file of the folder that matches the pattern.
+Status DeleteMatching(const std::string& directory, std::string_view pattern) {
+    for (const auto& entry : ListDirectory(directory)) {
+        if (entry.isDirectory || !MatchesPattern(entry.name, std::string(pattern))) continue;
+        const std::string path = directory + entry.name;
+        if (!RemoveFile(path)) return Status::Failure(path, "Cannot Delete File");
+    }
+    return Status::Success();
+}
+
+bool HasActiveBendLine(const Drawing& drawing) {
+    return std::any_of(drawing.Entities.begin(), drawing.Entities.end(), [](const DrawingEntity& e) {
+        return e.EntityCode == kCodeLineLike && e.Counts(5) != 0;
+    });
+}
+
+}  // namespace
+
+Status InitProgramGenerator(Suite& suite, Generator& generator, Ui& ui) {
+    if (Status started = StartSuite(suite); !started) return started;
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    // Cleared on a machine that does not profile.
+    generator.DefaultCuttingTool = MakeDefaultCuttingTool(suite);
+    ClearToolList(generator.Tools);
+    // Every station free again before the turret dialog allocates them.
+    for (int type = 1; type <= kToolListPunchingTools; ++type) {
+        auto& t = suite.Stations.StationTypes[static_cast<std::size_t>(type)];
+        t.FreeStations = t.StationCount;
+    }
+    ReadColours(suite, generator);
+    return Status::Success();
+}
+
+Status DeleteWorkFiles(const Suite& suite) {
+    for (const auto pattern : kJobWorkFilePatterns) {
+        if (Status deleted = DeleteMatching(suite.ProgramDirectory, pattern); !deleted) return deleted;
+    }
+    return Status::Success();
+}
+
+Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::string& material) {
+    generator.PresetTurretName.clear();
+    generator.PresetTurretNumber = -1;
+    const std::string defaultsPath = suite.DataPrefix + "drp";
+    const auto lines = ReadTextLines(defaultsPath);
+    if (!lines) return Status::Failure(defaultsPath, "Drawing Defaults File Not Found");
+    if (lines->size() < 9) return Status::Failure(defaultsPath, "Drawing Defaults File Too Short").AtLine(9);
+    const std::string defaultMaterial = ConfigValue((*lines)[7]);
+    const std::string defaultTurret = ConfigValue((*lines)[8]);
+
+    const std::string wanted = material.empty() ? defaultMaterial : material;
+    if (!MaterialExists(suite, wanted)) return Status::Success();
+    if (suite.Material.TurretCount > 0) {
+        if (defaultTurret == "NO" || defaultTurret == "OFF" || defaultTurret == "NONE") return Status::Success();
+        auto index = ReadTurretIndex(suite.Material.TurretBase + "lkp", IndexLastLine::NotCompared);
+        if (!index) return index.Failure();
+        for (const auto& entry : *index) {
+            if (EqualsIgnoreCase(entry.Name, defaultTurret)) {
+                generator.PresetTurretName = entry.Name;
+                generator.PresetTurretNumber = entry.Number;
+                break;
+            }
+        }
+    }
+    if (generator.PresetTurretNumber > 0 &&
+        !FileExists(TurretFilePath(suite.Material.TurretBase, generator.PresetTurretNumber))) {
+        generator.PresetTurretName.clear();
+        generator.PresetTurretNumber = -1;
+    }
+    return Status::Success();
+}
+
+void ReadColours(const Suite& suite, Generator& generator) {
+    generator.PreviewColour = 0xFFFFFF;
+    const auto items = ReadListFields(suite.ProgramDirectory + "Tarnivex.col");
+    // A colour file without a colour keeps the preview white too.
+    if (!items || items->size() < 2) return;
+    const auto value = ToLong32(LeadingNumber((*items)[1]));
+    if (value) generator.PreviewColour = static_cast<std::uint32_t>(*value) & 0xFFFFFFu;
+}
+
+bool JobNameUsable(const Suite& suite, const std::string& programName) {
+    for (const std::string& text : {programName, suite.JobDirectoryName, suite.JobRoot}) {
+        if (text.find_first_of(",\"") != std::string::npos) return false;
+    }
+    return true;
+}
+
+Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
+    const WorkFiles work(suite.ProgramDirectory);
+    ProgramPaths paths{generator.JobStem, generator.ProgramName, suite.JobDirectoryName,
+                       TrimSpace(suite.MachineDescription)};
+    if (Status written = WriteProgramPaths(work.ProgramPaths(), paths); !written) return written;
+
+    if (Status s = DeleteMatching(suite.ProgramDirectory, kMainPattern); !s) return s;
+    if (Status s = DeleteMatching(suite.ProgramDirectory, kSplitPattern); !s) return s;
+
+    const std::string drawingPath = generator.JobStem + ".drw";
+    if (!FileExists(drawingPath)) return Status::Failure(drawingPath, "Drawing Not Found");
+    if (Status copied = CopyFileBytes(drawingPath, work.MainDrawing()); !copied) return copied;
+
+    // Side files travel with lower-case extensions of at most three characters.
+    const std::string jobDirectory = ParentPath(generator.JobStem) + "/";
+    const std::string sidePattern = BaseName(generator.JobStem) + ".*";
+    for (const auto& entry : ListDirectory(jobDirectory)) {
+        if (entry.isDirectory || !MatchesPattern(entry.name, sidePattern)) continue;
+        const std::string extension = Lower(FileExtension(entry.name));
+        if (extension.empty()) continue;
+        if (std::find(kSideFilesNotCopied.begin(), kSideFilesNotCopied.end(), extension) != kSideFilesNotCopied.end()) continue;
+        const std::string source = jobDirectory + entry.name;
+        if (Status s = CopyFileBytes(source, work.Main(extension)); !s) return s;
+        if (Status s = CopyFileBytes(source, work.Split(extension)); !s) return s;
+    }
+
+    Drawing drawing;
+    if (Status loaded = LoadDrawing(work.MainDrawing(), drawing); !loaded) return loaded;
+    if (HasActiveBendLine(drawing)) {
+        Tell(ui, "Drawing \"" + generator.ProgramName + "\" Has Bend Lines." + "\n\n" +
+                     "Unfolding Bends is not available yet: no program is made from it.", true);
+        generator.Cancel = true;
+        return Status::Success();
+    }
+
+    if (Status copied = CopyFileBytes(work.MainDrawing(), work.SplitDrawing()); !copied) return copied;
+    DrawingFile split;
+    DrawingHeader header;
+    if (!split.Open(work.SplitDrawing(), DrawingFile::Mode::Read) || !split.ReadHeader(header)) return split.Failure();
+    (void)split.Close();
+    generator.MaterialName = TrimBlanks(header.Text);
+    if (!generator.MaterialName.empty() && !IsPlainName(generator.MaterialName)) {
+        Tell(ui, "Drawing \"" + generator.ProgramName + "\" Names The Material \"" + generator.MaterialName + "\"" +
+                     "\n\n" + "That Is Not A Valid Material Name: The Material \"Default\" Is Used.");
+        generator.MaterialName = "Default";
+    }
+    LoadMaterialAndLibrary(suite, ui, generator.MaterialName);
+    return SelectDefaultTurret(suite, generator, generator.MaterialName);
+}
+
+Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
+    for (;;) {
+        generator.Back = false;
+        if (Status s = DeleteWorkFiles(suite); !s) return s;
+        dialogs.ShowJobDialog(suite, generator, ui);
+        if (generator.ProgramName.empty() || generator.Cancel) {
+            // Left at the job dialog: "Lastfile.lst" stays as it was.
+            return DeleteWorkFiles(suite);
+        }
+        if (Status s = PrepareJob(suite, generator, ui); !s) return s;
+        if (!generator.Cancel && run) {
+            if (Status s = run(suite, generator, ui); !s) return s;
+        }
+        if (!generator.Back || generator.Cancel) break;
+    }
+    SaveLastFile(suite, suite.JobDirectoryName, generator.ProgramName);
+    return DeleteWorkFiles(suite);
+}
+
+int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
+    Status status = InitProgramGenerator(suite, generator, ui);
+    if (status) status = RunJobLoop(suite, generator, ui, dialogs, run);
+    if (!status) return status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
+    return 0;
+}
+
+Status EmptyCreationRun(Suite&, Generator&, Ui&) { return Status::Success(); }
+
+}  // namespace tarnivex

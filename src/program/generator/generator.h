@@ -1,0 +1,84 @@
+// The program generator's spine: its program-wide state, the start-up, the job loop with the
+// working copies of the drawing and its side files, the work-file clean-up, the turret preset
+// and the preview colour. The loop is a library function on a context made for one program
+// directory, so that tests run it in-process on a small tree.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/suite.h"
+#include "drawing/entity.h"
+#include "platform/status.h"
+#include "program/hits/tool_list.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// What the generator's dialogs and the creation run share; beside the `Suite`.
+struct Generator {
+    std::string ProgramName;  // the drawing's name without extension; also the NC program's
+    std::string JobStem;      // job directory path and program name
+    std::string MaterialName;
+    bool Back = false;
+    bool Cancel = false;
+    std::string PresetTurretName;          // empty: none
+    std::int16_t PresetTurretNumber = -1;  // -1: none
+    StationRecord DefaultCuttingTool;      // the tool given to profiles on a profiling machine
+    std::uint32_t PreviewColour = 0xFFFFFF;  // colour value 0x00BBGGRR of the job dialog's preview
+    ToolList Tools;
+    bool AutoReposition = false;  // the turret dialog's auto-reposition request
+};
+
+// The one way the job loop shows its modal dialogs. The program wires it to the Qt forms;
+// tests to a driver that acts on the real form offscreen.
+class GeneratorDialogs {
+public:
+    virtual ~GeneratorDialogs() = default;
+    // The job dialog: returns when it has unloaded, having set the program name and job path
+    // stem (accepted) or the Cancel flag, or neither (closed through its window frame).
+    virtual void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) = 0;
+};
+
+// The program-creation run; sets the Back or Cancel flag as its stages end. A failure ends the
+// job through the failure path.
+using CreationRun = std::function<Status(Suite& suite, Generator& generator, Ui& ui)>;
+
+// "Tarnivex.cfg" from the start folder, the machine, the material "Default", the profile tool,
+// an empty tool list with every station type's stations free again, the preview colour.
+Status InitProgramGenerator(Suite& suite, Generator& generator, Ui& ui);
+
+// Deletes, in order, every file of the program directory that matches a work-file pattern.
+Status DeleteWorkFiles(const Suite& suite);
+
+// Preset turret from the machine's drawing defaults (lines 8 and 9) and the library's turret
+// index. A missing or short drawing-defaults file fails.
+Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::string& material);
+
+// Preview background colour: the second item of "Tarnivex.col", white without the file.
+void ReadColours(const Suite& suite, Generator& generator);
+
+// Steps of one pass after the job dialog accepted a drawing: "Program.pth", the working copies
+// of the drawing and its side files, the second working copy, the material and the preset
+// turret. Sets the Cancel flag (with a message) when the drawing cannot be made into a program
+// yet.
+Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
+
+// The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
+// when the job passed the job dialog. A failure comes back with the work files left in place.
+Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
+
+// The whole program on a context: start-up, the job loop, the end. Failures are shown as the
+// start-up shows its failures. Returns the exit status.
+int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
+
+// The creation run until it lands: does nothing.
+Status EmptyCreationRun(Suite& suite, Generator& generator, Ui& ui);
+
+// "Invalid Job Name !": a job the later programs would read wrongly from "Program.pth" (a
+// comma or a double quote in the drawing name, job directory name or job root).
+bool JobNameUsable(const Suite& suite, const std::string& programName);
+
+}  // namespace tarnivex

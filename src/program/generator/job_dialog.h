@@ -1,0 +1,33 @@
+// The rules of the job dialog ("Create CNC Program"): what its preview shows and when Ok
+// accepts a job. The form applies them.
+#pragma once
+
+#include <string>
+
+#include "common/suite.h"
+#include "program/generator/generator.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// What the preview shows for a drawing of the current job directory.
+struct DrawingPreview {
+    bool Shown = false;      // false: the preview is cleared
+    std::string Name;        // PreviewLabel(1)
+    std::string Size;        // PreviewLabel(2): "  2500 x 1250 "
+    std::string BitmapPath;  // the drawing's bitmap side file, empty when it has none
+};
+
+// Sheet size text of a drawing header: two blanks, X, " x ", Y, one blank (each taken to two
+// decimals, written plainly).
+std::string PreviewSizeText(float sheetX, float sheetY);
+
+DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName);
+
+// Ok of the job dialog with the entry selected in the drawing list (empty: none). True when the
+// job is accepted (program name and job path stem set) and the dialog unloads; false when it
+// stays open, its message shown, the focus to be put on the drawing list.
+bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& selectedName);
+
+}  // namespace tarnivex

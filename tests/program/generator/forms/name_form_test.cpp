@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "../generator_fixture.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "program/generator/forms/name_form.h"
+
+namespace tarnivex {
+namespace {
+
+int argc = 1;
+char arg0[] = "generator_forms_tests";
+char* argv[] = {arg0, nullptr};
+// The application ends with the tests, not in the exit handlers: the key events of these tests
+// make Qt create its keyboard device, whose teardown there crashes.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+AppEnvironment* const environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+}  // namespace
+
+QApplication& App() {
+    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
+    return *environment->app;
+}
+
+namespace {
+
+class NameFormTest : public test::GeneratorTest {
+protected:
+    void SetUp() override {
+        App();
+        test::GeneratorTest::SetUp();
+        ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Other/"));
+    }
+    std::string Other(const std::string& name) const { return tree.JobRoot() + "PUNCH1/Other/" + name; }
+    void SaveBitmap(const std::string& path) const {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(ToQString(path), "BMP"));
+    }
+    void SaveSheet(const std::string& path, float x, float y) const {
+        test::DrawingBuilder builder;
+        builder.Material("Steel").Sheet(x, y);
+        builder.Save(path);
+    }
+    // The form loaded and shown offscreen, as the job loop shows it.
+    NameForm& Open() {
+        if (!started_) {
+            EXPECT_TRUE(InitProgramGenerator(suite, generator, ui));
+            started_ = true;
+        }
+        form = std::make_unique<NameForm>(suite, generator, ui);
+        form->Form_Load();
+        form->show();
+        QApplication::processEvents();
+        return *form;
+    }
+    void Select(const std::string& name) {
+        const auto items = form->NameList->findItems(ToQString(name), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name;
+        form->NameList->setCurrentItem(items[0]);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < form->NameList->count(); ++i) names.push_back(FromQString(form->NameList->item(i)->text()));
+        return names;
+    }
+    std::string Label(int i) const { return FromQString(form->PreviewLabel[static_cast<std::size_t>(i)]->text()); }
+    std::string ConfigLine5() const {
+        const auto lines = ReadTextLines(Program("Tarnivex.cfg"));
+        return lines && lines->size() >= 5 ? (*lines)[4] : "<none>";
+    }
+
+    std::unique_ptr<NameForm> form;
+    bool started_ = false;
+};
+
+TEST_F(NameFormTest, LastDrawingIsPreselectedInItsDirectoryAndPreviewed) {
+    SaveSheet(Job("Here.drw"), 100, 100);
+    SaveSheet(Other("Bracket.drw"), 2500, 1250);
+    SaveSheet(Other("Plate.drw"), 10, 10);
+    SaveBitmap(Other("Bracket.BMP"));
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    started_ = true;
+    SaveLastFile(suite, "Other", "bracket");
+    Open();
+    EXPECT_EQ(form->windowTitle(), "Create CNC Program");
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_EQ(ConfigLine5(), "Other");
+    EXPECT_EQ(FromQString(form->DirectoryList->currentText()), "Other");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bracket", "Plate"}));
+    ASSERT_NE(form->NameList->currentItem(), nullptr);
+    EXPECT_EQ(FromQString(form->NameList->currentItem()->text()), "Bracket");
+    EXPECT_EQ(Label(1), "Bracket");
+    EXPECT_EQ(Label(2), "  2500 x 1250 ");
+    EXPECT_FALSE(form->PreviewBox->pixmap().isNull());
+    EXPECT_TRUE(form->NameList->hasFocus() || QApplication::focusWidget() == form->NameList || !form->isActiveWindow());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(NameFormTest, SizeLabelAndADrawingWithoutBitmap) {
+    SaveSheet(Job("Odd.drw"), 1000.125f, 0.5f);
+    generator.PreviewColour = 0x0000FF;  // red as a colour value
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    started_ = true;
+    test::SuiteTree::WriteLines(Program("Tarnivex.col"), {"Preview, 255"});
+    ReadColours(suite, generator);
+    Open();
+    EXPECT_EQ(form->NameList->selectedItems().size(), 0);  // no last drawing
+    EXPECT_EQ(Label(1), "");
+    Select("Odd");
+    EXPECT_EQ(Label(1), "Odd");
+    EXPECT_EQ(Label(2), "  1000.12 x 0.5 ");
+    EXPECT_TRUE(form->PreviewBox->pixmap().isNull());
+    EXPECT_EQ(form->PreviewBox->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(PreviewSizeText(2500, 1250), "  2500 x 1250 ");
+    EXPECT_EQ(PreviewSizeText(0.125f, -3.5f), "  0.12 x -3.5 ");
+}
+
+TEST_F(NameFormTest, ChangingTheDirectoryRewritesTheConfigurationAndRefillsTheList) {
+    SaveSheet(Job("Here.drw"), 100, 100);
+    SaveSheet(Other("There.drw"), 200, 100);
+    Open();
+    EXPECT_EQ(ConfigLine5(), "Tarnivex");
+    Select("Here");
+    EXPECT_EQ(Label(1), "Here");
+    form->DirectoryList->setCurrentIndex(form->DirectoryList->findText("Other"));
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_EQ(ConfigLine5(), "Other");
+    EXPECT_EQ(Names(), std::vector<std::string>{"There"});
+    EXPECT_EQ(form->NameList->selectedItems().size(), 0);
+    EXPECT_EQ(Label(1), "");
+}
+
+TEST_F(NameFormTest, OkWithoutSelectionTakesAValidLastDrawingElseSaysNoJob) {
+    SaveSheet(Other("Bracket.drw"), 100, 100);
+    SaveSheet(Job("Here.drw"), 100, 100);
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    started_ = true;
+    SaveLastFile(suite, "Other", "Bracket");
+    Open();
+    // The user changes the directory and selects nothing: Ok takes the last drawing.
+    form->DirectoryList->setCurrentIndex(form->DirectoryList->findText("Tarnivex"));
+    ASSERT_EQ(form->NameList->selectedItems().size(), 0);
+    form->NameOk->click();
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_EQ(generator.ProgramName, "Bracket");
+    EXPECT_EQ(generator.JobStem, Other("Bracket"));
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A stale last drawing: emptied by the load, and Ok says so.
+    SaveLastFile(suite, "Other", "Gone");
+    Open();
+    EXPECT_EQ(Bytes(Program("Lastfile.lst")), "******\r\n");
+    ui.Answer(MessageAnswer::Ok);
+    form->NameOk->click();
+    EXPECT_FALSE(form->Unloaded());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "No Job Selected !");
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(NameFormTest, MissingDrawingAndTheOverwriteQuestion) {
+    SaveSheet(Job("Gone.drw"), 100, 100);
+    SaveSheet(Job("Made.drw"), 100, 100);
+    dir.Write("jobs/PUNCH1/Tarnivex/Made.prg", "%\r\n");
+    Open();
+    Select("Gone");
+    ASSERT_TRUE(RemoveFile(Job("Gone.drw")));
+    ui.Answer(MessageAnswer::Ok);
+    form->NameOk->click();
+    EXPECT_FALSE(form->Unloaded());
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Drawing Not Found !"});
+
+    Select("Made");
+    ui.Answer(MessageAnswer::No);
+    form->NameOk->click();
+    EXPECT_FALSE(form->Unloaded());
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, "Program \"Made\"\n\nAlready Exists!  Overwrite it ?");
+    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
+    EXPECT_TRUE(ui.messages[1].beep);
+
+    ui.Answer(MessageAnswer::Yes);
+    form->NameOk->click();
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_EQ(generator.ProgramName, "Made");
+    EXPECT_FALSE(generator.Cancel);
+}
+
+TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsIsRefused) {
+    SaveSheet(Job("Left,Right.drw"), 100, 100);
+    SaveSheet(Job("Say \"Hi\".drw"), 100, 100);
+    Open();
+    for (const char* name : {"Left,Right", "Say \"Hi\""}) {
+        SCOPED_TRACE(name);
+        ui.messages.clear();
+        Select(name);
+        ui.Answer(MessageAnswer::Ok);
+        form->NameOk->click();
+        EXPECT_FALSE(form->Unloaded());
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !"});
+        EXPECT_TRUE(ui.messages[0].beep);
+    }
+}
+
+TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndSearchIsNotThereYet) {
+    SaveSheet(Job("Part.drw"), 100, 100);
+    Open();
+    ui.Answer(MessageAnswer::Ok);
+    form->Search->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Not Available Yet"), std::string::npos);
+    EXPECT_FALSE(form->Unloaded());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &escape);
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_TRUE(generator.Cancel);
+    EXPECT_EQ(form->NameList->count(), 0);
+
+    generator.Cancel = false;
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.prg", "%\r\n");
+    Open();
+    Select("Part");
+    ui.Answer(MessageAnswer::No);
+    form->NameOk->click();  // the overwrite refused: the dialog stays open
+    ASSERT_FALSE(form->Unloaded());
+    form->close();
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_FALSE(generator.Cancel);
+    EXPECT_EQ(generator.ProgramName, "");
+}
+
+// The job loop with the real form: a driver acts on it offscreen and returns when it unloads.
+class FormDriver : public GeneratorDialogs {
+public:
+    std::vector<std::function<void(NameForm&)>> steps;
+    std::size_t shown = 0;
+    void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
+        ASSERT_LT(shown, steps.size());
+        NameForm form(suite, generator, ui);
+        form.Form_Load();
+        form.show();
+        QApplication::processEvents();
+        steps[shown++](form);
+        EXPECT_TRUE(form.Unloaded()) << "the driver left the job dialog open";
+    }
+};
+
+TEST_F(NameFormTest, JobRoadThroughTheRealDialog) {
+    SaveSheet(Job("Part.drw"), 300, 200);
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.B01", "bend");
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    FormDriver driver;
+    driver.steps = {[](NameForm& f) {
+                        f.NameList->setCurrentRow(0);
+                        QApplication::processEvents();
+                        f.NameOk->click();
+                    },
+                    [](NameForm& f) {
+                        // Back brought it again, the last drawing not yet remembered.
+                        EXPECT_EQ(f.NameList->selectedItems().size(), 0);
+                        f.NameCncl->click();
+                    }};
+    std::string paths, bend;
+    int runs = 0;
+    ASSERT_TRUE(RunJobLoop(suite, generator, ui, driver, [&](Suite&, Generator& g, Ui&) {
+        ++runs;
+        paths = Bytes(Program("Program.pth"));
+        bend = Bytes(Program("Progsplt.b01"));
+        g.Back = true;
+        return Status::Success();
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(driver.shown, 2u);
+    EXPECT_EQ(paths, Job("Part") + "\r\nPart\r\nTarnivex\r\nPunch One 20 Station\r\n******\r\n");
+    EXPECT_EQ(bend, "bend");
+    EXPECT_EQ(Bytes(Program("Lastfile.lst")), "******\r\n");  // emptied by the load, never written
+    EXPECT_FALSE(FileExists(Program("Progmain.drw")));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/last_file.h"
+#include "generator_fixture.h"
+#include "material/material_load.h"
+#include "program/job/work_files.h"
+
+namespace tarnivex {
+namespace {
+
+using test::GeneratorTest;
+using test::StandInDialogs;
+
+TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
+    const std::string drawing = SaveDrawing("Part");
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.B01", "bend one");
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.TXT", "notes");
+    for (const char* ext : {"BMP", "PRG", "SEQ", "USR", "dxf", "Rpt", "inf", "drg", "html"}) {
+        dir.Write(std::string("jobs/PUNCH1/Tarnivex/Part.") + ext, ext);
+    }
+    dir.Write("jobs/PUNCH1/Tarnivex/Other.b02", "another drawing's");
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    const std::vector<std::string> startUp = ProgramFiles();  // configuration files of the start-up
+
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Part")};
+    ui.Answer(MessageAnswer::Yes);  // "Part.PRG" exists: overwrite it
+    std::vector<std::string> during;
+    std::string paths, main, split, mainB01, splitB01, mainTxt;
+    std::string material;
+    const Status status = RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator& g, Ui&) {
+        during = ProgramFiles();
+        paths = Bytes(Program("Program.pth"));
+        main = Bytes(Program("Progmain.drw"));
+        split = Bytes(Program("Progsplt.drw"));
+        mainB01 = Bytes(Program("Progmain.b01"));
+        splitB01 = Bytes(Program("Progsplt.b01"));
+        mainTxt = Bytes(Program("Progsplt.txt"));
+        material = g.MaterialName;
+        return Status::Success();
+    });
+    ASSERT_TRUE(status) << status.Text();
+
+    EXPECT_EQ(paths, Job("Part") + "\r\nPart\r\nTarnivex\r\nPunch One 20 Station\r\n******\r\n");
+    EXPECT_EQ(main, Bytes(drawing));
+    EXPECT_EQ(split, main);  // no bends: the second copy is the first
+    EXPECT_EQ(mainB01, "bend one");
+    EXPECT_EQ(splitB01, "bend one");
+    EXPECT_EQ(mainTxt, "notes");
+    EXPECT_EQ(material, "Steel");
+    // Only the copies the job needs: longer extensions, previews, programs and their side
+    // files stay behind, as does another drawing's bend file.
+    std::vector<std::string> expected = startUp;
+    for (const char* name : {"Program.pth", "Progmain.b01", "Progmain.drw", "Progmain.txt", "Progsplt.b01",
+                             "Progsplt.drw", "Progsplt.txt"}) {
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end(), LessIgnoreCase);
+    EXPECT_EQ(during, expected);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0], "Program \"Part\"\n\nAlready Exists!  Overwrite it ?");
+    // At the end: the last file remembered, no work file left.
+    EXPECT_EQ(Bytes(Program("Lastfile.lst")), "Tarnivex\r\nPart\r\n******\r\n");
+    expected = startUp;
+    expected.push_back("Lastfile.lst");
+    std::sort(expected.begin(), expected.end(), LessIgnoreCase);
+    EXPECT_EQ(ProgramFiles(), expected);
+}
+
+TEST_F(GeneratorTest, WorkFilesGoAtTheStartAndAtTheEndOfEveryPass) {
+    SaveDrawing("Part");
+    const std::vector<std::string> leftOver = {"FINISHED.FLG", "progmain.xyz", "Progpart.drw", "Program.seq",
+                                               "PTemp.tmp", "MtrlStg.0", "PnchStg.12", "PrflStg.1", "AssTool.drw",
+                                               "Shape.tmp", "progsubs.sub", "ProgPlatino.prg"};
+    for (const auto& name : leftOver) dir.Write("program/" + name, "old");
+    dir.Write("program/Keep.txt", "not a work file");
+    dir.Write("program/Shapes.cfg", "not a work file either");
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    std::vector<std::string> clean;
+    for (const auto& name : ProgramFiles()) {
+        if (std::find(leftOver.begin(), leftOver.end(), name) == leftOver.end()) clean.push_back(name);
+    }
+    ASSERT_EQ(clean.size() + leftOver.size(), ProgramFiles().size());
+
+    StandInDialogs dialogs;
+    // Back from a later stage shows the job dialog again; Cancel there ends the job.
+    dialogs.steps = {StandInDialogs::Accept("Part"), StandInDialogs::CancelJob()};
+    int runs = 0;
+    const Status status = RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator& g, Ui&) {
+        ++runs;
+        dir.Write("program/PnchStg.3", "made by the material program");
+        g.Back = true;
+        return Status::Success();
+    });
+    ASSERT_TRUE(status) << status.Text();
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(dialogs.seen.size(), 2u);
+    EXPECT_EQ(dialogs.seen[0], clean);
+    EXPECT_EQ(dialogs.seen[1], clean);  // the first pass's copies and outputs are gone
+    EXPECT_EQ(ProgramFiles(), clean);   // Cancel in the job dialog: no last file
+}
+
+TEST_F(GeneratorTest, LastFileIsWrittenOnceTheJobPassedTheJobDialog) {
+    SaveDrawing("Part");
+    SaveDrawing("Earlier");
+    struct Case {
+        const char* name;
+        std::vector<StandInDialogs::Step> steps;
+        bool cancelInRun;
+        const char* lastFile;
+    } cases[] = {
+        {"completed run", {StandInDialogs::Accept("Part")}, false, "Tarnivex\r\nPart\r\n******\r\n"},
+        {"cancel in a later stage", {StandInDialogs::Accept("Part")}, true, "Tarnivex\r\nPart\r\n******\r\n"},
+        {"cancel in the job dialog", {StandInDialogs::CancelJob()}, false, "Tarnivex\r\nEarlier\r\n******\r\n"},
+        {"closed through the frame", {[](Suite&, Generator&, Ui&) {}}, false, "Tarnivex\r\nEarlier\r\n******\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveLastFile(suite, "Tarnivex", "Earlier");
+        Generator fresh;
+        generator = fresh;
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        SaveLastFile(suite, "Tarnivex", "Earlier");
+        StandInDialogs dialogs;
+        dialogs.steps = c.steps;
+        int runs = 0;
+        const Status status = RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator& g, Ui&) {
+            ++runs;
+            g.Cancel = c.cancelInRun;
+            return Status::Success();
+        });
+        ASSERT_TRUE(status) << status.Text();
+        EXPECT_EQ(dialogs.shown, 1u);
+        EXPECT_EQ(Bytes(Program("Lastfile.lst")), c.lastFile);
+        EXPECT_FALSE(FileExists(Program("Program.pth")));
+        EXPECT_FALSE(FileExists(Program("Progmain.drw")));
+    }
+}
+
+TEST_F(GeneratorTest, MissingDrawingDefaultsEndsWithAMessageAndLeavesTheWorkFiles) {
+    SaveDrawing("Part");
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.drp")));
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Part")};
+    ui.Answer(MessageAnswer::Ok);
+    bool ran = false;
+    const int exitStatus = GeneratorMain(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+        ran = true;
+        return Status::Success();
+    });
+    EXPECT_NE(exitStatus, 0);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Tarnivex");
+    EXPECT_NE(ui.messages[0].text.find(tree.DataFile("PUNCH1.drp")), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Drawing Defaults File Not Found"), std::string::npos) << ui.messages[0].text;
+    // Left for the next start to delete; no last file for a job that did not run.
+    EXPECT_TRUE(FileExists(Program("Program.pth")));
+    EXPECT_TRUE(FileExists(Program("Progsplt.drw")));
+    EXPECT_FALSE(FileExists(Program("Lastfile.lst")));
+}
+
+TEST_F(GeneratorTest, ShortDrawingDefaultsFailsNamingTheFile) {
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.drp"), {"Units : MM", "Material : Steel"});
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    const Status status = SelectDefaultTurret(suite, generator, "Steel");
+    EXPECT_FALSE(status);
+    EXPECT_EQ(status.File, tree.DataFile("PUNCH1.drp"));
+    EXPECT_EQ(generator.PresetTurretNumber, -1);
+}
+
+TEST_F(GeneratorTest, ActiveBendLineStopsTheJobBeforeAnyProgramIsMade) {
+    test::DrawingBuilder builder;
+    DrawingEntity bend = test::MakeLine(105, 0, 100, 500, 100);
+    bend.Counts(5) = 1;
+    builder.Material("Steel").Sheet(500, 300).Add(bend);
+    builder.Save(Job("Bent.drw"));
+    test::DrawingBuilder inactive;
+    inactive.Material("Steel").Sheet(500, 300).Add(test::MakeLine(105, 0, 100, 500, 100));
+    inactive.Save(Job("Flat.drw"));
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Bent")};
+    ui.Answer(MessageAnswer::Ok);
+    bool ran = false;
+    ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+        ran = true;
+        return Status::Success();
+    }));
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Bent"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("Bend"), std::string::npos);
+    EXPECT_FALSE(FileExists(Program("Progsplt.drw")));
+
+    // A bend line that is not active does not stop the job.
+    Generator again;
+    ASSERT_TRUE(InitProgramGenerator(suite, again, ui));
+    StandInDialogs flat;
+    flat.steps = {StandInDialogs::Accept("Flat")};
+    ASSERT_TRUE(RunJobLoop(suite, again, ui, flat, [&](Suite&, Generator&, Ui&) {
+        ran = true;
+        return Status::Success();
+    }));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(GeneratorTest, MaterialNameThatIsNoPlainNameLoadsDefaultWithAMessage) {
+    SaveDrawing("Odd", "../Steel");
+    WriteLibrary({"Std, 1", "******"}, {1});
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Odd")};
+    ui.Answer(MessageAnswer::Ok);
+    std::string material, library;
+    ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite& s, Generator& g, Ui&) {
+        material = g.MaterialName;
+        library = s.Material.ToolLibraryName;
+        return Status::Success();
+    }));
+    EXPECT_EQ(material, "Default");
+    EXPECT_NE(library, "Lib");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("\"Odd\""), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("../Steel"), std::string::npos) << ui.messages[0].text;
+}
+
+TEST_F(GeneratorTest, PresetTurretFollowsTheDrawingDefaultsAndTheIndex) {
+    struct Case {
+        const char* name;
+        std::string material;
+        std::string defaultMaterial;
+        std::string defaultTurret;
+        std::vector<std::string> index;
+        std::vector<int> files;
+        std::string presetName;
+        int presetNumber;
+    } cases[] = {
+        {"mixed case finds the index's spelling", "Steel", "Steel", "Std", {"STD, 3", "Wide, 2", "******"}, {3}, "STD", 3},
+        {"NONE is no preset", "Steel", "Steel", "NONE", {"NONE, 3", "******"}, {3}, "", -1},
+        {"OFF is no preset", "Steel", "Steel", "OFF", {"OFF, 3", "******"}, {3}, "", -1},
+        {"none in lower case is a name", "Steel", "Steel", "none", {"Std, 1", "NONE, 4", "******"}, {1, 4}, "NONE", 4},
+        {"missing turret file clears it", "Steel", "Steel", "Wide", {"STD, 3", "Wide, 2", "******"}, {3}, "", -1},
+        {"number rounds halves to even", "Steel", "Steel", "Half", {"Half, 2.5", "******"}, {2}, "Half", 2},
+        {"last line is never compared", "Steel", "Steel", "Wide", {"STD, 3", "Wide, 2"}, {2, 3}, "", -1},
+        {"search stops at a line without a comma", "Steel", "Steel", "Wide", {"STD, 3", "Broken", "Wide, 2", "******"}, {2, 3}, "", -1},
+        {"material without a file", "Brass", "Steel", "Std", {"Std, 1", "******"}, {1}, "", -1},
+        {"empty material takes the default", "", "Steel", "Std", {"Std, 1", "******"}, {1}, "Std", 1},
+        {"empty material, default without a file", "", "Brass", "Std", {"Std, 1", "******"}, {1}, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : ListDirectory(Data("Turrets/PUNCH1/"))) RemoveFile(Data("Turrets/PUNCH1/" + e.name));
+        Suite fresh;
+        suite = fresh;
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.StartDirectory = tree.ProgramDirectory();
+        WriteDefaults(c.defaultMaterial, c.defaultTurret);
+        WriteLibrary(c.index, c.files);
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        LoadMaterialAndLibrary(suite, ui, "Steel");
+        ASSERT_EQ(suite.Material.ToolLibraryName, "Lib");
+        const Status status = SelectDefaultTurret(suite, generator, c.material);
+        ASSERT_TRUE(status) << status.Text();
+        EXPECT_EQ(generator.PresetTurretName, c.presetName);
+        EXPECT_EQ(generator.PresetTurretNumber, c.presetNumber);
+    }
+}
+
+TEST_F(GeneratorTest, PreviewColourComesFromTheColourFileElseWhite) {
+    ReadColours(suite, generator);
+    generator.PreviewColour = 0;
+    suite.ProgramDirectory = tree.ProgramDirectory();
+    ReadColours(suite, generator);
+    EXPECT_EQ(generator.PreviewColour, 0xFFFFFFu);
+    test::SuiteTree::WriteLines(Program("Tarnivex.col"), {"\"Preview\", 12632256"});
+    ReadColours(suite, generator);
+    EXPECT_EQ(generator.PreviewColour, 12632256u);
+}
+
+TEST_F(GeneratorTest, StartUpFillsTheProfileToolOnAProfilingMachineOnly) {
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    EXPECT_EQ(generator.DefaultCuttingTool.Defined, 0);
+    tree.WriteConfig(" 2 ");
+    Suite combi;
+    combi.Variant = ProgramVariant::Tarniprg;
+    combi.StartDirectory = tree.ProgramDirectory();
+    Generator profiling;
+    ASSERT_TRUE(InitProgramGenerator(combi, profiling, ui));
+    EXPECT_NE(profiling.DefaultCuttingTool.Defined, 0);
+    EXPECT_EQ(profiling.DefaultCuttingTool.ShapeCode, "P");
+    EXPECT_EQ(profiling.DefaultCuttingTool.SettingsIndex, 1);
+    EXPECT_EQ(profiling.PresetTurretNumber, -1);
+    EXPECT_EQ(profiling.PreviewColour, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tarnivex
