@@ -10,6 +10,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
+#include "program/hits/rectangles.h"
 #include "program/hits/split.h"
 
 namespace tarnivex {
@@ -43,8 +44,6 @@ Xy Placed(const DrawingEntity& shape, Xy local) {
     RotatePoint(c.X, c.Y, x, y, shape.Params(10));
     return {x, y};
 }
-
-bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
 // The machine's turning sense: +1 for direction option 1.
 int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
@@ -304,12 +303,10 @@ StationRecord MixTool(const char* letter, float d1, float d2, float corner, std:
 
 // ---- dispatch --------------------------------------------------------------------------------
 
+// The same rule as a rectangle's.
 std::optional<std::int16_t> RadRectTravelSense(std::int16_t side, std::int16_t materialField23,
                                                std::int16_t directionOption) {
-    if (!IsUnitFlag(side)) return std::int16_t{0};
-    if (materialField23 < -1 || materialField23 > 1) return std::nullopt;
-    const int turning = directionOption == 1 ? 1 : -1;
-    return static_cast<std::int16_t>(side * materialField23 * turning);
+    return RectangleTravelSense(side, materialField23, directionOption);
 }
 
 RadRectChoice ChooseRadRectWorker(const DrawingEntity& shape, const Suite& settings) {
