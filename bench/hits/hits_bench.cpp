@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
+#include "program/hits/radrects.h"
 #include "program/hits/shape_library.h"
 
 using namespace tarnivex;
@@ -635,6 +636,7 @@ int main(int argc, char** argv) {
         {"D shapes", MakeDShape},
         {"rectangles (every worker)", MakeRectangle},
         {"obrounds", MakeObround},
+        {"rad-rects (every worker)", [](long n, DrawingEntity& e) { e = RadRectMixShape(n); }},
     };
     for (const auto& mix : mixes) {
         if (!GenerateShapes(master, records, run.Bind, mix.make)) {
