@@ -22,24 +22,35 @@ QApplication& App();
 namespace {
 
 // A new user: the sample installation with one drawing in its job folder, the program generator
-// started in the program folder; the job dialog shows the drawing, Cancel ends it all.
-TEST(SampleInstallation, GeneratorShowsTheJobDialogAndCancelLeavesNoWorkFile) {
-    App();
-    test::TempDir dir;
-    auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
-    ASSERT_TRUE(install);
-    ASSERT_EQ(install->Wait(), 0);
-    const std::string program = dir / "site/program/";
-    ASSERT_TRUE(FileExists(program + "Tarniprg"));
-    ASSERT_TRUE(MakeDirectories(dir / "site/jobs/PUNCH1/Tarnivex"));
-    test::DrawingBuilder builder;
-    builder.Material("Default").Sheet(1200, 600);
-    builder.Save(dir / "site/jobs/PUNCH1/Tarnivex/Bracket.drw");
-    std::vector<std::string> before;
-    for (const auto& e : ListDirectory(program)) before.push_back(e.name);
+// started in the program folder.
+class SampleInstallation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
+                                    {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
+        ASSERT_TRUE(install);
+        ASSERT_EQ(install->Wait(), 0);
+        ASSERT_TRUE(FileExists(program + "Tarniprg"));
+        ASSERT_TRUE(MakeDirectories(dir / "site/jobs/PUNCH1/Tarnivex"));
+        test::DrawingBuilder builder;
+        builder.Material("Default").Sheet(1200, 600);
+        builder.Save(dir / "site/jobs/PUNCH1/Tarnivex/Bracket.drw");
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.StartDirectory = program;
+    }
 
+    void ExpectNoWorkFile() const {
+        for (const auto& e : ListDirectory(program)) {
+            for (const auto pattern : kJobWorkFilePatterns) {
+                EXPECT_FALSE(MatchesPattern(e.name, std::string(pattern))) << e.name;
+            }
+        }
+    }
+
+    // Shows the job dialog, takes the first drawing and presses Ok or Cancel.
     struct Driver : GeneratorDialogs {
+        bool ok = false;
         int shown = 0;
         std::string name, size;
         void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
@@ -51,26 +62,47 @@ TEST(SampleInstallation, GeneratorShowsTheJobDialogAndCancelLeavesNoWorkFile) {
             form.NameList->setCurrentRow(0);
             name = FromQString(form.PreviewLabel[1]->text());
             size = FromQString(form.PreviewLabel[2]->text());
-            form.NameCncl->click();
+            (ok ? form.NameOk : form.NameCncl)->click();
             EXPECT_TRUE(form.Unloaded());
         }
-    } driver;
+    };
+
+    test::TempDir dir;
+    const std::string program = dir / "site/program/";
     Suite suite;
-    suite.Variant = ProgramVariant::Tarniprg;
-    suite.StartDirectory = program;
     Generator generator;
     test::ScriptedUi ui;
+};
+
+TEST_F(SampleInstallation, GeneratorShowsTheJobDialogAndCancelLeavesNoWorkFile) {
+    Driver driver;
     EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, EmptyCreationRun), 0);
     EXPECT_EQ(driver.shown, 1);
     EXPECT_EQ(driver.name, "Bracket");
     EXPECT_EQ(driver.size, "  1200 x 600 ");
     EXPECT_TRUE(ui.messages.empty());
-    for (const auto& e : ListDirectory(program)) {
-        for (const auto pattern : kJobWorkFilePatterns) {
-            EXPECT_FALSE(MatchesPattern(e.name, std::string(pattern))) << e.name;
-        }
-    }
+    ExpectNoWorkFile();
     EXPECT_NE(ReadFileBytes(program + "Lastfile.lst").value_or(""), "Tarnivex\r\nBracket\r\n******\r\n");
+}
+
+// Ok on the sample: its drawing defaults let the job go on to the creation run, which finds the
+// working copy of the drawing; at the end the work files are gone and the drawing is the last one.
+TEST_F(SampleInstallation, OkRunsTheJobOnTheWorkingCopy) {
+    Driver driver;
+    driver.ok = true;
+    int runs = 0;
+    const CreationRun run = [&](Suite& s, Generator& g, Ui&) {
+        ++runs;
+        EXPECT_TRUE(FileExists(WorkFiles(s.ProgramDirectory).MainDrawing()));
+        EXPECT_EQ(g.ProgramName, "Bracket");
+        return Status::Success();
+    };
+    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(runs, 1);
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    ExpectNoWorkFile();
+    EXPECT_EQ(ReadFileBytes(program + "Lastfile.lst").value_or(""), "Tarnivex\r\nBracket\r\n******\r\n");
 }
 
 }  // namespace
