@@ -225,8 +225,9 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         EXPECT_LE(released - std::min(stopped, released), inFlight)
             << c.what << ": bytes came while held (stopped at " << stopped << ", released at " << released << ")";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
-        if (!timing) continue;
+        // The send waited out the hold rather than ending early.
         EXPECT_GE(wallMs, holdMs) << c.what;
+        if (!timing) continue;
         // The window kept getting its events while the control held the line...
         EXPECT_GT(passesWhileHeld, 10) << c.what;
         // ...and the wait did not spin: far less processor time than the hold lasted.
