@@ -16,6 +16,7 @@
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
 #include "program/hits/multiparts.h"
+#include "plain_copy.h"
 
 using namespace tarnivex;
 
@@ -53,21 +54,6 @@ bool Write(const std::string& path, const DrawingHeader& header, const std::vect
     for (std::size_t i = 0; ok && i < entities.size(); ++i)
         ok = file.Write(static_cast<std::int32_t>(i) + 2, entities[i]);
     return file.Close() && ok;
-}
-
-bool PlainCopy(const std::string& from, const std::string& to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<char> block(1 << 16);
-    while (ok) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0) break;
-        ok = std::fwrite(block.data(), 1, got, out) == got;
-    }
-    if (in) std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
 }
 
 }  // namespace

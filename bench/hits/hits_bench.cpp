@@ -30,6 +30,7 @@
 #include "program/hits/passes.h"
 #include "program/hits/radrects.h"
 #include "program/hits/shape_library.h"
+#include "plain_copy.h"
 
 using namespace tarnivex;
 
@@ -373,22 +374,6 @@ bool GenerateShapes(const std::string& path, long records, const BindContext& bi
     return file.Close();
 }
 
-// A plain copy: the file's bytes read and written in large blocks.
-bool PlainCopy(const std::string& from, const std::string& to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<char> block(1 << 16);
-    while (ok) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0) break;
-        ok = std::fwrite(block.data(), 1, got, out) == got;
-    }
-    if (in) std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
-}
-
 // The same copy as the passes replace a drawing: through an atomic file.
 bool AtomicCopy(const std::string& from, const std::string& to) {
     AtomicFile out;
@@ -510,7 +495,6 @@ int AssociativeBench(const std::filesystem::path& dir, Ui& ui) {
                 best, best / static_cast<double>(entities) * 1e6, ratio, ratio > 3 ? "  (above 3)" : "");
     return 0;
 }
-
 
 Status WholeSequence(HitsRun& run, const std::string&) {
     return RunBreakdownPasses(run);
