@@ -225,9 +225,11 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         EXPECT_LE(released - std::min(stopped, released), inFlight)
             << c.what << ": bytes came while held (stopped at " << stopped << ", released at " << released << ")";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
-        // The send waited out the hold rather than ending early.
+        // The send waited out the hold rather than ending early, serving the window meanwhile.
         EXPECT_GE(wallMs, holdMs) << c.what;
+        EXPECT_GT(passesWhileHeld, 0) << c.what;
         if (!timing) continue;
+        // How many passes fit depends on the machine's load: counted outside CI only.
         // The window kept getting its events while the control held the line...
         EXPECT_GT(passesWhileHeld, 10) << c.what;
         // ...and the wait did not spin: far less processor time than the hold lasted.
