@@ -85,6 +85,8 @@ std::string FormatDecimal(float value, int decimals) {
 
 std::string IntegerText(std::int16_t n) { return std::to_string(n); }
 
+std::string LongText(std::int32_t n) { return std::to_string(n); }
+
 std::string ZeroPadInteger(std::int16_t n, int width) {
     std::string digits = std::to_string(n < 0 ? -static_cast<int>(n) : static_cast<int>(n));
     const std::string sign = n < 0 ? "-" : "";

@@ -23,6 +23,8 @@ std::string FormatDecimal(T value, int decimals) {
 
 // "7", "-12".
 std::string IntegerText(std::int16_t n);
+// A Long in decimal, "-" in front of negative values, no blanks.
+std::string LongText(std::int32_t n);
 // IntegerText left-padded with "0" to width; never cut. A negative number keeps its sign in
 // front of the zeros ("-07" for (-7, 3)).
 std::string ZeroPadInteger(std::int16_t n, int width);

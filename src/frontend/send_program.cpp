@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/suite.h"
+#include "common/text_format.h"
 #include "frontend/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"

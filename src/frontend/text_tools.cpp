@@ -151,8 +151,6 @@ std::vector<std::string> SplitProgramLines(const std::string& text) {
     return lines;
 }
 
-std::string LongText(std::int32_t n) { return std::to_string(n); }
-
 std::string RemoveSpaces(const std::string& line) {
     std::string out;
     out.reserve(line.size());

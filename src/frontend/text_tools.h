@@ -9,9 +9,6 @@ namespace tarnivex {
 
 class Ui;
 
-// A Long in decimal, "-" in front of negative values, no blanks.
-std::string LongText(std::int32_t n);
-
 // The line with every blank removed; tabs and other characters kept in order.
 std::string RemoveSpaces(const std::string& line);
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "fixtures/scripted_ui.h"
 
 namespace tarnivex {
@@ -175,6 +180,12 @@ TEST(TextFormat, FileNameSplitters) {
         EXPECT_EQ(FileExtension(c.input), c.extension) << c.input;
         EXPECT_EQ(FileNameOfPath(c.input), c.name) << c.input;
     }
+}
+
+TEST(LongTextTest, DecimalWithoutBlanks) {
+    const std::vector<std::pair<std::int32_t, std::string>> cases = {
+        {0, "0"}, {42, "42"}, {-5, "-5"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}};
+    for (const auto& [n, text] : cases) EXPECT_EQ(LongText(n), text) << n;
 }
 
 }  // namespace

@@ -23,12 +23,6 @@ std::string Joined(const Lines& lines) {
     return out;
 }
 
-TEST(LongTextTest, DecimalWithoutBlanks) {
-    const std::vector<std::pair<std::int32_t, std::string>> cases = {
-        {0, "0"}, {42, "42"}, {-5, "-5"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}};
-    for (const auto& [n, text] : cases) EXPECT_EQ(LongText(n), text) << n;
-}
-
 TEST(RemoveSpacesTest, OnlyBlanksGo) {
     EXPECT_EQ(RemoveSpaces("  G01 X 5  "), "G01X5");
     EXPECT_EQ(RemoveSpaces("     "), "");
