@@ -75,6 +75,14 @@ bool ReadPortAndLine(LineSource& in, CommsSettings& s, Status& failure) {
 
 std::optional<std::int32_t> Milliseconds(const std::string& value) { return ToLong32(LeadingNumber(value)); }
 
+// The receive time-out: rounded to a whole number of milliseconds, then held within the
+// timer's range; a value far out of range is no reason to refuse the file.
+std::int32_t TimeOutMilliseconds(const std::string& value) {
+    const double ms = NearestWhole(LeadingNumber(value));
+    if (!(ms > 0)) return 0;  // negative, or not a number at all
+    return ms > 65535 ? 65535 : static_cast<std::int32_t>(ms);
+}
+
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 }  // namespace
@@ -176,7 +184,7 @@ Result<CommsSettings> ReadCommsSettings(const std::string& path) {
         }
         *lists[i] = *value;
     }
-    in->Next();  // receive time-out: the receive dialog's
+    s.TimeOutMs = TimeOutMilliseconds(in->Next());
 
     std::int32_t* delays[] = {&s.DelayAfterStart, &s.DelayAfterHeader, &s.DelayAfterBlock, &s.DelayAfterEnd};
     for (int i = 0; i < 4; ++i) {

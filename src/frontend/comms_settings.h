@@ -24,6 +24,8 @@ struct CommsSettings {
     // Code lists: one character per element, never empty (an empty line gives NUL alone).
     std::string NeverSend{std::string(1, '\0')};
     std::string DropOnReceive{std::string(1, '\0')};
+    // Receive inactivity time-out in milliseconds, 0 (none) to 65535; the send ignores it.
+    std::int32_t TimeOutMs = 0;
     std::int32_t DelayAfterStart = 0;
     std::int32_t DelayAfterHeader = 0;
     std::int32_t DelayAfterBlock = 0;
@@ -38,6 +40,7 @@ struct CommsSettings {
 // names the file and what is wrong with it (and whose Line says where).
 
 // Lines 1 to 16 must be there; 17 to 20 (the pauses) count as 0 when the file ends first.
+// Line 16 never refuses a file: its number is rounded, then held within 0 to 65535.
 Result<CommsSettings> ReadCommsSettings(const std::string& path);
 // Westinghouse form: lines 1 to 9, lines 7 to 9 being the character, block and segment pauses;
 // no handshake, manual start.

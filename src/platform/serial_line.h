@@ -84,6 +84,10 @@ public:
 
     virtual ModemLines Lines() = 0;
 
+    // Why the open line stopped working (the device hung up or was unplugged, a write was
+    // refused): empty while it works. Set by Pump and Write; cleared by the next Open.
+    virtual std::string Failure() const { return {}; }
+
     // Called from Pump for every event; may use the line (read, set the threshold).
     virtual void SetEventHandler(EventHandler handler) = 0;
     // Moves the line along, waiting up to the given milliseconds (at most 10) for input, room

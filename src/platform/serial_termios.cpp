@@ -215,6 +215,7 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
 
     fd_ = fd;
     options_ = options;
+    failure_.clear();
     unsigned lsr = 0;
     tellsTransmitter_ = ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0;
     Forget();
@@ -277,6 +278,8 @@ void TermiosSerialLine::Flush() {
     if (fd_ < 0 || out_.empty() || OutputHeld()) return;
     const ssize_t n = ::write(fd_, out_.data(), out_.size());
     if (n > 0) out_.erase(0, static_cast<std::size_t>(n));
+    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && failure_.empty())
+        failure_ = ErrnoText(errno);
     CountDeviceQueue();
 }
 
@@ -345,6 +348,8 @@ void TermiosSerialLine::Pump(int milliseconds) {
     if (!out_.empty() && !OutputHeld()) p.events |= POLLOUT;
     ::poll(&p, 1, milliseconds);
     if (fd_ < 0) return;
+    // A device that is gone reports a hang-up from then on; it never comes back on this open.
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && failure_.empty()) failure_ = "the device hung up";
     Flush();
     CountDeviceQueue();
     Gather();

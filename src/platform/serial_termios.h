@@ -43,6 +43,7 @@ public:
     void Write(const std::string& bytes) override;
     int OutBufferCount() override;
     ModemLines Lines() override;
+    std::string Failure() const override { return failure_; }
     void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
     void Pump(int milliseconds) override;
 
@@ -67,6 +68,7 @@ private:
     std::size_t reported_ = 0;  // size of in_ at the last Receive event
     EventHandler handler_;
     ModemSource modemSource_;
+    std::string failure_;
 };
 
 }  // namespace tarnivex

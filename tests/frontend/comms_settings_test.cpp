@@ -60,6 +60,7 @@ TEST(CommsSettingsTest, ReadsEveryFieldOfALabelledFile) {
     EXPECT_EQ(s.FourthCodes, "\x04");
     EXPECT_EQ(s.NeverSend, std::string("\0\x7f", 2));
     EXPECT_EQ(s.DropOnReceive, "\x13\x11");
+    EXPECT_EQ(s.TimeOutMs, 5000);
     EXPECT_EQ(s.DelayAfterStart, 100);
     EXPECT_EQ(s.DelayAfterHeader, 200);
     EXPECT_EQ(s.DelayAfterBlock, 30);
@@ -196,6 +197,23 @@ TEST(CommsSettingsTest, MissingShortOrOutOfRangeFilesAreRefusedNamingTheFile) {
     }
 }
 
+TEST(CommsSettingsTest, ReceiveTimeOutIsRoundedAndHeldWithinTheTimersRange) {
+    // The send ignores the line, so no value of it refuses the file.
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"Time Out : -5", 0},       {"Time Out : 100000", 65535}, {"Time Out : 65535", 65535},
+        {"Time Out : 65536", 65535}, {"Time Out : 2.5", 2},       {"Time Out : 3.5", 4},
+        {"Time Out : 0", 0},        {"Time Out :", 0},            {"Time Out : none", 0},
+        {"Time Out : 1e300", 65535}, {"Time Out : -1e300", 0},    {"750 ms", 750},
+    };
+    TempDir dir;
+    for (const auto& [text, ms] : cases) {
+        const auto r = ReadCommsSettings(WriteCms(dir, BaseLines(), {{16, text}}));
+        ASSERT_TRUE(r) << text << ": " << r.Failure().Cause;
+        EXPECT_EQ(r->TimeOutMs, ms) << text;
+        EXPECT_EQ(r->DelayAfterStart, 100) << text;
+    }
+}
+
 TEST(CommsSettingsTest, FoundWhateverTheLetterCaseOfItsName) {
     TempDir dir;
     WriteCms(dir, BaseLines());
@@ -219,6 +237,8 @@ TEST(CommsSettingsTest, WestinghouseFormReadsNineLines) {
     EXPECT_EQ(r->Handshake, 0);
     EXPECT_EQ(r->StartMode, 0);
     EXPECT_EQ(r->StartCharacter, "");
+    // The Westinghouse receive has no time-out.
+    EXPECT_EQ(r->TimeOutMs, 0);
 
     lines.resize(8);
     EXPECT_FALSE(ReadPortSettings(WriteCms(dir, lines)));

@@ -231,5 +231,33 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
     }
 }
 
+TEST(SerialLineTest, ADeviceThatGoesAwayIsReportedUntilTheNextOpen) {
+    SerialOptions options;
+    options.lineSettings = "9600,N,8,1";
+    std::string cause;
+    TermiosSerialLine line;
+    {
+        test::SimControl sim;
+        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        line.Write("ABC");
+        line.Pump(10);
+        EXPECT_EQ(line.Failure(), "");
+        sim.HangUp();
+        line.Pump(10);
+        EXPECT_EQ(line.Failure(), "the device hung up");
+        // A later write's refusal does not hide the first cause.
+        line.Write(std::string(40, 'x'));
+        line.Pump(10);
+        EXPECT_EQ(line.Failure(), "the device hung up");
+        EXPECT_TRUE(line.IsOpen());
+        line.CloseDiscarding();
+    }
+    test::SimControl sim;
+    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+    line.Pump(10);
+    EXPECT_EQ(line.Failure(), "");
+    line.Close();
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -1,0 +1,162 @@
+// What the receive protocols share: the receive dialog's variables, the view of the transfer
+// that the dialog shows, the time-out timer as a deadline on an injectable clock, the port
+// set-up of each protocol family, and the start and end common to every transfer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/comms_settings.h"
+#include "platform/devices.h"
+#include "platform/serial_line.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+class Ui;
+struct Suite;
+
+inline constexpr const char* kCommsTempFile = "Commstmp.prg";
+
+// The part of the receive dialog that a transfer drives; the dialog implements it.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    // The transfer layout: name entry, directory choice, Ok and Cancel hidden; the status text
+    // and the Abort button shown (focused, answering Esc); the counter box emptied and hidden.
+    virtual void ShowTransferLayout() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // The counter box shown, holding this text.
+    virtual void ShowCount(const std::string& text) = 0;
+    // Abort was pressed.
+    virtual bool AbortPressed() = 0;
+};
+
+// Where a transfer takes the time from; tests move it by hand.
+class TransferClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~TransferClock() = default;
+    virtual time_point Now() = 0;
+};
+// The system's monotonic clock.
+TransferClock& SteadyTransferClock();
+
+// The dialog's time-out timer, kept as a deadline that the waits check.
+class TimeOutTimer {
+public:
+    void Stop() { armed_ = false; }
+    // Stopped, given the interval and started: it fires `milliseconds` after `now`. An interval
+    // of 0 never fires.
+    void Restart(TransferClock::time_point now, std::int32_t milliseconds) {
+        armed_ = milliseconds > 0;
+        deadline_ = now + std::chrono::milliseconds(milliseconds);
+    }
+    bool Fired(TransferClock::time_point now) const { return armed_ && now >= deadline_; }
+    bool Running() const { return armed_; }
+
+private:
+    bool armed_ = false;
+    TransferClock::time_point deadline_{};
+};
+
+// The receive dialog's state that the protocols work on, kept while the dialog is open.
+struct ReceiveSession {
+    ReceiveSession(SerialLine& comms, TransferView& view, TransferClock& clock = SteadyTransferClock())
+        : Comms(comms), View(view), Clock(clock) {}
+
+    SerialLine& Comms;
+    TransferView& View;
+    TransferClock& Clock;
+
+    // Set when the dialog loads (LoadReceiveSettings). A failed read refuses every transfer.
+    Result<CommsSettings> Settings = Status();
+    std::string CommsTempPath;  // ProgramDirectory & "Commstmp.prg"
+    DeviceMap Devices;          // the serial ports of this machine
+
+    // Cleared by the dialog when it loads and unloads, not by the protocols.
+    bool Aborted = false;       // Abort was pressed, or the transfer produced nothing
+    bool TimedOut = false;      // the time-out timer fired
+    bool Waiting = false;       // from the start of a transfer until its first data
+    bool ExecutiveMode = false; // the running protocol receives an executive
+    bool DataMode = false;      // the Westinghouse control is sending data characters
+    std::int32_t BlockChars = 0;  // data characters echoed in the current block
+    std::int32_t BlockCount = 0;  // 256-character blocks of the executive received
+    TimeOutTimer TimeOut;
+
+    // The longest a reply waits for room in the output queue before the port counts as failed
+    // (no events are handled meanwhile), and the longest the end of a transfer waits for the
+    // last replies to leave before the port is closed.
+    std::chrono::milliseconds OutputTimeOut{10000};
+    std::chrono::milliseconds DrainTimeOut{5000};
+};
+
+// The dialog's load: the work file's path, the ports, and the settings by the control family
+// (the Westinghouse form for a Westinghouse control) from the machine's "cms" file.
+void LoadReceiveSettings(ReceiveSession& session, const Suite& suite);
+
+// The serial control's set-up for a protocol family. The line takes everything but InputLen:
+// a read of one character at a time is the Westinghouse receiver's own.
+struct ReceivePortSetup {
+    SerialOptions Options;
+    int InputLen = 0;  // 0: a read takes everything buffered; 1: one character
+};
+ReceivePortSetup ReceivePortOptions(const CommsSettings& settings, bool westinghouse);
+
+// The start and the end common to every receive protocol, and the waits that they share.
+class ReceiveTransfer {
+protected:
+    ReceiveTransfer(ReceiveSession& session, Ui& ui) : s_(session), ui_(ui) {}
+    ~ReceiveTransfer();
+    ReceiveTransfer(const ReceiveTransfer&) = delete;
+    ReceiveTransfer& operator=(const ReceiveTransfer&) = delete;
+
+    // Settings usable, transfer layout with "Waiting To Receive", port set up and opened,
+    // "Commstmp.prg" created empty (with `header` zero bytes). False when one of them cannot be
+    // had; Finish then shows why and leaves nothing behind.
+    bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
+    // The end of every transfer: work file closed, port closed (its last replies let out unless
+    // the transfer was aborted), and "Commstmp.prg" deleted when the transfer was aborted or
+    // produced nothing. Returns what failed on the way, already shown.
+    Status Finish();
+
+    // A pass of the window's events: Abort and the time-out timer are seen here.
+    void Events();
+    // The same, at most every few milliseconds of the clock: a loop over received characters
+    // calls it for each one without paying for a pass each time.
+    void EventsWhenDue(TransferClock::time_point now);
+    void RestartTimeOut() { RestartTimeOut(s_.Clock.Now()); }
+    void RestartTimeOut(TransferClock::time_point now);
+    // Waits on the line for up to the milliseconds; a line that has failed ends the transfer
+    // like Abort (false).
+    bool WaitOnLine(int milliseconds);
+
+    // The status text "<what>", two line feeds, the name.
+    void SetStatusText(const std::string& what, const std::string& name);
+
+    // Work file output; a write that fails ends the transfer like Abort.
+    void Append(const char* bytes, std::size_t count);
+    void Append(char c);
+    // Overwrites bytes from the start of the work file (the executive's header).
+    void WriteAtStart(const std::string& bytes);
+
+    // Ends the transfer like Abort, with the failure shown at the finish.
+    void Fail(tarnivex::Status failure);
+
+    std::string Port() const;
+
+    ReceiveSession& s_;
+    Ui& ui_;
+    const CommsSettings* c_ = nullptr;
+
+private:
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    tarnivex::Status failure_;
+    TransferClock::time_point lastEvents_{};
+};
+
+}  // namespace tarnivex

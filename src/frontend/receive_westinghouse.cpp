@@ -1,0 +1,241 @@
+#include "frontend/receive_westinghouse.h"
+
+#include "common/text_format.h"
+#include "frontend/timed_wait.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kOutputLimit = 64;  // characters let wait in the output queue
+constexpr std::int32_t kBlock = 256;
+
+const std::string kCrReply = "\r\r\n";
+const std::string kAcknowledgement = "\a\r\n";
+const std::string kEscReply = "^[ ^X\a\r\n";
+// An executive's ESC command: the control's end of the transfer.
+const std::string kExecutiveEscReply{'\x1b', '\x20', '\x18', '\a', '\r', '\x1a', '\r', '\a'};
+
+// "10", "0.2": seconds to a tenth.
+std::string SecondsText(std::chrono::milliseconds t) {
+    const auto tenths = t.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+}  // namespace
+
+std::string WestinghouseReceive::ReadChar() {
+    EventsWhenDue(s_.Clock.Now());
+    for (;;) {
+        if (s_.Aborted) return {};
+        if (next_ < input_.size()) break;
+        if (s_.Comms.InBufferCount() >= 1) {
+            input_ = s_.Comms.ReadAll();
+            next_ = 0;
+            continue;
+        }
+        if (!WaitOnLine(10)) return {};
+        Events();
+    }
+    const char c = input_[next_++];
+    if (!s_.Waiting) RestartTimeOut();
+    return std::string(1, c);
+}
+
+void WestinghouseReceive::SendString(const std::string& text) {
+    for (const char c : text) {
+        if (s_.Comms.OutBufferCount() >= kOutputLimit) {
+            const auto deadline = Steady::now() + s_.OutputTimeOut;
+            while (s_.Comms.OutBufferCount() >= kOutputLimit) {
+                if (Steady::now() >= deadline) {
+                    Fail(Status::Failure(s_.Devices.PortDevice(c_->Port),
+                                         "Port " + Port() + " Failed During The Transfer !\n\nthe line took no reply for " +
+                                             SecondsText(s_.OutputTimeOut) + " seconds"));
+                    return;
+                }
+                if (!WaitOnLine(10)) return;
+            }
+        }
+        s_.Comms.Write(std::string(1, c));
+        if (c_->CharacterDelay > 0) {
+            // The pause follows the character on the line, not in the queue.
+            if (!WaitOnLine(0)) return;
+            WaitWithTimer(ui_, c_->CharacterDelay);
+        }
+        if (s_.DataMode && !s_.ExecutiveMode) ++s_.BlockChars;
+    }
+    if (!s_.Waiting) RestartTimeOut();
+}
+
+bool WestinghouseReceive::EchoNext() {
+    const std::string c = ReadChar();
+    if (c.empty()) return false;
+    SendString(c);
+    return true;
+}
+
+bool WestinghouseReceive::Command(char code, int& lastCode) {
+    switch (code) {
+        case '\r':
+            SendString(kCrReply);
+            if (lastCode == 20) {
+                SendString(kAcknowledgement);
+            } else if (lastCode == 23) {
+                s_.DataMode = true;
+            } else if (lastCode == 24 || lastCode == 26) {
+                return false;
+            }
+            lastCode = 13;
+            return true;
+        case '\x14':  // DC4
+            SendString("^T");
+            if (!EchoNext()) return false;
+            lastCode = 20;
+            return true;
+        case '\x17':  // ETB: nine characters, then CR opens the block
+            SendString("^W");
+            for (int i = 0; i < 9; ++i)
+                if (!EchoNext()) return false;
+            lastCode = 23;
+            return true;
+        case '\x18':  // CAN
+            if (lastCode == 0) return true;
+            if (ReadChar().empty()) return false;
+            SendString("^[");
+            if (!s_.ExecutiveMode) return false;
+            lastCode = 24;  // the next CR ends the executive
+            return true;
+        case '\x1a':  // SUB
+            SendString("^X");
+            lastCode = 26;
+            return true;
+        case '\x1b':  // ESC
+            if (lastCode == 0) return true;
+            if (ReadChar().empty()) return false;
+            if (s_.ExecutiveMode) {
+                SendString(kExecutiveEscReply);
+                return false;
+            }
+            SendString(kEscReply);
+            lastCode = 27;
+            return true;
+        default:
+            return true;  // outside the protocol: no answer
+    }
+}
+
+Status WestinghouseReceive::ReceiveWestinghouseProgram(const std::string& name, const std::string& /*target*/) {
+    s_.ExecutiveMode = false;
+    s_.DataMode = false;
+    s_.BlockChars = 0;
+    int lastCode = 0;
+    std::int64_t dataCount = 0;
+    bool endSeen = false;
+    input_.clear();
+    next_ = 0;
+
+    if (!Begin(name, true)) return Finish();
+    for (;;) {
+        EventsWhenDue(s_.Clock.Now());
+        if (s_.Aborted) break;
+        if (s_.BlockChars == kBlock) {
+            s_.BlockChars = 0;
+            s_.DataMode = false;
+            WaitWithTimer(ui_, c_->BlockPause);
+            SendString(kAcknowledgement);
+        }
+        if (!s_.DataMode) {
+            const std::string c = ReadChar();
+            if (c.empty() || !Command(c[0], lastCode)) break;
+            continue;
+        }
+        if (s_.Waiting) {
+            SetStatusText("Receiving", name);
+            s_.Waiting = false;
+            s_.View.ShowCount(std::to_string(dataCount));
+        }
+        const std::string c = ReadChar();
+        if (c.empty()) break;
+        SendString(c);
+        // The control's characters: CR dropped, LF a line end, 165 the end mark, the high bit
+        // set on most of the rest.
+        const auto code = static_cast<unsigned char>(c[0]);
+        char output[2] = {c[0], '\0'};
+        std::size_t length = 1;
+        if (code == 13 || code == 0 || code == 128) {
+            length = 0;
+        } else if (code == 10) {
+            output[0] = '\r';
+            output[1] = '\n';
+            length = 2;
+        } else if (code == 165) {
+            endSeen = true;
+        } else if (code == 32 || code == 160) {
+            output[0] = ' ';
+        } else if (code > 128) {
+            output[0] = static_cast<char>(code - 128);
+        }
+        if (endSeen) continue;
+        // The first two data characters of a transfer are never stored.
+        if (length > 0 && dataCount >= 2) Append(output, length);
+        ++dataCount;
+        s_.View.ShowCount(std::to_string(dataCount));
+    }
+    return Finish();
+}
+
+Status WestinghouseReceive::ReceiveExecutive(const std::string& name, const std::string& /*target*/) {
+    s_.ExecutiveMode = true;
+    s_.DataMode = false;
+    s_.BlockChars = 0;
+    s_.BlockCount = 0;
+    int lastCode = 0;
+    input_.clear();
+    next_ = 0;
+
+    if (!Begin(name, true, kBlock)) return Finish();
+    for (;;) {
+        EventsWhenDue(s_.Clock.Now());
+        if (s_.Aborted) break;
+        if (s_.BlockChars == kBlock) {
+            s_.BlockChars = 0;
+            s_.DataMode = false;
+            SendString(kAcknowledgement);
+            ++s_.BlockCount;
+            s_.View.ShowCount(std::to_string(s_.BlockCount));
+        }
+        if (!s_.DataMode) {
+            const std::string c = ReadChar();
+            if (c.empty() || !Command(c[0], lastCode)) break;
+            continue;
+        }
+        if (s_.Waiting) {
+            SetStatusText("Receiving", name);
+            s_.Waiting = false;
+            s_.View.ShowCount(std::to_string(s_.BlockCount));
+        }
+        std::string c = ReadChar();
+        if (c.empty()) break;
+        SendString(c);
+        ++s_.BlockChars;  // counted here: an escaped pair counts once
+        if (c[0] == '\x1b') {
+            c = ReadChar();
+            if (c.empty()) break;
+            SendString(c);
+            if (c[0] != '\x1b') {
+                Message m;
+                m.title = "Tarnicom";
+                m.text = "Error 27 - Contact Tarnivex";
+                ui_.ShowMessage(m);
+            }
+        }
+        Append(c[0]);
+    }
+    WriteAtStart(LongText(s_.BlockCount));
+    return Finish();
+}
+
+}  // namespace tarnivex

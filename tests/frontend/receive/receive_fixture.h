@@ -1,0 +1,145 @@
+// A receive dialog's serial side wired to a simulated control on a pseudo-terminal, with a
+// machine whose "Devices.cfg" maps COM3 to it, a scripted view of the transfer and a clock that
+// tests move forward by hand.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/receive_session.h"
+#include "platform/files.h"
+#include "platform/serial_termios.h"
+
+namespace tarnivex::test {
+
+// A Ui whose event passes run a hook: the operator's buttons and the control's moves.
+class ReceiveUi : public ScriptedUi {
+public:
+    std::function<void()> onEvents;
+    void ProcessEvents() override {
+        ScriptedUi::ProcessEvents();
+        if (onEvents) onEvents();
+    }
+};
+
+// The receive dialog's transfer controls as a test sees them.
+class ScriptedView : public TransferView {
+public:
+    void ShowTransferLayout() override {
+        ++layouts;
+        counter.clear();
+        counterVisible = false;
+    }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void ShowCount(const std::string& text) override {
+        if (counts.empty() || counts.back() != text) counts.push_back(text);
+        counter = text;
+        counterVisible = true;
+    }
+    bool AbortPressed() override { return abort; }
+
+    int layouts = 0;
+    std::vector<std::string> statuses;
+    std::vector<std::string> counts;  // every value the counter took, in order
+    std::string counter;
+    bool counterVisible = false;
+    bool abort = false;
+};
+
+// The steady clock plus whatever the test has moved it on by.
+class ManualClock : public TransferClock {
+public:
+    time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
+    void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
+
+private:
+    std::chrono::steady_clock::duration skipped_{};
+};
+
+struct ReceiveFixture {
+    TempDir dir;
+    SimControl sim;
+    TermiosSerialLine line;
+    ScriptedView view;
+    ManualClock clock;
+    ReceiveUi ui;
+    ReceiveSession session{line, view, clock};
+    Suite suite;
+    bool watchdogFired = false;
+
+    ReceiveFixture() {
+        line.SetModemSource([this] { return sim.Lines(); });
+        dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
+        suite.ProgramDirectory = dir.Path();
+        suite.DataPrefix = dir.Path() + "Data/PUNCH1.";
+        suite.Devices = DeviceMap::Read(dir.Path());
+        UseSettings({});
+    }
+
+    // The cms file of a text control: port 3, no handshake, no start character, "%" ends a
+    // program, nothing dropped but NUL, a time-out of 10 s.
+    static std::vector<std::string> TextLines() {
+        return {"Protocol : Fanuc", "Port : 3", "9600", "E", "7", "2", "Handshake : none", "Start : AUTO",
+                "Start Character :", "Leader : 2,46", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :",
+                "Never Send :", "Drop :", "Time Out : 10000"};
+    }
+    // The cms file of a Westinghouse control: no pauses.
+    static std::vector<std::string> WestinghouseLines() {
+        return {"Protocol : Producer Westinghouse", "Port : 3", "9600", "N", "8", "1", "Char Delay : 0",
+                "Block Delay : 0", "Segment : 0"};
+    }
+
+    void UseSettings(const std::map<int, std::string>& change, bool westinghouse = false) {
+        std::vector<std::string> lines = westinghouse ? WestinghouseLines() : TextLines();
+        for (const auto& [n, text] : change) {
+            if (lines.size() < static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n));
+            lines[static_cast<std::size_t>(n - 1)] = text;
+        }
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + "\r\n";
+        dir.Write("Data/PUNCH1.cms", bytes);
+        suite.WestinghouseControl = westinghouse;
+        LoadReceiveSettings(session, suite);
+    }
+
+    // Runs a protocol with the hook on every pass of events; `onOpen` runs once, on the first
+    // pass with the port open. A transfer still running after the limit is aborted, so a wait
+    // that never ends fails the test instead of hanging it.
+    Status Run(const std::function<Status()>& protocol, std::function<void()> onOpen = {},
+               std::function<void()> hook = {}, int limitMs = 15000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        bool opened = false;
+        ui.onEvents = [&, onOpen, hook, deadline] {
+            if (!opened && line.IsOpen()) {
+                opened = true;
+                if (onOpen) onOpen();
+            }
+            if (hook) hook();
+            if (std::chrono::steady_clock::now() > deadline) {
+                watchdogFired = true;
+                view.abort = true;
+            }
+        };
+        Status status = protocol();
+        ui.onEvents = nullptr;
+        return status;
+    }
+
+    // What the control has received once the line has been quiet for a moment.
+    std::string Wire() {
+        sim.WaitForQuiet(50);
+        return sim.Received();
+    }
+
+    bool WorkFileExists() const { return FileExists(dir / kCommsTempFile); }
+    std::string WorkFile() const { return dir.Read(kCommsTempFile); }
+};
+
+}  // namespace tarnivex::test

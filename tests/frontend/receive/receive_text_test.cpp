@@ -1,0 +1,268 @@
+#include "frontend/receive_text.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "receive_fixture.h"
+
+namespace tarnivex {
+namespace {
+
+using test::ControlScript;
+using test::ReceiveFixture;
+using test::TextSender;
+using namespace std::chrono_literals;
+
+// Receives what the text sender sends, once the port is open and, with a start character, once
+// that has come; the file and what went back to the control are for the test to check.
+Status ReceiveText(ReceiveFixture& f, ControlScript& control, std::function<void()> hook = {}) {
+    TextReceive receiver(f.session, f.ui);
+    return f.Run([&] { return receiver.ReceiveProgram("PART7", "unused"); }, [&] { control.Start(); }, std::move(hook));
+}
+
+TEST(ReceiveTextTest, LineEndsArePairedIntoCrLfAndTapeBytesStayInPlace) {
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::map<int, std::string> settings;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"CR LF", "N1\r\nN2\r\n%", {}, "N1\r\nN2\r\n%"},
+        {"CR alone", "N1\rN2\r%", {}, "N1\r\nN2\r\n%"},
+        {"LF alone", "N1\nN2\n%", {}, "N1\r\nN2\r\n%"},
+        {"LF CR", "N1\n\rN2\n\r%", {}, "N1\r\nN2\r\n%"},
+        {"CR CR gives two", "N1\r\rN2%", {}, "N1\r\n\r\nN2%"},
+        {"LF LF gives two", "N1\n\nN2%", {}, "N1\r\n\r\nN2%"},
+        {"CR CR LF gives two", "N1\r\r\nN2%", {}, "N1\r\n\r\nN2%"},
+        {"CR LF CR LF gives two", "N1\r\n\r\nN2%", {}, "N1\r\n\r\nN2%"},
+        {"DC2 and SUB where they stand", "\x12N1\r\nN2\x1a\r\n%", {}, "\x12N1\r\nN2\x1a\r\n%"},
+        {"drop list", "N1 X\x7f" "5;\r\n%", {{15, "Drop : 127, 59"}}, "N1 X5\r\n%"},
+        {"a dropped CR still pairs with its LF", "N1\r\nN2\r\n%", {{15, "13"}}, "N1N2%"},
+        {"a dropped LF still pairs with the CR after it", "N1\n\rN2\r%", {{15, "10"}}, "N1N2\r\n%"},
+        {"NUL never reaches the file", std::string("N1\0\0\r\n%", 7), {{15, "127"}}, "N1\r\n%"},
+        {"everything after the end in the same read", "N1\r\n%N2\r\n", {}, "N1\r\n%"},
+        {"the end mark dropped still ends", "N1\r\n%N2", {{15, "37"}}, "N1\r\n"},
+        {"a two-character end", "N1 %\r\n%%N2", {{12, "2,37"}}, "N1 %\r\n%%"},
+    };
+    for (const Case& c : cases) {
+        ReceiveFixture f;
+        f.UseSettings(c.settings);
+        ControlScript control(f.sim, TextSender("", c.stream));
+        const Status status = ReceiveText(f, control);
+        EXPECT_TRUE(status.Ok) << c.what;
+        EXPECT_FALSE(f.session.Aborted) << c.what;
+        EXPECT_FALSE(f.session.TimedOut) << c.what;
+        EXPECT_FALSE(f.watchdogFired) << c.what;
+        EXPECT_EQ(f.WorkFile(), c.file) << c.what;
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+    }
+}
+
+TEST(ReceiveTextTest, PairsAndEndMarksSpanSeparateReads) {
+    // Pieces of three characters 30 ms apart: every CR LF and the end mark are cut somewhere.
+    ReceiveFixture f;
+    f.UseSettings({{12, "1,13,1,10,1,37"}});
+    const std::string stream = "N10\r\nN20 X1\n\rN3\r\n%";
+    ControlScript control(f.sim, TextSender("", stream, 3, 30));
+    EXPECT_TRUE(ReceiveText(f, control).Ok);
+    EXPECT_TRUE(control.Finished());
+    EXPECT_EQ(f.WorkFile(), "N10\r\nN20 X1\r\nN3\r\n%");
+}
+
+TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
+    struct Case {
+        const char* line9;
+        std::string start;
+    };
+    const Case cases[] = {{"Start Character : 17", "\x11"}, {"Start Character : %", "%"}, {"Start Character : A17", "A"}};
+    for (const Case& c : cases) {
+        ReceiveFixture f;
+        f.UseSettings({{9, c.line9}});
+        ControlScript control(f.sim, TextSender(c.start, "N1\r\n%"));
+        EXPECT_TRUE(ReceiveText(f, control).Ok) << c.line9;
+        EXPECT_TRUE(control.Finished()) << c.line9 << control.Mismatch();
+        EXPECT_EQ(f.Wire(), c.start) << c.line9;
+        EXPECT_EQ(f.WorkFile(), "N1\r\n%") << c.line9;
+    }
+    // Without one nothing goes back.
+    ReceiveFixture f;
+    ControlScript control(f.sim, TextSender("", "N1\r\n%"));
+    EXPECT_TRUE(ReceiveText(f, control).Ok);
+    EXPECT_EQ(f.sim.WaitForQuiet(100), 0u);
+}
+
+TEST(ReceiveTextTest, EndOfProgramMatchesOnlyAnUnbrokenRunOfTheRawCharacters) {
+    // End mark CR, LF, "%": recognised after a plain CR LF; after CR, CR, LF, "%" the second CR
+    // empties the buffer and is not tried as a new start, so only the time-out ends it.
+    ReceiveFixture f;
+    f.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
+    {
+        ControlScript control(f.sim, TextSender("", "N10 X5\r\n%"));
+        EXPECT_TRUE(ReceiveText(f, control).Ok);
+        EXPECT_FALSE(f.session.TimedOut);
+        EXPECT_EQ(f.WorkFile(), "N10 X5\r\n%");
+    }
+    ReceiveFixture g;
+    g.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
+    ControlScript control(g.sim, TextSender("", "N10 X5\r\r\n%"));
+    int quietPasses = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const Status status = ReceiveText(g, control, [&] {
+        // Everything is in (nine pieces written: six characters, two line ends and "%")...
+        if (g.view.counter != "9") return;
+        // ...and the transfer still runs a while later: then a minute passes.
+        if (++quietPasses == 20) g.clock.Skip(60s);
+    });
+    EXPECT_TRUE(status.Ok);
+    EXPECT_TRUE(g.session.TimedOut);
+    EXPECT_FALSE(g.session.Aborted);
+    EXPECT_GE(quietPasses, 20);
+    EXPECT_EQ(g.WorkFile(), "N10 X5\r\n\r\n%");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the minute was never waited
+}
+
+TEST(ReceiveTextTest, TimeOutCountsFromTheLastCharacterAndKeepsTheData) {
+    ReceiveFixture f;
+    f.UseSettings({{12, ""}, {16, "Time Out : 60000"}});
+    ControlScript control(f.sim, {{"N1\r\n", ""}});
+    int phase = 0;
+    bool timedOutEarly = false;
+    const Status status = ReceiveText(f, control, [&] {
+        if (phase == 0 && f.view.counter == "3") {
+            f.clock.Skip(50s);  // most of the time-out since N1's line end
+            f.sim.Send("N2\r\n");
+            phase = 1;
+        } else if (phase == 1 && f.view.counter == "6") {
+            f.clock.Skip(50s);  // most of it since N2's, well past it since N1's
+            phase = 2;
+        } else if (phase >= 2 && phase < 30) {
+            timedOutEarly = timedOutEarly || f.session.TimedOut;
+            ++phase;
+        } else if (phase == 30) {
+            f.clock.Skip(20s);
+            phase = 31;
+        }
+    });
+    EXPECT_TRUE(status.Ok);
+    EXPECT_FALSE(timedOutEarly);
+    EXPECT_EQ(phase, 31);
+    EXPECT_TRUE(f.session.TimedOut);
+    EXPECT_FALSE(f.session.Aborted);
+    EXPECT_FALSE(f.watchdogFired);
+    EXPECT_EQ(f.WorkFile(), "N1\r\nN2\r\n");
+}
+
+TEST(ReceiveTextTest, WaitingForTheFirstDataHasNoTimeOutAndAZeroTimeOutNeverFires) {
+    for (const char* line16 : {"Time Out : 1000", "Time Out : 0"}) {
+        ReceiveFixture f;
+        f.UseSettings({{12, ""}, {16, line16}});
+        ControlScript control(f.sim, {});
+        int passes = 0;
+        bool dataSent = false;
+        const Status status = ReceiveText(f, control, [&] {
+            ++passes;
+            if (passes == 5) f.clock.Skip(std::chrono::hours(10));  // before any data
+            if (passes == 20 && !dataSent) {
+                // Before the first data nothing can time out.
+                EXPECT_FALSE(f.session.TimedOut) << line16;
+                f.sim.Send("N1\r\n");
+                dataSent = true;
+            }
+            if (dataSent && f.view.counter == "3" && passes < 1000) {
+                f.clock.Skip(std::chrono::hours(10));
+                if (std::string(line16) == "Time Out : 0" && passes > 60) f.view.abort = true;
+            }
+        });
+        EXPECT_TRUE(status.Ok) << line16;
+        if (std::string(line16) == "Time Out : 0") {
+            // Only Abort ended it: the data go.
+            EXPECT_FALSE(f.session.TimedOut) << line16;
+            EXPECT_TRUE(f.session.Aborted) << line16;
+            EXPECT_FALSE(f.WorkFileExists()) << line16;
+        } else {
+            EXPECT_TRUE(f.session.TimedOut) << line16;
+            EXPECT_EQ(f.WorkFile(), "N1\r\n") << line16;
+        }
+        EXPECT_FALSE(f.watchdogFired) << line16;
+    }
+}
+
+TEST(ReceiveTextTest, AbortBeforeAnyDataLeavesNoFileAndNoMessage) {
+    ReceiveFixture f;
+    f.UseSettings({{9, "17"}});
+    f.dir.Write(kCommsTempFile, "left from before");
+    ControlScript control(f.sim, {});
+    int passes = 0;
+    bool wasOpen = false;
+    const Status status = ReceiveText(f, control, [&] {
+        wasOpen = wasOpen || f.line.IsOpen();
+        if (++passes == 30) f.view.abort = true;
+    });
+    EXPECT_TRUE(status.Ok);  // nothing failed: the dialog says "Nothing Received !"
+    EXPECT_TRUE(wasOpen);
+    EXPECT_TRUE(f.session.Aborted);
+    EXPECT_FALSE(f.WorkFileExists());
+    EXPECT_FALSE(f.line.IsOpen());
+    EXPECT_TRUE(f.ui.messages.empty());
+    EXPECT_EQ(f.Wire(), "\x11");
+    EXPECT_EQ(f.view.layouts, 1);
+    ASSERT_EQ(f.view.statuses.size(), 1u);
+    EXPECT_EQ(f.view.statuses[0], "Waiting To Receive\n\nPART7");
+    EXPECT_FALSE(f.view.counterVisible);
+}
+
+TEST(ReceiveTextTest, AbortDuringTheDataLeavesNoFile) {
+    ReceiveFixture f;
+    f.UseSettings({{12, ""}});
+    ControlScript control(f.sim, {{"N1\r\nN2\r\n", ""}});
+    const Status status = ReceiveText(f, control, [&] {
+        if (f.view.counter == "6") f.view.abort = true;
+    });
+    EXPECT_TRUE(status.Ok);
+    EXPECT_TRUE(f.session.Aborted);
+    EXPECT_FALSE(f.WorkFileExists());
+}
+
+TEST(ReceiveTextTest, AllCharactersDroppedEndsByTheTimeOutWithNothingStored) {
+    ReceiveFixture f;
+    f.UseSettings({{12, ""}, {15, "32, 65"}, {16, "500"}});
+    ControlScript control(f.sim, {{"A A  A", ""}});
+    int passes = 0;
+    const Status status = ReceiveText(f, control, [&] {
+        if (f.view.counterVisible && ++passes == 10) f.clock.Skip(1s);
+    });
+    EXPECT_TRUE(status.Ok);
+    EXPECT_TRUE(f.session.TimedOut);
+    EXPECT_TRUE(f.session.Aborted);  // the empty file is nothing received
+    EXPECT_FALSE(f.WorkFileExists());
+    EXPECT_EQ(f.view.counter, "0");
+}
+
+TEST(ReceiveTextTest, StatusAndCounterFollowTheTransfer) {
+    ReceiveFixture f;
+    ControlScript control(f.sim, TextSender("", "AB\r\n%"));
+    EXPECT_TRUE(ReceiveText(f, control).Ok);
+    EXPECT_EQ(f.view.layouts, 1);
+    EXPECT_EQ(f.view.statuses, (std::vector<std::string>{"Waiting To Receive\n\nPART7", "Receiving\n\nPART7"}));
+    // Shown from the first data on, then one count per piece written (a line end is one).
+    EXPECT_EQ(f.view.counts, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+}
+
+TEST(ReceiveTextTest, AMegabyteInManyReadsArrivesWhole) {
+    ReceiveFixture f;
+    std::string program;
+    for (int i = 0; program.size() < 1000000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    ControlScript control(f.sim, TextSender("", program + "%", 4096));
+    EXPECT_TRUE(ReceiveText(f, control).Ok);
+    EXPECT_FALSE(f.watchdogFired);
+    const std::string file = f.WorkFile();
+    EXPECT_EQ(file.size(), program.size() + 1);
+    EXPECT_TRUE(file == program + "%");
+}
+
+}  // namespace
+}  // namespace tarnivex
