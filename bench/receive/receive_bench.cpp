@@ -4,9 +4,11 @@
 // thread per received byte (goal under 2 us) and of the whole process (the control's thread
 // included), and the wall time. Then the processor time of 5 s (or the seconds given) spent
 // waiting for the first data of a text receive and for the next code of a Westinghouse control,
-// as a share of a core (goal under 1%). Prints figures, checks none.
+// as a share of a core (goal under 1%), beside what a thread that only sleeps 10 ms at a time
+// costs on the same machine. Prints figures, checks none.
 //
 //   receive_bench [bytes] [wait seconds]
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <time.h>
@@ -106,6 +108,14 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// One block of an NC program, numbered.
+void AppendLine(std::string& text, int number, const char* end) {
+    text += 'N';
+    text += std::to_string(number);
+    text += " G01 X12.5 Y-3";
+    text += end;
+}
+
 void Transfer(const std::string& folder, Kind kind, std::size_t size) {
     const bool westinghouse = kind != Kind::Text;
     Setup s(folder, westinghouse);
@@ -113,7 +123,7 @@ void Transfer(const std::string& folder, Kind kind, std::size_t size) {
     std::string expected;
     std::vector<test::ControlScript::Step> steps;
     if (kind == Kind::Text) {
-        for (int i = 0; data.size() < size; ++i) data += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+        for (int i = 0; data.size() < size; ++i) AppendLine(data, i, "\r\n");
         data.resize(size - 1);
         data += "%";
         expected = data;
@@ -122,7 +132,7 @@ void Transfer(const std::string& folder, Kind kind, std::size_t size) {
         // Programs are 7-bit text with LF line ends on this control; after the end mark the
         // block is padded.
         std::string text = "xx";
-        for (int i = 0; text.size() < size - 1; ++i) text += "N" + std::to_string(i) + " G01 X12.5 Y-3\n";
+        for (int i = 0; text.size() < size - 1; ++i) AppendLine(text, i, "\n");
         text.resize(size - 1);
         for (std::size_t i = 2; i < text.size(); ++i) expected += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
         data = text + "\xa5";
@@ -191,6 +201,23 @@ void Wait(const std::string& folder, Kind kind, double seconds) {
                 100.0 * cpu / wall, passes, status.Ok && s.session.Aborted ? "ended by Abort" : "UNEXPECTED END");
 }
 
+// What the machine charges for waking a thread every 10 ms and nothing else: the floor under
+// the waits above, which wake as often to keep the window live.
+void SleepOnly(double seconds) {
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const double cpu0 = ThreadCpuMs();
+    const auto t0 = Clock::now();
+    long passes = 0;
+    while (Clock::now() < until) {
+        ::poll(nullptr, 0, 10);
+        ++passes;
+    }
+    const double cpu = ThreadCpuMs() - cpu0;
+    const double wall = Ms(Clock::now() - t0);
+    std::printf("a loop that only sleeps 10 ms %-9s %6.2f s  its thread %7.2f ms CPU = %6.3f%% of a core, %ld passes\n", "", wall / 1000.0,
+                cpu, 100.0 * cpu / wall, passes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +227,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     for (Kind kind : {Kind::Text, Kind::Program, Kind::Executive}) Transfer(folder, kind, std::max<std::size_t>(size, 512));
     for (Kind kind : {Kind::Text, Kind::Program}) Wait(folder, kind, seconds);
+    SleepOnly(seconds);
     std::filesystem::remove_all(folder);
     return 0;
 }
