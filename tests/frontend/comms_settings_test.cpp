@@ -109,6 +109,7 @@ TEST(CommsSettingsTest, HandshakeAndStartModeWords) {
 TEST(CommsSettingsTest, StartCharacterForms) {
     const std::pair<const char*, std::string> cases[] = {
         {"17", "\x11"}, {"%start", "%"}, {"XON", "X"}, {"", ""}, {"37abc", "%"}, {"Start Character :", ""},
+        {"A17", "A"},
     };
     for (const auto& [value, expect] : cases) {
         TempDir dir;
@@ -126,6 +127,7 @@ TEST(CommsSettingsTest, CodeStrings) {
         {"1,37,2,13", "%\r\r"},
         {"13", ""},                        // a lone number has no partner
         {"1,13,5", "\r"},                  // nor has a last one
+        {"2,32,1", "  "},
         {"", ""},
         {"2, 65 , 0,66", "AA"},            // blanks around fields; a count of 0 adds nothing
         {"1,", std::string(1, '\0')},      // a missing code reads as 0
