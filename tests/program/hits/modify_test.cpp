@@ -388,6 +388,18 @@ TEST_F(Modify, CallNumbersNeverWrap) {
     }
 }
 
+TEST_F(Modify, ProgramCreationLeavesTheWarningsOfItsPassesToItsCaller) {
+    // Library tooling without a shape library: the shape is left untooled, with a warning.
+    DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
+    shape.Params(1) = 30;
+    shape.Params(2) = 10;
+    for (const char* name : {"Progmain.drw", "Progsplt.drw"}) Builder().Add(shape).Save(dir / name);
+    ASSERT_TRUE(Succeeded(RunBreakdownPasses(run)));
+    ASSERT_EQ(run.Warnings.size(), 1u);
+    EXPECT_NE(run.Warnings[0].find("left untooled"), std::string::npos) << run.Warnings[0];
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 // Each failure shows the multipart message once, returns a failure marked as shown, and leaves
 // the drawing byte for byte as it was.
 class ModifyFailure : public Modify {
