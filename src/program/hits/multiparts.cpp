@@ -16,6 +16,7 @@
 #include "drawing/reverse.h"
 #include "platform/files.h"
 #include "program/hits/double_rectangles.h"
+#include "program/hits/multipart_parts.h"
 #include "program/hits/passes.h"
 #include "program/hits/rotation.h"
 #include "program/job/work_files.h"
@@ -203,12 +204,9 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
     return output.Failed() ? output.Failure() : Status::Success();
 }
 
+namespace multipart {
+
 namespace {
-
-// ---- explode ---------------------------------------------------------------------------------
-
-constexpr const char* kCaption = "Processing Multipart(s)";
-constexpr const char* kPartMissing = "Single Part Missing or Moved!\n\nRedo Multipart";
 
 // Side-file extensions that stay behind, letter case counting.
 bool StaysBehind(const std::string& extension, ProgramVariant variant) {
@@ -218,46 +216,6 @@ bool StaysBehind(const std::string& extension, ProgramVariant variant) {
     if (variant == ProgramVariant::Brevlon)
         return std::find(std::begin(post), std::end(post), extension) != std::end(post);
     return std::find(std::begin(generator), std::end(generator), extension) != std::end(generator);
-}
-
-// The explode pass's bar: record i of a drawing of n shows i / (n + 2), the quotient first.
-class ExplodeProgress {
-public:
-    ExplodeProgress(Ui& ui, std::int32_t lastRecord) : ui_(ui), lastRecord_(lastRecord) {
-        ui_.ShowProgress(kCaption);
-        At(1);
-    }
-    ~ExplodeProgress() { ui_.HideProgress(); }
-    ExplodeProgress(const ExplodeProgress&) = delete;
-    ExplodeProgress& operator=(const ExplodeProgress&) = delete;
-
-    void At(std::int64_t step) {
-        Set(static_cast<int>(100.0 * (static_cast<double>(step) /
-                                      (static_cast<double>(lastRecord_) + 2.0))));
-    }
-    void Set(int percent) {
-        ui_.SetProgress(percent);
-        ui_.ProcessEvents();
-    }
-private:
-    Ui& ui_;
-    std::int32_t lastRecord_;
-};
-
-// The part drawing a part call names, found whatever the letter case of its components, and
-// only inside the machine's job folder. Empty when there is none.
-std::string FindPartDrawing(const Suite& settings, const std::string& partPath) {
-    const std::string found = ResolveExisting(partPath + ".drw");
-    if (found.empty() || !FileExists(found)) return {};
-    const std::string machineFolder = ResolveExisting(settings.JobRoot + settings.MachineStem);
-    if (machineFolder.empty()) return {};
-    std::error_code ec;
-    const auto folder = std::filesystem::weakly_canonical(machineFolder, ec);
-    if (ec) return {};
-    const auto file = std::filesystem::weakly_canonical(found, ec);
-    if (ec) return {};
-    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-    return f == folder.end() && p != file.end() ? found : std::string();
 }
 
 // "Progpart.*" in the program directory goes, found by listing.
@@ -273,24 +231,61 @@ Status ClearPreparedPart(const WorkFiles& work) {
     return Status::Success();
 }
 
-// Copies the part drawing to "Progpart.drw" and the side files beside it as "Progpart." with
-// their extensions, splits its double rectangles and turns it by the call's angle.
-Status PreparePart(HitsRun& run, const DrawingEntity& call, MultipartExplosion& explosion) {
+}  // namespace
+
+Progress::Progress(Ui& ui, std::int32_t lastRecord) : ui_(ui), lastRecord_(lastRecord) {
+    ui_.ShowProgress(kCaption);
+    At(1);
+}
+
+Progress::~Progress() { ui_.HideProgress(); }
+
+void Progress::At(std::int64_t step) {
+    Set(static_cast<int>(100.0 * (static_cast<double>(step) /
+                                  (static_cast<double>(lastRecord_) + 2.0))));
+}
+
+void Progress::Set(int percent) {
+    shown_ = percent;
+    ui_.SetProgress(percent);
+    ui_.ProcessEvents();
+}
+
+void Progress::Reshow() {
+    ui_.ShowProgress(kCaption);
+    Set(shown_);
+}
+
+std::string FindPartDrawing(const Suite& settings, const std::string& partPath) {
+    const std::string found = ResolveExisting(partPath + ".drw");
+    if (found.empty() || !FileExists(found)) return {};
+    const std::string machineFolder = ResolveExisting(settings.JobRoot + settings.MachineStem);
+    if (machineFolder.empty()) return {};
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(machineFolder, ec);
+    if (ec) return {};
+    const auto file = std::filesystem::weakly_canonical(found, ec);
+    if (ec) return {};
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return f == folder.end() && p != file.end() ? found : std::string();
+}
+
+Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
+                   std::string& partName, std::string& partPath) {
     const Suite& settings = run.Settings;
     const WorkFiles work(settings.ProgramDirectory);
-    explosion.PartName = TrimSpace(call.Text);
-    explosion.PartPath = PartPathOf(settings, call.Text);
-    if (explosion.PartPath.empty())
-        return Status::Failure(explosion.PartName, "refused as a part name");
-    const std::string drawing = FindPartDrawing(settings, explosion.PartPath);
-    if (drawing.empty()) return Status::Failure(explosion.PartPath + ".drw", "not found");
+    partName = TrimSpace(call.Text);
+    partPath = PartPathOf(settings, call.Text);
+    if (partPath.empty()) return Status::Failure(partName, "refused as a part name");
+    const std::string drawing = FindPartDrawing(settings, partPath);
+    if (drawing.empty()) return Status::Failure(partPath + ".drw", "not found");
 
     if (Status cleared = ClearPreparedPart(work); !cleared) return cleared;
     if (Status copied = CopyFileBytes(drawing, work.PartDrawing()); !copied) return copied;
 
     // Side files: the part's own name, a "." and an extension, found by listing its folder once.
     const std::string folder = ParentPath(drawing);
-    const std::string stem = BaseName(explosion.PartPath);
+    const std::string stem = BaseName(partPath);
     for (const DirEntry& entry : ListDirectory(folder)) {
         if (entry.isDirectory || entry.name.size() <= stem.size() + 1 ||
             entry.name[stem.size()] != '.' || !EqualsIgnoreCase(entry.name.substr(0, stem.size()), stem))
@@ -303,8 +298,11 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, MultipartExplosion& 
             return copied;
     }
 
-    if (explosion.SplitDoubleRectangles) {
-        if (Status split = explosion.SplitDoubleRectangles(run, work.PartDrawing()); !split) return split;
+    if (how.AssociativeTooling) {
+        if (Status tooled = how.AssociativeTooling(run, work.PartDrawing()); !tooled) return tooled;
+    }
+    if (how.SplitDoubleRectangles) {
+        if (Status split = how.SplitDoubleRectangles(run, work.PartDrawing()); !split) return split;
     }
     if (call.Params(10) != 0) {
         if (Status turned = RotatePartDrawing(settings, work.PartDrawing(), call.Params(10), run.Bind, run.Warnings);
@@ -314,7 +312,15 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, MultipartExplosion& 
     return Status::Success();
 }
 
-}  // namespace
+Status ShowFailure(Ui& ui, Status failure) {
+    Message box;
+    box.text = kPartMissing;
+    box.beep = true;
+    ui.ShowMessage(box);
+    return std::move(failure).MarkShown();
+}
+
+}  // namespace multipart
 
 std::string PartPathOf(const Suite& settings, const std::string& callText) {
     std::string name = TrimSpace(callText);
@@ -350,7 +356,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         }
     }
 
-    std::optional<ExplodeProgress> progress;
+    std::optional<multipart::Progress> progress;
     if (status) {
         progress.emplace(run.ui, lastRecord);
         const std::string partDrawing = WorkFiles(run.Settings.ProgramDirectory).PartDrawing();
@@ -363,13 +369,17 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
             header.Tag = 0;
             progress->At(static_cast<std::int64_t>(lastRecord) + 1);
         };
-        status = RunRewritingPass(run, drawingPath, kCaption,
+        multipart::PartPreparation how;
+        how.SplitDoubleRectangles = explosion.SplitDoubleRectangles;
+        status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {
             case kCodeMultipart:
                 reverse = e.Counts(5) != 0;
                 havePart = false;
-                if (Status prepared = PreparePart(run, e, explosion); !prepared)
+                if (Status prepared = multipart::PreparePart(run, e, how, explosion.PartName,
+                                                             explosion.PartPath);
+                    !prepared)
                     output.Fail(std::move(prepared).AtRecord(output.SourceRecord));
                 else
                     havePart = true;
@@ -396,11 +406,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
     }
     if (!status) {
         progress.reset();
-        Message box;
-        box.text = kPartMissing;
-        box.beep = true;
-        run.ui.ShowMessage(box);
-        return std::move(status).MarkShown();
+        return multipart::ShowFailure(run.ui, std::move(status));
     }
     progress->Set(100);
     return Status::Success();

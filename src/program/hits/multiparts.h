@@ -46,6 +46,29 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath);
 Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
                          MultipartExplosion& explosion);
 
+// The modify pass over the main working drawing of a multipart (header Tag 500 or more;
+// otherwise nothing is written). Each part call's part is prepared as "Progpart.drw" (library
+// tooling first) and its tools collected; a call with a template placement ("Z" or "U") gets
+// one placement, a copy of the template, for each tool of its part that none of its placements
+// names, in the order the part first uses them:
+//   - just before its last "P" placement when it has one;
+//   - else just after its last named placement, the cutting tool (when the part uses it) last;
+//   - else at its first template placement, the cutting tool last.
+// Template placements and placements with a blank tool letter are not written; every other
+// placement stays where it is, unchanged. A call's placements are the placement records with its
+// call number (Spare) between it and the next part call of that number; calls without a
+// template, and placements of no call, are copied as they are. On a machine that punches and
+// profiles, SplitCallsByTool follows. Each pass replaces the drawing only by its complete output;
+// on any failure (a missing part or a refused part name included) the multipart message is
+// shown, the failure returned marked as shown, and no later pass runs.
+Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
+// Gives every placement record a copy of its part call before it, both numbered 1, 2, ... in
+// drawing order, the copy carrying the placement's tool; placements of no part call are dropped.
+// More than 32767 placements is a failure. MoveProfilesLast follows.
+Status SplitCallsByTool(HitsRun& run, const std::string& drawingPath);
+// Moves every record tooled "P" behind all others, each group in its order.
+Status MoveProfilesLast(HitsRun& run, const std::string& drawingPath);
+
 // The folder path (without ".drw") of the part that a part call's text names, below the
 // machine's job folder; empty when the name is refused (not a relative path of plain names).
 std::string PartPathOf(const Suite& settings, const std::string& callText);

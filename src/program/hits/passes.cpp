@@ -143,6 +143,7 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
         select(output, entity);
         progress.Step();
     }
+    if (frame.AfterLastRecord && !output.Failed()) frame.AfterLastRecord(output, drawing);
     if (output.Failed()) return output.Failure();
 
     // The drawing keeps its own header, with the new count.

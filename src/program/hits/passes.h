@@ -16,6 +16,7 @@
 #include <string>
 
 #include "program/hits/hits_run.h"
+#include "program/hits/multiparts.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -30,6 +31,8 @@ struct RewritingFrame {
     bool ClampPositions = true;            // false: repositions are copied back as they are
     // Changes the header that is written when the pass completes (its RecordCount is set).
     std::function<void(DrawingHeader& header)> CompleteHeader;
+    // Appends what follows the last record; it may read the drawing again by record number.
+    std::function<void(PassOutput& output, DrawingFile& drawing)> AfterLastRecord;
 };
 
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
@@ -54,8 +57,7 @@ Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath);
 // negated and the header records the machine's option; nothing is written when they agree.
 Status RebindFile(HitsRun& run, const std::string& drawingPath);
 
-// Passes of other families; until a family lands its pass leaves the drawing unchanged.
-Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
+// On a GE550 control: nibbled arcs cut at the quadrant boundaries.
 Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath);
 
 // Brings a rectangle (156) to the one form the rectangle splitters take: Counts(2) of 1 to 4

@@ -27,13 +27,6 @@ void FillEntry(ToolListEntry& entry, const StationRecord& tool) {
     entry.StationAngle = tool.AngleOffset;
 }
 
-bool Matches(const ToolListEntry& entry, const StationRecord& tool) {
-    return entry.ShapeCode == tool.ShapeCode &&
-           TrimBlanks(entry.Description) == TrimBlanks(tool.Description) &&
-           entry.Dims == tool.Dims && entry.StationAngle == tool.AngleOffset &&
-           entry.TypeNumber == tool.Station.TypeNumber;
-}
-
 // Every entry in use counts at least its first use.
 bool IsFree(const ToolListEntry& entry) { return entry.UseCount == 0; }
 
@@ -88,6 +81,13 @@ std::int16_t FindLibraryRecord(const ToolList& list, int free, const StationReco
 
 }  // namespace
 
+bool ToolMatchesEntry(const ToolListEntry& entry, const StationRecord& tool) {
+    return entry.ShapeCode == tool.ShapeCode &&
+           TrimBlanks(entry.Description) == TrimBlanks(tool.Description) &&
+           entry.Dims == tool.Dims && entry.StationAngle == tool.AngleOffset &&
+           entry.TypeNumber == tool.Station.TypeNumber;
+}
+
 StationRecord MakeDefaultCuttingTool(const Suite& suite) {
     StationRecord tool;
     ClearStationRecord(tool);
@@ -122,7 +122,7 @@ void AddElementTools(ToolList& list, const StationRecord& tool, const std::strin
     const int used = ToolListLength(list);
     int match = 0;
     for (int e = 1; e <= used; ++e)
-        if (Matches(list.Entries[static_cast<std::size_t>(e)], tool)) match = e;
+        if (ToolMatchesEntry(list.Entries[static_cast<std::size_t>(e)], tool)) match = e;
     if (match != 0) {
         ++list.Entries[static_cast<std::size_t>(match)].UseCount;
         return;

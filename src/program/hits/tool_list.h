@@ -44,6 +44,10 @@ struct ToolListSources {
     StationRecord DefaultCuttingTool;  // what entry 0 holds
 };
 
+// The tool match of the list: letter, trimmed description, dimensions, station angle and station
+// type number equal (Singles compared exactly).
+bool ToolMatchesEntry(const ToolListEntry& entry, const StationRecord& tool);
+
 // The machine's cutting tool: letter "P", the cutting-head station type's trimmed name, number
 // and code, settings index 1. Cleared on a machine that does not profile.
 StationRecord MakeDefaultCuttingTool(const Suite& suite);

@@ -274,7 +274,9 @@ TEST_F(ExplodeFailure, StopsProgramCreationWithoutASecondBox) {
     Multipart().Add(Call("Gone")).Add(Place(0, 0)).Save(Split());
     Builder().Add(MakePunch(0, 0, T1())).Save(dir.Path() + "Progmain.drw");
     ExpectFailsCleanly([&] { return RunBreakdownPasses(run); });
-    EXPECT_EQ(ui.captions, (std::vector<std::string>{"Processing Multipart(s)"}));
+    // The modify pass over "Progmain.drw" (a drawing of the current form, kind 1000), then the
+    // explode pass that fails.
+    EXPECT_EQ(ui.captions, (std::vector<std::string>{"Processing Multipart(s)", "Processing Multipart(s)"}));
 }
 
 }  // namespace
