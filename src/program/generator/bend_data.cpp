@@ -77,6 +77,8 @@ float BendAllowanceFrom(const std::vector<BendRecord>& table, float thickness, f
         const auto k = static_cast<std::size_t>(NearestWhole(a / 5));
         double value = r.Allowance[k];
         if (half) value = value / 2 + r.PositionConstant;
+        // A damaged table never puts a value that is no number into a drawing.
+        if (!std::isfinite(value)) return 0;
         return static_cast<float>(RoundHalfEven(value, 5));
     }
     return 0;

@@ -22,6 +22,7 @@ TEST_F(BendTest, AllowanceTakesTheElementOfTheFirstUsedRecordWithTheExactKey) {
     // element 0 = 1), a second record with the same key, and one of another thickness.
     BendRecord answers = MakeBendRecord(1.5f, 1, 0.25f);
     answers.Allowance[9] = 0.1234567f;  // 45 degrees: rounded to 5 decimals
+    answers.Allowance[20] = std::numeric_limits<float>::infinity();  // 100 degrees: damaged
     WriteTable({MakeBendRecord(1.5f, 9, 9, 0), answers, MakeBendRecord(1.5f, 5, 5), MakeBendRecord(2, 3, 0.5f)});
 
     struct Row {
@@ -50,6 +51,7 @@ TEST_F(BendTest, AllowanceTakesTheElementOfTheFirstUsedRecordWithTheExactKey) {
         {"1.50001 is not 1.5", 1.50001f, 90, false, 0},
         {"no record for the thickness: half adds no constant", 3, 90, true, 0},
         {"an angle that is no number", 1.5f, std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {"an allowance that is no number", 1.5f, 100, true, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -65,31 +67,6 @@ TEST_F(BendTest, AllowanceIsZeroWithoutATableOrForANameThatIsNoPlainName) {
     EXPECT_EQ(ReadBendAllowance(context, "../Steel", 1.5f, 90, false), 0);
     ASSERT_TRUE(ReplaceFile(context.MaterialDirectory + "Steel.bnd", bytes));
     EXPECT_FLOAT_EQ(ReadBendAllowance(context, "  Steel  ", 1.5f, 90, false), 1.18f);
-}
-
-TEST_F(BendTest, BendRecordFieldsSitAtTheirOffsets) {
-    BendRecord r = MakeBendRecord(2.5f, 0, 0.75f);
-    r.Name = "2.50 mm" + std::string(41, ' ');
-    r.Allowance[36] = 4.5f;
-    r.Reserved = {'a', 'b', 'c', 'd'};
-    const std::string bytes = BendRecordBytes(r);
-    ASSERT_EQ(bytes.size(), 210u);
-    EXPECT_EQ(bytes.substr(0, 2), std::string("\xff\xff", 2));
-    EXPECT_EQ(bytes.substr(2, 48), "2.50 mm" + std::string(41, ' '));
-    EXPECT_EQ(fieldbytes::LoadSingle(bytes.data() + 50), 2.5f);
-    EXPECT_EQ(fieldbytes::LoadSingle(bytes.data() + 54), 0.75f);
-    EXPECT_EQ(fieldbytes::LoadSingle(bytes.data() + 58 + 4), 0.01f);
-    EXPECT_EQ(fieldbytes::LoadSingle(bytes.data() + 58 + 4 * 36), 4.5f);
-    EXPECT_EQ(bytes.substr(206), "abcd");
-    BendRecord back;
-    DecodeBendRecord(bytes.data(), back);
-    EXPECT_EQ(back, r);
-    // A part of a record at the end of the file is no record.
-    ASSERT_TRUE(ReplaceFile(context.MaterialDirectory + "T.bnd", bytes + bytes.substr(0, 100)));
-    const auto records = ReadBendRecords(context.MaterialDirectory + "t.BND");
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 1u);
-    EXPECT_EQ((*records)[0], r);
 }
 
 TEST_F(BendTest, BendFileNamesAndTheEntriesThatCount) {

@@ -129,6 +129,23 @@ TEST_F(BendTest, ObliqueBendLinesMoveEveryListedLineWhole) {
     }
 }
 
+TEST_F(BendTest, BendLineAfterAProfileActsOnProfilesButMovesNoPlainRecord) {
+    WriteAllowance90(2);
+    test::DrawingBuilder builder;
+    // Bend 2 comes first, so that the drawing has a bend to unfold; it lists only itself.
+    builder.Material("Steel").Sheet(1000, 500).Add(MakeBendLine(2, 0, 900, 1000, 900, 90));
+    builder.Add(test::MakeLine(kCodeLineProfile, 0, 0, 100, 0)).Add(MakePunch(300, 300));
+    builder.Add(MakeBendLine(1, 50, -100, 50, 100, 180));
+    builder.Save(Stem() + ".drw");
+    ListIn(2, {2});
+    ListIn(1, {3, 4});
+    ExpectUnfolded(ProcessBends(context, Stem(), Stem(), true));
+    const Drawing d = Read();
+    ASSERT_EQ(d.Entities.size(), 2u);
+    EXPECT_EQ(d.Entities[0].Points(3), (Point{98, 0}));
+    EXPECT_EQ(d.Entities[1].Points(4), (Point{300, 300}));
+}
+
 TEST_F(BendTest, MultipartGroupMovesWithItsCallOnceEach) {
     WriteAllowance90(2);
     DrawingEntity call = test::MakeMultipart("Part2", 300, 300);
