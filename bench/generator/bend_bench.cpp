@@ -1,9 +1,13 @@
 // Unfolds a drawing of 20,000 records with four bends whose bend files list half the records
-// each, and compares the time with a plain copy of the drawing. Prints the unfold/copy ratio.
+// each, and compares the time with a plain copy of the drawing (best of three, wall-clock and
+// processor time), and with the same copy made through a synced temporary and a rename, as
+// every rewrite of the suite is made. Prints the unfold/copy ratios.
 // An argument sets the record count (20,000 unless given). Build without sanitizers for
 // meaningful times.
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
+#include "platform/atomic_file.h"
 #include "program/generator/bend_unfold.h"
 
 using namespace tarnivex;
@@ -22,7 +27,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = ProcessorSeconds();
+};
+
+// The best of several runs, in wall-clock time and in the processor time of the process.
+struct Times {
+    double Wall = 1e9;
+    double Processor = 1e9;
+    void Take(const Stopwatch& since) {
+        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
+        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
+    }
+};
 
 DrawingEntity BendLine(std::int16_t bend, float x) {
     DrawingEntity e;
@@ -99,24 +123,39 @@ int main(int argc, char** argv) {
         if (!ReplaceFile(folder + "Bent.b0" + std::to_string(b + 1), bendFiles[b])) return 1;
     }
 
-    auto start = Clock::now();
-    if (!PlainCopy(folder + "Bent.drw", folder + "Copy.drw")) return 1;
-    const double copy = Seconds(start);
-
-    start = Clock::now();
-    const BendPassResult result = ProcessBends(context, folder + "Bent", folder + "Flat", true);
-    const double unfold = Seconds(start);
-    if (result.Refused || !result.Outcome) {
-        std::fprintf(stderr, "%s\n", result.Outcome.Text().c_str());
-        return 1;
+    // Best of three each: a plain copy, the same copy made as every rewrite of the suite is made
+    // (synced, then renamed over the old file), and the pass.
+    Times copy, atomic, unfold;
+    for (int run = 0; run < 3; ++run) {
+        Stopwatch watch;
+        if (!PlainCopy(folder + "Bent.drw", folder + "Copy.drw")) return 1;
+        copy.Take(watch);
+        watch = Stopwatch();
+        AtomicFile replacement;
+        if (!replacement.Open(folder + "Copy.drw") || !replacement.CopyFrom(folder + "Bent.drw") ||
+            !replacement.Commit())
+            return 1;
+        atomic.Take(watch);
+        watch = Stopwatch();
+        const BendPassResult result = ProcessBends(context, folder + "Bent", folder + "Flat", true);
+        unfold.Take(watch);
+        if (result.Refused || !result.Outcome) {
+            std::fprintf(stderr, "%s\n", result.Outcome.Text().c_str());
+            return 1;
+        }
     }
     Drawing flat;
     if (!LoadDrawing(folder + "Flat.drw", flat) || flat.Entities.size() != static_cast<std::size_t>(records - 5)) {
         std::fprintf(stderr, "the unfolded drawing is not whole\n");
         return 1;
     }
-    std::printf("records %d, four bends: copy %.4f s, unfold %.4f s, ratio %.2f\n", records, copy, unfold,
-                copy > 0 ? unfold / copy : 0.0);
+    std::printf("%d records, four bends, each bend file listing half of them\n", records);
+    std::printf("  plain copy  %.4f s wall, %.4f s processor\n", copy.Wall, copy.Processor);
+    std::printf("  atomic copy %.4f s wall, %.4f s processor\n", atomic.Wall, atomic.Processor);
+    std::printf("  unfold      %.4f s wall (%.2f x copy, %.2f x atomic copy), %.4f s processor (%.2f x copy)"
+                "  goal 3x\n",
+                unfold.Wall, unfold.Wall / copy.Wall, unfold.Wall / atomic.Wall, unfold.Processor,
+                unfold.Processor / copy.Processor);
     std::filesystem::remove_all(folder);
     return 0;
 }

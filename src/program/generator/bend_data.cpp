@@ -1,6 +1,8 @@
 #include "program/generator/bend_data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -180,7 +182,8 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
     }
 
     // One pass over the records: every active bend line, whether the bend pass's scan still
-    // sees it (it stops after the first record coded above 105), and the patterns.
+    // sees it (it stops after the first record coded above 105), and the patterns. Only a
+    // record's code is looked at, and only a bend line is decoded.
     // The count starts at the header, the displacement and the bend list at record 2.
     struct Seen {
         DrawingEntity Line;
@@ -191,13 +194,11 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
     std::vector<Seen> bends;
     bool shiftOpen = true;
     bool countOpen = true;
-    DrawingEntity e;
-    for (std::int32_t i = 1; i <= file.LastRecord(); ++i) {
-        if (i == 1) {
-            e = data.header_;
-        } else if (!file.Read(i, e)) {
-            return file.Failure();
-        }
+    const std::int32_t last = file.LastRecord();
+    const std::string resolved = file.Path();
+    data.path_ = resolved;
+    (void)file.Close();
+    const auto note = [&](const DrawingEntity& e, std::int32_t i) {
         if (IsBendLine(e)) bends.push_back({e, i, i > 1 && shiftOpen, countOpen});
         if (i > 1 && (e.EntityCode == kCodeLinearPattern || e.EntityCode == kCodeGridPattern))
             data.patterns_.push_back(i);
@@ -205,14 +206,24 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
             countOpen = false;
             if (i > 1) shiftOpen = false;
         }
+    };
+    note(data.header_, 1);
+    RecordStream records;
+    if (last >= 2 && !records.Open(resolved, 2)) return records.Failure();
+    DrawingEntity e;
+    for (std::int32_t i = 2; i <= last; ++i) {
+        const char* record = records.Next();
+        if (!record) return records.Failure();
+        e.EntityCode = fieldbytes::LoadInteger(record);
+        if (e.EntityCode == kCodeLineLike) DecodeEntity(record, e);
+        note(e, i);
     }
-    (void)file.Close();
 
     // Each bend file once, also that of a bend numbered below 1 (the displacement asks for it).
     for (const Seen& s : bends) {
         if (data.File(s.Line.Spare)) continue;
         const std::string bendPath = BendFilePath(stem, s.Line.Spare);
-        BendFile bendFile{s.Line.Spare, {}};
+        BendFile bendFile{s.Line.Spare, false, {}, {}};
         if (FileExists(bendPath)) {
             const std::int64_t size = FileSize(bendPath);
             if (size < 0 || size % static_cast<std::int64_t>(BendLineRecord::kSize) != 0)
@@ -220,10 +231,16 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
                                        "Bend File Is Damaged: its size is not a whole number of entries");
             auto entries = CountingEntries(bendPath);
             if (!entries) return Status::Failure(ResolveExisting(bendPath), "Bend File Cannot Be Read");
-            bendFile.Records = std::move(*entries);
-            std::sort(bendFile.Records.begin(), bendFile.Records.end());
-            bendFile.Records.erase(std::unique(bendFile.Records.begin(), bendFile.Records.end()),
-                                   bendFile.Records.end());
+            bendFile.Any = !entries->empty();
+            bendFile.Drawing.assign(static_cast<std::size_t>(std::max(last, 1)) + 1, false);
+            for (std::int32_t r : *entries) {
+                if (r <= last) {
+                    bendFile.Drawing[static_cast<std::size_t>(r)] = true;
+                } else {
+                    bendFile.Beyond.push_back(r);
+                }
+            }
+            std::sort(bendFile.Beyond.begin(), bendFile.Beyond.end());
         }
         data.files_.push_back(std::move(bendFile));
     }
@@ -260,12 +277,48 @@ const BendData::BendFile* BendData::File(std::int16_t bend) const {
 
 bool BendData::Lists(std::int16_t bend, std::int32_t record) const {
     const BendFile* f = File(bend);
-    return f && std::binary_search(f->Records.begin(), f->Records.end(), record);
+    if (!f || record < 2) return false;
+    if (static_cast<std::size_t>(record) < f->Drawing.size()) return f->Drawing[static_cast<std::size_t>(record)];
+    return std::binary_search(f->Beyond.begin(), f->Beyond.end(), record);
 }
 
 bool BendData::HasBendFile(std::int16_t bend) const {
     const BendFile* f = File(bend);
-    return bend >= 1 && f && !f->Records.empty();
+    return bend >= 1 && f && f->Any;
+}
+
+RecordStream::~RecordStream() {
+    if (file_) std::fclose(file_);
+}
+
+bool RecordStream::Open(const std::string& path, std::int32_t first) {
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) {
+        status_ = Status::SystemFailure(path, "cannot be opened", errno);
+        return false;
+    }
+    if (std::fseek(file_, static_cast<long>(first - 1) * static_cast<long>(DrawingEntity::kSize), SEEK_SET) != 0) {
+        status_ = Status::SystemFailure(path, "cannot be read", errno);
+        return false;
+    }
+    next_ = first;
+    block_.resize(128 * DrawingEntity::kSize);
+    return true;
+}
+
+const char* RecordStream::Next() {
+    if (!file_) return nullptr;
+    if (at_ == held_) {
+        held_ = std::fread(block_.data(), DrawingEntity::kSize, 128, file_);
+        at_ = 0;
+        if (held_ == 0) {
+            status_ = Status::Failure(path_, "cannot be read").AtRecord(next_);
+            return nullptr;
+        }
+    }
+    ++next_;
+    return block_.data() + DrawingEntity::kSize * at_++;
 }
 
 Point BendData::Shift(std::int32_t record) const {

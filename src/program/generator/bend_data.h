@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,31 @@ Point BendShift(const BendContext& context, const std::string& stem, std::int32_
 Status WriteShiftedEntity(DrawingEntity& entity, Point displacement, DrawingFile& output, std::int32_t& counter,
                           const BindContext& bind);
 
+// The records of a drawing file taken in order, many at a time, as their bytes.
+class RecordStream {
+public:
+    RecordStream() = default;
+    ~RecordStream();
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    // From record `first` (from 1) of an existing file. False, with Failure() set, when it
+    // cannot be opened.
+    bool Open(const std::string& path, std::int32_t first);
+    // The next record's bytes; null, with Failure() set, when the file ends or cannot be read.
+    const char* Next();
+    const Status& Failure() const { return status_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::vector<char> block_;
+    std::size_t held_ = 0;  // records in the block
+    std::size_t at_ = 0;    // the next one to hand out
+    std::int32_t next_ = 0;
+    Status status_;
+};
+
 // The bend data of one drawing, read once.
 class BendData {
 public:
@@ -89,6 +115,8 @@ public:
     static Result<BendData> Load(const BendContext& context, const std::string& stem);
 
     bool DrawingExists() const { return exists_; }
+    // The drawing file as found.
+    const std::string& Path() const { return path_; }
     const DrawingHeader& Header() const { return header_; }
     // The trimmed material name of the header.
     const std::string& Material() const { return material_; }
@@ -110,7 +138,9 @@ public:
 private:
     struct BendFile {
         std::int16_t Bend = 0;
-        std::vector<std::int32_t> Records;  // the entries that count, sorted, once each
+        bool Any = false;                  // at least one entry counts
+        std::vector<bool> Drawing;         // by record number, up to the drawing's last record
+        std::vector<std::int32_t> Beyond;  // entries past the drawing's records, sorted
     };
     // A bend line that BendShift sees, with its displacements worked out.
     struct ShiftingBend {
@@ -124,6 +154,7 @@ private:
     const BendFile* File(std::int16_t bend) const;
 
     bool exists_ = false;
+    std::string path_;
     DrawingHeader header_;
     std::string material_;
     std::vector<BendRecord> table_;

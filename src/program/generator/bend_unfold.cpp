@@ -1,6 +1,7 @@
 #include "program/generator/bend_unfold.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "common/angles.h"
 #include "common/file_lists.h"
@@ -148,12 +149,14 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
 
     AtomicFile replacement;
     if (!replacement.Open(targetPath)) return {replacement.Failure()};
+    // Written in large blocks; set before the first write, as the stream requires.
+    std::setvbuf(replacement.Stream(), nullptr, _IOFBF, 1 << 16);
     DrawingFile output;
-    DrawingFile input;
     if (!output.Open(replacement)) return {output.Failure()};
-    DrawingHeader header;
-    if (!input.Open(sourcePath, DrawingFile::Mode::Read) || !input.ReadHeader(header)) return {input.Failure()};
-    const std::int32_t last = input.LastRecord();
+    DrawingHeader header = data.Header();
+    const std::int32_t last = header.RecordCount;
+    RecordStream input;
+    if (last >= 2 && !input.Open(data.Path(), 2)) return {input.Failure()};
 
     const Point sheet = data.Shift(0);
     header.Params(kHeaderSheetX) = static_cast<float>(static_cast<double>(header.Params(kHeaderSheetX)) + sheet.X);
@@ -163,8 +166,14 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
 
     const BindContext& bind = context.Bind;
     DrawingEntity e;
+    bool held = false;  // a record read past a multipart group waits in e
     for (std::int32_t i = 2; i <= last; ++i) {
-        if (!input.Read(i, e)) return {input.Failure()};
+        if (!held) {
+            const char* record = input.Next();
+            if (!record) return {input.Failure()};
+            DecodeEntity(record, e);
+        }
+        held = false;
         Status written = Status::Success();
         switch (e.EntityCode) {
             case kCodeLineLike:
@@ -189,8 +198,13 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
                 const std::int16_t group = e.Spare;
                 written = WriteShiftedEntity(e, d, output, counter, bind);
                 while (written && i < last) {
-                    if (!input.Read(i + 1, e)) return {input.Failure()};
-                    if (e.Spare != group) break;
+                    const char* record = input.Next();
+                    if (!record) return {input.Failure()};
+                    DecodeEntity(record, e);
+                    if (e.Spare != group) {
+                        held = true;
+                        break;
+                    }
                     ++i;
                     written = WriteShiftedEntity(e, d, output, counter, bind);
                 }
@@ -205,7 +219,6 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
 
     header.RecordCount = counter;
     if (!output.Write(1, header) || !output.Close()) return {output.Failure()};
-    (void)input.Close();
     if (!replacement.Commit()) return {replacement.Failure()};
     // With equal stems these are the working copies of the source's bend files, read already.
     return {DeleteBendFiles(target)};
