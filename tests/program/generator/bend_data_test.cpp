@@ -192,6 +192,7 @@ TEST_F(BendShiftTest, ARecordMovesByTheSumOfTheBendsThatListIt) {
 // a bend numbered 0 and repeated bend numbers.
 TEST_F(BendShiftTest, DataReadOnceAnswersAsTheQueriesThatReadTheFiles) {
     ListIn(0, {5, 6});
+    ListIn(3, {4, 5, 6, 11, 40000});  // records past the drawing's end are listed too
     test::DrawingBuilder builder;
     DrawingEntity zero = MakeBendLine(0, 0, 10, 1000, 10, 270);
     zero.Counts(bendline::kGrowsY) = 1;
@@ -208,7 +209,7 @@ TEST_F(BendShiftTest, DataReadOnceAnswersAsTheQueriesThatReadTheFiles) {
     ASSERT_TRUE(Succeeded(data.Failure()));
     EXPECT_EQ(data->CountBends(), CountBends(Stem()));
     EXPECT_EQ(data->CountBends(), 3);
-    for (std::int32_t record = -1; record <= 12; ++record) {
+    for (std::int32_t record : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 39999, 40000}) {
         SCOPED_TRACE(record);
         EXPECT_EQ(data->Shift(record), BendShift(context, Stem(), record));
         for (std::int16_t bend = -1; bend <= 4; ++bend) {
