@@ -118,7 +118,10 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     if (!FileExists(sourcePath)) return {};
     const std::string target = TrimBlanks(targetStem);
     const std::string targetPath = target + ".drw";
-    const bool sameStem = source == target;
+    // A target spelled otherwise that is the source's own file counts as the source: deleting
+    // it first would lose the drawing.
+    const bool sameStem = source == target || (FileExists(targetPath) && ResolveExisting(targetPath) ==
+                                                                             ResolveExisting(sourcePath));
 
     // Everything is checked before the first file changes.
     auto loaded = BendData::Load(context, source);

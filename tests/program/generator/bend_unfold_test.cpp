@@ -256,6 +256,18 @@ TEST_F(BendTest, ADifferentTargetLosesItsBendFilesAndGetsTheDrawing) {
     EXPECT_TRUE(FileExists(Stem("Plain") + ".b02"));
 }
 
+TEST_F(BendTest, ATargetThatIsTheSourceSpelledOtherwiseIsUnfoldedInPlace) {
+    WriteAllowance90(2);
+    test::DrawingBuilder builder;
+    builder.Material("Steel").Sheet(1000, 500).Add(MakeBendLine(1, 100, 0, 100, 500, 0)).Add(MakePunch(300, 300));
+    builder.Save(Stem() + ".drw");
+    ListIn(1, {3});
+    ExpectUnfolded(ProcessBends(context, Stem(), Stem("PART"), true));
+    const Drawing d = Read();
+    ASSERT_EQ(d.Entities.size(), 1u);
+    EXPECT_EQ(d.Entities[0].Points(4), (Point{302, 300}));
+}
+
 TEST_F(BendTest, AMissingSourceLeavesTheTargetUntouched) {
     ASSERT_TRUE(ReplaceFile(Stem("Flat") + ".drw", "old"));
     ListIn(1, {3}, "Flat");
