@@ -13,6 +13,7 @@
 #include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/generator/bend_unfold.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
 #include "tooling/turret_index.h"
@@ -34,12 +35,6 @@ Status DeleteMatching(const std::string& directory, std::string_view pattern) {
         if (!RemoveFile(path)) return Status::Failure(path, "Cannot Delete File");
     }
     return Status::Success();
-}
-
-bool HasActiveBendLine(const Drawing& drawing) {
-    return std::any_of(drawing.Entities.begin(), drawing.Entities.end(), [](const DrawingEntity& e) {
-        return e.EntityCode == kCodeLineLike && e.Counts(5) != 0;
-    });
 }
 
 }  // namespace
@@ -140,14 +135,16 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         if (Status s = CopyFileBytes(source, work.Split(extension)); !s) return s;
     }
 
-    Drawing drawing;
-    if (Status loaded = LoadDrawing(work.MainDrawing(), drawing); !loaded) return loaded;
-    if (HasActiveBendLine(drawing)) {
-        Tell(ui, "Drawing \"" + generator.ProgramName + "\" Has Bend Lines." + "\n\n" +
-                     "Unfolding Bends is not available yet: no program is made from it.", true);
+    // A bent drawing is unfolded in place, its bend lines left out.
+    const std::string mainStem = work.In(kMainStem);
+    const BendPassResult bends = ProcessBends(BendContextOf(suite), mainStem, mainStem, true);
+    if (bends.Refused) {
+        Tell(ui, "Drawing \"" + generator.ProgramName + "\" Cannot Be Unfolded." + "\n\n" + bends.Outcome.Text() +
+                     "\n\n" + "No program is made from it.", true);
         generator.Cancel = true;
         return Status::Success();
     }
+    if (!bends.Outcome) return bends.Outcome;
 
     if (Status copied = CopyFileBytes(work.MainDrawing(), work.SplitDrawing()); !copied) return copied;
     DrawingFile split;

@@ -61,9 +61,9 @@ Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::
 void ReadColours(const Suite& suite, Generator& generator);
 
 // Steps of one pass after the job dialog accepted a drawing: "Program.pth", the working copies
-// of the drawing and its side files, the second working copy, the material and the preset
-// turret. Sets the Cancel flag (with a message) when the drawing cannot be made into a program
-// yet.
+// of the drawing and its side files, the bend pass on a bent drawing, the second working copy,
+// the material and the preset turret. Sets the Cancel flag (with a message) when the drawing
+// cannot be made into a program yet.
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written

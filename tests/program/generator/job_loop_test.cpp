@@ -4,7 +4,9 @@
 
 #include "common/last_file.h"
 #include "generator_fixture.h"
+#include "material/bend_table.h"
 #include "material/material_load.h"
+#include "program/generator/bend_data.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -171,15 +173,55 @@ TEST_F(GeneratorTest, ShortDrawingDefaultsFailsNamingTheFile) {
     EXPECT_EQ(generator.PresetTurretNumber, -1);
 }
 
-TEST_F(GeneratorTest, ActiveBendLineStopsTheJobBeforeAnyProgramIsMade) {
+TEST_F(GeneratorTest, BentDrawingIsUnfoldedInPlaceAndTheSecondCopyTakenFromIt) {
+    BendRecord allowances;
+    allowances.InUse = -1;
+    allowances.Radius = 1.5f;
+    allowances.Allowance[18] = 2;
+    ASSERT_TRUE(MakeDirectories(Data("Material/PUNCH1")));
+    ASSERT_TRUE(ReplaceFile(Data("Material/PUNCH1/Steel.bnd"), BendRecordBytes(allowances)));
+    test::DrawingBuilder builder;
+    DrawingEntity bend = test::MakeLine(105, 100, 0, 100, 300);  // displacement direction 0
+    bend.Spare = 1;
+    bend.Params(6) = 1.5f;
+    bend.Params(12) = 90;
+    bend.Counts(5) = 1;
+    DrawingEntity inactive = test::MakeLine(105, 0, 100, 500, 100);
+    builder.Material("Steel").Sheet(500, 300).Add(bend).Add(inactive);
+    builder.Add(test::MakePunch(300, 50, test::MakeTool("A", 5, 0, 20))).Add(test::MakePunch(50, 50, test::MakeTool("A", 5, 0, 20)));
+    builder.Save(Job("Bent.drw"));
+    ASSERT_TRUE(ReplaceFile(Job("Bent.b01"), BendLineRecordBytes({4, -1})));
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Bent")};
+    Drawing main;
+    std::string mainBytes, splitBytes;
+    bool mainBendFile = true;
+    ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+        mainBytes = Bytes(Program("Progmain.drw"));
+        splitBytes = Bytes(Program("Progsplt.drw"));
+        mainBendFile = FileExists(Program("Progmain.b01"));
+        return LoadDrawing(Program("Progmain.drw"), main);
+    }));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(splitBytes, mainBytes);
+    EXPECT_FALSE(mainBendFile);
+    ASSERT_EQ(main.Entities.size(), 2u);  // both bend lines left out, active or not
+    EXPECT_EQ(main.Header.RecordCount, 3);
+    EXPECT_EQ(main.Entities[0].Points(4), (Point{302, 50}));
+    EXPECT_EQ(main.Entities[1].Points(4), (Point{50, 50}));
+    EXPECT_EQ(generator.MaterialName, "Steel");
+}
+
+TEST_F(GeneratorTest, BentDrawingThatCannotBeUnfoldedStopsTheJobWithAMessage) {
     test::DrawingBuilder builder;
     DrawingEntity bend = test::MakeLine(105, 0, 100, 500, 100);
+    bend.Spare = 1;
     bend.Counts(5) = 1;
-    builder.Material("Steel").Sheet(500, 300).Add(bend);
+    builder.Material("Steel").Sheet(500, 300).Add(bend).Add(test::MakeGrid(10, 150, 4, 2, 20, 20));
     builder.Save(Job("Bent.drw"));
-    test::DrawingBuilder inactive;
-    inactive.Material("Steel").Sheet(500, 300).Add(test::MakeLine(105, 0, 100, 500, 100));
-    inactive.Save(Job("Flat.drw"));
+    ASSERT_TRUE(ReplaceFile(Job("Bent.b01"), BendLineRecordBytes({3, -1})));
     ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
 
     StandInDialogs dialogs;
@@ -192,20 +234,10 @@ TEST_F(GeneratorTest, ActiveBendLineStopsTheJobBeforeAnyProgramIsMade) {
     }));
     EXPECT_FALSE(ran);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("Bent"), std::string::npos);
-    EXPECT_NE(ui.messages[0].text.find("Bend"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("\"Bent\" Cannot Be Unfolded"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("record 3"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("Pattern"), std::string::npos);
     EXPECT_FALSE(FileExists(Program("Progsplt.drw")));
-
-    // A bend line that is not active does not stop the job.
-    Generator again;
-    ASSERT_TRUE(InitProgramGenerator(suite, again, ui));
-    StandInDialogs flat;
-    flat.steps = {StandInDialogs::Accept("Flat")};
-    ASSERT_TRUE(RunJobLoop(suite, again, ui, flat, [&](Suite&, Generator&, Ui&) {
-        ran = true;
-        return Status::Success();
-    }));
-    EXPECT_TRUE(ran);
 }
 
 TEST_F(GeneratorTest, MaterialNameThatIsNoPlainNameLoadsDefaultWithAMessage) {

@@ -1,0 +1,161 @@
+// Unfolds a drawing of 20,000 records with four bends whose bend files list half the records
+// each, and compares the time with a plain copy of the drawing (best of three, wall-clock and
+// processor time), and with the same copy made through a synced temporary and a rename, as
+// every rewrite of the suite is made. Prints the unfold/copy ratios.
+// An argument sets the record count (20,000 unless given). Build without sanitizers for
+// meaningful times.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../hits/plain_copy.h"
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "platform/atomic_file.h"
+#include "program/generator/bend_unfold.h"
+
+using namespace tarnivex;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = ProcessorSeconds();
+};
+
+// The best of several runs, in wall-clock time and in the processor time of the process.
+struct Times {
+    double Wall = 1e9;
+    double Processor = 1e9;
+    void Take(const Stopwatch& since) {
+        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
+        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
+    }
+};
+
+DrawingEntity BendLine(std::int16_t bend, float x) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = kCodeLineLike;
+    e.Spare = bend;
+    e.Points(1) = {x, 0};
+    e.Points(2) = {x, 1000};
+    e.Points(3) = {x, 2000};
+    e.Params(bendline::kThickness) = 1.5f;
+    e.Params(bendline::kLineAngle) = 90;
+    e.Params(bendline::kBendAngle) = 90;
+    e.Params(bendline::kDirection) = 0;
+    e.Counts(bendline::kActive) = 1;
+    e.Counts(bendline::kGrowsX) = 1;
+    return e;
+}
+
+DrawingEntity Record(std::int32_t n, const BindContext& bind) {
+    DrawingEntity e;
+    ClearEntity(e);
+    const float x = static_cast<float>(n % 400) * 5;
+    const float y = static_cast<float>(n / 400 % 400) * 5;
+    if (n % 3 == 0) {
+        e.EntityCode = kCodeLineProfile;
+        e.EntityName = "Line Profile";
+        e.Points(1) = {x, y};
+        e.Points(3) = {x + 40, y};
+        e.Params(1) = 40;
+    } else {
+        e.EntityCode = kCodePunch;
+        e.EntityName = "Punch";
+        e.Points(4) = {x, y};
+    }
+    BindEntity(e, bind);
+    return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::int32_t records = argc > 1 ? std::max(8, std::atoi(argv[1])) : 20000;
+    const std::string folder = (std::filesystem::temp_directory_path() / ("bend_bench_" + std::to_string(::getpid()))).string() + "/";
+    std::filesystem::create_directories(folder + "material");
+    const BendContext context{folder + "material/", folder, BindContext{1, 0}};
+
+    BendRecord allowance;
+    allowance.InUse = -1;
+    allowance.Radius = 1.5f;
+    allowance.PositionConstant = 0.2f;
+    for (std::size_t k = 0; k < allowance.Allowance.size(); ++k) allowance.Allowance[k] = 0.05f * static_cast<float>(k);
+    if (!ReplaceFile(context.MaterialDirectory + "Steel.bnd", BendRecordBytes(allowance))) return 1;
+
+    DrawingFile file;
+    if (!file.Open(folder + "Bent.drw", DrawingFile::Mode::Create)) return 1;
+    DrawingHeader header;
+    ClearEntity(header);
+    header.Text = "Steel";
+    header.Params(kHeaderSheetX) = 2500;
+    header.Params(kHeaderSheetY) = 1250;
+    header.RecordCount = records;
+    bool ok = file.Write(1, header);
+    std::string bendFiles[4];
+    for (std::int16_t b = 1; b <= 4; ++b) ok = ok && file.Write(b + 1, BendLine(b, 400.0f * b));
+    for (std::int32_t n = 6; ok && n <= records; ++n) {
+        ok = file.Write(n, Record(n, context.Bind));
+        // Bend b lists every other record, each bend a different half.
+        for (int b = 0; b < 4; ++b) {
+            if ((n + b / 2) % 2 == b % 2) bendFiles[b] += BendLineRecordBytes({n, -1});
+        }
+    }
+    if (!file.Close() || !ok) return 1;
+    for (int b = 0; b < 4; ++b) {
+        if (!ReplaceFile(folder + "Bent.b0" + std::to_string(b + 1), bendFiles[b])) return 1;
+    }
+
+    // Best of three each: a plain copy, the same copy made as every rewrite of the suite is made
+    // (synced, then renamed over the old file), and the pass.
+    Times copy, atomic, unfold;
+    for (int run = 0; run < 3; ++run) {
+        Stopwatch watch;
+        if (!PlainCopy(folder + "Bent.drw", folder + "Copy.drw")) return 1;
+        copy.Take(watch);
+        watch = Stopwatch();
+        AtomicFile replacement;
+        if (!replacement.Open(folder + "Copy.drw") || !replacement.CopyFrom(folder + "Bent.drw") ||
+            !replacement.Commit())
+            return 1;
+        atomic.Take(watch);
+        watch = Stopwatch();
+        const BendPassResult result = ProcessBends(context, folder + "Bent", folder + "Flat", true);
+        unfold.Take(watch);
+        if (result.Refused || !result.Outcome) {
+            std::fprintf(stderr, "%s\n", result.Outcome.Text().c_str());
+            return 1;
+        }
+    }
+    Drawing flat;
+    if (!LoadDrawing(folder + "Flat.drw", flat) || flat.Entities.size() != static_cast<std::size_t>(records - 5)) {
+        std::fprintf(stderr, "the unfolded drawing is not whole\n");
+        return 1;
+    }
+    std::printf("%d records, four bends, each bend file listing half of them\n", records);
+    std::printf("  plain copy  %.4f s wall, %.4f s processor\n", copy.Wall, copy.Processor);
+    std::printf("  atomic copy %.4f s wall, %.4f s processor\n", atomic.Wall, atomic.Processor);
+    std::printf("  unfold      %.4f s wall (%.2f x copy, %.2f x atomic copy), %.4f s processor (%.2f x copy)"
+                "  goal 3x\n",
+                unfold.Wall, unfold.Wall / copy.Wall, unfold.Wall / atomic.Wall, unfold.Processor,
+                unfold.Processor / copy.Processor);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "program/generator/bend_unfold.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/angles.h"
+#include "common/file_lists.h"
+#include "common/machine_data.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "program/job/work_files.h"
+
+namespace tarnivex {
+
+namespace {
+
+void MoveBy(Point& p, double dx, double dy) {
+    p.X = static_cast<float>(static_cast<double>(p.X) + dx);
+    p.Y = static_cast<float>(static_cast<double>(p.Y) + dy);
+}
+
+void MoveWhole(DrawingEntity& e, double dx, double dy) {
+    for (Point& p : e.Points) MoveBy(p, dx, dy);
+    for (Point& p : e.Extent1) MoveBy(p, dx, dy);
+    for (Point& p : e.Extent2) MoveBy(p, dx, dy);
+}
+
+// The ends of a line that lie beyond bend line b (off the line, on the side the displacement
+// points away from) move by the whole allowance; across an oblique bend line the line moves.
+void UnfoldAcross(const BendData& data, const DrawingEntity& b, DrawingEntity& e, const BindContext& bind) {
+    const Point p0 = b.Points(bendline::kReference);
+    const double dir = b.Params(bendline::kDirection);
+    const float a = data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), false);
+    double dx = 0, dy = 0;
+    PolarToCartesian(a, dir, dx, dy, PolarForm::Rounded);
+    const double line = NearestWhole(NormaliseAngle(b.Params(bendline::kLineAngle)));
+    const bool alongX = line == 0 || line == 180;
+    const bool alongY = line == 90 || line == 270;
+    if (!alongX && !alongY) {
+        MoveWhole(e, dx, dy);
+    } else {
+        const double away1 = NormaliseAngle(dir + 180);
+        const double away2 = NormaliseAngle(dir - 180);
+        for (int end : {1, 3}) {
+            Point& p = e.Points(end);
+            const double offset = alongX ? static_cast<double>(p.Y) - p0.Y : static_cast<double>(p.X) - p0.X;
+            double length = 0, angle = 0;
+            CartesianToPolar(alongX ? 0 : offset, alongX ? offset : 0, length, angle);
+            if (length == 0 || (angle != away1 && angle != away2)) continue;
+            MoveBy(p, dx, dy);
+            CartesianToPolar(static_cast<double>(e.Points(3).X) - e.Points(1).X,
+                             static_cast<double>(e.Points(3).Y) - e.Points(1).Y, length, angle);
+            e.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
+            e.Params(10) = static_cast<float>(RoundHalfEven(angle, 3));
+        }
+    }
+    BindEntity(e, bind);
+}
+
+Status Append(DrawingEntity& e, DrawingFile& output, std::int32_t& counter) {
+    ++counter;
+    if (!output.Write(counter, e)) return output.Failure();
+    return Status::Success();
+}
+
+BendPassResult Refuse(Status why) { return {std::move(why), true}; }
+
+}  // namespace
+
+Status UnfoldLineProfile(const BendData& data, std::int32_t record, DrawingEntity& entity, DrawingFile& output,
+                         std::int32_t& counter, const BindContext& bind) {
+    for (const DrawingEntity& b : data.BendList()) {
+        if (data.Lists(b.Spare, record)) UnfoldAcross(data, b, entity, bind);
+    }
+    return Append(entity, output, counter);
+}
+
+Status UnfoldBendLine(const BendData& data, std::int32_t record, DrawingEntity& entity, DrawingFile& output,
+                      std::int32_t& counter, const BindContext& bind) {
+    for (const DrawingEntity& b : data.BendList()) {
+        if (b.RecordCount == record) {
+            // The bend line itself: its own bend file is not asked.
+            const float a =
+                data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), true);
+            double dx = 0, dy = 0;
+            PolarToCartesian(a, b.Params(bendline::kDirection), dx, dy, PolarForm::Rounded);
+            MoveWhole(entity, dx, dy);
+            BindEntity(entity, bind);
+        } else if (data.Lists(b.Spare, record)) {
+            UnfoldAcross(data, b, entity, bind);
+        }
+    }
+    return Append(entity, output, counter);
+}
+
+Status DeleteBendFiles(const std::string& stem) {
+    const std::string trimmed = TrimBlanks(stem);
+    const std::string parent = ParentPath(trimmed);
+    const std::string directory = parent.empty() ? std::string() : WithTrailingSlash(parent);
+    const std::string base = BaseName(trimmed);
+    for (const auto& entry : ListDirectory(directory.empty() ? "." : directory)) {
+        if (entry.isDirectory || !MatchesPattern(entry.name, base + ".b*")) continue;
+        const std::string extension = ToUpper(FileExtension(entry.name));
+        if (extension == "BMP" || WordValue(extension, "B") <= 0) continue;
+        // Only the file named stem "." extension: "Part.b1.b02" is not Part's bend file.
+        if (!EqualsIgnoreCase(entry.name, base + "." + extension)) continue;
+        if (!RemoveFile(directory + entry.name)) return Status::Failure(directory + entry.name, "Cannot Delete File");
+    }
+    return Status::Success();
+}
+
+BendPassResult ProcessBends(const BendContext& context, const std::string& sourceStem, const std::string& targetStem,
+                            bool dropBendLines) {
+    const std::string source = TrimBlanks(sourceStem);
+    const std::string sourcePath = source + ".drw";
+    if (!FileExists(sourcePath)) return {};
+    const std::string target = TrimBlanks(targetStem);
+    const std::string targetPath = target + ".drw";
+    // A target spelled otherwise that is the source's own file counts as the source: deleting
+    // it first would lose the drawing.
+    const bool sameStem = source == target || (FileExists(targetPath) && ResolveExisting(targetPath) ==
+                                                                             ResolveExisting(sourcePath));
+
+    // Everything is checked before the first file changes.
+    auto loaded = BendData::Load(context, source);
+    if (!loaded) return Refuse(loaded.Failure());
+    const BendData& data = *loaded;
+    if (data.CountBends() >= 1) {
+        const auto patterns = data.PatternsAcrossBends();
+        if (!patterns.empty())
+            return Refuse(Status::Failure(ResolveExisting(sourcePath),
+                                          "A Linear Or Grid Pattern Lies Beyond A Bend: Unfolding Patterns Is Not "
+                                          "Available Yet")
+                              .AtRecord(patterns.front()));
+    }
+
+    if (!sameStem) {
+        if (FileExists(targetPath) && !RemoveFile(targetPath)) return {Status::Failure(targetPath, "Cannot Delete File")};
+        if (Status s = DeleteBendFiles(target); !s) return {s};
+    }
+    if (data.CountBends() < 1) {
+        if (!sameStem) return {CopyFileBytes(sourcePath, targetPath)};
+        return {};
+    }
+
+    // A work drawing left by an interrupted run; the pass writes into the target's replacement.
+    const WorkFiles work(context.ProgramDirectory);
+    const std::string stale = work.In(kBendDrawingName);
+    if (FileExists(stale) && !RemoveFile(stale)) return {Status::Failure(stale, "Cannot Delete File")};
+
+    AtomicFile replacement;
+    if (!replacement.Open(targetPath)) return {replacement.Failure()};
+    // Written in large blocks; set before the first write, as the stream requires.
+    std::setvbuf(replacement.Stream(), nullptr, _IOFBF, 1 << 16);
+    DrawingFile output;
+    if (!output.Open(replacement)) return {output.Failure()};
+    DrawingHeader header = data.Header();
+    const std::int32_t last = header.RecordCount;
+    RecordStream input;
+    if (last >= 2 && !input.Open(data.Path(), 2)) return {input.Failure()};
+
+    const Point sheet = data.Shift(0);
+    header.Params(kHeaderSheetX) = static_cast<float>(static_cast<double>(header.Params(kHeaderSheetX)) + sheet.X);
+    header.Params(kHeaderSheetY) = static_cast<float>(static_cast<double>(header.Params(kHeaderSheetY)) + sheet.Y);
+    std::int32_t counter = 0;
+    if (Status s = Append(header, output, counter); !s) return {s};
+
+    const BindContext& bind = context.Bind;
+    DrawingEntity e;
+    bool held = false;  // a record read past a multipart group waits in e
+    for (std::int32_t i = 2; i <= last; ++i) {
+        if (!held) {
+            const char* record = input.Next();
+            if (!record) return {input.Failure()};
+            DecodeEntity(record, e);
+        }
+        held = false;
+        Status written = Status::Success();
+        switch (e.EntityCode) {
+            case kCodeLineLike:
+                if (dropBendLines) continue;
+                e.Counts(bendline::kGrowsX) = 0;
+                e.Counts(bendline::kGrowsY) = 0;
+                e.Counts(bendline::kActive) = 0;
+                written = UnfoldBendLine(data, i, e, output, counter, bind);
+                break;
+            case kCodeLineProfile:
+                written = UnfoldLineProfile(data, i, e, output, counter, bind);
+                break;
+            case kCodeLinearPattern:
+            case kCodeGridPattern:
+                // No bend lists it (checked above): it stays as it is.
+                written = Append(e, output, counter);
+                break;
+            case kCodeMultipart: {
+                // The call and the records of its group after it move together. The group ends
+                // at the header's count: records past it are no part of the drawing.
+                const Point d = data.Shift(i);
+                const std::int16_t group = e.Spare;
+                written = WriteShiftedEntity(e, d, output, counter, bind);
+                while (written && i < last) {
+                    const char* record = input.Next();
+                    if (!record) return {input.Failure()};
+                    DecodeEntity(record, e);
+                    if (e.Spare != group) {
+                        held = true;
+                        break;
+                    }
+                    ++i;
+                    written = WriteShiftedEntity(e, d, output, counter, bind);
+                }
+                break;
+            }
+            default:
+                written = WriteShiftedEntity(e, data.Shift(i), output, counter, bind);
+                break;
+        }
+        if (!written) return {written};
+    }
+
+    header.RecordCount = counter;
+    if (!output.Write(1, header) || !output.Close()) return {output.Failure()};
+    if (!replacement.Commit()) return {replacement.Failure()};
+    // With equal stems these are the working copies of the source's bend files, read already.
+    return {DeleteBendFiles(target)};
+}
+
+}  // namespace tarnivex
