@@ -24,6 +24,8 @@ constexpr std::size_t kToolAt = 290;
 constexpr std::size_t kDescriptionAt = kToolAt + 3;
 constexpr std::size_t kCodeAt = 0;
 constexpr std::size_t kCountAt = 94;
+// The bytes of a tool slot that decide its line: up to and with its angle in the station.
+constexpr std::size_t kToolKeyBytes = 91;
 
 // Which line of the sequence a tooled record belongs to: the first it matches.
 class LineFinder {
@@ -66,6 +68,17 @@ std::string_view TrimmedBlanks(std::string_view text) {
     return text;
 }
 
+// The description goes back left-aligned, without its leading blanks.
+void LeftAlignDescription(char* record) {
+    if (fieldbytes::LoadInteger(record + kToolAt) == 0 || record[kDescriptionAt] != ' ') return;
+    char* at = record + kDescriptionAt;
+    const std::string description(TrimmedBlanks(std::string_view(at, StationRecord::kDescriptionWidth)));
+    fieldbytes::StoreFixedText(at, description, StationRecord::kDescriptionWidth);
+}
+
+// Records a segment write holds at most at once (about 8.5 MB).
+constexpr std::int32_t kWindowRecords = 16384;
+
 class RecordSource {
 public:
     ~RecordSource() {
@@ -85,11 +98,27 @@ public:
         next_ = number + 1;
         return true;
     }
-    std::FILE* Stream() const { return file_; }
+    // Records from to stop - 1 in file order, in large blocks.
+    template <typename Each>
+    bool ReadRange(std::int32_t from, std::int32_t stop, Each each) {
+        constexpr std::int32_t kBlock = 256;
+        block_.resize(static_cast<std::size_t>(kBlock) * kRecord);
+        for (std::int32_t r = from; r < stop; r += kBlock) {
+            const std::int32_t n = std::min(kBlock, stop - r);
+            if (r != next_ && std::fseek(file_, static_cast<long>(r - 1) * static_cast<long>(kRecord), SEEK_SET) != 0)
+                return false;
+            const std::size_t bytes = static_cast<std::size_t>(n) * kRecord;
+            if (std::fread(block_.data(), 1, bytes, file_) != bytes) return false;
+            next_ = r + n;
+            for (std::int32_t k = 0; k < n; ++k) each(r + k, block_.data() + static_cast<std::size_t>(k) * kRecord);
+        }
+        return true;
+    }
 
 private:
     std::FILE* file_ = nullptr;
     std::int32_t next_ = 1;
+    std::vector<char> block_;
 };
 
 }  // namespace
@@ -116,24 +145,31 @@ Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<S
     std::vector<std::uint16_t> group(static_cast<std::size_t>(last) + 1, 0);
     std::vector<std::int32_t> breaks;
     LineFinder finder(tools);
+    // A drawing repeats a few tools many times: the line of a tool's bytes is found once.
+    std::unordered_map<std::string, std::uint16_t> known;
+    std::string slot;
     StationRecord tool;
     std::uint16_t current = 0;
-    for (std::int32_t r = 2; r <= last; ++r) {
-        if (!source.Read(r, record.data())) return Status::Failure(path, "Cannot Read Record " + std::to_string(r));
-        const std::int16_t code = fieldbytes::LoadInteger(record.data() + kCodeAt);
+    const bool read = source.ReadRange(2, last + 1, [&](std::int32_t r, const char* at) {
+        const std::int16_t code = fieldbytes::LoadInteger(at + kCodeAt);
         if (code == kCodeReposition || code == kCodeSheetManipulation) {
             breaks.push_back(r);
             current = 0;
-            continue;
+            return;
         }
-        if (fieldbytes::LoadInteger(record.data() + kToolAt) != 0) {
-            DecodeStationRecord(record.data() + kToolAt, tool);
-            const std::string description(TrimmedBlanks(tool.Description));
-            const std::size_t line = finder.Find(tool, description);
-            current = line < lines ? static_cast<std::uint16_t>(line + 1) : unmatched;
+        if (fieldbytes::LoadInteger(at + kToolAt) != 0) {
+            slot.assign(at + kToolAt, kToolKeyBytes);
+            auto it = known.find(slot);
+            if (it == known.end()) {
+                DecodeStationRecord(at + kToolAt, tool);
+                const std::size_t line = finder.Find(tool, std::string(TrimmedBlanks(tool.Description)));
+                it = known.emplace(slot, line < lines ? static_cast<std::uint16_t>(line + 1) : unmatched).first;
+            }
+            current = it->second;
         }
         group[static_cast<std::size_t>(r)] = current;
-    }
+    });
+    if (!read) return Status::Failure(path, "Cannot Read Records 2 To " + std::to_string(last));
     breaks.push_back(last + 1);
 
     std::vector<char> outBuffer(1 << 16);  // outlives the stream that uses it
@@ -141,34 +177,46 @@ Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<S
     if (!target.Open(path)) return target.Failure();
     std::FILE* out = target.Stream();
     std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
-    auto put = [&](std::int32_t r, bool sorted) -> bool {
-        if (!source.Read(r, record.data())) return false;
-        if (sorted && fieldbytes::LoadInteger(record.data() + kToolAt) != 0) {
-            // The description goes back left-aligned, without its leading blanks.
-            char* at = record.data() + kDescriptionAt;
-            const std::string description(TrimmedBlanks(std::string_view(at, StationRecord::kDescriptionWidth)));
-            fieldbytes::StoreFixedText(at, description, StationRecord::kDescriptionWidth);
-        }
-        return std::fwrite(record.data(), 1, kRecord, out) == kRecord;
+    auto put = [&](std::int32_t r) -> bool {
+        return source.Read(r, record.data()) && std::fwrite(record.data(), 1, kRecord, out) == kRecord;
     };
 
-    // Write: per segment a counting sort of its records by group keeps file order inside each.
-    std::vector<std::int32_t> order;
+    // Write: per segment a counting sort by group gives each record its place, file order kept
+    // inside a group. The segment is then read in file order, window by window of places, so
+    // that the reads stay sequential and the memory bounded.
+    std::vector<std::int32_t> place;
     std::vector<std::int32_t> start(static_cast<std::size_t>(unmatched) + 2);
+    std::vector<char> window;
     std::int32_t from = 1;
     for (const std::int32_t stop : breaks) {
-        std::fill(start.begin(), start.end(), 0);
+        // The header stays the first record of the file.
+        if (from == 1 && !put(1)) return Status::Failure(path, "Cannot Copy Record 1");
         const std::int32_t first = from == 1 ? 2 : from;
+        const std::int32_t size = stop - first;
+        std::fill(start.begin(), start.end(), 0);
         for (std::int32_t r = first; r < stop; ++r) ++start[static_cast<std::size_t>(group[static_cast<std::size_t>(r)]) + 1];
         for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
-        order.assign(static_cast<std::size_t>(stop - first), 0);
+        place.assign(static_cast<std::size_t>(size), 0);
         for (std::int32_t r = first; r < stop; ++r)
-            order[static_cast<std::size_t>(start[group[static_cast<std::size_t>(r)]]++)] = r;
-        // The header stays the first record of the file.
-        if (from == 1 && !put(1, false)) return Status::Failure(path, "Cannot Copy Record 1");
-        for (const std::int32_t r : order)
-            if (!put(r, true)) return Status::Failure(path, "Cannot Copy Record " + std::to_string(r));
-        if (stop <= last && !put(stop, false)) return Status::Failure(path, "Cannot Copy Record " + std::to_string(stop));
+            place[static_cast<std::size_t>(r - first)] = start[group[static_cast<std::size_t>(r)]]++;
+        for (std::int32_t low = 0; low < size; low += kWindowRecords) {
+            const std::int32_t high = std::min(size, low + kWindowRecords);
+            window.resize(static_cast<std::size_t>(high - low) * kRecord);
+            if (!source.ReadRange(first, stop, [&](std::int32_t r, const char* bytes) {
+                    const std::int32_t at = place[static_cast<std::size_t>(r - first)];
+                    if (at >= low && at < high)
+                        std::memcpy(window.data() + static_cast<std::size_t>(at - low) * kRecord, bytes, kRecord);
+                }))
+                return Status::Failure(path, "Cannot Read Records " + std::to_string(first) + " To " +
+                                                 std::to_string(stop - 1));
+            for (std::int32_t k = 0; k < high - low; ++k) {
+                char* bytes = window.data() + static_cast<std::size_t>(k) * kRecord;
+                LeftAlignDescription(bytes);
+            }
+            if (std::fwrite(window.data(), 1, window.size(), out) != window.size())
+                return Status::SystemFailure(target.TemporaryPath(), "Cannot Write The File", errno);
+        }
+        if (stop <= last && !put(stop)) return Status::Failure(path, "Cannot Copy Record " + std::to_string(stop));
         from = stop + 1;
     }
     // Records past the header's count are no part of the drawing, but they are not lost.
