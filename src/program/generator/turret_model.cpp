@@ -294,6 +294,10 @@ Status LoadTurretRows(Suite& suite, Generator& generator, TurretModel& model) {
     return Status::Success();
 }
 
+void UnloadTurretRows(const Suite& suite, TurretModel& model) {
+    model.SavedTurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
+}
+
 namespace {
 
 void SwapRows(TurretModel& m, int a, int b) {

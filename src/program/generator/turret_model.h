@@ -86,6 +86,9 @@ Status UpdateProgramSequence(Suite& suite, Generator& generator, TurretModel& mo
 // collected, the auto-reposition box set, the sequence rebuilt and read back into the rows.
 Status LoadTurretRows(Suite& suite, Generator& generator, TurretModel& model);
 
+// The dialog's unload: the saved turrets counted again, for the next showing.
+void UnloadTurretRows(const Suite& suite, TurretModel& model);
+
 // The selected row one place down or up; nothing at the ends.
 void MoveToolDown(TurretModel& model);
 void MoveToolUp(TurretModel& model);
