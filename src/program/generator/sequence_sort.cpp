@@ -76,9 +76,6 @@ void LeftAlignDescription(char* record) {
     fieldbytes::StoreFixedText(at, description, StationRecord::kDescriptionWidth);
 }
 
-// Records a segment write holds at most at once (about 8.5 MB).
-constexpr std::int32_t kWindowRecords = 16384;
-
 class RecordSource {
 public:
     ~RecordSource() {
@@ -123,7 +120,9 @@ private:
 
 }  // namespace
 
-Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<SequenceTool>& tools) {
+Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<SequenceTool>& tools,
+                             std::int32_t windowRecords) {
+    windowRecords = std::max<std::int32_t>(1, windowRecords);
     const std::string path = ResolveExisting(drawingPath);
     if (path.empty()) return Status::Failure(drawingPath, "File Not Found");
     const std::int64_t bytes = FileSize(path);
@@ -199,8 +198,8 @@ Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<S
         place.assign(static_cast<std::size_t>(size), 0);
         for (std::int32_t r = first; r < stop; ++r)
             place[static_cast<std::size_t>(r - first)] = start[group[static_cast<std::size_t>(r)]]++;
-        for (std::int32_t low = 0; low < size; low += kWindowRecords) {
-            const std::int32_t high = std::min(size, low + kWindowRecords);
+        for (std::int32_t low = 0; low < size; low += windowRecords) {
+            const std::int32_t high = std::min(size, low + windowRecords);
             window.resize(static_cast<std::size_t>(high - low) * kRecord);
             if (!source.ReadRange(first, stop, [&](std::int32_t r, const char* bytes) {
                     const std::int32_t at = place[static_cast<std::size_t>(r - first)];

@@ -2,6 +2,7 @@
 // the reposition and sheet-manipulation records.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace tarnivex {
 // line in turn the records whose tool matches it, each followed by the untooled records that
 // came right after it; then the records whose tool matches no line, in file order; then the
 // break record. The header stays first. A tooled record's description is stored left-aligned.
-// The file is read twice, once to classify and once to write, and replaced whole.
-Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<SequenceTool>& tools);
+// The file is read twice, once to classify and once to write, and replaced whole; the write
+// holds at most windowRecords records at once (it reads a longer segment once per window).
+inline constexpr std::int32_t kSortWindowRecords = 16384;
+Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<SequenceTool>& tools,
+                             std::int32_t windowRecords = kSortWindowRecords);
 
 }  // namespace tarnivex

@@ -85,14 +85,18 @@ TEST_F(SequenceSortTest, EachSegmentIsOrderedByTheSequenceAndTheBreaksStayBetwee
         .AddRaw(Break(kCodeSheetManipulation, "sheet"))
         .AddRaw(Untooled("last lead"))
         .AddRaw(Tooled(a, "a4"));
-    const std::string path = drawing.Save(dir / "Progsplt.drw");
-    ASSERT_TRUE(SortDrawingBySequence(path, {LineOf(b), LineOf(turned), LineOf(a), LineOf(other)}));
-    EXPECT_EQ(Marks(path), (std::vector<std::string>{"lead", "b1", "a1", "after a1", "a2", "a22", "repo", "b2",
-                                                    "after b2", "t1", "a3", "sheet", "last lead", "a4"}));
-    Drawing sorted;
-    ASSERT_TRUE(LoadDrawing(path, sorted));
-    EXPECT_EQ(sorted.Header.RecordCount, 15);
-    EXPECT_EQ(TrimBlanks(sorted.Header.Text), "Steel");
+    // The same order whatever the window the write holds at once.
+    for (const std::int32_t window : {kSortWindowRecords, 1, 2, 4}) {
+        const std::string path = drawing.Save(dir / "Progsplt.drw");
+        ASSERT_TRUE(SortDrawingBySequence(path, {LineOf(b), LineOf(turned), LineOf(a), LineOf(other)}, window));
+        EXPECT_EQ(Marks(path), (std::vector<std::string>{"lead", "b1", "a1", "after a1", "a2", "a22", "repo", "b2",
+                                                        "after b2", "t1", "a3", "sheet", "last lead", "a4"}))
+            << window;
+        Drawing sorted;
+        ASSERT_TRUE(LoadDrawing(path, sorted));
+        EXPECT_EQ(sorted.Header.RecordCount, 15);
+        EXPECT_EQ(TrimBlanks(sorted.Header.Text), "Steel");
+    }
 }
 
 TEST_F(SequenceSortTest, RecordsOfAToolNoLineNamesKeepTheirPlaceAtTheEndOfTheirSegment) {
