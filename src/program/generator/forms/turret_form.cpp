@@ -262,6 +262,8 @@ void TurretForm::Form_Unload() { UnloadTurretRows(suite_, model_); }
 
 void TurretForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (focused_) return;
+    focused_ = true;
     // After the dialog is up, so that a confirmation or a cancel here ends its modal loop.
     QTimer::singleShot(0, this, [this] {
         if (!unloaded_) Form_GotFocus();

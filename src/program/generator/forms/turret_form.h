@@ -92,6 +92,7 @@ private:
     Status failure_;
     bool closing_ = false;  // set by Ok, Back and Cancel; the window frame cancels otherwise
     bool unloaded_ = false;
+    bool focused_ = false;  // the focus handler runs when the dialog is first shown
 };
 
 // Shows the turret dialog modally until it unloads.

@@ -47,11 +47,16 @@ protected:
     }
     // "Progsplt.drw" with one punch of each round tool given; the machine's second clamp goes
     // up to 1300.
-    void SaveWorkingDrawing(const std::vector<float>& rounds, float clamp2 = 1000) const {
+    void SaveWorkingDrawing(const std::vector<float>& rounds, float clamp2 = 1000, bool reposition = false) const {
         test::DrawingBuilder builder;
         builder.Material("Steel").Sheet(2500, 1250).Clamp(1, 500).Clamp(2, clamp2);
         float x = 10;
         for (float d : rounds) builder.Add(test::MakePunch(x += 20, 20, test::MakeTool("A", d, 0, 20)));
+        if (reposition) {
+            DrawingEntity repo;
+            repo.EntityCode = kCodeReposition;
+            builder.AddRaw(repo);
+        }
         builder.Save(suite.ProgramDirectory + "Progsplt.drw");
     }
     TurretForm& Open() {
@@ -106,6 +111,15 @@ TEST_F(TurretFormTest, ClickingARowSelectsItInEveryColumnAndTheSpinnerMovesIt) {
     f.AutoSort->click();
     EXPECT_EQ(Column(4), (std::vector<std::string>{"T1", "T2"}));
     EXPECT_FALSE(f.Model().Busy);
+}
+
+TEST_F(TurretFormTest, ADrawingThatHasRepositionsLeavesTheBoxUntickedAndFixed) {
+    SaveWorkingDrawing({5}, 1500, true);
+    TurretForm& f = Open();
+    EXPECT_FALSE(f.RodexilCheck->isChecked());
+    EXPECT_FALSE(f.RodexilCheck->isEnabled());
+    f.LayoutOk->click();
+    EXPECT_FALSE(generator.AutoReposition);
 }
 
 TEST_F(TurretFormTest, AToolTheLibraryLacksKeepsItsRowAndIsNamedOnce) {
