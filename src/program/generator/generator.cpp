@@ -187,6 +187,10 @@ int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
     return 0;
 }
 
+Status GeneratorDialogs::ShowTurretDialog(Suite&, Generator&, Ui&) {
+    return Status::Failure("Turret Setup", "This Dialog Set Has No Turret Dialog");
+}
+
 Status EmptyCreationRun(Suite&, Generator&, Ui&) { return Status::Success(); }
 
 }  // namespace tarnivex

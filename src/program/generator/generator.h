@@ -40,6 +40,12 @@ public:
     // The job dialog: returns when it has unloaded, having set the program name and job path
     // stem (accepted) or the Cancel flag, or neither (closed through its window frame).
     virtual void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) = 0;
+    // The turret dialog "Turret Setup": returns when it has unloaded, having set the Back flag,
+    // the Cancel flag, or neither (confirmed: the final "Program.seq" and its copy beside the
+    // drawing written, the auto-reposition request set). Closing it through its window frame
+    // cancels. A job file that cannot be read or written comes back as the failure. Dialog sets
+    // that never show it (the job dialog's tests) fail when asked to.
+    virtual Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui);
 };
 
 // The program-creation run; sets the Back or Cancel flag as its stages end. A failure ends the

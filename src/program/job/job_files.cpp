@@ -27,6 +27,28 @@ std::int16_t WholeItem(const std::vector<std::string>& items, std::size_t i) {
     return ToInteger16(NearestWhole(LeadingNumber(ItemOr(items, i)))).value_or(0);
 }
 
+// Sign, digits with at most one point (one digit at least), an optional exponent; nothing else.
+bool WhollyNumber(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == start) return false;
+    }
+    return i == n;
+}
+
 }  // namespace
 
 std::vector<std::string> JobLineItems(const std::string& line) {
@@ -93,20 +115,30 @@ JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path) {
 
 // ---- "Program.seq" ----
 
+std::string SequenceToolKey(const SequenceTool& t) {
+    if (t.ShapeCode == "P") return "P," + t.Description + ",0,0,0,0,0," + IntegerText(t.TypeNumber);
+    std::string key = t.ShapeCode + "," + t.Description;
+    for (float d : t.Dims) key += "," + FormatDecimal(d, -1);
+    return key + "," + t.AngleText + "," + IntegerText(t.TypeNumber);
+}
+
+std::string FinalSequenceLine(const std::string& key, std::int16_t station) { return key + "," + PrintForm(station); }
+
+std::string SequenceTurretLine(const std::string& turretName, std::int16_t turretNumber) {
+    return turretName + "," + PrintForm(turretNumber);
+}
+
 std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form) {
     std::vector<std::string> lines;
-    lines.push_back(sequence.TurretName + "," + PrintForm(sequence.TurretNumber));
+    lines.push_back(SequenceTurretLine(sequence.TurretName, sequence.TurretNumber));
     for (const SequenceTool& t : sequence.Tools) {
-        std::string line = t.ShapeCode + "," + t.Description;
-        if (form == SequenceForm::Provisional) {
-            for (float d : t.Dims) line += "," + PrintForm(d);
-            line += "," + t.AngleText + "," + PrintForm(t.TypeNumber);
-        } else if (t.ShapeCode == "P") {
-            line += ",0,0,0,0,0," + IntegerText(t.TypeNumber);
-        } else {
-            for (float d : t.Dims) line += "," + FormatDecimal(d, -1);
-            line += "," + t.AngleText + "," + IntegerText(t.TypeNumber);
+        if (form == SequenceForm::Final) {
+            lines.push_back(FinalSequenceLine(SequenceToolKey(t), t.Station));
+            continue;
         }
+        std::string line = t.ShapeCode + "," + t.Description;
+        for (float d : t.Dims) line += "," + PrintForm(d);
+        line += "," + t.AngleText + "," + PrintForm(t.TypeNumber);
         lines.push_back(line + "," + PrintForm(t.Station));
     }
     lines.push_back("******");
@@ -147,6 +179,24 @@ JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::s
         read.Value.Tools.push_back(std::move(tool));
     }
     return read;
+}
+
+bool ReadSequenceToolLine(const std::string& line, SequenceTool& tool) {
+    const auto items = JobLineItems(line);
+    if (items.size() < 9) return false;
+    for (std::size_t i : {2u, 3u, 4u, 5u, 7u, 8u})
+        if (!WhollyNumber(items[i])) return false;
+    const auto type = ToInteger16(LeadingNumber(items[7]));
+    const auto station = ToInteger16(LeadingNumber(items[8]));
+    if (!type || !station) return false;
+    tool = SequenceTool{};
+    tool.ShapeCode = items[0];
+    tool.Description = items[1];
+    for (std::size_t k = 0; k < 4; ++k) tool.Dims[k] = static_cast<float>(LeadingNumber(items[2 + k]));
+    tool.AngleText = items[6];
+    tool.TypeNumber = *type;
+    tool.Station = *station;
+    return true;
 }
 
 // ---- "Program.usr" ----

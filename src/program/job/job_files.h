@@ -77,11 +77,24 @@ struct ProgramSequence {
 // as general decimals, the "P" line with dimensions and angle 0) and the station in print form.
 enum class SequenceForm { Provisional, Final };
 
+// Fields 1 to 8 of a final tool line, the tool's identity: plain texts, no blanks; the "P" line
+// as "P," description ",0,0,0,0,0," type number.
+std::string SequenceToolKey(const SequenceTool& tool);
+// A final tool line: the identity, "," and the station in print form.
+std::string FinalSequenceLine(const std::string& key, std::int16_t station);
+// Line 1: turret name "," turret number in print form.
+std::string SequenceTurretLine(const std::string& turretName, std::int16_t turretNumber);
+
 std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form);
 Status WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
 // Line 1, then tool lines up to the first whose first item is "******" or empty, or the end of
 // the file. Missing fields read as empty or 0. More than maxTools tool lines: TooMany.
 JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = 32767);
+
+// One tool line read strictly, for matching a saved sequence against the tools of a drawing:
+// false when the line has fewer than nine items or an item of fields 3 to 6, 8 or 9 is not
+// wholly a number (or the two whole numbers do not fit 16 bits).
+bool ReadSequenceToolLine(const std::string& line, SequenceTool& tool);
 
 // ---- "Program.usr" ----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
+#include "program/generator/forms/turret_form.h"
 #include "program/generator/job_dialog.h"
 
 namespace tarnivex {
@@ -204,6 +205,10 @@ void QtGeneratorDialogs::ShowJobDialog(Suite& suite, Generator& generator, Ui& u
     NameForm form(suite, generator, ui);
     form.Form_Load();
     form.exec();
+}
+
+Status QtGeneratorDialogs::ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) {
+    return ShowTurretForm(suite, generator, ui);
 }
 
 }  // namespace tarnivex

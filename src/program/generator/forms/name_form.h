@@ -78,6 +78,7 @@ private:
 class QtGeneratorDialogs : public GeneratorDialogs {
 public:
     void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override;
+    Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override;
 };
 
 }  // namespace tarnivex

@@ -1,0 +1,149 @@
+// Sorts a working drawing of 100,000 records (40 punching tools used in turn, every fifth hit
+// followed by an untooled record, two reposition records) by a sequence that names the tools in
+// reverse order, and compares the time with a plain copy of the same file. Prints the
+// sort/copy ratio. An argument sets the record count. Build without sanitizers for meaningful
+// times.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "program/generator/sequence_sort.h"
+#include "program/generator/turret_model.h"
+
+using namespace tarnivex;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The yardstick: the file's bytes read and written in large blocks.
+bool PlainCopy(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = in && out;
+    std::vector<char> block(1 << 16);
+    while (ok) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got == 0) break;
+        ok = std::fwrite(block.data(), 1, got, out) == got;
+    }
+    if (in) std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+StationRecord ToolNumber(int n) {
+    StationRecord t;
+    ClearStationRecord(t);
+    t.Defined = -1;
+    t.ShapeCode = n % 2 ? "A" : "B";
+    t.Description = "TOOL " + std::to_string(n);
+    t.Description.resize(StationRecord::kDescriptionWidth, ' ');
+    t.Dims(1) = static_cast<float>(5 + n);
+    t.Dims(2) = n % 2 ? 0.0f : static_cast<float>(5 + n);
+    t.Station = {1, 15};
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long records = argc > 1 ? std::max(10L, std::atol(argv[1])) : 100000;
+    const int tools = 40;
+    const auto dir = std::filesystem::temp_directory_path() / ("sequence_sort_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string master = (dir / "Master.drw").string();
+    const std::string drawing = (dir / "Progsplt.drw").string();
+    const std::string copy = (dir / "Copy.drw").string();
+
+    std::vector<SequenceTool> sequence;
+    for (int n = tools - 1; n >= 0; --n) {
+        const StationRecord t = ToolNumber(n);
+        SequenceTool line;
+        line.ShapeCode = t.ShapeCode;
+        line.Description = "TOOL " + std::to_string(n);
+        for (std::size_t k = 0; k < 4; ++k) line.Dims[k] = t.Dims.Items[k];
+        line.AngleText = ToolAngleText(t.Station.TypeClass, t.AngleOffset);
+        line.TypeNumber = t.Station.TypeNumber;
+        sequence.push_back(line);
+    }
+    {
+        DrawingFile file;
+        if (!file.Open(master, DrawingFile::Mode::Create)) return 1;
+        DrawingHeader header;
+        header.RecordCount = static_cast<std::int32_t>(records);
+        bool ok = file.Write(1, header);
+        DrawingEntity hit;
+        hit.EntityCode = kCodePunch;
+        DrawingEntity move;
+        move.EntityCode = kCodeMove;
+        DrawingEntity repo;
+        repo.EntityCode = kCodeReposition;
+        std::vector<StationRecord> all;
+        for (int n = 0; n < tools; ++n) all.push_back(ToolNumber(n));
+        for (long r = 2; ok && r <= records; ++r) {
+            const long i = r - 2;
+            if (r == records / 3 || r == 2 * records / 3) {
+                ok = file.Write(static_cast<std::int32_t>(r), repo);
+            } else if (i % 5 == 4) {
+                ok = file.Write(static_cast<std::int32_t>(r), move);
+            } else {
+                hit.Tool = all[static_cast<std::size_t>(i % tools)];
+                ok = file.Write(static_cast<std::int32_t>(r), hit);
+            }
+        }
+        if (!file.Close() || !ok) {
+            std::fprintf(stderr, "cannot write %s\n", master.c_str());
+            return 1;
+        }
+    }
+
+    int status = 0;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
+        const auto start = Clock::now();
+        const Status done = SortDrawingBySequence(drawing, sequence);
+        best = std::min(best, Seconds(start));
+        if (!done) {
+            std::fprintf(stderr, "SortDrawingBySequence failed: %s\n", done.Text().c_str());
+            status = 1;
+        }
+    }
+    if (std::filesystem::file_size(drawing) != std::filesystem::file_size(master)) {
+        std::fprintf(stderr, "the sorted drawing has another size\n");
+        status = 1;
+    }
+    double copySeconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        if (!PlainCopy(drawing, copy)) status = 1;
+        copySeconds = std::min(copySeconds, Seconds(start));
+    }
+    // The sort replaces the drawing through the atomic file, which syncs it to disk: the copy
+    // made the same way is the second yardstick.
+    double atomicSeconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        if (!CopyFileBytes(drawing, copy)) status = 1;
+        atomicSeconds = std::min(atomicSeconds, Seconds(start));
+    }
+    const double ratio = best / copySeconds;
+    std::printf("sort by a sequence of %d tools: %ld records (%.1f MB), plain copy %.4f s, atomic copy %.4f s, "
+                "sort %.4f s, sort/copy %.2f%s, sort/atomic copy %.2f\n",
+                tools, records, static_cast<double>(std::filesystem::file_size(drawing)) / 1e6, copySeconds,
+                atomicSeconds, best, ratio, ratio > 3 ? "  (above 3)" : "", best / atomicSeconds);
+    std::filesystem::remove_all(dir);
+    return status;
+}
