@@ -29,6 +29,8 @@ float NormaliseAngle90(float angle) { return Reduce(angle, 90.0f); }
 
 double RadiansToDegrees(double radians) { return radians * (180.0 / kSuitePi); }
 
+double RadiansToDegreesShort(double radians) { return radians * 180.0 / kShortPi; }
+
 float AddAngles(double a, double b) {
     // Normalised after the narrowing, so that 359.99999999 cannot come back as 360.
     return NormaliseAngle(static_cast<float>(a + b));
@@ -47,14 +49,15 @@ void PolarToCartesian(double length, double angle, double& x, double& y, PolarFo
     }
 }
 
-void CartesianToPolar(double dx, double dy, double& length, double& angle) {
+void CartesianToPolar(double dx, double dy, double& length, double& angle, PolarForm form) {
     const int sx = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
     const int sy = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
     const double ax = std::fabs(dx);
     const double ay = std::fabs(dy);
     double a = 0;
     if (sx != 0 && sy != 0) {
-        const double t = RadiansToDegrees(std::atan(ay / ax));
+        const double radians = std::atan(ay / ax);
+        const double t = form == PolarForm::Rounded ? RadiansToDegrees(radians) : RadiansToDegreesShort(radians);
         if (sx > 0 && sy > 0) a = t;
         else if (sx < 0 && sy > 0) a = 180 - t;
         else if (sx < 0 && sy < 0) a = 180 + t;

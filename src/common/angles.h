@@ -13,6 +13,9 @@ inline constexpr double kSuitePi = 3.14159265358979;
 // The post processor and auto-reposition use a shorter one still and do not round.
 inline constexpr double kShortPi = 3.14159265;
 
+// Degrees with the short pi, the multiplication first: radians * 180 / 3.14159265.
+double RadiansToDegreesShort(double radians);
+
 // Brings an angle into [0, P) by adding or subtracting P (360, 180, 90). A Single stays a
 // Single. Values that are not finite give 0.
 double NormaliseAngle(double angle);
@@ -29,6 +32,7 @@ float AddAngles(double a, double b);
 
 // Rounded: pi = kSuitePi and x, y rounded to 6 decimals (halves to even).
 // Raw: pi = kShortPi and no rounding (the post processor and auto-reposition).
+// CartesianToPolar: Rounded converts with kSuitePi, Raw with RadiansToDegreesShort.
 enum class PolarForm { Rounded, Raw };
 
 void PolarToCartesian(double length, double angle, double& x, double& y,
@@ -36,7 +40,8 @@ void PolarToCartesian(double length, double angle, double& x, double& y,
 
 // Length and direction of (dx, dy); the axis directions come out exactly 0, 90, 180 or 270 and
 // (0, 0) gives length 0 at angle 0.
-void CartesianToPolar(double dx, double dy, double& length, double& angle);
+void CartesianToPolar(double dx, double dy, double& length, double& angle,
+                      PolarForm form = PolarForm::Rounded);
 
 // Turns (x, y) counter-clockwise about (cx, cy) by angle degrees.
 void RotatePoint(double cx, double cy, double& x, double& y, double angle,

@@ -85,6 +85,34 @@ TEST(Angles, CartesianToPolarByQuadrantAndAxis) {
     EXPECT_EQ(angle, 180.0);
 }
 
+TEST(Angles, RadiansToDegreesShortMultipliesFirstByTheShortPi) {
+    // Multiplying first and dividing by 180 / pi afterwards differ in the last digit here.
+    for (double r : {1.1, 2.5, 3.0}) {
+        EXPECT_EQ(RadiansToDegreesShort(r), r * 180.0 / 3.14159265) << r;
+        EXPECT_NE(RadiansToDegreesShort(r), r * (180.0 / 3.14159265)) << r;
+    }
+    EXPECT_EQ(RadiansToDegreesShort(0), 0.0);
+    EXPECT_NEAR(RadiansToDegreesShort(3.14159265), 180.0, 1e-12);
+}
+
+TEST(Angles, CartesianToPolarRawConvertsWithTheShortPi) {
+    double length = 0, angle = 0;
+    CartesianToPolar(1, 1, length, angle, PolarForm::Raw);
+    EXPECT_EQ(angle, std::atan(1.0) * 180.0 / 3.14159265);
+    EXPECT_GT(angle - 45, 1e-8);  // the short pi shows
+    CartesianToPolar(1, 1, length, angle);
+    EXPECT_NEAR(angle, 45, 1e-12);
+    // Quadrants and axes as in the rounded form.
+    CartesianToPolar(-3, -3, length, angle, PolarForm::Raw);
+    EXPECT_EQ(angle, 180 + std::atan(1.0) * 180.0 / 3.14159265);
+    EXPECT_DOUBLE_EQ(length, std::sqrt(18.0));
+    CartesianToPolar(0, -5, length, angle, PolarForm::Raw);
+    EXPECT_EQ(angle, 270.0);
+    CartesianToPolar(0, 0, length, angle, PolarForm::Raw);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(length, 0.0);
+}
+
 TEST(Angles, RotatePoint) {
     double x = 10, y = 0;
     RotatePoint(0, 0, x, y, 90);

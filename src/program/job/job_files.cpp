@@ -234,4 +234,32 @@ JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string&
     return read;
 }
 
+// ---- "Finished.flg" ----
+
+std::string FinishedFlagLine(const FinishedFlag& flag) {
+    return FormatDecimal(flag.Success, 0) + "," + FormatDecimal(flag.Size, -1) + "," + FormatDecimal(flag.Strip, -1);
+}
+
+Status WriteFinishedFlag(const std::string& path, const FinishedFlag& flag) {
+    return WriteTextLines(path, {FinishedFlagLine(flag)});
+}
+
+JobFileRead<FinishedFlag> ReadFinishedFlag(const std::string& path) {
+    JobFileRead<FinishedFlag> read;
+    const auto lines = LinesOf(path);
+    if (!lines) {
+        read.Fault = JobFileFault::Missing;
+        return read;
+    }
+    if (lines->empty()) {
+        read.Fault = JobFileFault::EndedEarly;
+        return read;
+    }
+    const auto items = JobLineItems((*lines)[0]);
+    read.Value.Success = LeadingNumber(ItemOr(items, 0));
+    read.Value.Size = LeadingNumber(ItemOr(items, 1));
+    read.Value.Strip = LeadingNumber(ItemOr(items, 2));
+    return read;
+}
+
 }  // namespace tarnivex

@@ -112,4 +112,27 @@ Status WriteProgramHeaderValues(const std::string& path, const std::vector<Heade
 JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path,
                                                               std::size_t maxValues = 32767);
 
+// ---- "Finished.flg" ------------------------------------------------------------------------
+
+// The result of auto-reposition (and of a reverse processor): success, size and strip. Each
+// reader keeps its own rule on the first value.
+struct FinishedFlag {
+    static constexpr double kSuccess = -1;
+    static constexpr double kFailure = 0;
+    static constexpr double kNoValue = -999;
+
+    double Success = kFailure;
+    double Size = kNoValue;   // mm: the sheet length that would do
+    double Strip = kNoValue;  // mm: the clamp strip that would do
+    bool operator==(const FinishedFlag&) const = default;
+};
+
+// "-1,-999,-999": the first value whole, size and strip as plain decimals.
+std::string FinishedFlagLine(const FinishedFlag& flag);
+// The one line with CR LF, replacing the file whole.
+Status WriteFinishedFlag(const std::string& path, const FinishedFlag& flag);
+// The first three items of line 1 (a missing item reads as 0). Missing without the file,
+// EndedEarly when it is empty.
+JobFileRead<FinishedFlag> ReadFinishedFlag(const std::string& path);
+
 }  // namespace tarnivex

@@ -35,6 +35,13 @@ inline constexpr std::string_view kAdjustName = "Adjustin.tmp";
 inline constexpr std::string_view kRepositionStem = "Repotemp";
 inline constexpr std::string_view kFinishedFlagName = "Finished.flg";
 
+// Auto-reposition's own work files: the source without its repositions, the work records
+// "Repotemp.2" to "Repotemp.5" and the repositioned drawing; and the extension of the
+// machine's reposition settings beside its other data files.
+inline constexpr std::string_view kRepositionSourceName = "RepoSrc.drw";
+inline constexpr std::string_view kRepositionOutputName = "Repotemp.drw";
+inline constexpr std::string_view kRepositionSettingsExtension = "arp";
+
 // The post processor's own files beside them.
 inline constexpr std::string_view kPostFormatName = "Progmain.tmp";
 inline constexpr std::string_view kPostStageProgramName = "ProgPlatino.prg";
@@ -78,6 +85,11 @@ struct WorkFiles {
     std::string Part(std::string_view extension) const { return In(kPartStem) + "." + std::string(extension); }
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
+    std::string FinishedFlag() const { return In(kFinishedFlagName); }
+    std::string RepositionSource() const { return In(kRepositionSourceName); }
+    std::string RepositionOutput() const { return In(kRepositionOutputName); }
+    // "Repotemp.2" .. "Repotemp.5".
+    std::string RepositionWork(int n) const { return In(kRepositionStem) + "." + std::to_string(n); }
 
     std::string Directory;
 };

@@ -181,7 +181,7 @@ void LeadInDirection(PostContext& c) {
         if (motion <= 1) {
             double length = 0;
             CartesianToPolar(static_cast<double>(r.M[15]) - r.M[10], static_cast<double>(r.M[16]) - r.M[11], length,
-                             direction);
+                             direction, PolarForm::Raw);
         } else {
             direction = NormaliseAngle(static_cast<double>(r.P[31]) + (motion == 2 ? 90.0 : -90.0));
         }

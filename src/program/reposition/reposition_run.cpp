@@ -1,0 +1,302 @@
+#include "program/reposition/reposition_run.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "drawing/entity_helpers.h"
+#include "material/material_load.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "program/reposition/sheet_analysis.h"
+
+namespace tarnivex {
+namespace {
+
+Status FileNotFound(const std::string& path) { return Status::Failure(path, "File Not Found"); }
+
+// The name the result is saved under in the job directory: a plain name as it is; the empty
+// name as it is (the result is then ".drw"); any other name with every character a plain name
+// refuses, and each "..", made "_".
+std::string SafeSavedName(const std::string& name) {
+    if (name.empty() || IsPlainName(name)) return name;
+    std::string safe = name;
+    for (char& ch : safe) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 32 || u == 127 || ch == '/' || ch == '\\' || ch == ':' || ch == '*' || ch == '?' || ch == '"' ||
+            ch == '<' || ch == '>' || ch == '|')
+            ch = '_';
+    }
+    for (std::size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at)) safe.replace(at, 2, "__");
+    if (safe == ".") safe = "_";
+    return safe;
+}
+
+// Record 1 of a drawing with its clamp fields replaced; the rest of the file as it was.
+Status SetHeaderClamps(const std::string& path, const std::array<float, 4>& clamps) {
+    DrawingFile in;
+    DrawingHeader header;
+    if (!in.Open(path, DrawingFile::Mode::Read) || !in.Read(1, header)) return in.Failure();
+    in.Close();
+    for (int i = 0; i < 4; ++i) header.Params(kHeaderFirstClamp + i) = clamps[static_cast<std::size_t>(i)];
+    AtomicFile replacement;
+    if (!replacement.Open(path) || !replacement.CopyFrom(path)) return replacement.Failure();
+    DrawingFile out;
+    if (!out.Open(replacement) || !out.Write(1, header) || !out.Close()) return out.Failure();
+    if (!replacement.Commit()) return replacement.Failure();
+    return Status::Success();
+}
+
+// A source drawing the drawing reader refuses: nothing of the job is touched.
+Status StopDamaged(RepositionContext& c, const Status& failure) {
+    return StopReposition(c, "Auto-Reposition Not Possible\n" + failure.Text());
+}
+
+const char* const kPendingCalculation =
+    "Auto-Reposition Not Possible\nThe Clamp Position Calculation Is Not Available Yet";
+
+}  // namespace
+
+// ---- Settings ----
+
+int ClampStepValue(const std::string& value) {
+    const double n = NearestWhole(LeadingNumber(ToUpper(TrimBlanks(value))));
+    if (!(n >= 1)) return 1;  // also a value that is no number
+    if (n > 50) return 50;
+    return static_cast<int>(n);
+}
+
+Result<RepositionSettings> ReadRepositionSettings(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    if (found.empty() || !FileExists(found)) return FileNotFound(path);
+    const auto lines = ReadTextLines(found);
+    if (!lines) return Status::Failure(found, "Cannot Read File");
+    if (lines->size() < 2) return Status::Failure(found, "File Is Too Short");
+    RepositionSettings settings;
+    settings.SavedDrawingName = ConfigValue((*lines)[0]);
+    settings.ClampStep = ClampStepValue(ConfigValue((*lines)[1]));
+    return settings;
+}
+
+double ClampShift(double sheetLength) {
+    if (sheetLength <= 800) return 0;
+    if (sheetLength <= 2000) return (sheetLength - 800) / 2;
+    return 600;
+}
+
+Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run) {
+    suite.Variant = ProgramVariant::Rodexil;
+    if (Status st = StartSuite(suite); !st) return st;
+    LoadMaterialAndLibrary(suite, ui, "Default");
+
+    run.Polar = PolarForm::Raw;
+    run.Bind.DirectionOption = suite.DirectionOption;
+    run.Bind.NibbleIncrement = suite.Material.DefaultNibbleIncrement;
+    run.Files = WorkFiles(suite.ProgramDirectory);
+    for (int i = 1; i <= 4; ++i) {
+        RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];
+        clamp = RunClamp{};
+        if (i <= suite.ClampCount) {
+            clamp.MinPosition = suite.ClampPositions[static_cast<std::size_t>(i)].MinPosition;
+            clamp.MaxPosition = suite.ClampPositions[static_cast<std::size_t>(i)].MaxPosition;
+        }
+    }
+    run.ClampHalfWidth = static_cast<double>(ClampWidth(suite)) / 2;
+    run.ClampsInUse = suite.ClampCount;
+    run.ZoneStart = XAxisMinimum(suite);
+    run.ZoneEnd = XAxisMaximum(suite);
+    run.EndMargin = static_cast<double>(RepositionXMargin(suite)) + 10.0;
+    run.TravelOffset = std::fabs(run.ZoneStart);
+    run.TravelLength = run.ZoneEnd - run.TravelOffset;
+
+    run.SettingsPath = suite.DataPrefix + std::string(kRepositionSettingsExtension);
+    auto settings = ReadRepositionSettings(run.SettingsPath);
+    if (!settings) return settings.Failure();
+    run.SavedDrawingName = settings->SavedDrawingName;
+    run.ClampStep = settings->ClampStep;
+    return Status::Success();
+}
+
+// ---- Shared steps ----
+
+void DeleteWorkFile(const std::string& path) { RemoveFile(path); }
+
+Status WriteWorkRecord(RepositionContext& c, RepositionWorkRecord& record, WorkRecordFile& file,
+                       std::int32_t& counter) {
+    BindEntity(record.Entity, c.run.Bind);
+    if (!file.Write(counter + 1, record)) return file.Failure();
+    ++counter;
+    return Status::Success();
+}
+
+Status WriteOutputRecord(RepositionContext& c, DrawingEntity& entity) {
+    RepositionRun& run = c.run;
+    BindEntity(entity, run.Bind);
+    if (!run.Output.Write(run.OutputCount + 1, entity)) return run.Output.Failure();
+    ++run.OutputCount;
+    c.status.SetBox(1, 1, LongText(run.OutputCount));
+    c.status.Repaint();
+    return Status::Success();
+}
+
+Status StopReposition(RepositionContext& c, const std::string& text, const FinishedFlag& flag) {
+    DeleteWorkFile(c.run.Files.RepositionWork(2));
+    DeleteWorkFile(c.run.Files.RepositionWork(5));
+    Tell(c.ui, text, true);
+    if (Status st = WriteFinishedFlag(c.run.Files.FinishedFlag(), flag); !st) return st;
+    return Status::Failure("", text).MarkShown();
+}
+
+RepositionPasses PendingRepositionPasses() {
+    const RepositionPass pending = [](RepositionContext& c) { return StopReposition(c, kPendingCalculation); };
+    return {pending, pending, pending, pending};
+}
+
+// ---- The run ----
+
+Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
+    Suite& suite = c.suite;
+    RepositionRun& run = c.run;
+    RepositionStatus& status = c.status;
+    const WorkFiles& files = run.Files;
+    run.RepositionsPresent = false;
+
+    // The source without its reposition records.
+    run.RepoSrcPath = files.RepositionSource();
+    DeleteWorkFile(run.RepoSrcPath);
+    const std::string splitPath = files.SplitDrawing();
+    if (!FileExists(splitPath)) return FileNotFound(splitPath);
+    DrawingFile split;
+    DrawingHeader header;
+    if (!split.Open(splitPath, DrawingFile::Mode::Read) || !split.ReadHeader(header)) return StopDamaged(c, split.Failure());
+
+    if (suite.QuartzRhodesModel == 1) {
+        const double shift = ClampShift(header.Params(kHeaderSheetX));
+        for (int i = 1; i <= suite.ClampCount; ++i) {
+            RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];
+            clamp.MinPosition = static_cast<float>(clamp.MinPosition + shift);
+            clamp.MaxPosition = static_cast<float>(clamp.MaxPosition + shift);
+        }
+    }
+
+    {
+        DrawingFile source;
+        if (!source.Open(run.RepoSrcPath, DrawingFile::Mode::Create) || !source.Write(1, header)) return source.Failure();
+        std::int32_t written = 1;
+        DrawingEntity entity;
+        for (std::int32_t n = 2; n <= split.LastRecord(); ++n) {
+            if (!split.Read(n, entity)) return StopDamaged(c, split.Failure());
+            if (entity.EntityCode == kCodeReposition) {
+                run.RepositionsPresent = true;
+                continue;
+            }
+            if (!source.Write(++written, entity)) return source.Failure();
+        }
+        header.RecordCount = written;
+        if (!source.Write(1, header) || !source.Close()) return source.Failure();
+        split.Close();
+    }
+
+    const auto paths = ReadProgramPaths(files.ProgramPaths());
+    if (paths.Fault == JobFileFault::Missing) return FileNotFound(files.ProgramPaths());
+    if (!paths) return Status::Failure(files.ProgramPaths(), "File Is Too Short");
+    run.ProgramName = paths.Value.ProgramName;
+
+    status.SetName(run.ProgramName);
+    status.SetPhase("Analysing Sheet");
+    ShowOnlyStatusFrame(status, 0);
+    status.SetBackgroundVisible(true);
+    status.SetWindowVisible(true);
+    status.Repaint();
+
+    if (Status st = AnalyseSheet(c); !st) return st;
+
+    const RepositionPass& calculate = run.ClampsInUse == 3   ? passes.CalculateThreeClampPositions
+                                      : run.ClampsInUse == 4 ? passes.CalculateFourClampPositions
+                                                             : passes.CalculateTwoClampPositions;
+    if (Status st = calculate(c); !st) return st;
+
+    // The output drawing starts with the source's header and the clamps found.
+    DrawingHeader outputHeader;
+    ClearEntity(outputHeader);
+    {
+        DrawingFile source;
+        if (!source.Open(run.RepoSrcPath, DrawingFile::Mode::Read) || !source.Read(1, outputHeader))
+            return source.Failure();
+    }
+    for (int i = 1; i <= 4; ++i)
+        outputHeader.Params(kHeaderFirstClamp + i - 1) = run.MachineClamps[static_cast<std::size_t>(i)].Position;
+
+    if (!run.ZoneInput.Create(files.RepositionWork(4))) return run.ZoneInput.Failure();
+    DeleteWorkFile(files.RepositionOutput());
+    if (!run.Output.Open(files.RepositionOutput(), DrawingFile::Mode::Create)) return run.Output.Failure();
+    run.OutputCount = 0;
+    if (Status st = WriteOutputRecord(c, outputHeader); !st) return st;
+
+    status.SetPhase("Proccessing Entities");
+    ShowOnlyStatusFrame(status, 1);
+    status.Repaint();
+
+    if (Status st = passes.ZonePass(c); !st) return st;
+
+    {
+        DrawingHeader written;
+        if (!run.Output.Read(1, written)) return run.Output.Failure();
+        written.RecordCount = run.OutputCount;
+        if (!run.Output.Write(1, written) || !run.Output.Close()) return run.Output.Failure();
+    }
+    run.ZoneInput.Close();
+    run.Deferred.Close();
+    run.ClampHits.Close();
+    status.SetWindowVisible(false);
+
+    for (int n = 2; n <= 5; ++n) DeleteWorkFile(files.RepositionWork(n));
+
+    // The hand-back: each drawing is replaced whole or not at all.
+    if (Status st = CopyFileBytes(files.RepositionOutput(), splitPath); !st) return st;
+    if (run.RepositionsPresent) {
+        if (Status st = CopyFileBytes(splitPath, files.MainDrawing()); !st) return st;
+    } else {
+        DrawingFile result;
+        DrawingHeader resultHeader;
+        if (!result.Open(splitPath, DrawingFile::Mode::Read) || !result.Read(1, resultHeader)) return result.Failure();
+        result.Close();
+        std::array<float, 4> clamps{};
+        for (int i = 1; i <= 4; ++i) {
+            float& value = clamps[static_cast<std::size_t>(i - 1)];
+            value = resultHeader.Params(kHeaderFirstClamp + i - 1);
+            if (i > suite.ClampCount) value = 0;
+            else if (i > run.ClampsInUse) value = run.MachineClamps[static_cast<std::size_t>(i)].MaxPosition;
+        }
+        if (Status st = SetHeaderClamps(splitPath, clamps); !st) return st;
+        if (Status st = SetHeaderClamps(files.MainDrawing(), clamps); !st) return st;
+    }
+
+    const std::string savedName = SafeSavedName(run.SavedDrawingName);
+    if (savedName != run.SavedDrawingName) {
+        Tell(c.ui, "Invalid Drawing Name !\n" + run.SavedDrawingName + "\nIn " + run.SettingsPath + "\nSaved As " +
+                       savedName + ".drw",
+             true);
+    }
+    if (Status st = CopyFileBytes(files.MainDrawing(), suite.JobDirectory + savedName + ".drw"); !st) return st;
+
+    DeleteWorkFile(files.RepositionOutput());
+    DeleteWorkFile(run.RepoSrcPath);
+    FinishedFlag done;
+    done.Success = FinishedFlag::kSuccess;
+    return WriteFinishedFlag(files.FinishedFlag(), done);
+}
+
+int RodexilMain(Suite& suite, Ui& ui, RepositionStatus& status, const RepositionPasses& passes) {
+    RepositionRun run;
+    if (Status st = LoadRepositionSetup(suite, ui, run); !st) return ReportStartupFailure(ui, st);
+    RepositionContext context{suite, ui, status, run};
+    const Status st = RunReposition(context, passes);
+    if (st) return 0;
+    if (!st.AlreadyShown) ReportStartupFailure(ui, st);
+    return 1;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,103 @@
+// Auto-reposition's work records (layouts: FORMAT.md beside this file) and the random-access
+// files that hold them. A work file is opened once per phase and records are read and written
+// by number, field by field through one record buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "drawing/entity.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+// An entity waiting for, or taking part in, a zone: the entity and what the analysis learnt of
+// it (534 bytes).
+struct RepositionWorkRecord {
+    static constexpr std::size_t kSize = 534;
+
+    DrawingEntity Entity;
+    float ClampZoneHalfWidth = 0;
+    float ClampZoneDepth = 0;
+    float ExtentMinX = 10000;  // as read from the source
+    float ExtentMaxX = -100;
+
+    static void Encode(const RepositionWorkRecord& record, char* bytes);
+    static void Decode(const char* bytes, RepositionWorkRecord& record);
+};
+
+// A hit in the clamp band: no clamp centre may stand within HalfWidth of X (8 bytes).
+struct HitPoint {
+    static constexpr std::size_t kSize = 8;
+
+    float X = 0;
+    float HalfWidth = 0;
+
+    static void Encode(const HitPoint& hit, char* bytes);
+    static void Decode(const char* bytes, HitPoint& hit);
+    bool operator==(const HitPoint&) const = default;
+};
+
+// A file of fixed-size records numbered from 1, read and written in place.
+class RecordFile {
+public:
+    explicit RecordFile(std::size_t recordSize) : size_(recordSize) {}
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // A new, empty file (an existing one is emptied).
+    bool Create(const std::string& path);
+    // An existing file, found whatever its letter case, for reading and writing. A size that is
+    // not a whole number of records is refused.
+    bool Open(const std::string& path);
+    // False when written records could not be flushed to disk.
+    bool Close();
+    bool IsOpen() const { return file_ != nullptr; }
+
+    std::int32_t RecordsOnFile() const { return records_; }
+    bool ReadBytes(std::int32_t number, char* bytes);
+    bool WriteBytes(std::int32_t number, const char* bytes);
+
+    const Status& Failure() const { return status_; }
+
+private:
+    bool Fail(const std::string& what, std::int32_t record, int systemError);
+    bool Seek(std::int32_t number);
+
+    std::size_t size_;
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::int32_t records_ = 0;
+    // The stream stands before record next_ (0: not known) after a read or a write.
+    std::int32_t next_ = 0;
+    bool lastWasWrite_ = false;
+    Status status_;
+};
+
+// A RecordFile of one record type.
+template <typename Record>
+class WorkFile : public RecordFile {
+public:
+    WorkFile() : RecordFile(Record::kSize) {}
+
+    bool Read(std::int32_t number, Record& record) {
+        if (!ReadBytes(number, buffer_.data())) return false;
+        Record::Decode(buffer_.data(), record);
+        return true;
+    }
+    bool Write(std::int32_t number, const Record& record) {
+        Record::Encode(record, buffer_.data());
+        return WriteBytes(number, buffer_.data());
+    }
+
+private:
+    std::array<char, Record::kSize> buffer_{};
+};
+
+using WorkRecordFile = WorkFile<RepositionWorkRecord>;
+using HitPointFile = WorkFile<HitPoint>;
+
+}  // namespace tarnivex

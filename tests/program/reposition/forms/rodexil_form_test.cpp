@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "../reposition_fixture.h"
+#include "program/reposition/forms/rodexil_form.h"
+
+namespace tarnivex {
+namespace {
+
+int argc = 1;
+char arg0[] = "reposition_forms_tests";
+char* argv[] = {arg0, nullptr};
+class AppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+AppEnvironment* const environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+QApplication& App() {
+    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
+    return *environment->app;
+}
+
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+
+TEST(RodexilForm, FramesOfOneToFourBoxesAndWhatTheRunPutsInThem) {
+    App();
+    RodexilForm form;
+    EXPECT_EQ(form.NameLabel->objectName(), "NameLabel");
+    EXPECT_EQ(form.StatusLabel->objectName(), "StatusLabel");
+    EXPECT_EQ(form.RepoBck->objectName(), "RepoBck");
+    for (int f = 1; f <= 4; ++f) {
+        SCOPED_TRACE(f);
+        QGroupBox* frame = form.StatusFrame[static_cast<std::size_t>(f)];
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isHidden());
+        EXPECT_EQ(frame->findChildren<QLineEdit*>().size(), f);
+        for (int b = 1; b <= f; ++b) {
+            ASSERT_NE(form.Box(f, b), nullptr);
+            EXPECT_EQ(form.Box(f, b)->parentWidget(), frame);
+            form.SetBox(f, b, std::to_string(10 * f + b));
+        }
+        EXPECT_EQ(form.Box(f, f + 1), nullptr);
+        EXPECT_EQ(form.Box(f, 0), nullptr);
+    }
+    EXPECT_EQ(Text(form.StBox1), "11");
+    EXPECT_EQ(Text(form.StBox2[2]), "22");
+    EXPECT_EQ(Text(form.StBox3[1]), "31");
+    EXPECT_EQ(Text(form.StBox4[4]), "44");
+    form.SetBox(2, 3, "x");  // no such box: nothing happens
+    form.SetBox(5, 1, "x");
+
+    form.SetName("BRACKET");
+    form.SetPhase("Analysing Sheet");
+    EXPECT_EQ(Text(form.NameLabel), "BRACKET");
+    EXPECT_EQ(Text(form.StatusLabel), "Analysing Sheet");
+    form.SetWindowVisible(true);
+    EXPECT_TRUE(form.isVisible());
+    form.SetFrameVisible(3, true);
+    EXPECT_TRUE(form.StatusFrame[3]->isVisible());
+    EXPECT_FALSE(form.StatusFrame[2]->isVisible());
+    ShowOnlyStatusFrame(form, 1);
+    EXPECT_TRUE(form.StatusFrame[1]->isVisible());
+    EXPECT_FALSE(form.StatusFrame[3]->isVisible());
+    form.SetWindowVisible(false);
+    EXPECT_FALSE(form.isVisible());
+}
+
+class RodexilFormRun : public test::RepositionTest {
+protected:
+    void SetUp() override {
+        App();
+        test::RepositionTest::SetUp();
+    }
+};
+
+TEST_F(RodexilFormRun, TheWindowFollowsTheRunAndIsHiddenAtItsEnd) {
+    test::DrawingBuilder split;
+    split.Sheet(2500, 1250).Add(test::MakePunch(50, 100, test::ToolOfType("A", 10, 1))).Add(
+        test::MakePunch(70, 100, test::ToolOfType("A", 10, 1)));
+    split.Save(Program("Progsplt.drw"));
+    split.Save(Program("Progmain.drw"));
+    test::StandInPasses passes;
+    RodexilForm form;
+    EXPECT_EQ(RodexilMain(suite, ui, form, passes.Passes()), 0);
+    EXPECT_EQ(Text(form.NameLabel), "BRACKET");
+    EXPECT_EQ(Text(form.StatusLabel), "Proccessing Entities");
+    EXPECT_EQ(Text(form.StBox1), "3");  // header and two punches
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.StatusFrame[1]->isHidden());
+    EXPECT_TRUE(form.StatusFrame[2]->isHidden());
+}
+
+}  // namespace
+}  // namespace tarnivex
