@@ -150,7 +150,9 @@ Status StopReposition(RepositionContext& c, const std::string& text, const Finis
 }
 
 RepositionPasses PendingRepositionPasses() {
-    const RepositionPass pending = [](RepositionContext& c) { return StopReposition(c, kPendingCalculation); };
+    // Each pass made from the lambda itself: copying one std::function four times trips a
+    // false maybe-uninitialized warning of the optimiser.
+    const auto pending = [](RepositionContext& c) { return StopReposition(c, kPendingCalculation); };
     return {pending, pending, pending, pending};
 }
 
