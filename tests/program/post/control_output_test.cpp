@@ -4,6 +4,7 @@
 
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
+#include "language_fixture.h"
 #include "platform/files.h"
 #include "program/post/post_abort.h"
 
@@ -163,6 +164,48 @@ TEST(ControlOutput, ARewriteThatFailsLeavesTheFormattedProgramWhole) {
                 << e.name;
         }
         (void)path;
+    }
+}
+
+TEST(ControlOutput, TheStageSubroutinesInTheirOrder) {
+    const Lines definition = {
+        "CANNED_PIERCESUB_INIT=TRUE", "PIERCE INIT", "******", "CANNED_PIERCESUB_SET=TRUE", "PIERCE SET", "******",
+        "CANNED_PIERCESUB_END=TRUE", "PIERCE END", "******", "CANNED_LEADSUB_INIT=TRUE", "LEAD INIT", "******",
+        "CANNED_LEADSUB_SET=TRUE", "LEAD SET", "******", "CANNED_PATHSUB_INIT=TRUE", "PATH INIT", "******",
+        "CANNED_PATHSUB_SET=TRUE", "PATH SET", "******", "CANNED_SPECIAL_INIT=TRUE", "SPECIAL INIT", "******",
+        "CANNED_SPECIAL_SET=TRUE", "SPECIAL SET", "******", "CANNED_CUTSUB_INIT=TRUE", "CUT INIT [P8]", "******",
+        "CANNED_CUTSUB_SET=TRUE", "CUT SET [P40]", "******", "CANNED_SAFETY=TRUE", "SAFETY", "******", "END"};
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, Lines>> files;
+        Lines blocks;
+    } cases[] = {
+        {"profiles in listing order, every stage",
+         {{"prflstg.3", {"P40,3"}},
+          {"PrflStg.12", {"P40,12"}},
+          {"MtrlStg.0", {"M159,2", "******"}},
+          {"MtrlStg.1", {"M197,1"}},
+          {"MtrlStg.3", {"M199,3"}}},
+         {"CUT INIT 12", "CUT SET 12", "CUT INIT 3", "CUT SET 3", "PIERCE INIT", "PIERCE SET", "PIERCE SET", "PIERCE END",
+          "LEAD INIT", "SPECIAL INIT", "SPECIAL SET", "SAFETY"}},
+        {"a pierce marker below 0", {{"MtrlStg.0", {"M159,-1"}}}, {"PIERCE INIT", "PIERCE SET", "SAFETY"}},
+        // The block's first call reloads too, on a run that has loaded nothing yet.
+        {"a lead stage alone", {{"MtrlStg.1", {"P41,1"}}}, {"LEAD INIT"}},
+        {"no stage files", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        for (const auto& [name, lines] : c.files) dir.Write(name, JoinTextLines(lines));
+        test::Language lang(definition, {"P8 [P8][CONV=*][FORMAT=D0]", "P40 [P40][CONV=*][FORMAT=D0]"});
+        Suite suite;
+        suite.ProgramDirectory = dir.Path();
+        lang.banks.P[9] = 10;
+        PostContext context{suite, lang.run, lang.interpreter, 0, {}};
+        StageSubroutines(context);
+        EXPECT_EQ(lang.output.On(OutputChannel::Secondary), c.blocks);
+        EXPECT_TRUE(lang.output.On(OutputChannel::Program).empty());
+        EXPECT_EQ(lang.banks.P[9], 10.0f);
     }
 }
 
