@@ -52,6 +52,20 @@ inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.
 inline constexpr std::string_view kPostShapeDrawingName = "Shape.drw";
 inline constexpr std::string_view kPostToolingDrawingName = "AssTool.drw";
 
+// Settings files of the post processor, a settings number (or stage digit) as extension:
+// the cutting stages "MtrlStg.0" to "MtrlStg.3" and the profile settings "PrflStg.<n>", which
+// come from outside the suite, and the punching settings "PnchStg.<n>" of the material export.
+// Their line format: settings_files.h.
+inline constexpr std::string_view kMaterialStageStem = "MtrlStg.";
+inline constexpr std::string_view kProfileSettingsStem = "PrflStg.";
+inline constexpr std::string_view kPunchSettingsStem = "PnchStg.";
+inline constexpr std::string_view kProfileSettingsPattern = "PrflStg.*";
+// The control rewrites of a finished NC program: the program's tail, and the main program and
+// the renumbered subroutines of the subroutine split.
+inline constexpr std::string_view kPostEndName = "Progend.prg";
+inline constexpr std::string_view kPostSplitProgramName = "Nisshinbo.prg";
+inline constexpr std::string_view kPostSplitSubroutinesName = "Nisshinbo.sub";
+
 // What the generator deletes at the start and at the end of each job, in this order: every
 // file of the program directory that matches one of these (letter case aside).
 inline constexpr std::array<std::string_view, 13> kJobWorkFilePatterns = {
@@ -83,6 +97,10 @@ struct WorkFiles {
     // The prepared part of a multipart: "Progpart.drw" and "Progpart." extension.
     std::string PartDrawing() const { return In(kPartDrawingName); }
     std::string Part(std::string_view extension) const { return In(kPartStem) + "." + std::string(extension); }
+    // "MtrlStg." stage, "PrflStg." number, "PnchStg." number.
+    std::string MaterialStage(std::string_view stage) const { return In(kMaterialStageStem) + std::string(stage); }
+    std::string ProfileSettings(std::string_view number) const { return In(kProfileSettingsStem) + std::string(number); }
+    std::string PunchSettings(std::string_view number) const { return In(kPunchSettingsStem) + std::string(number); }
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
     std::string FinishedFlag() const { return In(kFinishedFlagName); }

@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "program/hits/split.h"
 #include "program/job/work_files.h"
+#include "program/post/cutting_stage.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
 #include "program/post/tool_sequence.h"
@@ -160,7 +161,7 @@ void PostElement(PostContext& c, DrawingEntity& e) {
     PrepareTool(e.Tool2);
     const bool changed = ToolChanged(c.run, e.Tool);
     if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool);
-    if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) NotAvailable("Cutting-stage settings", e, c);
+    if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
     Dispatch(c, e);
 }
 

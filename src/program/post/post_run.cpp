@@ -13,8 +13,11 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"
+#include "program/post/control_output.h"
+#include "program/post/cutting_stage.h"
 #include "program/post/element_loop.h"
 #include "program/post/job_input.h"
+#include "program/post/layout_output.h"
 #include "program/post/post_abort.h"
 #include "program/post/tool_sequence.h"
 
@@ -98,6 +101,16 @@ void PostFileOutput::OpenSubroutines() {
     if (!subroutines_) AbortPost("Unable to write file : " + names_.SubroutineFile);
 }
 
+void PostFileOutput::OpenStage() {
+    secondary_.open(names_.StageFile, std::ios::binary | std::ios::trunc);
+    if (!secondary_) AbortPost("Unable to write file : " + names_.StageFile);
+}
+
+void PostFileOutput::CloseStage() {
+    secondary_.close();
+    if (secondary_.fail()) AbortPost("Unable to write file : " + names_.StageFile);
+}
+
 bool PostFileOutput::CloseAll() {
     bool ok = true;
     for (std::ofstream* s : {&program_, &report_, &subroutines_, &secondary_}) {
@@ -139,7 +152,6 @@ void ShowPostAbort(Ui& ui, const std::string& cause) {
 
 int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     PostFileNames& f = run.Files;
-    const std::string& dir = suite.ProgramDirectory;
     const WorkFiles work(suite.ProgramDirectory);
     f.PathsFile = work.ProgramPaths();
     f.SequenceFile = work.ProgramSequence();
@@ -154,6 +166,8 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     PostFileOutput output(f);
     PostInterpreter interpreter(run.Banks, output);
     PostContext context{suite, run, interpreter, 0, {}};
+    LayoutOutput layout(suite, run);
+    interpreter.SetLayoutReader(&layout);
     RegisterBanks& r = run.Banks;
     try {
         ReadSequenceFile(suite, run);                       // 1
@@ -179,11 +193,13 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ui.ShowProgress(run.ProgramName);                   // 11
         ui.SetProgress(0);
         output.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");  // 12
-        for (int stage = 0; stage <= 3; ++stage) {          // 13
-            if (FileExists(dir + "MtrlStg." + std::to_string(stage))) NotAvailable("Cutting-stage settings");
-        }
+        for (const char* stage : {"2", "1", "0"}) ReadMaterialStage(context, stage);  // 13: stage 0 in force
         ProgramStart(interpreter);
-        if (r.P[9] == 10.0f) NotAvailable("Cutting-stage subroutines");  // 14
+        if (r.P[9] == 10.0f) {                              // 14
+            output.OpenStage();
+            StageSubroutines(context);
+            output.CloseStage();
+        }
         if (r.P[80] != 1.0f) {                              // 15
             output.OpenSubroutines();
             output.WriteLine(OutputChannel::Subroutines, "SUBROUTINES=TRUE");
@@ -215,6 +231,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             formatter.SetNestingCopies(DefinitionText::Load(f.DefinitionFile), f.NestingFile.data());
             formatter.SetWordFile(WordFile::Load(f.WordFile));
             formatter.SetSubroutineFile(f.SubroutineFile);
+            formatter.SetLayoutReader(&layout);
             if (!formatter.ReservedWordEnabled("PROGRAM_FORMAT")) {
                 AbortPost("'PROGRAM_FORMAT' not found in Post-Processor");
             }
@@ -222,7 +239,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             formatter.OutputReservedWord();
             if (!second.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
         }
-        if (r.P[9] == 1.0f || r.P[9] == 9.0f || r.P[9] == 10.0f) NotAvailable("The control's program rewrite");  // 25
+        ControlRewrites(run, work);                         // 25
         if (!CopyFileBytes(f.ProgramFile, run.JobStem + ".prg") ||  // 26
             !CopyFileBytes(f.ReportFile, run.JobStem + ".rpt")) {
             AbortPost("Unable to copy the NC program to " + run.JobStem);

@@ -37,6 +37,8 @@ public:
     void OpenMain();         // creates the NC program and the report
     void OpenProgram();      // creates the NC program alone (the formatting pass)
     void OpenSubroutines();  // creates the subroutine file
+    void OpenStage();        // creates the stage-subroutine file
+    void CloseStage();
     bool CloseAll();  // false when a file could not be written whole
     void WriteLine(OutputChannel channel, const std::string& line) override;
 
@@ -83,6 +85,8 @@ struct PostRun {
     // End of the last move or profiled path.
     double LastPathX = 0, LastPathY = 0;
     ProfileMemory Profile;
+    // Settings files found missing once (they do not appear during a run).
+    std::vector<std::string> MissingSettingsFiles;
     // "Record n: what was left out", shown once, in one message, at the end of the run.
     std::vector<std::string> Warnings;
     // Per-tool totals for the report: [station][k], k = 0..4, station 0..the station count.

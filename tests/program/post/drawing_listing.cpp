@@ -117,6 +117,7 @@ struct Listing {
                 else if (key == "class") t.Station.TypeClass = static_cast<std::int16_t>(v);
                 else if (key == "offset") t.AngleOffset = v;
                 else if (key == "angle") t.Angle = v;
+                else if (key == "settings") t.SettingsIndex = static_cast<std::int32_t>(v);
                 else ADD_FAILURE() << "unknown tool field '" << key << "' in: " << line;
             }
             tools[words[1]] = t;

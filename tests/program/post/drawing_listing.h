@@ -3,7 +3,7 @@
 //
 //   material MILD STEEL 2          sheet 1250 2500      thickness 2     clamp 1 300
 //   kind 500                       the header's kind (0, a plain part, unless given)
-//   tool T1 A "ROUND 10" 10 0 0 0 type=1 class=10 offset=0
+//   tool T1 A "ROUND 10" 10 0 0 0 type=1 class=10 offset=0 settings=3
 //   punch 100 50 T1 angle=45 end=dwell:1.5
 //   move 10 10 200 100             line from the first point to the second; tool=T1 for a tool
 //   dwell 1.5     chute 10 20 3     stop 10 20 opt pos=1     reposition 500 0 400 0 0

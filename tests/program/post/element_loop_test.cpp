@@ -131,12 +131,37 @@ TEST(ElementDispatch, ElementsWhoseEmitterComesLaterStopTheRun) {
             EXPECT_EQ(t.StopOf([&] { t.Post(e, 7); }), "<no stop>");
         }
     }
-    Emitting settings;
+}
+
+TEST(ElementDispatch, AToolsSettingsNumberLoadsItsPunchingSettingsBeforeItsEmitter) {
+    test::TempDir dir;
+    dir.WriteLines("PnchStg.4", {"P40,2.5", "******"});
+    Emitting t;
+    t.suite.ProgramDirectory = dir.Path();
+    t.run.Sequence.Tools = {Line("A", "ROUND", 10, 3)};
+    t.run.ToolCount = 1;
     DrawingEntity hit = Bound(test::MakePunch(1, 1, Tool("A", "ROUND", 10)));
-    hit.EntityName = "Punch";
     hit.Tool.SettingsIndex = 4;
-    EXPECT_EQ(settings.StopOf([&] { settings.Post(hit, 2); }),
-              "Cutting-stage settings (Punch, code 210, record 2) is not available in this post processor yet");
+    t.Post(hit, 2);
+    EXPECT_EQ(t.run.Banks.P[40], 2.5f);
+    EXPECT_EQ(t.run.Banks.P[6], 1.0f);
+    EXPECT_EQ(t.run.Banks.P[8], 4.0f);
+    EXPECT_EQ(hit.Tool.SettingsIndex, 4);
+    t.run.Banks.P[40] = 0;
+    t.Post(hit, 3);  // the same settings: not read again
+    EXPECT_EQ(t.run.Banks.P[40], 0.0f);
+    EXPECT_EQ(t.run.Banks.P[6], 0.0f);
+    EXPECT_FALSE(t.Lines().empty());
+
+    // Elements from 500 on, and tools without a number, load nothing.
+    t.run.Banks.P[8] = -999;
+    DrawingEntity unknown = hit;
+    unknown.EntityCode = 600;
+    t.Post(unknown, 4);
+    EXPECT_EQ(t.run.Banks.P[8], -999.0f);
+    hit.Tool.SettingsIndex = 0;
+    t.Post(hit, 5);
+    EXPECT_EQ(t.run.Banks.P[8], -999.0f);
 }
 
 TEST(ElementDispatch, AnUntooledElementStillTakesPartInTheToolChangeTest) {

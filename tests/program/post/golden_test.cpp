@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "common/suite_config.h"
 #include "drawing_listing.h"
@@ -16,6 +17,7 @@
 #include "fixtures/temp_dir.h"
 #include "golden_case.h"
 #include "material/material_load.h"
+#include "material/settings_export.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "program/job/job_files.h"
@@ -109,6 +111,10 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
             const std::string probe = GoldenFolder() + "../probe/" + definition + "." + ext;
             EXPECT_TRUE(CopyFileBytes(FileExists(own) ? own : probe, suite.DataPrefix + ext)) << ext;
         }
+        // A layout file only where the case has one.
+        if (FileExists(folder + definition + ".lyt")) {
+            EXPECT_TRUE(CopyFileBytes(folder + definition + ".lyt", suite.DataPrefix + "lyt"));
+        }
         suite.MachineDescription = Setting(settings, "Description", "Probe Punch 20 Station");
         suite.MachineTypeCode = static_cast<std::int16_t>(std::atoi(Setting(settings, "Type Code", "20").c_str()));
         suite.TurretStationCount = static_cast<std::int16_t>(std::atoi(Setting(settings, "Stations", "20").c_str()));
@@ -139,7 +145,22 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
     std::vector<HeaderValue> values;
     if (FileExists(folder + "Program.usr")) values = ReadProgramHeaderValues(folder + "Program.usr").Value;
     EXPECT_TRUE(Succeeded(WriteProgramHeaderValues(work.ProgramHeaderValues(), values)));
-    EXPECT_TRUE(Succeeded(SaveDrawing(work.MainDrawing(), DrawingFromListing(CaseLines(folder, "drawing.txt")))));
+    const Drawing drawing = DrawingFromListing(CaseLines(folder, "drawing.txt"));
+    EXPECT_TRUE(Succeeded(SaveDrawing(work.MainDrawing(), drawing)));
+    // The settings files of the case, as the material program and the machine leave them.
+    for (const DirEntry& entry : ListDirectory(folder)) {
+        for (const std::string_view stem : {kMaterialStageStem, kProfileSettingsStem, kPunchSettingsStem}) {
+            if (entry.name.rfind(std::string(stem), 0) == 0) {
+                EXPECT_TRUE(CopyFileBytes(folder + entry.name, work.In(entry.name))) << entry.name;
+            }
+        }
+    }
+    if (Setting(settings, "Punching Settings", "") == "exported") {
+        // The material program's export for the job's working drawing (request mode 10).
+        EXPECT_TRUE(Succeeded(SaveDrawing(work.SplitDrawing(), drawing)));
+        MaterialProgramState state;
+        UpdateDrawingSettings(suite, state);
+    }
     setup.programDirectory = suite.ProgramDirectory;
     return setup;
 }
@@ -176,6 +197,15 @@ TEST(GoldenPrograms, EveryCasePostsItsExpectedProgramAndReport) {
         const std::string rpt = ReadFileBytes(setup.programDirectory + "Progmain.rpt").value_or("");
         CheckOutput(name, "Progmain.prg", prg);
         CheckOutput(name, "Progmain.rpt", rpt);
+        // Work files that a case expects beside the program: the control rewrites' and the
+        // punching-settings exports.
+        for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
+            if (entry.name.rfind("expected-", 0) != 0) continue;
+            const std::string file = entry.name.substr(9);
+            const auto actual = ReadFileBytes(setup.programDirectory + file);
+            EXPECT_TRUE(actual) << name << ": no " << file;
+            CheckOutput(name, entry.name, actual.value_or(""));
+        }
         EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
         const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");
         EXPECT_EQ(MessagesText(ui.Texts()), expected ? JoinLinesLf(*expected) : "") << name;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/post/post_language.h"
+#include "program/post/post_run.h"
 
 namespace tarnivex::test {
 
@@ -70,7 +71,8 @@ struct Language {
         return Block("PROGRAM_FORMAT");
     }
 
-    RegisterBanks banks;
+    PostRun run;  // its registers are the language's; the tool layouts read the rest
+    RegisterBanks& banks = run.Banks;
     RecordingOutput output;
     PostInterpreter interpreter{banks, output};
     std::shared_ptr<const DefinitionText> definition;

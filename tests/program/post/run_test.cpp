@@ -311,3 +311,52 @@ TEST(PostRunJob, StopsInTheElementLoopCopyNothing) {
 
 }  // namespace
 }  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+TEST(PostRunJob, SettingsAndLayoutStopsNameTheirFileAndCopyNothing) {
+    JobFolder comma;
+    comma.dir.WriteLines("prog/MtrlStg.1", {"P40,1", "P41 2", "******"});
+    EXPECT_EQ(AbortOf(comma), "Line 2 of file " + (comma.dir / "prog/MtrlStg.1") +
+                                  " is not a settings line ('P41 2' has no comma)\n\nProgram Aborted");
+    EXPECT_EQ(comma.Output("prog/Progmain.prg"), (Lines{"PROGRAM_FORMAT=TRUE"}));
+
+    JobFolder bank;
+    bank.dir.WriteLines("prog/MtrlStg.0", {"S41,TEXT", "******"});
+    EXPECT_EQ(AbortOf(bank), "S41,TEXT in file " + (bank.dir / "prog/MtrlStg.0") +
+                                 " : register S41 out of range\n\nProgram Aborted");
+
+    JobFolder station;
+    station.dir.WriteLines("data/Data/TEST.pst", {"PROGRAM_START=TRUE", "[TOOL_LAYOUT]", "******", "PROGRAM_END", "******",
+                                                  "PROGRAM_REPORT", "******", "MULTIPART_START", "******", "END"});
+    station.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,[NAME]", "D,[NAME]", "******"});
+    station.dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND 10,10,0,0,0,0,1,3",
+                                                "D,OBROUND 20X5,20,5,0,0,90,2,27", "******"});
+    EXPECT_EQ(AbortOf(station), "Station 27 on line 3 of " + (station.dir / "prog/Program.seq") +
+                                    " is not in the machine's turret\n\nProgram Aborted");
+
+    JobFolder code;
+    code.dir.WriteLines("data/Data/TEST.pst", {"PROGRAM_START=TRUE", "[TOOL_LAYOUT]", "******", "PROGRAM_END", "******",
+                                               "PROGRAM_REPORT", "******", "MULTIPART_START", "******", "END"});
+    code.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,[NAME]", "TIME_LAYOUT=TRUE", "D,[NAME]", "******"});
+    EXPECT_EQ(AbortOf(code), "Shape code D of line 3 of " + (code.dir / "prog/Program.seq") +
+                                 " has no line under TOOL_LAYOUT in file " + (code.dir / "data/Data/TEST.lyt") +
+                                 "\n\nProgram Aborted");
+}
+
+TEST(PostRunJob, MaterialStagesAreInForceBeforeTheProgramStartsStageZeroLast) {
+    JobFolder job;
+    job.dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "CUST [S3][CONV=*]",
+                                              "NAME [P40][CONV=P][FORMAT=D1]", "JOB [P41][CONV=Q][FORMAT=D1]",
+                                              "TURRET [S13][CONV=*]"});
+    job.dir.WriteLines("prog/MtrlStg.2", {"P40,2", "P41,2", "S3,PATH", "******"});
+    job.dir.WriteLines("prog/MtrlStg.1", {"P40,1", "******"});
+    job.dir.WriteLines("prog/MtrlStg.0", {"S3,PIERCE", "******"});
+    job.dir.WriteLines("prog/MtrlStg.3", {"P41,3", "******"});  // the special stage is not read at the start
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    EXPECT_EQ(job.Output("prog/Progmain.prg"), (Lines{"N10 (PROGRAM P1.0 JOB Q2.0)", "N20 G90 PIERCE", "N30 M30"}));
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
+#include "program/post/layout_output.h"
 #include "program/post/post_abort.h"
 
 namespace tarnivex {
@@ -17,6 +19,19 @@ struct SamplePost {
         auto wrd = ReadTextLines(stem + "wrd");
         EXPECT_TRUE(pst && wrd);
         lang = std::make_unique<test::Language>(pst ? *pst : Lines{}, wrd ? *wrd : Lines{});
+        // The job's tools for the tool list at the program head and in the report.
+        lang->run.Files.LayoutFile = stem + "lyt";
+        lang->run.Files.SequenceFile =
+            dir.Write("Program.seq", JoinTextLines({"Standard Turret,1", "A,ROUND 10,10,0,0,0,idx,1,3",
+                                                    "D,RECT 20X5,20,5,0,0,idx,2,12", "******"}));
+        for (int k = 1; k <= 30; ++k) {
+            TurretStation s;
+            s.StationNumber = static_cast<std::int16_t>(k);
+            s.Label = "T" + std::to_string(k);
+            suite.Stations.TurretLayout.push_back(s);
+        }
+        layout = std::make_unique<LayoutOutput>(suite, lang->run);
+        lang->interpreter.SetLayoutReader(layout.get());
         RegisterBanks& r = lang->banks;
         // The timing file's values.
         r.P[1] = 10;
@@ -44,7 +59,10 @@ struct SamplePost {
         ASSERT_TRUE(lang->interpreter.ReservedWordEnabled(word)) << word;
         lang->interpreter.OutputReservedWord();
     }
+    test::TempDir dir;
+    Suite suite;
     std::unique_ptr<test::Language> lang;
+    std::unique_ptr<LayoutOutput> layout;
 };
 
 TEST(SamplePost, PostsAPunchedPartInBothPasses) {
@@ -96,24 +114,28 @@ TEST(SamplePost, PostsAPunchedPartInBothPasses) {
                            "N10 (PROGRAM BRACKET JOB JOB1)",
                            "N20 (CUSTOMER ACME LTD)",
                            "N30 (MATERIAL MILD STEEL 2 THICKNESS 2)",
-                           "N40 G90 G71",
-                           "N50 G92 X1250 Y2500",
-                           "N60 G93 A300 B900",
-                           "N70 T03X100.000 Y50.000",
-                           "N80 X150.000",
-                           "N90 T12 C90.000",
-                           "N100 G36 X200.000 Y100.000 I20.000 J10.000 P3 Q2",
-                           "N110 X400.000 C270.000",
-                           "N120 M01",
-                           "N130 G04 F1.50",
-                           "N140 G27 X500.000",
-                           "N150 G70 X0.000 Y0.000",
-                           "N160 M30",
+                           "N40 (T3 ROUND 10)",
+                           "N50 (T12 RECTANGLE 20 X 5)",
+                           "N60 G90 G71",
+                           "N70 G92 X1250 Y2500",
+                           "N80 G93 A300 B900",
+                           "N90 T03X100.000 Y50.000",
+                           "N100 X150.000",
+                           "N110 T12 C90.000",
+                           "N120 G36 X200.000 Y100.000 I20.000 J10.000 P3 Q2",
+                           "N130 X400.000 C270.000",
+                           "N140 M01",
+                           "N150 G04 F1.50",
+                           "N160 G27 X500.000",
+                           "N170 G70 X0.000 Y0.000",
+                           "N180 M30",
                            "%",
                        }));
     EXPECT_EQ(report, (Lines{"PROGRAM      BRACKET", "JOB          JOB1", "MACHINE      Punch One 30 Station Turret",
                              "MATERIAL     MILD STEEL 2  (Full Library)", "SHEET        1250 x 2500 x 2",
-                             "TURRET       Standard Turret", "POSTED       13-12-2026 14:05"}));
+                             "TURRET       Standard Turret", "POSTED       13-12-2026 14:05",
+                             "TOOLS", "             T3   ROUND 10", "             T12  RECT 20X5",
+                             ""}));  // the report keeps the empty line that ends the tools
 }
 
 TEST(SamplePost, EveryEnabledWordOfTheDefinitionExpands) {

@@ -1,0 +1,216 @@
+#include "program/post/control_output.h"
+
+#include <optional>
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "program/post/cutting_stage.h"
+#include "program/post/post_abort.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// "PrflStg" with or without an extension, whatever its letter case.
+bool IsProfileSettingsName(const std::string& name) {
+    const std::string stem(kProfileSettingsStem);  // "PrflStg."
+    if (EqualsIgnoreCase(name, stem.substr(0, stem.size() - 1))) return true;
+    return name.size() >= stem.size() && EqualsIgnoreCase(name.substr(0, stem.size()), stem);
+}
+
+std::string Number(double value) { return FormatDecimal(value, -1); }
+
+std::vector<std::string> LinesOrStop(const std::string& path) {
+    const std::string resolved = ResolveExisting(path);
+    auto lines = resolved.empty() ? std::nullopt : ReadTextLines(resolved);
+    if (!lines) AbortPost("File Not Found : " + path);
+    return std::move(*lines);
+}
+
+void WriteOrStop(const std::string& path, const std::vector<std::string>& lines) {
+    if (!WriteTextLines(path, lines)) AbortPost("Unable to write file : " + path);
+}
+
+// The fields of a text: a field ends at a comma or at the end of a line.
+std::vector<std::string> Fields(const std::vector<std::string>& lines) {
+    std::vector<std::string> fields;
+    for (const std::string& line : lines) {
+        std::size_t start = 0;
+        for (;;) {
+            const auto comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+void StageSubroutines(PostContext& c) {
+    RegisterBanks& r = c.run.Banks;
+    const WorkFiles work(c.suite.ProgramDirectory);
+    r.P[9] = 100;
+    // Every call of the block reloads, its first call too (a fresh run has number 0 loaded).
+    c.run.Profile.SettingsNumber = -1;
+    for (const DirEntry& entry : ListDirectory(c.suite.ProgramDirectory)) {
+        if (entry.isDirectory || !IsProfileSettingsName(entry.name)) continue;
+        const auto dot = entry.name.find('.');
+        if (dot == std::string::npos) continue;
+        const auto value = ToInteger16(NearestWhole(LeadingNumber(entry.name.substr(dot + 1))));
+        if (!value) {
+            c.run.Warnings.push_back(entry.name + " left out: its settings number is outside 16 bits");
+            continue;
+        }
+        std::int32_t number = *value;
+        CuttingStageSettings(c, number, "P");
+    }
+    const bool pierce = FileExists(work.MaterialStage("0"));
+    if (pierce) {
+        std::int32_t number = 0;
+        CuttingStageSettings(c, number, "Z");
+        if (r.M[159] >= 0) c.post.OutputIfEnabled("CANNED_PIERCESUB_END");
+    }
+    const char* const stages[][2] = {{"1", "Y"}, {"2", "X"}, {"3", "W"}};
+    for (const auto& [digit, letter] : stages) {
+        ReadMaterialStage(c, digit);
+        if (FileExists(work.MaterialStage(digit))) {
+            std::int32_t number = 0;
+            CuttingStageSettings(c, number, letter);
+        }
+    }
+    ReadMaterialStage(c, "0");
+    if (pierce) c.post.OutputIfEnabled("CANNED_SAFETY");
+    r.P[9] = 10;
+}
+
+SubroutineSplit SplitSubroutines(const std::vector<std::string>& program) {
+    SubroutineSplit split;
+    std::size_t g03 = 0;
+    while (g03 < program.size() && !Contains(program[g03], "G03")) ++g03;
+    if (g03 == program.size()) return split;  // no anchor
+    bool call = false;
+    for (std::size_t i = 0; i <= g03; ++i) call = call || Contains(program[i], "G83");
+    if (!call) return split;
+    const std::string& anchor = program[g03];
+    const auto blank = anchor.find(' ');
+    if (blank == std::string::npos) return split;
+    double base = LeadingNumber(blank > 1 ? anchor.substr(1, blank - 1) : std::string()) + 1;
+    std::size_t tail = g03 + 1;
+    while (tail < program.size() && !Contains(program[tail], "N50000")) ++tail;
+    if (tail == program.size()) return split;
+    std::vector<std::string> end(program.begin() + static_cast<std::ptrdiff_t>(g03 + 1),
+                                 program.begin() + static_cast<std::ptrdiff_t>(tail));
+
+    const std::vector<std::string> fields = Fields(program);
+    std::size_t read = 0;  // fields read so far
+    std::string field;     // the current field
+    auto next = [&] {
+        if (read >= fields.size()) return false;
+        field = fields[read++];
+        return true;
+    };
+    long long counter = 40000;
+    std::string nextLabel;
+    for (std::size_t i = 0; i <= g03; ++i) {
+        const std::string& line = program[i];
+        if (line.empty() || line[0] == '%' || line[0] == 'T' || line[0] == ' ') continue;
+        if (!Contains(line, "G83")) {
+            split.Program.push_back(line);
+            continue;
+        }
+        counter += 10000;
+        const std::string label = "N" + std::to_string(counter);
+        if (nextLabel.empty()) nextLabel = label;
+        // The copy ends before the call's subroutine: nothing is rewritten.
+        const auto missing = [&label] {
+            SubroutineSplit none;
+            none.MissingLabel = label;
+            return none;
+        };
+        if (field.find(nextLabel) == std::string::npos && !next()) return missing();
+        while (field.find(label) == std::string::npos) {
+            if (!next()) return missing();
+        }
+        nextLabel = "N" + std::to_string(counter + 10000);
+        const double first = base;
+        double last = base;
+        for (;;) {
+            split.Subroutines.push_back("N" + Number(base) + (field.size() > 6 ? field.substr(6) : std::string()));
+            last = base;
+            if (!next()) break;
+            base += 1;
+            if (field.find(nextLabel) != std::string::npos) break;
+        }
+        const auto v = line.find('V');
+        split.Program.push_back((v == std::string::npos ? std::string() : line.substr(0, v + 1)) + Number(first) + " W" +
+                                Number(last));
+    }
+    split.End = std::move(end);
+    split.Split = true;
+    return split;
+}
+
+std::vector<std::string> MoveG09Lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    if (lines.empty()) return out;
+    std::size_t held = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (Contains(lines[i], "G09")) {
+            out.push_back(lines[i]);
+        } else {
+            out.push_back(lines[held]);
+            held = i;
+        }
+    }
+    out.push_back(lines[held]);
+    return out;
+}
+
+void ControlRewrites(PostRun& run, const WorkFiles& work) {
+    const float p9 = run.Banks.P[9];
+    const std::string program = work.Main("prg");
+    if (p9 == 1.0f) {
+        const std::vector<std::string> lines = LinesOrStop(program);
+        const std::string copy = work.In(kPostFormatName), end = work.In(kPostEndName);
+        if (!CopyFileBytes(program, copy)) AbortPost("Unable to write file : " + copy);
+        WriteOrStop(end, {});
+        const SubroutineSplit split = SplitSubroutines(lines);
+        if (!split.MissingLabel.empty()) {
+            run.Warnings.push_back("The subroutine calls were left as posted: label " + split.MissingLabel +
+                                   " is not in the program");
+        }
+        if (!split.Split) return;
+        WriteOrStop(end, split.End);
+        WriteOrStop(work.In(kPostSplitProgramName), split.Program);
+        WriteOrStop(work.In(kPostSplitSubroutinesName), split.Subroutines);
+        std::vector<std::string> all = split.Program;
+        all.insert(all.end(), split.Subroutines.begin(), split.Subroutines.end());
+        all.insert(all.end(), split.End.begin(), split.End.end());
+        WriteOrStop(program, all);
+    }
+    if (p9 == 9.0f) {
+        AtomicFile file;
+        if (!file.Open(program) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
+            AbortPost("Unable to write file : " + program);
+        }
+    }
+    if (p9 == 10.0f) {
+        std::vector<std::string> lines = LinesOrStop(program);
+        const std::string stage = work.In(kPostStageProgramName);
+        if (FileExists(stage)) {
+            const std::vector<std::string> stageLines = LinesOrStop(stage);
+            lines.insert(lines.end(), stageLines.begin(), stageLines.end());
+        }
+        WriteOrStop(program, MoveG09Lines(lines));
+        RemoveFile(stage);
+    }
+}
+
+}  // namespace tarnivex
