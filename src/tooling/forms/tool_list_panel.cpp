@@ -107,11 +107,15 @@ QTableView* ToolListPanel::MakeView(ToolListTable* table, bool multiple) {
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
-    view->setColumnWidth(0, 240);
-    view->setColumnWidth(1, 330);
-    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    // Columns start where the heading puts "Station(s)" and "Angle(s)".
+    const int blank = view->fontMetrics().horizontalAdvance(' ');
+    view->setColumnWidth(0, 37 * blank);
+    view->setColumnWidth(1, 51 * blank);
+    const int rowHeight = view->fontMetrics().height() + 4;
+    view->verticalHeader()->setMinimumSectionSize(rowHeight);
+    view->verticalHeader()->setDefaultSectionSize(rowHeight);
     view->setFixedHeight(rowHeight * kVisibleToolRows + 2 * view->frameWidth());
-    view->setMinimumWidth(760);
+    view->setMinimumWidth(121 * blank);
     ToolListModel& list = table->List();
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this, view](int top) { ViewScrolled(view, top); });
