@@ -253,6 +253,7 @@ void ToolLibrary::OpenToolList(bool edit) {
     DisableToolLibraryMenus();
     state_.EditRecord = 0;
     ToolPanel->HideLists();
+    ToolPanel->ClearLists();
     auto rows = ComposeToolList(state_.ToolShapeNumber, suite_.Material.ToolBase, suite_.InchDisplay,
                                 suite_.Stations.StationTypes);
     const auto shape = ToolListShapeOf(state_.ToolShapeNumber);

@@ -191,6 +191,12 @@ void ToolListPanel::HideLists() {
     ToolListMult->hide();
 }
 
+void ToolListPanel::ClearLists() {
+    snglTable_->SetRows({});
+    multTable_->SetRows({});
+    ListBar->setRange(0, 0);
+}
+
 void ToolListPanel::ListBar_Change(int value) {
     ToolListModel* list = OpenModel();
     QTableView* view = OpenView();

@@ -49,6 +49,8 @@ public:
     void OpenList(int mode, const std::string& caption, std::vector<ToolListRow> rows);
     // Hides the frame and both lists.
     void HideLists();
+    // Empties both lists.
+    void ClearLists();
 
     // The window's EnableToolLibraryMenus, run when Ok or Cancel closes the panel.
     std::function<void()> EnableMenus;

@@ -466,7 +466,12 @@ TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
 TEST_F(ToolLibraryWindow, AShapeWithoutToolsBeepsAndOpensNoPanel) {
     Install();
     ASSERT_TRUE(WriteToolFile(Library() + "C", {ToolRecord{}, Tool('C', {1000})}));
+    ASSERT_TRUE(WriteToolFile(Library() + "A", {Tool('A', {5})}));
     ToolLibrary& w = Load();
+    w.EditTool_Click();  // a list seen before leaves nothing behind
+    Panel().ToolCncl->click();
+    w.DeleteTool_Click();
+    Panel().ToolCncl->click();
     for (int shape : {3, 4, 14}) {
         w.ToolShape_Click(shape);
         const int beeps = ui.beeps;
@@ -481,6 +486,8 @@ TEST_F(ToolLibraryWindow, AShapeWithoutToolsBeepsAndOpensNoPanel) {
         EXPECT_EQ(SwitchedState(), "11111111");
     }
     EXPECT_TRUE(FileExists(Library() + "D"));  // a missing shape file is created empty
+    EXPECT_EQ(Panel().ToolListSngl->model()->rowCount(), 0);
+    EXPECT_EQ(Panel().ToolListMult->model()->rowCount(), 0);
     w.ToolShape_Click(16);
     w.EditTool_Click();
     EXPECT_FALSE(Panel().ToolFrame->isVisible());
