@@ -1,0 +1,285 @@
+#include "tooling/forms/tool_library.h"
+
+#include <functional>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "platform/ui.h"
+#include "tooling/forms/tool_list_panel.h"
+#include "tooling/station_codes.h"
+#include "tooling/tool_list_rows.h"
+
+namespace tarnivex {
+
+// ---- Status line -------------------------------------------------------------------------
+
+ToolStatusStrip::ToolStatusStrip(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(fontMetrics().height() + 8);
+    setAutoFillBackground(true);
+}
+
+void ToolStatusStrip::SetTexts(const ToolStatusTexts& texts) {
+    texts_ = texts;
+    ++redraws_;
+    update();
+}
+
+void ToolStatusStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int baseline = inner.top() + inner.height() / 2 - metrics.height() / 2 + metrics.ascent();
+    const auto draw = [&](const std::string& text, int left) {
+        painter.drawText(inner.left() + left, baseline, ToQString(text));
+    };
+    const int centreWidth = metrics.horizontalAdvance(ToQString(texts_.Centre));
+    const int rightWidth = metrics.horizontalAdvance(ToQString(texts_.Right));
+    draw(texts_.Left, 0);
+    draw(texts_.Centre, inner.width() / 2 - centreWidth / 2);
+    draw(texts_.Right, inner.width() - rightWidth);
+}
+
+// ---- Window ------------------------------------------------------------------------------
+
+ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
+    setObjectName("ToolLibrary");
+    setWindowTitle("Tool Library");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ToolPanel = new ToolListPanel(state_, ui_, central);
+    ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
+    layout->addWidget(ToolPanel, 1);
+    StatusBar = new ToolStatusStrip(central);
+    layout->addWidget(StatusBar);
+    setCentralWidget(central);
+    BuildMenus();
+    resize(900, 620);
+}
+
+void ToolLibrary::BuildMenus() {
+    const std::map<std::string, std::function<void(int)>> handlers = {
+        {"LibraryItem", [this](int i) { LibraryItem_Click(i); }},
+        {"DefaultTool", [this](int i) { DefaultTool_Click(i); }},
+        {"TurretItem", [this](int i) { TurretItem_Click(i); }},
+        {"PrintToolsItem", [this](int) { PrintToolsItem_Click(); }},
+        {"ExportItem", [this](int) { ExportItem_Click(); }},
+        {"ExitLibrary", [this](int) { ExitLibrary_Click(); }},
+        {"ToolShape", [this](int i) { ToolShape_Click(i); }},
+        {"AddTool", [this](int) { AddTool_Click(); }},
+        {"EditTool", [this](int) { EditTool_Click(); }},
+        {"DeleteTool", [this](int) { DeleteTool_Click(); }},
+        {"Measurement", [this](int i) { Measurement_Click(i); }},
+        {"ToolSettings", [this](int) { ToolSettings_Click(); }},
+    };
+    std::map<std::string, QMenu*> menus;
+    for (const ToolMenuEntry& entry : ToolLibraryMenuEntries()) {
+        QMenu* parent = entry.Parent.empty() ? nullptr : menus.at(entry.Parent);
+        const QString caption = ToQString(entry.Caption);
+        QAction* action = nullptr;
+        switch (entry.Kind) {
+            case ToolMenuKind::Menu: {
+                QMenu* menu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+                menus[entry.Key] = menu;
+                action = menu->menuAction();
+                break;
+            }
+            case ToolMenuKind::Separator: action = parent->addSeparator(); break;
+            case ToolMenuKind::Item: {
+                action = parent ? parent->addAction(caption) : menuBar()->addAction(caption);
+                const auto bracket = entry.Key.find('(');
+                const std::string base = entry.Key.substr(0, bracket);
+                const int index = bracket == std::string::npos ? 0 : std::stoi(entry.Key.substr(bracket + 1));
+                if (base == "DefaultTool" || base == "ToolShape" || base == "Measurement") action->setCheckable(true);
+                const auto handler = handlers.at(base);
+                // Queued: a handler that opens a modal dialog never runs inside the menu's own
+                // event handling. The handlers set every tick themselves.
+                connect(action, &QAction::triggered, this, [handler, index] { handler(index); }, Qt::QueuedConnection);
+                break;
+            }
+        }
+        action->setObjectName(ToQString(entry.Key));
+        actions_[entry.Key] = action;
+    }
+}
+
+QAction* ToolLibrary::MenuAction(const std::string& key) const {
+    const auto it = actions_.find(key);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+namespace {
+std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
+}  // namespace
+
+ToolingStart ToolLibrary::Form_Load() {
+    ToolingStart start = StartTooling(suite_, ui_);
+    if (start.Outcome != ToolingStartOutcome::Started) return start;
+    state_.RouterMachine = start.RouterMachine;
+    state_.SpecialToolName.clear();
+    state_.EditRecord = 0;
+    state_.ToolListMode = kNoList;
+    state_.AddingTools = false;
+    ClearStnLidx();
+    state_.ToolShapeNumber = state_.RouterMachine ? kRouterShape : 1;
+    state_.ToolShapeLetter = 'A';
+    MenuAction("ToolShapeMenu")->setEnabled(!state_.RouterMachine);
+    ToolPanel->ListLabel->setText(ToQString(DiameterHeading()));
+    MenuAction("ToolSettings")->setVisible(suite_.PostParameterSwitch);
+    SetMeasurementTicks();
+    SetDefaultToolTicks(false);
+    ToolStatus();
+    CheckCurrentStationCodes();
+    return start;
+}
+
+void ToolLibrary::ClearStnLidx() { state_.StnLidx.fill(false); }
+
+void ToolLibrary::ToolStatus() {
+    const ToolStatusTexts texts = ComputeToolStatus(suite_, state_);
+    for (int i = 1; i <= kToolShapeEntries; ++i) MenuAction(Indexed("ToolShape", i))->setChecked(i == texts.TickedShape);
+    StatusBar->SetTexts(texts);
+}
+
+void ToolLibrary::DisableToolLibraryMenus() {
+    for (const auto key : kSwitchedToolMenus) MenuAction(std::string(key))->setEnabled(false);
+}
+
+void ToolLibrary::EnableToolLibraryMenus() {
+    for (const auto key : kSwitchedToolMenus) MenuAction(std::string(key))->setEnabled(true);
+    // A routing machine works on routers alone.
+    MenuAction("ToolShapeMenu")->setEnabled(!state_.RouterMachine);
+}
+
+void ToolLibrary::SetDefaultToolTicks(bool afterDialog) {
+    const auto ticks = DefaultToolTicks(suite_.Material.DefaultTools, afterDialog);
+    for (int i = 1; i <= 4; ++i) MenuAction(Indexed("DefaultTool", i))->setChecked(ticks[static_cast<std::size_t>(i - 1)]);
+}
+
+void ToolLibrary::SetMeasurementTicks() {
+    MenuAction("Measurement(1)")->setChecked(!suite_.InchDisplay);
+    MenuAction("Measurement(2)")->setChecked(suite_.InchDisplay);
+}
+
+void ToolLibrary::CheckCurrentStationCodes() {
+    if (!ToolShapeEntryAt(state_.ToolShapeNumber) && state_.ToolShapeNumber != kRouterShape) return;
+    const Status status = CheckStationCodes(suite_.ZizizoMachine, suite_.Material.ToolBase, state_.ToolShapeLetter);
+    if (!status) Tell(ui_, status.Text());
+}
+
+void ToolLibrary::NotAvailableYet(const std::string& key) {
+    Tell(ui_, "\"" + ToolMenuCaption(key) + "\" Is Not Available Yet !");
+}
+
+// ---- Menu handlers -----------------------------------------------------------------------
+
+void ToolLibrary::LibraryItem_Click(int index) {
+    if (index < 1 || index > 3) return;
+    DisableToolLibraryMenus();
+    state_.LibraryMode = static_cast<std::int16_t>(index);
+    NotAvailableYet(Indexed("LibraryItem", index));
+    state_.LibraryMode = 0;  // the dialog clears it when it closes
+    ToolStatus();
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::DefaultTool_Click(int index) {
+    if (index < 1 || index > 4) return;
+    DisableToolLibraryMenus();
+    state_.DefaultToolSlot = static_cast<std::int16_t>(index);
+    NotAvailableYet(Indexed("DefaultTool", index));
+    SetDefaultToolTicks(true);
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::TurretItem_Click(int index) {
+    if (index < 1 || index > 5) return;
+    DisableToolLibraryMenus();
+    NotAvailableYet(Indexed("TurretItem", index));
+    EnableToolLibraryMenus();
+}
+
+// Printing leaves the menus as they are.
+void ToolLibrary::PrintToolsItem_Click() { NotAvailableYet("PrintToolsItem"); }
+
+void ToolLibrary::ExportItem_Click() {
+    DisableToolLibraryMenus();
+    NotAvailableYet("ExportItem");
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::ExitLibrary_Click() { close(); }
+
+void ToolLibrary::closeEvent(QCloseEvent* event) {
+    // Every action writes its files when it is confirmed: nothing to ask, nothing to save.
+    ended_ = true;
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+void ToolLibrary::ToolShape_Click(int index) {
+    state_.ToolShapeNumber = static_cast<std::int16_t>(index);
+    if (const ToolShapeEntry* entry = ToolShapeEntryAt(index)) {
+        state_.ToolShapeLetter = entry->Letter;
+        ToolPanel->ListLabel->setText(ToQString(entry->Heading()));
+    }
+    ClearStnLidx();
+    ToolStatus();
+    CheckCurrentStationCodes();
+}
+
+void ToolLibrary::AddTool_Click() {
+    DisableToolLibraryMenus();
+    NotAvailableYet("AddTool");
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::EditTool_Click() { OpenToolList(true); }
+void ToolLibrary::DeleteTool_Click() { OpenToolList(false); }
+
+void ToolLibrary::OpenToolList(bool edit) {
+    DisableToolLibraryMenus();
+    state_.EditRecord = 0;
+    ToolPanel->HideLists();
+    ToolPanel->ClearLists();
+    auto rows = ComposeToolList(state_.ToolShapeNumber, suite_.Material.ToolBase, suite_.InchDisplay,
+                                suite_.Stations.StationTypes);
+    const auto shape = ToolListShapeOf(state_.ToolShapeNumber);
+    if (rows && !rows->empty() && shape) {
+        ToolPanel->OpenList(edit ? kEditList : kDeleteList, edit ? shape->EditCaption : shape->DeleteCaption,
+                            std::move(*rows));
+        return;
+    }
+    state_.EditRecord = 0;
+    state_.ToolListMode = kNoList;
+    if (rows) ui_.Beep();
+    else Tell(ui_, rows.Failure().Text());
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::Measurement_Click(int index) {
+    if (index == 1) suite_.InchDisplay = false;
+    else if (index == 2) suite_.InchDisplay = true;
+    SetMeasurementTicks();
+    ToolStatus();
+}
+
+void ToolLibrary::ToolSettings_Click() {
+    DisableToolLibraryMenus();
+    NotAvailableYet("ToolSettings");
+    EnableToolLibraryMenus();
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,98 @@
+// The tool library program's main window: the menu bar with its busy switch, the status line
+// and the small menu handlers; the tool list panel is a widget of its own that it owns. What
+// the menus hold and what the status line reads are computed in tooling/tool_library_menus.h.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+
+#include "common/suite.h"
+#include "tooling/tool_library_menus.h"
+#include "tooling/tool_library_state.h"
+#include "tooling/tooling_start.h"
+
+class QAction;
+class QMenu;
+
+namespace tarnivex {
+
+class Ui;
+class ToolListPanel;
+
+// The status line: a strip that paints the three texts of ToolStatus, left-aligned, centred
+// and right-aligned, each vertically centred.
+class ToolStatusStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolStatusStrip(QWidget* parent = nullptr);
+    void SetTexts(const ToolStatusTexts& texts);
+    const ToolStatusTexts& Texts() const { return texts_; }
+    int Redraws() const { return redraws_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToolStatusTexts texts_;
+    int redraws_ = 0;
+};
+
+class ToolLibrary : public QMainWindow {
+    Q_OBJECT
+public:
+    ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent = nullptr);
+
+    // StartTooling, then the start-up steps when it started. NotInstalled and Failed come back
+    // to the caller, which ends the program before the window is shown.
+    ToolingStart Form_Load();
+
+    void ClearStnLidx();
+    void ToolStatus();
+    void DisableToolLibraryMenus();
+    void EnableToolLibraryMenus();
+
+    // The menu bar entry of a key of ToolLibraryMenuEntries().
+    QAction* MenuAction(const std::string& key) const;
+    // True once Exit or closing the window ended the program.
+    bool Ended() const { return ended_; }
+
+    ToolStatusStrip* StatusBar = nullptr;
+    ToolListPanel* ToolPanel = nullptr;
+
+public slots:
+    void LibraryItem_Click(int index);
+    void DefaultTool_Click(int index);
+    void TurretItem_Click(int index);
+    void PrintToolsItem_Click();
+    void ExportItem_Click();
+    void ExitLibrary_Click();
+    void ToolShape_Click(int index);
+    void AddTool_Click();
+    void EditTool_Click();
+    void DeleteTool_Click();
+    void Measurement_Click(int index);
+    void ToolSettings_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void SetDefaultToolTicks(bool afterDialog);
+    void SetMeasurementTicks();
+    void OpenToolList(bool edit);
+    // The station codes of the current shape, written where the machine needs them and none exist.
+    void CheckCurrentStationCodes();
+    // An entry whose dialog or editor comes later says so.
+    void NotAvailableYet(const std::string& key);
+
+    Suite& suite_;
+    ToolLibraryState& state_;
+    Ui& ui_;
+    std::map<std::string, QAction*> actions_;
+    bool ended_ = false;
+};
+
+}  // namespace tarnivex

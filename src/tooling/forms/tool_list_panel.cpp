@@ -1,0 +1,225 @@
+#include "tooling/forms/tool_list_panel.h"
+
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "platform/ui.h"
+#include "tooling/tool_library_state.h"
+
+namespace tarnivex {
+
+// ---- Table -------------------------------------------------------------------------------
+
+int ToolListTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.RowCount(); }
+int ToolListTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant ToolListTable::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= list_.RowCount()) return {};
+    const ToolListRow& row = list_.Rows()[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+        case 0: return ToQString(row.Size);
+        case 1: return ToQString(row.Stations);
+        case 2: return ToQString(row.Angles);
+        default: return {};
+    }
+}
+
+void ToolListTable::SetRows(std::vector<ToolListRow> rows) {
+    beginResetModel();
+    list_.SetRows(std::move(rows));
+    endResetModel();
+}
+
+// ---- Panel -------------------------------------------------------------------------------
+
+ToolListPanel::ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent)
+    : QWidget(parent), state_(state), ui_(ui) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    ToolFrame = new QGroupBox(this);
+    outer->addWidget(ToolFrame);
+    outer->addStretch(1);
+
+    auto* frameLayout = new QVBoxLayout(ToolFrame);
+    ListPanel = new QWidget(ToolFrame);
+    frameLayout->addWidget(ListPanel);
+    auto* panelLayout = new QVBoxLayout(ListPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(2);
+
+    // The heading lines up with the columns only in a fixed-pitch font.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    ListLabel = new QLabel(ListPanel);
+    ListLabel->setFont(fixed);
+    panelLayout->addWidget(ListLabel);
+
+    snglTable_ = new ToolListTable(sngl_, this);
+    multTable_ = new ToolListTable(mult_, this);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(0);
+    ToolListSngl = MakeView(snglTable_, false);
+    ToolListMult = MakeView(multTable_, true);
+    ListBar = new QScrollBar(Qt::Vertical, ListPanel);
+    ListBar->setRange(0, 0);
+    columns->addWidget(ToolListSngl, 1);
+    columns->addWidget(ToolListMult, 1);
+    columns->addWidget(ListBar);
+    panelLayout->addLayout(columns);
+
+    auto* buttons = new QHBoxLayout;
+    ToolOk = new QPushButton("Ok", ToolFrame);
+    ToolCncl = new QPushButton("Cancel", ToolFrame);
+    PrintToolsBttn = new QPushButton("Print", ToolFrame);
+    ToolOk->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(ToolOk);
+    buttons->addWidget(ToolCncl);
+    buttons->addWidget(PrintToolsBttn);
+    frameLayout->addLayout(buttons);
+
+    connect(ListBar, &QScrollBar::valueChanged, this, &ToolListPanel::ListBar_Change);
+    connect(ToolOk, &QPushButton::clicked, this, &ToolListPanel::ToolOk_Click);
+    connect(ToolCncl, &QPushButton::clicked, this, &ToolListPanel::ToolCncl_Click);
+    connect(PrintToolsBttn, &QPushButton::clicked, this, &ToolListPanel::PrintToolsBttn_Click);
+    HideLists();
+}
+
+QTableView* ToolListPanel::MakeView(ToolListTable* table, bool multiple) {
+    auto* view = new QTableView(ListPanel);
+    view->setModel(table);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The shared ListBar is the one scroll bar the user sees.
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setShowGrid(false);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    // Columns start where the heading puts "Station(s)" and "Angle(s)".
+    const int blank = view->fontMetrics().horizontalAdvance(' ');
+    view->setColumnWidth(0, 37 * blank);
+    view->setColumnWidth(1, 51 * blank);
+    const int rowHeight = view->fontMetrics().height() + 4;
+    view->verticalHeader()->setMinimumSectionSize(rowHeight);
+    view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    view->setFixedHeight(rowHeight * kVisibleToolRows + 2 * view->frameWidth());
+    view->setMinimumWidth(121 * blank);
+    ToolListModel& list = table->List();
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this, view](int top) { ViewScrolled(view, top); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [&list](const QModelIndex& current) {
+                if (current.isValid()) list.SetCurrentRow(current.row());
+            });
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, view, &list] { SelectionChanged(view, list); });
+    connect(view, &QTableView::doubleClicked, this, [this] { ToolOk_Click(); });
+    return view;
+}
+
+void ToolListPanel::SelectionChanged(QTableView* view, ToolListModel& list) {
+    QItemSelectionModel* selection = view->selectionModel();
+    for (int r = 0; r < list.RowCount(); ++r) list.SetSelected(r, selection->isRowSelected(r, QModelIndex()));
+}
+
+void ToolListPanel::ViewScrolled(QTableView* view, int top) {
+    if (view != OpenView()) return;
+    // The view scrolled to keep its current row in sight: the shared bar follows.
+    ListBar->setValue(top);
+}
+
+ToolListModel* ToolListPanel::OpenModel() {
+    switch (state_.ToolListMode) {
+        case kAddList:
+        case kEditList: return &sngl_;
+        case kDeleteList: return &mult_;
+        default: return nullptr;
+    }
+}
+
+QTableView* ToolListPanel::OpenView() {
+    switch (state_.ToolListMode) {
+        case kAddList:
+        case kEditList: return ToolListSngl;
+        case kDeleteList: return ToolListMult;
+        default: return nullptr;
+    }
+}
+
+std::vector<int> ToolListPanel::ToolListRecords() {
+    if (ToolListModel* list = OpenModel()) return list->ToolListRecords();
+    return {0};
+}
+
+void ToolListPanel::OpenList(int mode, const std::string& caption, std::vector<ToolListRow> rows) {
+    const bool edit = mode == kEditList;
+    QTableView* view = edit ? ToolListSngl : ToolListMult;
+    ToolListTable* table = edit ? snglTable_ : multTable_;
+    (edit ? ToolListMult : ToolListSngl)->hide();
+    (edit ? multTable_ : snglTable_)->SetRows({});
+    table->SetRows(std::move(rows));
+    ToolFrame->setTitle(ToQString(caption));
+    state_.ToolListMode = static_cast<std::int16_t>(mode);
+    ListBar->setRange(0, table->List().ScrollMaximum());
+    ListBar->setValue(0);
+    view->show();
+    ToolFrame->show();
+    const QModelIndex first = table->index(0, 0);
+    // The delete list's first row is current, not selected: the user picks what goes.
+    view->selectionModel()->setCurrentIndex(
+        first, edit ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    table->List().SetCurrentRow(0);
+    if (!edit) table->List().SetSelected(0, false);
+    view->setFocus();
+}
+
+void ToolListPanel::HideLists() {
+    ToolFrame->hide();
+    ToolListSngl->hide();
+    ToolListMult->hide();
+}
+
+void ToolListPanel::ClearLists() {
+    snglTable_->SetRows({});
+    multTable_->SetRows({});
+    ListBar->setRange(0, 0);
+}
+
+void ToolListPanel::ListBar_Change(int value) {
+    ToolListModel* list = OpenModel();
+    QTableView* view = OpenView();
+    if (!list || !view) return;
+    list->SetTopRow(value);
+    view->verticalScrollBar()->setValue(list->TopRow());
+}
+
+void ToolListPanel::Close() {
+    HideLists();
+    state_.EditRecord = 0;
+    state_.ToolListMode = kNoList;
+    if (EnableMenus) EnableMenus();
+}
+
+void ToolListPanel::ToolOk_Click() {
+    // Committing an edit or a deletion comes later: the panel closes as Cancel closes it.
+    Tell(ui_, "\"Ok\" Is Not Available Yet !");
+    Close();
+}
+
+void ToolListPanel::ToolCncl_Click() { Close(); }
+
+void ToolListPanel::PrintToolsBttn_Click() { Tell(ui_, "\"Print\" Is Not Available Yet !"); }
+
+}  // namespace tarnivex

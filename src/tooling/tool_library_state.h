@@ -1,0 +1,34 @@
+// The tool library program's own state, beside the `Suite` context: owned by its main, passed
+// to the main window and to the dialogs and editors it opens. Nothing here is global.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tarnivex {
+
+// Tool shape numbers: 1 to 13 the shapes "A" to "M", 14 Special, 21 Router (file "A").
+inline constexpr int kSpecialShape = 14;
+inline constexpr int kRouterShape = 21;
+
+// Which list the tool list panel holds.
+enum ToolListModeValue : std::int16_t { kNoList = 0, kAddList = 1, kEditList = 2, kDeleteList = 3 };
+
+struct ToolLibraryState {
+    bool RouterMachine = false;     // from the start-up: the machine routes, its tools are routers
+    std::int16_t ToolShapeNumber = 1;
+    char ToolShapeLetter = 'A';
+    std::int16_t ToolListMode = kNoList;
+    std::int16_t EditRecord = 0;    // record of the tool in hand; 0 none or a new tool
+    bool AddingTools = false;       // the add loop goes on after the editor closes
+    std::int16_t DefaultToolSlot = 0;  // 1 X shearing, 2 Y shearing, 3 clearing, 4 nibbling
+    std::int16_t LibraryMode = 0;   // 1 select, 2 create, 3 delete; 0 while no library dialog is open
+    std::string SpecialToolName;
+    // The station-type entries the shape editors preselect, by list position.
+    std::array<bool, 13> StnLidx{};
+    // True while a form fills its lists: its Click handlers then do nothing.
+    bool FillingLists = false;
+};
+
+}  // namespace tarnivex
