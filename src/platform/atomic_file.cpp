@@ -68,10 +68,11 @@ bool AtomicFile::Fail(const std::string& path, const std::string& what, int caus
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, Durability durability) {
     Discard();
     status_ = Status::Success();
     failed_ = false;
+    durability_ = durability;
     target_ = ReplacedFile(path);
     std::string stem = BaseName(target_);
     if (stem.size() > kLongestStem) stem.resize(kLongestStem);
@@ -123,7 +124,8 @@ bool AtomicFile::Commit() {
     errno = 0;
     if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_)))
         Fail(target_, "cannot be written", errno);
-    if (!failed_ && ::fsync(fd) != 0) Fail(target_, "cannot be written to disk", errno);
+    if (!failed_ && durability_ == Durability::Synced && ::fsync(fd) != 0)
+        Fail(target_, "cannot be written to disk", errno);
     if (!failed_) {
         struct stat old {};
         const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
@@ -139,6 +141,7 @@ bool AtomicFile::Commit() {
         return false;
     }
     temporary_.clear();
+    if (durability_ == Durability::WorkFile) return true;
     // The rename itself reaches the disk with the folder; a failure here loses nothing written.
     const std::string folder = ParentPath(target_);
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,6 +10,12 @@
 
 namespace tarnivex {
 
+// Synced: the new content reaches the disk before it replaces the target (files the user keeps).
+// WorkFile: replaced just as whole, but left to the system's write-back: the hand-over files of
+// one job are made again by the next run, and syncing every pass over them would cost more
+// than the pass itself.
+enum class Durability { Synced, WorkFile };
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -22,7 +28,7 @@ public:
     // case; a symbolic link is followed, so the file it points to is replaced and the link stays.
     // The temporary gets a name of its own, never shared with another run. False, with Error()
     // set, when it cannot be made (for instance a missing folder).
-    bool Open(const std::string& path);
+    bool Open(const std::string& path, Durability durability = Durability::Synced);
 
     // Appends bytes. False, with Error() set, when they cannot be written; Commit() then fails.
     bool Write(std::string_view bytes);
@@ -33,7 +39,7 @@ public:
     // belongs to this object: flush what you wrote but never close it. Null when not open.
     std::FILE* Stream() const { return file_; }
 
-    // Flushes and syncs the temporary, gives it the target's permission bits (a new file those
+    // Flushes (and, when Synced, syncs) the temporary, gives it the target's permission bits (a new file those
     // the umask allows), and renames it over the target. False, with Error() set, when any step
     // fails or an earlier write failed: the temporary is then removed and the target untouched.
     bool Commit();
@@ -55,6 +61,7 @@ private:
     std::string target_;
     std::string temporary_;
     bool failed_ = false;
+    Durability durability_ = Durability::Synced;
     Status status_;
 };
 

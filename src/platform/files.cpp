@@ -189,9 +189,9 @@ Status ReplaceFile(const std::string& path, const std::string& bytes) {
     return file.Failure();
 }
 
-Status CopyFileBytes(const std::string& from, const std::string& to) {
+Status CopyFileBytes(const std::string& from, const std::string& to, Durability durability) {
     AtomicFile file;
-    if (file.Open(to) && file.CopyFrom(from) && file.Commit()) return Status::Success();
+    if (file.Open(to, durability) && file.CopyFrom(from) && file.Commit()) return Status::Success();
     return file.Failure();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -43,9 +44,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 // permission bits; a symbolic link keeps pointing to the rewritten file.
 Status ReplaceFile(const std::string& path, const std::string& bytes);
 
-// Copies a file through an AtomicFile, as above. Fails when the source cannot be read or the
-// target written.
-Status CopyFileBytes(const std::string& from, const std::string& to);
+// Copies a file through an AtomicFile, as above (a work file of a job is not synced). Fails
+// when the source cannot be read or the target written.
+Status CopyFileBytes(const std::string& from, const std::string& to,
+                     Durability durability = Durability::Synced);
 
 // Removes a file (resolved case-insensitively); true when it no longer exists.
 bool RemoveFile(const std::string& path);

@@ -24,22 +24,26 @@ mode_t ModeOf(const std::string& path) {
 std::size_t EntriesIn(const std::string& dir) { return ListDirectory(dir).size(); }
 
 TEST(AtomicFile, TargetKeepsOldContentUntilCommitThenNewWithItsMode) {
-    TempDir dir;
-    const std::string path = dir.Write("Tools.lkp", "old content");
-    ::chmod(path.c_str(), 0640);
-    AtomicFile file;
-    ASSERT_TRUE(file.Open(dir / "TOOLS.LKP")) << file.Error();
-    EXPECT_EQ(file.Target(), path);
-    ASSERT_TRUE(file.Write("new "));
-    ASSERT_TRUE(file.Write(std::string("c\0ntent", 7)));
-    EXPECT_EQ(dir.Read("Tools.lkp"), "old content");
-    EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "the temporary lies beside the target";
-    EXPECT_EQ(ParentPath(file.TemporaryPath()), ParentPath(path));
+    // A work file skips only the sync: it is replaced just as whole.
+    for (const Durability durability : {Durability::Synced, Durability::WorkFile}) {
+        SCOPED_TRACE(durability == Durability::Synced ? "synced" : "work file");
+        TempDir dir;
+        const std::string path = dir.Write("Tools.lkp", "old content");
+        ::chmod(path.c_str(), 0640);
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(dir / "TOOLS.LKP", durability)) << file.Error();
+        EXPECT_EQ(file.Target(), path);
+        ASSERT_TRUE(file.Write("new "));
+        ASSERT_TRUE(file.Write(std::string("c\0ntent", 7)));
+        EXPECT_EQ(dir.Read("Tools.lkp"), "old content");
+        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "the temporary lies beside the target";
+        EXPECT_EQ(ParentPath(file.TemporaryPath()), ParentPath(path));
 
-    ASSERT_TRUE(file.Commit()) << file.Error();
-    EXPECT_EQ(dir.Read("Tools.lkp"), std::string("new c\0ntent", 11));
-    EXPECT_EQ(ModeOf(path), 0640u);
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file survives";
+        ASSERT_TRUE(file.Commit()) << file.Error();
+        EXPECT_EQ(dir.Read("Tools.lkp"), std::string("new c\0ntent", 11));
+        EXPECT_EQ(ModeOf(path), 0640u);
+        EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file survives";
+    }
 }
 
 TEST(AtomicFile, NewFileGetsTheModeTheUmaskAllows) {
@@ -54,8 +58,10 @@ TEST(AtomicFile, NewFileGetsTheModeTheUmaskAllows) {
 
 TEST(AtomicFile, FailedWriteLeavesOriginalByteForByteAndNoTemporary) {
     // Small writes stay in the stream's buffer and fail at Commit; large ones fail at once.
+    for (const Durability durability : {Durability::Synced, Durability::WorkFile})
     for (const std::size_t size : {std::size_t{10}, std::size_t{300000}}) {
         SCOPED_TRACE(size);
+        SCOPED_TRACE(durability == Durability::Synced ? "synced" : "work file");
         TempDir dir;
         const std::string original("prec\0ious\r\n", 11);
         dir.Write("sub/Part.drw", original);
@@ -64,7 +70,7 @@ TEST(AtomicFile, FailedWriteLeavesOriginalByteForByteAndNoTemporary) {
         {
             const test::FileSizeLimit limit(4);
             AtomicFile file;
-            ASSERT_TRUE(file.Open(dir / "sub/Part.drw")) << file.Error();
+            ASSERT_TRUE(file.Open(dir / "sub/Part.drw", durability)) << file.Error();
             file.Write(std::string(size, 'x'));
             committed = file.Commit();
             error = file.Error();

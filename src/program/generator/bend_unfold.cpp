@@ -151,7 +151,7 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     if (FileExists(stale) && !RemoveFile(stale)) return {Status::Failure(stale, "Cannot Delete File")};
 
     AtomicFile replacement;
-    if (!replacement.Open(targetPath)) return {replacement.Failure()};
+    if (!replacement.Open(targetPath, Durability::WorkFile)) return {replacement.Failure()};
     // Written in large blocks; set before the first write, as the stream requires.
     std::setvbuf(replacement.Stream(), nullptr, _IOFBF, 1 << 16);
     DrawingFile output;

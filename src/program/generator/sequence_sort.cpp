@@ -173,7 +173,7 @@ Status SortDrawingBySequence(const std::string& drawingPath, const std::vector<S
 
     std::vector<char> outBuffer(1 << 16);  // outlives the stream that uses it
     AtomicFile target;
-    if (!target.Open(path)) return target.Failure();
+    if (!target.Open(path, Durability::WorkFile)) return target.Failure();
     std::FILE* out = target.Stream();
     std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
     auto put = [&](std::int32_t r) -> bool {

@@ -281,7 +281,9 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparatio
     if (drawing.empty()) return Status::Failure(partPath + ".drw", "not found");
 
     if (Status cleared = ClearPreparedPart(work); !cleared) return cleared;
-    if (Status copied = CopyFileBytes(drawing, work.PartDrawing()); !copied) return copied;
+    // The prepared part lives for one call: a work file, replaced whole but never synced.
+    if (Status copied = CopyFileBytes(drawing, work.PartDrawing(), Durability::WorkFile); !copied)
+        return copied;
 
     // Side files: the part's own name, a "." and an extension, found by listing its folder once.
     const std::string folder = ParentPath(drawing);
@@ -294,7 +296,9 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparatio
         if (extension.empty() || entry.name.size() != stem.size() + 1 + extension.size() ||
             StaysBehind(extension, settings.Variant))
             continue;
-        if (Status copied = CopyFileBytes(JoinPath(folder, entry.name), work.Part(extension)); !copied)
+        if (Status copied =
+                CopyFileBytes(JoinPath(folder, entry.name), work.Part(extension), Durability::WorkFile);
+            !copied)
             return copied;
     }
 

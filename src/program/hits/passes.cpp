@@ -67,7 +67,7 @@ public:
     DrawingReplacement& operator=(const DrawingReplacement&) = delete;
 
     Status Begin() {
-        if (replacement_.Open(target_) && file_.Open(replacement_)) return Status::Success();
+        if (replacement_.Open(target_, Durability::WorkFile) && file_.Open(replacement_)) return Status::Success();
         return replacement_.IsOpen() ? file_.Failure() : replacement_.Failure();
     }
     DrawingFile& File() { return file_; }
@@ -270,7 +270,7 @@ Status CopyDrawingFile(const std::string& from, const std::string& to) {
     const std::string source = ResolveExisting(from);
     if (source.empty()) return Status::Failure(from, "not found");
     AtomicFile copy;
-    if (!copy.Open(to) || !copy.CopyFrom(source) || !copy.Commit()) return copy.Failure();
+    if (!copy.Open(to, Durability::WorkFile) || !copy.CopyFrom(source) || !copy.Commit()) return copy.Failure();
     return Status::Success();
 }
 

@@ -79,7 +79,7 @@ Status RewriteTurned(const std::string& path, const std::function<void(DrawingEn
 
     AtomicFile replacement;
     DrawingFile out;
-    if (!replacement.Open(path)) return replacement.Failure();
+    if (!replacement.Open(path, Durability::WorkFile)) return replacement.Failure();
     if (!out.Open(replacement)) return out.Failure();
     for (std::size_t k = 0; k < records.size(); ++k) {
         if (!out.Write(static_cast<std::int32_t>(k + 1), records[k])) return out.Failure();
