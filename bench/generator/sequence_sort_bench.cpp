@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../hits/plain_copy.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
@@ -26,22 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// The yardstick: the file's bytes read and written in large blocks.
-bool PlainCopy(const std::string& from, const std::string& to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<char> block(1 << 16);
-    while (ok) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0) break;
-        ok = std::fwrite(block.data(), 1, got, out) == got;
-    }
-    if (in) std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
-}
 
 StationRecord ToolNumber(int n) {
     StationRecord t;

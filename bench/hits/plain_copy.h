@@ -1,4 +1,4 @@
-// The yardstick of the hits benchmarks: a file's bytes read and written in large blocks.
+// The yardstick of the pass benchmarks: a file's bytes read and written in large blocks.
 #pragma once
 
 #include <cstdio>
