@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -397,6 +398,54 @@ TEST_F(CreationRunTest, ClampCorrectionOfAnUnreadableDrawingIsTheFailure) {
     ASSERT_FALSE(status);
     EXPECT_NE(status.Text().find("Broken.drw"), std::string::npos) << status.Text();
     EXPECT_TRUE(CorrectDrawingClamps(Program("Absent.drw")));
+}
+
+// The real passes and real children: the stand-in under the three programs' names.
+class CreationRunChildrenTest : public CreationRunTest {
+protected:
+    void SetUp() override {
+        CreationRunTest::SetUp();
+        seams = DefaultCreationSeams();
+        for (const char* name : {"Rodexil.exe", "Kalvonis", "Brevlon.exe"}) {
+            (void)RemoveFile(Program(name));
+            std::filesystem::create_symlink(STANDIN_CHILD_PATH, Program(name));
+        }
+        ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
+    }
+};
+
+TEST_F(CreationRunChildrenTest, EachChildIsWaitedForAndFindsItsHandOverFiles) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    dir.Write("program/Standin.flg", "-1,-999,-999\r\n");
+    const Status status = Run();
+    ASSERT_TRUE(status) << status.Text();
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(Bytes(Program("Standin.log")),
+              "Rodexil.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "Rodexil.exe end\n"
+              "Kalvonis start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "  file Settings.cfg\n  file Finished.flg\n"
+              "  request 10\n  request Steel\n  request ******\n"
+              "Kalvonis end\n"
+              "Brevlon.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "  file Finished.flg\n"
+              "Brevlon.exe end\n");
+    EXPECT_EQ(LastFile(), kLastPart);
+}
+
+TEST_F(CreationRunChildrenTest, FirstValueZeroFromTheChildStopsBeforeTheMaterialProgram) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    dir.Write("program/Standin.flg", "0,2600,-999\r\n");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Bytes(Program("Standin.log")),
+              "Rodexil.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "Rodexil.exe end\n");
 }
 
 }  // namespace
