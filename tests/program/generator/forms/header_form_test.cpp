@@ -77,6 +77,19 @@ TEST_F(HeaderFormTest, BackAndCancelWriteNothing) {
     }
 }
 
+TEST_F(HeaderFormTest, ClosedThroughItsFrameSetsNoFlagAndWritesNothing) {
+    HeaderForm form(suite, generator, ui);
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    form.Text[1]->setText("typed");
+    form.close();
+    EXPECT_TRUE(form.Unloaded());
+    EXPECT_TRUE(form.Failure());
+    EXPECT_FALSE(generator.Back || generator.Cancel);
+    EXPECT_FALSE(FileExists(Program("Program.usr")));
+    EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+}
+
 TEST_F(HeaderFormTest, MissingDefinitionIsTheLoadsFailure) {
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.usr")));
     HeaderForm form(suite, generator, ui);
