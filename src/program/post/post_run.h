@@ -82,6 +82,9 @@ struct PostRun {
     // and the loop opens it and reads it from record 1 until a record of code 0 or its end.
     bool ShapeStreamOpen = false, ToolingStreamOpen = false;
     std::int32_t ShapeStreamRecord = 0, ToolingStreamRecord = 0;
+    // The shape drawing is read from memory; the last one is left in "Shape.drw" at the end.
+    std::vector<DrawingEntity> ShapeRecords;
+    bool ShapeDrawingWritten = false;
     // End of the last move or profiled path.
     double LastPathX = 0, LastPathY = 0;
     ProfileMemory Profile;
