@@ -63,15 +63,19 @@ void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, const char* word, doub
             CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
         }
         LeadInDirection(c);
-        if (c.post.OutputIfEnabled("CANNED_CUTSUB_CALL")) OutputEndAction(c, e);
-        if (c.post.OutputIfEnabled(word)) OutputEndAction(c, e);
+        // The end action once, after the settings call or the path, whichever is written last:
+        // a stop or part chute after both would be carried out twice.
+        const bool called = c.post.OutputIfEnabled("CANNED_CUTSUB_CALL");
+        if (c.post.OutputIfEnabled(word) || called) OutputEndAction(c, e);
         if (r.M[170] > 0 && r.M[22] == 0) c.post.OutputIfEnabled("CANNED_RAMP_CALL");
-        return;  // the cutting-stage subroutines keep the last path end
+    } else {
+        c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
+        LeadInDirection(c);
+        c.post.OutputMandatory(word);
+        OutputEndAction(c, e);
     }
-    c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
-    LeadInDirection(c);
-    c.post.OutputMandatory(word);
-    OutputEndAction(c, e);
+    // In both modes: a path that kept the last end of the one before would see a gap before
+    // every path after the first, and no tangent continuation would ever be found.
     c.run.LastPathX = endX;
     c.run.LastPathY = endY;
 }

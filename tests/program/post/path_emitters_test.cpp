@@ -89,8 +89,7 @@ TEST(CannedProfiledLine, TangentOrCornerByTheTurnLimit) {
         // As the output words leave them: the end of the first line was written.
         r.MMemory[15] = r.M[15];
         r.MMemory[16] = r.M[16];
-        t.run.LastPathX = 100;
-        t.run.LastPathY = 0;
+        EXPECT_EQ(t.run.LastPathX, 100);  // in both modes
         t.Lines();
         const double a = 10 * 3.14159265 / 180;
         DrawingEntity second = CutLine(100, 0, static_cast<float>(100 + 50 * std::cos(a)), static_cast<float>(50 * std::sin(a)));
@@ -117,7 +116,7 @@ TEST(CannedProfiledLine, AGapMakesACornerAndAMove) {
     EXPECT_NEAR(r.P[173], 0.1, 1e-4);
     EXPECT_EQ(r.M[22], 0);
     EXPECT_EQ(t.Lines(), (Lines{"CANNED_PROFILED_MOVE: CANNED_PROFILED_MOVE", "CANNED_PROFILED_LINE: CANNED_PROFILED_LINE"}));
-    EXPECT_EQ(t.run.LastPathX, 100);  // the stage subroutines keep the last path end
+    EXPECT_EQ(t.run.LastPathX, 200);
 }
 
 TEST(CannedProfiledLine, WithoutThePathWordTheRunStopsOutsideTheStageMode) {
@@ -294,6 +293,31 @@ TEST(CannedNibbledLine, EveryPathIsCutOnARouter) {
     CannedNibbledArc(t.c, arc);
     EXPECT_EQ(line.Tool.ShapeCode, "P");
     EXPECT_EQ(t.Lines(), (Lines{"CANNED_PROFILED_LINE: CANNED_PROFILED_LINE", "CANNED_PROFILED_ARC: CANNED_PROFILED_ARC"}));
+}
+
+// In the stage-subroutine mode the end action follows the settings call or the path, whichever
+// is written last, and only once.
+TEST(CannedProfiledLine, TheEndActionOnceInTheStageMode) {
+    const struct {
+        std::initializer_list<const char*> words;
+        Lines blocks;
+    } cases[] = {
+        {{"CANNED_CUTSUB_CALL", "CANNED_PROFILED_LINE", "CANNED_STOP"},
+         {"CANNED_CUTSUB_CALL: CANNED_CUTSUB_CALL", "CANNED_PROFILED_LINE: CANNED_PROFILED_LINE", "CANNED_STOP: CANNED_STOP"}},
+        {{"CANNED_CUTSUB_CALL", "CANNED_STOP"}, {"CANNED_CUTSUB_CALL: CANNED_CUTSUB_CALL", "CANNED_STOP: CANNED_STOP"}},
+        {{"CANNED_PROFILED_LINE", "CANNED_STOP"},
+         {"CANNED_PROFILED_LINE: CANNED_PROFILED_LINE", "CANNED_STOP: CANNED_STOP"}},
+        {{"CANNED_STOP"}, {}},
+    };
+    for (const auto& c : cases) {
+        Emitting t(Words(c.words));
+        t.run.Banks.P[9] = 10;
+        t.run.Banks.P[8] = 3;
+        DrawingEntity line = CutLine(0, 0, 10, 0);
+        line.EndAction = {kActionStop, 0};
+        CannedProfiledLine(t.c, line);
+        EXPECT_EQ(t.Lines(), c.blocks);
+    }
 }
 
 }  // namespace
