@@ -5,6 +5,7 @@
 #include "common/suite_config.h"
 #include "platform/qt/program_main.h"
 #include "platform/qt/qt_ui.h"
+#include "program/generator/creation_run.h"
 #include "program/generator/forms/name_form.h"
 #include "program/generator/generator.h"
 
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
                           suite.Variant = ProgramVariant::Tarniprg;
                           Generator generator;
                           QtGeneratorDialogs dialogs;
-                          return GeneratorMain(suite, generator, *ui, dialogs, EmptyCreationRun);
+                          const CreationRun run = [&dialogs](Suite& s, Generator& g, Ui& u) {
+                              return RunProgramCreation(s, g, u, dialogs);
+                          };
+                          return GeneratorMain(suite, generator, *ui, dialogs, run);
                       },
                       ReportProgramFailure);
 }

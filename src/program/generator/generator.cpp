@@ -191,6 +191,10 @@ Status GeneratorDialogs::ShowTurretDialog(Suite&, Generator&, Ui&) {
     return Status::Failure("Turret Setup", "This Dialog Set Has No Turret Dialog");
 }
 
+Status GeneratorDialogs::ShowHeaderDialog(Suite&, Generator&, Ui&) {
+    return Status::Failure("Program Header", "This Dialog Set Has No Header Dialog");
+}
+
 Status EmptyCreationRun(Suite&, Generator&, Ui&) { return Status::Success(); }
 
 }  // namespace tarnivex

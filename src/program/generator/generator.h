@@ -46,6 +46,11 @@ public:
     // cancels. A job file that cannot be read or written comes back as the failure. Dialog sets
     // that never show it (the job dialog's tests) fail when asked to.
     virtual Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui);
+    // The header dialog "Program Header": returns when it has unloaded, having set the Back flag,
+    // the Cancel flag, or neither (Ok: "Program.usr" and the job's ".usr" written; or closed
+    // through its window frame, nothing written). A definition or value file that cannot be
+    // read or written comes back as the failure. Dialog sets that never show it fail.
+    virtual Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui);
 };
 
 // The program-creation run; sets the Back or Cancel flag as its stages end. A failure ends the

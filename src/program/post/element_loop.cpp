@@ -9,8 +9,10 @@
 #include "program/hits/split.h"
 #include "program/job/work_files.h"
 #include "program/post/cutting_stage.h"
+#include "program/post/path_emitters.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
+#include "program/post/shape_drawing.h"
 #include "program/post/tool_sequence.h"
 
 namespace tarnivex {
@@ -60,18 +62,18 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case kCodeLinearPattern:
         case kCodeProfile521:
         case kCodeProfile522:
-            if (tool) NotAvailable("CannedNibbledLine", e, c);
+            if (tool) CannedNibbledLine(c, e);
             break;
         case kCodeArcProfile:
             if (IsCruciformArc(e)) {
                 CruciformToPunch(e, BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement});
                 if (e.Tool.Defined != 0) CannedPunch(c, e);
             } else if (tool) {
-                NotAvailable("CannedNibbledArc", e, c);
+                CannedNibbledArc(c, e);
             }
             break;
         case kCodeArcPattern:
-            if (tool) NotAvailable("CannedNibbledArc", e, c);
+            if (tool) CannedNibbledArc(c, e);
             break;
         case kCodeCircle:
         case kCodeSingleD:
@@ -124,6 +126,20 @@ bool ReadStream(bool& open, std::int32_t& record, DrawingFile& file, const std::
     return false;
 }
 
+// The next record of the shape drawing, read from memory; false (and the drawing closed) at its
+// record of code 0 or past its last record.
+bool ReadShapeStream(PostRun& run, DrawingEntity& e) {
+    if (!run.ShapeStreamOpen) return false;
+    ++run.ShapeStreamRecord;
+    const auto k = static_cast<std::size_t>(run.ShapeStreamRecord);
+    if (k <= run.ShapeRecords.size() && run.ShapeRecords[k - 1].EntityCode != 0) {
+        e = run.ShapeRecords[k - 1];
+        return true;
+    }
+    run.ShapeStreamOpen = false;
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -168,12 +184,12 @@ void PostElement(PostContext& c, DrawingEntity& e) {
 void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
     PostRun& run = c.run;
     const WorkFiles work(c.suite.ProgramDirectory);
-    const std::string shapePath = work.In(kPostShapeDrawingName), toolingPath = work.In(kPostToolingDrawingName);
-    DrawingFile shape, tooling;
+    const std::string toolingPath = work.In(kPostToolingDrawingName);
+    DrawingFile tooling;
     std::int32_t index = 1;  // the main drawing's record read last
     DrawingEntity e;
     while (index < run.DrawingRecordCount || run.ShapeStreamOpen || run.ToolingStreamOpen) {
-        if (ReadStream(run.ShapeStreamOpen, run.ShapeStreamRecord, shape, shapePath, e)) {
+        if (ReadShapeStream(run, e)) {
             c.record = run.ShapeStreamRecord;
             c.stream = kPostShapeDrawingName;
         } else if (ReadStream(run.ToolingStreamOpen, run.ToolingStreamRecord, tooling, toolingPath, e)) {
@@ -195,6 +211,7 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
         }
         ui.ProcessEvents();
     }
+    SaveShapeDrawing(c);
 }
 
 }  // namespace tarnivex

@@ -78,10 +78,15 @@ struct PostRun {
     std::string TurretName;
     ProgramSequence Sequence;       // "Program.seq", read once per run
     // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
-    // before the next element: the emitter writes the file, sets the flag and the record to 0,
-    // and the loop opens it and reads it from record 1 until a record of code 0 or its end.
+    // before the next element: the emitter writes them, sets the flag and the record to 0, and
+    // the loop reads from record 1 until a record of code 0 or the end (the shape drawing from
+    // ShapeRecords, the tooling drawing from its file).
     bool ShapeStreamOpen = false, ToolingStreamOpen = false;
     std::int32_t ShapeStreamRecord = 0, ToolingStreamRecord = 0;
+    // The shape drawing of the element being posted; the run's last one is left in "Shape.drw"
+    // when the loop ends (no file is written per element).
+    std::vector<DrawingEntity> ShapeRecords;
+    bool ShapeDrawingWritten = false;
     // End of the last move or profiled path.
     double LastPathX = 0, LastPathY = 0;
     ProfileMemory Profile;

@@ -74,6 +74,13 @@ struct Listing {
                 e.EndAction.Action = kind == "stop" ? kActionStop : kind == "dwell" ? kActionDwell
                                      : kind == "chute" ? kActionPartChute : static_cast<std::int16_t>(LeadingNumber(kind));
                 if (colon != std::string::npos) e.EndAction.Value = Number(value.substr(colon + 1));
+            } else if (key == "in" || key == "out") {
+                // kind:length:angle
+                EntityLead& lead = key == "in" ? e.LeadIn : e.LeadOut;
+                const auto first = value.find(':'), second = value.find(':', first + 1);
+                lead.Kind = static_cast<std::int16_t>(LeadingNumber(value.substr(0, first)));
+                lead.Length = Number(value.substr(first + 1, second - first - 1));
+                lead.Angle = second == std::string::npos ? 0.0f : Number(value.substr(second + 1));
             } else if (key[0] == 'x' && n >= 1 && n <= 6) {
                 e.Points(n).X = Number(value);
             } else if (key[0] == 'y' && n >= 1 && n <= 6) {
@@ -130,6 +137,12 @@ struct Listing {
             } else if (kind == "move") {
                 e = MakeLine(kCodeMove, at(1), at(2), at(3), at(4));
                 options = 5;
+            } else if (kind == "line") {
+                e = MakeLine(kCodeLineProfile, at(1), at(2), at(3), at(4));
+                options = 5;
+            } else if (kind == "arc") {
+                e = MakeArc(kCodeArcProfile, at(1), at(2), at(3), at(4), at(5));
+                options = 6;
             } else if (kind == "dwell") {
                 e = MakeAt(kCodeDwell, 0, 0);
                 e.Params(1) = at(1);

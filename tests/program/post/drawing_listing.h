@@ -9,9 +9,12 @@
 //   dwell 1.5     chute 10 20 3     stop 10 20 opt pos=1     reposition 500 0 400 0 0
 //   manipulation -1 0 90           the two flags and the angle
 //   entity 130 x4=50 y4=50 p11=-90 side=1 tool=T4 name=Arc Profile
+//   line 0 0 100 0 T1 in=1:5:270   a "Line Profile" from the first point to the second
+//   arc 50 50 20 0 90 T1 out=2:5   an "Arc Profile": centre, radius, start angle, sweep
 //
 // Fields of "entity" and options of every element: xN= yN= (Points), pN= (Params), cN=
 // (Counts), side=, tool=, angle= (the tool's angle), settings=, end=stop|dwell|chute:value,
+// in=, out= (kind:length:angle of the lead-in and lead-out),
 // name= (the rest of the line). "#" starts a comment line.
 #pragma once
 

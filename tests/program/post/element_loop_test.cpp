@@ -55,18 +55,19 @@ TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
     EXPECT_EQ(lines[1].rfind("CANNED_PUNCH: [BLOCK_NUMBER1] CANNED_PUNCH X60.000 Y50.000 ", 0), 0u) << lines[1];
     EXPECT_EQ(arc.EntityCode, kCodePunch);
 
+    // Anything else goes to the nibbled arc and keeps its code.
     DrawingEntity pattern = CruciformArc(kCodeArcPattern);
     pattern.EntityName = "Arc Pattern";
-    EXPECT_EQ(t.StopOf([&] { t.Post(pattern, 3); }),
-              "CannedNibbledArc (Arc Pattern, code 230, record 3) is not available in this post processor yet");
+    EXPECT_EQ(t.StopOf([&] { t.Post(pattern, 3); }), "<no stop>");
+    EXPECT_EQ(pattern.EntityCode, kCodeArcPattern);
     // The sweep must be a quarter turn, the side 1, the letter "M".
     for (auto change : {+[](DrawingEntity& e) { e.Params(11) = 90.5f; }, +[](DrawingEntity& e) { e.Side = 0; },
                         +[](DrawingEntity& e) { e.Tool.ShapeCode = "B"; }}) {
         DrawingEntity other = CruciformArc(kCodeArcProfile);
         other.EntityName = "Arc Profile";
         change(other);
-        EXPECT_EQ(t.StopOf([&] { t.Post(other, 4); }),
-                  "CannedNibbledArc (Arc Profile, code 130, record 4) is not available in this post processor yet");
+        EXPECT_EQ(t.StopOf([&] { t.Post(other, 4); }), "<no stop>");
+        EXPECT_EQ(other.EntityCode, kCodeArcProfile);
     }
 }
 
@@ -102,9 +103,6 @@ TEST(ElementDispatch, ElementsWhoseEmitterComesLaterStopTheRun) {
         const char* letter;
         const char* emitter;
     } cases[] = {
-        {kCodeLineProfile, "B", "CannedNibbledLine"},   {kCodeLinearPattern, "B", "CannedNibbledLine"},
-        {kCodeProfile521, "P", "CannedNibbledLine"},    {kCodeProfile522, "P", "CannedNibbledLine"},
-        {kCodeArcProfile, "A", "CannedNibbledArc"},     {kCodeArcPattern, "A", "CannedNibbledArc"},
         {kCodeGridPattern, "A", "CannedGrid"},          {kCodeCircle, "P", "ShapeDiameterCut"},
         {kCodeCircle, "A", "ShapeDiameterPunched"},     {kCodeCircle, "U", "PostAssociativeTooling"},
         {kCodeSingleD, "P", "ShapeSingleDCut"},         {kCodeDoubleD, "G", "ShapeDoubleDPunched"},
@@ -242,8 +240,9 @@ TEST(ElementDispatch, ToolChangedComparesTheToolNotItsPlaceOrAngle) {
 namespace tarnivex {
 namespace {
 
-// Work drawings that an emitter has filled are read before the next element of the drawing;
-// a read past the last record of any of them is an empty record that posts nothing.
+// Work drawings that an emitter has filled are read before the next element of the drawing (the
+// shape drawing from memory, the tooling drawing from its file); a read past the last record of
+// any of them is an empty record that posts nothing.
 TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
     test::TempDir dir;
     Emitting t({"CANNED_PUNCH=TRUE", "PUNCH[X]", "******", "CANNED_DWELL=TRUE", "DWELL", "******", "END"});
@@ -260,7 +259,7 @@ TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
     DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
     dwell.Params(1) = 1;
     DrawingEntity end;  // code 0
-    save("Shape.drw", {Bound(test::MakePunch(1, 0, round)), Bound(test::MakePunch(2, 0, round))});
+    t.run.ShapeRecords = {Bound(test::MakePunch(1, 0, round)), Bound(test::MakePunch(2, 0, round))};
     save("AssTool.drw", {dwell, end, Bound(test::MakePunch(99, 0, round))});
     DrawingHeader header;
     header.RecordCount = 3;
@@ -288,6 +287,7 @@ TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
     last.run.ToolCount = 1;
     last.run.DrawingRecordCount = 1;
     last.run.ShapeStreamOpen = true;
+    last.run.ShapeRecords = t.run.ShapeRecords;
     test::ScriptedUi quiet;
     PostElements(last.c, quiet, drawing);
     EXPECT_EQ(last.Lines(), (Lines{"CANNED_PUNCH: PUNCH X1.000", "CANNED_PUNCH: PUNCH X2.000"}));

@@ -221,13 +221,13 @@ TEST(PostRunJob, ImperialMachineGivesInchTexts) {
 TEST(PostRunJob, DrawingsNeedingMissingOutputStopClearly) {
     JobFolder job;
     DrawingEntity line;
-    line.EntityCode = kCodeLineProfile;
-    line.EntityName = "Line Profile      ";
+    line.EntityCode = kCodeGridPattern;
+    line.EntityName = "Grid Pattern      ";
     line.Tool.Defined = -1;
     line.Tool.ShapeCode = "B";
     job.WriteDrawing(JobFolder::Header(), {line});
     EXPECT_EQ(AbortOf(job),
-              "CannedNibbledLine (Line Profile, code 120, record 2) is not available in this post processor yet\n\n"
+              "CannedGrid (Grid Pattern, code 225, record 2) is not available in this post processor yet\n\n"
               "Program Aborted");
 
     JobFolder multipart;

@@ -16,6 +16,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
+#include "program/generator/forms/header_form.h"
 #include "program/generator/forms/turret_form.h"
 #include "program/generator/job_dialog.h"
 
@@ -209,6 +210,10 @@ void QtGeneratorDialogs::ShowJobDialog(Suite& suite, Generator& generator, Ui& u
 
 Status QtGeneratorDialogs::ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) {
     return ShowTurretForm(suite, generator, ui);
+}
+
+Status QtGeneratorDialogs::ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) {
+    return ShowHeaderForm(suite, generator, ui);
 }
 
 }  // namespace tarnivex

@@ -79,6 +79,7 @@ class QtGeneratorDialogs : public GeneratorDialogs {
 public:
     void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override;
     Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override;
+    Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override;
 };
 
 }  // namespace tarnivex

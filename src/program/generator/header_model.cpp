@@ -1,0 +1,79 @@
+#include "program/generator/header_model.h"
+
+#include "common/machine_list.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+#include "program/job/job_files.h"
+#include "program/job/work_files.h"
+
+namespace tarnivex {
+
+std::string HeaderDefinitionPath(const Suite& suite) { return suite.DataPrefix + "usr"; }
+
+Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields) {
+    fields.clear();
+    const auto lines = ReadTextLines(path);
+    if (!lines) return Status::Failure(path, "Header Definition Not Found");
+    for (const std::string& line : *lines) {
+        if (fields.size() == kHeaderFieldLimit) break;
+        if (line.find("FORMAT") != std::string::npos || line.find("******") != std::string::npos) break;
+        HeaderField field;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            field.Key = TrimBlanks(line);
+        } else {
+            field.Key = TrimBlanks(line.substr(0, colon));
+            const auto comma = line.find(',', colon + 1);
+            const auto length = comma == std::string::npos ? std::string::npos : comma - colon - 1;
+            field.Prompt = TrimBlanks(line.substr(colon + 1, length));
+        }
+        field.Prompt += " :";
+        fields.push_back(field);
+    }
+    return Status::Success();
+}
+
+std::optional<std::string> StoredHeaderValue(const std::string& path, const std::string& key) {
+    if (!FileExists(path)) return std::nullopt;
+    const auto lines = ReadTextLines(path);
+    if (!lines) return std::nullopt;
+    // Free-format items line by line, so that an empty value ("KEY," at a line end, as Ok
+    // writes it) is an item of its own and the pairs after it stay paired.
+    std::vector<std::string> items;
+    for (const std::string& line : *lines) {
+        const std::string trimmed = TrimBlanks(line);
+        const auto fields = SplitListFields(line);
+        items.insert(items.end(), fields.begin(), fields.end());
+        if (trimmed.empty() || trimmed.back() == ',') items.emplace_back();
+    }
+    for (std::size_t i = 0; i < items.size(); i += 2) {
+        const std::string stored = TrimBlanks(items[i]);
+        // A key that is the file's last item has no value.
+        if (stored.empty() || stored.find("******") != std::string::npos || i + 1 >= items.size()) break;
+        if (stored == key) return TrimBlanks(items[i + 1]);
+    }
+    return std::nullopt;
+}
+
+Status LoadHeaderFormData(const Suite& suite, const Generator& generator, HeaderFormData& data) {
+    if (Status s = ReadHeaderDefinition(HeaderDefinitionPath(suite), data.Fields); !s) return s;
+    data.Values.clear();
+    const std::string stored = generator.JobStem + ".usr";
+    for (const HeaderField& field : data.Fields) {
+        data.Values.push_back(StoredHeaderValue(stored, field.Key).value_or(""));
+    }
+    return Status::Success();
+}
+
+Status WriteHeaderValues(const Suite& suite, const Generator& generator, const std::vector<HeaderField>& fields,
+                         const std::vector<std::string>& values) {
+    std::vector<HeaderValue> lines;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        lines.push_back({fields[i].Key, i < values.size() ? TrimBlanks(values[i]) : std::string()});
+    }
+    const WorkFiles work(suite.ProgramDirectory);
+    if (Status s = WriteProgramHeaderValues(work.ProgramHeaderValues(), lines); !s) return s;
+    return WriteProgramHeaderValues(generator.JobStem + ".usr", lines);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,307 @@
+#include "program/post/path_emitters.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/tool_records.h"
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+#include "program/post/cutting_stage.h"
+#include "program/post/post_numbers.h"
+#include "program/post/shape_drawing.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr double kPostPi = 3.14159265;
+
+double Distance(double x0, double y0, double x1, double y1) {
+    double length = 0, angle = 0;
+    CartesianToPolar(x1 - x0, y1 - y0, length, angle);
+    return length;
+}
+
+// Travel from the last output position to the feature's first point.
+float Travel(const RegisterBanks& r) {
+    return static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
+}
+
+// Turn of the tool since the last block.
+float ToolTurn(const RegisterBanks& r) {
+    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
+}
+
+BindContext Binding(const PostContext& c) {
+    return BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement};
+}
+
+bool HasLead(const DrawingEntity& e) { return e.LeadIn.Kind != 0 || e.LeadOut.Kind != 0; }
+
+// The tool angle of an arc and whether the tool turns with it (P50).
+float ArcToolAngle(const PostContext& c, const DrawingEntity& e, RegisterBanks& r) {
+    if (!c.run.ToolAngleSupport) {
+        r.P[50] = 0;
+        return kNoAngle;
+    }
+    r.P[50] = e.Counts(2) != 0 ? 1.0f : 0.0f;
+    return NormaliseAngle((e.EndsInside & e.Counts(2)) != 0 ? e.Params(15) : e.Tool.Angle);
+}
+
+// The blocks of a profiled path, in the mode that the control selector P(9) chooses.
+void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, const char* word, double endX, double endY) {
+    RegisterBanks& r = c.run.Banks;
+    if (r.P[9] == 10.0f) {
+        if (r.P[111] > 0.05f) c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
+        if (e.Counts(8) == 1 && r.M[197] == -1.0f) {
+            c.post.OutputIfEnabled("LEADIN_SETTINGS");
+        } else if (r.P[8] == -999.0f) {
+            CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
+        }
+        LeadInDirection(c);
+        // The end action once, after the settings call or the path, whichever is written last:
+        // a stop or part chute after both would be carried out twice.
+        const bool called = c.post.OutputIfEnabled("CANNED_CUTSUB_CALL");
+        if (c.post.OutputIfEnabled(word) || called) OutputEndAction(c, e);
+        if (r.M[170] > 0 && r.M[22] == 0) c.post.OutputIfEnabled("CANNED_RAMP_CALL");
+    } else {
+        c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
+        LeadInDirection(c);
+        c.post.OutputMandatory(word);
+        OutputEndAction(c, e);
+    }
+    // In both modes: a path that kept the last end of the one before would see a gap before
+    // every path after the first, and no tangent continuation would ever be found.
+    c.run.LastPathX = endX;
+    c.run.LastPathY = endY;
+}
+
+}  // namespace
+
+bool RouterMachine(const Suite& suite) { return suite.MachineTypeCode >= 40 && suite.MachineTypeCode <= 49; }
+
+void CannedProfiledLine(PostContext& c, DrawingEntity& e) {
+    ApplyEndAdjustments(e, Binding(c));
+    if (HasLead(e)) {
+        WriteShapeDrawing(c, [&](PassOutput& out) { LineToShape(out, e); });
+        return;
+    }
+    RegisterBanks& r = c.run.Banks;
+    const double sx = PostLength(c, e.Points(1).X), sy = PostLength(c, e.Points(1).Y);
+    const double ex = PostLength(c, e.Points(3).X), ey = PostLength(c, e.Points(3).Y);
+    const auto length = static_cast<float>(PostLength(c, e.Params(5)));
+    const auto pitch = static_cast<float>(PostLength(c, e.Params(2)));
+    const float angle = PointToolAngle(c, e);
+    r.M[1] = 1;
+    r.M[10] = r.P[10] = static_cast<float>(sx);
+    r.M[11] = r.P[11] = static_cast<float>(sy);
+    r.M[12] = r.M[17] = angle;
+    r.M[15] = r.P[15] = static_cast<float>(ex);
+    r.M[16] = r.P[16] = static_cast<float>(ey);
+    r.M[65] = e.Side;
+    r.P[30] = r.P[31] = length;
+    r.P[32] = e.Params(10);
+    r.P[33] = pitch;
+    r.P[34] = e.Counts(1);
+    r.P[35] = pitch > 0 ? 1.0f : 0.0f;
+    r.P[174] = length;
+    r.P[180] = pitch;
+    r.P[164] = ToolTurn(r);
+    r.P[173] = r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
+    ProfiledPathBlocks(c, e, "CANNED_PROFILED_LINE", ex, ey);
+}
+
+void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
+    ApplyEndAdjustments(e, Binding(c));
+    if (HasLead(e)) {
+        WriteShapeDrawing(c, [&](PassOutput& out) { ArcToShape(out, e); });
+        return;
+    }
+    RegisterBanks& r = c.run.Banks;
+    const double sx = PostLength(c, e.Points(1).X), sy = PostLength(c, e.Points(1).Y);
+    const double ex = PostLength(c, e.Points(3).X), ey = PostLength(c, e.Points(3).Y);
+    const double cx = PostLength(c, e.Points(4).X), cy = PostLength(c, e.Points(4).Y);
+    const double radius = PostLength(c, e.Params(5));
+    const double pitch = PostLength(c, std::fabs(e.Params(3)));
+    const double sweep = e.Params(14);
+    const float angle = ArcToolAngle(c, e, r);
+    r.M[65] = LeadArcDirection(e.Side, sweep, c.suite.DirectionOption);
+    r.M[1] = sweep < 0 ? 3.0f : 2.0f;
+    r.M[10] = r.P[10] = static_cast<float>(sx);
+    r.M[11] = r.P[11] = static_cast<float>(sy);
+    r.M[12] = angle;
+    r.M[15] = static_cast<float>(ex);
+    r.M[16] = static_cast<float>(ey);
+    r.P[15] = static_cast<float>(cx);
+    r.P[16] = static_cast<float>(cy);
+    r.M[17] = NormaliseAngle(static_cast<float>(sweep + angle));
+    r.P[30] = static_cast<float>(radius);
+    r.P[36] = static_cast<float>(std::fabs(sweep) > 180 ? -radius : radius);
+    r.P[31] = e.Params(13);
+    r.P[32] = e.Counts(1);
+    r.P[33] = static_cast<float>(sweep);
+    r.P[35] = e.Params(12);
+    r.M[35] = e.EndsInside;
+    r.M[13] = static_cast<float>(pitch);
+    r.P[173] = static_cast<float>(Distance(sx, sy, ex, ey));
+    r.P[164] = ToolTurn(r);
+    if (e.Counts(1) > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (e.Counts(1) - 1));
+    r.P[180] = static_cast<float>(pitch);
+    r.P[174] = static_cast<float>(sweep * (2 * radius * kPostPi) / 360);
+    r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
+    ProfiledPathBlocks(c, e, "CANNED_PROFILED_ARC", ex, ey);
+}
+
+void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
+    if (RouterMachine(c.suite)) e.Tool.ShapeCode = "P";
+    if (e.Tool.ShapeCode == "P") {
+        CannedProfiledLine(c, e);
+        return;
+    }
+    if (std::fabs(e.Params(2)) < 0.1f || e.Counts(1) <= 1) {
+        // One punch, at the first hit (a linear pattern's binding puts it back on its last).
+        e.Points(3) = e.Points(5);
+        BindEntity(e, Binding(c));
+        CannedPunch(c, e);
+        return;
+    }
+    RegisterBanks& r = c.run.Banks;
+    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
+    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
+    const auto length = static_cast<float>(PostLength(c, e.Params(5)));
+    const auto pitch = static_cast<float>(PostLength(c, e.Params(2)));
+    r.M[1] = 1;
+    r.M[10] = r.P[10] = static_cast<float>(fx);
+    r.M[11] = r.P[11] = static_cast<float>(fy);
+    r.M[12] = r.M[17] = PointToolAngle(c, e);
+    r.M[15] = r.P[15] = static_cast<float>(lx);
+    r.M[16] = r.P[16] = static_cast<float>(ly);
+    r.M[65] = e.Side;
+    r.P[30] = r.P[31] = length;
+    r.P[32] = e.Params(10);
+    r.P[33] = pitch;
+    r.P[34] = e.Counts(1);
+    r.P[35] = pitch > 0 ? 1.0f : 0.0f;
+    r.M[13] = std::fabs(pitch);
+    r.P[173] = Travel(r);
+    r.P[174] = length;
+    r.P[180] = pitch;
+    r.P[164] = ToolTurn(r);
+    if (!c.post.OutputIfEnabled("CANNED_NIBBLED_LINE") && !c.post.OutputIfEnabled("CANNED_PUNCHED_LINE")) {
+        PunchHitOnLine(c, e);
+    }
+    OutputEndAction(c, e);
+}
+
+void CannedNibbledArc(PostContext& c, DrawingEntity& e) {
+    if (RouterMachine(c.suite)) e.Tool.ShapeCode = "P";
+    if (e.Tool.ShapeCode == "P") {
+        CannedProfiledArc(c, e);
+        return;
+    }
+    if (e.Counts(1) == 1) {
+        PunchHitOnArc(c, e);
+        return;
+    }
+    RegisterBanks& r = c.run.Banks;
+    const double sweep = e.Params(14);
+    const bool fullCircle = std::fabs(sweep) == 360;
+    if (fullCircle && e.Counts(1) == 0) {
+        // The pitch of a full circle divides by its hits: without hits the circle has no pitch.
+        c.run.Warnings.push_back(c.Where() + ": arc left out: a full circle without hits");
+        return;
+    }
+    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
+    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
+    const double cx = PostLength(c, e.Points(4).X), cy = PostLength(c, e.Points(4).Y);
+    const double radius = PostLength(c, e.Params(5));
+    double pitch = PostLength(c, std::fabs(e.Params(3)));
+    const float angle = ArcToolAngle(c, e, r);
+    r.M[10] = r.P[10] = static_cast<float>(fx);
+    r.M[11] = r.P[11] = static_cast<float>(fy);
+    r.M[12] = angle;
+    r.M[15] = static_cast<float>(lx);
+    r.M[16] = static_cast<float>(ly);
+    r.P[15] = static_cast<float>(cx);
+    r.P[16] = static_cast<float>(cy);
+    r.M[17] = static_cast<float>(sweep + angle);  // not normalised, unlike a profiled arc
+    r.P[30] = static_cast<float>(radius);
+    r.P[31] = e.Params(13);
+    r.P[32] = e.Counts(1);
+    r.P[33] = static_cast<float>(sweep);
+    r.P[35] = e.Params(12);
+    r.M[65] = e.Side;
+    r.M[35] = e.EndsInside;
+    r.M[1] = sweep < 0 ? 3.0f : 2.0f;
+    const double circumference = 2 * radius * kPostPi;
+    if (fullCircle) pitch = circumference / e.Counts(1);
+    const float kept = r.M[13];
+    r.M[13] = static_cast<float>(pitch);
+    r.P[173] = Travel(r);
+    r.P[174] = 0;
+    double spacing = (fullCircle ? sweep - e.Params(12) : sweep) * circumference / 360;
+    if (e.Counts(1) > 1) spacing /= e.Counts(1) - 1;
+    r.P[180] = static_cast<float>(spacing);
+    r.P[164] = ToolTurn(r);
+    if (e.Counts(1) > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (e.Counts(1) - 1));
+    if (!c.post.OutputIfEnabled("CANNED_NIBBLED_ARC")) {
+        r.M[13] = static_cast<float>(std::fabs(spacing));
+        if (!c.post.OutputIfEnabled("CANNED_PUNCHED_ARC")) PunchHitOnArc(c, e);
+        r.M[13] = kept;
+    }
+    OutputEndAction(c, e);
+}
+
+namespace {
+
+// A cleared "Punch" of the element's tool and tags, at the element's first hit.
+DrawingEntity HitOf(const DrawingEntity& e) {
+    DrawingEntity hit;
+    ClearEntity(hit);
+    hit.EntityCode = kCodePunch;
+    hit.EntityName = FixedName("Punch");
+    hit.Tag = e.Tag;
+    hit.Tag2 = e.Tag2;
+    CopyStationRecord(e.Tool, hit.Tool);
+    hit.Points(4) = e.Points(5);
+    return hit;
+}
+
+}  // namespace
+
+void PunchHitOnLine(PostContext& c, const DrawingEntity& e) {
+    double dx = 0, dy = 0;
+    PolarToCartesian(e.Params(2), e.Params(10), dx, dy, PolarForm::Raw);
+    DrawingEntity hit = HitOf(e);
+    const BindContext bind = Binding(c);
+    for (int k = 1; k <= e.Counts(1); ++k) {
+        if (k > 1) {
+            hit.Points(4).X = static_cast<float>(hit.Points(4).X + dx);
+            hit.Points(4).Y = static_cast<float>(hit.Points(4).Y + dy);
+        }
+        BindEntity(hit, bind);
+        CannedPunch(c, hit);
+    }
+}
+
+void PunchHitOnArc(PostContext& c, const DrawingEntity& e) {
+    DrawingEntity hit = HitOf(e);
+    const BindContext bind = Binding(c);
+    for (int k = 0; k < e.Counts(1); ++k) {
+        const double a = static_cast<double>(e.Params(13)) + k * static_cast<double>(e.Params(12));
+        double dx = 0, dy = 0;
+        PolarToCartesian(e.Params(5), a, dx, dy, PolarForm::Raw);
+        hit.Points(4).X = static_cast<float>(e.Points(4).X + dx);
+        hit.Points(4).Y = static_cast<float>(e.Points(4).Y + dy);
+        hit.Tool.Angle = e.Counts(2) != 0 ? static_cast<float>(e.Tool.Angle + k * static_cast<double>(e.Params(12)))
+                                          : e.Tool.Angle;
+        BindEntity(hit, bind);
+        CannedPunch(c, hit);
+    }
+}
+
+}  // namespace tarnivex

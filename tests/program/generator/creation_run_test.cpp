@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_file.h"
+#include "generator_fixture.h"
+#include "program/generator/creation_run.h"
+#include "program/hits/hits_run.h"
+#include "common/text_format.h"
+#include "program/job/job_files.h"
+
+namespace tarnivex {
+namespace {
+
+using test::GeneratorTest;
+using test::StandInDialogs;
+
+// The header and turret dialogs of one run, each show taking the next step; every show,
+// pass run and child start goes into one log.
+class RunDialogs : public StandInDialogs {
+public:
+    using Stage = std::function<void(Generator&)>;
+    explicit RunDialogs(std::vector<std::string>& log) : log_(log) {}
+    Status ShowHeaderDialog(Suite&, Generator& g, Ui&) override {
+        log_.push_back("header");
+        usrAtHeader.push_back(ReadFileBytes(usrPath).value_or("<missing>"));
+        if (header.empty()) {
+            ADD_FAILURE() << "the header dialog was shown once more than expected";
+            g.Cancel = true;
+            return Status::Success();
+        }
+        Stage step = header.front();
+        header.erase(header.begin());
+        step(g);
+        return Status::Success();
+    }
+    Status ShowTurretDialog(Suite&, Generator& g, Ui&) override {
+        log_.push_back("turret");
+        if (turret.empty()) {
+            ADD_FAILURE() << "the turret dialog was shown once more than expected";
+            g.Cancel = true;
+            return Status::Success();
+        }
+        Stage step = turret.front();
+        turret.erase(turret.begin());
+        step(g);
+        return Status::Success();
+    }
+    static void Ok(Generator&) {}
+    static void Back(Generator& g) { g.Back = true; }
+    static void Cancel(Generator& g) { g.Cancel = true; }
+    static void Reposition(Generator& g) { g.AutoReposition = true; }
+
+    std::vector<Stage> header, turret;
+    std::vector<std::string> usrAtHeader;  // "Program.usr" as each header show found it
+    std::string usrPath;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class CreationRunTest : public GeneratorTest {
+protected:
+    void SetUp() override {
+        GeneratorTest::SetUp();
+        WriteLibrary({"Std, 1", "******"}, {1});
+        SaveDrawing("Part");
+        WriteHeaderDefinition({"ORDER : Order Number, 1", "FORMAT"});
+        tree.InstallPrograms({"Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"});
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        dialogs.usrPath = Program("Program.usr");
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        seams.Passes = [this](HitsRun& run) {
+            log.push_back("passes");
+            for (const auto& w : passWarnings) run.Warnings.push_back(w);
+            return passOutcome;
+        };
+        seams.Shell = [this](Ui&, const std::string& program, const std::string& directory) -> std::optional<int> {
+            const std::string name = BaseName(program);
+            log.push_back(name);
+            EXPECT_EQ(directory, suite.ProgramDirectory);
+            requestAtStart[name] = ReadFileBytes(Program("Settings.cfg")).value_or("<missing>");
+            if (StripExtension(name) == "Rodexil" && !flagLine.empty()) dir.Write("program/Finished.flg", flagLine + "\r\n");
+            return 0;
+        };
+    }
+    void WriteHeaderDefinition(const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.usr"), text));
+    }
+    Status Run() {
+        return RunJobLoop(suite, generator, ui, dialogs, [this](Suite& s, Generator& g, Ui& u) {
+            return RunProgramCreation(s, g, u, dialogs, seams);
+        });
+    }
+    std::string LastFile() const { return Bytes(Program("Lastfile.lst")); }
+
+    std::vector<std::string> log;
+    RunDialogs dialogs{log};
+    CreationSeams seams;
+    Status passOutcome = Status::Success();
+    std::vector<std::string> passWarnings;
+    std::string usrAtTurret;
+    std::string flagLine;  // what the stand-in auto-reposition writes; empty: no flag file
+    std::map<std::string, std::string> requestAtStart;
+};
+
+const std::string kLastPart = "Tarnivex\r\nPart\r\n******\r\n";
+
+TEST_F(CreationRunTest, WholeRunStartsEachChildInTurnWithTheRequestOnlyForTheMaterialProgram) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    flagLine = "-1,-999,-999";
+    const Status status = Run();
+    ASSERT_TRUE(status) << status.Text();
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"}));
+    EXPECT_EQ(requestAtStart["Rodexil.exe"], "<missing>");
+    EXPECT_EQ(requestAtStart["Kalvonis.exe"], "10\r\nSteel\r\n******\r\n");
+    EXPECT_EQ(requestAtStart["Brevlon.exe"], "<missing>");
+    EXPECT_EQ(dialogs.usrAtHeader, std::vector<std::string>{"******\r\n"});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(LastFile(), kLastPart);
+    EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+    EXPECT_FALSE(FileExists(Program("Finished.flg")));  // deleted with the work files
+}
+
+TEST_F(CreationRunTest, ChildrenFoundWithoutTheExeEnding) {
+    for (const char* name : {"Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"}) ASSERT_TRUE(RemoveFile(Program(name)));
+    tree.InstallPrograms({"Rodexil", "Kalvonis", "Brevlon"});
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    flagLine = "1";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Rodexil", "Kalvonis", "Brevlon"}));
+}
+
+TEST_F(CreationRunTest, TurretBackResetsTheHeaderValuesAndAsksAgainWithoutRepeatingThePasses) {
+    dialogs.header = {[this](Generator&) { dir.Write("program/Program.usr", "ORDER,A1\r\n******\r\n"); },
+                      RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Back, RunDialogs::Ok};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "header", "turret", "Kalvonis.exe",
+                                             "Brevlon.exe"}));
+    EXPECT_EQ(dialogs.usrAtHeader, (std::vector<std::string>{"******\r\n", "******\r\n"}));
+    EXPECT_EQ(dialogs.shown, 1u);
+}
+
+TEST_F(CreationRunTest, TurretBackWithoutHeaderFieldsShowsTheTurretAgain) {
+    WriteHeaderDefinition({"******"});
+    dialogs.turret = {RunDialogs::Back, RunDialogs::Ok};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "turret", "turret", "Kalvonis.exe", "Brevlon.exe"}));
+}
+
+TEST_F(CreationRunTest, HeaderBackReturnsToTheJobDialogAndRunsThePassesAfresh) {
+    dialogs.steps.push_back(StandInDialogs::Accept("Part"));
+    dialogs.header = {RunDialogs::Back, RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "passes", "header", "turret", "Kalvonis.exe",
+                                             "Brevlon.exe"}));
+    EXPECT_EQ(dialogs.shown, 2u);
+    EXPECT_EQ(LastFile(), kLastPart);
+}
+
+TEST_F(CreationRunTest, CancelAtEitherDialogStartsNothingAndKeepsTheLastFile) {
+    for (const bool atHeader : {true, false}) {
+        SCOPED_TRACE(atHeader ? "header" : "turret");
+        log.clear();
+        dialogs.shown = 0;
+        ASSERT_TRUE(RemoveFile(Program("Lastfile.lst")) || !FileExists(Program("Lastfile.lst")));
+        dialogs.header = {atHeader ? RunDialogs::Stage(RunDialogs::Cancel) : RunDialogs::Stage(RunDialogs::Ok)};
+        dialogs.turret = {RunDialogs::Cancel};
+        if (atHeader) dialogs.turret.clear();
+        ASSERT_TRUE(Run());
+        const std::vector<std::string> expected =
+            atHeader ? std::vector<std::string>{"passes", "header"} : std::vector<std::string>{"passes", "header", "turret"};
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(LastFile(), kLastPart);
+        EXPECT_TRUE(generator.Cancel);
+        generator.Cancel = false;
+    }
+}
+
+TEST_F(CreationRunTest, FailedPassEndsTheJobWithoutDialogOrChild) {
+    std::vector<std::string> expectedFiles = ProgramFiles();
+    expectedFiles.push_back("Lastfile.lst");
+    std::sort(expectedFiles.begin(), expectedFiles.end(), LessIgnoreCase);
+    passOutcome = Status::Failure("Progsplt.drw", "Cannot Read Record").MarkShown();
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, std::vector<std::string>{"passes"});
+    EXPECT_TRUE(ui.messages.empty());  // the pass has shown its own
+    EXPECT_EQ(LastFile(), kLastPart);
+    EXPECT_EQ(ProgramFiles(), expectedFiles);  // no work file left behind
+}
+
+TEST_F(CreationRunTest, WarningsOfThePassesComeOnceInOneMessageAtTheEnd) {
+    passWarnings = {"Record 4: an arc left out", "Record 9: a grid left out"};
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    ui.Answer(MessageAnswer::Ok);
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Record 4: an arc left out\nRecord 9: a grid left out"});
+    EXPECT_EQ(log.back(), "Brevlon.exe");  // shown after the post processor, not before
+}
+
+TEST_F(CreationRunTest, WarningsAreShownAlsoWhenTheRunIsCancelled) {
+    passWarnings = {"Record 4: an arc left out"};
+    dialogs.header = {RunDialogs::Cancel};
+    ui.Answer(MessageAnswer::Ok);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Record 4: an arc left out"});
+}
+
+TEST_F(CreationRunTest, HeaderDialogOnlyWhenTheDefinitionsFirstLineHasFields) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {{"******"}, false},
+        {{"", "ORDER : Order, 1", "FORMAT"}, false},
+        {{"   ", "ORDER : Order, 1", "FORMAT"}, false},
+        {{"  ******  ", "ORDER : Order, 1"}, false},
+        {{}, false},
+        {{"FORMAT"}, true},
+        {{"ORDER : Order, 1", "******"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? "<empty file>" : c.lines.front());
+        log.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.usrAtHeader.clear();
+        WriteHeaderDefinition(c.lines);
+        if (c.shown) dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {[this](Generator&) { usrAtTurret = Bytes(Program("Program.usr")); }};
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(log.size() > 1 && log[1] == "header", c.shown);
+        EXPECT_EQ(usrAtTurret, "******\r\n");
+    }
+}
+
+TEST_F(CreationRunTest, MissingHeaderDefinitionIsTheFailureNamingIt) {
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.usr")));
+    const Status status = Run();
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.Text().find("PUNCH1.usr"), std::string::npos) << status.Text();
+    EXPECT_EQ(log, std::vector<std::string>{"passes"});
+}
+
+TEST_F(CreationRunTest, AutoRepositionGoesOnOnlyOnAFlagWhoseFirstValueIsNotZero) {
+    struct Case {
+        const char* name;
+        bool installed;
+        std::string flag;
+        bool goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"first value -1", true, "-1,-999,-999", true},
+        {"first value 1", true, "1", true},
+        {"first value 0", true, "0,2600,-999", false},
+        {"first value 0.4 is 0 as an Integer", true, "0.4,-999,-999", false},
+        {"no flag file", true, "", false},
+        {"flag file empty", true, " ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Reposition};
+        flagLine = c.flag;
+        // A flag left from an earlier job must not count.
+        dir.Write("program/Finished.flg", "-1\r\n");
+        ASSERT_TRUE(Run());
+        std::vector<std::string> expected = {"passes", "header", "turret", "Rodexil.exe"};
+        if (c.goesOn) expected.insert(expected.end(), {"Kalvonis.exe", "Brevlon.exe"});
+        EXPECT_EQ(log, expected);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(LastFile(), kLastPart);
+        generator.Cancel = false;
+    }
+}
+
+TEST_F(CreationRunTest, MissingAutoRepositionIsToldAndEndsTheRun) {
+    ASSERT_TRUE(RemoveFile(Program("Rodexil.exe")));
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    ui.Answer(MessageAnswer::Ok);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret"}));
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Auto-Reposition is Missing\n\nProgram Creation Aborted"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(LastFile(), kLastPart);
+}
+
+TEST_F(CreationRunTest, MissingOrUnsafeMaterialProgramIsSkippedSilently) {
+    for (const std::string stem : {"Kalvonis", "../program/Kalvonis", "Absent"}) {
+        SCOPED_TRACE(stem);
+        log.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        if (stem == "Kalvonis") {
+            ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
+        }
+        suite.MaterialProgram = stem;
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Brevlon.exe"}));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+    }
+}
+
+TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
+    for (const std::string stem : {"Brevlon", "../program/Brevlon"}) {
+        SCOPED_TRACE(stem);
+        log.clear();
+        ui.messages.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        if (stem == "Brevlon") {
+            ASSERT_TRUE(RemoveFile(Program("Brevlon.exe")));
+        }
+        suite.PostProgram = stem;
+        ui.Answer(MessageAnswer::Ok);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Kalvonis.exe"}));
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Post Processor is Missing\n\nProgram Creation Aborted"});
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(LastFile(), kLastPart);
+    }
+}
+
+// Clamp positions of a drawing's header.
+std::vector<float> Clamps(const std::string& path) {
+    DrawingFile file;
+    DrawingHeader header;
+    EXPECT_TRUE(file.Open(path, DrawingFile::Mode::Read) && file.ReadHeader(header)) << file.Error();
+    std::vector<float> clamps;
+    for (int i = kHeaderFirstClamp; i < kHeaderFirstClamp + 4; ++i) clamps.push_back(header.Params(i));
+    return clamps;
+}
+
+TEST(ClampCorrection, ShiftByTheSheetLengthOnEitherSideOfEachLimit) {
+    struct Case {
+        double sheetX, shift;
+    };
+    for (const Case c : {Case{0, 0}, Case{799.5, 0}, Case{800, 0}, Case{801, -0.5}, Case{1400, -300},
+                         Case{1999, -599.5}, Case{2000, -600}, Case{2000.5, -600}, Case{3000, -600}}) {
+        EXPECT_DOUBLE_EQ(ClampCorrectionShift(c.sheetX), c.shift) << c.sheetX;
+    }
+}
+
+TEST_F(CreationRunTest, ClampCorrectionMovesOnlyRealClampsOfBothWorkingDrawings) {
+    test::DrawingBuilder builder;
+    builder.Material("Steel").Sheet(1400, 1250).Clamp(1, 500).Clamp(2, 0).Clamp(3, -20).Clamp(4, 1500.25f);
+    builder.Add(test::MakePunch(10, 20, test::MakeTool("A", 5, 0, 20)));
+    builder.Save(Job("Part.drw"));
+    for (const std::int16_t model : {1, 2, 0}) {
+        SCOPED_TRACE(model);
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        suite.QuartzRhodesModel = model;
+        std::vector<float> main, split;
+        seams.Shell = [&](Ui&, const std::string& program, const std::string&) -> std::optional<int> {
+            if (BaseName(program) == "Brevlon.exe") {
+                main = Clamps(Program("Progmain.drw"));
+                split = Clamps(Program("Progsplt.drw"));
+            }
+            return 0;
+        };
+        ASSERT_TRUE(Run());
+        const std::vector<float> expected =
+            model == 1 ? std::vector<float>{200, 0, -20, 1200.25f} : std::vector<float>{500, 0, -20, 1500.25f};
+        EXPECT_EQ(main, expected);
+        EXPECT_EQ(split, expected);
+    }
+}
+
+TEST_F(CreationRunTest, ClampCorrectionOfAnUnreadableDrawingIsTheFailure) {
+    const std::string broken = Program("Broken.drw");
+    dir.Write("program/Broken.drw", "not a whole record");
+    const Status status = CorrectDrawingClamps(broken);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.Text().find("Broken.drw"), std::string::npos) << status.Text();
+    EXPECT_TRUE(CorrectDrawingClamps(Program("Absent.drw")));
+}
+
+// The real passes and real children: the stand-in under the three programs' names.
+class CreationRunChildrenTest : public CreationRunTest {
+protected:
+    void SetUp() override {
+        CreationRunTest::SetUp();
+        seams = DefaultCreationSeams();
+        for (const char* name : {"Rodexil.exe", "Kalvonis", "Brevlon.exe"}) {
+            (void)RemoveFile(Program(name));
+            std::filesystem::create_symlink(STANDIN_CHILD_PATH, Program(name));
+        }
+        ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
+    }
+};
+
+TEST_F(CreationRunChildrenTest, EachChildIsWaitedForAndFindsItsHandOverFiles) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    dir.Write("program/Standin.flg", "-1,-999,-999\r\n");
+    const Status status = Run();
+    ASSERT_TRUE(status) << status.Text();
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(Bytes(Program("Standin.log")),
+              "Rodexil.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "Rodexil.exe end\n"
+              "Kalvonis start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "  file Settings.cfg\n  file Finished.flg\n"
+              "  request 10\n  request Steel\n  request ******\n"
+              "Kalvonis end\n"
+              "Brevlon.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "  file Finished.flg\n"
+              "Brevlon.exe end\n");
+    EXPECT_EQ(LastFile(), kLastPart);
+}
+
+TEST_F(CreationRunChildrenTest, FirstValueZeroFromTheChildStopsBeforeTheMaterialProgram) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    dir.Write("program/Standin.flg", "0,2600,-999\r\n");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Bytes(Program("Standin.log")),
+              "Rodexil.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
+              "Rodexil.exe end\n");
+}
+
+}  // namespace
+}  // namespace tarnivex

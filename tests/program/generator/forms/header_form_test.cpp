@@ -1,0 +1,101 @@
+// The header dialog offscreen: its fields, its prefilled values and what each button leaves.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "../generator_fixture.h"
+#include "common/forms/qt_text.h"
+#include "program/generator/forms/header_form.h"
+
+namespace tarnivex {
+
+QApplication& App();
+
+namespace {
+
+class HeaderFormTest : public test::GeneratorTest {
+protected:
+    void SetUp() override {
+        App();
+        test::GeneratorTest::SetUp();
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        generator.ProgramName = "Part1";
+        generator.JobStem = Job("Part1");
+        ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.usr"),
+                                "ORDER : Order Number, 10\r\nOPERATOR : Operator, 20\r\nFORMAT\r\n"));
+        dir.Write("jobs/PUNCH1/Tarnivex/Part1.usr", "OPERATOR,Ann\r\n******\r\n");
+    }
+};
+
+TEST_F(HeaderFormTest, ShowsTheDefinedFieldsPrefilledAndOkWritesBothFiles) {
+    HeaderForm form(suite, generator, ui);
+    generator.Back = true;  // left from an earlier stage: the load clears it
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(FromQString(form.windowTitle()), "Program Header - Part1");
+    EXPECT_FALSE(generator.Back);
+    EXPECT_EQ(FromQString(form.Prompt[1]->text()), "Order Number :");
+    EXPECT_EQ(FromQString(form.Prompt[2]->text()), "Operator :");
+    EXPECT_TRUE(form.Prompt[2]->isVisible() && form.Text[2]->isVisible());
+    EXPECT_FALSE(form.Prompt[3]->isVisible() || form.Text[3]->isVisible());
+    EXPECT_EQ(FromQString(form.Text[1]->text()), "");
+    EXPECT_EQ(FromQString(form.Text[2]->text()), "Ann");
+
+    form.Text[2]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(FromQString(form.Text[2]->selectedText()), "Ann");  // focus selects the whole value
+
+    form.Text[1]->setText("  A1 ");
+    form.Text[2]->setText("B2");
+    form.HeaderOk->click();
+    EXPECT_TRUE(form.Unloaded());
+    ASSERT_TRUE(form.Failure()) << form.Failure().Text();
+    EXPECT_FALSE(generator.Back || generator.Cancel);
+    const std::string expected = "ORDER,A1\r\nOPERATOR,B2\r\n******\r\n";
+    EXPECT_EQ(Bytes(Program("Program.usr")), expected);
+    EXPECT_EQ(Bytes(Job("Part1.usr")), expected);
+}
+
+TEST_F(HeaderFormTest, BackAndCancelWriteNothing) {
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "Back" : "Cancel");
+        generator.Back = generator.Cancel = false;
+        HeaderForm form(suite, generator, ui);
+        ASSERT_TRUE(form.Form_Load());
+        form.show();
+        form.Text[1]->setText("typed");
+        (back ? form.BackBttn : form.HeaderCncl)->click();
+        EXPECT_TRUE(form.Unloaded());
+        EXPECT_EQ(generator.Back, back);
+        EXPECT_EQ(generator.Cancel, !back);
+        EXPECT_FALSE(FileExists(Program("Program.usr")));
+        EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+    }
+}
+
+TEST_F(HeaderFormTest, ClosedThroughItsFrameSetsNoFlagAndWritesNothing) {
+    HeaderForm form(suite, generator, ui);
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    form.Text[1]->setText("typed");
+    form.close();
+    EXPECT_TRUE(form.Unloaded());
+    EXPECT_TRUE(form.Failure());
+    EXPECT_FALSE(generator.Back || generator.Cancel);
+    EXPECT_FALSE(FileExists(Program("Program.usr")));
+    EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+}
+
+TEST_F(HeaderFormTest, MissingDefinitionIsTheLoadsFailure) {
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.usr")));
+    HeaderForm form(suite, generator, ui);
+    EXPECT_FALSE(form.Form_Load());
+    EXPECT_NE(form.Failure().Text().find("PUNCH1.usr"), std::string::npos) << form.Failure().Text();
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator_fixture.h"
+#include "program/generator/header_model.h"
+
+namespace tarnivex {
+namespace {
+
+using test::GeneratorTest;
+
+class HeaderModelTest : public GeneratorTest {
+protected:
+    void SetUp() override {
+        GeneratorTest::SetUp();
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        generator.ProgramName = "Part";
+        generator.JobStem = Job("Part");
+    }
+    void Definition(const std::string& text) const { ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.usr"), text)); }
+    HeaderFormData Load() {
+        HeaderFormData data;
+        const Status status = LoadHeaderFormData(suite, generator, data);
+        EXPECT_TRUE(status) << status.Text();
+        return data;
+    }
+};
+
+TEST_F(HeaderModelTest, TwoFieldsShownAndWrittenToBothFilesByteForByte) {
+    Definition("ORDER : Order Number, 10\r\nOPERATOR : Operator, 20\r\nFORMAT\r\nN1 ORDER\r\n");
+    const HeaderFormData data = Load();
+    EXPECT_EQ(data.Fields, (std::vector<HeaderField>{{"ORDER", "Order Number :"}, {"OPERATOR", "Operator :"}}));
+    EXPECT_EQ(data.Values, (std::vector<std::string>{"", ""}));  // nothing stored beside the drawing yet
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {" A1 ", "B2"}));
+    const std::string expected = "ORDER,A1\r\nOPERATOR,B2\r\n******\r\n";
+    EXPECT_EQ(Bytes(Program("Program.usr")), expected);
+    EXPECT_EQ(Bytes(Job("Part.usr")), expected);
+}
+
+TEST_F(HeaderModelTest, DefinitionLinesAsTheReaderTakesThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<HeaderField> fields;
+    };
+    std::string fourteen;
+    std::vector<HeaderField> twelve;
+    for (int i = 1; i <= 14; ++i) {
+        fourteen += "K" + std::to_string(i) + " : Prompt " + std::to_string(i) + ", 1\r\n";
+        if (i <= 12) twelve.push_back({"K" + std::to_string(i), "Prompt " + std::to_string(i) + " :"});
+    }
+    fourteen += "FORMAT\r\n";
+    const std::vector<Case> cases = {
+        {"fourteen fields: the first twelve", fourteen, twelve},
+        {"FORMAT first: no fields", "FORMAT\r\nORDER : Order, 1\r\n", {}},
+        {"FORMAT anywhere in the line ends the fields", "A : a, 1\r\nB : b FORMATTED, 1\r\nC : c, 1\r\n",
+         {{"A", "a :"}}},
+        {"\"******\" ends the fields", "A : a, 1\r\n  ******\r\nB : b, 1\r\n", {{"A", "a :"}}},
+        {"the end of the file ends the fields", "A : a, 1\r\nB : b, 2", {{"A", "a :"}, {"B", "b :"}}},
+        {"no colon: the line is the key", "  ORDER NUMBER  \r\nFORMAT\r\n", {{"ORDER NUMBER", " :"}}},
+        {"no comma after the colon: all of it is the prompt", "A, x : Order  \r\nB:c:d,e\r\nFORMAT\r\n",
+         {{"A, x", "Order :"}, {"B", "c:d :"}}},
+        {"an empty line is a field without key", "A : a, 1\r\n\r\nFORMAT\r\n", {{"A", "a :"}, {"", " :"}}},
+        {"empty file", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Definition(c.text);
+        std::vector<HeaderField> fields;
+        ASSERT_TRUE(ReadHeaderDefinition(HeaderDefinitionPath(suite), fields));
+        EXPECT_EQ(fields, c.fields);
+    }
+}
+
+TEST_F(HeaderModelTest, NoFieldsWritesOnlyTheEndLine) {
+    Definition("FORMAT\r\n");
+    const HeaderFormData data = Load();
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, data.Values));
+    EXPECT_EQ(Bytes(Program("Program.usr")), "******\r\n");
+    EXPECT_EQ(Bytes(Job("Part.usr")), "******\r\n");
+}
+
+TEST_F(HeaderModelTest, MissingDefinitionFailsNamingIt) {
+    std::vector<HeaderField> fields;
+    const Status status = ReadHeaderDefinition(tree.DataFile("ABSENT.usr"), fields);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.Text().find("ABSENT.usr"), std::string::npos);
+}
+
+TEST_F(HeaderModelTest, FieldsPrefilledFromTheJobsCopyWithKeysComparedWithCase) {
+    Definition("ORDER : Order, 1\r\nOperator : Operator, 1\r\nDATE : Date, 1\r\nNOTE : Note, 1\r\nFORMAT\r\n");
+    dir.Write("jobs/PUNCH1/Tarnivex/Part.usr", "OPERATOR,B2\r\nNOTE,\r\nORDER, A1 \r\n******\r\nDATE,late\r\n");
+    const HeaderFormData data = Load();
+    // "Operator" differs in case from the stored key; DATE lies after the end line; the empty
+    // NOTE keeps the pairs after it in step.
+    EXPECT_EQ(data.Values, (std::vector<std::string>{"A1", "", "", ""}));
+}
+
+TEST_F(HeaderModelTest, StoredValuesReadAsKeyAndValueInTurn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {"found", "A,1\r\nB,2\r\n******\r\n", "B", "2"},
+        {"empty value", "A,\r\nB,2\r\n", "A", ""},
+        {"pairs after an empty value", "A,\r\nB,2\r\n", "B", "2"},
+        {"an empty line ends the reading", "A,1\r\n\r\nB,2\r\n", "B", std::nullopt},
+        {"a value holding \"******\" is a value", "A,******\r\nB,2\r\n", "B", "2"},
+        {"an empty key ends the reading", "A,1\r\n,9\r\nB,2\r\n", "B", std::nullopt},
+        {"a key that is the last item has no value", "A,1\r\nB", "B", std::nullopt},
+        {"the last value is taken", "A,1\r\nB,2", "B", "2"},
+        {"a comma in a value shifts the pairs", "A,x,y\r\nB,2\r\n", "B", std::nullopt},
+        {"a quoted value loses its quotes", "A,\"q,r\"\r\n", "A", "q,r"},
+        {"empty file", "", "A", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("values.usr", c.text);
+        EXPECT_EQ(StoredHeaderValue(path, c.key), c.value);
+    }
+    EXPECT_EQ(StoredHeaderValue(Program("absent.usr"), "A"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarnivex
