@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/reposition/clamp_calculation.h"
 #include "program/reposition/sheet_analysis.h"
 
 namespace tarnivex {
@@ -54,8 +55,7 @@ Status StopDamaged(RepositionContext& c, const Status& failure) {
     return StopReposition(c, "Auto-Reposition Not Possible\n" + failure.Text());
 }
 
-const char* const kPendingCalculation =
-    "Auto-Reposition Not Possible\nThe Clamp Position Calculation Is Not Available Yet";
+const char* const kPendingZonePass = "The Zone Pass Is Not Available Yet";
 
 }  // namespace
 
@@ -150,10 +150,18 @@ Status StopReposition(RepositionContext& c, const std::string& text, const Finis
 }
 
 RepositionPasses PendingRepositionPasses() {
-    // Each pass made from the lambda itself: copying one std::function four times trips a
-    // false maybe-uninitialized warning of the optimiser.
-    const auto pending = [](RepositionContext& c) { return StopReposition(c, kPendingCalculation); };
-    return {pending, pending, pending, pending};
+    RepositionPasses passes;
+    passes.CalculateTwoClampPositions = [](RepositionContext& c) {
+        return CalculateTwoClampPositions(c, MissingClampSearch(2));
+    };
+    passes.CalculateThreeClampPositions = [](RepositionContext& c) {
+        return CalculateThreeClampPositions(c, MissingClampSearch(3));
+    };
+    passes.CalculateFourClampPositions = [](RepositionContext& c) {
+        return CalculateFourClampPositions(c, MissingClampSearch(4));
+    };
+    passes.ZonePass = [](RepositionContext& c) { return StopReposition(c, RepositionNotPossibleText(kPendingZonePass)); };
+    return passes;
 }
 
 // ---- The run ----

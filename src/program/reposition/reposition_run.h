@@ -82,6 +82,7 @@ struct RepositionRun {
     std::int16_t RepositionCount = 0;
     std::int16_t ZoneIndex = 0;
     bool ZoneHasClampHits = false;
+    std::int16_t EntityState = 0;  // where the last piece went; kept for the whole run
     bool RepositionsPresent = false;
 
     // Record counters of the work files.
@@ -172,8 +173,9 @@ struct RepositionPasses {
     RepositionPass ZonePass;
 };
 
-// The passes of the program as far as they are built: the clamp calculation is not, so every
-// member stops the run after the sheet analysis with a message and the failure flag.
+// The passes of the program as far as they are built: the clamp calculation without its searches
+// (a part with hits in the clamp band stops there); the zone pass is not built, so a run that
+// gets that far stops before it with a message and the failure flag.
 RepositionPasses PendingRepositionPasses();
 
 // The run after the set-up, from the source copy to the result flag.

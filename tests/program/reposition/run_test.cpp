@@ -243,17 +243,31 @@ TEST_F(RunTest, TheSavedCopyTakesOnlyAPlainNameAndOtherwiseASafeOne) {
     }
 }
 
-TEST_F(RunTest, TheProgramAsBuiltStopsAfterTheAnalysisWithTheFailureFlag) {
-    WriteJob();
-    ui.Answer(MessageAnswer::Ok);
-    EXPECT_EQ(RodexilMain(suite, ui, status, PendingRepositionPasses()), 1);
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                              "Auto-Reposition Not Possible\nThe Clamp Position Calculation Is Not Available Yet"}));
-    EXPECT_EQ(Bytes(Program("Finished.flg")), "0,-999,-999\r\n");
-    ExpectDrawingsUntouched();
-    EXPECT_FALSE(FileExists(Program("Repotemp.2")));
-    EXPECT_FALSE(FileExists(Program("Repotemp.5")));
-    EXPECT_TRUE(FileExists(Program("RepoSrc.drw")));
+TEST_F(RunTest, TheProgramAsBuiltStopsAtTheFirstMissingStepWithTheFailureFlag) {
+    struct Case {
+        const char* what;
+        std::vector<DrawingEntity> extra;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"no hit in the clamp band", {}, "The Zone Pass Is Not Available Yet"},
+        {"a hit in the clamp band", {MakePunch(400, 10, ToolOfType("A", 10, 1))},
+         "The Two-Clamp Position Search Is Not Available Yet"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Install(RepositionMachine{});
+        WriteJob(2500, k.extra);
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(RodexilMain(suite, ui, status, PendingRepositionPasses()), 1);
+        ASSERT_FALSE(ui.Texts().empty());
+        EXPECT_EQ(ui.Texts().back(), "Auto-Reposition Not Possible\n\n" + k.cause);
+        EXPECT_EQ(Bytes(Program("Finished.flg")), "0,-999,-999\r\n");
+        ExpectDrawingsUntouched();
+        EXPECT_FALSE(FileExists(Program("Repotemp.2")));
+        EXPECT_FALSE(FileExists(Program("Repotemp.5")));
+        EXPECT_TRUE(FileExists(Program("RepoSrc.drw")));
+    }
 }
 
 TEST_F(RunTest, AMissingFileStopsTheRunWithoutAFlag) {
