@@ -1,0 +1,501 @@
+#include "program/reposition/zone_pass.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "common/angles.h"
+#include "common/tool_records.h"
+#include "drawing/entity_helpers.h"
+#include "platform/ui.h"
+#include "program/reposition/clamp_calculation.h"
+
+namespace tarnivex {
+namespace {
+
+// The codes the pass carries from zone to zone.
+bool ZoneEntityCode(std::int16_t code) {
+    switch (code) {
+        case kCodeMove:
+        case kCodeLineProfile:
+        case kCodeArcProfile:
+        case kCodePunch:
+        case kCodeLinearPattern:
+        case kCodeGridPattern:
+        case kCodeArcPattern:
+        case kCodeDwell:
+        case kCodePartChute:
+        case kCodeStop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool FollowerCode(std::int16_t code) { return code == kCodeDwell || code == kCodePartChute || code == kCodeStop; }
+
+ZoneSplitter Missing(const std::string& name) {
+    return [name](RepositionContext& c, RepositionWorkRecord&, int, std::int16_t&) {
+        return StopReposition(c, RepositionNotPossibleText("The " + name + " Split Is Not Available Yet"));
+    };
+}
+
+// Hit k of a linear pattern, always from the first hit.
+void LinearHit(double x0, double y0, int k, double pitch, double angle, PolarForm polar, double& x, double& y) {
+    double dx = 0;
+    double dy = 0;
+    PolarToCartesian(static_cast<double>(k) * pitch, angle, dx, dy, polar);
+    x = x0 + dx;
+    y = y0 + dy;
+}
+
+bool OnClamp(const RepositionRun& run, const RepositionWorkRecord& r, double x, double y) {
+    return HitOnClamp(run, x, y, r.ClampZoneHalfWidth, r.ClampZoneDepth);
+}
+
+Status ToClampFile(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t& state) {
+    if (Status st = WriteWorkRecord(c, piece, c.run.ClampHits, c.run.ClampHitCount); !st) return st;
+    state = kPieceOnClamp;
+    c.run.ZoneHasClampHits = true;
+    return Status::Success();
+}
+
+Status ToDeferred(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t& state) {
+    if (Status st = WriteWorkRecord(c, piece, c.run.Deferred, c.run.DeferredCount); !st) return st;
+    state = kPieceDeferred;
+    return Status::Success();
+}
+
+// A fresh piece of `hits` hits of the pattern from hit `first`.
+void FreshRun(const RepositionWorkRecord& pattern, RepositionWorkRecord& piece, double x0, double y0, int first,
+              int hits, double pitch, double angle, PolarForm polar) {
+    ClearEntity(piece.Entity);
+    CopyToolAndClampZone(pattern, piece);
+    double x = 0;
+    double y = 0;
+    LinearHit(x0, y0, first, pitch, angle, polar, x, y);
+    MakeHitRun(piece, x, y, hits, pitch, angle, polar);
+}
+
+// Hits [first, first + hits) punched in this zone.
+Status PunchNow(RepositionContext& c, RepositionWorkRecord& piece, int hits, std::int16_t& state) {
+    if (hits == 1) return ZoneSplitSingleHit(c, piece, state);
+    return ClampSplitLinearPattern(c, piece, state);
+}
+
+Status Fail(RecordFile& file) { return file.Failure(); }
+
+}  // namespace
+
+ZoneSplitters MissingZoneSplitters() {
+    return {Missing("Line Profile"), Missing("Arc Pattern"), Missing("Arc Profile"), Missing("Grid Pattern")};
+}
+
+bool InZone(const RepositionRun& run, double x) { return run.ZoneStart <= x && x <= run.ZoneEnd; }
+
+bool HitOnClamp(const RepositionRun& run, double x, double y, double halfWidth, double depth) {
+    if (!(y < depth)) return false;
+    for (int i = 1; i <= run.ClampsInUse && i <= 4; ++i) {
+        const double at = run.MachineClamps[static_cast<std::size_t>(i)].Position;
+        if (at - halfWidth < x && x < at + halfWidth) return true;
+    }
+    return false;
+}
+
+void CopyToolAndClampZone(const RepositionWorkRecord& entity, RepositionWorkRecord& piece) {
+    CopyStationRecord(entity.Entity.Tool, piece.Entity.Tool);
+    piece.ClampZoneHalfWidth = entity.ClampZoneHalfWidth;
+    piece.ClampZoneDepth = entity.ClampZoneDepth;
+}
+
+void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, double pitch, double angle,
+                PolarForm polar) {
+    DrawingEntity& e = piece.Entity;
+    if (hits == 1) {
+        e.EntityCode = kCodePunch;
+        e.EntityName = FixedName("Punch");
+        e.Points(4) = Point{static_cast<float>(x), static_cast<float>(y)};
+        return;
+    }
+    double xEnd = 0;
+    double yEnd = 0;
+    LinearHit(x, y, hits - 1, pitch, angle, polar, xEnd, yEnd);
+    e.EntityCode = kCodeLinearPattern;
+    e.EntityName = FixedName("Linear Pattern");
+    e.Points(5) = Point{static_cast<float>(x), static_cast<float>(y)};
+    e.Points(6) = Point{static_cast<float>(xEnd), static_cast<float>(yEnd)};
+    e.Params(1) = static_cast<float>(static_cast<double>(hits - 1) * pitch);
+    e.Params(2) = static_cast<float>(pitch);
+    e.Params(10) = static_cast<float>(angle);
+    e.Counts(1) = static_cast<std::int16_t>(hits);
+}
+
+// ---- Splitters ----
+
+Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
+    BindEntity(record.Entity, c.run.Bind);
+    const Point at = record.Entity.Points(3);
+    if (OnClamp(c.run, record, at.X, at.Y)) return ToClampFile(c, record, state);
+    if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
+    state = kPieceToOutput;
+    return Status::Success();
+}
+
+Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
+    RepositionRun& run = c.run;
+    BindEntity(record.Entity, run.Bind);
+    const DrawingEntity& e = record.Entity;
+    const double x0 = e.Points(5).X;
+    const double y0 = e.Points(5).Y;
+    const double pitch = e.Params(2);
+    const double angle = e.Params(10);
+    const int n = e.Counts(1);
+    const auto hitOnClamp = [&](int k) {
+        double x = 0;
+        double y = 0;
+        LinearHit(x0, y0, k, pitch, angle, run.Polar, x, y);
+        return OnClamp(run, record, x, y);
+    };
+
+    bool any = false;
+    for (int k = 0; k < n && !any; ++k) any = hitOnClamp(k);
+    if (!any) {
+        if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
+        state = kPieceToOutput;
+        return Status::Success();
+    }
+
+    // One piece record serves every run of hits.
+    RepositionWorkRecord piece;
+    ClearEntity(piece.Entity);
+    CopyToolAndClampZone(record, piece);
+    int start = 0;
+    bool clamped = hitOnClamp(0);
+    if (clamped) run.ZoneHasClampHits = true;
+    state = clamped ? kPieceOnClamp : kPieceToOutput;
+    for (int k = 1; k <= n; ++k) {
+        if (k < n && hitOnClamp(k) == clamped) continue;
+        double x = 0;
+        double y = 0;
+        LinearHit(x0, y0, start, pitch, angle, run.Polar, x, y);
+        MakeHitRun(piece, x, y, k - start, pitch, angle, run.Polar);
+        if (clamped) {
+            if (Status st = ToClampFile(c, piece, state); !st) return st;
+        } else if (Status st = WriteOutputRecord(c, piece.Entity); !st) {
+            return st;
+        }
+        start = k;
+        clamped = !clamped;
+    }
+
+    // The pattern's end action goes with the last piece punched, the last one on a clamp.
+    RepositionWorkRecord last;
+    if (!run.ClampHits.Read(run.ClampHitCount, last)) return Fail(run.ClampHits);
+    CopyEndAction(e.EndAction, last.Entity.EndAction);
+    BindEntity(last.Entity, run.Bind);
+    if (!run.ClampHits.Write(run.ClampHitCount, last)) return Fail(run.ClampHits);
+    state = kPieceOnClamp;
+    return Status::Success();
+}
+
+Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
+    if (mode == kSplitInside) return ClampSplitLinearPattern(c, record, state);
+    RepositionRun& run = c.run;
+    BindEntity(record.Entity, run.Bind);
+    const DrawingEntity& e = record.Entity;
+    const double x0 = e.Points(5).X;
+    const double y0 = e.Points(5).Y;
+    const double pitch = e.Params(2);
+    const double angle = e.Params(10);
+    const int n = e.Counts(1);
+    const auto hitInZone = [&](int k) {
+        double x = 0;
+        double y = 0;
+        LinearHit(x0, y0, k, pitch, angle, run.Polar, x, y);
+        return InZone(run, x);
+    };
+
+    // The pattern is cut once, where its hits first change side.
+    const bool startsInZone = hitInZone(0);
+    int cut = 0;
+    for (int k = 1; k < n && cut == 0; ++k) {
+        if (hitInZone(k) != startsInZone) cut = k;
+    }
+    std::int16_t inner = state;
+    if (cut == 0) {
+        if (startsInZone) {
+            if (Status st = ClampSplitLinearPattern(c, record, inner); !st) return st;
+        } else if (Status st = ToDeferred(c, record, inner); !st) {
+            return st;
+        }
+    } else {
+        RepositionWorkRecord now;
+        RepositionWorkRecord later;
+        const int nowFirst = startsInZone ? 0 : cut;
+        const int nowHits = startsInZone ? cut : n - cut;
+        const int laterFirst = startsInZone ? cut : 0;
+        const int laterHits = startsInZone ? n - cut : cut;
+        FreshRun(record, later, x0, y0, laterFirst, laterHits, pitch, angle, run.Polar);
+        CopyEndAction(e.EndAction, later.Entity.EndAction);
+        FreshRun(record, now, x0, y0, nowFirst, nowHits, pitch, angle, run.Polar);
+        if (startsInZone) {
+            if (Status st = PunchNow(c, now, nowHits, inner); !st) return st;
+            if (Status st = ToDeferred(c, later, inner); !st) return st;
+        } else {
+            if (Status st = ToDeferred(c, later, inner); !st) return st;
+            if (Status st = PunchNow(c, now, nowHits, inner); !st) return st;
+        }
+    }
+    state = kPieceDeferred;
+    return Status::Success();
+}
+
+Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
+    RepositionRun& run = c.run;
+    BindEntity(record.Entity, run.Bind);
+    const DrawingEntity& e = record.Entity;
+    const double pitch = e.Params(2);
+    const double rowStep = e.Params(4);
+    const double angle = e.Params(10);
+    const int perRow = e.Counts(1);
+    const int rows = e.Counts(2);
+    const double across = NormaliseAngle(angle + 90);
+    const auto step = [&](double& x, double& y, double length, double direction) {
+        double dx = 0;
+        double dy = 0;
+        PolarToCartesian(length, direction, dx, dy, run.Polar);
+        x += dx;
+        y += dy;
+    };
+
+    // Serpentine: each row walked hit by hit, the next row begun one row distance across.
+    bool any = false;
+    {
+        double x = e.Points(1).X;
+        double y = e.Points(1).Y;
+        double d = angle;
+        for (int row = 1; row <= rows && !any; ++row) {
+            any = OnClamp(run, record, x, y);
+            for (int i = 1; i < perRow && !any; ++i) {
+                step(x, y, pitch, d);
+                any = OnClamp(run, record, x, y);
+            }
+            if (row < rows) step(x, y, rowStep, across);
+            d = NormaliseAngle(d + 180);
+        }
+    }
+    if (!any) {
+        if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
+        state = kPieceToOutput;
+        return Status::Success();
+    }
+
+    RepositionWorkRecord piece;
+    ClearEntity(piece.Entity);
+    CopyToolAndClampZone(record, piece);
+    double x = e.Points(1).X;
+    double y = e.Points(1).Y;
+    double d = angle;
+    for (int row = 1; row <= rows; ++row) {
+        DrawingEntity& p = piece.Entity;
+        double xEnd = 0;
+        double yEnd = 0;
+        PolarToCartesian(static_cast<double>(perRow - 1) * pitch, d, xEnd, yEnd, run.Polar);
+        p.EntityCode = kCodeLinearPattern;
+        p.EntityName = FixedName("Linear Pattern");
+        p.Points(5) = Point{static_cast<float>(x), static_cast<float>(y)};
+        p.Points(6) = Point{static_cast<float>(x + xEnd), static_cast<float>(y + yEnd)};
+        p.Params(1) = static_cast<float>(static_cast<double>(perRow - 1) * pitch);
+        p.Params(2) = static_cast<float>(pitch);
+        p.Params(10) = static_cast<float>(d);
+        p.Counts(1) = static_cast<std::int16_t>(perRow);
+        if (row == rows) CopyEndAction(e.EndAction, p.EndAction);
+        if (Status st = ClampSplitLinearPattern(c, piece, state); !st) return st;
+        for (int i = 1; i < perRow; ++i) step(x, y, pitch, d);
+        if (row < rows) step(x, y, rowStep, across);
+        d = NormaliseAngle(d + 180);
+    }
+    if (run.ZoneHasClampHits) state = kPieceOnClamp;
+    return Status::Success();
+}
+
+// ---- The pass ----
+
+double RepositionX(const RepositionContext& c, double move, bool intermediate) {
+    const RepositionRun& run = c.run;
+    const double s = RepositionStroke(c.suite);
+    const double size = std::fabs(move);
+    double x = 0;
+    if (!intermediate) {
+        if (size < s / 4) x = run.ZoneStart + run.TravelOffset + s / 2 + move;
+        else if (size < s / 2) x = run.ZoneEnd - move;
+        else x = run.ZoneStart + run.TravelOffset + move;
+    } else if (move < 0) {
+        if (size < s / 4) x = run.ZoneEnd - s / 2 + move;
+        else if (size < s / 2) x = run.ZoneStart - move;
+        else x = run.ZoneEnd + move;
+    } else {
+        if (size < s / 4) x = run.ZoneStart + s / 2 + move;
+        else if (size < s / 2) x = run.ZoneEnd - move;
+        else x = run.ZoneStart + move;
+    }
+    if (x < run.EndMargin) x = run.EndMargin;
+    if (x + run.EndMargin > run.SheetX) x = run.SheetX - run.EndMargin;
+    return x;
+}
+
+void MakeRepositionRecord(const RepositionRun& run, double x, double move, DrawingEntity& record) {
+    ClearEntity(record);
+    record.EntityCode = kCodeReposition;
+    record.EntityName = FixedName("Reposition");
+    record.Points(4) = Point{static_cast<float>(x), static_cast<float>(run.RepositionY)};
+    record.Params(1) = static_cast<float>(-move);
+    record.Params(2) = 2.0F;
+    record.Params(3) = static_cast<float>(run.ZoneStart);
+    record.Params(4) = static_cast<float>(run.ZoneEnd);
+    record.Params(5) = -2.0F;
+}
+
+namespace {
+
+// The zone, and the clamps with it, moves on by `move`; the record tells the machine.
+Status MoveZone(RepositionContext& c, double move, bool intermediate) {
+    RepositionRun& run = c.run;
+    const double x = RepositionX(c, move, intermediate);
+    run.ZoneStart += move;
+    run.ZoneEnd += move;
+    for (int i = 1; i <= run.ClampsInUse && i <= 4; ++i) {
+        RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];
+        clamp.Position = static_cast<float>(clamp.Position + move);
+    }
+    DrawingEntity record;
+    MakeRepositionRecord(run, x, move, record);
+    if (Status st = WriteOutputRecord(c, record); !st) return st;
+    run.RepositionsPresent = true;
+    return Status::Success();
+}
+
+}  // namespace
+
+Status WriteReposition(RepositionContext& c, bool dodgeBackward) {
+    RepositionRun& run = c.run;
+    double move = run.RepositionMoves[static_cast<std::size_t>(run.ZoneIndex)];
+    if (run.ZoneHasClampHits) move = dodgeBackward ? move + run.DodgeMove : move - run.DodgeMove;
+    if (move <= 0) return Status::Success();
+    return MoveZone(c, move, false);
+}
+
+Status WriteZoneReposition(RepositionContext& c, bool dodgeBackward) {
+    RepositionRun& run = c.run;
+    const double move = run.ZoneIndex <= run.RepositionCount && !dodgeBackward ? run.DodgeMove : -run.DodgeMove;
+    if (Status st = MoveZone(c, move, true); !st) return st;
+    WorkRecordFile& clampHits = run.ClampHits;
+    if (!clampHits.Open(run.Files.RepositionWork(3))) return Fail(clampHits);
+    for (std::int32_t i = 1; i <= clampHits.RecordsOnFile(); ++i) {
+        if (!clampHits.Read(i, run.WorkRecord)) return Fail(clampHits);
+        if (!ZoneEntityCode(run.WorkRecord.Entity.EntityCode)) continue;
+        if (Status st = WriteOutputRecord(c, run.WorkRecord.Entity); !st) return st;
+    }
+    clampHits.Close();
+    return Status::Success();
+}
+
+Status ZoneSplitEntity(RepositionContext& c, const ZoneSplitters& splitters, RepositionWorkRecord& record, int mode,
+                       std::int16_t& state) {
+    const bool profile = record.Entity.Tool.ShapeCode == "P";
+    switch (record.Entity.EntityCode) {
+        case kCodeMove:
+        case kCodePunch:
+            return ZoneSplitSingleHit(c, record, state);
+        case kCodeLineProfile:
+        case kCodeLinearPattern:
+            if (profile) return splitters.LineProfile(c, record, mode, state);
+            return ZoneSplitLinearPattern(c, record, mode, state);
+        case kCodeArcProfile:
+        case kCodeArcPattern:
+            if (profile) return splitters.ArcProfile(c, record, mode, state);
+            return splitters.ArcPattern(c, record, mode, state);
+        case kCodeGridPattern:
+            return splitters.GridPattern(c, record, mode, state);
+        default:
+            return Status::Success();
+    }
+}
+
+Status ProcessEntities(RepositionContext& c, const ZoneSplitters& splitters, RepositionWorkRecord& record) {
+    RepositionRun& run = c.run;
+    std::int16_t& state = run.EntityState;
+    if (state == 0) state = kPieceToOutput;
+    const std::int16_t code = record.Entity.EntityCode;
+    const double lo = record.ExtentMinX;
+    const double hi = record.ExtentMaxX;
+    if (FollowerCode(code)) {
+        if (state == kPieceToOutput) return WriteOutputRecord(c, record.Entity);
+        if (state == kPieceDeferred) return WriteWorkRecord(c, record, run.Deferred, run.DeferredCount);
+        if (state == kPieceOnClamp) return WriteWorkRecord(c, record, run.ClampHits, run.ClampHitCount);
+        return Status::Success();
+    }
+    if (!ZoneEntityCode(code)) return Status::Success();
+    if (hi <= run.ZoneEnd) {
+        if (lo >= run.ZoneStart) return ZoneSplitEntity(c, splitters, record, kSplitInside, state);
+        if (hi < run.ZoneStart) return ToDeferred(c, record, state);
+        return ZoneSplitEntity(c, splitters, record, kSplitAtStart, state);
+    }
+    if (lo > run.ZoneEnd || lo < run.ZoneStart) return ToDeferred(c, record, state);
+    return ZoneSplitEntity(c, splitters, record, kSplitAtEnd, state);
+}
+
+Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
+    RepositionRun& run = c.run;
+    const std::string deferredPath = run.Files.RepositionWork(2);
+    const std::string clampPath = run.Files.RepositionWork(3);
+    run.ZoneIndex = 0;
+    do {
+        run.ZoneHasClampHits = false;
+
+        // The zone's input: what waits, with its X extent taken afresh.
+        if (run.Deferred.IsOpen()) run.Deferred.Close();
+        if (!run.Deferred.Open(deferredPath)) return Fail(run.Deferred);
+        run.DeferredCount = 0;
+        run.ZoneInputCount = 0;
+        const std::int32_t waiting = run.Deferred.RecordsOnFile();
+        for (std::int32_t i = 1; i <= waiting; ++i) {
+            if (!run.Deferred.Read(i, run.WorkRecord)) return Fail(run.Deferred);
+            if (!ZoneEntityCode(run.WorkRecord.Entity.EntityCode)) continue;
+            run.WorkRecord.ExtentMinX = run.WorkRecord.Entity.Extent1(1).X;
+            run.WorkRecord.ExtentMaxX = run.WorkRecord.Entity.Extent1(2).X;
+            if (Status st = WriteWorkRecord(c, run.WorkRecord, run.ZoneInput, run.ZoneInputCount); !st) return st;
+        }
+        run.ZoneRecordCount = run.ZoneInputCount;
+        run.Deferred.Close();
+
+        if (!run.Deferred.Create(deferredPath)) return Fail(run.Deferred);
+        if (!run.ClampHits.Create(clampPath)) return Fail(run.ClampHits);
+        run.DeferredCount = 0;
+        run.ClampHitCount = 0;
+
+        for (std::int32_t i = 1; i <= run.ZoneRecordCount; ++i) {
+            if (!run.ZoneInput.Read(i, run.WorkRecord)) return Fail(run.ZoneInput);
+            if (Status st = ProcessEntities(c, splitters, run.WorkRecord); !st) return st;
+        }
+        if (!run.ClampHits.Close()) return Fail(run.ClampHits);
+        if (!run.Deferred.Close()) return Fail(run.Deferred);
+        ++run.ZoneIndex;
+
+        bool dodgeBackward = false;
+        if (run.ZoneIndex <= run.RepositionCount)
+            dodgeBackward = run.DodgeMove > run.RepositionMoves[static_cast<std::size_t>(run.ZoneIndex)] / 2;
+        if (run.ZoneHasClampHits) {
+            if (Status st = WriteZoneReposition(c, dodgeBackward); !st) return st;
+        }
+        if (run.ZoneIndex <= run.RepositionCount) {
+            if (Status st = WriteReposition(c, dodgeBackward); !st) return st;
+        }
+        c.ui.ProcessEvents();
+    } while (run.ZoneIndex <= run.RepositionCount);
+
+    // Nothing may be left behind while the flag says the drawing was written.
+    if (run.DeferredCount > 0) return StopReposition(c, RepositionNotPossibleText("Part Cannot Be Divided Into Zones"));
+    return Status::Success();
+}
+
+}  // namespace tarnivex
