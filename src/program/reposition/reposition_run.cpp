@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "program/reposition/clamp_calculation.h"
 #include "program/reposition/sheet_analysis.h"
+#include "program/reposition/zone_pass.h"
 
 namespace tarnivex {
 namespace {
@@ -55,7 +56,6 @@ Status StopDamaged(RepositionContext& c, const Status& failure) {
     return StopReposition(c, "Auto-Reposition Not Possible\n" + failure.Text());
 }
 
-const char* const kPendingZonePass = "The Zone Pass Is Not Available Yet";
 
 }  // namespace
 
@@ -160,7 +160,7 @@ RepositionPasses PendingRepositionPasses() {
     passes.CalculateFourClampPositions = [](RepositionContext& c) {
         return CalculateFourClampPositions(c, MissingClampSearch(4));
     };
-    passes.ZonePass = [](RepositionContext& c) { return StopReposition(c, RepositionNotPossibleText(kPendingZonePass)); };
+    passes.ZonePass = [](RepositionContext& c) { return RunZonePass(c, MissingZoneSplitters()); };
     return passes;
 }
 

@@ -174,8 +174,9 @@ struct RepositionPasses {
 };
 
 // The passes of the program as far as they are built: the clamp calculation without its searches
-// (a part with hits in the clamp band stops there); the zone pass is not built, so a run that
-// gets that far stops before it with a message and the failure flag.
+// (a part with hits in the clamp band stops there) and the zone pass without the profile, arc
+// and zone-bound grid splitters (an entity that needs one stops the run there). Each stop shows
+// its message and writes the failure flag.
 RepositionPasses PendingRepositionPasses();
 
 // The run after the set-up, from the source copy to the result flag.

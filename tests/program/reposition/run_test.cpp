@@ -250,9 +250,10 @@ TEST_F(RunTest, TheProgramAsBuiltStopsAtTheFirstMissingStepWithTheFailureFlag) {
         std::string cause;
     };
     const std::vector<Case> cases = {
-        {"no hit in the clamp band", {}, "The Zone Pass Is Not Available Yet"},
         {"a hit in the clamp band", {MakePunch(400, 10, ToolOfType("A", 10, 1))},
          "The Two-Clamp Position Search Is Not Available Yet"},
+        {"an arc pattern", {MakeArc(kCodeArcPattern, 500, 500, 50, 0, 90, ToolOfType("A", 10, 1))},
+         "The Arc Pattern Split Is Not Available Yet"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -268,6 +269,57 @@ TEST_F(RunTest, TheProgramAsBuiltStopsAtTheFirstMissingStepWithTheFailureFlag) {
         EXPECT_FALSE(FileExists(Program("Repotemp.5")));
         EXPECT_TRUE(FileExists(Program("RepoSrc.drw")));
     }
+}
+
+TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
+    // One zone: the records in order, the default clamps (100, then 2400 held at 1300).
+    WriteJob();
+    EXPECT_EQ(RodexilMain(suite, ui, status, PendingRepositionPasses()), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    {
+        Drawing split;
+        ASSERT_TRUE(Succeeded(LoadDrawing(Program("Progsplt.drw"), split)));
+        EXPECT_EQ(split.Header.RecordCount, 4);
+        std::vector<std::int16_t> codes;
+        for (const auto& e : split.Entities) codes.push_back(e.EntityCode);
+        EXPECT_EQ(codes, (std::vector<std::int16_t>{kCodePunch, kCodeMove, kCodePunch}));
+        EXPECT_EQ(HeaderClamps(Program("Progsplt.drw")), (std::array<float, 4>{100, 1300, 0, 0}));
+        EXPECT_EQ(Bytes(Program("Progmain.drw")), WithClamps(mainBefore, {100, 1300, 0, 0}));
+        EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
+        ExpectWorkFilesGone();
+    }
+
+    // Two zones: sheet 4000, the last clamp at most 1300, so one move of 4000 + 20 - 1220 - 1300.
+    Install(RepositionMachine{});
+    DrawingBuilder split;
+    split.Material("SPLIT").Sheet(4000, 1250);
+    split.Add(MakePunch(100, 500, ToolOfType("A", 10, 1)))
+        .Add(MakePunch(3500, 500, ToolOfType("A", 10, 1)))
+        .Add(MakeAt(kCodeStop, 3500, 500, ToolOfType("A", 10, 1)))
+        .Add(MakePunch(2000, 600, ToolOfType("A", 10, 1)));
+    split.Save(Program("Progsplt.drw"));
+    split.Save(Program("Progmain.drw"));
+    EXPECT_EQ(RodexilMain(suite, ui, status, PendingRepositionPasses()), 0);
+    Drawing result;
+    ASSERT_TRUE(Succeeded(LoadDrawing(Program("Progsplt.drw"), result)));
+    EXPECT_EQ(result.Header.RecordCount, 6);
+    ASSERT_EQ(result.Entities.size(), 5u);
+    EXPECT_EQ(result.Entities[0].Points(4), (Point{100, 500}));
+    EXPECT_EQ(result.Entities[1].Points(4), (Point{2000, 600}));
+    const DrawingEntity& reposition = result.Entities[2];
+    EXPECT_EQ(reposition.EntityCode, kCodeReposition);
+    // A move of at least half the stroke: made at the zone start, on the travel offset, plus the move.
+    EXPECT_EQ(reposition.Points(4), (Point{1500, 625}));
+    EXPECT_EQ(reposition.Params(1), -1500);
+    EXPECT_EQ(reposition.Params(3), 1480);
+    EXPECT_EQ(reposition.Params(4), 4020);
+    EXPECT_EQ(result.Entities[3].Points(4), (Point{3500, 500}));
+    EXPECT_EQ(result.Entities[4].EntityCode, kCodeStop);
+    EXPECT_EQ(HeaderClamps(Program("Progsplt.drw")), (std::array<float, 4>{100, 1300, 0, 0}));
+    // A result with repositions replaces "Progmain.drw" whole.
+    EXPECT_EQ(Bytes(Program("Progmain.drw")), Bytes(Program("Progsplt.drw")));
+    EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
+    ExpectWorkFilesGone();
 }
 
 TEST_F(RunTest, AMissingFileStopsTheRunWithoutAFlag) {
