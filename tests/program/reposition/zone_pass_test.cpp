@@ -375,6 +375,24 @@ TEST_F(ZoneLoopTest, TwoZonesWithClampPiecesAndTheDodgeAtHalfTheMoveAndJustAbove
     }
 }
 
+TEST_F(ZoneLoopTest, APatternCrossingTheZoneEndIsFinishedInTheNextZoneWithItsStop) {
+    run().RepositionCount = 1;
+    run().RepositionMoves[1] = 500;
+    DrawingEntity pattern = MakeLinear(900, 100, 10, 20);  // 900 .. 1080
+    pattern.EndAction = EndAction{kActionStop, 0};
+    Waiting({MakeAt(kCodeStop, 10, 100), pattern, MakeAt(kCodeStop, 1080, 100), MakePunch(600, 100, ToolOfType("A", 10, 1))});
+    ASSERT_TRUE(Succeeded(Pass()));
+    const auto output = Output();
+    EXPECT_EQ(Pieces(output),
+              (std::vector<std::string>{"321 (10,100)", "220 (900,100) 6 at 0", "210 (600,100)",
+                                        "350 x 520 move 500 zone 500..1500", "220 (1020,100) 4 at 0", "321 (1080,100)"}));
+    ASSERT_EQ(output.size(), 6u);
+    EXPECT_EQ(output[1].EndAction.Action, kActionNone);
+    EXPECT_EQ(output[4].EndAction.Action, kActionStop);
+    EXPECT_EQ(run().ZoneStart, 500);
+    EXPECT_EQ(run().MachineClamps[2].Position, 1200);
+}
+
 TEST_F(ZoneLoopTest, InTheLastZoneTheClampPiecesFollowABackwardDodge) {
     run().DodgeMove = 60;
     run().RepositionCount = 0;
