@@ -328,6 +328,33 @@ TEST_F(ZonePassTest, AMoveOfZeroOrLessWritesNothing) {
     EXPECT_FALSE(run().RepositionsPresent);
 }
 
+TEST_F(ZonePassTest, EachEntityIsPlacedByHowItLiesAgainstTheZone) {
+    struct Case {
+        const char* what;
+        DrawingEntity entity;
+        std::vector<std::string> output, deferred;
+        std::int16_t state;
+    };
+    const std::vector<Case> cases = {
+        {"inside", MakeLinear(100, 100, 3, 50), {"220 (100,100) 3 at 0"}, {}, kPieceToOutput},
+        {"wholly below the start", MakePunch(-50, 100, ToolOfType("A", 10, 1)), {}, {"210 (-50,100)"}, kPieceDeferred},
+        {"entering", MakeLinear(-40, 100, 4, 20), {"220 (0,100) 2 at 0"}, {"220 (-40,100) 2 at 0"}, kPieceDeferred},
+        {"leaving", MakeLinear(980, 100, 3, 20), {"220 (980,100) 2 at 0"}, {"210 (1020,100)"}, kPieceDeferred},
+        {"beyond the end", MakePunch(1100, 100, ToolOfType("A", 10, 1)), {}, {"210 (1100,100)"}, kPieceDeferred},
+        {"spanning the zone", MakeLinear(-100, 100, 3, 600), {}, {"220 (-100,100) 3 at 0"}, kPieceDeferred},
+        {"not a zone entity", MakeAt(kCodeCircle, 100, 100, ToolOfType("A", 10, 1)), {}, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        RepositionWorkRecord r = Record(k.entity);
+        ASSERT_TRUE(Succeeded(ProcessEntities(Ctx(), MissingZoneSplitters(), r)));
+        EXPECT_EQ(run().EntityState, k.state == 0 ? kPieceToOutput : k.state);
+        EXPECT_EQ(Pieces(Output()), k.output);
+        EXPECT_EQ(Pieces(Work(2)), k.deferred);
+    }
+}
+
 // The zone loop over records the test puts in "Repotemp.2", with the clamp pieces and the
 // dodge, in two zones.
 class ZoneLoopTest : public ZonePassTest {
