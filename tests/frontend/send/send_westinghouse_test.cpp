@@ -136,6 +136,13 @@ TEST(SendWestinghouseProgramTest, ControlReadsBackTheProgramBlockByBlock) {
         EXPECT_EQ(f.session.SendState, 0) << c.what;
         EXPECT_FALSE(f.session.Display.LabelVisible) << c.what;
         EXPECT_FALSE(f.timedOut) << c.what;
+        // The three-line label, then the name alone while data goes; the bar full, then cleared.
+        ASSERT_GE(f.ui.captions.size(), 2u) << c.what;
+        EXPECT_EQ(f.ui.captions[0], "PART7.PRG\n" + std::to_string(c.program.size()) + "\nCharacters") << c.what;
+        EXPECT_EQ(f.ui.captions[1], "PART7.PRG") << c.what;
+        EXPECT_NE(std::find(f.ui.progress.begin(), f.ui.progress.end(), 100), f.ui.progress.end()) << c.what;
+        EXPECT_EQ(f.ui.progress.back(), 0) << c.what;
+        EXPECT_FALSE(f.ui.progressVisible) << c.what;
     }
 }
 
@@ -446,6 +453,36 @@ TEST(SendExecutiveTest, AbortWhileWaitingAndWhileSending) {
         if (inData) EXPECT_LT(got, script.Expected().size());
         else EXPECT_EQ(got, 0u);
     }
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+TEST(SendExecutiveTest, ALineThatTakesNothingFailsTheSend) {
+    // The control asks for a segment and then all but stops reading: the output queue stays
+    // full past its time-out.
+    const std::string file = std::string(256, 'H') + std::string(200000, 'D');
+    WestinghouseFixture f;
+    f.session.OutputTimeOut = std::chrono::milliseconds(300);
+    WestinghouseSendScript w(true, ExecutiveStream(file));
+    w.Request();
+    ControlScript script(f.sim, w.Steps());
+    bool slowed = false;
+    const auto hook = [&] {
+        if (!slowed && f.session.DataMode) {
+            slowed = true;
+            f.sim.SetReadRate(10);
+        }
+    };
+    f.ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script, hook), SendOutcome::Failed);
+    EXPECT_FALSE(f.timedOut);
+    EXPECT_FALSE(f.line.IsOpen());
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text, "Port COM3 Failed During The Send !\n\nthe line took no character for 0.3 seconds");
 }
 
 }  // namespace
