@@ -242,13 +242,31 @@ TEST(SendWestinghouseProgramTest, PausesAreThoseTheSettingsAskFor) {
     EXPECT_EQ(p.size(), f.sim.Received().size() + 2);
 }
 
+// Each command with the characters after it up to its CR in one piece, as a quick control
+// sends them without waiting for each echo.
+std::vector<ControlScript::Step> Pipelined(const std::vector<ControlScript::Step>& steps) {
+    std::vector<ControlScript::Step> out;
+    ControlScript::Step merged;
+    for (const auto& step : steps) {
+        merged.send += step.send;
+        merged.expect += step.expect;
+        if (step.send == "\r") {
+            out.push_back(merged);
+            merged = {};
+        }
+    }
+    if (!merged.send.empty()) out.push_back(merged);
+    return out;
+}
+
 TEST(SendWestinghouseProgramTest, EveryRunDeliversTheWholeProgram) {
+    // Odd runs: the control sends each request in one piece; none of it may be lost.
     const std::string program = Repeat("N10 G01 X12.5 Y-3 (CUT)\r\n", 200);
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 6; ++run) {
         WestinghouseFixture f;
         WestinghouseSendScript w = WholeProgram(program);
         w.Esc();
-        ControlScript script(f.sim, w.Steps());
+        ControlScript script(f.sim, run % 2 ? Pipelined(w.Steps()) : w.Steps());
         EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script), SendOutcome::Sent) << run;
         EXPECT_TRUE(script.WaitFinished(5000)) << run << ": " << script.Mismatch();
         EXPECT_EQ(f.sim.Received(), script.Expected()) << run;
