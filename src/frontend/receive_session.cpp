@@ -23,6 +23,16 @@ public:
 
 }  // namespace
 
+void TransferClock::Wait(Ui& ui, int milliseconds) {
+    const auto deadline = Now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now()).count();
+        if (left <= 0) break;
+        ui.WaitForEvents(static_cast<int>(left < 10 ? left : 10));
+    }
+    ui.ProcessEvents();
+}
+
 TransferClock& SteadyTransferClock() {
     static SteadyClock clock;
     return clock;

@@ -41,6 +41,9 @@ public:
     using time_point = std::chrono::steady_clock::time_point;
     virtual ~TransferClock() = default;
     virtual time_point Now() = 0;
+    // A pause of the milliseconds with window events flowing, timed on this clock: the
+    // protocols' pauses go through here so that tests can record them instead of sleeping.
+    virtual void Wait(Ui& ui, int milliseconds);
 };
 // The system's monotonic clock.
 TransferClock& SteadyTransferClock();

@@ -24,15 +24,6 @@ std::string SecondsText(std::chrono::milliseconds t) {
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
-// The time the bytes take on the line: start bit, data bits, parity bit, stop bits each.
-Clock::duration LineTime(const std::string& lineSettings, int bytes) {
-    const auto l = ParseLineSettings(lineSettings);
-    if (!l || bytes <= 0) return Clock::duration::zero();
-    const int bits = 1 + l->dataBits + (l->parity == 'N' ? 0 : 1) + l->stopBits;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        static_cast<double>(bytes) * bits / l->baud));
-}
-
 // One pass of window and line events, waiting up to the milliseconds for the line.
 void Idle(SendSession& s, Ui& ui, int milliseconds) {
     ui.ProcessEvents();
@@ -84,6 +75,15 @@ SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
 }
 
 }  // namespace
+
+// The time the bytes take on the line: start bit, data bits, parity bit, stop bits each.
+std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, int bytes) {
+    const auto l = ParseLineSettings(lineSettings);
+    if (!l || bytes <= 0) return Clock::duration::zero();
+    const int bits = 1 + l->dataBits + (l->parity == 'N' ? 0 : 1) + l->stopBits;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(bytes) * bits / l->baud));
+}
 
 void SendForce(SendSession& session) { Start(session); }
 

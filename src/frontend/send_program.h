@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontend/comms_settings.h"
+#include "frontend/receive_session.h"
 #include "platform/serial_line.h"
 
 namespace tarnivex {
@@ -36,9 +37,11 @@ struct SendProgress {
 
 // State of the send dialog's serial side, kept while the dialog is open.
 struct SendSession {
-    explicit SendSession(SerialLine& comms) : Comms(comms) {}
+    explicit SendSession(SerialLine& comms, TransferClock& clock = SteadyTransferClock())
+        : Comms(comms), Clock(clock) {}
 
     SerialLine& Comms;
+    TransferClock& Clock;  // the Westinghouse sends' pauses and bounded waits
     Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
 
@@ -50,6 +53,17 @@ struct SendSession {
     std::chrono::milliseconds DrainTimeOut{30000};
     SendDisplay Display;
     SendProgress Progress;
+
+    // The Westinghouse sends.
+    bool ExecutiveMode = false;      // an executive is going out
+    bool DataMode = false;           // data bytes are going out
+    std::int16_t BlockCount = 0;     // data bytes of the current block
+    std::int32_t TotalCount = 0;     // executive: data bytes of the current 64 KiB segment
+    std::int16_t CommandCode = 0;    // the last control code answered, 0 before the first
+    std::int32_t RecordNumber = 0;   // executive: the last byte read, counted from 1
+    // The longest a character waits for room in the output queue before the line counts as
+    // failed.
+    std::chrono::milliseconds OutputTimeOut{10000};
 };
 
 struct SendJob {
@@ -82,6 +96,9 @@ void SendString(SendSession& session, Ui& ui, const std::string& text);
 // Waits the milliseconds (below 1: none; above 65535: 65535) with window and line events
 // flowing.
 void SendPause(SendSession& session, Ui& ui, std::int32_t milliseconds);
+
+// The time the bytes take on a line of these settings (start, data, parity and stop bits).
+std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, int bytes);
 
 // Progress display shared with the other send protocols.
 void BeginSendProgress(SendSession& session, Ui& ui, const std::string& name, std::int32_t size);
