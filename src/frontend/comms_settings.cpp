@@ -44,8 +44,7 @@ private:
 };
 
 std::optional<LineSource> OpenSettings(const std::string& path, std::size_t needed, Status& failure) {
-    const std::string found = ResolveExisting(path);
-    const auto lines = found.empty() ? std::nullopt : ReadTextLines(found);
+    const auto lines = ReadTextLines(path);
     if (!lines) {
         failure = Status::Failure(path, "Communications Settings File " + path + "\n\nNot Found !");
         return std::nullopt;

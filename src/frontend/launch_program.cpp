@@ -53,11 +53,10 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
     const bool withRequest = !definition.RequestMode.empty();
     if (withRequest) (void)WriteRequestValues(suite, {definition.RequestMode});
 
-    std::string cause;
-    auto child = StartProcess(path, {}, suite.ProgramDirectory, &cause);
+    auto child = StartProcess(path, {}, suite.ProgramDirectory);
     LaunchOutcome outcome = LaunchOutcome::NotStarted;
     if (!child) {
-        Tell(ui, definition.ProgramFile + " Could Not Be Started !\n\n" + cause, true);
+        Tell(ui, definition.ProgramFile + " Could Not Be Started !\n\n" + child.Failure().SystemCause, true);
     } else {
         menus.SetRunning(definition.Entry, true);
         if (hooks.MenusChanged) hooks.MenusChanged();

@@ -1,6 +1,7 @@
 #include "frontend/program_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -110,9 +111,8 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
                         ((kind == ProgramFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".prg"));
     if (exists && !AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
 
-    std::string failed;
-    if (!DeleteProgramFiles(destinationDirectory, destinationName, kind, &failed)) {
-        Tell(ui, "Unable To Delete \"" + failed + "\" !");
+    if (const Status deleted = DeleteProgramFiles(destinationDirectory, destinationName, kind); !deleted) {
+        Tell(ui, "Unable To Delete \"" + deleted.File + "\" !");
         return 0;
     }
 
@@ -168,18 +168,15 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
     return PathExists(path);
 }
 
-bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind, std::string* failedFile) {
-    if (!IsPlainName(name)) return true;
+Status DeleteProgramFiles(const std::string& directory, const std::string& name, int kind) {
+    if (!IsPlainName(name)) return Status::Success();
     const std::string dir = Existing(directory);
     for (const auto& f : ListPart(dir, name)) {
         if (!DeleteTakes(kind, f.ext)) continue;
         const std::string path = JoinPath(dir, f.fileName);
-        if (!RemoveFile(path)) {
-            if (failedFile) *failedFile = path;
-            return false;
-        }
+        if (!RemoveFile(path)) return Status::SystemFailure(path, "cannot be deleted", errno);
     }
-    return true;
+    return Status::Success();
 }
 
 int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,

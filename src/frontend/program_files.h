@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 class Ui;
@@ -25,10 +27,9 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
 
 // Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing.
-// Stops at a file that cannot be deleted and returns false, naming it in `failedFile`.
-// Names that are not one plain file-name component delete nothing.
-bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind,
-                        std::string* failedFile = nullptr);
+// Stops at a file that cannot be deleted; the failure names it. Names that are not one plain
+// file-name component delete nothing.
+Status DeleteProgramFiles(const std::string& directory, const std::string& name, int kind);
 
 // Copies (or moves) the files of a part that `kind` covers to another folder or name (both
 // names trimmed of blanks first), asking

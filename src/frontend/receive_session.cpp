@@ -93,10 +93,11 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
     const std::string device = s_.Devices.PortDevice(c_->Port);
-    std::string cause = "no device is set for the port";
     s_.Comms.SetEventHandler(nullptr);
-    if (device.empty() || !s_.Comms.Open(device, setup.Options, cause)) {
-        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + cause));
+    const Status opened =
+        device.empty() ? Status::Failure("", "no device is set for the port") : s_.Comms.Open(device, setup.Options);
+    if (!opened) {
+        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()).Because(opened));
         return false;
     }
 

@@ -211,10 +211,9 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     s.Comms.SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
     s.SendState = 1;
     if ((c.Handshake == 2 || c.Handshake == 3) && c.StartMode == 6) s.Started = true;
-    std::string cause;
-    if (!s.Comms.Open(device, waiting, cause)) {
+    if (const Status opened = s.Comms.Open(device, waiting); !opened) {
         s.Display.ForceVisible = false;
-        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + cause);
+        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
     }
     for (;;) {
         ui.ProcessEvents();
@@ -236,9 +235,9 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     sending.receiveThreshold = kSendingThreshold;
     sending.discardNulls = true;
     s.SendState = 2;
-    if (!s.Comms.Open(device, sending, cause)) {
+    if (const Status opened = s.Comms.Open(device, sending); !opened) {
         s.Display.ForceVisible = false;
-        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + cause);
+        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
     }
 
     // 6. Name alone, Force gone, pause, bar shown.

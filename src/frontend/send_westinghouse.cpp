@@ -188,10 +188,9 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     options.discardNulls = false;
     s_.Comms.SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
     s_.SendState = 0;
-    std::string cause;
-    if (!s_.Comms.Open(device, options, cause)) {
+    if (const Status opened = s_.Comms.Open(device, options); !opened) {
         EndSendProgress(s_, ui_);
-        return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + cause);
+        return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + opened.Text());
     }
     s_.ExecutiveMode = executive;
     s_.DataMode = false;

@@ -77,8 +77,7 @@ void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialR
         if (lines.empty()) {
             PunchSettings settings;
             ReadSettings(suite, files.front(), settings);
-            const std::string prm = ResolveExisting(suite.DataPrefix + "prm");
-            const auto parameterLines = prm.empty() ? std::nullopt : ReadTextLines(prm);
+            const auto parameterLines = ReadTextLines(suite.DataPrefix + "prm");
             lines = PunchSettingsExportLines(settings, material, parameterLines.value_or(std::vector<std::string>{}),
                                              suite.Variant);
         }

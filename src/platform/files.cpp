@@ -168,18 +168,18 @@ bool MakeDirectories(const std::string& dir) {
     return MakeDirectory(dir);
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
+Result<std::string> ReadFileBytes(const std::string& path) {
     const std::string r = ResolveExisting(path);
-    if (r.empty()) return std::nullopt;
+    if (r.empty()) return Status::SystemFailure(path, "cannot be opened", ENOENT);
     std::FILE* f = std::fopen(r.c_str(), "rb");
-    if (!f) return std::nullopt;
+    if (!f) return Status::SystemFailure(path, "cannot be opened", errno);
     std::string data;
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
+    const int readError = std::ferror(f) != 0 ? errno : 0;
     std::fclose(f);
-    if (bad) return std::nullopt;
+    if (readError != 0) return Status::SystemFailure(path, "cannot be read", readError);
     return data;
 }
 
@@ -228,9 +228,9 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
     return lines;
 }
 
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+Result<std::vector<std::string>> ReadTextLines(const std::string& path) {
     const auto data = ReadFileBytes(path);
-    if (!data) return std::nullopt;
+    if (!data) return data.Failure();
     return SplitTextLines(*data);
 }
 

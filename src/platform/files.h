@@ -36,8 +36,8 @@ std::vector<DirEntry> ListDirectory(const std::string& dir);
 bool MakeDirectory(const std::string& dir);
 bool MakeDirectories(const std::string& dir);
 
-// Whole-file byte access. Read gives nullopt when the file cannot be read.
-std::optional<std::string> ReadFileBytes(const std::string& path);
+// Whole-file byte access; a failure names the file and the system's reason.
+Result<std::string> ReadFileBytes(const std::string& path);
 
 // Writes the bytes through an AtomicFile (platform/atomic_file.h): on failure the target is
 // untouched, no temporary is left and the failure is returned. An existing target keeps its
@@ -56,8 +56,8 @@ bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 
 // Text files: lines split on LF with a trailing CR removed; a final line without a line end
-// counts. nullopt when the file cannot be read.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// counts. A failure is ReadFileBytes's.
+Result<std::vector<std::string>> ReadTextLines(const std::string& path);
 // Splits text the same way.
 std::vector<std::string> SplitTextLines(const std::string& text);
 // Joins lines, each ended with CR LF.

@@ -78,15 +78,11 @@ int ChildProcess::Wait() {
     return exitCode_;
 }
 
-std::optional<ChildProcess> StartProcess(const std::string& program,
-                                         const std::vector<std::string>& arguments,
-                                         const std::string& workingDirectory, std::string* error) {
+Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& workingDirectory) {
     // A pipe with close-on-exec tells the parent whether exec succeeded.
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        if (error) *error = std::strerror(errno);
-        return std::nullopt;
-    }
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Status::SystemFailure(program, "cannot be started", errno);
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -95,10 +91,10 @@ std::optional<ChildProcess> StartProcess(const std::string& program,
     const bool searchPath = program.find('/') == std::string::npos;
     const pid_t pid = ::fork();
     if (pid < 0) {
-        if (error) *error = std::strerror(errno);
+        const int forkError = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        return std::nullopt;
+        return Status::SystemFailure(program, "cannot be started", forkError);
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -123,8 +119,7 @@ std::optional<ChildProcess> StartProcess(const std::string& program,
     if (n > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (error) *error = std::strerror(childErrno);
-        return std::nullopt;
+        return Status::SystemFailure(program, "cannot be started", childErrno);
     }
     return ChildProcess(pid);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 class Ui;
@@ -43,12 +45,10 @@ private:
     int exitCode_ = -1;
 };
 
-// Starts `program` with `arguments` (no shell) in `workingDirectory`. nullopt (with the cause
-// in `error` when given) when it cannot be started.
-std::optional<ChildProcess> StartProcess(const std::string& program,
-                                         const std::vector<std::string>& arguments,
-                                         const std::string& workingDirectory,
-                                         std::string* error = nullptr);
+// Starts `program` with `arguments` (no shell) in `workingDirectory`. The failure names the
+// program and the system's reason (a missing program, a folder that cannot be entered).
+Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& workingDirectory);
 
 // Starts a suite program with no arguments and waits for its end while events keep flowing
 // (the launcher's poll). Returns the exit code, or nullopt when it did not start.

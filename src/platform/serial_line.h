@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 // What the line reports to its event handler (numbers as the suite's serial control used them).
@@ -35,8 +37,8 @@ struct LineSettings {
     int stopBits = 1;   // 1 or 2 (1.5 is sent as 2)
 };
 
-// Reads "9600,E,7,2"; nullopt with the cause when a field is not usable.
-std::optional<LineSettings> ParseLineSettings(const std::string& text, std::string* cause = nullptr);
+// Reads "9600,E,7,2"; the failure says which field is not usable.
+Result<LineSettings> ParseLineSettings(const std::string& text);
 
 // Modem lines as the line sees them, and the number of breaks received so far.
 struct ModemLines {
@@ -54,10 +56,10 @@ public:
     virtual ~SerialLine() = default;
 
     // Opens the device with the options, nothing received and nothing queued by this line.
-    // False with the cause when it cannot be opened, or when a serial device refuses a setting
-    // (the cause names it); a pseudo-terminal that ignores line settings or modem lines is not
-    // refused. The line stays closed on failure.
-    virtual bool Open(const std::string& device, const SerialOptions& options, std::string& cause) = 0;
+    // Fails, naming the device, when it cannot be opened (with the system's reason), or when a
+    // serial device refuses a setting (the cause names it); a pseudo-terminal that ignores line
+    // settings or modem lines is not refused. The line stays closed on failure.
+    virtual Status Open(const std::string& device, const SerialOptions& options) = 0;
     // Closes the line after the device has sent what it took (drained), dropping nothing it
     // holds: the end of a completed send, once OutBufferCount() is 0. Bytes still in this
     // line's own queue are dropped.

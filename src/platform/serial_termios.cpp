@@ -85,11 +85,8 @@ bool IsPseudoTerminal(int fd) {
 
 }  // namespace
 
-std::optional<LineSettings> ParseLineSettings(const std::string& text, std::string* cause) {
-    auto fail = [&](const std::string& why) -> std::optional<LineSettings> {
-        if (cause) *cause = why;
-        return std::nullopt;
-    };
+Result<LineSettings> ParseLineSettings(const std::string& text) {
+    auto fail = [](const std::string& why) -> Result<LineSettings> { return Status::Failure("", why); };
     const auto f = SplitCommas(text);
     if (f.size() != 4) return fail("line settings \"" + text + "\" need baud rate, parity, data bits and stop bits");
     LineSettings s;
@@ -165,36 +162,31 @@ std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int h
 
 TermiosSerialLine::~TermiosSerialLine() { CloseDiscarding(); }
 
-bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& options, std::string& cause) {
+Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& options) {
     CloseDiscarding();
-    const auto settings = ParseLineSettings(options.lineSettings, &cause);
-    if (!settings) return false;
-    if (device.empty()) {
-        cause = "no device";
-        return false;
-    }
+    const auto settings = ParseLineSettings(options.lineSettings);
+    if (!settings) return settings.Failure();
+    if (device.empty()) return Status::Failure("", "no device");
     // Close-on-exec: a program started while the port is open must not hold it.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        cause = device + ": " + ErrnoText(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& why) {
-        cause = device + ": " + why;
+    if (fd < 0) return Status::SystemFailure(device, "cannot be opened", errno);
+    auto failWith = [&](Status status) {
         ::close(fd);
-        return false;
+        return status;
     };
+    auto fail = [&](const std::string& what) { return failWith(Status::SystemFailure(device, what, errno)); };
     termios t{};
-    if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) return fail(ErrnoText(errno));
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail("cannot be taken for this program alone");
+    if (::tcgetattr(fd, &t) != 0) return fail("has no line settings");
     SetLineAttributes(t, *settings, options.handshake);
     // A device that takes only some settings may still report success, and the C library
     // reports EINVAL when a pseudo-terminal turns 7 bits with parity back into 8 without, at
     // least when nothing else changed. What the device took is read back and compared either way.
     const bool set = ::tcsetattr(fd, TCSANOW, &t) == 0;
     const int setError = errno;
-    if (!set && setError != EINVAL) return fail(ErrnoText(setError));
+    if (!set && setError != EINVAL) return failWith(Status::SystemFailure(device, "does not take the line settings", setError));
     termios taken{};
-    if (::tcgetattr(fd, &taken) != 0) return fail(ErrnoText(errno));
+    if (::tcgetattr(fd, &taken) != 0) return fail("has no line settings");
     const bool pseudo = IsPseudoTerminal(fd);
     // A pseudo-terminal keeps 8 bits without parity and has no modem lines: not an error there.
     std::vector<std::string> refused = RefusedLineSettings(*settings, options.handshake, taken);
@@ -207,7 +199,7 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
     if (!refused.empty()) {
         std::string list;
         for (const auto& r : refused) list += (list.empty() ? "" : ", ") + r;
-        return fail("the device does not take " + list);
+        return failWith(Status::Failure(device, "the device does not take " + list));
     }
     // Only what came in before is dropped. The output queue is left alone: the last close let
     // it drain, and on a pseudo-terminal it holds what the far end has not read yet.
@@ -220,7 +212,7 @@ bool TermiosSerialLine::Open(const std::string& device, const SerialOptions& opt
     tellsTransmitter_ = ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0;
     Forget();
     last_ = Lines();
-    return true;
+    return Status::Success();
 }
 
 void TermiosSerialLine::Forget() {

@@ -32,7 +32,7 @@ public:
     // CTS and DSR on.
     void SetModemSource(ModemSource source) { modemSource_ = std::move(source); }
 
-    bool Open(const std::string& device, const SerialOptions& options, std::string& cause) override;
+    Status Open(const std::string& device, const SerialOptions& options) override;
     void Close() override;
     void CloseDiscarding() override;
     bool IsOpen() const override { return fd_ >= 0; }

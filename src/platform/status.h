@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace tarnivex {
@@ -64,6 +65,24 @@ public:
     const T& operator*() const { return *value_; }
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
+
+    // The forms of std::optional, so that a reader that gave an optional before can say why.
+    bool has_value() const { return value_.has_value(); }
+    T& value() & { return value_.value(); }
+    const T& value() const& { return value_.value(); }
+    T&& value() && { return std::move(value_).value(); }
+    template <typename U>
+    T value_or(U&& fallback) const& { return value_.value_or(std::forward<U>(fallback)); }
+    template <typename U>
+    T value_or(U&& fallback) && { return std::move(value_).value_or(std::forward<U>(fallback)); }
+    // Equal to a value when it holds one equal to it, as an optional compares.
+    template <typename U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Result>)
+    friend bool operator==(const Result& result, const U& value) {
+        return result.value_.has_value() && *result.value_ == value;
+    }
+    // Two results compare their values, as optionals do (two failures are equal).
+    friend bool operator==(const Result& a, const Result& b) { return a.value_ == b.value_; }
 
 private:
     std::optional<T> value_;

@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ReadPortSettings(path);
     ParseCodeList(text);
     ParseCodeString(text);
-    std::string cause;
-    ParseLineSettings(text, &cause);
+    (void)ParseLineSettings(text);
     return 0;
 }

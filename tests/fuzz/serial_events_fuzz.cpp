@@ -15,7 +15,10 @@ namespace {
 // A line whose far end delivers the fuzz input.
 class ScriptedLine : public SerialLine {
 public:
-    bool Open(const std::string&, const SerialOptions&, std::string&) override { return open = true; }
+    Status Open(const std::string&, const SerialOptions&) override {
+        open = true;
+        return Status::Success();
+    }
     void Close() override { open = false; }
     void CloseDiscarding() override { open = false; }
     bool IsOpen() const override { return open; }

@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -79,9 +82,33 @@ TEST(Files, TextLinesReadBothEndsWriteCrLf) {
     EXPECT_EQ(*lines, (std::vector<std::string>{"one", "two", "three"}));
     ASSERT_TRUE(WriteTextLines(dir / "out.txt", {"a", "", "\xB0"}));
     EXPECT_EQ(dir.Read("out.txt"), "a\r\n\r\n\xB0\r\n");
-    EXPECT_FALSE(ReadTextLines(dir / "none.txt"));
     EXPECT_TRUE(SplitTextLines("").empty());
     EXPECT_EQ(SplitTextLines("x\r\n\r\n").size(), 2u);
+}
+
+TEST(Files, AFailedReadNamesTheFileAndTheSystemsReason) {
+    TempDir dir;
+    dir.Write("locked.txt", "x");
+    ::chmod((dir / "locked.txt").c_str(), 0);
+    const bool privileged = ::access((dir / "locked.txt").c_str(), R_OK) == 0;  // root reads anyway
+    struct Case {
+        std::string path;
+        const char* cause;
+        int error;
+    };
+    std::vector<Case> cases = {{dir / "none.txt", "cannot be opened", ENOENT},
+                               {dir.Path() + "/", "cannot be read", EISDIR}};
+    if (!privileged) cases.push_back({dir / "locked.txt", "cannot be opened", EACCES});
+    for (const Case& c : cases) {
+        const auto bytes = ReadFileBytes(c.path);
+        ASSERT_FALSE(bytes) << c.path;
+        EXPECT_EQ(bytes.Failure().File, c.path);
+        EXPECT_EQ(bytes.Failure().Cause, c.cause) << c.path;
+        EXPECT_EQ(bytes.Failure().SystemCause, std::strerror(c.error)) << c.path;
+        const auto lines = ReadTextLines(c.path);
+        ASSERT_FALSE(lines) << c.path;
+        EXPECT_EQ(lines.Failure().Text(), bytes.Failure().Text());
+    }
 }
 
 TEST(Files, PlainNames) {

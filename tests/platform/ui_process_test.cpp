@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include <QAbstractButton>
@@ -128,9 +130,10 @@ TEST(Process, ChildStartsWithoutArgumentsInFolderAndEndIsNoticedWhileEventsFlow)
 
 TEST(Process, StartFailureIsReported) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(StartProcess(dir / "missing", {}, dir.Path(), &error));
-    EXPECT_FALSE(error.empty());
+    const auto missing = StartProcess(dir / "missing", {}, dir.Path());
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Failure().File, dir / "missing");
+    EXPECT_EQ(missing.Failure().SystemCause, std::strerror(ENOENT));
     ScriptedUi ui;
     EXPECT_FALSE(ShellAndWait(ui, dir / "missing", {}, dir.Path()));
     EXPECT_FALSE(RunAndPoll(ui, TEST_CHILD_PATH, dir / "no-such-folder"));

@@ -9,11 +9,7 @@
 namespace tarnivex {
 namespace {
 
-std::optional<std::vector<std::string>> LinesOf(const std::string& path) {
-    const std::string resolved = ResolveExisting(path);
-    if (resolved.empty()) return std::nullopt;
-    return ReadTextLines(resolved);
-}
+Result<std::vector<std::string>> LinesOf(const std::string& path) { return ReadTextLines(path); }
 
 std::string ItemOr(const std::vector<std::string>& items, std::size_t i) {
     return i < items.size() ? items[i] : std::string();

@@ -23,8 +23,7 @@ bool ParseSettingsLine(const std::string& line, SettingsLine& out, bool& taken) 
 
 SettingsFile ReadSettingsFile(const std::string& path) {
     SettingsFile file;
-    const std::string resolved = ResolveExisting(path);
-    const auto lines = resolved.empty() ? std::nullopt : ReadTextLines(resolved);
+    const auto lines = ReadTextLines(path);
     if (!lines) {
         file.Fault = SettingsFault::Missing;
         return file;

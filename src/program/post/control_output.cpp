@@ -25,8 +25,7 @@ bool IsProfileSettingsName(const std::string& name) {
 std::string Number(double value) { return FormatDecimal(value, -1); }
 
 std::vector<std::string> LinesOrStop(const std::string& path) {
-    const std::string resolved = ResolveExisting(path);
-    auto lines = resolved.empty() ? std::nullopt : ReadTextLines(resolved);
+    auto lines = ReadTextLines(path);
     if (!lines) AbortPost("File Not Found : " + path);
     return std::move(*lines);
 }

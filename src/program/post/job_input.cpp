@@ -16,8 +16,7 @@ namespace tarnivex {
 namespace {
 
 std::vector<std::string> LinesOrStop(const std::string& path) {
-    const std::string resolved = ResolveExisting(path);
-    auto lines = resolved.empty() ? std::nullopt : ReadTextLines(resolved);
+    auto lines = ReadTextLines(path);
     if (!lines) AbortPost("File Not Found : " + path);
     return std::move(*lines);
 }

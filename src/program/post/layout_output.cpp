@@ -13,10 +13,6 @@ namespace {
 
 const char* const kLayoutWords[] = {"TURRET_LAYOUT", "TOOL_LAYOUT", "REPORT_LAYOUT", "TIME_LAYOUT"};
 
-std::optional<std::vector<std::string>> LinesOf(const std::string& path) {
-    const std::string resolved = ResolveExisting(path);
-    return resolved.empty() ? std::nullopt : ReadTextLines(resolved);
-}
 
 // A section runs to the next layout word's line or "******".
 bool EndsSection(const std::string& line) {
@@ -43,7 +39,7 @@ double TakeField(std::string& record, std::string& field) {
 void LayoutOutput::Begin(int mode) {
     (void)mode;
     const std::string& path = run_.Files.SequenceFile;
-    auto lines = LinesOf(path);
+    auto lines = ReadTextLines(path);
     if (!lines) AbortPost("File Not Found : " + path);
     records_ = std::move(*lines);
     if (!records_.empty()) records_.erase(records_.begin());  // the turret line
@@ -62,8 +58,9 @@ std::string LayoutOutput::End(int& mode) {
 bool LayoutOutput::LayoutWordEnabled(const std::string& word) {
     const std::string& path = run_.Files.LayoutFile;
     if (!layout_) {
-        layout_ = LinesOf(path);
-        if (!layout_) AbortPost("File Not Found : " + path);
+        auto lines = ReadTextLines(path);
+        if (!lines) AbortPost("File Not Found : " + path);
+        layout_ = std::move(*lines);
         word_.clear();
     }
     const std::vector<std::string>& lines = *layout_;

@@ -171,10 +171,11 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferLikeAbortAndSaysWhy) 
 class FakeLine : public SerialLine {
 public:
     explicit FakeLine(test::ReceiveUi& ui) : ui_(ui) {}
-    bool Open(const std::string& device, const SerialOptions& options, std::string&) override {
+    Status Open(const std::string& device, const SerialOptions& options) override {
         openedOn = device;
         openedWith = options;
-        return open = true;
+        open = true;
+        return Status::Success();
     }
     void Close() override { open = false; }
     void CloseDiscarding() override {

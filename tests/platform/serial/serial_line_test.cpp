@@ -1,6 +1,8 @@
 #include "platform/serial_termios.h"
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <termios.h>
 
 #include <functional>
@@ -13,6 +15,12 @@
 
 namespace tarnivex {
 namespace {
+
+testing::AssertionResult Opened(SerialLine& line, const std::string& device, const SerialOptions& options) {
+    const Status opened = line.Open(device, options);
+    if (opened) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << opened.Text();
+}
 
 TEST(SerialLineTest, LineSettingsText) {
     struct Case {
@@ -31,11 +39,10 @@ TEST(SerialLineTest, LineSettingsText) {
         {"9600,E,7,3", false},                 {"fast,E,7,2", false},
     };
     for (const Case& c : cases) {
-        std::string cause;
-        const auto s = ParseLineSettings(c.text, &cause);
+        const auto s = ParseLineSettings(c.text);
         ASSERT_EQ(s.has_value(), c.ok) << c.text;
         if (!c.ok) {
-            EXPECT_FALSE(cause.empty()) << c.text;
+            EXPECT_FALSE(s.Failure().Cause.empty()) << c.text;
             continue;
         }
         EXPECT_EQ(s->baud, c.baud) << c.text;
@@ -51,8 +58,7 @@ TEST(SerialLineTest, OpensCloseOnExecWithTheHandshakeAndLineSettings) {
     SerialOptions options;
     options.lineSettings = "4800,O,7,2";
     options.handshake = 3;
-    std::string cause;
-    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+    ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
     // A program started while the port is open must not inherit it.
     EXPECT_TRUE(::fcntl(line.Descriptor(), F_GETFD) & FD_CLOEXEC);
     termios t{};
@@ -73,12 +79,13 @@ TEST(SerialLineTest, RefusedOpenLeavesTheLineClosed) {
     TermiosSerialLine line;
     SerialOptions options;
     options.lineSettings = "9600,N,8,1";
-    std::string cause;
-    EXPECT_FALSE(line.Open("/nonexistent/tty", options, cause));
-    EXPECT_NE(cause.find("/nonexistent/tty"), std::string::npos);
+    const Status missing = line.Open("/nonexistent/tty", options);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.File, "/nonexistent/tty");
+    EXPECT_EQ(missing.SystemCause, std::strerror(ENOENT));
     EXPECT_FALSE(line.IsOpen());
     options.lineSettings = "9600,N,8";
-    EXPECT_FALSE(line.Open(sim.DevicePath(), options, cause));
+    EXPECT_FALSE(line.Open(sim.DevicePath(), options));
     EXPECT_FALSE(line.IsOpen());
 }
 
@@ -92,8 +99,7 @@ TEST(SerialLineTest, EventsForInputAndModemLines) {
     options.lineSettings = "9600,N,8,1";
     options.receiveThreshold = 4;
     options.discardNulls = true;
-    std::string cause;
-    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+    ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
 
     auto pumpUntil = [&](auto done) {
         for (int i = 0; i < 300 && !done(); ++i) line.Pump(10);
@@ -167,8 +173,7 @@ TEST(SerialLineTest, APseudoTerminalOpensAgainWithSettingsItCannotKeep) {
         SerialOptions options;
         options.lineSettings = settings;
         options.handshake = 1;
-        std::string cause;
-        EXPECT_TRUE(line.Open(sim.DevicePath(), options, cause)) << settings << ": " << cause;
+        EXPECT_TRUE(Opened(line, sim.DevicePath(), options)) << settings;
         line.Close();
     }
 }
@@ -193,21 +198,20 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
     const std::string payload = Payload(100000);
     SerialOptions options;
     options.lineSettings = "115200,N,8,1";
-    std::string cause;
     {
         test::SimControl sim;
         sim.SetReadRate(2000000);
         TermiosSerialLine line;
-        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
         WriteOut(line, payload);
         line.Close();
         ASSERT_TRUE(sim.WaitForCount(payload.size(), 10000)) << sim.ReceivedCount();
         EXPECT_TRUE(sim.Received() == payload);
         // Opening again drops nothing of the last session that the far end has not read yet.
-        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
         WriteOut(line, payload);
         line.Close();
-        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
         line.Close();
         ASSERT_TRUE(sim.WaitForCount(2 * payload.size(), 10000)) << sim.ReceivedCount();
         EXPECT_TRUE(sim.Received() == payload + payload);
@@ -219,7 +223,7 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
         test::SimControl sim;
         sim.SetReadRate(1);
         TermiosSerialLine line;
-        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
         const std::string small = payload.substr(0, 8000);
         WriteOut(line, small);
         line.CloseDiscarding();
@@ -234,11 +238,10 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
 TEST(SerialLineTest, ADeviceThatGoesAwayIsReportedUntilTheNextOpen) {
     SerialOptions options;
     options.lineSettings = "9600,N,8,1";
-    std::string cause;
     TermiosSerialLine line;
     {
         test::SimControl sim;
-        ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
         line.Write("ABC");
         line.Pump(10);
         EXPECT_EQ(line.Failure(), "");
@@ -253,7 +256,7 @@ TEST(SerialLineTest, ADeviceThatGoesAwayIsReportedUntilTheNextOpen) {
         line.CloseDiscarding();
     }
     test::SimControl sim;
-    ASSERT_TRUE(line.Open(sim.DevicePath(), options, cause)) << cause;
+    ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
     line.Pump(10);
     EXPECT_EQ(line.Failure(), "");
     line.Close();
