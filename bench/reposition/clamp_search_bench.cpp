@@ -2,8 +2,9 @@
 // every 200 mm (2,000 hits unless an argument says otherwise), clamp step 5, on machines of two,
 // three and four clamps. The clamp layout prepares the defaults and the planned moves as in a
 // run; the search then places the clamps. Prints, per clamp count, the candidates the stepped
-// search evaluated, the evaluations per second and the total time. Build without sanitizers
-// for meaningful times.
+// search evaluated, the evaluations per second and the total time. Arguments: the hit count and
+// the reposition stroke (2000 unless given; at 2500 the search ends at an early candidate).
+// Build without sanitizers for meaningful times.
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-int RunOnce(int clamps, long hitCount, const std::filesystem::path& dir) {
+int RunOnce(int clamps, long hitCount, float stroke, const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     Suite suite;
     RepositionRun run;
@@ -46,6 +47,9 @@ int RunOnce(int clamps, long hitCount, const std::filesystem::path& dir) {
     run.DodgeMove = 30;
     run.ClampClearance = 200;
     run.ClampInset = 100;
+    // A stroke shorter than the travel (2500): no candidate makes do with the planned moves, so
+    // the stepped search tries every candidate.
+    suite.SpecValue[15] = stroke;
 
     ClampSearchStats stats;
     ClampSearchResult found;
@@ -79,9 +83,10 @@ int RunOnce(int clamps, long hitCount, const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::max(10L, std::atol(argv[1])) : 2000;
+    const float stroke = argc > 2 ? static_cast<float>(std::atof(argv[2])) : 2000.0f;
     const auto dir = std::filesystem::temp_directory_path() / ("clamp_search_bench_" + std::to_string(::getpid()));
     int status = 0;
-    for (int clamps = 2; clamps <= 4; ++clamps) status |= RunOnce(clamps, hits, dir);
+    for (int clamps = 2; clamps <= 4; ++clamps) status |= RunOnce(clamps, hits, stroke, dir);
     std::filesystem::remove_all(dir);
     return status;
 }
