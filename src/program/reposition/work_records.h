@@ -66,6 +66,7 @@ public:
 private:
     bool Fail(const std::string& what, std::int32_t record, int systemError);
     bool Seek(std::int32_t number);
+    void LargeBuffer();
 
     std::size_t size_;
     std::FILE* file_ = nullptr;
