@@ -45,8 +45,11 @@ bool RecordFile::Fail(const std::string& what, std::int32_t record, int systemEr
 }
 
 // The passes read and write whole files record by record: a buffer of many records saves a
-// system call for every few of them.
-void RecordFile::LargeBuffer() { std::setvbuf(file_, nullptr, _IOFBF, 1 << 16); }
+// system call for every few of them. The C library takes the size only with a buffer given.
+void RecordFile::LargeBuffer() {
+    streamBuffer_.resize(std::size_t{1} << 16);
+    std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
+}
 
 bool RecordFile::Seek(std::int32_t number) {
     return fseeko(file_, static_cast<off_t>(number - 1) * static_cast<off_t>(size_), SEEK_SET) == 0;
