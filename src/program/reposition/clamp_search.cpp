@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "common/numbers.h"
 #include "common/text_format.h"
@@ -372,7 +373,13 @@ private:
     // candidate narrower than the clearance allows or outside the defaults' span.
     void Evaluate(const Places& t) {
         if (stats_) ++stats_->Evaluations;
-        for (int i = 1; i <= n_; ++i) c_.status.SetBox(n_, i, FormatDecimal(t[I(i)], 0));
+        // A box already showing the place keeps its text: most candidates move one clamp.
+        for (int i = 1; i <= n_; ++i) {
+            if (shownValid_ && shown_[I(i)] == t[I(i)]) continue;
+            c_.status.SetBox(n_, i, FormatDecimal(t[I(i)], 0));
+            shown_[I(i)] = t[I(i)];
+        }
+        shownValid_ = true;
         c_.status.Repaint();
 
         double cost = AllFree(t) ? 0 : 1;
@@ -392,14 +399,14 @@ private:
             cost += 1;
             const double full = p[I(n_)] + stroke_ > cap ? cap - p[I(n_)] : stroke_;
             double q = full;
-            while (Blocked(p, q, reach)) {
+            for (int blocked = Blocked(p, q, reach); blocked != 0; blocked = Blocked(p, q, reach)) {
                 if (q < run_.DodgeMove) {
                     failed = true;
                     q = full;
                     cost += 1;
                     break;
                 }
-                q -= 5;
+                q -= 5 * SureSteps(p[I(blocked)] + q, q, reach);
             }
             if (failed && (t[I(n_)] - t[1] < (n_ - 1) * run_.ClampClearance || t[1] < p_[1] || t[I(n_)] > last)) {
                 cost = kAbandoned;
@@ -418,13 +425,25 @@ private:
         }
     }
 
-    // Some clamp moved by q lies outside the windows beyond the reach.
-    bool Blocked(const Places& p, double q, double reach) const {
+    // The first clamp that, moved by q, lies outside the windows beyond the reach; 0 for none.
+    int Blocked(const Places& p, double q, double reach) const {
         for (int i = 1; i <= n_; ++i) {
             const double x = p[I(i)] + q;
-            if (x > reach && !Free(x)) return true;
+            if (x > reach && !Free(x)) return i;
         }
-        return false;
+        return 0;
+    }
+
+    // How many steps of 5 the move may be shortened at once: the blocked clamp at x stays
+    // blocked until it comes down to a window or the reach, and no step passes below the dodge
+    // move, where the shortening ends. Kept one step short of both bounds, so the result is
+    // that of shortening by 5 each time.
+    int SureSteps(double x, double q, double reach) const {
+        const double floor = std::max(windows_.ReachAt(x), reach);
+        const double blocked = std::floor((x - floor) / 5) - 1;
+        const double aboveDodge = std::floor((q - run_.DodgeMove) / 5);
+        const double steps = std::min(blocked, aboveDodge);
+        return steps > 1 ? static_cast<int>(std::min(steps, 1e6)) : 1;
     }
 
     RepositionContext& c_;
@@ -445,6 +464,8 @@ private:
 
     bool wide_ = false;
     bool complete_ = false;
+    Places shown_{};  // the places the status boxes show
+    bool shownValid_ = false;
     Places best_{};
     double bestCost_ = kAbandoned;
     int bestMoveCount_ = 0;
@@ -514,6 +535,12 @@ bool FreeWindows::Contains(double x) const {
     const auto after = std::upper_bound(start_.begin(), start_.end(), x);
     if (after == start_.begin()) return false;
     return reach_[static_cast<std::size_t>(after - start_.begin()) - 1] >= x;
+}
+
+double FreeWindows::ReachAt(double x) const {
+    const auto after = std::upper_bound(start_.begin(), start_.end(), x);
+    if (after == start_.begin()) return -std::numeric_limits<double>::infinity();
+    return reach_[static_cast<std::size_t>(after - start_.begin()) - 1];
 }
 
 double MaxHitEnd(const std::vector<HitPoint>& hits) {

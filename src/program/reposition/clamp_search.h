@@ -27,6 +27,9 @@ public:
     double End(int i) const { return end_[static_cast<std::size_t>(i - 1)]; }
     // In some window: logarithmic in the number of windows.
     bool Contains(double x) const;
+    // The furthest end of the windows starting at or below x (-infinity without one): every
+    // place above it up to x lies in no window.
+    double ReachAt(double x) const;
 
 private:
     std::vector<double> start_;
