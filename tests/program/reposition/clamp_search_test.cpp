@@ -4,6 +4,7 @@
 // worked out by hand from the hits of its case.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -168,17 +169,20 @@ protected:
         for (int i = 1; i <= run_const().RepositionCount; ++i) m.push_back(run_const().RepositionMoves[static_cast<std::size_t>(i)]);
         return m;
     }
-    // The candidates as the status boxes showed them, each as its texts joined by blanks.
+    // The candidates as the status boxes showed them at each repaint (a box keeps its text
+    // until a candidate changes it), each as the texts of its boxes joined by blanks.
     std::vector<std::string> Candidates() const {
         std::vector<std::string> shown;
-        std::string current;
+        std::map<int, std::string> texts;
         for (const std::string& e : status.events) {
             if (e.rfind("box ", 0) == 0) {
-                const std::string text = e.substr(e.find(' ', 4) + 1);
-                current += current.empty() ? text : " " + text;
-            } else if (e == "repaint" && !current.empty()) {
-                shown.push_back(current);
-                current.clear();
+                const std::size_t dot = e.find('.');
+                const std::size_t blank = e.find(' ', dot);
+                texts[std::stoi(e.substr(dot + 1, blank - dot - 1))] = e.substr(blank + 1);
+            } else if (e == "repaint" && !texts.empty()) {
+                std::string joined;
+                for (const auto& [box, text] : texts) joined += joined.empty() ? text : " " + text;
+                shown.push_back(joined);
             }
         }
         return shown;
