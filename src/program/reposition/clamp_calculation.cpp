@@ -59,13 +59,6 @@ const char* StripWording(int clamps) { return clamps == 4 ? "Insure Clamp Strip 
 
 std::string RepositionNotPossibleText(const std::string& cause) { return "Auto-Reposition Not Possible\n\n" + cause; }
 
-ClampSearch MissingClampSearch(int clamps) {
-    const std::string name = clamps == 4 ? "Four" : clamps == 3 ? "Three" : "Two";
-    return [name](RepositionContext& c, ClampSearchResult&) {
-        return StopReposition(c, RepositionNotPossibleText("The " + name + "-Clamp Position Search Is Not Available Yet"));
-    };
-}
-
 Status PrepareClampSearch(RepositionContext& c, int n, const ClampSearch& search, ClampLayout& layout) {
     RepositionRun& run = c.run;
     const Suite& suite = c.suite;

@@ -21,9 +21,6 @@ struct ClampSearchResult {
 // ZoneIndex. A failure ends the run.
 using ClampSearch = std::function<Status(RepositionContext&, ClampSearchResult&)>;
 
-// A search not built yet: the run stops with a message naming it and the failure flag.
-ClampSearch MissingClampSearch(int clamps);
-
 // The outcome of a preparation: FailKind 0 placed, 1 the sheet must be RequiredLength long (or a
 // strip be added), 2 only a clamp strip helps.
 struct ClampLayout {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/reposition/clamp_calculation.h"
+#include "program/reposition/clamp_search.h"
 #include "program/reposition/sheet_analysis.h"
 #include "program/reposition/zone_pass.h"
 
@@ -152,13 +153,13 @@ Status StopReposition(RepositionContext& c, const std::string& text, const Finis
 RepositionPasses PendingRepositionPasses() {
     RepositionPasses passes;
     passes.CalculateTwoClampPositions = [](RepositionContext& c) {
-        return CalculateTwoClampPositions(c, MissingClampSearch(2));
+        return CalculateTwoClampPositions(c, ClampSearchFor(2));
     };
     passes.CalculateThreeClampPositions = [](RepositionContext& c) {
-        return CalculateThreeClampPositions(c, MissingClampSearch(3));
+        return CalculateThreeClampPositions(c, ClampSearchFor(3));
     };
     passes.CalculateFourClampPositions = [](RepositionContext& c) {
-        return CalculateFourClampPositions(c, MissingClampSearch(4));
+        return CalculateFourClampPositions(c, ClampSearchFor(4));
     };
     passes.ZonePass = [](RepositionContext& c) { return RunZonePass(c, MissingZoneSplitters()); };
     return passes;

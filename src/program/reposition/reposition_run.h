@@ -173,8 +173,8 @@ struct RepositionPasses {
     RepositionPass ZonePass;
 };
 
-// The passes of the program as far as they are built: the clamp calculation without its searches
-// (a part with hits in the clamp band stops there) and the zone pass without the profile, arc
+// The passes of the program as far as they are built: the clamp calculation with its searches
+// and the zone pass without the profile, arc
 // and zone-bound grid splitters (an entity that needs one stops the run there). Each stop shows
 // its message and writes the failure flag.
 RepositionPasses PendingRepositionPasses();

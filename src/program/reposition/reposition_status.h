@@ -3,6 +3,7 @@
 // nothing is shown, and tests record it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace tarnivex {
@@ -31,6 +32,37 @@ public:
     void SetBackgroundVisible(bool) override {}
     void SetWindowVisible(bool) override {}
     void Repaint() override {}
+};
+
+// A window that shows every record and candidate would spend the run repainting: at most one
+// repaint in each 50 ms. A refused repaint is owed (the window paints it at the next chance, so
+// the last text is always shown); after a change of phase, frame or visibility the next repaint
+// is made at once.
+class RepaintLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kInterval{50};
+
+    // True when the repaint asked for at `now` is to be made now.
+    bool Due(Clock::time_point now) {
+        if (forced_ || !painted_ || now - last_ >= kInterval) {
+            forced_ = false;
+            painted_ = true;
+            owed_ = false;
+            last_ = now;
+            return true;
+        }
+        owed_ = true;
+        return false;
+    }
+    void Force() { forced_ = true; }
+    bool Owed() const { return owed_; }
+
+private:
+    Clock::time_point last_{};
+    bool painted_ = false;
+    bool forced_ = false;
+    bool owed_ = false;
 };
 
 // Shows frame `frame` (1..4) and hides the others; 0 hides all four.

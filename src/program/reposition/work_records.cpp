@@ -44,6 +44,13 @@ bool RecordFile::Fail(const std::string& what, std::int32_t record, int systemEr
     return false;
 }
 
+// The passes read and write whole files record by record: a buffer of many records saves a
+// system call for every few of them. The C library takes the size only with a buffer given.
+void RecordFile::LargeBuffer() {
+    streamBuffer_.resize(std::size_t{1} << 16);
+    std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
+}
+
 bool RecordFile::Seek(std::int32_t number) {
     return fseeko(file_, static_cast<off_t>(number - 1) * static_cast<off_t>(size_), SEEK_SET) == 0;
 }
@@ -56,6 +63,7 @@ bool RecordFile::Create(const std::string& path) {
     next_ = 0;
     file_ = std::fopen(path.c_str(), "w+b");
     if (!file_) return Fail("cannot be created", 0, errno);
+    LargeBuffer();
     return true;
 }
 
@@ -70,6 +78,7 @@ bool RecordFile::Open(const std::string& path) {
     path_ = found;
     file_ = std::fopen(found.c_str(), "r+b");
     if (!file_) return Fail("cannot be opened", 0, errno);
+    LargeBuffer();
     if (fseeko(file_, 0, SEEK_END) != 0) {
         Close();
         return Fail("cannot be read", 0, 0);

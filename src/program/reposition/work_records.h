@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "drawing/entity.h"
 #include "platform/status.h"
@@ -66,9 +67,11 @@ public:
 private:
     bool Fail(const std::string& what, std::int32_t record, int systemError);
     bool Seek(std::int32_t number);
+    void LargeBuffer();
 
     std::size_t size_;
     std::FILE* file_ = nullptr;
+    std::vector<char> streamBuffer_;  // the stream's buffer, kept while the file is open
     std::string path_;
     std::int32_t records_ = 0;
     // The stream stands before record next_ (0: not known) after a read or a write.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "program/reposition/clamp_calculation.h"
+#include "program/reposition/clamp_search.h"
 #include "reposition_fixture.h"
 
 namespace tarnivex::test {
@@ -44,7 +45,7 @@ protected:
         for (int i = 1; i <= run().RepositionCount; ++i) m.push_back(run().RepositionMoves[static_cast<std::size_t>(i)]);
         return m;
     }
-    ClampLayout Prepare(int n, const ClampSearch& search = MissingClampSearch(2)) {
+    ClampLayout Prepare(int n, const ClampSearch& search = ClampSearchFor(2)) {
         ClampLayout layout;
         RepositionContext c = Context();
         EXPECT_TRUE(Succeeded(PrepareClampSearch(c, n, search, layout)));
@@ -265,7 +266,7 @@ TEST_F(ClampTest, TheCalculationReportsAFailureDeletesItsFilesAndWritesTheFlag) 
     SuiteTree::WriteLines(Program("Repotemp.5"), {"x"});
     ui.Answer(MessageAnswer::Ok);
     RepositionContext c = Context();
-    const Status st = CalculateTwoClampPositions(c, MissingClampSearch(2));
+    const Status st = CalculateTwoClampPositions(c, ClampSearchFor(2));
     EXPECT_FALSE(st.Ok);
     EXPECT_TRUE(st.AlreadyShown);
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Auto-Reposition Not Possible\n\nIncrease Sheet Size to 245mm"}));
@@ -277,7 +278,7 @@ TEST_F(ClampTest, TheCalculationReportsAFailureDeletesItsFilesAndWritesTheFlag) 
                                                        "frame 4 hidden", "repaint"}));
 }
 
-TEST_F(ClampTest, TheCalculationStopsWhereTheMovesCannotBeMadeOrTheSearchIsMissing) {
+TEST_F(ClampTest, TheCalculationStopsWhereTheMovesCannotBeMade) {
     struct Case {
         const char* what;
         double travel;
@@ -291,7 +292,6 @@ TEST_F(ClampTest, TheCalculationStopsWhereTheMovesCannotBeMadeOrTheSearchIsMissi
         {"travel below zero", -5, 4000, 3990, 0, "X Travel Too Short"},
         {"61 moves", 100, 8600, 8590, 0, "Too Many Repositions"},
         {"the part beyond the sheet", 1000, 2000, 3000, 0, "Too Many Repositions"},
-        {"hits need the search", 1000, 1500, 1400, 2, "The Two-Clamp Position Search Is Not Available Yet"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -305,7 +305,7 @@ TEST_F(ClampTest, TheCalculationStopsWhereTheMovesCannotBeMadeOrTheSearchIsMissi
         SuiteTree::WriteLines(Program("Repotemp.2"), {"x"});
         ui.Answer(MessageAnswer::Ok);
         RepositionContext c = Context();
-        const Status st = CalculateTwoClampPositions(c, MissingClampSearch(2));
+        const Status st = CalculateTwoClampPositions(c, ClampSearchFor(2));
         EXPECT_TRUE(st.AlreadyShown);
         ASSERT_FALSE(ui.Texts().empty());
         EXPECT_EQ(ui.Texts().back(), "Auto-Reposition Not Possible\n\n" + k.cause);

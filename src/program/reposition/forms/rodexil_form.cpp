@@ -80,26 +80,41 @@ QLineEdit* RodexilForm::Box(int frame, int box) const {
     }
 }
 
-void RodexilForm::SetName(const std::string& text) { NameLabel->setText(ToQString(text)); }
+void RodexilForm::SetName(const std::string& text) {
+    NameLabel->setText(ToQString(text));
+    limiter_.Force();
+}
 
-void RodexilForm::SetPhase(const std::string& text) { StatusLabel->setText(ToQString(text)); }
+void RodexilForm::SetPhase(const std::string& text) {
+    StatusLabel->setText(ToQString(text));
+    limiter_.Force();
+}
 
 void RodexilForm::SetFrameVisible(int frame, bool visible) {
     if (frame >= 1 && frame <= 4) StatusFrame[static_cast<std::size_t>(frame)]->setVisible(visible);
+    limiter_.Force();
 }
 
 void RodexilForm::SetBox(int frame, int box, const std::string& text) {
     if (QLineEdit* edit = Box(frame, box)) edit->setText(ToQString(text));
 }
 
-void RodexilForm::SetBackgroundVisible(bool visible) { RepoBck->setVisible(visible); }
+void RodexilForm::SetBackgroundVisible(bool visible) {
+    RepoBck->setVisible(visible);
+    limiter_.Force();
+}
 
 void RodexilForm::SetWindowVisible(bool visible) {
     setVisible(visible);
+    limiter_.Force();
     // The run keeps the thread: let the window appear before it goes on.
     if (visible) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void RodexilForm::Repaint() { repaint(); }
+void RodexilForm::Repaint() {
+    // An owed repaint is left to the event loop, which the run lets in once per zone.
+    if (limiter_.Due(RepaintLimiter::Clock::now())) repaint();
+    else update();
+}
 
 }  // namespace tarnivex

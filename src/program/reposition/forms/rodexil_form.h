@@ -40,6 +40,9 @@ public:
 
     // The box `box` of frame `frame`; null outside the frames' boxes.
     QLineEdit* Box(int frame, int box) const;
+
+private:
+    RepaintLimiter limiter_;
 };
 
 }  // namespace tarnivex

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,44 @@ TEST_F(RodexilFormRun, TheWindowFollowsTheRunAndIsHiddenAtItsEnd) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.StatusFrame[1]->isHidden());
     EXPECT_TRUE(form.StatusFrame[2]->isHidden());
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+TEST(RodexilForm, BoxesFollowEveryCandidateWhileTheWindowRepaintsAtMostEveryFiftyMilliseconds) {
+    App();
+    RodexilForm form;
+    form.SetWindowVisible(true);
+    form.SetFrameVisible(2, true);
+    form.Repaint();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    form.StBox2[1]->installEventFilter(&counter);
+    const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    for (int i = 1; i <= 2000; ++i) {
+        form.SetBox(2, 1, std::to_string(i));
+        form.Repaint();
+        ASSERT_EQ(Text(form.StBox2[1]), std::to_string(i));
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(counter.paints, elapsed / 50 + 1);
+    // The last text is owed and painted when events are let in.
+    const int before = counter.paints;
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, before);
+    form.StBox2[1]->removeEventFilter(&counter);
 }
 
 }  // namespace
