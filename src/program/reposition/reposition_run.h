@@ -174,9 +174,8 @@ struct RepositionPasses {
 };
 
 // The passes of the program as far as they are built: the clamp calculation without its searches
-// (a part with hits in the clamp band stops there) and the zone pass without the profile, arc
-// and zone-bound grid splitters (an entity that needs one stops the run there). Each stop shows
-// its message and writes the failure flag.
+// (a part with hits in the clamp band stops there; the stop shows its message and writes the
+// failure flag) and the zone pass with every splitter.
 RepositionPasses PendingRepositionPasses();
 
 // The run after the set-up, from the source copy to the result flag.

@@ -252,8 +252,6 @@ TEST_F(RunTest, TheProgramAsBuiltStopsAtTheFirstMissingStepWithTheFailureFlag) {
     const std::vector<Case> cases = {
         {"a hit in the clamp band", {MakePunch(400, 10, ToolOfType("A", 10, 1))},
          "The Two-Clamp Position Search Is Not Available Yet"},
-        {"an arc pattern", {MakeArc(kCodeArcPattern, 500, 500, 50, 0, 90, ToolOfType("A", 10, 1))},
-         "The Arc Pattern Split Is Not Available Yet"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
