@@ -2,8 +2,9 @@
 // zones (no hit in the clamp band): punches, linear patterns, grids along X and turned, arc
 // patterns, line and arc profiles, so that every kind crosses each zone bound. Runs the sheet
 // analysis, the default clamp layout and the zone pass, and compares each zone with a plain copy
-// of the records it read. Prints the ratios and the peak memory. An argument sets the record
-// count. Build without sanitizers for meaningful times.
+// of the records it read. Prints the ratios and the peak memory of the pass. An argument sets
+// the record count; a second, "punches", makes every record a punch. Build without sanitizers
+// for meaningful times.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,8 +70,9 @@ StationRecord Tool(const std::string& letter, std::int16_t type, std::int16_t ty
     return t;
 }
 
-// Record n of the part: a kind by turn, placed along X so that the kinds mix at every bound.
-DrawingEntity PartRecord(long n, long count, const BindContext& bind) {
+// Record n of the part: a kind by turn, placed along X so that the kinds mix at every bound;
+// only punches when asked, for the yardstick of the pass itself.
+DrawingEntity PartRecord(long n, long count, bool punchesOnly, const BindContext& bind) {
     const float x = 50.0f + static_cast<float>(7800.0 * static_cast<double>(n) / static_cast<double>(count));
     const float y = 100.0f + static_cast<float>((n * 37) % 1000);
     const StationRecord punch = Tool("B", 1, 20);
@@ -78,7 +80,7 @@ DrawingEntity PartRecord(long n, long count, const BindContext& bind) {
     DrawingEntity e;
     ClearEntity(e);
     e.Tool = punch;
-    switch (n % 8) {
+    switch (punchesOnly ? 0 : n % 8) {
         case 0:
         case 1:
             e.EntityCode = kCodePunch;
@@ -145,6 +147,7 @@ DrawingEntity PartRecord(long n, long count, const BindContext& bind) {
 
 int main(int argc, char** argv) {
     const long records = argc > 1 ? std::max(20L, std::atol(argv[1])) : 100000;
+    const bool punchesOnly = argc > 2 && std::string(argv[2]) == "punches";
     const auto dir = std::filesystem::temp_directory_path() / ("reposition_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
 
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
         header.Params(kHeaderSheetY) = 1250;
         header.RecordCount = static_cast<std::int32_t>(records + 1);
         bool ok = file.Write(1, header);
-        for (long n = 0; ok && n < records; ++n) ok = file.Write(static_cast<std::int32_t>(n + 2), PartRecord(n, records, run.Bind));
+        for (long n = 0; ok && n < records; ++n) ok = file.Write(static_cast<std::int32_t>(n + 2), PartRecord(n, records, punchesOnly, run.Bind));
         if (!file.Close() || !ok) {
             std::fprintf(stderr, "cannot write %s\n", run.RepoSrcPath.c_str());
             return 1;
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
         run.Output.Close();
         run.ZoneInput.Close();
     }
+    const long peak = PeakKilobytes();
 
     // Each zone against a plain copy of as many work records as it read.
     const std::string scratch = (dir / "Scratch").string();
@@ -240,8 +244,8 @@ int main(int argc, char** argv) {
         {
             std::FILE* f = std::fopen(scratch.c_str(), "wb");
             if (!f) return 1;
-            const std::vector<char> bytes(RepositionWorkRecord::kSize * static_cast<std::size_t>(ui.inputs[z]), 'x');
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            const std::vector<char> record(RepositionWorkRecord::kSize, 'x');
+            for (std::int32_t i = 0; i < ui.inputs[z]; ++i) std::fwrite(record.data(), 1, record.size(), f);
             std::fclose(f);
         }
         double copySeconds = 1e9;
@@ -256,7 +260,7 @@ int main(int argc, char** argv) {
                     ui.inputs[z], zoneSeconds, copySeconds, ratio, ratio > 3 ? "  (above 3)" : "");
     }
     std::printf("reposition of %ld records: %zu zones, %d output records, worst pass/copy %.2f, peak memory %ld kB\n",
-                records, ui.ends.size(), run.OutputCount, worst, PeakKilobytes());
+                records, ui.ends.size(), run.OutputCount, worst, peak);
     if (result == 0 && ui.ends.size() != 4) {
         std::fprintf(stderr, "the part took %zu zones, not 4\n", ui.ends.size());
         result = 1;
