@@ -14,6 +14,7 @@
 #include "program/reposition/clamp_search.h"
 #include "program/reposition/sheet_analysis.h"
 #include "program/reposition/zone_pass.h"
+#include "program/reposition/zone_splitters.h"
 
 namespace tarnivex {
 namespace {
@@ -161,7 +162,7 @@ RepositionPasses PendingRepositionPasses() {
     passes.CalculateFourClampPositions = [](RepositionContext& c) {
         return CalculateFourClampPositions(c, ClampSearchFor(4));
     };
-    passes.ZonePass = [](RepositionContext& c) { return RunZonePass(c, MissingZoneSplitters()); };
+    passes.ZonePass = [](RepositionContext& c) { return RunZonePass(c, BuiltZoneSplitters()); };
     return passes;
 }
 

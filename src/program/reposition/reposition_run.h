@@ -173,10 +173,8 @@ struct RepositionPasses {
     RepositionPass ZonePass;
 };
 
-// The passes of the program as far as they are built: the clamp calculation with its searches
-// and the zone pass without the profile, arc
-// and zone-bound grid splitters (an entity that needs one stops the run there). Each stop shows
-// its message and writes the failure flag.
+// The passes of the program: the clamp calculation with its searches and the zone pass with
+// every splitter.
 RepositionPasses PendingRepositionPasses();
 
 // The run after the set-up, from the source copy to the result flag.

@@ -33,12 +33,6 @@ bool ZoneEntityCode(std::int16_t code) {
 
 bool FollowerCode(std::int16_t code) { return code == kCodeDwell || code == kCodePartChute || code == kCodeStop; }
 
-ZoneSplitter Missing(const std::string& name) {
-    return [name](RepositionContext& c, RepositionWorkRecord&, int, std::int16_t&) {
-        return StopReposition(c, RepositionNotPossibleText("The " + name + " Split Is Not Available Yet"));
-    };
-}
-
 // Hit k of a linear pattern, always from the first hit.
 void LinearHit(double x0, double y0, int k, double pitch, double angle, PolarForm polar, double& x, double& y) {
     double dx = 0;
@@ -51,6 +45,21 @@ void LinearHit(double x0, double y0, int k, double pitch, double angle, PolarFor
 bool OnClamp(const RepositionRun& run, const RepositionWorkRecord& r, double x, double y) {
     return HitOnClamp(run, x, y, r.ClampZoneHalfWidth, r.ClampZoneDepth);
 }
+
+// A fresh piece of `hits` hits of the pattern from hit `first`.
+void FreshRun(const RepositionWorkRecord& pattern, RepositionWorkRecord& piece, double x0, double y0, int first,
+              int hits, double pitch, double angle, PolarForm polar) {
+    ClearEntity(piece.Entity);
+    CopyToolAndClampZone(pattern, piece);
+    double x = 0;
+    double y = 0;
+    LinearHit(x0, y0, first, pitch, angle, polar, x, y);
+    MakeHitRun(piece, x, y, hits, pitch, angle, polar);
+}
+
+Status Fail(RecordFile& file) { return file.Failure(); }
+
+}  // namespace
 
 Status ToClampFile(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t& state) {
     if (Status st = WriteWorkRecord(c, piece, c.run.ClampHits, c.run.ClampHitCount); !st) return st;
@@ -65,29 +74,10 @@ Status ToDeferred(RepositionContext& c, RepositionWorkRecord& piece, std::int16_
     return Status::Success();
 }
 
-// A fresh piece of `hits` hits of the pattern from hit `first`.
-void FreshRun(const RepositionWorkRecord& pattern, RepositionWorkRecord& piece, double x0, double y0, int first,
-              int hits, double pitch, double angle, PolarForm polar) {
-    ClearEntity(piece.Entity);
-    CopyToolAndClampZone(pattern, piece);
-    double x = 0;
-    double y = 0;
-    LinearHit(x0, y0, first, pitch, angle, polar, x, y);
-    MakeHitRun(piece, x, y, hits, pitch, angle, polar);
-}
-
-// Hits [first, first + hits) punched in this zone.
+// A run punched in this zone: one hit alone, more split at the clamps.
 Status PunchNow(RepositionContext& c, RepositionWorkRecord& piece, int hits, std::int16_t& state) {
     if (hits == 1) return ZoneSplitSingleHit(c, piece, state);
     return ClampSplitLinearPattern(c, piece, state);
-}
-
-Status Fail(RecordFile& file) { return file.Failure(); }
-
-}  // namespace
-
-ZoneSplitters MissingZoneSplitters() {
-    return {Missing("Line Profile"), Missing("Arc Pattern"), Missing("Arc Profile"), Missing("Grid Pattern")};
 }
 
 bool InZone(const RepositionRun& run, double x) { return run.ZoneStart <= x && x <= run.ZoneEnd; }

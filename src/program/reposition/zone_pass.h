@@ -24,16 +24,14 @@ inline constexpr int kSplitAtEnd = 1;
 // A splitter: writes the pieces of the record for the current zone and sets the state.
 using ZoneSplitter = std::function<Status(RepositionContext&, RepositionWorkRecord&, int mode, std::int16_t& state)>;
 
-// The splitters the pass takes from elsewhere (profiles, arc patterns, grids at a zone bound).
+// The splitters the pass takes from elsewhere (profiles, arc patterns, grids at a zone bound);
+// BuiltZoneSplitters() in zone_splitters.h gives the program's.
 struct ZoneSplitters {
     ZoneSplitter LineProfile;
     ZoneSplitter ArcPattern;
     ZoneSplitter ArcProfile;
     ZoneSplitter GridPattern;
 };
-
-// Splitters not built yet: an entity that needs one stops the run with a message naming it.
-ZoneSplitters MissingZoneSplitters();
 
 // ---- Shared by the splitters ----
 
@@ -47,6 +45,13 @@ void CopyToolAndClampZone(const RepositionWorkRecord& entity, RepositionWorkReco
 // fields of the piece are written.
 void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, double pitch, double angle,
                 PolarForm polar);
+// The piece goes to "Repotemp.3" (state 3; the zone now has clamp hits).
+Status ToClampFile(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t& state);
+// The piece waits in "Repotemp.2" (state 2).
+Status ToDeferred(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t& state);
+// A run of `hits` hits made by MakeHitRun, punched in this zone: one hit alone, more split at
+// the clamps.
+Status PunchNow(RepositionContext& c, RepositionWorkRecord& piece, int hits, std::int16_t& state);
 
 // ---- Splitters of hits and patterns ----
 

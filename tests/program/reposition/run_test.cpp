@@ -243,32 +243,6 @@ TEST_F(RunTest, TheSavedCopyTakesOnlyAPlainNameAndOtherwiseASafeOne) {
     }
 }
 
-TEST_F(RunTest, TheProgramAsBuiltStopsAtTheFirstMissingStepWithTheFailureFlag) {
-    struct Case {
-        const char* what;
-        std::vector<DrawingEntity> extra;
-        std::string cause;
-    };
-    const std::vector<Case> cases = {
-        {"an arc pattern", {MakeArc(kCodeArcPattern, 500, 500, 50, 0, 90, ToolOfType("A", 10, 1))},
-         "The Arc Pattern Split Is Not Available Yet"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        Install(RepositionMachine{});
-        WriteJob(2500, k.extra);
-        ui.Answer(MessageAnswer::Ok);
-        EXPECT_EQ(RodexilMain(suite, ui, status, PendingRepositionPasses()), 1);
-        ASSERT_FALSE(ui.Texts().empty());
-        EXPECT_EQ(ui.Texts().back(), "Auto-Reposition Not Possible\n\n" + k.cause);
-        EXPECT_EQ(Bytes(Program("Finished.flg")), "0,-999,-999\r\n");
-        ExpectDrawingsUntouched();
-        EXPECT_FALSE(FileExists(Program("Repotemp.2")));
-        EXPECT_FALSE(FileExists(Program("Repotemp.5")));
-        EXPECT_TRUE(FileExists(Program("RepoSrc.drw")));
-    }
-}
-
 TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
     // One zone: the records in order, the default clamps (100, then 2400 held at 1300).
     WriteJob();
