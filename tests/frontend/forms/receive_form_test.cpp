@@ -39,9 +39,11 @@ using namespace std::chrono_literals;
 int argc = 1;
 char arg0[] = "frontend_forms_tests";
 char* argv[] = {arg0, nullptr};
+// One application for every test of the binary, kept to the end of the process: a key event
+// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
 QApplication& App() {
-    static QApplication app(argc, argv);
-    return app;
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    return *qApp;
 }
 
 // Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
@@ -335,16 +337,18 @@ TEST_F(ReceiveFormTest, AnExecutiveIsReceivedModallyAndLeavesTheLastFileAlone) {
     ControlScript script(control, exec.Steps());
     ui.Answer(MessageAnswer::Ok);
     bool ran = false;
-    // The dialog is modal: it is worked from inside its own event loop.
-    QTimer::singleShot(0, [&] {
+    // The dialog is modal: it is worked from inside its own event loop, once it is there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         ReceiveForm* form = window->ReceiveDialog();
-        ASSERT_NE(form, nullptr);
+        if (form == nullptr || !form->isVisible() || ran) return;
+        ran = true;
         EXPECT_TRUE(form->isModal());
         EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Receive Executive");
         EXPECT_EQ(form->ReceiveLabel[1]->text().toStdString(), "Executive Name");
         Receive(form, "EXEC1", &script);
-        ran = true;
     });
+    poll.start(5);
     window->MenuAction("ExecItem(2)")->trigger();
     QCoreApplication::processEvents();
     ASSERT_TRUE(ran);
