@@ -211,6 +211,8 @@ void FrontEnd::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     Receiver->Receive.CloseBackgroundReceive();
+    // A receive dialog closed after this gives back no port.
+    Receiver->Receive.BackgroundActive = false;
 }
 
 void FrontEnd::closeEvent(QCloseEvent* event) {
