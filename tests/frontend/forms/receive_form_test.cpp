@@ -413,5 +413,24 @@ TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
     EXPECT_TRUE(window->Receiver->Receive.PendingMessages.empty());
 }
 
+TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStaysOff) {
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    ui.Answer(MessageAnswer::Ok);
+    other.HangUp();
+    for (int i = 0; i < 200 && (BackgroundOpen() || ui.messages.empty()); ++i) Idle(10ms);
+    Idle(50ms);
+    EXPECT_FALSE(BackgroundOpen());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(other.DevicePath()), std::string::npos) << ui.messages[0].text;
+    // A receive dialog opened and closed leaves it off, without a word.
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->ReceiveCncl->click();
+    Idle(50ms);
+    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarnivex
