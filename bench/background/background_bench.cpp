@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     const double quiet0 = ThreadCpuMs();
     const double process0 = ProcessCpuMs();
     const auto quietWall0 = Clock::now();
-    QTimer::singleShot(static_cast<int>(quietSeconds * 1000), &app, &QCoreApplication::quit);
+    QTimer::singleShot(static_cast<int>(quietSeconds * 1000), Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double quietWall = Ms(Clock::now() - quietWall0);
     const double quietCpu = ThreadCpuMs() - quiet0;
