@@ -28,7 +28,11 @@ class LineSource {
 public:
     LineSource(std::string path, std::vector<std::string> lines) : path_(std::move(path)), lines_(std::move(lines)) {}
     bool AtEnd() const { return next_ >= lines_.size(); }
-    std::string Next() { return ConfigValue(lines_[next_++]); }
+    // A line past the end reads as an empty value.
+    std::string Next() {
+        const std::size_t n = next_++;
+        return n < lines_.size() ? ConfigValue(lines_[n]) : std::string();
+    }
     std::size_t Count() const { return lines_.size(); }
     Status Error(const std::string& what) const {
         return Status::Failure(path_, "Communications Settings File " + path_ + "\n\n" + what + " !");
@@ -130,9 +134,9 @@ std::optional<std::string> ParseCodeString(const std::string& text) {
     return result;
 }
 
-Result<CommsSettings> ReadCommsSettings(const std::string& path) {
+Result<CommsSettings> ReadCommsSettings(const std::string& path, CommsLines lines) {
     Status failure;
-    auto in = OpenSettings(path, 16, failure);
+    auto in = OpenSettings(path, lines == CommsLines::Lenient ? 0 : 16, failure);
     if (!in) return failure;
     CommsSettings s;
     if (!ReadPortAndLine(*in, s, failure)) return failure;

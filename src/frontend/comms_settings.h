@@ -39,9 +39,19 @@ struct CommsSettings {
 // The readers give the settings, or a failure whose Cause is the "Tarnivex" message text that
 // names the file and what is wrong with it (and whose Line says where).
 
-// Lines 1 to 16 must be there; 17 to 20 (the pauses) count as 0 when the file ends first.
-// Line 16 never refuses a file: its number is rounded, then held within 0 to 65535.
-Result<CommsSettings> ReadCommsSettings(const std::string& path);
+// How many lines a settings file must have.
+enum class CommsLines {
+    // Lines 1 to 16 must be there (a machine's file, read by the dialogs).
+    Required,
+    // A line missing at the end counts as an empty value ("Tarnivex.cms", read by the
+    // background receive).
+    Lenient,
+};
+
+// Lines 1 to 16 must be there unless `lines` is Lenient; 17 to 20 (the pauses) count as 0 when
+// the file ends first. Line 16 never refuses a file: its number is rounded, then held within 0
+// to 65535.
+Result<CommsSettings> ReadCommsSettings(const std::string& path, CommsLines lines = CommsLines::Required);
 // Westinghouse form: lines 1 to 9, lines 7 to 9 being the character, block and segment pauses;
 // no handshake, manual start.
 Result<CommsSettings> ReadPortSettings(const std::string& path);

@@ -199,6 +199,47 @@ TEST(CommsSettingsTest, MissingShortOrOutOfRangeFilesAreRefusedNamingTheFile) {
     }
 }
 
+TEST(CommsSettingsTest, TheLenientFormReadsLinesMissingAtTheEndAsEmpty) {
+    // The background receive's file: lines cut off at the end count as empty values, the
+    // strict form refuses the same file.
+    struct Case {
+        std::size_t keep;
+        std::int16_t port;
+        std::string lineSettings;
+        std::string endMark;
+        std::string drop;
+    };
+    const Case cases[] = {
+        {0, 0, ",,,", "", std::string(1, '\0')},
+        {2, 3, ",,,", "", std::string(1, '\0')},
+        {7, 3, "9600,E,7,2", "", std::string(1, '\0')},
+        {12, 3, "9600,E,7,2", "%\r\n", std::string(1, '\0')},
+        {15, 3, "9600,E,7,2", "%\r\n", "\x13\x11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        TempDir dir;
+        auto lines = BaseLines();
+        lines.resize(c.keep);
+        const std::string path = WriteCms(dir, lines);
+        EXPECT_FALSE(ReadCommsSettings(path));
+        const auto r = ReadCommsSettings(path, CommsLines::Lenient);
+        ASSERT_TRUE(r) << r.Failure().Cause;
+        EXPECT_EQ(r->Port, c.port);
+        EXPECT_EQ(r->LineSettings, c.lineSettings);
+        EXPECT_EQ(r->Handshake, c.keep >= 7 ? 1 : 0);
+        EXPECT_EQ(r->EndOfProgram, c.endMark);
+        EXPECT_EQ(r->DropOnReceive, c.drop);
+        EXPECT_EQ(r->TimeOutMs, 0);
+    }
+    // A value that is there but wrong is still refused.
+    TempDir dir;
+    auto lines = BaseLines();
+    lines.resize(12);
+    lines[11] = "End Of Program : 1,300";
+    EXPECT_FALSE(ReadCommsSettings(WriteCms(dir, lines), CommsLines::Lenient));
+}
+
 TEST(CommsSettingsTest, ReceiveTimeOutIsRoundedAndHeldWithinTheTimersRange) {
     // The send ignores the line, so no value of it refuses the file.
     const std::pair<const char*, std::int32_t> cases[] = {

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "common/suite_config.h"
+#include "frontend/forms/background_receiver.h"
+#include "frontend/forms/receive_form.h"
 #include "frontend/front_end_receive.h"
 #include "platform/files.h"
 #include "platform/qt/qt_ui.h"
@@ -94,12 +96,22 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
     layout->addWidget(StatusBar);
     setCentralWidget(central);
 
+    Receiver = new BackgroundReceiver(suite_, ui_, this);
+    Receiver->SetListHandler([this](const ReceivePanel& panel) {
+        ReceiveList->clear();
+        for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
+        ReceiveFrame->setVisible(panel.FrameVisible);
+    });
+
     BuildMenus();
     ApplyMenus();
     resize(640, 420);
 }
 
-FrontEnd::~FrontEnd() { Form_Unload(); }
+FrontEnd::~FrontEnd() {
+    delete receiveForm_;
+    Form_Unload();
+}
 
 void FrontEnd::BuildMenus() {
     // Handlers by control name; a control array's handler receives the index.
@@ -198,7 +210,9 @@ Status FrontEnd::Form_Load() {
 void FrontEnd::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    // The serial side of the background receive opens nothing yet: the panel is all there is.
+    Receiver->Receive.CloseBackgroundReceive();
+    // A receive dialog closed after this gives back no port.
+    Receiver->Receive.BackgroundActive = false;
 }
 
 void FrontEnd::closeEvent(QCloseEvent* event) {
@@ -206,11 +220,31 @@ void FrontEnd::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void FrontEnd::OpenBackgroundReceive() {
-    const ReceivePanel panel = FillReceiveList(suite_.ProgramDirectory);
-    ReceiveList->clear();
-    for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
-    ReceiveFrame->setVisible(panel.FrameVisible);
+void FrontEnd::OpenBackgroundReceive() { Receiver->Receive.OpenBackgroundReceive(); }
+
+ReceiveForm* FrontEnd::ReceiveDialog() const { return receiveForm_ && !receiveForm_->Unloaded() ? receiveForm_.data() : nullptr; }
+
+void FrontEnd::ShowReceiveForm(std::int16_t mode) {
+    if (Comms.CommsMode >= 1 && Comms.CommsMode <= 6) {
+        if (ReceiveForm* open = ReceiveDialog()) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+        }
+        return;
+    }
+    if (receiveForm_) receiveForm_->deleteLater();
+    Comms.CommsMode = mode;
+    auto* form = new ReceiveForm(suite_, ui_, Receiver->Receive, Comms, DialogBusy, this);
+    form->setWindowFlag(Qt::Window);
+    receiveForm_ = form;
+    form->Form_Load();
+    if (mode == 6) {
+        form->setModal(true);
+        form->exec();
+    } else {
+        form->show();
+    }
 }
 
 void FrontEnd::Fail(const Status& status) {
@@ -300,10 +334,12 @@ void FrontEnd::ViewItem_Click(int index) {
     if (InRange(index, 2)) NotAvailableYet(Indexed("ViewItem", index));
 }
 void FrontEnd::CommsItem_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("CommsItem", index));
+    if (index == 2) ShowReceiveForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 4 : 2));
+    else if (index == 1) NotAvailableYet(Indexed("CommsItem", index));
 }
 void FrontEnd::ExecItem_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("ExecItem", index));
+    if (index == 2) ShowReceiveForm(6);
+    else if (index == 1) NotAvailableYet(Indexed("ExecItem", index));
 }
 void FrontEnd::DataFileGeneral_Click(int index) {
     if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileGeneral", index));

@@ -7,11 +7,13 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "common/suite.h"
 #include "frontend/front_end_menus.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/launch_program.h"
+#include "frontend/receive_dialog.h"
 
 class QAction;
 class QFrame;
@@ -22,6 +24,8 @@ class QPushButton;
 
 namespace tarnivex {
 
+class BackgroundReceiver;
+class ReceiveForm;
 class Ui;
 
 // The status line: one text at the left edge, one at the right, both centred vertically.
@@ -68,6 +72,12 @@ public:
     QPushButton* ReceiveButton = nullptr;
     StatusPicture* StatusBar = nullptr;
 
+    // The background receive (its line is RcvComms) and the communications dialogs' state.
+    BackgroundReceiver* Receiver = nullptr;
+    CommsDialogState Comms;
+    // The receive dialog while it is open, else null.
+    ReceiveForm* ReceiveDialog() const;
+
 public slots:
     void MachineItem_Click();
     void DirectoryItem_Click(int index);
@@ -111,6 +121,8 @@ private:
     void BuildMenus();
     void Launch(LaunchEntry entry);
     void OpenBackgroundReceive();
+    // Mode 2 or 4 not modally, 6 modally; an open communications dialog is shown again.
+    void ShowReceiveForm(std::int16_t mode);
     // An entry whose dialog or action is not part of the suite yet says so.
     void NotAvailableYet(const std::string& key);
     void Fail(const Status& status);
@@ -121,6 +133,7 @@ private:
     std::int16_t DialogBusy = 0;
     std::map<std::string, QAction*> actions_;
     bool unloaded_ = false;
+    QPointer<ReceiveForm> receiveForm_;
 };
 
 }  // namespace tarnivex

@@ -27,9 +27,11 @@ namespace {
 int argc = 1;
 char arg0[] = "frontend_forms_tests";
 char* argv[] = {arg0, nullptr};
+// One application for every test of the binary, kept to the end of the process: a key event
+// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
 QApplication& App() {
-    static QApplication app(argc, argv);
-    return app;
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    return *qApp;
 }
 
 // Scripted message boxes, with the window's events flowing while the launcher waits; `onWait`
@@ -225,9 +227,9 @@ TEST_F(FrontEndFormTest, EntriesWithoutTheirDialogYetSaySo) {
     ui.Answer(MessageAnswer::Ok);
     Click(window, "DirectoryItem(1)");
     ui.Answer(MessageAnswer::Ok);
-    Click(window, "CommsItem(2)");
+    Click(window, "CommsItem(1)");
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Change Directory\" Is Not Available Yet !",
-                                                    "\"Receive Program\" Is Not Available Yet !"}));
+                                                    "\"Send Program\" Is Not Available Yet !"}));
     ui.Answer(MessageAnswer::Ok);
     Click(window, "RestoreItem");
     EXPECT_EQ(ui.Texts().back(), "No Restorable Drawing Available !");

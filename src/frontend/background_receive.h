@@ -1,0 +1,117 @@
+// The background receive of the front end's main window: a serial line of its own that collects
+// every program a control sends unasked. The stream goes to "Receive.tmp"; each complete end
+// mark stores the program in a job directory (chosen by the suite's program header when it has
+// one) and logs it in "Receive.lst".
+//
+// Everything here runs inside the line's data event, so nothing here processes events or shows
+// a message box: messages wait in PendingMessages until the window shows them after the event.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "frontend/front_end_receive.h"
+#include "platform/serial_line.h"
+
+namespace tarnivex {
+
+class Ui;
+
+inline constexpr const char* kBackgroundSettingsFile = "Tarnivex.cms";
+inline constexpr const char* kReceiveTempFile = "Receive.tmp";
+
+// Codes that open the three lines of the suite's program header on the line.
+inline constexpr char kHeaderMachineCode = 23;
+inline constexpr char kHeaderDirectoryCode = 24;
+inline constexpr char kHeaderNameCode = 25;
+
+// The first name "New Program n" (n = 1, 2, ...) with no "<name>.prg" in the folder.
+std::string NewProgramName(const std::string& directoryPath);
+
+// A name from the line or from the user that may become a folder or file name: one plain name
+// component of 1 to 32 characters.
+bool AcceptableReceivedName(const std::string& name);
+
+// Received data that could not be stored where it belonged is kept, never thrown away: moved
+// to "New Program n.prg" in `directoryPath` when that folder exists and takes it, else to
+// "<stem> n.tmp" in the program folder. The path it went to, or "" when even that failed.
+std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
+                             const std::string& stem);
+
+class BackgroundReceive {
+public:
+    // What the main window does when the background receive changes something it shows.
+    struct Hooks {
+        std::function<void(const ReceivePanel&)> ListChanged;  // the receive log's lines
+        std::function<void()> PortChanged;                     // RcvComms opened or closed
+        std::function<void()> MessagesPending;                 // PendingMessages has grown
+    };
+
+    BackgroundReceive(Suite& suite, SerialLine& rcvComms) : RcvComms(rcvComms), suite_(suite) {}
+    ~BackgroundReceive();
+    BackgroundReceive(const BackgroundReceive&) = delete;
+    BackgroundReceive& operator=(const BackgroundReceive&) = delete;
+
+    void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
+    // A port that does not open is told once and leaves the receive off.
+    void OpenBackgroundReceive();
+    // Port and temporary file closed, "Receive.tmp" deleted.
+    void CloseBackgroundReceive();
+    // The line's event: characters received go to BackgroundReceiveChars.
+    void RcvComms_OnComm(SerialEvent event);
+    void BackgroundReceiveChars(const std::string& chars);
+    void StoreReceivedProgram();
+    // The panel from the receive log.
+    void FillReceiveList();
+
+    // Moves the line along (waiting up to the milliseconds for data), reports its events, and
+    // switches the receive off with one message when its device has gone.
+    void Service(int milliseconds = 0);
+
+    // The dialogs' hand-over. A port is the background port when it maps to the same device.
+    bool IsBackgroundPort(int port) const;
+    // The dialog takes the port: the line and the temporary file are closed; a program being
+    // collected is lost.
+    void Suspend();
+    // The dialog gives it back: reopened with the settings it holds when the receive is active
+    // and the line closed. A port that does not open now stays closed without a message.
+    void Resume();
+
+    // Shows the waiting messages, oldest first, and forgets them.
+    void ShowPendingMessages(Ui& ui);
+
+    SerialLine& RcvComms;
+    bool BackgroundActive = false;
+    std::int16_t BackgroundPort = 0;
+    std::string BackgroundSettings;
+    std::int16_t BackgroundHandshake = 0;
+    std::string BackgroundEndMark;
+    std::string BackgroundDropList;
+    std::string EndMatch;
+    std::string ReceiveTempPath;
+    bool ReceiveTempOpen = false;
+    std::string ReceiveLogPath;
+    std::vector<std::string> PendingMessages;
+
+private:
+    bool OpenPort(bool tell);
+    void CreateTempFile();
+    void CloseTempFile();
+    void Tell(const std::string& text);
+    void LineLost();
+    std::string PortName() const;
+
+    Suite& suite_;
+    Hooks hooks_;
+    std::FILE* temp_ = nullptr;
+    bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
+    bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,52 @@
+#include "frontend/forms/background_receiver.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
+    : QObject(parent), Receive(suite, RcvComms), ui_(ui) {
+    BackgroundReceive::Hooks hooks;
+    hooks.ListChanged = [this](const ReceivePanel& panel) {
+        if (listHandler_) listHandler_(panel);
+    };
+    hooks.PortChanged = [this] { WatchPort(); };
+    hooks.MessagesPending = [this] {
+        // Never inside the data event: a message box's own event loop would run it again.
+        if (scheduled_) return;
+        scheduled_ = true;
+        QTimer::singleShot(0, this, &BackgroundReceiver::ShowMessages);
+    };
+    Receive.SetHooks(std::move(hooks));
+}
+
+BackgroundReceiver::~BackgroundReceiver() {
+    Receive.SetHooks({});
+    delete notifier_;
+}
+
+void BackgroundReceiver::WatchPort() {
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (RcvComms.Descriptor() < 0) return;
+    notifier_ = new QSocketNotifier(RcvComms.Descriptor(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &BackgroundReceiver::RcvComms_OnComm);
+}
+
+void BackgroundReceiver::RcvComms_OnComm() { Receive.Service(0); }
+
+void BackgroundReceiver::ShowMessages() {
+    scheduled_ = false;
+    if (showing_) return;  // the box on screen shows the rest when it closes
+    showing_ = true;
+    while (!Receive.PendingMessages.empty()) Receive.ShowPendingMessages(ui_);
+    showing_ = false;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,309 @@
+#include "frontend/forms/receive_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/background_receive.h"
+#include "frontend/receive_text.h"
+#include "frontend/receive_westinghouse.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+// Layout sizes are given in twips.
+int Px(int twips) { return twips / 15; }
+QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
+
+void Exclaim(Ui& ui, const std::string& text, bool beep = false) { Tell(ui, text, beep); }
+
+}  // namespace
+
+ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
+                         std::int16_t& dialogBusy, QWidget* parent)
+    : QDialog(parent),
+      suite_(suite),
+      ui_(ui),
+      background_(background),
+      comms_(comms),
+      DialogBusy(dialogBusy),
+      session_(Comms, *this) {
+    setObjectName("ReceiveForm");
+    ReceiveFrame = new QGroupBox(this);
+    ReceiveLabel[1] = new QLabel("Program Name", ReceiveFrame);
+    ReceiveCombo = new QComboBox(ReceiveFrame);
+    ReceiveCombo->setEditable(true);
+    ReceiveCombo->setInsertPolicy(QComboBox::NoInsert);
+    DirectoryFrame = new QGroupBox(ReceiveFrame);
+    DirectoryLabel = new QLabel("Directory", DirectoryFrame);
+    DirectoryList = new QComboBox(DirectoryFrame);
+    ReceiveLabel[2] = new QLabel("Waiting to Receive", ReceiveFrame);
+    ReceiveLabel[2]->setAlignment(Qt::AlignCenter);
+    ReceiveLabel[2]->setWordWrap(true);
+    ReceiveChars = new QLineEdit(ReceiveFrame);
+    ReceiveChars->setReadOnly(true);
+    ReceiveChars->setAlignment(Qt::AlignCenter);
+    ReceiveOk = new QPushButton("Ok", ReceiveFrame);
+    ReceiveCncl = new QPushButton("Cancel", ReceiveFrame);
+    ReceiveAbrt = new QPushButton("Abort", ReceiveFrame);
+    ReceiveOk->setDefault(true);
+    ReceiveOk->setAutoDefault(true);
+
+    ReceiveLabel[1]->setGeometry(TwipRect(180, 180, 4215, 240));
+    DirectoryLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    ReceiveLabel[2]->setGeometry(TwipRect(180, 200, 4215, 700));
+    ReceiveChars->setGeometry(TwipRect(1380, 950, 1815, 300));
+    ReceiveOk->setGeometry(TwipRect(900, 1750, 1335, 420));
+    ReceiveCncl->setGeometry(TwipRect(2400, 1750, 1335, 420));
+    ReceiveAbrt->setGeometry(TwipRect(1620, 1350, 1335, 420));
+
+    ReceiveCombo->lineEdit()->installEventFilter(this);
+    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
+    connect(ReceiveOk, &QPushButton::clicked, this, &ReceiveForm::ReceiveOk_Click);
+    connect(ReceiveCncl, &QPushButton::clicked, this, &ReceiveForm::ReceiveCncl_Click);
+    connect(ReceiveAbrt, &QPushButton::clicked, this, &ReceiveForm::ReceiveAbrt_Click);
+}
+
+ReceiveForm::~ReceiveForm() {
+    // A window torn down with its port open (the program ends) still gives the port back.
+    if (Comms.IsOpen()) Comms.CloseDiscarding();
+    if (!unloaded_) Form_Unload();
+}
+
+void ReceiveForm::ChoiceLayout() {
+    resize(Px(4800), Px(2925));
+    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 2500));
+    ReceiveCombo->setGeometry(TwipRect(180, 450, 4215, 330));
+    DirectoryFrame->setGeometry(TwipRect(90, 900, 4395, 650));
+    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 330));
+    for (QWidget* w : {static_cast<QWidget*>(ReceiveLabel[1]), static_cast<QWidget*>(ReceiveCombo),
+                       static_cast<QWidget*>(DirectoryFrame), static_cast<QWidget*>(ReceiveOk),
+                       static_cast<QWidget*>(ReceiveCncl)})
+        w->setVisible(true);
+    ReceiveLabel[2]->setVisible(false);
+    ReceiveChars->setVisible(false);
+    ReceiveAbrt->setVisible(false);
+}
+
+void ReceiveForm::ShowTransferLayout() {
+    inTransfer_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(ReceiveLabel[1]), static_cast<QWidget*>(ReceiveCombo),
+                       static_cast<QWidget*>(DirectoryFrame), static_cast<QWidget*>(ReceiveOk),
+                       static_cast<QWidget*>(ReceiveCncl)})
+        w->setVisible(false);
+    ReceiveLabel[2]->setVisible(true);
+    ReceiveChars->clear();
+    ReceiveChars->setVisible(false);
+    ReceiveAbrt->setVisible(true);
+    ReceiveAbrt->setFocus();
+    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 1845));
+    resize(Px(4800), Px(2250));
+}
+
+void ReceiveForm::SetStatusText(const std::string& text) { ReceiveLabel[2]->setText(ToQString(text)); }
+
+void ReceiveForm::ShowCount(const std::string& text) {
+    ReceiveChars->setText(ToQString(text));
+    ReceiveChars->setVisible(true);
+}
+
+void ReceiveForm::FillNames() {
+    ApplyListFill(ReceiveCombo, FillFileList(suite_, comms_.DialogGroup, comms_.DialogDirectory, "", 0, 2, ""));
+    ReceiveCombo->setCurrentIndex(-1);
+    ReceiveCombo->setEditText("");
+}
+
+void ReceiveForm::Form_Load() {
+    const std::string workFile = JoinPath(suite_.ProgramDirectory, kCommsTempFile);
+    if (FileExists(workFile)) RemoveFile(workFile);
+    comms_.DialogGroup = suite_.MachineStem;
+    comms_.DialogDirectory = ReceiveStartDirectory(suite_, comms_.DialogGroup);
+    session_.Aborted = false;
+    session_.TimedOut = false;
+    session_.TimeOut.Stop();
+    abortPressed_ = false;
+    DialogBusy = 1;
+    if (comms_.CommsMode == 6) {
+        session_.ExecutiveMode = true;
+        setWindowTitle("Communications - Receive Executive");
+        ReceiveLabel[1]->setText("Executive Name");
+    } else {
+        session_.ExecutiveMode = false;
+        setWindowTitle("Communications - Receive Program");
+        ReceiveLabel[1]->setText("Program Name");
+    }
+    ChoiceLayout();
+    FillNames();
+    ApplyListFill(DirectoryList, FillDirectoryList(suite_, comms_.DialogGroup, comms_.DialogDirectory, false, true, 2));
+    DialogBusy = 0;
+    LoadReceiveSettings(session_, suite_);
+    const int port = session_.Settings ? session_.Settings->Port : 0;
+    // The background receive loses what it was collecting: this dialog needs its device.
+    if (background_.IsBackgroundPort(port)) background_.Suspend();
+}
+
+void ReceiveForm::Form_GotFocus() {
+    ReceiveFrame->setVisible(true);
+    ReceiveCombo->setFocus();
+}
+
+void ReceiveForm::ReceiveCombo_GotFocus() {
+    if (!ReceiveCombo->currentText().isEmpty()) ReceiveCombo->lineEdit()->selectAll();
+}
+
+void ReceiveForm::DirectoryList_Click() {
+    if (DialogBusy) return;
+    const QString typed = ReceiveCombo->currentText();
+    comms_.DialogDirectory = TrimBlanks(FromQString(DirectoryList->currentText()));
+    FillNames();
+    ReceiveCombo->setEditText(typed);
+}
+
+void ReceiveForm::ReceiveOk_Click() {
+    if (comms_.CommsMode != 2 && comms_.CommsMode != 4 && comms_.CommsMode != 6) {
+        done(QDialog::Rejected);
+        return;
+    }
+    const std::string name = TrimBlanks(FromQString(ReceiveCombo->currentText()));
+    if (!ValidReceiveName(name)) {
+        Exclaim(ui_, "Invalid File Name !", true);
+        ReceiveCombo->setFocus();
+        return;
+    }
+    const std::string directoryPath = ProgramDirectoryPath(suite_, comms_.DialogGroup, comms_.DialogDirectory);
+    const std::string target = directoryPath + name + ".prg";
+    if (!directoryPath.empty() && FileExists(target)) {
+        Message question;
+        question.text = "\"" + name + "\" Already Exists !\n\nOverwrite It ?";
+        question.buttons = MessageButtons::YesNo;
+        question.defaultButton = MessageAnswer::No;
+        question.beep = true;
+        if (ui_.ShowMessage(question) != MessageAnswer::Yes) {
+            ReceiveCombo->setFocus();
+            return;
+        }
+    }
+    RunProtocol(name, target);
+    inTransfer_ = false;
+    const std::string workFile = session_.CommsTempPath;
+    if (!FileExists(workFile) || session_.Aborted) {
+        if (FileExists(workFile)) RemoveFile(workFile);
+        Exclaim(ui_, "Nothing Received !");
+    } else {
+        const ReceiveStoreResult stored = StoreReceivedFile(suite_, workFile, directoryPath, name);
+        if (stored.Stored && comms_.DialogGroup == suite_.MachineStem && !session_.ExecutiveMode)
+            SaveLastFile(suite_, comms_.DialogDirectory, name);
+        Exclaim(ui_, stored.Message);
+    }
+    done(QDialog::Accepted);
+}
+
+void ReceiveForm::RunProtocol(const std::string& name, const std::string& target) {
+    abortPressed_ = false;
+    session_.Aborted = false;
+    session_.TimedOut = false;
+    switch (comms_.CommsMode) {
+        case 2: {
+            TextReceive receive(session_, ui_);
+            (void)receive.ReceiveProgram(name, target);  // a failure has been shown
+            break;
+        }
+        case 4: {
+            WestinghouseReceive receive(session_, ui_);
+            (void)receive.ReceiveWestinghouseProgram(name, target);
+            break;
+        }
+        default: {
+            WestinghouseReceive receive(session_, ui_);
+            (void)receive.ReceiveExecutive(name, target);
+            break;
+        }
+    }
+}
+
+void ReceiveForm::ReceiveAbrt_Click() {
+    abortPressed_ = true;
+    session_.Aborted = true;
+}
+
+void ReceiveForm::ReceiveCncl_Click() { done(QDialog::Rejected); }
+
+bool ReceiveForm::Form_Unload() {
+    if (Comms.IsOpen()) return false;
+    unloaded_ = true;
+    comms_.CommsMode = 0;
+    DialogBusy = 0;
+    ReceiveFrame->setVisible(false);
+    session_.Aborted = false;
+    session_.TimedOut = false;
+    session_.TimeOut.Stop();
+    background_.Resume();
+    return true;
+}
+
+void ReceiveForm::done(int result) {
+    if (!unloaded_ && !Form_Unload()) return;
+    QDialog::done(result);
+}
+
+void ReceiveForm::closeEvent(QCloseEvent* event) {
+    if (!unloaded_ && !Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ReceiveForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!inTransfer_) Form_GotFocus();
+}
+
+void ReceiveForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // Esc is Abort during a transfer, Cancel before it.
+        if (inTransfer_) ReceiveAbrt_Click();
+        else ReceiveCncl_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ReceiveForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ReceiveCombo->lineEdit()) {
+        if (event->type() == QEvent::FocusIn) {
+            ReceiveCombo_GotFocus();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127) {
+                const int code = text[0].unicode() < 256 ? text[0].unicode() : 0;
+                QLineEdit* edit = ReceiveCombo->lineEdit();
+                const std::string trimmed = TrimBlanks(FromQString(edit->text()));
+                if (code == 0) {
+                    ui_.Beep();
+                    return true;
+                }
+                if (FilterKeyAscii(ui_, code, -32, trimmed, static_cast<int>(edit->selectedText().size())) == 0)
+                    return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,39 @@
+// What the receive dialog decides apart from its window: the job directory it opens on, the
+// names it accepts, and the storing of a received file over a program of that name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+// The communications dialogs' shared state: the open mode (1, 3, 5 send; 2, 4, 6 receive; 0
+// none) and the machine stem and job directory the open dialog works in.
+struct CommsDialogState {
+    std::int16_t CommsMode = 0;
+    std::string DialogGroup;
+    std::string DialogDirectory;
+};
+
+// The job directory a dialog on the group opens on: the current one, or when that is a drive,
+// the first job directory of the group (none: the drive stays).
+std::string ReceiveStartDirectory(const Suite& suite, const std::string& group);
+
+// A name typed for a received file: 1 to 32 characters of the name keys (letters, digits,
+// blanks and "&()+-._"), not "." or "..". Pasted text passes the key filter, so the whole name
+// is checked.
+bool ValidReceiveName(const std::string& trimmedName);
+
+struct ReceiveStoreResult {
+    bool Stored = false;
+    std::string Message;  // the message the dialog shows
+};
+
+// The dialog's end: the work file replaces "<directory path><name>.prg" whole. A failed copy
+// leaves the old program as it was and keeps the received data under a safe name beside it.
+ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
+                                     const std::string& name);
+
+}  // namespace tarnivex

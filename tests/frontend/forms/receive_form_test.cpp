@@ -1,0 +1,436 @@
+#include "frontend/forms/receive_form.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "common/suite.h"
+#include "common/last_file.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/background_receive.h"
+#include "frontend/forms/background_receiver.h"
+#include "frontend/forms/front_end.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+using test::ControlScript;
+using test::SimControl;
+using test::TextSender;
+using namespace std::chrono_literals;
+
+int argc = 1;
+char arg0[] = "frontend_forms_tests";
+char* argv[] = {arg0, nullptr};
+// One application for every test of the binary, kept to the end of the process: a key event
+// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
+QApplication& App() {
+    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    return *qApp;
+}
+
+// Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
+class DialogUi : public test::ScriptedUi {
+public:
+    void ProcessEvents() override {
+        test::ScriptedUi::ProcessEvents();
+        QCoreApplication::processEvents();
+        if (onEvents) onEvents();
+    }
+    void WaitForEvents(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
+        ProcessEvents();
+    }
+    std::function<void()> onEvents;
+};
+
+std::vector<std::string> TextCms(int port) {
+    return {"Protocol : Standard RS232", "Port : " + std::to_string(port), "9600", "N", "8", "1", "Handshake :",
+            "Start : AUTO", "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :",
+            "Never Send :", "Drop :", "Time Out : 10000"};
+}
+
+// The usual suite on machine 1 (PUNCH1): its control on COM3, a second control on COM5; the
+// background receive on COM5 unless a test moves it.
+class ReceiveFormTest : public ::testing::Test {
+protected:
+    ReceiveFormTest() : tree(dir) {
+        App();
+        tree.Standard();
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
+                                    {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "******"});
+        test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), TextCms(3));
+        Background(5);
+        suite.StartDirectory = tree.ProgramDirectory();
+    }
+    void Background(int port) const {
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", TextCms(port));
+    }
+    void Load() {
+        window = std::make_unique<FrontEnd>(suite, ui);
+        const Status s = window->Form_Load();
+        ASSERT_TRUE(s.Ok) << s.Text();
+        MakeDirectories(suite.JobDirectory);
+    }
+    ReceiveForm* Open(const std::string& key = "CommsItem(2)") {
+        QAction* action = window->MenuAction(key);
+        EXPECT_TRUE(action && action->isVisible() && action->isEnabled()) << key;
+        if (!action) return nullptr;
+        action->trigger();
+        QCoreApplication::processEvents();
+        return window->ReceiveDialog();
+    }
+    // Types the name and presses Ok; the control starts once the dialog's port is open, and
+    // `during` runs on every pass of events while the port is open.
+    void Receive(ReceiveForm* form, const std::string& name, ControlScript* script,
+                 std::function<void()> during = {}) {
+        form->ReceiveCombo->setEditText(QString::fromStdString(name));
+        bool started = false;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        ui.onEvents = [&, during, script, form] {
+            if (!form->Comms.IsOpen()) return;
+            if (!started && script) {
+                started = true;
+                script->Start();
+            }
+            if (during) during();
+            if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
+        };
+        form->ReceiveOk_Click();
+        ui.onEvents = nullptr;
+    }
+    // Lets the main window's events run (the background receive) for a while.
+    void Idle(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    std::string Job(const std::string& name) const {
+        return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
+    }
+    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen(); }
+
+    test::TempDir dir;
+    test::SuiteTree tree;
+    SimControl control;  // COM3, the machine's control
+    SimControl other;    // COM5
+    Suite suite;
+    DialogUi ui;
+    std::unique_ptr<FrontEnd> window;
+};
+
+TEST_F(ReceiveFormTest, OpensOnTheCurrentJobWithTheChoiceLayout) {
+    Load();
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "OLD1.prg", "N1\r\n"));
+    MakeDirectories(tree.JobRoot() + "PUNCH1/Other");
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 2);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Receive Program");
+    EXPECT_EQ(form->ReceiveLabel[1]->text().toStdString(), "Program Name");
+    EXPECT_EQ(form->ReceiveCombo->count(), 1);
+    EXPECT_EQ(form->ReceiveCombo->currentText().toStdString(), "");
+    EXPECT_EQ(form->DirectoryList->currentText().toStdString(), "Tarnivex");
+    EXPECT_TRUE(form->ReceiveOk->isVisibleTo(form));
+    EXPECT_FALSE(form->ReceiveAbrt->isVisibleTo(form));
+    EXPECT_FALSE(form->ReceiveChars->isVisibleTo(form));
+    // A second click shows the open dialog again.
+    EXPECT_EQ(Open(), form);
+    // Another directory keeps the typed name and lists its programs.
+    form->ReceiveCombo->setEditText("NEW7");
+    form->DirectoryList->setCurrentIndex(form->DirectoryList->findText("Other"));
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(form->ReceiveCombo->count(), 0);
+    EXPECT_EQ(form->ReceiveCombo->currentText().toStdString(), "NEW7");
+    form->ReceiveCncl->click();
+    EXPECT_EQ(window->ReceiveDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 0);
+}
+
+TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
+    Load();
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const std::string refused[] = {"", "   ", "A/B", "..", ".", "A:B", "Name*", std::string(33, 'X')};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        ui.Answer(MessageAnswer::Ok);
+        const int beeps = ui.beeps;
+        form->ReceiveCombo->setEditText(QString::fromStdString(name));
+        form->ReceiveOk_Click();
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "Invalid File Name !");
+        EXPECT_EQ(ui.beeps, beeps + 1);
+        EXPECT_EQ(window->ReceiveDialog(), form);  // the dialog stays, the port untouched
+        EXPECT_FALSE(form->Comms.IsOpen());
+    }
+    // The key filter: a 33rd character, a leading blank and "/" are refused with a beep.
+    QLineEdit* edit = form->ReceiveCombo->lineEdit();
+    auto type = [&](char c) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+        QCoreApplication::sendEvent(edit, &press);
+    };
+    edit->setText("");
+    type(' ');
+    type('/');
+    type('P');
+    EXPECT_EQ(edit->text().toStdString(), "P");
+    edit->setText(QString(32, 'X'));
+    edit->deselect();
+    edit->end(false);
+    const int beeps = ui.beeps;
+    type('Y');
+    EXPECT_EQ(edit->text().size(), 32);
+    EXPECT_EQ(ui.beeps, beeps + 1);
+    edit->selectAll();
+    type('Z');  // a selection is replaced
+    EXPECT_EQ(edit->text().toStdString(), "Z");
+    form->ReceiveCncl->click();
+}
+
+TEST_F(ReceiveFormTest, AReceivedProgramIsStoredAndBecomesTheLastFile) {
+    Load();
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControlScript script(control, TextSender("", "N1 X1\nN2\r\n%"));
+    ui.Answer(MessageAnswer::Ok);
+    Receive(form, " PART 1 ", &script);
+    EXPECT_EQ(Job("PART 1.prg"), "N1 X1\r\nN2\r\n%");
+    EXPECT_EQ(ui.Texts().back(), "\"PART 1\" Received !");
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
+    std::string directory, name;
+    EXPECT_TRUE(ReadLastFile(suite, directory, name, kLastProgram));
+    EXPECT_EQ(name, "PART 1");
+    EXPECT_EQ(window->ReceiveDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 0);
+}
+
+TEST_F(ReceiveFormTest, OverwriteQuestionAbortAndNothingReceivedLeaveTheOldProgram) {
+    Load();
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "PART2.prg", "old"));
+    // No: back to the name, nothing opened.
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ui.Answer(MessageAnswer::No);
+    Receive(form, "part2", nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "\"part2\" Already Exists !\n\nOverwrite It ?");
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(window->ReceiveDialog(), form);
+    EXPECT_TRUE(control.Received().empty());
+
+    // Yes, then Abort while data streams in.
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    ControlScript partial(control, TextSender("", "N1\r\nN2\r\n"));
+    Receive(form, "PART2", &partial, [&] {
+        if (!form->ReceiveChars->text().isEmpty()) form->ReceiveAbrt->click();
+    });
+    EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
+    EXPECT_EQ(Job("PART2.prg"), "old");
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
+    EXPECT_EQ(window->ReceiveDialog(), nullptr);
+
+    // A transfer that brings nothing (the control sends the end mark alone, dropped).
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), [] {
+        auto lines = TextCms(3);
+        lines[14] = "Drop : 37";
+        return lines;
+    }());
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    ControlScript empty(control, TextSender("", "%"));
+    Receive(form, "PART2", &empty);
+    EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
+    EXPECT_EQ(Job("PART2.prg"), "old");
+}
+
+TEST_F(ReceiveFormTest, ACloseDuringTheTransferIsRefused) {
+    Load();
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControlScript script(control, TextSender("", "N1\r\n%", 2, 40));
+    ui.Answer(MessageAnswer::Ok);
+    int refused = 0;
+    Receive(form, "PART3", &script, [&] {
+        if (refused < 3) {
+            form->close();
+            form->ReceiveCncl_Click();
+            if (window->ReceiveDialog() == form && form->isVisible()) ++refused;
+        }
+    });
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(Job("PART3.prg"), "N1\r\n%");
+    EXPECT_EQ(window->ReceiveDialog(), nullptr);
+}
+
+TEST_F(ReceiveFormTest, AFailedStoreKeepsTheOldProgramAndTheReceivedData) {
+    Load();
+    MakeDirectories(suite.JobDirectory + "PART4.prg");  // a folder takes the name
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControlScript script(control, TextSender("", "N1\r\n%"));
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    Receive(form, "PART4", &script);
+    EXPECT_TRUE(DirectoryExists(suite.JobDirectory + "PART4.prg"));
+    EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%");
+    const std::string told = ui.Texts().back();
+    EXPECT_EQ(told.rfind("\"PART4\" Not Stored !", 0), 0u) << told;
+    EXPECT_NE(told.find("Received Data Kept As " + suite.JobDirectory + "New Program 1.prg"), std::string::npos);
+    std::string directory, name;
+    EXPECT_FALSE(ReadLastFile(suite, directory, name, kLastProgram));
+}
+
+TEST_F(ReceiveFormTest, WhenTheJobDirectoryIsADriveTheFirstJobDirectoryIsUsed) {
+    Load();
+    MakeDirectories(tree.JobRoot() + "PUNCH1/AAA");
+    ASSERT_TRUE(ReplaceFile(tree.JobRoot() + "PUNCH1/0file.prg", "not a folder"));
+    suite.JobDirectoryName = "A:";
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.DialogDirectory, "AAA");
+    EXPECT_EQ(form->DirectoryList->currentText().toStdString(), "AAA");
+    ControlScript script(control, TextSender("", "N1\r\n%"));
+    ui.Answer(MessageAnswer::Ok);
+    Receive(form, "PART5", &script);
+    EXPECT_EQ(ReadFileBytes(tree.JobRoot() + "PUNCH1/AAA/PART5.prg").value_or(""), "N1\r\n%");
+}
+
+TEST_F(ReceiveFormTest, AnExecutiveIsReceivedModallyAndLeavesTheLastFileAlone) {
+    test::MachineFiles m;
+    m.protocol = "Producer Westinghouse";
+    tree.WriteMachineFiles(m);
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"),
+                                {"Protocol : Producer Westinghouse", "Port : 3", "9600", "N", "8", "1", "Char : 0",
+                                 "Block : 0", "Segment : 0"});
+    Load();
+    ASSERT_TRUE(suite.WestinghouseControl);
+    SaveLastFile(suite, "Tarnivex", "KEEP");
+    const auto lastFile = ReadFileBytes(tree.ProgramDirectory() + "Lastfile.lst");
+    ASSERT_TRUE(lastFile.has_value());
+    test::WestinghouseScript exec(true);
+    exec.Transfer(std::string(300, 'E'));
+    ControlScript script(control, exec.Steps());
+    ui.Answer(MessageAnswer::Ok);
+    bool ran = false;
+    // The dialog is modal: it is worked from inside its own event loop, once it is there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ReceiveForm* form = window->ReceiveDialog();
+        if (form == nullptr || !form->isVisible() || ran) return;
+        ran = true;
+        EXPECT_TRUE(form->isModal());
+        EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Receive Executive");
+        EXPECT_EQ(form->ReceiveLabel[1]->text().toStdString(), "Executive Name");
+        Receive(form, "EXEC1", &script);
+    });
+    poll.start(5);
+    window->MenuAction("ExecItem(2)")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(script.Finished()) << script.Mismatch();
+    const std::string stored = Job("EXEC1.prg");
+    ASSERT_EQ(stored.size(), 256u + 512u);  // the header, then two blocks
+    EXPECT_EQ(ui.Texts().back(), "\"EXEC1\" Received !");
+    EXPECT_EQ(ReadFileBytes(tree.ProgramDirectory() + "Lastfile.lst"), lastFile);
+}
+
+TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogTakesThePortAndGivesItBack) {
+    Background(3);
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(BackgroundOpen());
+    ControlScript script(control, TextSender("", "N1\r\n%"));
+    ui.Answer(MessageAnswer::Ok);
+    Receive(form, "PART6", &script);
+    EXPECT_EQ(Job("PART6.prg"), "N1\r\n%");
+    EXPECT_TRUE(BackgroundOpen());
+    // Listening again on the port the dialog gave back.
+    control.Send("N9\r\n%");
+    for (int i = 0; i < 200 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+    EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%");
+    EXPECT_EQ(window->ReceiveList->count(), 1);
+    EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
+}
+
+TEST_F(ReceiveFormTest, OnAnotherPortTheBackgroundReceiveGoesOnDuringTheTransfer) {
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(BackgroundOpen());
+    // The dialog's control sends slowly; the other control sends a program meanwhile.
+    ControlScript script(control, TextSender("", "N1\r\nN2\r\nN3\r\n%", 3, 60));
+    bool sent = false;
+    ui.Answer(MessageAnswer::Ok);
+    Receive(form, "PART7", &script, [&] {
+        if (!sent) {
+            sent = true;
+            other.Send("B1\r\n%");
+        }
+    });
+    EXPECT_EQ(Job("PART7.prg"), "N1\r\nN2\r\nN3\r\n%");
+    EXPECT_EQ(Job("New Program 1.prg"), "B1\r\n%");
+    EXPECT_TRUE(BackgroundOpen());
+}
+
+TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    // A refused directory makes a message; it is shown from the event loop, not the data event.
+    ui.Answer(MessageAnswer::Ok);
+    other.Send("\x17PUNCH1\r\n\x18../x\r\nN1\r\n%");
+    for (int i = 0; i < 200 && ui.messages.empty(); ++i) Idle(10ms);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Directory \"../x\" Refused"), std::string::npos);
+    EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%\r\n");
+    EXPECT_TRUE(window->Receiver->Receive.PendingMessages.empty());
+}
+
+TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStaysOff) {
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    ui.Answer(MessageAnswer::Ok);
+    other.HangUp();
+    for (int i = 0; i < 200 && (BackgroundOpen() || ui.messages.empty()); ++i) Idle(10ms);
+    Idle(50ms);
+    EXPECT_FALSE(BackgroundOpen());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(other.DevicePath()), std::string::npos) << ui.messages[0].text;
+    // A receive dialog opened and closed leaves it off, without a word.
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->ReceiveCncl->click();
+    Idle(50ms);
+    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnivex
