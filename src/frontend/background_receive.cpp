@@ -129,13 +129,14 @@ bool BackgroundReceive::OpenPort(bool tell) {
     options.receiveThreshold = 1;
     options.discardNulls = true;
     const std::string device = suite_.Devices.PortDevice(BackgroundPort);
-    std::string cause = "no device is set for the port";
     RcvComms.SetEventHandler([this](SerialEvent event) { RcvComms_OnComm(event); });
-    const bool opened = !device.empty() && RcvComms.Open(device, options, cause);
+    const Status opened =
+        device.empty() ? Status::Failure("", "no device is set for the port") : RcvComms.Open(device, options);
     if (!opened) {
         if (tell && !told_) {
             told_ = true;
-            Tell("Cannot Open Port " + PortName() + " (" + device + ") For The Background Receive !\n\n" + cause);
+            Tell("Cannot Open Port " + PortName() + " (" + device + ") For The Background Receive !\n\n" +
+                 opened.Text());
         }
         // Off until the next OpenBackgroundReceive.
         if (tell) BackgroundActive = false;
