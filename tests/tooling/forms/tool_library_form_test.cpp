@@ -30,8 +30,11 @@ char arg0[] = "tooling_forms_tests";
 char* argv[] = {arg0, nullptr};
 // Made once and never destroyed: Qt's input devices must not be torn down by the exit handlers
 // after the application object is gone.
+// Another test file of this program may have made it first.
 QApplication& App() {
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 
@@ -120,7 +123,7 @@ TEST_F(ToolLibraryWindow, PunchingMachineStartsOnDiameterWithItsUnitTicksAndStat
     EXPECT_EQ(state.ToolListMode, kNoList);
     EXPECT_EQ(state.EditRecord, 0);
     EXPECT_FALSE(state.AddingTools);
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     EXPECT_EQ(TickedShapes(), "10000000000000");
     EXPECT_EQ(SwitchedState(), "11111111");
     EXPECT_TRUE(w.MenuAction("ToolSettings")->isVisible());
@@ -280,7 +283,7 @@ TEST_F(ToolLibraryWindow, EveryShapeSetsItsLetterHeadingAndTickAndClearsTheStati
         QApplication::processEvents();
         EXPECT_EQ(state.ToolShapeNumber, i);
         EXPECT_EQ(state.ToolShapeLetter, letters[i - 1]) << i;
-        EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{})) << i;
+        EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){}) << i;
         std::string ticks(14, '0');
         ticks[static_cast<std::size_t>(i - 1)] = '1';
         EXPECT_EQ(TickedShapes(), ticks) << i;
@@ -292,13 +295,13 @@ TEST_F(ToolLibraryWindow, EveryShapeSetsItsLetterHeadingAndTickAndClearsTheStati
     // letter and the heading.
     state.StnLidx.fill(true);
     w.ToolShape_Click(14);
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     state.StnLidx[3] = true;
     w.ToolShape_Click(15);
     EXPECT_EQ(state.ToolShapeNumber, 15);
     EXPECT_EQ(state.ToolShapeLetter, 'S');
     EXPECT_EQ(FromQString(Panel().ListLabel->text()), NameHeading());
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     EXPECT_EQ(TickedShapes(), "00000000000000");
     EXPECT_TRUE(ui.messages.empty());
 }
