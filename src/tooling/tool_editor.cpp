@@ -7,7 +7,9 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "drawing/drawing_file.h"
 #include "tooling/expression.h"
+#include "tooling/library_files.h"
 #include "tooling/tool_procedures.h"
 
 namespace tarnivex {
@@ -90,6 +92,25 @@ const ToolEditorShape& ToolC() {
     return s;
 }
 
+const ToolEditorShape& ToolS() {
+    static const ToolEditorShape s = [] {
+        ToolEditorShape t;
+        t.FormName = "ToolS";
+        t.Letter = 'S';
+        t.DesignedCaption = "Special";
+        t.AddCaption = "Add Special";
+        t.EditCaption = "Edit Special";
+        t.DimFrameCaption = "Tool Name";
+        t.Boxes = {{"", 0}};
+        t.HasAngles = true;
+        t.DefaultAngles = {"0"};
+        t.Insertion = ToolInsertionRule::Name;
+        t.SpecialTool = true;
+        return t;
+    }();
+    return s;
+}
+
 std::string WithLeadingZero(std::string text) {
     if (text.rfind('.', 0) == 0) text.insert(0, "0");
     else if (text.rfind("-.", 0) == 0) text.insert(1, "0");
@@ -110,6 +131,7 @@ const ToolEditorShape* ToolEditorShapeFor(int toolShapeNumber) {
         case 1: return &ToolA();
         case 2: return &ToolB();
         case 3: return &ToolC();
+        case kSpecialShape: return &ToolS();
         case kRouterShape: return &ToolR();
         default: return nullptr;
     }
@@ -128,6 +150,20 @@ std::vector<StationListEntry> ToolEditorStations(const StationState& stations) {
         entries.push_back({name, k});
     }
     return entries;
+}
+
+std::array<double, 2> SpecialToolSizes(const std::string& toolBase, const std::string& name) {
+    const std::array<double, 2> missing{12.0, 12.0};
+    const std::int16_t number = FindSpecialTool(toolBase, name);
+    if (number <= 0) return missing;
+    DrawingFile drawing;
+    DrawingHeader header;
+    if (!drawing.Open(toolBase + IntegerText(number), DrawingFile::Mode::Read) || !drawing.ReadHeader(header))
+        return missing;
+    const double x = header.Params(kHeaderSheetX);
+    const double y = header.Params(kHeaderSheetY);
+    if (!IsFinite(x) || !IsFinite(y)) return missing;
+    return {RoundHalfEven(x, 2), RoundHalfEven(y, 2)};
 }
 
 double ReadTypedSize(const std::string& text, bool inchDisplay) {
@@ -157,7 +193,8 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
         // A record beyond the end reads as zeros and blanks.
         load.ToolRec = n <= records->size() ? (*records)[n - 1] : DecodeToolRecord(std::string_view());
         load.Caption = shape.EditCaption;
-        for (std::size_t b = 0; b < shape.Boxes.size(); ++b) {
+        if (shape.SpecialTool) load.SpecialToolName = TrimBlanks(load.ToolRec.ShapeName);
+        for (std::size_t b = 0; b < shape.Boxes.size() && !shape.SpecialTool; ++b) {
             const auto field = static_cast<std::size_t>(shape.Boxes[b].ShownField - 1);
             load.DimTexts[b] = ShownLength(load.ToolRec.Dims[field], suite.InchDisplay);
         }
@@ -165,6 +202,11 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
     } else {
         load.Caption = shape.AddCaption;
         load.SettingsIndex = 1;
+        if (shape.SpecialTool) load.SpecialToolName = state.SpecialToolName;
+    }
+    if (shape.SpecialTool) {
+        load.DimTexts[0] = load.SpecialToolName;
+        load.SpecialSizes = SpecialToolSizes(suite.Material.ToolBase, load.SpecialToolName);
     }
 
     load.Stations = ToolEditorStations(suite.Stations);
@@ -178,7 +220,7 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
                 load.Selected[p] = true;
                 if (shape.HasAngles && !IsIndexStation(type.TypeClass)) angleMark = true;
             }
-        } else if (p < state.StnLidx.size() && state.StnLidx[p]) {
+        } else if (!shape.SpecialTool && p < state.StnLidx.size() && state.StnLidx[p]) {
             load.Selected[p] = true;
         }
     }
@@ -222,22 +264,31 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
     ToolRecord tool;
     ClearToolShapeRecord(tool);
 
-    std::vector<double> sizes;
-    for (std::size_t b = 0; b < shape.Boxes.size(); ++b)
-        sizes.push_back(ReadTypedSize(b < input.DimTexts.size() ? input.DimTexts[b] : std::string(), inchDisplay));
-    const std::array<double, 4> dims = shape.Dims(sizes);
-    for (std::size_t i = 0; i < 4; ++i) tool.Dims[i] = static_cast<float>(dims[i]);
-    // A first size that a shape file does not keep would vanish at the next rebuild.
-    if (!shape.DimensionsValid(sizes) || !HasToolSize(tool)) {
-        verdict.Refusal = shape.DimensionMessage;
-        return verdict;
+    if (shape.SpecialTool) {
+        // Nothing typed: the sizes come from the tool's drawing.
+        tool.Dims[0] = static_cast<float>(RoundHalfEven(input.SpecialSizes[0], 2));
+        tool.Dims[1] = static_cast<float>(RoundHalfEven(input.SpecialSizes[1], 2));
+    } else {
+        std::vector<double> sizes;
+        for (std::size_t b = 0; b < shape.Boxes.size(); ++b)
+            sizes.push_back(ReadTypedSize(b < input.DimTexts.size() ? input.DimTexts[b] : std::string(), inchDisplay));
+        const std::array<double, 4> dims = shape.Dims(sizes);
+        for (std::size_t i = 0; i < 4; ++i) tool.Dims[i] = static_cast<float>(dims[i]);
+        // A first size that a shape file does not keep would vanish at the next rebuild.
+        if (!shape.DimensionsValid(sizes) || !HasToolSize(tool)) {
+            verdict.Refusal = shape.DimensionMessage;
+            return verdict;
+        }
     }
 
+    // The special-tool editor leaves the other editors' remembered selection alone.
+    std::array<bool, kStationListLimit> scratch{};
+    std::array<bool, kStationListLimit>& remembered = shape.SpecialTool ? scratch : stnLidx;
     int k = 0;
     bool angleMark = false;
-    for (std::size_t p = 0; p < entries.size() && p < stnLidx.size(); ++p) {
+    for (std::size_t p = 0; p < entries.size() && p < remembered.size(); ++p) {
         const bool chosen = p < input.Selected.size() && input.Selected[p];
-        stnLidx[p] = chosen;
+        remembered[p] = chosen;
         if (chosen) {
             const StationType& type = TypeOf(stations, entries[p]);
             tool.Stations[static_cast<std::size_t>(k++)] = {type.Number, type.TypeClass};
@@ -271,7 +322,7 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
     }
 
     tool.ShapeCode = std::string(1, shape.Letter);
-    tool.ShapeName = FixedName(shape.ShapeName);
+    tool.ShapeName = FixedName(shape.SpecialTool ? input.SpecialToolName : shape.ShapeName);
     tool.DefaultRole = 0;
     tool.SettingsIndex = std::max<std::int32_t>(input.SettingsIndex, 1);
     verdict.Tool = tool;

@@ -44,6 +44,9 @@ struct ToolEditorShape {
     std::array<double, 4> (*Dims)(const std::vector<double>& sizes) = nullptr;
     ToolInsertionRule Insertion = ToolInsertionRule::FirstDimension;
     bool DefaultToolsFixUp = false;
+    // The special-tool editor: a name box nobody types into, sizes from the tool's drawing, no
+    // dimension test, no remembered station selection, the file in name order.
+    bool SpecialTool = false;
 };
 
 // The editor of a tool shape number (1 to 13, 14 special, 21 router); nullptr where none is
@@ -57,6 +60,11 @@ struct StationListEntry {
 };
 // The machine's punching station types with a name, in the order of PunchTypeList.
 std::vector<StationListEntry> ToolEditorStations(const StationState& stations);
+
+// The two sizes of a special tool: Params(1) and Params(2) of its drawing's header (the drawing
+// numbered by the tool's entry in index toolBase + "lkp"), each rounded to 2 decimals; 12 and 12
+// when the index has no such name or the drawing is missing, damaged or holds no finite size.
+std::array<double, 2> SpecialToolSizes(const std::string& toolBase, const std::string& name);
 
 // A typed size in millimetres: the expression's absolute value (no value reads 0), times 25.4
 // in inches, rounded to 3 decimals.
@@ -79,6 +87,10 @@ struct ToolEditorLoad {
     std::int32_t SettingsIndex = 1;
     ToolRecord ToolRec;                 // the record read in Edit mode
     bool ParamPanelVisible = false;
+    // The special-tool editor: the tool's name (the window's in Add mode, the record's in Edit
+    // mode) and its two sizes.
+    std::string SpecialToolName;
+    std::array<double, 2> SpecialSizes{12.0, 12.0};
 };
 // The load step: Edit mode when state.EditRecord is 1 or more (that record of the shape file is
 // read; a file that cannot be read fails, naming it), Add mode otherwise (StnLidx preselects).
@@ -102,6 +114,8 @@ struct ToolEditorInput {
     std::vector<bool> Selected;  // one per entry of the station list
     std::array<std::string, 6> AngleTexts;
     std::int32_t SettingsIndex = 1;
+    std::string SpecialToolName;  // the special-tool editor's name and sizes
+    std::array<double, 2> SpecialSizes{12.0, 12.0};
 };
 // The record OK builds, or the message that refuses it.
 struct ToolEditorVerdict {

@@ -55,4 +55,20 @@ std::int32_t RunToolSettings(Suite& suite, Ui& ui, std::int16_t mode, std::int32
     return index;
 }
 
+void RunSettingsManager(Suite& suite, Ui& ui, const std::function<void(bool)>& setMenusEnabled) {
+    const std::string program = MaterialProgramPath(suite);
+    if (program.empty()) {
+        Tell(ui, kUnavailable, true);
+        return;
+    }
+    if (setMenusEnabled) setMenusEnabled(false);
+    if (Status written = WriteRequestValues(suite, {"4"}); !written) {
+        Tell(ui, written.Text());
+    } else if (!RunAndPoll(ui, program, suite.ProgramDirectory)) {
+        Tell(ui, kUnavailable, true);
+    }
+    RemoveRequest(suite);
+    if (setMenusEnabled) setMenusEnabled(true);
+}
+
 }  // namespace tarnivex

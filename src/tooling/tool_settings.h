@@ -22,4 +22,10 @@ inline constexpr std::int16_t kToolSettingsMode = 5;
 std::int32_t RunToolSettings(Suite& suite, Ui& ui, std::int16_t mode, std::int32_t index,
                              const std::function<void(bool)>& setWindowEnabled);
 
+// The window's Tool Settings entry: the material program in its settings manager (request
+// "4"), with the window's menus disabled while it runs and events flowing. A program that is
+// missing or cannot be started says "Tool Settings are Unavailable !". The request is deleted
+// afterwards in every case.
+void RunSettingsManager(Suite& suite, Ui& ui, const std::function<void(bool)>& setMenusEnabled);
+
 }  // namespace tarnivex

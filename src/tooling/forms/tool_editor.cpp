@@ -47,13 +47,18 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
     DimFrame = new QGroupBox(ToQString(shape.DimFrameCaption), this);
     auto* dims = new QGridLayout(DimFrame);
     for (std::size_t b = 0; b < shape.Boxes.size(); ++b) {
-        auto* prompt = new QLabel(ToQString(shape.Boxes[b].Prompt), DimFrame);
         auto* box = new QLineEdit(DimFrame);
         box->installEventFilter(this);
-        dims->addWidget(prompt, static_cast<int>(b), 0);
         dims->addWidget(box, static_cast<int>(b), 1);
-        Prompt.push_back(prompt);
         DimBox.push_back(box);
+        // The special tool's name box has no prompt and is never typed into.
+        if (shape.SpecialTool) {
+            box->setReadOnly(true);
+            continue;
+        }
+        auto* prompt = new QLabel(ToQString(shape.Boxes[b].Prompt), DimFrame);
+        dims->addWidget(prompt, static_cast<int>(b), 0);
+        Prompt.push_back(prompt);
     }
     left->addWidget(DimFrame);
 
@@ -113,6 +118,10 @@ bool ToolEditor::Form_Load() {
     setWindowTitle(ToQString(load->Caption));
     toolRec_ = load->ToolRec;
     settingsIndex_ = load->SettingsIndex;
+    if (shape_.SpecialTool) {
+        state_.SpecialToolName = load->SpecialToolName;
+        specialSizes_ = load->SpecialSizes;
+    }
     for (std::size_t b = 0; b < DimBox.size(); ++b) DimBox[b]->setText(ToQString(load->DimTexts[b]));
 
     // Entries selected here are no click on the list: an Edit load keeps the stored angles.
@@ -134,6 +143,10 @@ bool ToolEditor::Form_Load() {
 }
 
 void ToolEditor::DimBox_GotFocus(int index) {
+    if (shape_.SpecialTool) {
+        StnList->setFocus();
+        return;
+    }
     QLineEdit* box = DimBox.at(static_cast<std::size_t>(index));
     if (box->text().isEmpty()) return;
     // After the focus change itself, which would otherwise place the cursor.
@@ -159,7 +172,7 @@ bool ToolEditor::eventFilter(QObject* watched, QEvent* event) {
     const bool isAng = AngFrame && ang != AngBox.end();
     if (!isDim && !isAng) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn && isDim) DimBox_GotFocus(static_cast<int>(dim - DimBox.begin()));
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && !(isDim && shape_.SpecialTool)) {
         const int key = KeyAsciiOf(*static_cast<QKeyEvent*>(event));
         if (key >= 0) {
             const int passed = isDim ? DimBox_KeyPress(static_cast<int>(dim - DimBox.begin()), key)
@@ -189,6 +202,8 @@ void ToolEditor::InptOk_Click() {
     if (AngFrame)
         for (std::size_t j = 0; j < 6; ++j) input.AngleTexts[j] = FromQString(AngBox[j]->text());
     input.SettingsIndex = settingsIndex_;
+    input.SpecialToolName = state_.SpecialToolName;
+    input.SpecialSizes = specialSizes_;
     const ToolEditorVerdict verdict =
         BuildEditedTool(shape_, input, stations_, suite_.Stations, suite_.InchDisplay, state_.StnLidx);
     if (!verdict.Tool) {

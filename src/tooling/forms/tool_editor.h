@@ -39,8 +39,11 @@ public:
     const ToolRecord& ToolRec() const { return toolRec_; }
     // StnMap: the station type index of each entry of StnList.
     const std::vector<StationListEntry>& StnMap() const { return stations_; }
+    // The special tool's two sizes, from its drawing.
+    const std::array<double, 2>& SpecialSizes() const { return specialSizes_; }
 
-    // DimBox[0] is the single box, or DimBox(1) of an indexed form; Prompt likewise.
+    // DimBox[0] is the single box, or DimBox(1) of an indexed form; Prompt likewise (none in
+    // the special-tool editor).
     QGroupBox* DimFrame = nullptr;
     std::vector<QLineEdit*> DimBox;
     std::vector<QLabel*> Prompt;
@@ -80,6 +83,7 @@ private:
     ToolRecord toolRec_;
     std::int32_t settingsIndex_ = 1;
     std::vector<StationListEntry> stations_;
+    std::array<double, 2> specialSizes_{12.0, 12.0};
 };
 
 }  // namespace tarnivex

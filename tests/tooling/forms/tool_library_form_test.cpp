@@ -15,6 +15,7 @@
 
 #include "common/forms/qt_text.h"
 #include "fixtures/scripted_ui.h"
+#include "tooling/forms/editor_driver.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -229,8 +230,7 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         {"LibraryItem(3)", "Delete Tool Libray"},  {"DefaultTool(1)", "X Shearing Tool"},
         {"DefaultTool(4)", "Nibbling Tool"},       {"TurretItem(1)", "Create Turret"},
         {"TurretItem(5)", "Print Turret"},         {"PrintToolsItem", "Print Tool List"},
-        {"ExportItem", "Export Special Tools"},    {"AddTool", "Add Tool"},
-        {"ToolSettings", "Tool Settings"},
+        {"ExportItem", "Export Special Tools"},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
@@ -264,8 +264,8 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
     watch.state = [this] { return SwitchedState(); };
     for (int i = 0; i < 4; ++i) watch.Answer(MessageAnswer::Ok);
     window->LibraryItem_Click(1);
-    window->AddTool_Click();
-    window->ToolSettings_Click();
+    window->ExportItem_Click();
+    window->DefaultTool_Click(2);
     window->PrintToolsItem_Click();
     EXPECT_EQ(watch.seen, (std::vector<std::string>{"00000000", "00000000", "00000000", "11111111"}));
     window->LibraryItem_Click(4);  // no such entry: nothing happens
@@ -327,10 +327,12 @@ TEST_F(ToolLibraryWindow, RoutingMachineKeepsTheShapeMenuDisabledAfterEveryActio
         EXPECT_EQ(TickedShapes(), "10000000000000") << what;
         EXPECT_EQ(w.StatusBar->Texts().Centre, " Router") << what;
     };
-    for (int i = 0; i < 5; ++i) ui.Answer(MessageAnswer::Ok);
+    for (int i = 0; i < 4; ++i) ui.Answer(MessageAnswer::Ok);
     after("library", [&] { w.LibraryItem_Click(1); });
     after("default tool", [&] { w.DefaultTool_Click(4); });
-    after("add", [&] { w.AddTool_Click(); });
+    test::EditorDriver driver;
+    after("add", [&] { w.AddTool_Click(); });  // the router editor, cancelled
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Add Router"});
     after("export", [&] { w.ExportItem_Click(); });
     after("measurement", [&] { w.Measurement_Click(2); });
     after("enable", [&] { w.EnableToolLibraryMenus(); });
@@ -438,13 +440,15 @@ TEST_F(ToolLibraryWindow, DeleteListMakesTheFirstRowCurrentNotSelectedAndToggles
     EXPECT_EQ(p.ListBar->value(), p.ToolListMult->verticalScrollBar()->value());
     EXPECT_EQ(p.ListBar->value(), 7);
 
-    ui.Answer(MessageAnswer::Ok);
+    // Ok asks before deleting; No leaves the file.
+    const std::string before = dir.Read("data/Tools/PUNCH1/Full Library.B");
+    ui.Answer(MessageAnswer::No);
     p.ToolOk->click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"Ok\" Is Not Available Yet !"});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Delete2 Tool(s) ?"});
     EXPECT_FALSE(p.ToolFrame->isVisible());
     EXPECT_EQ(state.ToolListMode, kNoList);
     EXPECT_EQ(SwitchedState(), "11111111");
-    EXPECT_EQ(ReadToolFile(Library() + "B")->size(), 25u);
+    EXPECT_EQ(dir.Read("data/Tools/PUNCH1/Full Library.B"), before);
 }
 
 TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
@@ -459,9 +463,11 @@ TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
     EXPECT_TRUE(p.ToolFrame->isVisible());
     EXPECT_EQ(SwitchedState(), "00000000");
 
-    ui.Answer(MessageAnswer::Ok);
+    test::EditorDriver driver;
+    driver.Then([](ToolEditor& e) { e.InptCncl_Click(); });
     emit p.ToolListSngl->doubleClicked(p.ToolListSngl->model()->index(0, 1));
-    EXPECT_EQ(ui.Texts().back(), "\"Ok\" Is Not Available Yet !");
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Edit Diameter"});
+    EXPECT_EQ(driver.unforeseen, 0);
     EXPECT_FALSE(p.ToolFrame->isVisible());
     EXPECT_EQ(SwitchedState(), "11111111");
 }
