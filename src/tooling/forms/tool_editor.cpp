@@ -1,5 +1,7 @@
 #include "tooling/forms/tool_editor.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,7 +146,8 @@ bool ToolEditor::Form_Load() {
 
 void ToolEditor::DimBox_GotFocus(int index) {
     if (shape_.SpecialTool) {
-        StnList->setFocus();
+        // The name is never typed: the focus moves on, once the focus change itself is done.
+        QTimer::singleShot(0, StnList, [list = StnList] { list->setFocus(); });
         return;
     }
     QLineEdit* box = DimBox.at(static_cast<std::size_t>(index));

@@ -279,6 +279,10 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
         EXPECT_TRUE(e.Prompt.empty());
         EXPECT_EQ(FromQString(e.DimFrame->title()), "Tool Name");
         EXPECT_EQ(e.StnList->item(0)->isSelected(), true);  // one entry
+        // The name box passes the focus on to the station list.
+        e.DimBox_GotFocus(0);
+        QApplication::processEvents();
+        EXPECT_EQ(e.focusWidget(), e.StnList);
         e.InptOk_Click();
     });
     p.ToolOk->click();
