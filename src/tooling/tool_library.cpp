@@ -1,6 +1,8 @@
 #include "tooling/tool_library.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "common/record_io.h"
@@ -15,20 +17,79 @@ Status ReadFailure(const std::string& file) { return Status::SystemFailure(file,
 
 bool IsSpecial(char letter) { return letter == 'S'; }
 
-// Whether `a` sorts after `b` in the file of this letter.
-bool SortsAfter(const ToolRecord& a, const ToolRecord& b, char letter) {
-    if (IsSpecial(letter)) return FixedName(a.ShapeName) > FixedName(b.ShapeName);
+// Whether `a` sorts after `b` under the rule.
+bool SortsAfter(const ToolRecord& a, const ToolRecord& b, ToolInsertionRule rule) {
+    if (rule == ToolInsertionRule::Name) return FixedName(a.ShapeName) > FixedName(b.ShapeName);
     return a.Dims[0] > b.Dims[0];
 }
 
-// Writes the default records whose numbers changed.
-Status WriteChangedDefaults(const std::string& toolBase, const std::array<DefaultToolRecord, 4>& before,
-                            const std::array<DefaultToolRecord, 4>& after) {
-    const std::string path = toolBase + "dft";
-    for (int r = 1; r <= 4; ++r) {
-        const auto i = static_cast<std::size_t>(r - 1);
+std::string EncodeToolFile(const std::vector<ToolRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * kToolRecordLength);
+    for (const ToolRecord& r : records) bytes += EncodeToolRecord(r);
+    return bytes;
+}
+
+// The default-tool file as the fix-up reads it: its bytes and its four records. A folder where
+// the file belongs cannot be read; a missing file holds no default tools.
+struct DefaultFile {
+    std::string Bytes;
+    std::array<DefaultToolRecord, 4> Records{};
+};
+Result<DefaultFile> ReadDefaultFile(const std::string& path) {
+    DefaultFile file;
+    if (!FileExists(path)) {
+        if (PathExists(path)) return Status::Failure(path, "is not a file");
+        return file;
+    }
+    auto bytes = ReadFileBytes(ResolveExisting(path));
+    if (!bytes) return ReadFailure(path);
+    file.Bytes = std::move(*bytes);
+    for (int n = 1; n <= 4; ++n) file.Records[static_cast<std::size_t>(n - 1)] = DefaultToolRecordAt(file.Bytes, n);
+    return file;
+}
+
+// The file's bytes with the records that differ from `before` written in place.
+std::string WithChangedDefaults(std::string bytes, const std::array<DefaultToolRecord, 4>& before,
+                                const std::array<DefaultToolRecord, 4>& after) {
+    for (std::size_t i = 0; i < 4; ++i) {
         if (before[i] == after[i]) continue;
-        if (Status written = WriteDefaultToolRecord(path, r, after[i]); !written) return written;
+        const std::size_t at = i * kDefaultToolRecordLength;
+        if (bytes.size() < at + kDefaultToolRecordLength) bytes.resize(at + kDefaultToolRecordLength, '\0');
+        bytes.replace(at, kDefaultToolRecordLength, EncodeDefaultToolRecord(after[i]));
+    }
+    return bytes;
+}
+
+// Replaces the shape file and, when given, the default-tool file as one step: both new
+// contents are written out completely before either replaces its file, and should the second
+// replacement fail the first file gets its old content back.
+Status ReplaceShapeAndDefaults(const std::string& shapePath, const std::string& shapeBytes,
+                               const std::string& defaultPath, const std::optional<std::string>& defaultBytes) {
+    std::optional<std::string> oldShape;
+    if (FileExists(shapePath)) {
+        oldShape = ReadFileBytes(ResolveExisting(shapePath));
+        if (!oldShape) return ReadFailure(shapePath);
+    }
+    // Written out to the disk's cache before either commits, so a full disk or a size limit
+    // shows here, while both files are still as they were.
+    const auto flushed = [](AtomicFile& file) -> Status {
+        if (std::fflush(file.Stream()) != 0) return Status::SystemFailure(file.Target(), "cannot be written", errno);
+        return Status::Success();
+    };
+    AtomicFile shape;
+    if (!shape.Open(shapePath) || !shape.Write(shapeBytes)) return shape.Failure();
+    if (Status s = flushed(shape); !s) return s;
+    AtomicFile defaults;
+    if (defaultBytes) {
+        if (!defaults.Open(defaultPath) || !defaults.Write(*defaultBytes)) return defaults.Failure();
+        if (Status s = flushed(defaults); !s) return s;
+    }
+    if (!shape.Commit()) return shape.Failure();
+    if (defaultBytes && !defaults.Commit()) {
+        if (oldShape) (void)ReplaceFile(shape.Target(), *oldShape);
+        else RemoveFile(shape.Target());
+        return defaults.Failure();
     }
     return Status::Success();
 }
@@ -57,7 +118,8 @@ int RenumberAfterDelete(int t, const std::set<int>& deleted) {
 }
 
 Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRecord tool, int editRecord,
-                                   std::array<DefaultToolRecord, 4>& defaultTools) {
+                                ToolInsertionRule rule, bool renumberDefaults,
+                                std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     tool.DefaultRole = 0;
     const auto records = ReadToolFile(path);
@@ -69,7 +131,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
         if (editRecord > 0 && static_cast<int>(i + 1) == editRecord) continue;  // the tool's old place
         const ToolRecord& old = (*records)[i];
         if (!IsPresentTool(old, letter)) continue;
-        if (position == 0 && SortsAfter(old, tool, letter)) {
+        if (position == 0 && SortsAfter(old, tool, rule)) {
             rebuilt.push_back(tool);
             position = static_cast<int>(rebuilt.size());
         }
@@ -79,18 +141,27 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
         rebuilt.push_back(tool);
         position = static_cast<int>(rebuilt.size());
     }
-    if (Status written = WriteToolFile(path, rebuilt); !written) return written;
 
-    const auto before = defaultTools;
-    for (DefaultToolRecord& d : defaultTools)
-        if (DefaultPointsInto(d, letter))
-            d.ToolNumber = static_cast<std::int16_t>(RenumberAfterInsert(d.ToolNumber, editRecord, position));
-    if (Status written = WriteChangedDefaults(toolBase, before, defaultTools); !written) return written;
+    const std::string dftPath = toolBase + "dft";
+    std::optional<std::string> dftBytes;
+    std::array<DefaultToolRecord, 4> renumbered{};
+    if (renumberDefaults) {
+        auto file = ReadDefaultFile(dftPath);
+        if (!file) return file.Failure();
+        renumbered = file->Records;
+        for (DefaultToolRecord& d : renumbered)
+            if (DefaultPointsInto(d, letter))
+                d.ToolNumber = static_cast<std::int16_t>(RenumberAfterInsert(d.ToolNumber, editRecord, position));
+        if (renumbered != file->Records) dftBytes = WithChangedDefaults(file->Bytes, file->Records, renumbered);
+    }
+    if (Status written = ReplaceShapeAndDefaults(path, EncodeToolFile(rebuilt), dftPath, dftBytes); !written)
+        return written;
+    if (renumberDefaults) defaultTools = renumbered;
     return position;
 }
 
 Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
-                           std::array<DefaultToolRecord, 4>& defaultTools) {
+                   std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     const auto records = ReadToolFile(path);
     if (!records) return ReadFailure(path);
@@ -101,16 +172,23 @@ Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>
         const bool present = IsSpecial(letter) ? !TrimFixedText(r.ShapeName).empty() : HasToolSize(r);
         if (present) rebuilt.push_back(r);
     }
-    if (Status written = WriteToolFile(path, rebuilt); !written) return written;
 
-    const auto before = defaultTools;
-    for (DefaultToolRecord& d : defaultTools) {
+    const std::string dftPath = toolBase + "dft";
+    auto file = ReadDefaultFile(dftPath);
+    if (!file) return file.Failure();
+    std::array<DefaultToolRecord, 4> renumbered = file->Records;
+    for (DefaultToolRecord& d : renumbered) {
         if (!DefaultPointsInto(d, letter)) continue;
         const int t = RenumberAfterDelete(d.ToolNumber, deleted);
         if (t == 0) d = EmptyDefaultToolRecord();
         else d.ToolNumber = static_cast<std::int16_t>(t);
     }
-    return WriteChangedDefaults(toolBase, before, defaultTools);
+    std::optional<std::string> dftBytes;
+    if (renumbered != file->Records) dftBytes = WithChangedDefaults(file->Bytes, file->Records, renumbered);
+    if (Status written = ReplaceShapeAndDefaults(path, EncodeToolFile(rebuilt), dftPath, dftBytes); !written)
+        return written;
+    defaultTools = renumbered;
+    return Status::Success();
 }
 
 float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {

@@ -18,17 +18,27 @@ namespace tarnivex {
 // Whether a default record points into the shape file of this letter (routers, "R", live in "A").
 bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
 
-// Puts `tool` at its sorted place in file toolBase + letter: after every present tool whose key
-// is equal or smaller. editRecord > 0 replaces that record (its old place disappears); 0 adds.
-// The new record's DefaultRole is 0. The default records of that letter are renumbered and the
-// changed ones written to toolBase + "dft"; `defaultTools` follows.
+// Where a new record goes in its shape file.
+enum class ToolInsertionRule {
+    FirstDimension,  // after every kept tool whose Dims(1) is equal or smaller
+    Name,            // file "S": after every kept tool whose 18-character name is equal or smaller
+};
+
+// Puts `tool` at its sorted place in file toolBase + letter, keeping only present tools.
+// editRecord > 0 replaces that record (its old place disappears); 0 adds. The new record's
+// DefaultRole is 0. With renumberDefaults the default records of that letter are read from
+// toolBase + "dft", renumbered, the changed ones written back, and `defaultTools` takes the
+// file's four records. The shape file and the default-tool file are replaced together: on any
+// failure both stay as they were and `defaultTools` is unchanged.
 // The result is the record number of the inserted or replaced tool.
 Result<int> InsertOrReplaceTool(const std::string& toolBase, char shapeLetter, ToolRecord tool,
-                                int editRecord, std::array<DefaultToolRecord, 4>& defaultTools);
+                                int editRecord, ToolInsertionRule rule, bool renumberDefaults,
+                                std::array<DefaultToolRecord, 4>& defaultTools);
 
 // Rebuilds file toolBase + letter without the given record numbers (and without empty records;
-// in file "S" a record without a name counts as empty), then renumbers the default records:
-// a default on a deleted tool becomes empty, one behind deleted tools moves up.
+// in file "S" a record without a name counts as empty), then renumbers the default records read
+// from toolBase + "dft": a default on a deleted tool becomes empty, one behind deleted tools
+// moves up. Both files are replaced together, or neither.
 Status DeleteTools(const std::string& toolBase, char shapeLetter, const std::set<int>& records,
                    std::array<DefaultToolRecord, 4>& defaultTools);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace tarnivex {
 // Tool shape numbers: 1 to 13 the shapes "A" to "M", 14 Special, 21 Router (file "A").
 inline constexpr int kSpecialShape = 14;
 inline constexpr int kRouterShape = 21;
+// Entries a station-type list can hold: every punching type of the machine.
+inline constexpr std::size_t kStationListLimit = 64;
 
 // Which list the tool list panel holds.
 enum ToolListModeValue : std::int16_t { kNoList = 0, kAddList = 1, kEditList = 2, kDeleteList = 3 };
@@ -26,7 +29,7 @@ struct ToolLibraryState {
     std::int16_t LibraryMode = 0;   // 1 select, 2 create, 3 delete; 0 while no library dialog is open
     std::string SpecialToolName;
     // The station-type entries the shape editors preselect, by list position.
-    std::array<bool, 13> StnLidx{};
+    std::array<bool, kStationListLimit> StnLidx{};
     // True while a form fills its lists: its Click handlers then do nothing.
     bool FillingLists = false;
 };

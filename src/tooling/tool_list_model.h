@@ -40,7 +40,10 @@ public:
 
     // The shared scroll bar: its value is the top visible row, from 0 to the maximum.
     int TopRow() const { return top_; }
-    int ScrollMaximum() const { return ToolListScrollMaximum(RowCount()); }
+    int ScrollMaximum() const { return ToolListScrollMaximum(RowCount(), visibleRows_); }
+    // Rows the scroll range leaves in sight: 18 for the edit and delete lists, 15 for the
+    // special tools to add.
+    void SetVisibleRows(int rows) { visibleRows_ = rows; }
     void SetTopRow(int row);
 
 private:
@@ -50,6 +53,7 @@ private:
     int current_ = -1;
     std::set<int> selected_;
     int top_ = 0;
+    int visibleRows_ = kVisibleToolRows;
 };
 
 }  // namespace tarnivex

@@ -105,6 +105,6 @@ Result<std::vector<ToolListRow>> ComposeToolList(int shapeNumber, const std::str
     return rows;
 }
 
-int ToolListScrollMaximum(int rows) { return rows > kVisibleToolRows ? rows - kVisibleToolRows : 0; }
+int ToolListScrollMaximum(int rows, int visibleRows) { return rows > visibleRows ? rows - visibleRows : 0; }
 
 }  // namespace tarnivex

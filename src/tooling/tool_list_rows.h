@@ -45,8 +45,10 @@ ToolListRow ComposeToolListRow(const ToolRecord& record, int shapeNumber, bool i
 Result<std::vector<ToolListRow>> ComposeToolList(int shapeNumber, const std::string& toolBase, bool inchMode,
                                                  const std::array<StationType, 65>& stationTypes);
 
-// Visible rows of a list, and the top-row range of its scroll bar: 0 to rows - 18.
+// Visible rows of a list, and the top-row range of its scroll bar: 0 to rows - 18 (rows - 15 for
+// the special tools to add).
 inline constexpr int kVisibleToolRows = 18;
-int ToolListScrollMaximum(int rows);
+inline constexpr int kVisibleSpecialRows = 15;
+int ToolListScrollMaximum(int rows, int visibleRows = kVisibleToolRows);
 
 }  // namespace tarnivex

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round.ShapeCode.assign(1, 'A');
     round.ShapeName = FixedName(std::string_view("ROUND 10"));
     round.Dims[0] = 10;
-    static_cast<void>(InsertOrReplaceTool(base, 'A', round, 0, *defaults));
-    static_cast<void>(InsertOrReplaceTool(base, 'A', round, 2, *defaults));
+    static_cast<void>(InsertOrReplaceTool(base, 'A', round, 0, ToolInsertionRule::FirstDimension, true, *defaults));
+    static_cast<void>(InsertOrReplaceTool(base, 'A', round, 2, ToolInsertionRule::FirstDimension, true, *defaults));
     static_cast<void>(SetDefaultTool(base, 'A', 1, kNibbling, StationPair{1, 0}, *defaults));
     static_cast<void>(DeleteTools(base, 'A', {1, 3}, *defaults));
     return 0;

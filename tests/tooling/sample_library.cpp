@@ -60,12 +60,20 @@ std::map<std::string, std::string> BuildToolLibrary(const std::string& descripti
         if (trimmed.empty() || trimmed[0] == '#') continue;
         const auto fields = Split(trimmed, '|');
         const auto head = Words(fields[0]);
-        if (head.size() == 2 && head[0] == "tool" && fields.size() == 5) {
+        if (head.size() >= 2 && head[0] == "tool" && fields.size() == 5) {
             const char letter = head[1].size() == 1 ? head[1][0] : ' ';
-            if (ShapeNameOf(letter).empty()) throw std::runtime_error("no shape letter in: " + line);
+            // A special tool carries its own name: "tool S FLANGE".
+            const bool special = letter == 'S' && head.size() > 2;
+            if ((ShapeNameOf(letter).empty() || head.size() > 2) && !special)
+                throw std::runtime_error("no shape letter in: " + line);
+            std::string name = ShapeNameOf(letter);
+            if (special) {
+                name = head[2];
+                for (std::size_t i = 3; i < head.size(); ++i) name += " " + head[i];
+            }
             ToolRecord tool;
             tool.ShapeCode = std::string(1, letter);
-            tool.ShapeName = FixedName(ShapeNameOf(letter));
+            tool.ShapeName = FixedName(name);
             const auto dims = Words(fields[1]);
             const auto stations = Words(fields[2]);
             const auto angles = Words(fields[3]);

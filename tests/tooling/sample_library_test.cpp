@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "fixtures/drawing_builder.h"
+#include "tooling/tool_commit.h"
+#include "tooling/tool_editor.h"
 #include "common/tool_records.h"
 #include "platform/files.h"
 
@@ -32,7 +36,7 @@ TEST(SampleToolLibrary, FilesAreBuiltFromTheirDescription) {
     // No shape file of the sample stands outside the description.
     for (const auto& entry : ListDirectory(kSampleTools)) {
         const std::string ext = FileExtension(entry.name);
-        if (ext == "lkp") continue;
+        if (ext == "lkp" || ext.find_first_not_of("0123456789") == std::string::npos) continue;  // index, drawings
         EXPECT_TRUE(built.count(ext)) << entry.name;
     }
 }
@@ -52,8 +56,38 @@ TEST(SampleToolLibrary, DefaultToolsAreMarkedInTheirShapeFiles) {
     }
 }
 
+// The special tool: its index entry names its drawing, whose header gives the sizes that its
+// record in file "S" holds.
+TEST(SampleToolLibrary, TheSpecialToolIsDrawnIndexedAndInItsShapeFile) {
+    EXPECT_EQ(*ReadFileBytes(kSampleTools + "Full Library.lkp"), "FLANGE, 1 \r\n******\r\n");
+    // A flange outline of 40.126 x 12.5: a move to its corner and four lines.
+    const Drawing drawing = test::DrawingBuilder()
+                                .Material("Default")
+                                .Sheet(40.126f, 12.5f)
+                                .Add(test::MakeLine(kCodeMove, 0, 0, 0, 0))
+                                .Add(test::MakeLine(kCodeLineProfile, 0, 0, 40.126f, 0))
+                                .Add(test::MakeLine(kCodeLineProfile, 40.126f, 0, 40.126f, 12.5f))
+                                .Add(test::MakeLine(kCodeLineProfile, 40.126f, 12.5f, 0, 12.5f))
+                                .Add(test::MakeLine(kCodeLineProfile, 0, 12.5f, 0, 0))
+                                .Build();
+    const std::string built = std::string(TARNIVEX_BINARY_DIR) + "/sample_library/Full Library.1";
+    ASSERT_TRUE(MakeDirectories(std::string(TARNIVEX_BINARY_DIR) + "/sample_library"));
+    ASSERT_TRUE(SaveDrawing(built, drawing));
+    const auto stored = ReadFileBytes(kSampleTools + "Full Library.1");
+    ASSERT_TRUE(stored) << "missing; built for review in " << built;
+    EXPECT_TRUE(*stored == *ReadFileBytes(built)) << "differs from " << built;
+
+    const std::string base = kSampleTools + "Full Library.";
+    EXPECT_EQ(SpecialToolSizes(base, "FLANGE"), (std::array<double, 2>{40.13, 12.5}));
+    const auto specials = ReadPresentTools(base + "S", 'S');
+    ASSERT_EQ(specials.size(), 1u);
+    EXPECT_EQ(specials[0].Tool.Dims, (std::array<float, 4>{40.13f, 12.5f, 0, 0}));
+    EXPECT_TRUE(SpecialToolsToAdd(base)->empty());
+}
+
 TEST(SampleToolLibrary, AMalformedDescriptionNamesTheLine) {
     for (const char* text : {"tool Q | 5 | 1/20 | | 1", "tool A | x | 1/20 | | 1", "tool A | 5 | 1 | | 1",
+                             "tool A ROUND | 5 | 1/20 | | 1",
                              "default 1 | D 1 | 3/20 | 0", "frobnicate"}) {
         try {
             test::BuildToolLibrary(text);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "common/record_io.h"
 #include "platform/files.h"
@@ -62,7 +63,7 @@ TEST(ToolShapeFile, AddingKeepsSizeOrderAndEqualSizesGoAfter) {
     ToolRecord added = Tool('D', 20);
     added.Dims[1] = 99;  // told apart from the existing 20s
     added.DefaultRole = 3;
-    const auto r = InsertOrReplaceTool(lib.base, 'D', added, 0, lib.defaults);
+    const auto r = InsertOrReplaceTool(lib.base, 'D', added, 0, ToolInsertionRule::FirstDimension, true, lib.defaults);
     ASSERT_TRUE(r) << r.Failure().Text();
     EXPECT_EQ(*r, 4);
     const auto file = *ReadToolFile(lib.base + "D");
@@ -76,7 +77,7 @@ TEST(ToolShapeFile, AddingSmallestRaisesEveryDefaultOfThatFileOnly) {
     Library lib;
     lib.Shape('D', Sizes('D', {10, 20, 30}));
     lib.Defaults({DefaultOn('D', 1), DefaultOn('D', 3), DefaultOn('B', 2), DefaultToolRecord{}});
-    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, true, lib.defaults);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 1);
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20, 30}));
@@ -93,7 +94,7 @@ TEST(ToolShapeFile, EditingMovesTheToolAndItsDefaults) {
     Library lib;
     lib.Shape('D', Sizes('D', {10, 20, 30, 40, 50, 60}));
     lib.Defaults({DefaultOn('D', 3), DefaultOn('D', 4), DefaultOn('D', 6), DefaultOn('D', 1)});
-    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), 3, lib.defaults);
+    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 55), 3, ToolInsertionRule::FirstDimension, true, lib.defaults);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 5);
     EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{10, 20, 40, 50, 55, 60}));
@@ -123,12 +124,12 @@ TEST(ToolShapeFile, RebuildDropsEmptyRecordsAndSpecialsSortByName) {
     auto records = Sizes('A', {5, 0, 8});
     records.push_back(Tool('A', 1000));  // not a size
     lib.Shape('A', records);
-    ASSERT_TRUE(InsertOrReplaceTool(lib.base, 'A', Tool('A', 6), 0, lib.defaults));
+    ASSERT_TRUE(InsertOrReplaceTool(lib.base, 'A', Tool('A', 6), 0, ToolInsertionRule::FirstDimension, true, lib.defaults));
     EXPECT_EQ(lib.Sizes('A'), (std::vector<float>{5, 6, 8}));
 
     ToolRecord unnamed = Tool('S', 12, "");
     lib.Shape('S', {Tool('S', 12, "Louvre 3"), unnamed, Tool('S', 12, "Hook")});
-    const auto r = InsertOrReplaceTool(lib.base, 'S', Tool('S', 12, "Louvre"), 0, lib.defaults);
+    const auto r = InsertOrReplaceTool(lib.base, 'S', Tool('S', 12, "Louvre"), 0, ToolInsertionRule::Name, true, lib.defaults);
     ASSERT_TRUE(r);
     // "Louvre" before "Louvre 3" because it is compared blank-padded; "Hook" was out of order
     // and is copied where it stood, the unnamed special is gone.
@@ -165,26 +166,91 @@ TEST(ToolShapeFile, DeletingSpecialsTestsTheNameAlone) {
     EXPECT_EQ(names, (std::vector<std::string>{"Flag", "Zed"}));
 }
 
-TEST(ToolShapeFile, FailedRebuildLeavesTheFileAlone) {
-    Library lib;
-    lib.Shape('D', Sizes('D', {10, 20}));
-    // A folder in the way of the default-tool file makes the second step fail.
-    ASSERT_TRUE(MakeDirectory(lib.base + "dft"));
-    lib.defaults[0] = DefaultOn('D', 2);
-    const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, lib.defaults);
-    EXPECT_FALSE(r);
-    EXPECT_EQ(r.Failure().File, lib.base + "dft");
-    // The shape file itself was replaced whole; no temporary file is left beside it.
-    EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20}));
-    for (const auto& e : ListDirectory(lib.dir.Path()))
-        EXPECT_TRUE(e.name == "Shop.D" || e.name == "Shop.dft") << e.name;
+// A rebuild that fails anywhere, in the shape file or in the default tools it renumbers,
+// leaves both files as they were and names the file that failed.
+TEST(ToolShapeFile, FailedRebuildLeavesBothFilesAlone) {
+    // The default-tool file cannot be written: its new content is larger than the limit, the
+    // shape file's is not.
+    {
+        Library lib;
+        lib.Shape('D', Sizes('D', {10}));
+        lib.Defaults({DefaultOn('D', 1), DefaultToolRecord{}, DefaultToolRecord{}, DefaultToolRecord{}});
+        const std::string shapeBefore = *ReadFileBytes(lib.base + "D");
+        const std::string defaultsBefore = *ReadFileBytes(lib.base + "dft");
+        ASSERT_EQ(defaultsBefore.size(), 4 * kDefaultToolRecordLength);
+        const auto memory = lib.defaults;
+        Result<int> r = 0;
+        {
+            test::FileSizeLimit limit(2 * kToolRecordLength + 2);
+            r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, true,
+                                    lib.defaults);
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.Failure().File, lib.base + "dft");
+        EXPECT_EQ(*ReadFileBytes(lib.base + "D"), shapeBefore);
+        EXPECT_EQ(*ReadFileBytes(lib.base + "dft"), defaultsBefore);
+        EXPECT_EQ(lib.defaults, memory);
+        for (const auto& e : ListDirectory(lib.dir.Path()))
+            EXPECT_TRUE(e.name == "Shop.D" || e.name == "Shop.dft") << e.name;
+    }
+    // A folder in place of the default-tool file cannot be read: nothing is written.
+    {
+        Library lib;
+        lib.Shape('D', Sizes('D', {10, 20}));
+        const std::string shapeBefore = *ReadFileBytes(lib.base + "D");
+        ASSERT_TRUE(MakeDirectory(lib.base + "dft"));
+        const auto r = InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, true,
+                                           lib.defaults);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.Failure().File, lib.base + "dft");
+        EXPECT_EQ(*ReadFileBytes(lib.base + "D"), shapeBefore);
+        // Without the fix-up the folder is never looked at.
+        EXPECT_TRUE(InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, false,
+                                        lib.defaults));
+        EXPECT_EQ(lib.Sizes('D'), (std::vector<float>{5, 10, 20}));
+    }
     // A shape file that cannot be replaced is named in the failure.
-    test::TempDir other;
-    ASSERT_TRUE(MakeDirectory(other / "Lib.B"));
-    std::array<DefaultToolRecord, 4> none{};
-    const auto blocked = InsertOrReplaceTool(other / "Lib.", 'B', Tool('B', 5), 0, none);
-    EXPECT_FALSE(blocked);
-    EXPECT_EQ(blocked.Failure().File, other / "Lib.B");
+    {
+        test::TempDir other;
+        ASSERT_TRUE(MakeDirectory(other / "Lib.B"));
+        std::array<DefaultToolRecord, 4> none{};
+        const auto blocked = InsertOrReplaceTool(other / "Lib.", 'B', Tool('B', 5), 0,
+                                                 ToolInsertionRule::FirstDimension, true, none);
+        EXPECT_FALSE(blocked);
+        EXPECT_EQ(blocked.Failure().File, other / "Lib.B");
+        EXPECT_FALSE(FileExists(other / "Lib.dft"));
+    }
+    // Deleting keeps the same rule.
+    {
+        Library lib;
+        lib.Shape('B', Sizes('B', {10, 20, 30}));
+        lib.Defaults({DefaultOn('B', 3), DefaultToolRecord{}, DefaultToolRecord{}, DefaultToolRecord{}});
+        const std::string shapeBefore = *ReadFileBytes(lib.base + "B");
+        const std::string defaultsBefore = *ReadFileBytes(lib.base + "dft");
+        Status deleted;
+        {
+            test::FileSizeLimit limit(2 * kToolRecordLength + 2);
+            deleted = DeleteTools(lib.base, 'B', {1}, lib.defaults);
+        }
+        ASSERT_FALSE(deleted);
+        EXPECT_EQ(deleted.File, lib.base + "dft");
+        EXPECT_EQ(*ReadFileBytes(lib.base + "B"), shapeBefore);
+        EXPECT_EQ(*ReadFileBytes(lib.base + "dft"), defaultsBefore);
+    }
+}
+
+TEST(ToolShapeFile, WithoutTheFixUpTheDefaultToolsAreNotTouched) {
+    Library lib;
+    lib.Shape('C', Sizes('C', {10, 20}));
+    lib.Defaults({DefaultOn('C', 1), DefaultToolRecord{}, DefaultToolRecord{}, DefaultToolRecord{}});
+    const std::string defaultsBefore = *ReadFileBytes(lib.base + "dft");
+    const auto memory = lib.defaults;
+    const auto r = InsertOrReplaceTool(lib.base, 'C', Tool('C', 5), 0, ToolInsertionRule::FirstDimension, false,
+                                       lib.defaults);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, 1);
+    EXPECT_EQ(*ReadFileBytes(lib.base + "dft"), defaultsBefore);
+    EXPECT_EQ(lib.defaults, memory);
 }
 
 TEST(DefaultToolMarks, BothShearingRolesAndHandOver) {

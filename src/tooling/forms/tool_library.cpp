@@ -1,6 +1,7 @@
 #include "tooling/forms/tool_library.h"
 
 #include <functional>
+#include <set>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,9 +14,14 @@
 
 #include "common/forms/qt_text.h"
 #include "platform/ui.h"
+#include "common/text_format.h"
+#include "tooling/forms/tool_editor.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/station_codes.h"
+#include "tooling/tool_commit.h"
+#include "tooling/tool_editor.h"
 #include "tooling/tool_list_rows.h"
+#include "tooling/tool_settings.h"
 
 namespace tarnivex {
 
@@ -61,6 +67,7 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     ToolPanel = new ToolListPanel(state_, ui_, central);
     ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
+    ToolPanel->OkRequested = [this] { ToolOk_Click(); };
     layout->addWidget(ToolPanel, 1);
     StatusBar = new ToolStatusStrip(central);
     layout->addWidget(StatusBar);
@@ -242,8 +249,104 @@ void ToolLibrary::ToolShape_Click(int index) {
 
 void ToolLibrary::AddTool_Click() {
     DisableToolLibraryMenus();
-    NotAvailableYet("AddTool");
+    state_.EditRecord = 0;
+    state_.ToolListMode = kAddList;
+    bool listOpened = false;
+    state_.AddingTools = true;
+    const int shape = state_.ToolShapeNumber;
+    if ((shape >= 1 && shape <= 13) || shape == kRouterShape) {
+        // Each OK brings a fresh editor for the next size; Cancel ends the series.
+        while (state_.AddingTools) ShowToolEditor(shape, "AddTool");
+    } else if (shape == kSpecialShape) {
+        listOpened = OpenSpecialAddList();
+    }
+    state_.AddingTools = false;
+    if (listOpened) return;  // the panel's Ok or Cancel ends the action
+    state_.EditRecord = 0;
+    state_.ToolListMode = kNoList;
     EnableToolLibraryMenus();
+}
+
+bool ToolLibrary::ShowToolEditor(int shapeNumber, const std::string& key) {
+    const ToolEditorShape* shape = ToolEditorShapeFor(shapeNumber);
+    if (!shape) {
+        NotAvailableYet(key);
+        state_.AddingTools = false;
+        return false;
+    }
+    ToolEditor form(*shape, suite_, state_, ui_, this);
+    if (!form.Form_Load()) {
+        state_.AddingTools = false;
+        return false;
+    }
+    if (form.exec() != QDialog::Accepted) return false;
+    CheckCurrentStationCodes();
+    return true;
+}
+
+bool ToolLibrary::OpenSpecialAddList() {
+    ToolPanel->HideLists();
+    ToolPanel->ClearLists();
+    const auto names = SpecialToolsToAdd(suite_.Material.ToolBase);
+    if (!names) {
+        Tell(ui_, names.Failure().Text());
+        return false;
+    }
+    if (names->empty()) {
+        Tell(ui_, "Tool Must Be Drawn First !", true);
+        return false;
+    }
+    std::vector<ToolListRow> rows;
+    for (const std::string& name : *names) rows.push_back({name, "", "", 0});
+    ToolPanel->ListLabel->setText(ToQString(std::string(4, ' ') + "Name" + std::string(118, ' ')));
+    ToolPanel->OpenList(kAddList, "Add Special", std::move(rows));
+    return true;
+}
+
+void ToolLibrary::ToolOk_Click() {
+    ToolPanel->HideLists();
+    ToolListModel* list = ToolPanel->OpenModel();
+    const int row = list ? list->CurrentRow() : -1;
+    switch (state_.ToolListMode) {
+        case kAddList: {
+            ToolPanel->ListLabel->setText(ToQString(NameHeading()));
+            state_.SpecialToolName =
+                row >= 0 && row < list->RowCount() ? TrimBlanks(list->Rows()[static_cast<std::size_t>(row)].Size) : "";
+            state_.EditRecord = 0;
+            if (state_.SpecialToolName.empty()) ui_.Beep();
+            else ShowToolEditor(kSpecialShape, "AddTool");
+            break;
+        }
+        case kEditList: {
+            const std::vector<int> records = ToolPanel->ToolListRecords();
+            state_.EditRecord = static_cast<std::int16_t>(
+                row >= 0 && row < static_cast<int>(records.size()) ? records[static_cast<std::size_t>(row)] : 0);
+            if (state_.EditRecord <= 0) ui_.Beep();
+            else ShowToolEditor(state_.ToolShapeNumber, "EditTool");
+            break;
+        }
+        case kDeleteList: DeleteSelectedTools(); break;
+        default: break;
+    }
+    state_.EditRecord = 0;
+    state_.ToolListMode = kNoList;
+    EnableToolLibraryMenus();
+}
+
+void ToolLibrary::DeleteSelectedTools() {
+    const std::vector<int> records = ToolPanel->ToolListRecords();
+    std::set<int> chosen;
+    for (int row : ToolPanel->DeleteList().SelectedRows())
+        if (row >= 0 && row < static_cast<int>(records.size())) chosen.insert(records[static_cast<std::size_t>(row)]);
+    if (chosen.empty()) {
+        ui_.Beep();
+        return;
+    }
+    if (!AskYesNo(ui_, DeleteToolsQuestion(static_cast<int>(chosen.size())))) return;
+    const Status deleted =
+        DeleteListedTools(suite_.Material.ToolBase, state_.ToolShapeLetter, chosen, suite_.Material.DefaultTools);
+    if (!deleted) Tell(ui_, deleted.Text());
+    CheckCurrentStationCodes();
 }
 
 void ToolLibrary::EditTool_Click() { OpenToolList(true); }
@@ -277,9 +380,12 @@ void ToolLibrary::Measurement_Click(int index) {
 }
 
 void ToolLibrary::ToolSettings_Click() {
-    DisableToolLibraryMenus();
-    NotAvailableYet("ToolSettings");
-    EnableToolLibraryMenus();
+    RunSettingsManager(suite_, ui_, [this](bool enabled) {
+        if (enabled) EnableToolLibraryMenus();
+        else DisableToolLibraryMenus();
+    });
+    activateWindow();
+    setFocus();
 }
 
 }  // namespace tarnivex

@@ -74,6 +74,9 @@ public slots:
     void DeleteTool_Click();
     void Measurement_Click(int index);
     void ToolSettings_Click();
+    // The list panel's Ok: opens the editor of the chosen tool or special tool, or deletes the
+    // selected tools; then closes the panel.
+    void ToolOk_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +90,12 @@ private:
     void CheckCurrentStationCodes();
     // An entry whose dialog or editor comes later says so.
     void NotAvailableYet(const std::string& key);
+    // Shows the editor of a shape number modally once; true when it saved a tool. A shape
+    // whose editor comes later says so under the menu entry `key`.
+    bool ShowToolEditor(int shapeNumber, const std::string& key);
+    // The special tools that can be added, in the list panel; false when there is none.
+    bool OpenSpecialAddList();
+    void DeleteSelectedTools();
 
     Suite& suite_;
     ToolLibraryState& state_;

@@ -164,11 +164,12 @@ std::vector<int> ToolListPanel::ToolListRecords() {
 }
 
 void ToolListPanel::OpenList(int mode, const std::string& caption, std::vector<ToolListRow> rows) {
-    const bool edit = mode == kEditList;
+    const bool edit = mode != kDeleteList;  // the add and edit lists take one row
     QTableView* view = edit ? ToolListSngl : ToolListMult;
     ToolListTable* table = edit ? snglTable_ : multTable_;
     (edit ? ToolListMult : ToolListSngl)->hide();
     (edit ? multTable_ : snglTable_)->SetRows({});
+    table->List().SetVisibleRows(mode == kAddList ? kVisibleSpecialRows : kVisibleToolRows);
     table->SetRows(std::move(rows));
     ToolFrame->setTitle(ToQString(caption));
     state_.ToolListMode = static_cast<std::int16_t>(mode);
@@ -213,9 +214,8 @@ void ToolListPanel::Close() {
 }
 
 void ToolListPanel::ToolOk_Click() {
-    // Committing an edit or a deletion comes later: the panel closes as Cancel closes it.
-    Tell(ui_, "\"Ok\" Is Not Available Yet !");
-    Close();
+    if (OkRequested) OkRequested();
+    else Close();
 }
 
 void ToolListPanel::ToolCncl_Click() { Close(); }

@@ -44,16 +44,19 @@ class ToolListPanel : public QWidget {
 public:
     ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent = nullptr);
 
-    // Fills and shows the edit list (kEditList) or the delete list (kDeleteList) under the
-    // caption: the first row made current (selected only in the edit list), the focus on it.
+    // Fills and shows the special tools to add (kAddList), the edit list (kEditList) or the
+    // delete list (kDeleteList) under the caption: the first row made current (selected except
+    // in the delete list), the focus on it.
     void OpenList(int mode, const std::string& caption, std::vector<ToolListRow> rows);
     // Hides the frame and both lists.
     void HideLists();
     // Empties both lists.
     void ClearLists();
 
-    // The window's EnableToolLibraryMenus, run when Ok or Cancel closes the panel.
+    // The window's EnableToolLibraryMenus, run when Cancel closes the panel.
     std::function<void()> EnableMenus;
+    // The window's ToolOk_Click, which carries the list's action out and closes the panel.
+    std::function<void()> OkRequested;
 
     ToolListModel& EditList() { return sngl_; }
     ToolListModel& DeleteList() { return mult_; }

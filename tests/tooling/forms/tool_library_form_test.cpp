@@ -15,6 +15,7 @@
 
 #include "common/forms/qt_text.h"
 #include "fixtures/scripted_ui.h"
+#include "tooling/forms/editor_driver.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -30,8 +31,11 @@ char arg0[] = "tooling_forms_tests";
 char* argv[] = {arg0, nullptr};
 // Made once and never destroyed: Qt's input devices must not be torn down by the exit handlers
 // after the application object is gone.
+// Another test file of this program may have made it first.
 QApplication& App() {
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 
@@ -120,7 +124,7 @@ TEST_F(ToolLibraryWindow, PunchingMachineStartsOnDiameterWithItsUnitTicksAndStat
     EXPECT_EQ(state.ToolListMode, kNoList);
     EXPECT_EQ(state.EditRecord, 0);
     EXPECT_FALSE(state.AddingTools);
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     EXPECT_EQ(TickedShapes(), "10000000000000");
     EXPECT_EQ(SwitchedState(), "11111111");
     EXPECT_TRUE(w.MenuAction("ToolSettings")->isVisible());
@@ -226,8 +230,7 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         {"LibraryItem(3)", "Delete Tool Libray"},  {"DefaultTool(1)", "X Shearing Tool"},
         {"DefaultTool(4)", "Nibbling Tool"},       {"TurretItem(1)", "Create Turret"},
         {"TurretItem(5)", "Print Turret"},         {"PrintToolsItem", "Print Tool List"},
-        {"ExportItem", "Export Special Tools"},    {"AddTool", "Add Tool"},
-        {"ToolSettings", "Tool Settings"},
+        {"ExportItem", "Export Special Tools"},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
@@ -261,8 +264,8 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
     watch.state = [this] { return SwitchedState(); };
     for (int i = 0; i < 4; ++i) watch.Answer(MessageAnswer::Ok);
     window->LibraryItem_Click(1);
-    window->AddTool_Click();
-    window->ToolSettings_Click();
+    window->ExportItem_Click();
+    window->DefaultTool_Click(2);
     window->PrintToolsItem_Click();
     EXPECT_EQ(watch.seen, (std::vector<std::string>{"00000000", "00000000", "00000000", "11111111"}));
     window->LibraryItem_Click(4);  // no such entry: nothing happens
@@ -280,7 +283,7 @@ TEST_F(ToolLibraryWindow, EveryShapeSetsItsLetterHeadingAndTickAndClearsTheStati
         QApplication::processEvents();
         EXPECT_EQ(state.ToolShapeNumber, i);
         EXPECT_EQ(state.ToolShapeLetter, letters[i - 1]) << i;
-        EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{})) << i;
+        EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){}) << i;
         std::string ticks(14, '0');
         ticks[static_cast<std::size_t>(i - 1)] = '1';
         EXPECT_EQ(TickedShapes(), ticks) << i;
@@ -292,13 +295,13 @@ TEST_F(ToolLibraryWindow, EveryShapeSetsItsLetterHeadingAndTickAndClearsTheStati
     // letter and the heading.
     state.StnLidx.fill(true);
     w.ToolShape_Click(14);
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     state.StnLidx[3] = true;
     w.ToolShape_Click(15);
     EXPECT_EQ(state.ToolShapeNumber, 15);
     EXPECT_EQ(state.ToolShapeLetter, 'S');
     EXPECT_EQ(FromQString(Panel().ListLabel->text()), NameHeading());
-    EXPECT_EQ(state.StnLidx, (std::array<bool, 13>{}));
+    EXPECT_EQ(state.StnLidx, decltype(state.StnLidx){});
     EXPECT_EQ(TickedShapes(), "00000000000000");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -324,10 +327,12 @@ TEST_F(ToolLibraryWindow, RoutingMachineKeepsTheShapeMenuDisabledAfterEveryActio
         EXPECT_EQ(TickedShapes(), "10000000000000") << what;
         EXPECT_EQ(w.StatusBar->Texts().Centre, " Router") << what;
     };
-    for (int i = 0; i < 5; ++i) ui.Answer(MessageAnswer::Ok);
+    for (int i = 0; i < 4; ++i) ui.Answer(MessageAnswer::Ok);
     after("library", [&] { w.LibraryItem_Click(1); });
     after("default tool", [&] { w.DefaultTool_Click(4); });
-    after("add", [&] { w.AddTool_Click(); });
+    test::EditorDriver driver;
+    after("add", [&] { w.AddTool_Click(); });  // the router editor, cancelled
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Add Router"});
     after("export", [&] { w.ExportItem_Click(); });
     after("measurement", [&] { w.Measurement_Click(2); });
     after("enable", [&] { w.EnableToolLibraryMenus(); });
@@ -435,13 +440,15 @@ TEST_F(ToolLibraryWindow, DeleteListMakesTheFirstRowCurrentNotSelectedAndToggles
     EXPECT_EQ(p.ListBar->value(), p.ToolListMult->verticalScrollBar()->value());
     EXPECT_EQ(p.ListBar->value(), 7);
 
-    ui.Answer(MessageAnswer::Ok);
+    // Ok asks before deleting; No leaves the file.
+    const std::string before = dir.Read("data/Tools/PUNCH1/Full Library.B");
+    ui.Answer(MessageAnswer::No);
     p.ToolOk->click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"Ok\" Is Not Available Yet !"});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Delete2 Tool(s) ?"});
     EXPECT_FALSE(p.ToolFrame->isVisible());
     EXPECT_EQ(state.ToolListMode, kNoList);
     EXPECT_EQ(SwitchedState(), "11111111");
-    EXPECT_EQ(ReadToolFile(Library() + "B")->size(), 25u);
+    EXPECT_EQ(dir.Read("data/Tools/PUNCH1/Full Library.B"), before);
 }
 
 TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
@@ -456,9 +463,11 @@ TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
     EXPECT_TRUE(p.ToolFrame->isVisible());
     EXPECT_EQ(SwitchedState(), "00000000");
 
-    ui.Answer(MessageAnswer::Ok);
+    test::EditorDriver driver;
+    driver.Then([](ToolEditor& e) { e.InptCncl_Click(); });
     emit p.ToolListSngl->doubleClicked(p.ToolListSngl->model()->index(0, 1));
-    EXPECT_EQ(ui.Texts().back(), "\"Ok\" Is Not Available Yet !");
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Edit Diameter"});
+    EXPECT_EQ(driver.unforeseen, 0);
     EXPECT_FALSE(p.ToolFrame->isVisible());
     EXPECT_EQ(SwitchedState(), "11111111");
 }

@@ -1,0 +1,239 @@
+#include "tooling/forms/tool_editor.h"
+
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "platform/ui.h"
+#include "tooling/tool_settings.h"
+
+namespace tarnivex {
+namespace {
+
+constexpr int kDimensionKeys = -6;
+constexpr int kAngleKeys = -5;
+
+// The key code a key press stands for in the filters; -1 for keys that carry no character
+// (arrows, Delete), which the filters never see.
+int KeyAsciiOf(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Backspace) return 8;
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return 13;
+    const QString text = key.text();
+    if (text.isEmpty()) return -1;
+    const QByteArray latin = text.toLatin1();
+    return latin.isEmpty() ? -1 : static_cast<unsigned char>(latin[0]);
+}
+
+}  // namespace
+
+ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent)
+    : QDialog(parent), shape_(shape), suite_(suite), state_(state), ui_(ui) {
+    setObjectName(ToQString(shape.FormName));
+    setWindowTitle(ToQString(shape.DesignedCaption));
+    setModal(true);
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+
+    DimFrame = new QGroupBox(ToQString(shape.DimFrameCaption), this);
+    auto* dims = new QGridLayout(DimFrame);
+    for (std::size_t b = 0; b < shape.Boxes.size(); ++b) {
+        auto* box = new QLineEdit(DimFrame);
+        box->installEventFilter(this);
+        dims->addWidget(box, static_cast<int>(b), 1);
+        DimBox.push_back(box);
+        // The special tool's name box has no prompt and is never typed into.
+        if (shape.SpecialTool) {
+            box->setReadOnly(true);
+            continue;
+        }
+        auto* prompt = new QLabel(ToQString(shape.Boxes[b].Prompt), DimFrame);
+        dims->addWidget(prompt, static_cast<int>(b), 0);
+        Prompt.push_back(prompt);
+    }
+    left->addWidget(DimFrame);
+
+    StnFrame = new QGroupBox("Stations", this);
+    auto* stn = new QVBoxLayout(StnFrame);
+    StnList = new QListWidget(StnFrame);
+    StnList->setSelectionMode(QAbstractItemView::MultiSelection);
+    stn->addWidget(StnList);
+    left->addWidget(StnFrame, 1);
+    top->addLayout(left, 1);
+
+    if (shape.HasAngles) {
+        AngFrame = new QGroupBox("Angles", this);
+        auto* angles = new QVBoxLayout(AngFrame);
+        for (auto& box : AngBox) {
+            box = new QLineEdit(AngFrame);
+            box->installEventFilter(this);
+            angles->addWidget(box);
+        }
+        angles->addStretch(1);
+        top->addWidget(AngFrame);
+    }
+    outer->addLayout(top, 1);
+
+    auto* bottom = new QHBoxLayout;
+    ParamPanel = new QWidget(this);
+    auto* param = new QHBoxLayout(ParamPanel);
+    param->setContentsMargins(0, 0, 0, 0);
+    ToolSettings = new QPushButton("Settings", ParamPanel);
+    ToolSettings->setAutoDefault(false);
+    param->addWidget(ToolSettings);
+    bottom->addWidget(ParamPanel);
+    bottom->addStretch(1);
+    ButtonPanel = new QWidget(this);
+    auto* buttons = new QHBoxLayout(ButtonPanel);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    InptOk = new QPushButton("Ok", ButtonPanel);
+    InptCncl = new QPushButton("Cancel", ButtonPanel);
+    InptCncl->setAutoDefault(false);
+    buttons->addWidget(InptOk);
+    buttons->addWidget(InptCncl);
+    bottom->addWidget(ButtonPanel);
+    outer->addLayout(bottom);
+
+    connect(InptOk, &QPushButton::clicked, this, &ToolEditor::InptOk_Click);
+    connect(InptCncl, &QPushButton::clicked, this, &ToolEditor::InptCncl_Click);
+    connect(ToolSettings, &QPushButton::clicked, this, &ToolEditor::ToolSettings_Click);
+    if (shape.HasAngles) connect(StnList, &QListWidget::itemSelectionChanged, this, &ToolEditor::StnList_Click);
+}
+
+bool ToolEditor::Form_Load() {
+    auto load = LoadToolEditor(shape_, suite_, state_);
+    if (!load) {
+        Tell(ui_, load.Failure().Text());
+        return false;
+    }
+    setWindowTitle(ToQString(load->Caption));
+    toolRec_ = load->ToolRec;
+    settingsIndex_ = load->SettingsIndex;
+    if (shape_.SpecialTool) {
+        state_.SpecialToolName = load->SpecialToolName;
+        specialSizes_ = load->SpecialSizes;
+    }
+    for (std::size_t b = 0; b < DimBox.size(); ++b) DimBox[b]->setText(ToQString(load->DimTexts[b]));
+
+    // Entries selected here are no click on the list: an Edit load keeps the stored angles.
+    stations_ = load->Stations;
+    state_.FillingLists = true;
+    StnList->clear();
+    for (const StationListEntry& entry : stations_) StnList->addItem(ToQString(entry.Name));
+    for (std::size_t p = 0; p < stations_.size(); ++p)
+        StnList->item(static_cast<int>(p))->setSelected(load->Selected[p]);
+    state_.FillingLists = false;
+
+    if (AngFrame) {
+        AngFrame->setEnabled(load->AngFrameEnabled);
+        for (std::size_t j = 0; j < 6; ++j) AngBox[j]->setText(ToQString(load->AngleTexts[j]));
+    }
+    ParamPanel->setVisible(load->ParamPanelVisible);
+    InptOk->setDefault(true);
+    return true;
+}
+
+void ToolEditor::DimBox_GotFocus(int index) {
+    if (shape_.SpecialTool) {
+        // The name is never typed: the focus moves on, once the focus change itself is done.
+        QTimer::singleShot(0, StnList, [list = StnList] { list->setFocus(); });
+        return;
+    }
+    QLineEdit* box = DimBox.at(static_cast<std::size_t>(index));
+    if (box->text().isEmpty()) return;
+    // After the focus change itself, which would otherwise place the cursor.
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+}
+
+int ToolEditor::DimBox_KeyPress(int index, int keyAscii) {
+    QLineEdit* box = DimBox.at(static_cast<std::size_t>(index));
+    return FilterKeyAscii(ui_, keyAscii, kDimensionKeys, TrimBlanks(FromQString(box->text())),
+                          static_cast<int>(box->selectedText().size()));
+}
+
+int ToolEditor::AngBox_KeyPress(int index, int keyAscii) {
+    QLineEdit* box = AngBox.at(static_cast<std::size_t>(index));
+    return FilterKeyAscii(ui_, keyAscii, kAngleKeys, TrimBlanks(FromQString(box->text())),
+                          static_cast<int>(box->selectedText().size()));
+}
+
+bool ToolEditor::eventFilter(QObject* watched, QEvent* event) {
+    const auto dim = std::find(DimBox.begin(), DimBox.end(), watched);
+    const auto ang = std::find(AngBox.begin(), AngBox.end(), watched);
+    const bool isDim = dim != DimBox.end();
+    const bool isAng = AngFrame && ang != AngBox.end();
+    if (!isDim && !isAng) return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && isDim) DimBox_GotFocus(static_cast<int>(dim - DimBox.begin()));
+    if (event->type() == QEvent::KeyPress && !(isDim && shape_.SpecialTool)) {
+        const int key = KeyAsciiOf(*static_cast<QKeyEvent*>(event));
+        if (key >= 0) {
+            const int passed = isDim ? DimBox_KeyPress(static_cast<int>(dim - DimBox.begin()), key)
+                                     : AngBox_KeyPress(static_cast<int>(ang - AngBox.begin()), key);
+            if (passed == 0) return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ToolEditor::StnList_Click() {
+    if (state_.FillingLists || !AngFrame) return;
+    std::vector<bool> selected;
+    for (int p = 0; p < StnList->count(); ++p) selected.push_back(StnList->item(p)->isSelected());
+    std::array<std::string, 6> texts;
+    for (std::size_t j = 0; j < 6; ++j) texts[j] = FromQString(AngBox[j]->text());
+    const AngleFrameState frame = StationRuleForAngles(shape_, stations_, selected, suite_.Stations, texts);
+    AngFrame->setEnabled(frame.Enabled);
+    for (std::size_t j = 0; j < 6; ++j)
+        if (FromQString(AngBox[j]->text()) != frame.AngleTexts[j]) AngBox[j]->setText(ToQString(frame.AngleTexts[j]));
+}
+
+void ToolEditor::InptOk_Click() {
+    ToolEditorInput input;
+    for (QLineEdit* box : DimBox) input.DimTexts.push_back(FromQString(box->text()));
+    for (int p = 0; p < StnList->count(); ++p) input.Selected.push_back(StnList->item(p)->isSelected());
+    if (AngFrame)
+        for (std::size_t j = 0; j < 6; ++j) input.AngleTexts[j] = FromQString(AngBox[j]->text());
+    input.SettingsIndex = settingsIndex_;
+    input.SpecialToolName = state_.SpecialToolName;
+    input.SpecialSizes = specialSizes_;
+    const ToolEditorVerdict verdict =
+        BuildEditedTool(shape_, input, stations_, suite_.Stations, suite_.InchDisplay, state_.StnLidx);
+    if (!verdict.Tool) {
+        Tell(ui_, verdict.Refusal, true);
+        return;
+    }
+    settingsIndex_ = verdict.Tool->SettingsIndex;
+    const auto saved = SaveEditedTool(shape_, suite_, *verdict.Tool, state_.EditRecord);
+    if (!saved) {
+        // Both files are as they were: the user may try again or cancel.
+        Tell(ui_, saved.Failure().Text());
+        return;
+    }
+    accept();
+}
+
+void ToolEditor::InptCncl_Click() { reject(); }
+
+void ToolEditor::reject() {
+    state_.AddingTools = false;
+    QDialog::reject();
+}
+
+void ToolEditor::ToolSettings_Click() {
+    settingsIndex_ = RunToolSettings(suite_, ui_, kToolSettingsMode, settingsIndex_,
+                                     [this](bool enabled) { setEnabled(enabled); });
+    ToolSettings->setFocus();
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,54 @@
+// Drives the tool shape editors that a window shows modally: each editor that comes up gets
+// the next action (type, click OK or Cancel); an editor with no action left is cancelled, so
+// a test never hangs on a modal form, and counts as unforeseen.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "common/forms/qt_text.h"
+#include "tooling/forms/tool_editor.h"
+
+namespace tarnivex::test {
+
+class EditorDriver {
+public:
+    using Action = std::function<void(ToolEditor&)>;
+
+    EditorDriver() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
+    }
+    void Then(Action action) { actions_.push_back(std::move(action)); }
+
+    std::vector<std::string> captions;  // caption of every editor that came up, in order
+    int unforeseen = 0;                 // editors that found no action
+
+private:
+    void Tick() {
+        auto* editor = qobject_cast<ToolEditor*>(QApplication::activeModalWidget());
+        // A new editor may take the place of the last one in memory: a mark tells them apart.
+        if (!editor || !editor->isVisible() || editor->property("driven").toBool()) return;
+        editor->setProperty("driven", true);
+        captions.push_back(FromQString(editor->windowTitle()));
+        if (actions_.empty()) {
+            ++unforeseen;
+            editor->InptCncl_Click();
+            return;
+        }
+        Action action = std::move(actions_.front());
+        actions_.pop_front();
+        action(*editor);
+    }
+
+    QTimer timer_;
+    std::deque<Action> actions_;
+};
+
+}  // namespace tarnivex::test

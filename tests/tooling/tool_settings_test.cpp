@@ -1,0 +1,143 @@
+#include "tooling/tool_settings.h"
+
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// A program folder with the material program's stand-in installed as "Kalvonis".
+class ToolSettingsHandOver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suite.ProgramDirectory = dir.Path();
+        suite.MaterialProgram = "Kalvonis ";
+        suite.Material.MaterialName = "Mild Steel";
+    }
+    void Install() { std::filesystem::create_symlink(FAKE_MATERIAL_PATH, dir / "Kalvonis"); }
+    void Answer(const std::string& action) { dir.WriteLines("FakeMaterial.cfg", {action}); }
+    // What the child logged: the request lines it found.
+    std::vector<std::string> Seen() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : SplitTextLines(dir.Read("FakeMaterial.log")))
+            if (line.rfind("request ", 0) == 0) lines.push_back(line.substr(8));
+        return lines;
+    }
+    bool RequestLeft() const { return FileExists(dir / "Settings.cfg"); }
+
+    test::TempDir dir;
+    Suite suite;
+    test::ScriptedUi ui;
+    std::vector<bool> enabledCalls;
+    std::function<void(bool)> window = [this](bool e) { enabledCalls.push_back(e); };
+};
+
+TEST_F(ToolSettingsHandOver, TheChildSeesTheRequestAndACancelKeepsTheIndexSent) {
+    Install();
+    Answer("cancel");
+    struct Case {
+        std::int32_t given;
+        const char* sent;
+        std::int32_t kept;
+    } cases[] = {{7, "7", 7}, {0, "1", 1}, {-3, "1", 1}, {123456, "123456", 123456}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "FakeMaterial.log");
+        EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, c.given, window), c.kept) << c.given;
+        EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", c.sent, "******"})) << c.given;
+        EXPECT_FALSE(RequestLeft());
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(enabledCalls, (std::vector<bool>{false, true, false, true, false, true, false, true}));
+}
+
+TEST_F(ToolSettingsHandOver, AConfirmedSetComesBackAndBelowOneIsOne) {
+    Install();
+    for (auto [answer, kept] : std::vector<std::pair<const char*, std::int32_t>>{
+             {"confirm 4", 4}, {"confirm 1", 1}, {"confirm 0", 1}, {"confirm -2", 1}}) {
+        Answer(answer);
+        EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 3, window), kept) << answer;
+        EXPECT_FALSE(RequestLeft()) << answer;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ToolSettingsHandOver, ALeftOverRequestIsReplacedAndARequestGoneKeepsTheIndexSent) {
+    Install();
+    dir.WriteLines("Settings.cfg", {"5", "Old", "99", "******"});
+    Answer("delete");
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 8, window), 8);
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", "8", "******"}));
+    EXPECT_FALSE(RequestLeft());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ToolSettingsHandOver, AMissingProgramSaysSoAndKeepsTheIndexGiven) {
+    dir.WriteLines("Settings.cfg", {"5", "Old", "99", "******"});  // not ours to remove
+    for (std::int32_t given : {6, 0}) {
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, given, window), given);
+    }
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Tool Settings are Unavailable !", "Tool Settings are Unavailable !"}));
+    EXPECT_EQ(ui.beeps, 2);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(ui.messages[0].title, "Tarnivex");
+    EXPECT_TRUE(enabledCalls.empty());
+    EXPECT_EQ(dir.Read("Settings.cfg"), "5\r\nOld\r\n99\r\n******\r\n");
+
+    // A machine list naming a path is no program of the folder.
+    std::filesystem::remove(dir / "Settings.cfg");
+    Install();
+    suite.MaterialProgram = "../Kalvonis";
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 2, window), 2);
+    EXPECT_FALSE(RequestLeft());
+    EXPECT_EQ(ui.messages.size(), 3u);
+}
+
+TEST_F(ToolSettingsHandOver, AProgramThatCannotStartSaysSoAndLeavesNoRequest) {
+    // Executable, but its interpreter does not exist.
+    const std::string program = dir.Write("Kalvonis.exe", "#!/nonexistent/interpreter\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 0, window), 1);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Tool Settings are Unavailable !"});
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_FALSE(RequestLeft());
+    EXPECT_EQ(enabledCalls, (std::vector<bool>{false, true}));
+}
+
+// A Ui that notes, at every wait for the child, whether the window was enabled.
+class WatchingUi : public test::ScriptedUi {
+public:
+    const bool* enabled = nullptr;
+    std::vector<bool> seen;
+    void WaitForEvents(int milliseconds) override {
+        seen.push_back(*enabled);
+        test::ScriptedUi::WaitForEvents(milliseconds);
+    }
+};
+
+TEST_F(ToolSettingsHandOver, TheWindowIsDisabledWhileTheProgramRunsAndEventsFlow) {
+    Install();
+    dir.WriteLines("FakeMaterial.cfg", {"confirm 3", "wait 200"});
+    bool enabled = true;
+    WatchingUi watch;
+    watch.enabled = &enabled;
+    EXPECT_EQ(RunToolSettings(suite, watch, kToolSettingsMode, 1, [&](bool e) { enabled = e; }), 3);
+    EXPECT_TRUE(enabled);
+    ASSERT_GE(watch.seen.size(), 2u);
+    for (bool e : watch.seen) EXPECT_FALSE(e);
+    // The program's own current folder stays where it was.
+    EXPECT_NE(std::filesystem::current_path().string() + "/", dir.Path());
+}
+
+}  // namespace
+}  // namespace tarnivex
