@@ -88,14 +88,14 @@ void PlainRecord(long n, DrawingEntity& e) {
 // The tenth each pass acts on.
 void SpecialShape(long n, DrawingEntity& e) {
     ClearEntity(e);
-    e.EntityCode = static_cast<std::int16_t>(kCodeSpecial + n % 4);  // 171 to 174: they leave
+    e.EntityCode = static_cast<std::int16_t>(kCodeSpecial + (n / 10) % 4);  // 171 to 174: they leave
     e.Points(4) = {static_cast<float>(n % 2000), 50};
 }
 
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
-    if (n % 2 == 0) {
+    if ((n / 10) % 2 == 0) {
         // A hole nibbled by a punch: its rim.
         e.EntityCode = kCodeCircle;
         e.Points(4) = {x, 100};
@@ -233,11 +233,13 @@ int main(int argc, char** argv) {
                 }
             }
             const double ratio = wall / copyWall, processorRatio = processor / copyProcessor;
-            std::printf("  %-24s %.4f s %6.2f x copy | processor %.4f s %6.2f x copy | %lld records out, %zu warnings"
+            DrawingFile result;
+            DrawingHeader header;
+            if (!result.Open(drawing, DrawingFile::Mode::Read) || !result.ReadHeader(header)) status = 1;
+            std::printf("  %-24s %.4f s %6.2f x copy | processor %.4f s %6.2f x copy | RecordCount %d, %zu warnings"
                         "  goal %.0fx%s\n",
-                        p.name, wall, ratio, processor, processorRatio,
-                        static_cast<long long>(std::filesystem::file_size(drawing) / DrawingEntity::kSize), warnings,
-                        p.goal, std::min(ratio, processorRatio) > p.goal ? " (above)" : "");
+                        p.name, wall, ratio, processor, processorRatio, header.RecordCount, warnings, p.goal,
+                        std::min(ratio, processorRatio) > p.goal ? " (above)" : "");
         }
         if (count != records) peakSmall = PeakKilobytes();
     }
