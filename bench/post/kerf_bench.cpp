@@ -4,7 +4,7 @@
 // the ratio of the whole pass to a plain copy of the same file (best of three). Goal: chains of
 // lines within 3x the copy; the arc corners cost what their chord walks cost, ten chords a
 // degree of the arcs walked.
-//   kerf_bench [elements]          (100,000 unless given)
+//   kerf_bench [elements [kind]]   (100,000 unless given; every kind unless one is named)
 // Build without sanitizers (Release) for meaningful times.
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "program/post/auto_kerf.h"
+#include "../hits/plain_copy.h"
 
 using namespace tarnivex;
 
@@ -99,11 +100,6 @@ long Chain(Corners kind, float x, float y, std::vector<DrawingEntity>& out) {
     return 0;
 }
 
-bool PlainCopy(const std::string& from, const std::string& to) {
-    std::error_code error;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -127,7 +123,9 @@ int main(int argc, char** argv) {
         Corners kind;
         double goal;
     } kinds[] = {{"line-line", Corners::LineLine, 3}, {"line-arc", Corners::LineArc, 0}, {"arc-arc", Corners::ArcArc, 0}};
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const auto& k : kinds) {
+        if (!only.empty() && only != k.name) continue;
         DrawingFile file;
         if (!file.Open(drawing, DrawingFile::Mode::Create)) return 1;
         std::vector<DrawingEntity> chain;

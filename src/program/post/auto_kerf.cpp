@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "common/angles.h"
 #include "common/suite.h"
@@ -51,9 +52,16 @@ double Direction(double dx, double dy) {
 
 void Polar(double length, double angle, double& x, double& y) { PolarToCartesian(length, angle, x, y, PolarForm::Raw); }
 
+// The names of the elements written, made once.
+void Name(DrawingEntity& e, std::int16_t code) {
+    static const std::string line = FixedName("Line Profile"), arc = FixedName("Arc Profile");
+    e.EntityCode = code;
+    const std::string& name = code == kCodeLineProfile ? line : arc;
+    if (e.EntityName != name) e.EntityName = name;
+}
+
 void AsLine(DrawingEntity& e, const Point& start, const Point& end) {
-    e.EntityCode = kCodeLineProfile;
-    e.EntityName = FixedName("Line Profile");
+    Name(e, kCodeLineProfile);
     e.Points(1) = e.Points(5) = start;
     e.Points(3) = e.Points(6) = end;
     e.Side = 0;
@@ -88,34 +96,47 @@ bool InBox(const Segment& s, const MeetingPoint& p) {
 }
 
 // An arc as chords of about a tenth of a degree: ten for every whole degree of its sweep, and
-// one over the whole arc when it sweeps less than one degree.
+// one over the whole arc when it sweeps less than one degree (or its sweep is not a number). A
+// sweep past a full turn is walked as one turn's chords, so a damaged arc cannot make the walk
+// endless. Each point on the arc is worked out once, when a walk first reaches it.
 class Chords {
 public:
     explicit Chords(const DrawingEntity& arc)
         : cx_(arc.Points(4).X), cy_(arc.Points(4).Y), r_(arc.Params(1)), start_(arc.Params(10)) {
         const double sweep = arc.Params(11);
-        const double degrees = std::floor(std::fabs(sweep));
+        const double degrees = std::min(std::floor(std::fabs(sweep)), 360.0);
         count_ = degrees >= 1 ? static_cast<long>(10 * degrees) : 1;
-        step_ = sweep / static_cast<double>(count_);
+        step_ = std::isfinite(sweep) ? sweep / static_cast<double>(count_) : 0;
+        x_.resize(static_cast<std::size_t>(count_) + 1);
+        y_.resize(x_.size());
+        known_.assign(x_.size(), 0);
     }
     long Count() const { return count_; }
     // Chord k, from the arc's start (0) to its end (Count() - 1).
-    Segment Chord(long k) const {
+    Segment Chord(long k) {
         Segment s{};
-        OnArc(start_ + static_cast<double>(k) * step_, s.x1, s.y1);
-        OnArc(start_ + static_cast<double>(k + 1) * step_, s.x2, s.y2);
+        OnArc(k, s.x1, s.y1);
+        OnArc(k + 1, s.x2, s.y2);
         return s;
     }
 
 private:
-    void OnArc(double angle, double& x, double& y) const {
-        Polar(r_, angle, x, y);
-        x += cx_;
-        y += cy_;
+    void OnArc(long k, double& x, double& y) {
+        const auto i = static_cast<std::size_t>(k);
+        if (!known_[i]) {
+            Polar(r_, start_ + static_cast<double>(k) * step_, x_[i], y_[i]);
+            x_[i] += cx_;
+            y_[i] += cy_;
+            known_[i] = 1;
+        }
+        x = x_[i];
+        y = y_[i];
     }
     double cx_, cy_, r_, start_;
     long count_ = 1;
     double step_ = 0;
+    std::vector<double> x_, y_;
+    std::vector<char> known_;
 };
 
 // A chord against the line through a line element's Points(1) and Points(3). The crossing is
@@ -144,7 +165,7 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
     if (lineA) {
         // Line into arc: the arc's chords from its far end back towards the corner.
         const Segment line = LineThrough(a, 1, 3);
-        const Chords chords(b);
+        Chords chords(b);
         for (long k = chords.Count() - 1; k >= 0; --k) {
             code = ChordAgainstLine(chords.Chord(k), line, p);
             if (code == 2) break;
@@ -154,14 +175,14 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
     if (lineB) {
         // Arc into line: the arc's chords from its start, away from the corner.
         const Segment line = LineThrough(b, 1, 3);
-        const Chords chords(a);
+        Chords chords(a);
         for (long k = 0; k < chords.Count(); ++k) {
             code = ChordAgainstLine(chords.Chord(k), line, p);
             if (code == 2) break;
         }
         return code;
     }
-    const Chords first(a), second(b);
+    Chords first(a), second(b);
     for (long i = 0; i < first.Count(); ++i) {
         const Segment ca = first.Chord(i);
         for (long k = second.Count() - 1; k >= 0; --k) {
@@ -198,8 +219,7 @@ void OffsetArc(DrawingEntity& e, double offset, bool& error, const BindContext& 
     } else if (sense > 0) {
         radius += offset;
     }
-    e.EntityCode = kCodeArcProfile;
-    e.EntityName = FixedName("Arc Profile");
+    Name(e, kCodeArcProfile);
     if (radius > 0) e.Params(1) = static_cast<float>(radius);
     e.Side = 0;
     BindEntity(e, bind);
@@ -233,8 +253,7 @@ void WriteKerfArc(DrawingEntity& e, const MeetingPoint& p, int which, const Bind
     double sweep = end - start;
     if (oldSweep < 0 && sweep > 0) sweep -= 360;
     if (oldSweep >= 0 && sweep < 0) sweep += 360;
-    e.EntityCode = kCodeArcProfile;
-    e.EntityName = FixedName("Arc Profile");
+    Name(e, kCodeArcProfile);
     e.Points(1) = e.Points(5) = first;
     e.Points(3) = e.Points(6) = last;
     e.Params(10) = static_cast<float>(start);
@@ -299,7 +318,8 @@ public:
     // Element `current` of the input, between the records before and after it (`after` null for
     // the last). False when the output cannot be written.
     bool Take(const DrawingEntity& before, const DrawingEntity& current, const DrawingEntity* after) {
-        DrawingEntity copy = current;
+        DrawingEntity& copy = copy_;
+        copy = current;
         const bool isLine = current.EntityCode == kCodeLineProfile;
         if (isLine && !Joined(before, current)) BindEntity(copy, bind_);
         if (!after) {
@@ -315,6 +335,7 @@ public:
         if (BreaksChain(current.EntityCode)) {
             havePrevious_ = false;
             previousRecord_ = 0;
+            if (!Flush()) return false;
         } else if (current.EntityCode == kCodeLineProfile) {
             OffsetLine(copy, kKerfOffset, bind_);
         } else if (current.EntityCode == kCodeArcProfile) {
@@ -323,15 +344,19 @@ public:
 
         if (havePrevious_ && IsProfile(current) && Joined(previousInput_, current) && !Corner(current, copy)) return false;
 
-        if (!Write(++count_, copy)) return false;
         if (IsProfile(copy)) {
+            // No corner can change what lies before the new previous element.
+            if (!Flush()) return false;
             havePrevious_ = true;
             previousInput_ = current;
             previousOffset_ = copy;
-            previousRecord_ = count_;
+            previousRecord_ = count_ + 1;
         }
-        return true;
+        return Append(copy);
     }
+
+    // Writes what is still held. False when the output cannot be written.
+    bool Finish() { return Flush(); }
 
     std::int32_t Count() const { return count_; }
     bool Errors = false;
@@ -358,25 +383,57 @@ private:
         } else if (code == 2) {
             corner_ = 2;
         }
-        if (arc) return Write(++count_, KerfCornerArc(previousOffset_, copy, cx, cy, kKerfOffset, bind_));
+        if (arc) return Append(KerfCornerArc(previousOffset_, copy, cx, cy, kKerfOffset, bind_));
         MoveEnd(previousOffset_, p, 2, bind_);
         MoveEnd(copy, p, 1, bind_);
-        return Write(previousRecord_, previousOffset_);
+        return Rewrite(previousRecord_, previousOffset_);
     }
 
-    bool Write(std::int32_t record, const DrawingEntity& e) { return out_.Write(record, e); }
+    // Output records from the previous offset element on are held until no corner can change
+    // them, so the output is written in order; only a long run of other records between two
+    // profiles is written before, and its profile then rewritten where it stands.
+    static constexpr std::size_t kMostHeld = 64;
+
+    // The records held keep their storage from one element to the next.
+    bool Append(const DrawingEntity& e) {
+        ++count_;
+        if (held_ == pending_.size()) pending_.emplace_back();
+        pending_[held_++] = e;
+        return held_ < kMostHeld || Flush();
+    }
+    std::int32_t FirstHeld() const { return count_ - static_cast<std::int32_t>(held_) + 1; }
+    bool Rewrite(std::int32_t record, const DrawingEntity& e) {
+        if (record >= FirstHeld()) {
+            pending_[static_cast<std::size_t>(record - FirstHeld())] = e;
+            return true;
+        }
+        return out_.Write(record, e);
+    }
+    // Writes every record held.
+    bool Flush() {
+        const std::int32_t first = FirstHeld();
+        for (std::size_t k = 0; k < held_; ++k) {
+            if (!out_.Write(first + static_cast<std::int32_t>(k), pending_[k])) return false;
+        }
+        held_ = 0;
+        return true;
+    }
 
     DrawingFile& out_;
     const BindContext& bind_;
     std::int32_t count_ = 1;
+    std::vector<DrawingEntity> pending_;
+    std::size_t held_ = 0;
+    DrawingEntity copy_;
     bool havePrevious_ = false;
     DrawingEntity previousInput_, previousOffset_;
     std::int32_t previousRecord_ = 0;
     int corner_ = 0;
 };
 
-std::string WithExtension(const std::string& path, const char* extension) {
-    return path.size() < 3 ? path : path.substr(0, path.size() - 3) + extension;
+std::string WithExtension(std::string path, const char* extension) {
+    if (path.size() >= 3) path.replace(path.size() - 3, 3, extension);
+    return path;
 }
 
 }  // namespace
@@ -405,9 +462,11 @@ Result<bool> AutoKerf(const std::string& drawingPath, const BindContext& bind) {
         const bool more = i < last;
         if (more && !in.Read(i + 1, after)) return in.Failure();
         if (!walk.Take(before, current, more ? &after : nullptr)) return out.Failure();
-        before = std::move(current);
-        current = std::move(after);
+        // Rotated, not copied: each record keeps its storage.
+        std::swap(before, current);
+        std::swap(current, after);
     }
+    if (!walk.Finish()) return out.Failure();
     header.RecordCount = walk.Count();
     if (!out.Write(1, header) || !out.Close()) return out.Failure();
     if (!replacement.Commit()) return replacement.Failure();

@@ -242,6 +242,41 @@ TEST(PostPreparationPasses, ShapesPassOnCopyFindsWhereThePartStarts) {
     }
 }
 
+// The passes that follow the multipart explosion, on "Progmain.drw": on a punching machine library
+// tooling and shapes first, then on every machine the grid example (counts 5 by 3, 10 and 20 at
+// angle 0, turned, becomes 3 by 5, -20 and 10 at 270) and the cruciform hits.
+TEST(PostPreparationPasses, AfterTheExplosionGridsAndCruciformsOnEveryMachine) {
+    for (const std::int16_t type : {20, 1}) {
+        SCOPED_TRACE(type);
+        Passes p;
+        p.suite.MachineTypeCode = type;
+        PostRun run;
+        run.Files.DrawingFile = p.Path();
+        DrawingEntity cross = test::MakeArc(kCodeArcProfile, 50, 50, 20, 0, 90, MakeTool("M", 20, 5, 10));
+        cross.Side = 1;
+        DrawingBuilder()
+            .Add(MakeAt(kCodeSpecial, 0, 0))
+            .Add(test::MakeGrid(0, 0, 5, 3, 10, 20, 0, true, MakeTool("B", 5, 5, 10)))
+            .Add(cross)
+            .Save(p.Path());
+        PrepareExplodedDrawing(p.suite, p.ui, run);
+        const bool punching = type == 20;
+        EXPECT_EQ(p.ui.captions, punching ? (Lines{"Processing Associative Tooling", "Processing Shapes", "Processing Grids",
+                                                   "Processing Cruciforms"})
+                                          : (Lines{"Processing Grids", "Processing Cruciforms"}));
+        const Drawing out = p.Load();
+        ASSERT_EQ(out.Entities.size(), punching ? 2u : 3u);  // the special shape leaves on a punching machine
+        const DrawingEntity& grid = out.Entities[punching ? 0 : 1];
+        EXPECT_EQ(grid.Counts(1), 3);
+        EXPECT_EQ(grid.Counts(2), 5);
+        EXPECT_EQ(grid.Params(2), -20.0f);
+        EXPECT_EQ(grid.Params(4), 10.0f);
+        EXPECT_EQ(grid.Params(10), 270.0f);
+        EXPECT_EQ(grid.Counts(3), 0);
+        EXPECT_EQ(out.Entities.back().EntityCode, kCodePunch);
+    }
+}
+
 // The run on a case folder of the golden cases, with a failing write in its punching passes.
 TEST(PostPreparationPasses, APassThatCannotWriteStopsTheRunAndLeavesTheDrawing) {
     test::TempDir dir;
