@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
@@ -287,6 +288,37 @@ TEST(AutoKerf, LineToArcAndArcToArcCorners) {
     EXPECT_NEAR(arcArc[0].Points(3).Y, 8.578, 0.05);
     EXPECT_NEAR(arcArc[1].Points(1).X, 10, 0.05);
     EXPECT_NEAR(arcArc[1].Points(1).Y, 8.578, 0.05);
+}
+
+// Records between two joined profiles stay where they are: a long run of them is written before
+// the corner is known, and the earlier profile is then changed where it stands.
+TEST(AutoKerf, ACornerReachesBackOverRecordsBetweenTheProfiles) {
+    for (const std::size_t between : {std::size_t{1}, std::size_t{70}}) {
+        SCOPED_TRACE(between);
+        std::vector<DrawingEntity> elements{Line(0, 0, 100, 0, 1)};
+        for (std::size_t k = 0; k < between; ++k) elements.push_back(MakeAt(kCodeDwell, 0, 0));
+        elements.push_back(Line(100, 0, 100, 100, 1));
+        const Kerf k(elements);
+        ASSERT_EQ(k.out.Entities.size(), between + 2);
+        ExpectLine(k[0], 0, -kR, 100 + kR, -kR);
+        for (std::size_t i = 1; i <= between; ++i) EXPECT_EQ(k[i].EntityCode, kCodeDwell);
+        ExpectLine(k[between + 1], 100 + kR, -kR, 100 + kR, 100);
+    }
+}
+
+// An arc whose sweep is not a number or far past a full turn is still walked to an end.
+TEST(IntersectElements, DamagedSweepsEndTheirWalks) {
+    DrawingEntity line = Line(-50, 5, 50, 5, 0);
+    BindEntity(line, BindContext{});
+    for (const float sweep : {std::numeric_limits<float>::quiet_NaN(), 1e9f, -1e9f}) {
+        DrawingEntity arc = Arc(0, 0, 10, 0, 90, 0);
+        BindEntity(arc, BindContext{});
+        arc.Params(11) = sweep;
+        MeetingPoint p;
+        const std::int16_t code = IntersectElements(line, arc, p);
+        EXPECT_TRUE(code == 0 || code == 1 || code == 2) << sweep;
+        EXPECT_FALSE(std::isnan(p.X)) << sweep;
+    }
 }
 
 // Ends closer than 0.1 are joined, 0.1 apart are not; offset ends 0.1 apart need no corner.
