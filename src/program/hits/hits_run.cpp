@@ -1,5 +1,7 @@
 #include "program/hits/hits_run.h"
 
+#include <limits>
+
 #include "drawing/drawing_file.h"
 #include "program/hits/clamp_zones.h"
 
@@ -28,6 +30,13 @@ void PassOutput::Warn(const std::string& text) {
 
 void AppendOutputRecord(PassOutput& output, const DrawingEntity& record) {
     if (output.Failed()) return;
+    if (output.OutputRecordNumber == std::numeric_limits<std::int32_t>::max()) {
+        // Record numbers are 32-bit: the count cannot go past the last one.
+        output.failure_ = Status::Failure(output.file_ ? output.file_->Path() : std::string(),
+                                          "more records than a drawing can number")
+                              .AtRecord(output.OutputRecordNumber);
+        return;
+    }
     ++output.OutputRecordNumber;
     if (output.records_) {
         output.records_->push_back(record);

@@ -67,7 +67,8 @@ private:
     Status failure_;
 };
 
-// Adds 1 to OutputRecordNumber and writes the record there.
+// Adds 1 to OutputRecordNumber and writes the record there; past the last 32-bit record number
+// the output fails instead.
 void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
 
 }  // namespace tarnivex

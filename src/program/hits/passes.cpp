@@ -73,10 +73,13 @@ public:
     DrawingFile& File() { return file_; }
 
     // Copies the records of `old` after `lastWritten`, then puts the new file in its place.
-    Status Commit(DrawingFile& old, std::int32_t lastWritten) {
+    // `change` is given the ones up to `lastChanged`.
+    Status Commit(DrawingFile& old, std::int32_t lastWritten,
+                  const std::function<void(DrawingEntity&)>& change = {}, std::int32_t lastChanged = 0) {
         DrawingEntity record;
         for (std::int32_t n = lastWritten + 1; n <= old.RecordsOnFile(); ++n) {
             if (!old.Read(n, record)) return old.Failure();
+            if (change && n <= lastChanged) change(record);
             if (!file_.Write(n, record)) return file_.Failure();
         }
         if (!file_.Close()) return file_.Failure();
@@ -150,7 +153,8 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     header.RecordCount = output.OutputRecordNumber;
     if (frame.CompleteHeader) frame.CompleteHeader(header);
     if (!pass.Write(1, header)) return pass.Failure();
-    if (Status committed = replacement.Commit(drawing, output.OutputRecordNumber); !committed)
+    if (Status committed = replacement.Commit(drawing, output.OutputRecordNumber, frame.ChangeCarried, lastRecord);
+        !committed)
         return committed;
     progress.Finish();
     return Status::Success();

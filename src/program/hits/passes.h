@@ -33,6 +33,9 @@ struct RewritingFrame {
     std::function<void(DrawingHeader& header)> CompleteHeader;
     // Appends what follows the last record; it may read the drawing again by record number.
     std::function<void(PassOutput& output, DrawingFile& drawing)> AfterLastRecord;
+    // Changes a record that the pass read and that stays past the new RecordCount, for a pass
+    // that also changes the records it reads where they stand.
+    std::function<void(DrawingEntity& entity)> ChangeCarried;
 };
 
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,

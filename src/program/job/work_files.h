@@ -51,6 +51,11 @@ inline constexpr std::string_view kPostNestingStem = "Program.sb";  // "Program.
 // pieces, and the library tooling of a shape.
 inline constexpr std::string_view kPostShapeDrawingName = "Shape.drw";
 inline constexpr std::string_view kPostToolingDrawingName = "AssTool.drw";
+// The copy of a part drawing on which the post finds where the part starts.
+inline constexpr std::string_view kPostStartSearchName = "WormTemp.drw";
+// Auto-kerf's offset drawing, "Progmain.krf", and the copy of it left in the job directory.
+inline constexpr std::string_view kPostKerfExtension = "krf";
+inline constexpr std::string_view kAutoKerfCopyName = "Auto-Kerf.drw";
 
 // Settings files of the post processor, a settings number (or stage digit) as extension:
 // the cutting stages "MtrlStg.0" to "MtrlStg.3" and the profile settings "PrflStg.<n>", which

@@ -42,16 +42,15 @@ const char* ShapeEmitter(std::int16_t code, bool cut) {
     }
 }
 
-// On a punching machine the run's preparation passes insert library tooling and turn
-// cruciform arcs into hits before the loop; those passes are not built, so such an element
-// stops the run here, before anything of it is written.
+// On a punching machine the run's library tooling pass inserts the tooling of library-tooled
+// shapes before the loop; its insertion is not built (the pass leaves such a shape as it is, with
+// a warning), so such an element stops the run here, before anything of it is written.
 void StopBeforePunchingPasses(const PostContext& c, const DrawingEntity& e) {
     if (!(c.suite.MachineTypeCode >= 10 && c.suite.MachineTypeCode <= 39)) return;
     const bool shape = e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle;
     if (e.EntityCode == kCodeLibraryShape || (shape && e.Tool.Defined != 0 && e.Tool.ShapeCode == "U")) {
         NotAvailable("Library tooling insertion", e, c);
     }
-    if (IsCruciformArc(e)) NotAvailable("Cruciform processing", e, c);
 }
 
 void Dispatch(PostContext& c, DrawingEntity& e) {

@@ -13,12 +13,14 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"
+#include "program/post/auto_kerf.h"
 #include "program/post/control_output.h"
 #include "program/post/cutting_stage.h"
 #include "program/post/element_loop.h"
 #include "program/post/job_input.h"
 #include "program/post/layout_output.h"
 #include "program/post/post_abort.h"
+#include "program/post/preparation_passes.h"
 #include "program/post/tool_sequence.h"
 
 namespace tarnivex {
@@ -173,18 +175,21 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
         SetPostFileNames(suite, run, interpreter);          // 3
-        if (suite.MachineDescription.find("Pacer") != std::string::npos) NotAvailable("Auto-kerf");  // 4
+        if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
+            PrepareForKerf(suite, ui, run);
+            if (!RunAutoKerf(suite, ui, run)) return 1;
+        }
 
         DrawingFile drawing;                                // 5
         DrawingHeader header = ReadWorkingHeader(suite, ui, run, drawing);
-        // 6: the library tooling and cruciform passes of a punching machine are not built; the
-        // element loop stops at the first element that needs them.
         drawing.Close();
+        PreparePunchingDrawing(suite, ui, run);             // 6
 
         output.OpenMain();                                  // 7
         header = ReadWorkingHeader(suite, ui, run, drawing);
         r.P[83] = header.Tag >= 500 ? -1.0f : 0.0f;         // 8
         if (header.Tag > 499) {                             // 9
+            // Once the multiparts are exploded, PrepareExplodedDrawing runs the passes of this step.
             if (!interpreter.ReservedWordEnabled("MULTIPART_START")) NotAvailable("Multipart explosion");
         }
         ReadProgramHeader(suite, run, header);              // 10

@@ -77,7 +77,6 @@ TEST(ElementDispatch, APunchingMachinesPassesThatAreNotBuiltStopTheRun) {
         const char* letter;
         const char* pass;
     } cases[] = {
-        {kCodeArcProfile, "M", "Cruciform processing"},
         {kCodeLibraryShape, " ", "Library tooling insertion"},
         {kCodeLibraryShape, "U", "Library tooling insertion"},
         {kCodeRectangle, "U", "Library tooling insertion"},

@@ -1,0 +1,167 @@
+#include "program/post/preparation_passes.h"
+
+#include <functional>
+#include <utility>
+
+#include "drawing/drawing_file.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "program/hits/arc_hits.h"
+#include "program/hits/passes.h"
+#include "program/job/work_files.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_run.h"
+#include "program/post/post_split.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool ToolLetterIs(const DrawingEntity& e, const char* letter) { return e.Tool.ShapeCode == letter; }
+
+bool LibraryTooled(const DrawingEntity& e) { return e.EntityCode < kCodeMultipart && ToolLetterIs(e, "U"); }
+
+bool SpecialShape(const DrawingEntity& e) { return e.EntityCode >= kCodeSpecial && e.EntityCode <= kCodeLibraryShape; }
+
+// The post's splitting passes: the frame of the generator's passes, with the post's caption and
+// selection, and without setting clamp positions at repositions.
+// `split` may change the record it selects where it stands (`changeInPlace` does the same to a
+// record that stays past the new count).
+Status SplittingPass(HitsRun& run, const std::string& drawingPath, const char* caption,
+                     std::function<bool(DrawingEntity&)> split,
+                     std::function<void(DrawingEntity&)> changeInPlace = {}) {
+    RewritingFrame frame;
+    frame.ClampPositions = false;
+    frame.ChangeCarried = std::move(changeInPlace);
+    return RunRewritingPass(
+        run, drawingPath, caption,
+        [&split](PassOutput& output, DrawingEntity& e) {
+            if (split(e))
+                PostSplitEntity(output, e);
+            else
+                AppendOutputRecord(output, e);
+        },
+        frame);
+}
+
+// A rectangle's corner code is settled before it is split, in the drawing's own record too.
+void SettleCornerCode(DrawingEntity& e, const BindContext& bind) {
+    if (e.EntityCode == kCodeRectangle) NormaliseRectangle(e, bind);
+}
+
+bool PunchingMachine(const Suite& suite) { return suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39; }
+
+// Runs one pass of a post run on its working drawing; its warnings join the run's.
+void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, const std::string&)) {
+    HitsRun hits(suite, ui);
+    const Status status = pass(hits, run.Files.DrawingFile);
+    for (std::string& warning : hits.Warnings) run.Warnings.push_back(std::move(warning));
+    if (!status) AbortPost(status.Text());
+}
+
+}  // namespace
+
+Status AssociativeToolingPass(HitsRun& run, const std::string& drawingPath) {
+    return SplittingPass(run, drawingPath, "Processing Associative Tooling",
+                         [](DrawingEntity& e) { return SpecialShape(e) || LibraryTooled(e); });
+}
+
+Status ShapesPass(HitsRun& run, const std::string& drawingPath) {
+    const BindContext bind = run.Bind;
+    return SplittingPass(
+        run, drawingPath, "Processing Shapes",
+        [bind](DrawingEntity& e) {
+            switch (e.EntityCode) {
+                case kCodeLineProfile:
+                case kCodeArcProfile:
+                    return ToolLetterIs(e, "U") || (ToolLetterIs(e, "P") && (e.LeadIn.Kind != 0 || e.LeadOut.Kind != 0));
+                case kCodeCircle:
+                case kCodeSingleD:
+                case kCodeDoubleD:
+                case kCodeObround:
+                case kCodeRadRect: return true;
+                case kCodeRectangle: SettleCornerCode(e, bind); return true;
+                default: return SpecialShape(e) || LibraryTooled(e);
+            }
+        },
+        [bind](DrawingEntity& e) { SettleCornerCode(e, bind); });
+}
+
+Status TransposeGrids(HitsRun& run, const std::string& drawingPath) { return ProcessGrids(run, drawingPath); }
+
+Result<PartStart> ShapesPassOnCopy(HitsRun& run, const std::string& partDrawingPath) {
+    PartStart start;
+    const std::string part = ResolveExisting(partDrawingPath);
+    if (part.empty() || !FileExists(part)) return start;
+    const std::string copy = WorkFiles(run.Settings.ProgramDirectory).In(kPostStartSearchName);
+    // The copy is the search's own: made afresh, and gone again however the search ends.
+    struct Removal {
+        const std::string& path;
+        ~Removal() { RemoveFile(path); }
+    } removal{copy};
+    RemoveFile(copy);
+    if (Status copied = CopyFileBytes(part, copy, Durability::WorkFile); !copied) return copied;
+    for (int i = 0; i < 3; ++i) {
+        if (Status split = ShapesPass(run, copy); !split) return split;
+    }
+    DrawingFile file;
+    DrawingHeader header;
+    if (!file.Open(copy, DrawingFile::Mode::Read) || !file.ReadHeader(header)) return file.Failure();
+    DrawingEntity e;
+    for (std::int32_t r = 2; r <= file.LastRecord(); ++r) {
+        if (!file.Read(r, e)) return file.Failure();
+        const Point* p = nullptr;
+        switch (e.EntityCode) {
+            case kCodeMove: p = &e.Points(3); break;
+            case kCodeLineProfile:
+            case kCodeArcProfile:
+            case kCodeProfile521:
+            case kCodeProfile522: p = &e.Points(5); break;
+            case kCodeCircle:
+            case kCodeSingleD:
+            case kCodeDoubleD:
+            case kCodeObround:
+            case kCodeRadRect:
+            case kCodeRectangle:
+            case kCodeSpecial:
+            case kCodeLibraryShape:
+            case kCodePunch:
+            case kCodeReposition: p = &e.Points(4); break;
+            case kCodeLinearPattern:
+            case kCodeGridPattern:
+            case kCodeArcPattern: p = &e.Points(1); break;
+            case kCodeStop:
+                if (e.Counts(2) != 0) p = &e.Points(4);
+                break;
+            default: break;
+        }
+        if (p) {
+            start = {p->X, p->Y};
+            break;
+        }
+    }
+    file.Close();
+    return start;
+}
+
+void PrepareForKerf(const Suite& suite, Ui& ui, PostRun& run) {
+    RunStep(suite, ui, run, AssociativeToolingPass);
+    RunStep(suite, ui, run, ShapesPass);
+}
+
+void PreparePunchingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
+    if (!PunchingMachine(suite)) return;
+    RunStep(suite, ui, run, AssociativeToolingPass);
+    RunStep(suite, ui, run, ProcessCruciforms);
+}
+
+void PrepareExplodedDrawing(const Suite& suite, Ui& ui, PostRun& run) {
+    if (PunchingMachine(suite)) {
+        RunStep(suite, ui, run, AssociativeToolingPass);
+        RunStep(suite, ui, run, ShapesPass);
+    }
+    RunStep(suite, ui, run, TransposeGrids);
+    RunStep(suite, ui, run, ProcessCruciforms);
+}
+
+}  // namespace tarnivex
