@@ -66,7 +66,7 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
             break;
         case kCodeArcProfile:
             if (IsCruciformArc(e)) {
-                CruciformToPunch(e, BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement});
+                CruciformToPunch(e, PostBinding(c.suite));
                 if (e.Tool.Defined != 0) CannedPunch(c, e);
             } else if (tool) {
                 CannedNibbledArc(c, e);
