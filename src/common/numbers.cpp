@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/text_format.h"
+
 namespace tarnivex {
 
 double LeadingNumber(const std::string& text) {
@@ -185,5 +187,23 @@ std::int32_t IntegerPart(double value) {
 }
 
 bool IsFinite(double value) { return std::isfinite(value); }
+
+double RoundDecimals(double value, int decimals, bool single) {
+    if (!IsFinite(value)) return 0.0;
+    int d = decimals > 6 ? 6 : decimals;
+    if (d < 0) d = 0;
+    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScale[d];
+    if (const auto n = ToLong32(d >= 1 ? value * scale : value)) {
+        return d >= 1 ? static_cast<double>(*n) / scale : static_cast<double>(*n);
+    }
+    // Beyond the Long range: cut the shortest text after d decimals.
+    std::string s = single ? FormatDecimal(static_cast<float>(value), -1) : FormatDecimal(value, -1);
+    const auto point = s.find('.');
+    if (point != std::string::npos) {
+        s = s.substr(0, point + 1 + static_cast<std::size_t>(d)) + std::string(static_cast<std::size_t>(d), '0');
+    }
+    return LeadingNumber(s);
+}
 
 }  // namespace tarnivex

@@ -16,6 +16,12 @@ double LeadingNumber(const std::string& text);
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.
 double RoundHalfEven(double value, int decimals);
 
+// The post processor's rounding. Rounds to `decimals` places (more than 6 count as 6; 0 or fewer: a whole number), halves to
+// the even neighbour through a 32-bit whole number. When the scaled value does not fit in 32
+// bits the shortest text of the value is cut after the decimals instead (digits dropped, not
+// rounded). `single` says the value is a stored Single (its text has 7 significant digits).
+double RoundDecimals(double value, int decimals, bool single = false);
+
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 double NearestWhole(double value);
 

@@ -14,8 +14,6 @@ using namespace bindmath;
 
 namespace {
 
-constexpr double kPi = kSuitePi;
-constexpr double kTwoPi = 6.28318530717958;
 // Past this many hits the walk over an arc's hits takes finer, evenly spread steps instead.
 constexpr double kMostWalkSteps = 65535;
 
@@ -23,16 +21,18 @@ char LetterOf(const StationRecord& tool) {
     return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
 }
 
-double ArcLength(double radius, double sweep) { return 2 * radius * kPi * std::fabs(sweep) / 360; }
+double ArcLength(const Arithmetic& m, double radius, double sweep) {
+    return 2 * radius * m.Pi() * std::fabs(sweep) / 360;
+}
 
 // Start, middle and end of the arc.
-void ThreePoints(DrawingEntity& e) {
+void ThreePoints(DrawingEntity& e, const Arithmetic& m) {
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
     const double r = e.Params(1), a = e.Params(10), s = e.Params(11);
     const double angles[3] = {a, NormaliseAngle(a + s / 2), NormaliseAngle(a + s)};
     for (int i = 0; i < 3; ++i) {
-        const PlanePoint d = Polar(r, angles[i]);
-        e.Points(i + 1) = RoundedPoint(cx + d.X, cy + d.Y);
+        const PlanePoint d = m.Polar(r, angles[i]);
+        e.Points(i + 1) = m.RoundedPoint(cx + d.X, cy + d.Y);
     }
     e.Points(5) = e.Points(1);
     e.Points(6) = e.Points(3);
@@ -41,16 +41,16 @@ void ThreePoints(DrawingEntity& e) {
 ExtentBox BoxOfEnds(const DrawingEntity& e) { return ExtentBox::Of(e.Points(1), e.Points(3)); }
 
 // Box of the ends and the positions at every whole degree of the arc, at radius r.
-ExtentBox DegreeWalk(const DrawingEntity& e, double r) {
+ExtentBox DegreeWalk(const DrawingEntity& e, double r, const Arithmetic& m) {
     ExtentBox box = BoxOfEnds(e);
-    WalkDegrees(box, e.Points(4).X, e.Points(4).Y, r, e.Params(10), e.Params(11));
+    WalkDegrees(m, box, e.Points(4).X, e.Points(4).Y, r, e.Params(10), e.Params(11));
     return box;
 }
 
 // Adds the hit positions from a0 over the sweep in steps of `step`. A step of 0, or one that
 // runs away from the sweep, visits nothing: false.
-bool WalkHits(ExtentBox& box, double cx, double cy, double r, double a0, double sweep,
-              double step) {
+bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double a0,
+              double sweep, double step) {
     if (step == 0 || !IsFinite(step) || !IsFinite(a0) || !IsFinite(sweep) || !IsFinite(r)) {
         return false;
     }
@@ -63,7 +63,7 @@ bool WalkHits(ExtentBox& box, double cx, double cy, double r, double a0, double 
         used = sweep / kMostWalkSteps;
     }
     for (double i = 0; i < visits; ++i) {
-        const PlanePoint p = Polar(r, a0 + i * used);
+        const PlanePoint p = m.Polar(r, a0 + i * used);
         box.Include(cx + p.X, cy + p.Y);
     }
     return true;
@@ -71,17 +71,17 @@ bool WalkHits(ExtentBox& box, double cx, double cy, double r, double a0, double 
 
 // The angle a start or end adjustment (a length along the arc) takes at radius r, or false when
 // the adjustment cannot be used: it would use up more than the arc, or the radius is 0.
-bool AdjustmentAngle(double adjustment, double r, double sweep, double length, double& angle) {
+bool AdjustmentAngle(const Arithmetic& m, double adjustment, double r, double sweep, double length,
+                     double& angle) {
     if (r == 0) return false;
-    angle = std::fabs(360 / (2 * kPi * r / adjustment)) * SignOf(adjustment);
+    angle = std::fabs(360 / (2 * m.Pi() * r / adjustment)) * SignOf(adjustment);
     if (sweep < 0) angle = -angle;
     return !(SignOf(angle) == SignOf(sweep) && std::fabs(adjustment) > std::fabs(length));
 }
 
-double ToolAngle(const StationRecord& tool) {
-    const double angle = RoundHalfEven(NormaliseAngle(static_cast<double>(tool.Angle)), 3);
-    return RoundHalfEven(NormaliseAngle(angle + NormaliseAngle(static_cast<double>(tool.AngleOffset))),
-                         3);
+double ToolAngle(const StationRecord& tool, const Arithmetic& m) {
+    const double angle = m.Round(NormaliseAngle(static_cast<double>(tool.Angle)), 3);
+    return m.Round(NormaliseAngle(angle + NormaliseAngle(static_cast<double>(tool.AngleOffset))), 3);
 }
 
 void StorePitchAlongArc(DrawingEntity& e) {
@@ -91,11 +91,12 @@ void StorePitchAlongArc(DrawingEntity& e) {
     }
 }
 
-void BindArcPattern(DrawingEntity& e, bool punching) {
-    ThreePoints(e);
+void BindArcPattern(DrawingEntity& e, bool punching, const BindContext& context) {
+    const Arithmetic m(context);
+    ThreePoints(e, m);
     ToolAgainstArc tool;
-    if (punching) tool = MeasureToolAgainstArc(e.Tool, e.Params(10));
-    e.Params(2) = static_cast<float>(ArcLength(e.Params(1), e.Params(11)));
+    if (punching) tool = MeasureToolAgainstArc(e.Tool, e.Params(10), context);
+    e.Params(2) = static_cast<float>(ArcLength(m, e.Params(1), e.Params(11)));
     e.Params(5) = e.Params(1);
     e.Params(6) = e.Params(2);
     e.Params(13) = e.Params(10);
@@ -105,30 +106,31 @@ void BindArcPattern(DrawingEntity& e, bool punching) {
 
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
     ExtentBox hits = BoxOfEnds(e);
-    WalkHits(hits, cx, cy, e.Params(1), e.Params(10), e.Params(11), e.Params(12));
+    WalkHits(m, hits, cx, cy, e.Params(1), e.Params(10), e.Params(11), e.Params(12));
     StoreExtent1(e, hits);
 
     ExtentBox pick;
     if (punching) {
-        pick = DegreeWalk(e, e.Params(1));
-        const double m = std::max(tool.Along, tool.Across);
-        pick.Widen(m, m);
+        pick = DegreeWalk(e, e.Params(1), m);
+        const double reach = std::max(tool.Along, tool.Across);
+        pick.Widen(reach, reach);
     } else {
-        pick = DegreeWalk(e, static_cast<double>(e.Params(1)) + 5);
+        pick = DegreeWalk(e, static_cast<double>(e.Params(1)) + 5, m);
     }
     pick.WidenToFive();
     StoreExtent2(e, pick);
 }
 
 void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
+    const Arithmetic m(context);
     if (punching && LetterOf(e.Tool) == 'A' && e.Side <= 0 &&
         static_cast<float>(2 * e.Params(1)) <= e.Tool.Dims(1)) {
         // The round tool punches the hole in one hit.
         e.Params(1) = e.Tool.Dims(1) / 2;
     }
-    ThreePoints(e);
+    ThreePoints(e, m);
     const double r = e.Params(1);
-    e.Params(2) = static_cast<float>(2 * r * kPi);
+    e.Params(2) = static_cast<float>(2 * r * m.Pi());
     e.Params(5) = e.Params(1);
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
     ExtentBox own = ExtentBox::At(cx - r, cy - r);
@@ -137,8 +139,8 @@ void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
 
     if (punching) {
         e.Params(15) = e.Tool.Angle;
-        const double m = std::max(e.Tool.Dims(1), e.Tool.Dims(2));
-        const double by = e.Side == 1 ? 1.5 * m : m / 2;
+        const double size = std::max(e.Tool.Dims(1), e.Tool.Dims(2));
+        const double by = e.Side == 1 ? 1.5 * size : size / 2;
         own.Widen(by, by);
         own.WidenToFive();
         StoreExtent2(e, own);
@@ -165,18 +167,19 @@ void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
 }
 
 void BindCutArc(DrawingEntity& e, const BindContext& context) {
-    ThreePoints(e);
+    const Arithmetic m(context);
+    ThreePoints(e, m);
     const double R = e.Params(1);
     const double A = e.Params(10);
     const double S = e.Params(11);
-    const double L0 = ArcLength(R, S);
+    const double L0 = ArcLength(m, R, S);
     e.Params(2) = static_cast<float>(L0);
     e.Params(5) = e.Params(1);
 
     double a = A, s = S, L = L0;
     if (e.Params(8) != 0) {
         double d1 = 0;
-        if (AdjustmentAngle(e.Params(8), R, s, L, d1)) {
+        if (AdjustmentAngle(m, e.Params(8), R, s, L, d1)) {
             a += d1;
             s -= d1;
             L -= e.Params(8);
@@ -186,7 +189,7 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
     }
     if (e.Params(9) != 0) {
         double d2 = 0;
-        if (AdjustmentAngle(e.Params(9), R, s, L, d2)) {
+        if (AdjustmentAngle(m, e.Params(9), R, s, L, d2)) {
             s -= d2;
             L -= e.Params(9);
         } else {
@@ -204,13 +207,13 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
     e.Params(13) = static_cast<float>(a);
     e.Params(14) = static_cast<float>(s);
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
-    const PlanePoint p5 = Polar(R, a);
-    const PlanePoint p6 = Polar(R, NormaliseAngle(a + s));
-    e.Points(5) = RoundedPoint(cx + p5.X, cy + p5.Y);
-    e.Points(6) = RoundedPoint(cx + p6.X, cy + p6.Y);
+    const PlanePoint p5 = m.Polar(R, a);
+    const PlanePoint p6 = m.Polar(R, NormaliseAngle(a + s));
+    e.Points(5) = m.RoundedPoint(cx + p5.X, cy + p5.Y);
+    e.Points(6) = m.RoundedPoint(cx + p6.X, cy + p6.Y);
 
-    StoreExtent1(e, DegreeWalk(e, R));
-    ExtentBox pick = DegreeWalk(e, 1.01 * R);
+    StoreExtent1(e, DegreeWalk(e, R, m));
+    ExtentBox pick = DegreeWalk(e, 1.01 * R, m);
     pick.WidenToFive();
     StoreExtent2(e, pick);
     BindLeads(e, context);
@@ -220,27 +223,29 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
 // the sweep out among the hits. Counting again from the step read back, or keeping the tool's
 // ends inside, would lose hits the splitter chose. An arc bound here before carries such a step
 // only when nothing shortened its sweep, and then counting again gives the same hits.
-bool CarriesItsOwnCount(const DrawingEntity& e) {
+bool CarriesItsOwnCount(const DrawingEntity& e, const Arithmetic& m) {
     const double n = e.Counts(1);
     const double step = std::fabs(e.Params(12));
     if (n < 2 || step == 0 || e.Params(8) != 0 || e.Params(9) != 0) return false;
-    return RoundHalfEven(std::fabs(e.Params(11)) / (n - 1), 3) == RoundHalfEven(step, 3);
+    return m.Round(std::fabs(e.Params(11)) / (n - 1), 3) == m.Round(step, 3);
 }
 
 void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
-    ThreePoints(e);
+    const Arithmetic m(context);
+    ThreePoints(e, m);
     const double cx = e.Points(4).X, cy = e.Points(4).Y;
     const double R = e.Params(1);
     const double A = e.Params(10);
     const double S = e.Params(11);
-    e.Params(2) = static_cast<float>(ArcLength(R, S));
+    e.Params(2) = static_cast<float>(ArcLength(m, R, S));
     const char letter = LetterOf(e.Tool);
 
-    if (letter == 'M' && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) {
+    // The post processor has no cruciform hit: its "M" tool nibbles like any other.
+    if (!m.PostForm() && letter == 'M' && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) {
         // A cruciform tool makes a quarter arc with one hit on its bisector.
         const double half = R + e.Tool.Dims(3) / 2;
         const double k = std::sqrt(2 * half * half);
-        const PlanePoint d = Polar(k, NormaliseAngle(A + S / 2));
+        const PlanePoint d = m.Polar(k, NormaliseAngle(A + S / 2));
         const Point h{static_cast<float>(cx + d.X), static_cast<float>(cy + d.Y)};
         e.Points(5) = e.Points(6) = h;
         e.Params(5) = static_cast<float>(k);
@@ -256,10 +261,10 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
         return;
     }
 
-    const ToolAgainstArc tool = MeasureToolAgainstArc(e.Tool, A);
+    const ToolAgainstArc tool = MeasureToolAgainstArc(e.Tool, A, context);
     double step = S == 0 ? 0 : std::fabs(e.Params(12)) * SignOf(S);
-    double T = RoundHalfEven(NormaliseAngle(static_cast<double>(e.Tool.Angle)), 3);
-    const bool turning = e.Counts(2) != 0 && IsStation20To99(e.Tool.Station.TypeClass);
+    double T = m.Round(NormaliseAngle(static_cast<double>(e.Tool.Angle)), 3);
+    const bool turning = e.Counts(2) != 0 && m.LargeStation(e.Tool.Station.TypeClass);
     double workR = R, a = A, s = S;
 
     const bool plain =
@@ -275,20 +280,20 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
         e.Params(15) = e.Tool.Angle;
     } else {
         workR = e.Side < 0 ? R - tool.Across / 2 : (e.Side > 0 ? R + tool.Across / 2 : R);
-        workR = RoundHalfEven(workR, 4);
+        workR = m.Round(workR, 4);
         if (workR < 0) {
             // The tool is too large to run inside this arc.
             ClearStationRecord(e.Tool);
             return;
         }
-        double L = kTwoPi * workR / 360 * std::fabs(s);
-        const bool counted = CarriesItsOwnCount(e);
+        double L = m.TwoPi() * workR / 360 * std::fabs(s);
+        const bool counted = CarriesItsOwnCount(e, m);
         if (e.EndsInside != 0 && !counted) {
             double f = 0, g = 0;
             bool fits = workR > 0;
             if (fits && tool.Along != 0) {
-                f = std::fabs(360 / (kTwoPi * workR / tool.Along));
-                g = kTwoPi * workR / (360 / f);
+                f = std::fabs(360 / (m.TwoPi() * workR / tool.Along));
+                g = m.TwoPi() * workR / (360 / f);
             }
             if (!fits || std::fabs(g) > std::fabs(e.Params(2)) || f > std::fabs(S)) {
                 e.EndsInside = 0;
@@ -302,7 +307,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
         }
         if (e.Params(8) != 0) {
             double d1 = 0;
-            if (AdjustmentAngle(e.Params(8), workR, s, L, d1)) {
+            if (AdjustmentAngle(m, e.Params(8), workR, s, L, d1)) {
                 a += d1;
                 s -= d1;
                 L -= e.Params(8);
@@ -313,7 +318,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
         }
         if (e.Params(9) != 0) {
             double d2 = 0;
-            if (AdjustmentAngle(e.Params(9), workR, s, L, d2)) {
+            if (AdjustmentAngle(m, e.Params(9), workR, s, L, d2)) {
                 s -= d2;
                 L -= e.Params(9);
             } else {
@@ -324,7 +329,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
             e.EndsInside = 0;
             e.Params(8) = 0;
             e.Params(9) = 0;
-            L = kTwoPi * workR / 360 * std::fabs(s);
+            L = m.TwoPi() * workR / 360 * std::fabs(s);
         }
 
         double n = 1;
@@ -356,7 +361,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                 n = e.Counts(1);
                 // A step shared out by an earlier binding is shared out again in full precision.
                 if (static_cast<float>(s / (n - 1)) == static_cast<float>(step)) step = s / (n - 1);
-            } else if (RoundHalfEven(std::fabs(s), 4) <= RoundHalfEven(std::fabs(step), 4) ||
+            } else if (m.Round(std::fabs(s), 4) <= m.Round(std::fabs(step), 4) ||
                        step == 0) {
                 step = s;
                 n = 2;
@@ -364,15 +369,15 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                 n = std::min(WholePartOf(std::fabs(s) / std::fabs(step)) + 1, kMostHits);
                 step = s / (n - 1);
             }
-            const PlanePoint d5 = Polar(workR, a);
-            const PlanePoint d6 = Polar(workR, a + s);
+            const PlanePoint d5 = m.Polar(workR, a);
+            const PlanePoint d6 = m.Polar(workR, a + s);
             first = {cx + d5.X, cy + d5.Y};
             last = {cx + d6.X, cy + d6.Y};
         }
         e.Points(5) = Point{static_cast<float>(first.X), static_cast<float>(first.Y)};
         e.Points(6) = Point{static_cast<float>(last.X), static_cast<float>(last.Y)};
         e.Params(5) = static_cast<float>(workR);
-        e.Params(6) = s == 0 ? 0.0f : static_cast<float>(2 * workR * kPi / (360 / std::fabs(s)));
+        e.Params(6) = s == 0 ? 0.0f : static_cast<float>(2 * workR * m.Pi() / (360 / std::fabs(s)));
         e.Params(12) = static_cast<float>(step);
         e.Params(13) = static_cast<float>(a);
         e.Params(14) = static_cast<float>(s);
@@ -385,15 +390,15 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
     } else {
         StorePitchAlongArc(e);
         ExtentBox hits;
-        if (!WalkHits(hits, cx, cy, workR, a, s, step)) {
+        if (!WalkHits(m, hits, cx, cy, workR, a, s, step)) {
             // No step to walk by: the working ends stand for the hits.
             hits = ExtentBox::Of(e.Points(5), e.Points(6));
         }
         StoreExtent1(e, hits);
     }
-    ExtentBox pick = DegreeWalk(e, workR);
-    const double m = std::max(tool.Along, tool.Across);
-    pick.Widen(m, m);
+    ExtentBox pick = DegreeWalk(e, workR, m);
+    const double reach = std::max(tool.Along, tool.Across);
+    pick.Widen(reach, reach);
     pick.WidenToFive();
     StoreExtent2(e, pick);
 }
@@ -401,11 +406,17 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
 }  // namespace
 
 ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle) {
+    return MeasureToolAgainstArc(tool, startAngle, BindContext{});
+}
+
+ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle,
+                                     const BindContext& context) {
+    const Arithmetic m(context);
     const char letter = LetterOf(tool);
     if (letter == 'A') return {tool.Dims(1), tool.Dims(1)};
     if (letter == 'S') return {10, 10};
-    const double t = ToolAngle(tool);
-    auto same = [t](double angle) { return t == RoundHalfEven(NormaliseAngle(angle), 3); };
+    const double t = ToolAngle(tool, m);
+    auto same = [t, &m](double angle) { return t == m.Round(NormaliseAngle(angle), 3); };
     if (same(startAngle + 90) || same(startAngle + 270)) return {tool.Dims(1), tool.Dims(2)};
     if (same(startAngle) || same(startAngle + 180)) return {tool.Dims(2), tool.Dims(1)};
     return {tool.Dims(1), tool.Dims(1)};
@@ -415,7 +426,7 @@ void BindArc(DrawingEntity& entity, const BindContext& context) {
     const bool punching = HasPunchingTool(entity);
     switch (entity.EntityCode) {
         case kCodeArcPattern:
-            BindArcPattern(entity, punching);
+            BindArcPattern(entity, punching, context);
             return;
         case kCodeCircle:
             BindCircle(entity, punching, context);

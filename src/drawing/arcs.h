@@ -13,5 +13,8 @@ struct ToolAgainstArc {
     double Across = 0;
 };
 ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle);
+// The same in the running program's form of rounding.
+ToolAgainstArc MeasureToolAgainstArc(const StationRecord& tool, double startAngle,
+                                     const BindContext& context);
 
 }  // namespace tarnivex

@@ -6,6 +6,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
 
 namespace tarnivex {
 
@@ -30,10 +31,6 @@ Point StoredPoint(double x, double y) {
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-Point RoundedPoint(double x, double y) {
-    return StoredPoint(RoundHalfEven(x, 4), RoundHalfEven(y, 4));
-}
-
 // Pick half-width of hits: 5, or half the punching tool when that is wider.
 double HitPickHalfWidth(const DrawingEntity& e) {
     if (HasPunchingTool(e) && e.Tool.Dims(1) > 5) return e.Tool.Dims(1) / 2.0;
@@ -43,6 +40,8 @@ double HitPickHalfWidth(const DrawingEntity& e) {
 // Steps of the grid walk, worked out once per direction: the walk only alternates between two.
 class StepCache {
 public:
+    explicit StepCache(const bindmath::Arithmetic& m) : m_(m) {}
+
     void Get(double length, double angle, double& dx, double& dy) {
         for (const Entry& entry : entries_) {
             if (entry.used && entry.length == length && entry.angle == angle) {
@@ -54,7 +53,9 @@ public:
         Entry& entry = entries_[next_];
         next_ = (next_ + 1) % entries_.size();
         entry = {true, length, angle, 0, 0};
-        PolarToCartesian(length, angle, entry.dx, entry.dy);
+        const bindmath::PlanePoint d = m_.Polar(length, angle);
+        entry.dx = d.X;
+        entry.dy = d.Y;
         dx = entry.dx;
         dy = entry.dy;
     }
@@ -64,6 +65,7 @@ private:
         bool used = false;
         double length = 0, angle = 0, dx = 0, dy = 0;
     };
+    const bindmath::Arithmetic& m_;
     std::array<Entry, 3> entries_{};
     std::size_t next_ = 0;
 };
@@ -78,7 +80,8 @@ void BindPunch(DrawingEntity& e) {
     e.Extent2(2) = StoredPoint(hit.X + r, hit.Y + r);
 }
 
-void BindGrid(DrawingEntity& e) {
+void BindGrid(DrawingEntity& e, const BindContext& context) {
+    const bindmath::Arithmetic math(context);
     double x = e.Points(1).X, y = e.Points(1).Y;
     double p = e.Params(2), q = e.Params(4);
     double a = e.Params(10);
@@ -103,7 +106,7 @@ void BindGrid(DrawingEntity& e) {
     double firstRowEndX = x, firstRowEndY = y;
     double lastRowStartX = x, lastRowStartY = y;
     double lastRowEndX = x, lastRowEndY = y;
-    StepCache steps;
+    StepCache steps(math);
     for (int i = 1; i <= m; ++i) {
         if (i == m) {
             lastRowStartX = x;
@@ -137,10 +140,10 @@ void BindGrid(DrawingEntity& e) {
         a = NormaliseAngle(a + 180);
     }
 
-    e.Points(2) = RoundedPoint(firstRowEndX, firstRowEndY);
-    e.Points(3) = RoundedPoint(lastRowStartX, lastRowStartY);
-    e.Points(4) = RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
-    e.Points(6) = RoundedPoint(lastRowEndX, lastRowEndY);
+    e.Points(2) = math.RoundedPoint(firstRowEndX, firstRowEndY);
+    e.Points(3) = math.RoundedPoint(lastRowStartX, lastRowStartY);
+    e.Points(4) = math.RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
+    e.Points(6) = math.RoundedPoint(lastRowEndX, lastRowEndY);
     e.Points(5) = e.Points(1);
     e.Extent1(1) = StoredPoint(minX, minY);
     e.Extent1(2) = StoredPoint(maxX, maxY);
@@ -171,11 +174,11 @@ void SetPickBoxWithMinimum(DrawingEntity& e, double minX, double minY, double ma
     e.Extent2(2) = StoredPoint(maxX, maxY);
 }
 
-void BindGridPattern(DrawingEntity& e) {
+void BindGridPattern(DrawingEntity& e, const BindContext& context) {
     if (e.EntityCode == kCodePunch)
         BindPunch(e);
     else if (e.EntityCode == kCodeGridPattern)
-        BindGrid(e);
+        BindGrid(e, context);
 }
 
 void BindEntity(DrawingEntity& e, const BindContext& context) {
@@ -221,7 +224,7 @@ void BindEntity(DrawingEntity& e, const BindContext& context) {
             break;
         case kCodePunch:
         case kCodeGridPattern:
-            BindGridPattern(e);
+            BindGridPattern(e, context);
             break;
         case kCodeDwell:
         case kCodePartChute:

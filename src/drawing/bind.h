@@ -4,14 +4,21 @@
 
 #include <cstdint>
 
+#include "common/suite.h"
 #include "drawing/entity.h"
 
 namespace tarnivex {
 
-// The two settings of the running program that binding reads.
+// The settings of the running program that binding reads.
 struct BindContext {
     std::int16_t DirectionOption = 1;  // the machine's turning sense
     float NibbleIncrement = 0;         // default nibble increment of the material loaded last
+    // The post processor binds in its own form (its rounding, short pi and unrounded polar
+    // conversion, no code 105, linear patterns keep the sign of their pitch, no cruciform hit on
+    // arcs, turning tools on every station class of 20 or more); every other program alike.
+    ProgramVariant Variant = ProgramVariant::Tarniprg;
+
+    bool PostForm() const { return Variant == ProgramVariant::Brevlon; }
 };
 
 // Tidies the tool slots, then hands the entity by its code to its family's procedure.
@@ -27,7 +34,7 @@ void SetPickBoxWithMinimum(DrawingEntity& entity, double minX, double minY, doub
                            double maxY, double referenceLength);
 
 // Families, called only by BindEntity.
-void BindGridPattern(DrawingEntity& entity);                            // 210, 225
+void BindGridPattern(DrawingEntity& entity, const BindContext& context);  // 210, 225
 void BindSpecial(DrawingEntity& entity);                                // 171, 175
 void BindPoint(DrawingEntity& entity);                                  // 311 .. 355
 void BindMultipart(DrawingEntity& entity);                              // 500, 510

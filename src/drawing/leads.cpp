@@ -25,6 +25,37 @@ Point RoundedPoint(double x, double y) {
     return Point{static_cast<float>(RoundHalfEven(x, 4)), static_cast<float>(RoundHalfEven(y, 4))};
 }
 
+Arithmetic::Arithmetic(const BindContext& context) : post_(context.PostForm()) {}
+
+double Arithmetic::Pi() const { return post_ ? kShortPi : kSuitePi; }
+double Arithmetic::TwoPi() const { return post_ ? 6.2831853 : 6.28318530717958; }
+
+double Arithmetic::Round(double value, int decimals) const {
+    return post_ ? RoundDecimals(value, decimals) : RoundHalfEven(value, decimals);
+}
+
+PlanePoint Arithmetic::Polar(double length, double angle) const {
+    PlanePoint p;
+    PolarToCartesian(length, angle, p.X, p.Y, post_ ? PolarForm::Raw : PolarForm::Rounded);
+    return p;
+}
+
+Point Arithmetic::RoundedPoint(double x, double y) const {
+    return Point{static_cast<float>(Round(x, 4)), static_cast<float>(Round(y, 4))};
+}
+
+void Arithmetic::ToPolar(double dx, double dy, double& length, double& angle) const {
+    CartesianToPolar(dx, dy, length, angle, post_ ? PolarForm::Raw : PolarForm::Rounded);
+}
+
+void Arithmetic::Rotate(double cx, double cy, double& x, double& y, double angle) const {
+    RotatePoint(cx, cy, x, y, angle, post_ ? PolarForm::Raw : PolarForm::Rounded);
+}
+
+bool Arithmetic::LargeStation(std::int16_t typeClass) const {
+    return post_ ? typeClass >= 20 : IsStation20To99(typeClass);
+}
+
 int SignOf(double value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
 
 ExtentBox ExtentBox::At(double x, double y) {
@@ -96,6 +127,11 @@ constexpr double kWholeDegreesExact = 1e6;
 }  // namespace
 
 void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, double sweep) {
+    WalkDegrees(Arithmetic(BindContext{}), box, cx, cy, r, start, sweep);
+}
+
+void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double start,
+                 double sweep) {
     if (!IsFinite(start) || !IsFinite(sweep) || !IsFinite(r)) return;
     const double first = NearestWhole(start);
     const double last = NearestWhole(start + sweep);
@@ -105,7 +141,7 @@ void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, d
     // Past a full turn the positions repeat.
     const long count = static_cast<long>(std::min(span, 360.0)) + 1;
     auto visit = [&](long i) {
-        const PlanePoint p = Polar(r, first + step * static_cast<double>(i));
+        const PlanePoint p = m.Polar(r, first + step * static_cast<double>(i));
         box.Include(cx + p.X, cy + p.Y);
     };
     if (std::fabs(first) > kWholeDegreesExact) {
@@ -173,14 +209,14 @@ double BaseDirection(int which, const DrawingEntity& e) {
                             : NormaliseAngle(start + sweep + quarter);
 }
 
-StraightLead StraightFrom(int which, const EntityLead& lead, PlanePoint start, PlanePoint end,
-                          double leadOutAngle) {
+StraightLead StraightFrom(const Arithmetic& m, int which, const EntityLead& lead, PlanePoint start,
+                          PlanePoint end, double leadOutAngle) {
     const bool drawn = std::abs(lead.Kind) == 1 && lead.Length != 0;
     StraightLead out;
     if (which == kLeadIn) {
         PlanePoint outer = start;
         if (drawn) {
-            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            const PlanePoint d = m.Polar(lead.Length, lead.Angle);
             outer = {start.X + d.X, start.Y + d.Y};
         }
         out.X1 = outer.X;
@@ -191,7 +227,7 @@ StraightLead StraightFrom(int which, const EntityLead& lead, PlanePoint start, P
     } else {
         PlanePoint outer = end;
         if (drawn) {
-            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            const PlanePoint d = m.Polar(lead.Length, lead.Angle);
             outer = {end.X + d.X, end.Y + d.Y};
         }
         out.X1 = end.X;
@@ -201,29 +237,31 @@ StraightLead StraightFrom(int which, const EntityLead& lead, PlanePoint start, P
         out.Angle = leadOutAngle;
     }
     out.Length = lead.Length;
-    out.X1 = RoundHalfEven(out.X1, 4);
-    out.Y1 = RoundHalfEven(out.Y1, 4);
-    out.X2 = RoundHalfEven(out.X2, 4);
-    out.Y2 = RoundHalfEven(out.Y2, 4);
-    out.Length = RoundHalfEven(out.Length, 4);
-    out.Angle = RoundHalfEven(out.Angle, 3);
+    out.X1 = m.Round(out.X1, 4);
+    out.Y1 = m.Round(out.Y1, 4);
+    out.X2 = m.Round(out.X2, 4);
+    out.Y2 = m.Round(out.Y2, 4);
+    out.Length = m.Round(out.Length, 4);
+    out.Angle = m.Round(out.Angle, 3);
     return out;
 }
 
 }  // namespace
 
-void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end) {
+void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end,
+                     const BindContext& context) {
+    const Arithmetic m(context);
     start = {};
     end = {};
     if (IsLineProfile(e.EntityCode)) {
         start = AsPlane(e.Points(1));
         end = AsPlane(e.Points(3));
         if (e.Params(3) != 0) {
-            const PlanePoint d = Polar(e.Params(3), e.Params(10));
+            const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
             start = {start.X + d.X, start.Y + d.Y};
         }
         if (e.Params(4) != 0) {
-            const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+            const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
             end = {end.X + d.X, end.Y + d.Y};
         }
     } else if (e.EntityCode == kCodeArcProfile || e.EntityCode == kCodeCircle) {
@@ -231,34 +269,37 @@ void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end)
         start = AsPlane(e.Points(1));
         end = AsPlane(e.Points(3));
         if (e.Params(8) != 0) {
-            const PlanePoint d = Polar(e.Params(1), e.Params(13));
+            const PlanePoint d = m.Polar(e.Params(1), e.Params(13));
             start = {c.X + d.X, c.Y + d.Y};
         }
         if (e.Params(9) != 0) {
-            const PlanePoint d = Polar(
+            const PlanePoint d = m.Polar(
                 e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
             end = {c.X + d.X, c.Y + d.Y};
         }
     }
 }
 
-StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity) {
+StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity, const BindContext& context) {
     PlanePoint s, e;
-    LeadWorkingEnds(entity, s, e);
-    return StraightFrom(which, LeadOf(which, entity), s, e, entity.LeadOut.Angle);
+    LeadWorkingEnds(entity, s, e, context);
+    return StraightFrom(Arithmetic(context), which, LeadOf(which, entity), s, e,
+                        entity.LeadOut.Angle);
 }
 
-ArcLead LeadArcPoints(int which, const DrawingEntity& entity, std::int16_t directionOption) {
+ArcLead LeadArcPoints(int which, const DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
+    const std::int16_t directionOption = context.DirectionOption;
     PlanePoint s, e;
-    LeadWorkingEnds(entity, s, e);
+    LeadWorkingEnds(entity, s, e, context);
     const EntityLead& lead = LeadOf(which, entity);
     const PlanePoint p = which == kLeadIn ? s : e;
     const int magnitude = std::abs(lead.Kind);
     ArcLead out;
     if (magnitude != 2 && magnitude != 3) {
         // Straight leads, and kinds that name no arc, meet the profile at a point.
-        out.CentreX = out.X1 = out.X2 = RoundHalfEven(p.X, 4);
-        out.CentreY = out.Y1 = out.Y2 = RoundHalfEven(p.Y, 4);
+        out.CentreX = out.X1 = out.X2 = m.Round(p.X, 4);
+        out.CentreY = out.Y1 = out.Y2 = m.Round(p.Y, 4);
         return out;
     }
     const double q = magnitude == 2 ? 90 : 180;
@@ -266,7 +307,7 @@ ArcLead LeadArcPoints(int which, const DrawingEntity& entity, std::int16_t direc
         (lead.Kind > 0 && directionOption == 0) || (lead.Kind < 0 && directionOption != 0);
     const double d = BaseDirection(which, entity);
     const double r = lead.Length;
-    const PlanePoint toCentre = Polar(r, counterClockwise ? d + 90 : d - 90);
+    const PlanePoint toCentre = m.Polar(r, counterClockwise ? d + 90 : d - 90);
     const PlanePoint c{p.X + toCentre.X, p.Y + toCentre.Y};
     double a0;
     PlanePoint first, last;
@@ -286,27 +327,28 @@ ArcLead LeadArcPoints(int which, const DrawingEntity& entity, std::int16_t direc
         }
     }
     if (which == kLeadIn) {
-        const PlanePoint o = Polar(r, a0);
+        const PlanePoint o = m.Polar(r, a0);
         first = {c.X + o.X, c.Y + o.Y};
         last = s;
     } else {
-        const PlanePoint o = Polar(r, NormaliseAngle(a0 + out.Sweep));
+        const PlanePoint o = m.Polar(r, NormaliseAngle(a0 + out.Sweep));
         first = e;
         last = {c.X + o.X, c.Y + o.Y};
     }
-    out.CentreX = RoundHalfEven(c.X, 4);
-    out.CentreY = RoundHalfEven(c.Y, 4);
-    out.Radius = RoundHalfEven(r, 4);
-    out.StartAngle = RoundHalfEven(a0, 3);
-    out.Sweep = RoundHalfEven(out.Sweep, 3);
-    out.X1 = RoundHalfEven(first.X, 4);
-    out.Y1 = RoundHalfEven(first.Y, 4);
-    out.X2 = RoundHalfEven(last.X, 4);
-    out.Y2 = RoundHalfEven(last.Y, 4);
+    out.CentreX = m.Round(c.X, 4);
+    out.CentreY = m.Round(c.Y, 4);
+    out.Radius = m.Round(r, 4);
+    out.StartAngle = m.Round(a0, 3);
+    out.Sweep = m.Round(out.Sweep, 3);
+    out.X1 = m.Round(first.X, 4);
+    out.Y1 = m.Round(first.Y, 4);
+    out.X2 = m.Round(last.X, 4);
+    out.Y2 = m.Round(last.Y, 4);
     return out;
 }
 
-StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity) {
+StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
     const double cx = entity.Points(4).X;
     const double cy = entity.Points(4).Y;
     const double p1 = entity.Params(1);
@@ -315,7 +357,7 @@ StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity) {
     PlanePoint s;
     switch (entity.EntityCode) {
         case kCodeCircle: {
-            const PlanePoint d = Polar(p1, a);
+            const PlanePoint d = m.Polar(p1, a);
             s = {cx + d.X, cy + d.Y};
             break;
         }
@@ -323,37 +365,46 @@ StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity) {
         case kCodeDoubleD: {
             const double rise = entity.EntityCode == kCodeSingleD ? p2 - p1 : p2 / 2;
             s = {cx + HalfFlat(p1, rise), cy + rise};
-            RotatePoint(cx, cy, s.X, s.Y, a);
+            m.Rotate(cx, cy, s.X, s.Y, a);
             break;
         }
         case kCodeObround:
         case kCodeRadRect:
         case kCodeRectangle: {
-            const PlanePoint d = Polar(p1 / 2, a);
+            const PlanePoint d = m.Polar(p1 / 2, a);
             s = {cx + d.X, cy + d.Y};
             break;
         }
         default:
             break;
     }
-    return StraightFrom(which, LeadOf(which, entity), s, s,
+    return StraightFrom(m, which, LeadOf(which, entity), s, s,
                         static_cast<double>(entity.LeadOut.Angle) + 180);
 }
 
+StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity) {
+    return LineArcLeadPoints(which, entity, BindContext{});
+}
+
+StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity) {
+    return ShapeLeadPoints(which, entity, BindContext{});
+}
+
 void BindLeads(DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
     for (const int which : {kLeadIn, kLeadOut}) {
         const EntityLead& lead = LeadOf(which, entity);
         Point& end = which == kLeadIn ? entity.Points(5) : entity.Points(6);
         const int magnitude = std::abs(lead.Kind);
         ExtentBox box;
         if (magnitude == 1) {
-            const PlanePoint d = Polar(lead.Length, lead.Angle);
+            const PlanePoint d = m.Polar(lead.Length, lead.Angle);
             const double x = end.X + d.X;
             const double y = end.Y + d.Y;
             end = Point{static_cast<float>(x), static_cast<float>(y)};
             box = ExtentBox::At(x, y);
         } else if (magnitude == 2 || magnitude == 3) {
-            const ArcLead arc = LeadArcPoints(which, entity, context.DirectionOption);
+            const ArcLead arc = LeadArcPoints(which, entity, context);
             if (which == kLeadIn) {
                 end = Point{static_cast<float>(arc.X1), static_cast<float>(arc.Y1)};
             } else {
@@ -361,7 +412,7 @@ void BindLeads(DrawingEntity& entity, const BindContext& context) {
             }
             box = ExtentBox::At(arc.X1, arc.Y1);
             box.Include(arc.X2, arc.Y2);
-            WalkDegrees(box, arc.CentreX, arc.CentreY, arc.Radius, arc.StartAngle, arc.Sweep);
+            WalkDegrees(m, box, arc.CentreX, arc.CentreY, arc.Radius, arc.StartAngle, arc.Sweep);
         } else {
             continue;
         }
@@ -394,7 +445,7 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
     // Kinds above 3 name no lead.
     if (magnitude >= 1 && magnitude <= 3) {
         if (magnitude == 1) {
-            const StraightLead lead = LineArcLeadPoints(which, entity);
+            const StraightLead lead = LineArcLeadPoints(which, entity, context);
             record.EntityCode = kCodeLineProfile;
             record.EntityName = FixedName("Line Profile");
             record.Points(1) = Point{static_cast<float>(lead.X1), static_cast<float>(lead.Y1)};
@@ -403,7 +454,7 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
             record.Params(10) = static_cast<float>(lead.Angle);
             record.Side = flag;
         } else {
-            const ArcLead lead = LeadArcPoints(which, entity, context.DirectionOption);
+            const ArcLead lead = LeadArcPoints(which, entity, context);
             record.EntityCode = kCodeArcProfile;
             record.EntityName = FixedName("Arc Profile");
             record.Points(4) =
@@ -426,16 +477,19 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
 
 void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context) {
     DrawingEntity& e = entity;
+    const Arithmetic m(context);
+    // The post processor keeps the moved ends and the shortened length to 6 decimals.
+    auto kept = [&m](double v) { return static_cast<float>(m.PostForm() ? m.Round(v, 6) : v); };
     if (e.EntityCode == kCodeArcProfile) {
         const PlanePoint c = AsPlane(e.Points(4));
         if (e.Params(8) != 0) {
-            const PlanePoint d = Polar(e.Params(1), e.Params(13));
-            e.Points(1) = Point{static_cast<float>(c.X + d.X), static_cast<float>(c.Y + d.Y)};
+            const PlanePoint d = m.Polar(e.Params(1), e.Params(13));
+            e.Points(1) = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
         }
         if (e.Params(9) != 0) {
-            const PlanePoint d = Polar(
+            const PlanePoint d = m.Polar(
                 e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
-            e.Points(3) = Point{static_cast<float>(c.X + d.X), static_cast<float>(c.Y + d.Y)};
+            e.Points(3) = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
         }
         e.Params(8) = 0;
         e.Params(9) = 0;
@@ -443,17 +497,15 @@ void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context) {
         e.Params(11) = e.Params(14);
     } else if (IsLineProfile(e.EntityCode)) {
         if (e.Params(3) != 0) {
-            const PlanePoint d = Polar(e.Params(3), e.Params(10));
-            e.Points(1) = Point{static_cast<float>(e.Points(1).X + d.X),
-                                static_cast<float>(e.Points(1).Y + d.Y)};
+            const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
+            e.Points(1) = Point{kept(e.Points(1).X + d.X), kept(e.Points(1).Y + d.Y)};
         }
         if (e.Params(4) != 0) {
-            const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
-            e.Points(3) = Point{static_cast<float>(e.Points(3).X + d.X),
-                                static_cast<float>(e.Points(3).Y + d.Y)};
+            const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+            e.Points(3) = Point{kept(e.Points(3).X + d.X), kept(e.Points(3).Y + d.Y)};
         }
-        e.Params(1) = static_cast<float>(static_cast<double>(e.Params(1)) -
-                                         (static_cast<double>(e.Params(4)) + e.Params(3)));
+        e.Params(1) =
+            kept(static_cast<double>(e.Params(1)) - (static_cast<double>(e.Params(4)) + e.Params(3)));
         e.Params(3) = 0;
         e.Params(4) = 0;
     }

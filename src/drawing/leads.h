@@ -24,6 +24,29 @@ PlanePoint Polar(double length, double angle);
 Point RoundedPoint(double x, double y);
 inline PlanePoint AsPlane(const Point& p) { return {p.X, p.Y}; }
 
+// The arithmetic of binding in the running program's form. The post processor rounds with its
+// own rounding, takes pi as 3.14159265 and leaves polar offsets unrounded; the other programs
+// round halves to even and take the longer pi with offsets rounded to 6 decimals.
+class Arithmetic {
+public:
+    explicit Arithmetic(const BindContext& context);
+
+    bool PostForm() const { return post_; }
+    double Pi() const;
+    double TwoPi() const;
+    double Round(double value, int decimals) const;
+    PlanePoint Polar(double length, double angle) const;
+    Point RoundedPoint(double x, double y) const;
+    void ToPolar(double dx, double dy, double& length, double& angle) const;
+    void Rotate(double cx, double cy, double& x, double& y, double angle) const;
+    // Tools that turn with an arc, and the rectangle's large-station rules: stations of class 20
+    // to 99, or in the post processor every class of 20 or more.
+    bool LargeStation(std::int16_t typeClass) const;
+
+private:
+    bool post_;
+};
+
 // -1, 0 or +1.
 int SignOf(double value);
 
@@ -47,6 +70,8 @@ void StoreExtent2(DrawingEntity& entity, const ExtentBox& box);
 // Adds the point at radius r for every whole degree from Round(start) to Round(start + sweep),
 // downwards for a negative sweep. A sweep past a full turn visits each degree once only.
 void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, double sweep);
+void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double start,
+                 double sweep);
 
 // Whole part of a quotient of stored (single-precision) values: a quotient that is whole but for
 // the rounding of its operands counts as whole. `isWhole` tells which.
@@ -84,11 +109,14 @@ std::int16_t LeadArcDirection(std::int16_t flag, double sweep, std::int16_t dire
 
 // Working start and end of a line or arc profile as the leads see them; (0, 0) for other codes.
 void LeadWorkingEnds(const DrawingEntity& entity, bindmath::PlanePoint& start,
-                     bindmath::PlanePoint& end);
+                     bindmath::PlanePoint& end, const BindContext& context);
 
-StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity);
-ArcLead LeadArcPoints(int which, const DrawingEntity& entity, std::int16_t directionOption);
+StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity, const BindContext& context);
+ArcLead LeadArcPoints(int which, const DrawingEntity& entity, const BindContext& context);
 // Straight lead of a closed shape, whose profile starts and ends at one point.
+StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindContext& context);
+// The program generator's forms.
+StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity);
 StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity);
 
 // Moves the working ends out to the leads' outer ends and widens both boxes by the leads.
@@ -99,6 +127,7 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
                      const BindContext& context);
 
 // Makes a line's or arc's start and end adjustments part of its geometry, then binds it again.
+// The post processor rounds the moved ends and the shortened length to 6 decimals.
 void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context);
 
 }  // namespace tarnivex

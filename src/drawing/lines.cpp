@@ -17,8 +17,8 @@ char LetterOf(const StationRecord& tool) {
     return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
 }
 
-void MidpointStep(DrawingEntity& e) {
-    e.Points(2) = RoundedPoint((static_cast<double>(e.Points(1).X) + e.Points(3).X) / 2,
+void MidpointStep(DrawingEntity& e, const Arithmetic& m) {
+    e.Points(2) = m.RoundedPoint((static_cast<double>(e.Points(1).X) + e.Points(3).X) / 2,
                                (static_cast<double>(e.Points(1).Y) + e.Points(3).Y) / 2);
     e.Points(4) = e.Points(2);
 }
@@ -32,8 +32,8 @@ double HitReach(const DrawingEntity& e, bool punching) {
     return punching && e.Tool.Dims(1) > 5 ? e.Tool.Dims(1) : 5.0;
 }
 
-void BindMove(DrawingEntity& e) {
-    MidpointStep(e);
+void BindMove(DrawingEntity& e, const Arithmetic& m) {
+    MidpointStep(e, m);
     e.Points(5) = e.Points(1);
     e.Points(6) = e.Points(3);
     e.Params(5) = e.Params(1);
@@ -42,17 +42,18 @@ void BindMove(DrawingEntity& e) {
     SetPickBox(e, box, e.Params(1));
 }
 
-void BindLinearPattern(DrawingEntity& e, bool punching) {
+void BindLinearPattern(DrawingEntity& e, bool punching, const Arithmetic& m) {
     e.Points(1) = e.Points(5);
     e.Points(3) = e.Points(6);
-    MidpointStep(e);
+    MidpointStep(e, m);
     double length, direction;
-    CartesianToPolar(static_cast<double>(e.Points(6).X) - e.Points(5).X,
-                     static_cast<double>(e.Points(6).Y) - e.Points(5).Y, length, direction);
-    e.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
-    e.Params(10) = static_cast<float>(RoundHalfEven(direction, 3));
+    m.ToPolar(static_cast<double>(e.Points(6).X) - e.Points(5).X,
+              static_cast<double>(e.Points(6).Y) - e.Points(5).Y, length, direction);
+    e.Params(1) = static_cast<float>(m.Round(length, 4));
+    e.Params(10) = static_cast<float>(m.Round(direction, 3));
     e.Params(5) = e.Params(1);
-    if (SignOf(e.Params(2)) != SignOf(e.Params(1))) e.Params(2) = -e.Params(2);
+    // The post processor's pattern keeps the sign of its pitch: its rows run either way.
+    if (!m.PostForm() && SignOf(e.Params(2)) != SignOf(e.Params(1))) e.Params(2) = -e.Params(2);
     ExtentBox box = ExtentBox::Of(e.Points(5), e.Points(6));
     StoreExtent1(e, box);
     const double r = HitReach(e, punching);
@@ -61,18 +62,19 @@ void BindLinearPattern(DrawingEntity& e, bool punching) {
 }
 
 void BindCutLine(DrawingEntity& e, const BindContext& context) {
-    MidpointStep(e);
+    const Arithmetic m(context);
+    MidpointStep(e, m);
     e.Points(5) = e.Points(1);
     e.Points(6) = e.Points(3);
     double working = e.Params(1);
     if (e.Params(3) != 0) {
-        const PlanePoint d = Polar(e.Params(3), e.Params(10));
+        const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
         e.Points(5) = Point{static_cast<float>(e.Points(1).X + d.X),
                             static_cast<float>(e.Points(1).Y + d.Y)};
         working -= e.Params(3);
     }
     if (e.Params(4) != 0) {
-        const PlanePoint d = Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+        const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
         e.Points(6) = Point{static_cast<float>(e.Points(3).X + d.X),
                             static_cast<float>(e.Points(3).Y + d.Y)};
         working -= e.Params(4);
@@ -144,10 +146,11 @@ void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const To
             pitch = L;
         }
     } else {
-        pitch = RoundHalfEven(L / (n - 1), 3);
+        const Arithmetic m(context);
+        pitch = m.Round(L / (n - 1), 3);
         if (pitch > P && n < kMostHits) {
             n += 1;
-            pitch = RoundHalfEven(L / (n - 1), 3);
+            pitch = m.Round(L / (n - 1), 3);
         }
     }
 }
@@ -170,10 +173,11 @@ bool CarriesItsOwnCount(const DrawingEntity& e) {
 }
 
 void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
-    MidpointStep(e);
+    const Arithmetic m(context);
+    MidpointStep(e, m);
     e.Params(10) = NormaliseAngle(e.Params(10));
     const double a = e.Params(10);
-    const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a);
+    const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a, context);
     const double W = tool.Along;
     const double H = tool.Across;
 
@@ -184,8 +188,8 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
     PlanePoint end = AsPlane(e.Points(3));
     double L = e.Params(1);
     if (adjusted) {
-        auto move = [](PlanePoint& p, double length, double angle, double sense) {
-            const PlanePoint d = Polar(length, angle);
+        auto move = [&m](PlanePoint& p, double length, double angle, double sense) {
+            const PlanePoint d = m.Polar(length, angle);
             p.X += sense * d.X;
             p.Y += sense * d.Y;
         };
@@ -237,15 +241,20 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
 }  // namespace
 
 ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle) {
+    return MeasureToolAgainstLine(tool, lineAngle, BindContext{});
+}
+
+ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle,
+                                       const BindContext& context) {
+    const Arithmetic m(context);
     ToolAgainstLine out;
     if (LetterOf(tool) == 'A') {
         out.Along = out.Across = tool.Dims(1);
         out.CornerRadius = 0;
         return out;
     }
-    const double t =
-        RoundHalfEven(NormaliseAngle(static_cast<double>(tool.Angle) + tool.AngleOffset), 3);
-    auto same = [t](double angle) { return t == RoundHalfEven(NormaliseAngle(angle), 3); };
+    const double t = m.Round(NormaliseAngle(static_cast<double>(tool.Angle) + tool.AngleOffset), 3);
+    auto same = [t, &m](double angle) { return t == m.Round(NormaliseAngle(angle), 3); };
     if (same(lineAngle) || same(lineAngle + 180)) {
         out = {tool.Dims(1), tool.Dims(2), tool.Dims(4)};
     } else if (same(lineAngle + 90) || same(lineAngle + 270)) {
@@ -256,14 +265,18 @@ ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAng
 
 void BindLine(DrawingEntity& entity, const BindContext& context) {
     const bool punching = HasPunchingTool(entity);
+    const Arithmetic m(context);
     switch (entity.EntityCode) {
         case kCodeLineLike:
+            // The post processor has no line-like entity.
+            if (m.PostForm()) return;
+            [[fallthrough]];
         case kCodeMove:
             // A move that carries a punching tool keeps what it has.
-            if (!punching) BindMove(entity);
+            if (!punching) BindMove(entity, m);
             return;
         case kCodeLinearPattern:
-            BindLinearPattern(entity, punching);
+            BindLinearPattern(entity, punching, m);
             return;
         case kCodeLineProfile:
         case kCodeProfile521:

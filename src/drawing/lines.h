@@ -15,5 +15,8 @@ struct ToolAgainstLine {
     double CornerRadius = 0;
 };
 ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle);
+// The same in the running program's form of rounding.
+ToolAgainstLine MeasureToolAgainstLine(const StationRecord& tool, double lineAngle,
+                                       const BindContext& context);
 
 }  // namespace tarnivex

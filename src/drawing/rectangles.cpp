@@ -23,19 +23,19 @@ bool IsPunchingSlot(const StationRecord& tool) {
 }
 
 // Corner points from the centre and the signed sizes, and the box of the four corners.
-ExtentBox PlaceCorners(DrawingEntity& e) {
+ExtentBox PlaceCorners(DrawingEntity& e, const Arithmetic& m) {
     const double X = e.Points(4).X, Y = e.Points(4).Y;
     const double p1 = e.Params(1), p2 = e.Params(2), A = e.Params(10);
     double length, direction;
-    CartesianToPolar(-p1 / 2, -p2 / 2, length, direction);
-    const PlanePoint d = Polar(length, direction + A);
-    e.Points(1) = RoundedPoint(X + d.X, Y + d.Y);
-    e.Points(2) = RoundedPoint(X - d.X, Y - d.Y);
+    m.ToPolar(-p1 / 2, -p2 / 2, length, direction);
+    const PlanePoint d = m.Polar(length, direction + A);
+    e.Points(1) = m.RoundedPoint(X + d.X, Y + d.Y);
+    e.Points(2) = m.RoundedPoint(X - d.X, Y - d.Y);
     e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
 
     ExtentBox box = ExtentBox::At(X, Y);
-    const PlanePoint along = Polar(p1, A);
-    const PlanePoint back = Polar(p1, A + 180);
+    const PlanePoint along = m.Polar(p1, A);
+    const PlanePoint back = m.Polar(p1, A + 180);
     box.Include(e.Points(1).X, e.Points(1).Y);
     box.Include(e.Points(1).X + along.X, e.Points(1).Y + along.Y);
     box.Include(e.Points(2).X, e.Points(2).Y);
@@ -45,8 +45,9 @@ ExtentBox PlaceCorners(DrawingEntity& e) {
 
 class RectangleBinder {
 public:
-    explicit RectangleBinder(DrawingEntity& e)
+    RectangleBinder(DrawingEntity& e, const Arithmetic& m)
         : e_(e),
+          m_(m),
           angle_(e.Params(10)),
           letter_(LetterOf(e.Tool)),
           first_(MeasureToolAgainstShape(e.Tool, angle_)),
@@ -57,7 +58,7 @@ public:
         const std::int16_t noted = e_.Counts(1);
         const bool secondUsable = IsPunchingSlot(e_.Tool2);
         const bool outside = e_.Side > 0;
-        const bool largeStation = IsStation20To99(e_.Tool.Station.TypeClass);
+        const bool largeStation = m_.LargeStation(e_.Tool.Station.TypeClass);
         bool twoTools = false;
 
         if (outside && secondUsable) {
@@ -154,8 +155,8 @@ public:
         }
 
         if (e_.Params(3) < 0) e_.Params(3) = 0;
-        e_.Points(4) = RoundedPoint(e_.Points(4).X, e_.Points(4).Y);
-        ExtentBox box = PlaceCorners(e_);
+        e_.Points(4) = m_.RoundedPoint(e_.Points(4).X, e_.Points(4).Y);
+        ExtentBox box = PlaceCorners(e_, m_);
         // The outline widens by what the tools reach beyond it; with two tools, by the larger.
         double w1 = first_.Along, w2 = first_.Across;
         if (twoTools) {
@@ -184,7 +185,7 @@ private:
         if (!(size < extent)) return;
         const int sign = SignOf(e_.Params(i));
         if (oneSide && e_.Counts(2) != 0) {
-            const PlanePoint d = Polar(sign * (extent - size) / 2, i == 1 ? angle_ : angle_ + 90);
+            const PlanePoint d = m_.Polar(sign * (extent - size) / 2, i == 1 ? angle_ : angle_ + 90);
             e_.Points(4) = Point{static_cast<float>(e_.Points(4).X + d.X),
                                  static_cast<float>(e_.Points(4).Y + d.Y)};
         }
@@ -196,6 +197,7 @@ private:
     }
 
     DrawingEntity& e_;
+    const Arithmetic& m_;
     double angle_;
     char letter_;
     ToolAgainstShape first_;
@@ -215,16 +217,17 @@ ToolAgainstShape MeasureToolAgainstShape(const StationRecord& tool, double shape
     return {};
 }
 
-void BindRectangle(DrawingEntity& entity, const BindContext&) {
+void BindRectangle(DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
     entity.Params(10) = NormaliseAngle(entity.Params(10));
     if (!HasPunchingTool(entity)) {
-        ExtentBox box = PlaceCorners(entity);
+        ExtentBox box = PlaceCorners(entity, m);
         StoreExtent1(entity, box);
         box.WidenToFive();
         StoreExtent2(entity, box);
         return;
     }
-    RectangleBinder(entity).Bind();
+    RectangleBinder(entity, m).Bind();
 }
 
 }  // namespace tarnivex

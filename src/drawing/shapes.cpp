@@ -17,12 +17,12 @@ char LetterOf(const StationRecord& tool) {
     return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
 }
 
-PlanePoint Offset(const PlanePoint& from, double length, double angle) {
-    const PlanePoint d = Polar(length, angle);
+PlanePoint Offset(const Arithmetic& m, const PlanePoint& from, double length, double angle) {
+    const PlanePoint d = m.Polar(length, angle);
     return {from.X + d.X, from.Y + d.Y};
 }
-PlanePoint Offset(const Point& from, double length, double angle) {
-    return Offset(AsPlane(from), length, angle);
+PlanePoint Offset(const Arithmetic& m, const Point& from, double length, double angle) {
+    return Offset(m, AsPlane(from), length, angle);
 }
 
 // A punching tool's `Side` 0 means inside.
@@ -36,7 +36,7 @@ ExtentBox SquareAbout(double cx, double cy, double half) {
     return box;
 }
 
-void BindDShape(DrawingEntity& e, bool doubleD) {
+void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
     e.Params(1) = std::fabs(e.Params(1));
     e.Params(2) = std::fabs(e.Params(2));
     e.Params(5) = 2 * e.Params(1);
@@ -56,18 +56,18 @@ void BindDShape(DrawingEntity& e, bool doubleD) {
     const double R = e.Params(1), W = e.Params(2);
     if (doubleD) {
         const double h = HalfFlat(R, W / 2);
-        e.Points(1) = RoundedPoint(X - h, Y - W / 2);
-        e.Points(2) = RoundedPoint(X + h, Y + W / 2);
+        e.Points(1) = m.RoundedPoint(X - h, Y - W / 2);
+        e.Points(2) = m.RoundedPoint(X + h, Y + W / 2);
     } else {
         const double rise = W - R;
         const double h = HalfFlat(R, rise);
         double length, a1, a2;
-        CartesianToPolar(-h, rise, length, a1);
-        CartesianToPolar(h, rise, length, a2);
+        m.ToPolar(-h, rise, length, a1);
+        m.ToPolar(h, rise, length, a2);
         if (a2 <= a1) a2 += 360;
-        e.Points(1) = RoundedPoint(X, Y + rise);
-        const PlanePoint far = Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
-        e.Points(2) = RoundedPoint(X + far.X, Y + far.Y);
+        e.Points(1) = m.RoundedPoint(X, Y + rise);
+        const PlanePoint far = m.Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
+        e.Points(2) = m.RoundedPoint(X + far.X, Y + far.Y);
     }
     e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
 
@@ -111,11 +111,16 @@ void StoreToolBoxes(DrawingEntity& e, ExtentBox box, bool punching, bool oneHit)
 
 double HalfFlat(double r, double rise) { return std::sqrt(std::max(0.0, r * r - rise * rise)); }
 
-void BindSingleD(DrawingEntity& entity, const BindContext&) { BindDShape(entity, false); }
+void BindSingleD(DrawingEntity& entity, const BindContext& context) {
+    BindDShape(entity, false, Arithmetic(context));
+}
 
-void BindDoubleD(DrawingEntity& entity, const BindContext&) { BindDShape(entity, true); }
+void BindDoubleD(DrawingEntity& entity, const BindContext& context) {
+    BindDShape(entity, true, Arithmetic(context));
+}
 
-void BindObround(DrawingEntity& entity, const BindContext&) {
+void BindObround(DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
     DrawingEntity& e = entity;
     e.Params(2) = std::fabs(e.Params(2));
     const bool punching = HasPunchingTool(e);
@@ -133,7 +138,7 @@ void BindObround(DrawingEntity& entity, const BindContext&) {
         SettleSide(e);
     }
     const double p1 = e.Params(1), p2 = e.Params(2);
-    const double L = RoundHalfEven(SignOf(p1) == SignOf(p2) ? p1 - p2 : p1 + p2, 4);
+    const double L = m.Round(SignOf(p1) == SignOf(p2) ? p1 - p2 : p1 + p2, 4);
 
     if (punching && letter == 'F' && inside) {
         double pitch = 0;
@@ -161,10 +166,10 @@ void BindObround(DrawingEntity& entity, const BindContext&) {
     const double A = e.Params(10);
     const double X = e.Points(4).X, Y = e.Points(4).Y;
     double length, direction;
-    CartesianToPolar(-L / 2, -p2 / 2, length, direction);
-    const PlanePoint d = Polar(length, direction + A);
-    e.Points(1) = RoundedPoint(X + d.X, Y + d.Y);
-    e.Points(2) = RoundedPoint(X - d.X, Y - d.Y);
+    m.ToPolar(-L / 2, -p2 / 2, length, direction);
+    const PlanePoint d = m.Polar(length, direction + A);
+    e.Points(1) = m.RoundedPoint(X + d.X, Y + d.Y);
+    e.Points(2) = m.RoundedPoint(X - d.X, Y - d.Y);
     e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
 
     if (punching) {
@@ -178,14 +183,15 @@ void BindObround(DrawingEntity& entity, const BindContext&) {
 
     ExtentBox box = ExtentBox::At(X, Y);
     const PlanePoint corners[6] = {
-        AsPlane(e.Points(1)),          Offset(e.Points(1), L, A),
-        Offset(e.Points(4), L / 2 + p2 / 2, A), AsPlane(e.Points(2)),
-        Offset(e.Points(2), L, A + 180), Offset(e.Points(4), L / 2 + p2 / 2, A + 180)};
+        AsPlane(e.Points(1)),          Offset(m, e.Points(1), L, A),
+        Offset(m, e.Points(4), L / 2 + p2 / 2, A), AsPlane(e.Points(2)),
+        Offset(m, e.Points(2), L, A + 180), Offset(m, e.Points(4), L / 2 + p2 / 2, A + 180)};
     for (const PlanePoint& p : corners) box.Include(p.X, p.Y);
     StoreToolBoxes(e, box, punching, hits == 1);
 }
 
-void BindRadRect(DrawingEntity& entity, const BindContext&) {
+void BindRadRect(DrawingEntity& entity, const BindContext& context) {
+    const Arithmetic m(context);
     DrawingEntity& e = entity;
     e.Params(3) = std::fabs(e.Params(3));
     const bool punching = HasPunchingTool(e);
@@ -202,10 +208,10 @@ void BindRadRect(DrawingEntity& entity, const BindContext&) {
 
     const double L = e.Params(1), H = e.Params(3), A = e.Params(10);
     ExtentBox box = ExtentBox::At(e.Points(4).X, e.Points(4).Y);
-    const PlanePoint q1 = Offset(e.Points(1), H, A + 180);
-    const PlanePoint q1End = Offset(q1, L, A);
-    const PlanePoint q2 = Offset(e.Points(2), H, A);
-    const PlanePoint q2End = Offset(q2, L, A + 180);
+    const PlanePoint q1 = Offset(m, e.Points(1), H, A + 180);
+    const PlanePoint q1End = Offset(m, q1, L, A);
+    const PlanePoint q2 = Offset(m, e.Points(2), H, A);
+    const PlanePoint q2End = Offset(m, q2, L, A + 180);
     for (const PlanePoint& p : {q1, q1End, q2, q2End}) box.Include(p.X, p.Y);
     StoreToolBoxes(e, box, punching, noted == 1);
 }

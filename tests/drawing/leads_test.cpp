@@ -98,7 +98,7 @@ TEST_P(ArcLeadTest, MeetsTheLineTangentially) {
     const ArcLeadCase& c = GetParam();
     DrawingEntity line = ProfileLine(0, 0, 100, 0);
     (c.which == kLeadIn ? line.LeadIn : line.LeadOut) = {c.kind, 5, 0, 0};
-    const ArcLead lead = LeadArcPoints(c.which, line, c.option);
+    const ArcLead lead = LeadArcPoints(c.which, line, BindContext{c.option, 0});
     ExpectAt(lead.CentreX, lead.CentreY, c.cx, c.cy);
     EXPECT_DOUBLE_EQ(lead.Radius, c.radius);
     EXPECT_DOUBLE_EQ(lead.StartAngle, c.start);

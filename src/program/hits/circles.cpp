@@ -17,23 +17,57 @@ constexpr double kMostCount = 32767;
 
 bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
+// The post processor's shape drawing takes both tags of the circle into the records made from
+// it, the generator's output its kind alone; the post's lead records carry neither.
+bool PostForm(const PassOutput& output) { return output.Run.Bind.PostForm(); }
+
 // A new record derived from the circle: cleared, then its kind and tool.
-DrawingEntity Derived(const DrawingEntity& circle, std::int16_t code, const char* name) {
+DrawingEntity Derived(const PassOutput& output, const DrawingEntity& circle, std::int16_t code,
+                      const char* name) {
     DrawingEntity e = DerivedRecord(circle, code, name);
+    if (PostForm(output)) e.Tag2 = circle.Tag2;
     e.Points(4) = circle.Points(4);
     return e;
 }
 
-// Lead records carry the circle's kind like every record made from it.
-void AppendLead(PassOutput& output, int which, const DrawingEntity& circle) {
+// Lead records carry the circle's kind like every record made from it. A kind that names no lead
+// builds a record of code 0, which would end the post's shape drawing: nothing is written then.
+bool AppendLead(PassOutput& output, int which, const DrawingEntity& circle) {
     DrawingEntity lead;
     BuildLeadRecord(which, circle, lead, output.Run.Bind);
-    lead.Tag = circle.Tag;
+    if (PostForm(output)) {
+        if (lead.EntityCode == 0) return false;
+    } else {
+        lead.Tag = circle.Tag;
+    }
     AppendOutputRecord(output, lead);
+    return true;
 }
 
 void LeaveOut(PassOutput& output, const std::string& why) {
     output.Warn("circle left out: " + why);
+}
+
+// The post processor cuts the circle as an "Arc Profile" of the circle's own sweep, its leads
+// built from that profile. The profile is bound before its leads are built: an arc lead meets
+// the profile at its working start angle, which the binding works out (a circle has none).
+// The end action goes on the lead-out, or on the profile when no lead-out is written.
+void CutCircleForPost(PassOutput& output, DrawingEntity& circle) {
+    DrawingEntity& profile = circle;
+    profile.EntityCode = kCodeArcProfile;
+    profile.EntityName = FixedName("Arc Profile");
+    BindEntity(profile, output.Run.Bind);
+    const DrawingEntity withLeads = profile;
+    AppendLead(output, kLeadIn, withLeads);
+    DrawingEntity leadOut;
+    BuildLeadRecord(kLeadOut, withLeads, leadOut, output.Run.Bind);
+    const bool withLeadOut = withLeads.LeadOut.Kind != 0 && leadOut.EntityCode != 0;
+    ClearLead(profile.LeadIn);
+    ClearLead(profile.LeadOut);
+    if (withLeadOut) ClearEndAction(profile.EndAction);
+    BindEntity(profile, output.Run.Bind);
+    AppendOutputRecord(output, profile);
+    if (withLeadOut) AppendOutputRecord(output, leadOut);
 }
 
 }  // namespace
@@ -48,6 +82,10 @@ float CircleProfileSweep(std::int16_t sideFlag, std::int16_t materialField23,
 void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
     if (circle.Tool.Defined != 0 && circle.Tool.Station.TypeClass >= 10) {
         SplitCircleHits(output, circle);
+        return;
+    }
+    if (PostForm(output)) {
+        CutCircleForPost(output, circle);
         return;
     }
     // Cut by the cutting head, or not tooled: one full-circle profile between its leads.
@@ -71,6 +109,7 @@ void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
 }
 
 void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
+    const double pi = bindmath::Arithmetic(output.Run.Bind).Pi();
     const double R = circle.Params(1);
     const double p = circle.Params(3);
     const double t = circle.Tool.Dims(1) / 2.0;
@@ -79,9 +118,9 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
     const std::int16_t turns = circle.Tool.ShapeCode == "A" ? 0 : circle.Counts(2);
 
     if (hole) {
-        const double n = p > 0 ? std::floor(2 * kSuitePi * (R - t) / p) + 1 : 1;
+        const double n = p > 0 ? std::floor(2 * pi * (R - t) / p) + 1 : 1;
         if (R == t || n < 2) {
-            DrawingEntity punch = Derived(circle, kCodePunch, "Punch");
+            DrawingEntity punch = Derived(output, circle, kCodePunch, "Punch");
             CopyEndAction(circle.EndAction, punch.EndAction);
             BindEntity(punch, output.Run.Bind);
             AppendOutputRecord(output, punch);
@@ -94,7 +133,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
         LeaveOut(output, "no pitch to nibble it from outside");
         return;
     }
-    const double n = std::floor(2 * kSuitePi * P / p) + 1;
+    const double n = std::floor(2 * pi * P / p) + 1;
     if (!(n >= 2)) {
         LeaveOut(output, "its pitch gives fewer than two hits");
         return;
@@ -111,16 +150,16 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
             LeaveOut(output, "a tool of no size cannot clear it");
             return;
         }
-        records.push_back(Derived(circle, kCodePunch, "Punch"));
+        records.push_back(Derived(output, circle, kCodePunch, "Punch"));
         for (double r = 1.5 * t; r < P - t / 2; r += 1.5 * t) {
-            const double m = std::floor(2 * kSuitePi * r / t) + 1;
+            const double m = std::floor(2 * pi * r / t) + 1;
             if (m > kMostCount) {
                 LeaveOut(output, "more hits than a record holds");
                 return;
             }
-            DrawingEntity ring = Derived(circle, kCodeArcPattern, "Arc Pattern");
+            DrawingEntity ring = Derived(output, circle, kCodeArcPattern, "Arc Pattern");
             ring.Params(1) = static_cast<float>(r);
-            ring.Params(3) = static_cast<float>(std::fabs(2 * kSuitePi * r / (m - 1)));
+            ring.Params(3) = static_cast<float>(std::fabs(2 * pi * r / (m - 1)));
             ring.Params(10) = 0;
             ring.Params(11) = 360;
             ring.Params(12) = static_cast<float>(360 / (m - 1));
@@ -129,7 +168,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
             records.push_back(ring);
         }
     }
-    DrawingEntity contour = Derived(circle, kCodeArcProfile, "Arc Profile");
+    DrawingEntity contour = Derived(output, circle, kCodeArcProfile, "Arc Profile");
     contour.Params(1) = circle.Params(1);
     contour.Params(3) = circle.Params(3);
     contour.Params(10) = circle.Params(10);

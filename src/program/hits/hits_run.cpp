@@ -11,6 +11,7 @@ HitsRun::HitsRun(const Suite& settings, Ui& userInterface)
     : Settings(settings), ui(userInterface) {
     Bind.DirectionOption = settings.DirectionOption;
     Bind.NibbleIncrement = settings.Material.DefaultNibbleIncrement;
+    Bind.Variant = settings.Variant;
 }
 
 // Each pass reads the shape library afresh.

@@ -8,7 +8,9 @@
 #include "platform/ui.h"
 #include "program/hits/split.h"
 #include "program/job/work_files.h"
+#include "program/post/canned_shapes.h"
 #include "program/post/cutting_stage.h"
+#include "program/post/grid_emitters.h"
 #include "program/post/path_emitters.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
@@ -29,17 +31,6 @@ namespace {
 void PrepareTool(StationRecord& tool) {
     tool.Angle = NormaliseAngle(tool.Angle);
     if (tool.ShapeCode == "A") tool.AngleOffset = tool.Angle = 0;
-}
-
-const char* ShapeEmitter(std::int16_t code, bool cut) {
-    switch (code) {
-        case kCodeCircle: return cut ? "ShapeDiameterCut" : "ShapeDiameterPunched";
-        case kCodeSingleD: return cut ? "ShapeSingleDCut" : "ShapeSingleDPunched";
-        case kCodeDoubleD: return cut ? "ShapeDoubleDCut" : "ShapeDoubleDPunched";
-        case kCodeObround: return cut ? "ShapeObroundCut" : "ShapeObroundPunched";
-        case kCodeRadRect: return cut ? "ShapeRadRectangleCut" : "ShapeRadRectanglePunched";
-        default: return cut ? "ShapeRectangleCut" : "ShapeRectanglePunched";
-    }
 }
 
 // On a punching machine the run's library tooling pass inserts the tooling of library-tooled
@@ -65,7 +56,7 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
             break;
         case kCodeArcProfile:
             if (IsCruciformArc(e)) {
-                CruciformToPunch(e, BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement});
+                CruciformToPunch(e, PostBinding(c.suite));
                 if (e.Tool.Defined != 0) CannedPunch(c, e);
             } else if (tool) {
                 CannedNibbledArc(c, e);
@@ -82,7 +73,8 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case kCodeRectangle:
             if (!tool) break;
             if (e.Tool.ShapeCode == "U") NotAvailable("PostAssociativeTooling", e, c);
-            NotAvailable(ShapeEmitter(e.EntityCode, e.Tool.ShapeCode == "P"), e, c);
+            PostCannedShape(c, e);
+            break;
         case kCodeLibraryShape:
             if (tool) NotAvailable("PostAssociativeTooling", e, c);
             break;
@@ -90,7 +82,7 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
             if (tool) CannedPunch(c, e);
             break;
         case kCodeGridPattern:
-            if (tool) NotAvailable("CannedGrid", e, c);
+            if (tool) CannedGrid(c, e);
             break;
         case kCodeDwell: CannedDwell(c, e); break;
         case kCodePartChute: CannedPartChute(c, e); break;

@@ -36,9 +36,7 @@ float ToolTurn(const RegisterBanks& r) {
     return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
 }
 
-BindContext Binding(const PostContext& c) {
-    return BindContext{c.suite.DirectionOption, c.suite.Material.DefaultNibbleIncrement};
-}
+BindContext Binding(const PostContext& c) { return PostBinding(c.suite); }
 
 bool HasLead(const DrawingEntity& e) { return e.LeadIn.Kind != 0 || e.LeadOut.Kind != 0; }
 

@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tarnivex {
+#include "common/numbers.h"  // RoundDecimals, the post's rounding
 
-// Rounds to `decimals` places (more than 6 count as 6; 0 or fewer: a whole number), halves to
-// the even neighbour through a 32-bit whole number. When the scaled value does not fit in 32
-// bits the shortest text of the value is cut after the decimals instead (digits dropped, not
-// rounded). `single` says the value is a stored Single (its text has 7 significant digits).
-double RoundDecimals(double value, int decimals, bool single = false);
+namespace tarnivex {
 
 // Decimal text of n left-padded with "0" to width; never cut ("00-5" for -5 at width 4).
 std::string ZeroPadLong(std::int32_t n, int width);

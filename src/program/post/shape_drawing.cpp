@@ -13,9 +13,15 @@
 
 namespace tarnivex {
 
+BindContext PostBinding(const Suite& suite) {
+    return BindContext{suite.DirectionOption, suite.Material.DefaultNibbleIncrement,
+                       ProgramVariant::Brevlon};
+}
+
 void WriteShapeDrawing(PostContext& c, const std::function<void(PassOutput&)>& write) {
     SilentUi quiet;
     HitsRun hits(c.suite, quiet);
+    hits.Bind = PostBinding(c.suite);
     PostRun& run = c.run;
     run.ShapeRecords.clear();
     PassOutput out(hits, run.ShapeRecords);

@@ -14,6 +14,10 @@
 
 namespace tarnivex {
 
+// The post processor's binding: the machine's direction option, the nibble increment of the
+// material loaded last, and the post's own form of the arithmetic.
+BindContext PostBinding(const Suite& suite);
+
 // Recreates the shape drawing with what `write` appends (records from 1, nothing of an earlier
 // decomposition kept) and opens it for the loop: its records are posted before the next
 // element. Warnings of the writer go to the run's warnings under the element's record.

@@ -17,7 +17,7 @@
 #include "common/numbers.h"
 #include "drawing/entity_helpers.h"
 #include "hits_fixture.h"
-#include "record_dump.h"
+#include "fixtures/record_dump.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"

@@ -20,7 +20,7 @@
 #include "platform/process.h"
 #include "program/hits/passes.h"
 #include "program/job/work_files.h"
-#include "record_dump.h"
+#include "fixtures/record_dump.h"
 
 namespace tarnivex::test {
 namespace {

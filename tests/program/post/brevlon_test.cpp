@@ -64,11 +64,11 @@ TEST(BrevlonProgram, AStopGoesToStandardErrorWithStatusOne) {
                                       DrawingFromListing({"material MILD STEEL 2",
                                                           "tool T1 A \"ROUND 10\" 10 0 0 0 type=1 class=20",
                                                           "punch 10 10 T1",
-                                                          "entity 225 x1=0 y1=0 p2=5 p4=5 c1=2 c2=2 T1 name=Grid Pattern"}))));
+                                                          "entity 510 name=Multipart Call"}))));
     const Started brevlon = StartBrevlon(setup.programDirectory, dir);
     EXPECT_EQ(brevlon.status, 1);
     EXPECT_NE(brevlon.errors.find("Post Processor"), std::string::npos) << brevlon.errors;
-    EXPECT_NE(brevlon.errors.find("CannedGrid (Grid Pattern, code 225, record 3) is not available in this post "
+    EXPECT_NE(brevlon.errors.find("Multipart call (Multipart Call, code 510, record 3) is not available in this post "
                                   "processor yet"),
               std::string::npos)
         << brevlon.errors;

@@ -102,11 +102,7 @@ TEST(ElementDispatch, ElementsWhoseEmitterComesLaterStopTheRun) {
         const char* letter;
         const char* emitter;
     } cases[] = {
-        {kCodeGridPattern, "A", "CannedGrid"},          {kCodeCircle, "P", "ShapeDiameterCut"},
-        {kCodeCircle, "A", "ShapeDiameterPunched"},     {kCodeCircle, "U", "PostAssociativeTooling"},
-        {kCodeSingleD, "P", "ShapeSingleDCut"},         {kCodeDoubleD, "G", "ShapeDoubleDPunched"},
-        {kCodeObround, "P", "ShapeObroundCut"},         {kCodeRadRect, "E", "ShapeRadRectanglePunched"},
-        {kCodeRectangle, "P", "ShapeRectangleCut"},     {kCodeRectangle, "D", "ShapeRectanglePunched"},
+        {kCodeCircle, "U", "PostAssociativeTooling"},   {kCodeRectangle, "U", "PostAssociativeTooling"},
         {kCodeLibraryShape, "U", "PostAssociativeTooling"}, {kCodeMultipart, " ", "Multipart layout"},
         {kCodeMultipart2, " ", "Multipart call"},
     };

@@ -12,6 +12,7 @@
 
 #include "common/suite_config.h"
 #include "drawing_listing.h"
+#include "fixtures/record_dump.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -51,7 +52,7 @@ std::string MessagesText(const std::vector<std::string>& texts) {
 }
 
 // The first line where two files differ, for the failure message.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
+std::string FirstDifferentLine(const std::string& expected, const std::string& actual) {
     const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
     for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
         const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
@@ -96,6 +97,16 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
         // The sample installation, started as Brevlon starts.
         suite.Variant = ProgramVariant::Brevlon;
         suite.StartDirectory = InstallSample(dir) + "program/";
+        // Another machine of the sample: the configuration's machine line as the front end leaves it.
+        const std::string machine = Setting(settings, "Machine", "");
+        if (!machine.empty()) {
+            auto config = ReadTextLines(suite.StartDirectory + "Tarnivex.cfg");
+            EXPECT_TRUE(config && config->size() > 3);
+            if (config && config->size() > 3) {
+                (*config)[3] = " " + machine + " ";
+                EXPECT_TRUE(WriteTextLines(suite.StartDirectory + "Tarnivex.cfg", *config));
+            }
+        }
         EXPECT_TRUE(StartSuite(suite));
         LoadMaterialAndLibrary(suite, ui, "Default");
         run.Services = StandardPostServices();
@@ -176,7 +187,7 @@ void CheckOutput(const std::string& name, const std::string& file, const std::st
     const auto expected = ReadFileBytes(expectedPath);
     ASSERT_TRUE(expected) << name << ": no expected " << file;
     EXPECT_TRUE(*expected == actual) << "golden case " << name << ", " << file << " differs at "
-                                     << FirstDifference(*expected, actual);
+                                     << FirstDifferentLine(*expected, actual);
 }
 
 TEST(GoldenPrograms, EveryCasePostsItsExpectedProgramAndReport) {
@@ -205,6 +216,13 @@ TEST(GoldenPrograms, EveryCasePostsItsExpectedProgramAndReport) {
             const auto actual = ReadFileBytes(setup.programDirectory + file);
             EXPECT_TRUE(actual) << name << ": no " << file;
             CheckOutput(name, entry.name, actual.value_or(""));
+        }
+        // Work drawings a case expects, as readable listings ("dump-Shape.drw").
+        for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
+            if (entry.name.rfind("dump-", 0) != 0) continue;
+            std::string listing;
+            for (const std::string& line : ListFile(setup.programDirectory + entry.name.substr(5))) listing += line + "\n";
+            CheckOutput(name, entry.name, listing);
         }
         EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
         const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");

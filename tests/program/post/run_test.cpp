@@ -220,14 +220,12 @@ TEST(PostRunJob, ImperialMachineGivesInchTexts) {
 
 TEST(PostRunJob, DrawingsNeedingMissingOutputStopClearly) {
     JobFolder job;
-    DrawingEntity line;
-    line.EntityCode = kCodeGridPattern;
-    line.EntityName = "Grid Pattern      ";
-    line.Tool.Defined = -1;
-    line.Tool.ShapeCode = "B";
-    job.WriteDrawing(JobFolder::Header(), {line});
+    DrawingEntity call;
+    call.EntityCode = kCodeMultipart2;
+    call.EntityName = "Multipart Call    ";
+    job.WriteDrawing(JobFolder::Header(), {call});
     EXPECT_EQ(AbortOf(job),
-              "CannedGrid (Grid Pattern, code 225, record 2) is not available in this post processor yet\n\n"
+              "Multipart call (Multipart Call, code 510, record 2) is not available in this post processor yet\n\n"
               "Program Aborted");
 
     JobFolder multipart;
@@ -289,12 +287,12 @@ TEST(PostRunJob, StopsInTheElementLoopCopyNothing) {
 
     JobFolder later;
     PointDefinition(later);
-    DrawingEntity grid = Hit(5, 5);
-    grid.EntityCode = kCodeGridPattern;
-    grid.EntityName = "Grid Pattern      ";
-    later.WriteDrawing(JobFolder::Header(), {Hit(1, 1), grid});
+    DrawingEntity call;
+    call.EntityCode = kCodeMultipart2;
+    call.EntityName = "Multipart Call    ";
+    later.WriteDrawing(JobFolder::Header(), {Hit(1, 1), call});
     EXPECT_EQ(AbortOf(later),
-              "CannedGrid (Grid Pattern, code 225, record 3) is not available in this post processor yet\n\n"
+              "Multipart call (Multipart Call, code 510, record 3) is not available in this post processor yet\n\n"
               "Program Aborted");
 
     JobFolder outside;

@@ -7,7 +7,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "drawing/entity_helpers.h"
-#include "record_listing.h"
+#include "fixtures/record_dump.h"
 
 namespace tarnivex {
 namespace {

@@ -1,0 +1,131 @@
+#include "program/post/canned_shapes.h"
+
+#include <string>
+
+#include "common/text_format.h"
+#include "drawing/entity_helpers.h"
+#include "program/hits/circles.h"
+#include "program/hits/split.h"
+#include "program/post/post_abort.h"
+#include "program/post/shape_drawing.h"
+
+namespace tarnivex {
+
+namespace {
+
+// How one shape fills the registers and which words and dispatcher serve it.
+struct ShapeForm {
+    const char* word;        // the word when the two sizes differ
+    const char* squareWord;  // the word when they are equal, or nullptr
+    bool radiusDoubled;      // P(100) is the diameter
+    bool secondIsRadius;     // P(101) is the diameter too (circle)
+    bool cornerRadius;       // P(103)
+    bool limited;            // the lead value is held at P(109)
+    void (*dispatch)(PassOutput&, const DrawingEntity&);
+};
+
+// The lead value of a cut shape before its sign.
+double LeadValue(const DrawingEntity& e) {
+    switch (e.EntityCode) {
+        case kCodeCircle: return e.Params(1);
+        case kCodeSingleD:
+        case kCodeDoubleD: return static_cast<double>(e.Params(2)) - e.Params(1);
+        default: return e.Params(1) / 2.0;
+    }
+}
+
+// The shape's values are taken in millimetres on every machine: unlike every other emitter,
+// the shape emitters do not convert on an imperial machine.
+void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& form) {
+    RegisterBanks& r = c.run.Banks;
+    r.P[15] = e.Points(4).X;
+    r.P[16] = e.Points(4).Y;
+    r.P[100] = form.radiusDoubled ? 2 * e.Params(1) : e.Params(1);
+    r.P[101] = form.secondIsRadius ? 2 * e.Params(1) : e.Params(2);
+    r.P[102] = e.Params(10);
+    if (form.cornerRadius) r.P[103] = e.Params(3);
+    r.P[106] = e.Side;
+    if (cut) {
+        double v = LeadValue(e);
+        if (form.limited && v > r.P[109]) v = r.P[109];
+        if (e.Side != -1) v = -v;
+        r.P[104] = static_cast<float>(v);
+    }
+    const bool square = form.squareWord != nullptr && e.Params(1) == e.Params(2);
+    std::string word = square ? form.squareWord : form.word;
+    word += cut ? "_CUT" : "_PUNCHED";
+    if (c.post.OutputIfEnabled(word)) {
+        OutputEndAction(c, e);
+        return;
+    }
+    // The pieces carry the shape's end action; the emitter writes none of its own.
+    WriteShapeDrawing(c, [&](PassOutput& out) { form.dispatch(out, e); });
+}
+
+const ShapeForm kCircle{"SHAPE_DIAMETER", nullptr, true, true, false, false, ShapeCircle};
+const ShapeForm kObround{"SHAPE_OBROUND", nullptr, false, false, false, true, ShapeObround};
+const ShapeForm kRectangle{"SHAPE_RECTANGLE", "SHAPE_SQUARE", false, false, false, true, ShapeRectangle};
+const ShapeForm kRadRect{"SHAPE_RADRECTANGLE", "SHAPE_RADSQUARE", false, false, true, true, ShapeRadRect};
+const ShapeForm kSingleD{"SHAPE_SINGLED", nullptr, true, false, false, true, ShapeSingleD};
+const ShapeForm kDoubleD{"SHAPE_DOUBLED", nullptr, true, false, false, true, ShapeDoubleD};
+
+bool PunchedByTurret(const DrawingEntity& e) { return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10; }
+
+// A shape whose decomposition this post processor does not have yet stops the run before the
+// shape drawing is written, so no stale or empty drawing is ever posted in its place.
+[[noreturn]] void NoWorker(const PassOutput& out, const DrawingEntity& e, const char* shape) {
+    AbortPost(std::string("Decomposition of the ") + shape + " (" + TrimBlanks(e.EntityName) + ", code " +
+              std::to_string(e.EntityCode) + ", record " + std::to_string(out.SourceRecord) + ", " +
+              (PunchedByTurret(e) ? "punched" : "cut") + ") is not available in this post processor yet");
+}
+
+}  // namespace
+
+void ShapeDiameterCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kCircle); }
+void ShapeDiameterPunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kCircle); }
+void ShapeObroundCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kObround); }
+void ShapeObroundPunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kObround); }
+void ShapeRectangleCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kRectangle); }
+void ShapeRectanglePunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kRectangle); }
+void ShapeRadRectangleCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kRadRect); }
+void ShapeRadRectanglePunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kRadRect); }
+void ShapeSingleDCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kSingleD); }
+void ShapeSingleDPunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kSingleD); }
+void ShapeDoubleDCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kDoubleD); }
+void ShapeDoubleDPunched(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, false, kDoubleD); }
+
+void PostCannedShape(PostContext& c, DrawingEntity& e) {
+    const bool cut = e.Tool.ShapeCode == "P";
+    switch (e.EntityCode) {
+        case kCodeCircle: cut ? ShapeDiameterCut(c, e) : ShapeDiameterPunched(c, e); break;
+        case kCodeSingleD: cut ? ShapeSingleDCut(c, e) : ShapeSingleDPunched(c, e); break;
+        case kCodeDoubleD: cut ? ShapeDoubleDCut(c, e) : ShapeDoubleDPunched(c, e); break;
+        case kCodeObround: cut ? ShapeObroundCut(c, e) : ShapeObroundPunched(c, e); break;
+        case kCodeRadRect: cut ? ShapeRadRectangleCut(c, e) : ShapeRadRectanglePunched(c, e); break;
+        case kCodeRectangle: cut ? ShapeRectangleCut(c, e) : ShapeRectanglePunched(c, e); break;
+        default: break;
+    }
+}
+
+void ShapeCircle(PassOutput& out, const DrawingEntity& shape) {
+    DrawingEntity circle;
+    CopyEntity(shape, circle);
+    if (PunchedByTurret(circle)) {
+        ShapeCirclePunched(out, circle);
+    } else {
+        ShapeCircleCut(out, circle);
+    }
+}
+
+void ShapeSingleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "single-D shape"); }
+void ShapeDoubleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "double-D shape"); }
+void ShapeObround(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "obround"); }
+void ShapeRadRect(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rounded rectangle"); }
+void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rectangle"); }
+
+// The generator's circle splitting serves both: through the post's binding it takes the post's
+// pi, both tags, the circle's own sweep, and leads built from the cut profile.
+void ShapeCircleCut(PassOutput& out, DrawingEntity& circle) { SplitCircleShape(out, circle); }
+void ShapeCirclePunched(PassOutput& out, DrawingEntity& circle) { SplitCircleHits(out, circle); }
+
+}  // namespace tarnivex

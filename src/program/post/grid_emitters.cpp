@@ -1,0 +1,168 @@
+#include "program/post/grid_emitters.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/angles.h"
+#include "drawing/bind.h"
+#include "drawing/entity_helpers.h"
+#include "program/hits/arc_hits.h"
+#include "program/post/path_emitters.h"
+#include "program/post/shape_drawing.h"
+
+namespace tarnivex {
+
+namespace {
+
+struct Offset {
+    double x = 0, y = 0;
+};
+
+Offset Polar(double length, double angle) {
+    Offset d;
+    PolarToCartesian(length, angle, d.x, d.y, PolarForm::Raw);
+    return d;
+}
+
+float Travel(const RegisterBanks& r) {
+    double length = 0, angle = 0;
+    CartesianToPolar(static_cast<double>(r.M[10]) - r.MMemory[15], static_cast<double>(r.M[11]) - r.MMemory[16],
+                     length, angle);
+    return static_cast<float>(length);
+}
+
+float ToolTurn(const RegisterBanks& r) {
+    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
+}
+
+Point Moved(const Point& p, const Offset& d) {
+    return Point{static_cast<float>(p.X + d.x), static_cast<float>(p.Y + d.y)};
+}
+
+}  // namespace
+
+void RotateGridRecord(DrawingEntity& grid) { TurnedGridToPlain(grid); }
+
+void CannedGrid(PostContext& c, DrawingEntity& e) {
+    // A grid cannot be cut: it is not posted at all.
+    if (e.Tool.ShapeCode == "P") return;
+    RotateGridRecord(e);
+    RegisterBanks& r = c.run.Banks;
+    const float angle = PointToolAngle(c, e);
+    double a = e.Params(10);
+    if (e.Counts(3) != 0) {
+        // Still marked as turned: a tool record whose Defined shares no bit with the mark.
+        r.P[41] = 1;
+        a = NormaliseAngle(static_cast<double>(e.Params(10)) + 90);
+    } else {
+        r.P[41] = 0;
+    }
+    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
+    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
+    const double along = PostLength(c, e.Params(2)), between = PostLength(c, e.Params(4));
+    const Offset row = Polar(along, a);
+    const Offset step = Polar(between, a + 90);
+    r.M[12] = r.M[17] = angle;
+    r.M[10] = r.P[10] = static_cast<float>(fx);
+    r.M[11] = r.P[11] = static_cast<float>(fy);
+    r.M[15] = r.P[15] = static_cast<float>(lx);
+    r.M[16] = r.P[16] = static_cast<float>(ly);
+    r.M[1] = 1;
+    r.P[30] = static_cast<float>(along);
+    r.P[31] = static_cast<float>(between);
+    r.P[32] = static_cast<float>(a);
+    r.P[33] = e.Counts(1);
+    r.P[34] = e.Counts(2);
+    r.P[35] = static_cast<float>(row.x);
+    r.P[36] = static_cast<float>(row.y);
+    r.P[37] = static_cast<float>(step.x);
+    r.P[38] = static_cast<float>(step.y);
+    r.P[39] = along > 0 ? 1.0f : 0.0f;
+    r.P[40] = between < 0 ? 0.0f : 1.0f;
+    r.P[173] = Travel(r);
+    r.P[174] = 0;
+    r.P[180] = static_cast<float>(along);
+    r.P[181] = static_cast<float>(between);
+    r.P[164] = ToolTurn(r);
+
+    // The angle is tested by its size, so -90 takes the branch of 90; it is not normalised
+    // unless the turned mark normalised it above.
+    const float size = std::fabs(static_cast<float>(a));
+    if (size == 0 || size == 180 || size == 360) {
+        if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
+            if (c.post.ReservedWordEnabled("CANNED_GRID_X")) {
+                if (size == 180) {
+                    r.P[30] = -r.P[30];
+                    r.P[31] = -r.P[31];
+                }
+                c.post.OutputReservedWord();
+            } else {
+                LinearPatternRow(c, e);
+            }
+        }
+    } else if (size == 90 || size == 270) {
+        if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
+            if (c.post.ReservedWordEnabled("CANNED_GRID_Y")) {
+                std::swap(r.P[30], r.P[31]);
+                std::swap(r.P[33], r.P[34]);
+                if (size == 270) r.P[31] = -r.P[31];
+                if (size == 90) r.P[30] = -r.P[30];
+                c.post.OutputReservedWord();
+            } else {
+                LinearPatternRow(c, e);
+            }
+        }
+    } else if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
+        LinearPatternRow(c, e);
+    }
+    OutputEndAction(c, e);
+}
+
+void LinearPatternRow(PostContext& c, const DrawingEntity& grid) {
+    Point start = grid.Points(5);
+    double a = grid.Params(2), b = grid.Params(4), d = grid.Params(10);
+    std::int16_t h = grid.Counts(1), rows = grid.Counts(2);
+    if (grid.Counts(3) != 0) {
+        std::swap(a, b);
+        std::swap(h, rows);
+        d = NormaliseAngle(d - 90);
+        a = -a;
+    }
+    double L = (static_cast<double>(h) - 1) * a;
+    // The rows step one way throughout; only the direction along a row turns from row to row.
+    const double across = NormaliseAngle(d + 90);
+    if (L < 0) {
+        L = -L;
+        a = -a;
+        d = NormaliseAngle(d + 180);
+    }
+    DrawingEntity row;
+    ClearEntity(row);
+    row.EntityCode = kCodeLinearPattern;
+    row.EntityName = FixedName("Linear Pattern");
+    row.Tag = grid.Tag;
+    row.Tag2 = grid.Tag2;
+    row.Points(5) = start;
+    row.Points(6) = Moved(start, Polar(L, d));
+    row.Params(1) = static_cast<float>(L);
+    row.Params(2) = static_cast<float>(a);
+    row.Params(10) = static_cast<float>(d);
+    row.Counts(1) = h;
+    CopyStationRecord(grid.Tool, row.Tool);
+    const BindContext bind = PostBinding(c.suite);
+    BindEntity(row, bind);
+    CannedNibbledLine(c, row);
+    for (int k = 2; k <= rows; ++k) {
+        // From the last hit of the row just posted, as its binding left it.
+        start = row.Points(3);
+        d = NormaliseAngle(d + 180);
+        start = Moved(start, Polar(b, across));
+        row.Points(5) = start;
+        row.Points(6) = Moved(start, Polar(L, d));
+        row.Params(10) = static_cast<float>(d);
+        BindEntity(row, bind);
+        CannedNibbledLine(c, row);
+    }
+}
+
+}  // namespace tarnivex
