@@ -278,7 +278,8 @@ TEST_F(TurretChoiceTest, ANewTurretStartsFromTheUntooledTurretAndJoinsTheIndexIn
     EXPECT_EQ(File("3"), (std::vector<std::string>{" 1 ,A,ROUND 10,10,0,0,0,0,1", " 2 ,D,OBROUND,0.5,10,0,0,22.5,1",
                                                    " 3 ,B,SQUARE 20,20,20,0,0,idx,2", " 4 ,,,0,0,0,0,,0",
                                                    " 5 ,,,0,0,0,0,,0", "******"}));
-    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"alpha, 1 ", "Bravo, 3 ", "Charlie,2", "Nought, 0 ", "******"}));
+    // The lines kept are written as read, trimmed.
+    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"alpha, 1", "Bravo, 3 ", "Charlie,2", "Nought, 0", "******"}));
     EXPECT_EQ(model.SavedTurretCount, 4);
     EXPECT_TRUE(model.LoadTurretEnabled);
 }
@@ -288,7 +289,7 @@ TEST_F(TurretChoiceTest, TheIndexKeepsNothingAfterItsFirstBadLineAndPutsTheEntry
     SaveFile("lkp", {"Alpha, 1 ", "Broken", "Kilo, 5 ", "******"});
     model.Turret = {2, "zulu"};
     ASSERT_TRUE(WriteSavedTurret(suite, model));
-    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Alpha, 1 ", "zulu, 2 ", "******"}));
+    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Alpha, 1", "zulu, 2 ", "******"}));
     // A first save on a machine without an index makes one.
     ASSERT_TRUE(RemoveFile(dir / "tur/Lib.lkp"));
     ASSERT_TRUE(WriteSavedTurret(suite, model));
