@@ -236,7 +236,15 @@ bool Straddles(float u, float w, float q) { return (u < q && w > q) || (u > q &&
 template <typename Route>
 Status AdjustThroughBends(const BendData& data, std::int32_t record, const DrawingEntity& pattern,
                           DrawingFile& output, std::int32_t& counter, Route route) {
-    // Two generations of pieces: those before the bend and those it leaves.
+    bool listed = false;
+    for (const DrawingEntity& b : data.BendList()) listed = listed || data.Lists(b.Spare, record);
+    if (!listed) {
+        ++counter;
+        if (!output.Write(counter, pattern)) return output.Failure();
+        return Status::Success();
+    }
+    // Two generations of pieces, those before the bend and those it leaves, kept in memory: a
+    // pair of piece files per bend and pattern costs more than the whole pass.
     std::vector<DrawingEntity> pieces{pattern};
     std::vector<DrawingEntity> next;
     for (const DrawingEntity& b : data.BendList()) {
