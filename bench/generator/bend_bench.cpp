@@ -1,7 +1,8 @@
 // Unfolds a drawing of 20,000 records with four bends whose bend files list half the records
-// each, and compares the time with a plain copy of the drawing (best of three, wall-clock and
-// processor time), and with the same copy made through a synced temporary and a rename, as
-// every rewrite of the suite is made. Prints the unfold/copy ratios.
+// each (one record in twenty a linear or grid pattern, half of them across a bend line: 1,000
+// patterns in the default drawing), and compares the time with a plain copy of the drawing (best
+// of three, wall-clock and processor time), and with the same copy made through a synced
+// temporary and a rename, as every rewrite of the suite is made. Prints the unfold/copy ratios.
 // An argument sets the record count (20,000 unless given). Build without sanitizers for
 // meaningful times.
 #include <time.h>
@@ -70,7 +71,26 @@ DrawingEntity Record(std::int32_t n, const BindContext& bind) {
     ClearEntity(e);
     const float x = static_cast<float>(n % 400) * 5;
     const float y = static_cast<float>(n / 400 % 400) * 5;
-    if (n % 3 == 0) {
+    if (n % 40 == 7) {
+        // Ten hits over 180 mm: every such pattern within 180 mm left of a bend line crosses it.
+        e.EntityCode = kCodeLinearPattern;
+        e.EntityName = "Linear Pattern";
+        e.Points(5) = {x, y};
+        e.Points(6) = {x + 180, y};
+        e.Params(1) = 180;
+        e.Params(2) = 20;
+        e.Counts(1) = 10;
+    } else if (n % 40 == 27) {
+        e.EntityCode = kCodeGridPattern;
+        e.EntityName = "Grid Pattern";
+        e.Points(1) = {x, y};
+        e.Params(1) = 100;
+        e.Params(2) = 25;
+        e.Params(3) = 40;
+        e.Params(4) = 20;
+        e.Counts(1) = 5;
+        e.Counts(2) = 3;
+    } else if (n % 3 == 0) {
         e.EntityCode = kCodeLineProfile;
         e.EntityName = "Line Profile";
         e.Points(1) = {x, y};
@@ -145,11 +165,16 @@ int main(int argc, char** argv) {
         }
     }
     Drawing flat;
-    if (!LoadDrawing(folder + "Flat.drw", flat) || flat.Entities.size() != static_cast<std::size_t>(records - 5)) {
+    // Patterns cut at a bend line add pieces.
+    if (!LoadDrawing(folder + "Flat.drw", flat) || flat.Entities.size() < static_cast<std::size_t>(records - 5) ||
+        flat.Header.RecordCount != static_cast<std::int32_t>(flat.Entities.size()) + 1) {
         std::fprintf(stderr, "the unfolded drawing is not whole\n");
         return 1;
     }
-    std::printf("%d records, four bends, each bend file listing half of them\n", records);
+    std::int32_t patterns = 0;
+    for (std::int32_t n = 6; n <= records; ++n) patterns += n % 40 == 7 || n % 40 == 27 ? 1 : 0;
+    std::printf("%d records (%d patterns; %zu records unfolded), four bends, each bend file listing half of them\n",
+                records, patterns, flat.Entities.size() + 1);
     std::printf("  plain copy  %.4f s wall, %.4f s processor\n", copy.Wall, copy.Processor);
     std::printf("  atomic copy %.4f s wall, %.4f s processor\n", atomic.Wall, atomic.Processor);
     std::printf("  unfold      %.4f s wall (%.2f x copy, %.2f x atomic copy), %.4f s processor (%.2f x copy)"

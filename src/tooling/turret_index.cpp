@@ -8,9 +8,17 @@
 namespace tarnivex {
 
 Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, IndexLastLine lastLine) {
+    auto lines = ReadTurretIndexLines(path, lastLine);
+    if (!lines) return lines.Failure();
+    std::vector<TurretIndexEntry> entries;
+    for (TurretIndexLine& line : *lines) entries.push_back(std::move(line.Entry));
+    return entries;
+}
+
+Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path, IndexLastLine lastLine) {
     const auto lines = ReadTextLines(path);
     if (!lines) return Status::Failure(path, "Turret Index Not Found");
-    std::vector<TurretIndexEntry> entries;
+    std::vector<TurretIndexLine> entries;
     std::size_t end = lines->size();
     if (lastLine == IndexLastLine::NotCompared && end > 0) --end;
     for (std::size_t i = 0; i < end; ++i) {
@@ -20,9 +28,54 @@ Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, I
         if (comma == std::string::npos) break;
         const auto number = ToInteger16(LeadingNumber(line.substr(comma + 1)));
         if (!number) return Status::Failure(path, "Turret Number Out Of Range").AtLine(static_cast<std::int64_t>(i) + 1);
-        entries.push_back({TrimSpace(line.substr(0, comma)), *number});
+        entries.push_back({line, {TrimSpace(line.substr(0, comma)), *number}});
     }
     return entries;
+}
+
+namespace {
+
+std::string PrintInteger(std::int16_t n) { return (n < 0 ? "" : " ") + IntegerText(n) + " "; }
+
+}  // namespace
+
+std::vector<std::string> IndexLinesWithEntry(const std::vector<TurretIndexLine>& lines,
+                                             const TurretIndexEntry& entry) {
+    const std::string name = TrimSpace(entry.Name);
+    const std::string key = ToUpper(name);
+    const std::string own = name + "," + PrintInteger(entry.Number);
+    std::vector<std::string> out;
+    bool written = false;
+    for (const TurretIndexLine& line : lines) {
+        if (line.Entry.Number == entry.Number) continue;
+        // Plain byte order of the upper-cased names.
+        if (!written && ToUpper(line.Entry.Name) > key) {
+            out.push_back(own);
+            written = true;
+        }
+        out.push_back(line.Text);
+    }
+    if (!written) out.push_back(own);
+    out.push_back("******");
+    return out;
+}
+
+std::string TurretLineText(const TurretFileStation& s) {
+    std::string text = TrimSpace(s.ShapeCode) + "," + TrimSpace(s.Description);
+    for (float d : s.Dims) text += "," + FormatDecimal(d, -1);
+    return text + "," + TrimSpace(s.AngleText) + "," + IntegerText(s.TypeNumber);
+}
+
+std::string TurretFileLine(std::int16_t station, const std::string& text) { return PrintInteger(station) + "," + text; }
+
+Status WriteTurretFile(const std::string& path, const std::vector<std::string>& stationLines) {
+    std::vector<std::string> lines = stationLines;
+    lines.push_back("******");
+    return WriteTextLines(path, lines);
+}
+
+Status WriteTurretIndex(const std::string& path, const std::vector<std::string>& lines) {
+    return WriteTextLines(path, lines);
 }
 
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path) {

@@ -18,8 +18,9 @@ struct TurretIndexEntry {
     bool operator==(const TurretIndexEntry&) const = default;
 };
 
-// The program generator's preset search never compares the index's last line (it only ends
-// the search there); everyone else reads every line.
+// The program generator never takes the index's last line (its preset search and its turret
+// dialog end their reads there, so a last entry without "******" after it is not seen);
+// everyone else reads every line.
 enum class IndexLastLine { Read, NotCompared };
 
 // Lines up to the first that is, trimmed, empty or "******", or holds no comma, or the end of
@@ -27,6 +28,22 @@ enum class IndexLastLine { Read, NotCompared };
 // so that callers see the index as written. A missing index fails.
 Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path,
                                                       IndexLastLine lastLine = IndexLastLine::Read);
+
+// An index line as read (trimmed) with its entry, for rewriting the index line by line.
+struct TurretIndexLine {
+    std::string Text;
+    TurretIndexEntry Entry;
+    bool operator==(const TurretIndexLine&) const = default;
+};
+// The lines ReadTurretIndex takes, with their texts.
+Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path,
+                                                          IndexLastLine lastLine = IndexLastLine::Read);
+
+// The index lines with `entry` put in: a line numbered as the entry is left out, and the entry
+// ("name, n ") goes before the first line whose upper-cased name sorts after the entry's
+// upper-cased name, else last. The other lines are kept as read; "******" ends them.
+std::vector<std::string> IndexLinesWithEntry(const std::vector<TurretIndexLine>& lines,
+                                             const TurretIndexEntry& entry);
 
 // One station of a turret file.
 struct TurretFileStation {
@@ -42,6 +59,17 @@ struct TurretFileStation {
 // Station lines up to "******" (or an empty line, or the end of the file). Missing fields read
 // as empty or 0; a number that does not fit 16 bits fails, naming its line.
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path);
+
+// Fields 2 to 9 of a station line, as lines are compared with a tool's sequence key and
+// written: shape code, description, the four dimensions as plain decimals, angle text and
+// station type, joined by commas (",,0,0,0,0,,0" for an empty station).
+std::string TurretLineText(const TurretFileStation& station);
+// A station line as written: the station number in print form (" 3 "), "," and the text.
+std::string TurretFileLine(std::int16_t station, const std::string& text);
+// The station lines and "******", replacing the file only once it is complete.
+Status WriteTurretFile(const std::string& path, const std::vector<std::string>& stationLines);
+// The index lines (as IndexLinesWithEntry gives them), replacing the file once complete.
+Status WriteTurretIndex(const std::string& path, const std::vector<std::string>& lines);
 
 // The turret file of a number: prefix & the number's decimal text.
 std::string TurretFilePath(const std::string& turretPrefix, std::int16_t number);

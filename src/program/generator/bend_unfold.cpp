@@ -10,6 +10,7 @@
 #include "common/text_format.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "program/generator/bend_patterns.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -127,14 +128,6 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     auto loaded = BendData::Load(context, source);
     if (!loaded) return Refuse(loaded.Failure());
     const BendData& data = *loaded;
-    if (data.CountBends() >= 1) {
-        const auto patterns = data.PatternsAcrossBends();
-        if (!patterns.empty())
-            return Refuse(Status::Failure(ResolveExisting(sourcePath),
-                                          "A Linear Or Grid Pattern Lies Beyond A Bend: Unfolding Patterns Is Not "
-                                          "Available Yet")
-                              .AtRecord(patterns.front()));
-    }
 
     if (!sameStem) {
         if (FileExists(targetPath) && !RemoveFile(targetPath)) return {Status::Failure(targetPath, "Cannot Delete File")};
@@ -190,9 +183,10 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
                 written = UnfoldLineProfile(data, i, e, output, counter, bind);
                 break;
             case kCodeLinearPattern:
+                written = AdjustAcrossBend(data, i, e, output, counter, bind);
+                break;
             case kCodeGridPattern:
-                // No bend lists it (checked above): it stays as it is.
-                written = Append(e, output, counter);
+                written = AdjustGridAcrossBend(data, i, e, output, counter, bind);
                 break;
             case kCodeMultipart: {
                 // The call and the records of its group after it move together. The group ends

@@ -20,8 +20,8 @@ struct BendPassResult {
 // Unfolds source ".drw" into target ".drw" (the stems may be equal), leaving the bend lines out
 // when asked. A missing source changes nothing. The drawing, its bend files and the table are
 // read once; the target is replaced only when complete, and its bend files go afterwards.
-// Refused: a bend file whose size is not a whole number of entries, a drawing that cannot be
-// read, and a linear or grid pattern that a bend file lists (their cutting is not built yet).
+// Refused: a bend file whose size is not a whole number of entries, or a drawing that cannot be
+// read. Linear and grid patterns across bend lines are cut (program/generator/bend_patterns.h).
 BendPassResult ProcessBends(const BendContext& context, const std::string& source, const std::string& target,
                             bool dropBendLines);
 

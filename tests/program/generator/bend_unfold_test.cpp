@@ -276,22 +276,13 @@ TEST_F(BendTest, AMissingSourceLeavesTheTargetUntouched) {
     EXPECT_TRUE(FileExists(Stem("Flat") + ".b01"));
 }
 
-TEST_F(BendTest, PatternBeyondABendOrAnUntrustedBendFileRefusesBeforeAnyChange) {
+TEST_F(BendTest, AnUntrustedBendFileRefusesBeforeAnyChange) {
     WriteAllowance90(2);
     test::DrawingBuilder builder;
     builder.Material("Steel").Sheet(1000, 500).Add(MakeBendLine(1, 100, 0, 100, 500, 0));
     builder.Add(test::MakeGrid(0, 0, 3, 2, 10, 10)).Add(test::MakeGrid(200, 0, 3, 2, 10, 10));
     builder.Save(Stem() + ".drw");
-    ListIn(1, {4});
     ASSERT_TRUE(ReplaceFile(context.ProgramDirectory + "Bendtemp.drw", "stale"));
-    const auto drawing = ReadFileBytes(Stem() + ".drw");
-
-    BendPassResult result = ProcessBends(context, Stem(), Stem(), true);
-    EXPECT_TRUE(result.Refused);
-    EXPECT_EQ(result.Outcome.Record, 4);
-    EXPECT_EQ(result.Outcome.File, Stem() + ".drw");
-    EXPECT_EQ(ReadFileBytes(Stem() + ".drw"), drawing);
-    EXPECT_TRUE(FileExists(Stem() + ".b01"));
 
     // Listed by no bend, a pattern passes as it is.
     ListIn(1, {2});
@@ -306,7 +297,7 @@ TEST_F(BendTest, PatternBeyondABendOrAnUntrustedBendFileRefusesBeforeAnyChange) 
     builder.Save(Stem() + ".drw");
     ASSERT_TRUE(ReplaceFile(Stem() + ".b01", BendLineRecordBytes({2, -1}) + "12345"));
     const auto second = ReadFileBytes(Stem() + ".drw");
-    result = ProcessBends(context, Stem(), Stem("Flat"), true);
+    const BendPassResult result = ProcessBends(context, Stem(), Stem("Flat"), true);
     EXPECT_TRUE(result.Refused);
     EXPECT_EQ(result.Outcome.File, Stem() + ".b01");
     EXPECT_EQ(ReadFileBytes(Stem() + ".drw"), second);

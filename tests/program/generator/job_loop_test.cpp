@@ -4,6 +4,7 @@
 
 #include "common/last_file.h"
 #include "generator_fixture.h"
+#include "drawing/entity_helpers.h"
 #include "material/bend_table.h"
 #include "material/material_load.h"
 #include "program/generator/bend_data.h"
@@ -221,7 +222,8 @@ TEST_F(GeneratorTest, BentDrawingThatCannotBeUnfoldedStopsTheJobWithAMessage) {
     bend.Counts(5) = 1;
     builder.Material("Steel").Sheet(500, 300).Add(bend).Add(test::MakeGrid(10, 150, 4, 2, 20, 20));
     builder.Save(Job("Bent.drw"));
-    ASSERT_TRUE(ReplaceFile(Job("Bent.b01"), BendLineRecordBytes({3, -1})));
+    // A bend file of one entry and a half cannot be trusted.
+    ASSERT_TRUE(ReplaceFile(Job("Bent.b01"), BendLineRecordBytes({3, -1}) + "123"));
     ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
 
     StandInDialogs dialogs;
@@ -235,9 +237,84 @@ TEST_F(GeneratorTest, BentDrawingThatCannotBeUnfoldedStopsTheJobWithAMessage) {
     EXPECT_FALSE(ran);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("\"Bent\" Cannot Be Unfolded"), std::string::npos);
-    EXPECT_NE(ui.messages[0].text.find("record 3"), std::string::npos);
-    EXPECT_NE(ui.messages[0].text.find("Pattern"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find(".b01"), std::string::npos) << ui.messages[0].text;
     EXPECT_FALSE(FileExists(Program("Progsplt.drw")));
+}
+
+TEST_F(GeneratorTest, BentDrawingWithPatternsAcrossItsBendLinesIsUnfoldedThroughTheLoop) {
+    BendRecord allowances;
+    allowances.InUse = -1;
+    allowances.Radius = 1.5f;
+    allowances.Allowance[18] = 2;
+    ASSERT_TRUE(MakeDirectories(Data("Material/PUNCH1")));
+    ASSERT_TRUE(ReplaceFile(Data("Material/PUNCH1/Steel.bnd"), BendRecordBytes(allowances)));
+    // A bend line along Y at x = 100 whose far side (x > 100) moves by -2 in X, and one along
+    // X at y = 200 whose upper side moves by -2 in Y.
+    auto bendLine = [](std::int16_t number, float x1, float y1, float x2, float y2, float direction) {
+        DrawingEntity b = test::MakeLine(105, x1, y1, x2, y2);
+        b.Spare = number;
+        b.Params(6) = 1.5f;
+        b.Params(12) = 90;
+        b.Params(14) = direction;
+        b.Counts(5) = 1;
+        return b;
+    };
+    const StationRecord round = test::MakeTool("A", 5, 0, 20);
+    DrawingEntity linear;
+    ClearEntity(linear);
+    linear.EntityCode = kCodeLinearPattern;
+    linear.Tool = round;
+    linear.Points(5) = {40, 50};
+    linear.Points(6) = {160, 50};
+    linear.Params(1) = 120;
+    linear.Params(2) = 40;
+    linear.Counts(1) = 4;
+    linear.EndAction.Action = 2;
+    test::DrawingBuilder builder;
+    builder.Material("Steel").Sheet(500, 300).Add(bendLine(1, 100, 0, 100, 300, 180));
+    builder.Add(bendLine(2, 0, 200, 500, 200, 270)).Add(linear);
+    builder.Add(test::MakeGrid(60, 150, 3, 3, 30, 40, 0, false, round));
+    builder.Save(Job("Bent.drw"));
+    ASSERT_TRUE(ReplaceFile(Job("Bent.b01"), BendLineRecordBytes({4, -1}) + BendLineRecordBytes({5, -1})));
+    ASSERT_TRUE(ReplaceFile(Job("Bent.b02"), BendLineRecordBytes({5, -1})));
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+
+    StandInDialogs dialogs;
+    dialogs.steps = {StandInDialogs::Accept("Bent")};
+    Drawing main;
+    ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+        return LoadDrawing(Program("Progmain.drw"), main);
+    }));
+    EXPECT_TRUE(ui.messages.empty());
+    // The linear pattern: two hits before the line stay, two beyond it move and keep the dwell.
+    // The grid: its first two columns stay, its third (x = 120) moves to 118 as a run along Y;
+    // then the second bend cuts that run above y = 200 and moves every other piece down by 2.
+    struct Piece {
+        std::int16_t code;
+        Point first;
+        std::int16_t count;
+    };
+    const std::vector<Piece> expected = {
+        {kCodeLinearPattern, {40, 50}, 2}, {kCodeLinearPattern, {118, 50}, 2},
+        {kCodeGridPattern, {60, 148}, 2},  {kCodeLinearPattern, {118, 150}, 2},
+        {kCodePunch, {118, 228}, 1},
+    };
+    ASSERT_EQ(main.Entities.size(), expected.size());
+    EXPECT_EQ(main.Header.RecordCount, static_cast<std::int32_t>(expected.size()) + 1);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const DrawingEntity& e = main.Entities[k];
+        EXPECT_EQ(e.EntityCode, expected[k].code) << k;
+        const Point first = e.EntityCode == kCodeLinearPattern ? e.Points(5)
+                            : e.EntityCode == kCodePunch       ? e.Points(4)
+                                                               : e.Points(1);
+        EXPECT_EQ(first, expected[k].first) << k;
+        if (e.EntityCode != kCodePunch) {
+            EXPECT_EQ(e.Counts(1), expected[k].count) << k;
+        }
+        EXPECT_EQ(e.Tool.Dims(1), 5) << k;
+    }
+    EXPECT_EQ(main.Entities[1].EndAction.Action, 2);
+    EXPECT_EQ(main.Entities[0].EndAction.Action, 0);
 }
 
 TEST_F(GeneratorTest, MaterialNameThatIsNoPlainNameLoadsDefaultWithAMessage) {

@@ -4,14 +4,18 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 
 #include "common/forms/qt_text.h"
+#include "common/text_format.h"
 #include "platform/ui.h"
+#include "program/generator/turret_choice.h"
 
 namespace tarnivex {
 namespace {
@@ -46,6 +50,7 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         LayList[static_cast<std::size_t>(c)] = list;
         connect(list, &QListWidget::currentRowChanged, this, [this, c](int) { LayList_Click(c); });
+        list->viewport()->installEventFilter(this);
     }
     LayBar = new QScrollBar(Qt::Vertical, LayFrame);
     LayBar->setGeometry(TwipRect(6450, 240, 300, 5640));
@@ -65,8 +70,11 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
     SelectStation->setGeometry(TwipRect(90, 60, 2220, 420));
     DeselectStation = new QPushButton("Deselect Station", SlctPanel[2]);
     DeselectStation->setGeometry(TwipRect(90, 530, 2220, 420));
-    for (QPushButton* b : {SaveTurret, ViewTurret, LoadTurret, SelectStation, DeselectStation})
-        connect(b, &QPushButton::clicked, this, &TurretForm::NotAvailable_Click);
+    connect(SaveTurret, &QPushButton::clicked, this, &TurretForm::SaveTurret_Click);
+    connect(ViewTurret, &QPushButton::clicked, this, &TurretForm::ViewTurret_Click);
+    connect(LoadTurret, &QPushButton::clicked, this, &TurretForm::LoadTurret_Click);
+    connect(SelectStation, &QPushButton::clicked, this, &TurretForm::SelectStation_Click);
+    connect(DeselectStation, &QPushButton::clicked, this, &TurretForm::DeselectStation_Click);
 
     SortFrame = new QGroupBox(this);
     SortFrame->setGeometry(TwipRect(7050, 2650, 2400, 500));
@@ -88,7 +96,10 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
     RepoFrame = new QGroupBox(this);
     RepoFrame->setGeometry(TwipRect(7050, 4170, 2400, 500));
     RodexilCheck = new QCheckBox("Auto-Reposition", RepoFrame);
-    RodexilCheck->setGeometry(TwipRect(90, 120, 2220, 300));
+    RodexilCheck->setGeometry(TwipRect(90, 120, 1500, 300));
+    RepoSetup = new QPushButton("Setup", RepoFrame);
+    RepoSetup->setGeometry(TwipRect(1620, 60, 700, 400));
+    connect(RepoSetup, &QPushButton::clicked, this, &TurretForm::RepoSetup_Click);
 
     BttnPanel = new QGroupBox(this);
     BttnPanel->setGeometry(TwipRect(60, 6060, 9390, 600));
@@ -103,6 +114,79 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
     connect(BackBttn, &QPushButton::clicked, this, &TurretForm::BackBttn_Click);
     connect(LayoutOk, &QPushButton::clicked, this, &TurretForm::LayoutOk_Click);
     connect(LayoutCncl, &QPushButton::clicked, this, &TurretForm::LayoutCncl_Click);
+    cancelButton_ = LayoutCncl;
+
+    StnFrame = new QGroupBox(this);
+    StnFrame->setGeometry(TwipRect(7050, 0, 2400, 6000));
+    StnLab[1] = new QLabel("Select", StnFrame);
+    StnLab[1]->setGeometry(TwipRect(90, 120, 2220, 300));
+    StnLab[2] = new QLabel(StnFrame);
+    StnLab[2]->setGeometry(TwipRect(90, 420, 2220, 300));
+    StnLab[3] = new QLabel("Station", StnFrame);
+    StnLab[3]->setGeometry(TwipRect(90, 720, 2220, 300));
+    StnList = new QListWidget(StnFrame);
+    StnList->setGeometry(TwipRect(90, 1080, 2220, 3900));
+    connect(StnList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { StnList_DblClick(); });
+    StnOk = new QPushButton("Ok", StnFrame);
+    StnOk->setGeometry(TwipRect(90, 5100, 1050, 420));
+    StnCncl = new QPushButton("Cancel", StnFrame);
+    StnCncl->setGeometry(TwipRect(1260, 5100, 1050, 420));
+    connect(StnOk, &QPushButton::clicked, this, &TurretForm::StnOk_Click);
+    connect(StnCncl, &QPushButton::clicked, this, &TurretForm::StnCncl_Click);
+    StnFrame->hide();
+
+    ListFrame = new QGroupBox(this);
+    ListFrame->setGeometry(TwipRect(2400, 600, 4800, 5000));
+    ListSngl = new QListWidget(ListFrame);
+    ListSngl->setGeometry(TwipRect(120, 300, 4560, 3900));
+    connect(ListSngl, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ListOk_Click(); });
+    ListOk = new QPushButton("Ok", ListFrame);
+    ListOk->setGeometry(TwipRect(1200, 4380, 1400, 420));
+    ListCncl = new QPushButton("Cancel", ListFrame);
+    ListCncl->setGeometry(TwipRect(2800, 4380, 1400, 420));
+    connect(ListOk, &QPushButton::clicked, this, &TurretForm::ListOk_Click);
+    connect(ListCncl, &QPushButton::clicked, this, &TurretForm::ListCncl_Click);
+    ListFrame->hide();
+
+    NameFrame = new QGroupBox(this);
+    NameFrame->setGeometry(TwipRect(2400, 2000, 4800, 1500));
+    NameBox = new QLineEdit(NameFrame);
+    NameBox->setGeometry(TwipRect(120, 300, 4560, 400));
+    NameBox->installEventFilter(this);
+    NameOk = new QPushButton("Ok", NameFrame);
+    NameOk->setGeometry(TwipRect(1200, 900, 1400, 420));
+    NameCncl = new QPushButton("Cancel", NameFrame);
+    NameCncl->setGeometry(TwipRect(2800, 900, 1400, 420));
+    connect(NameOk, &QPushButton::clicked, this, &TurretForm::NameOk_Click);
+    connect(NameCncl, &QPushButton::clicked, this, &TurretForm::NameCncl_Click);
+    NameFrame->hide();
+
+    ViewFrame = new QGroupBox("STN        TYPE                  SHAPE              SIZE             ANGLE", this);
+    ViewFrame->setGeometry(TwipRect(60, 0, 9390, 5900));
+    const std::array<int, 6> viewLeft = {0, 90, 1190, 3390, 5790, 7590};
+    const std::array<int, 6> viewWidth = {0, 1100, 2200, 2400, 1800, 1000};
+    for (int c = 1; c <= 5; ++c) {
+        QListWidget* list = new QListWidget(ViewFrame);
+        list->setGeometry(TwipRect(viewLeft[static_cast<std::size_t>(c)], 240, viewWidth[static_cast<std::size_t>(c)], 5400));
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->viewport()->installEventFilter(this);
+        ViewList[static_cast<std::size_t>(c)] = list;
+    }
+    ViewBar = new QScrollBar(Qt::Vertical, ViewFrame);
+    ViewBar->setGeometry(TwipRect(8990, 240, 300, 5400));
+    connect(ViewBar, &QScrollBar::valueChanged, this, &TurretForm::ViewBar_Change);
+    ViewFrame->hide();
+    ViewPanel = new QGroupBox(this);
+    ViewPanel->setGeometry(TwipRect(60, 6000, 9390, 660));
+    ViewLbl = new QLabel(ViewPanel);
+    ViewLbl->setGeometry(TwipRect(120, 150, 6000, 360));
+    ViewOk = new QPushButton("Ok", ViewPanel);
+    ViewOk->setGeometry(TwipRect(7900, 120, 1400, 420));
+    connect(ViewOk, &QPushButton::clicked, this, &TurretForm::ViewOk_Click);
+    ViewLbl->hide();
+    ViewPanel->hide();
 }
 
 bool TurretForm::Form_Load() {
@@ -114,6 +198,7 @@ bool TurretForm::Form_Load() {
     RodexilCheck->setEnabled(model_.Reposition.Enabled);
     LoadTurret->setEnabled(model_.LoadTurretEnabled);
     SlctPanel[2]->setEnabled(true);
+    ViewTurret->setEnabled(true);
     PriorFrame->setEnabled(false);
     if (!model_.MissingTools.empty()) Tell(ui_, MissingToolsText(model_.MissingTools), true);
     return true;
@@ -159,16 +244,35 @@ void TurretForm::Form_GotFocus() {
     ShowLayoutView();
 }
 
-void TurretForm::ShowLayoutView() {
+void TurretForm::SetDefaultAndCancel(QPushButton* ok, QPushButton* cancel) {
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(false);
+    ok->setDefault(true);
+    cancelButton_ = cancel;
+}
+
+void TurretForm::ShowLayoutView(bool focusList) {
+    for (QWidget* w : {static_cast<QWidget*>(StnFrame), static_cast<QWidget*>(ListFrame),
+                       static_cast<QWidget*>(NameFrame), static_cast<QWidget*>(ViewFrame),
+                       static_cast<QWidget*>(ViewPanel)})
+        w->hide();
     LayFrame->setEnabled(true);
     LayFrame->show();
     RepoFrame->show();
     BttnPanel->show();
+    // A machine that does not punch has no stations to choose and no turrets to keep.
     for (QWidget* w : {static_cast<QWidget*>(SortFrame), static_cast<QWidget*>(PriorFrame),
                        static_cast<QWidget*>(SlctPanel[1]), static_cast<QWidget*>(SlctPanel[2])})
         w->setVisible(suite_.Punching);
-    LayoutOk->setDefault(true);
-    LayList[2]->setFocus();
+    SetDefaultAndCancel(LayoutOk, LayoutCncl);
+    if (focusList) LayList[2]->setFocus();
+}
+
+void TurretForm::HideLayoutView() {
+    for (QWidget* w : {static_cast<QWidget*>(SlctPanel[1]), static_cast<QWidget*>(SlctPanel[2]),
+                       static_cast<QWidget*>(SortFrame), static_cast<QWidget*>(PriorFrame),
+                       static_cast<QWidget*>(RepoFrame), static_cast<QWidget*>(BttnPanel),
+                       static_cast<QWidget*>(LayFrame)})
+        w->hide();
 }
 
 void TurretForm::Align(int index) {
@@ -186,6 +290,30 @@ void TurretForm::Align(int index) {
 
 void TurretForm::LayList_Click(int index) {
     if (model_.Busy) return;
+    Align(index);
+}
+
+void TurretForm::LayList_DblClick(int index) {
+    // Aligned as by a click, but the focus stays for the station view.
+    const int r = LayList[static_cast<std::size_t>(index)]->currentRow();
+    model_.Selected = r;
+    const bool busy = model_.Busy;
+    model_.Busy = true;
+    for (int c = 1; c <= 4; ++c) LayList[static_cast<std::size_t>(c)]->setCurrentRow(r);
+    model_.Busy = busy;
+    PriorFrame->setEnabled(SortCheck->isChecked());
+    const int top = LayList[2]->indexAt(QPoint(1, 1)).row();
+    LayBar->setValue(top < 0 ? 0 : top);
+    SelectStation_Click();
+}
+
+void TurretForm::LayList_MouseDown(int index, Qt::MouseButtons buttons) {
+    Align(index);
+    if (buttons & Qt::RightButton) DeselectStation_Click();
+}
+
+void TurretForm::LayList_MouseMove(int index, Qt::MouseButtons buttons) {
+    if (buttons == Qt::NoButton) return;
     Align(index);
 }
 
@@ -252,10 +380,250 @@ void TurretForm::BackBttn_Click() {
     done(QDialog::Rejected);
 }
 
-void TurretForm::NotAvailable_Click() {
-    // Station choice and saved turrets come later: the buttons say so.
-    Tell(ui_, "\"" + FromQString(static_cast<QPushButton*>(sender())->text()) + "\" Is Not Available Yet !");
-    LayList[2]->setFocus();
+void TurretForm::RepoSetup_Click() {}
+
+void TurretForm::ShowRowStation(int row) {
+    if (row < 0 || row >= model_.ToolCount) return;
+    const bool busy = model_.Busy;
+    model_.Busy = true;
+    LayList[4]->item(row)->setText(ToQString(model_.ToolTexts[static_cast<std::size_t>(row)][3]));
+    model_.Busy = busy;
+}
+
+void TurretForm::ShowAllStations() {
+    for (int k = 0; k < model_.ToolCount; ++k) ShowRowStation(k);
+}
+
+void TurretForm::SelectStation_Click() {
+    model_.Selected = LayList[2]->currentRow();
+    const StationChoice choice = StationChoiceFor(suite_, model_, generator_.DefaultCuttingTool.Station.TypeNumber);
+    if (!choice.Acts) return;
+    StnList->clear();
+    for (const std::int16_t s : choice.Stations) {
+        auto* item = new QListWidgetItem(ToQString(StationName(suite_, s)), StnList);
+        item->setData(Qt::UserRole, static_cast<int>(s));
+    }
+    if (!choice.Opens) return;
+    StnLab[2]->setText(ToQString(choice.TypeName));
+    if (StnList->count() > 0) StnList->setCurrentRow(0);
+    SlctPanel[1]->hide();
+    SlctPanel[2]->hide();
+    SortFrame->hide();
+    PriorFrame->hide();
+    RepoFrame->hide();
+    BttnPanel->hide();
+    LayFrame->setEnabled(false);
+    StnFrame->show();
+    SetDefaultAndCancel(StnOk, StnCncl);
+}
+
+void TurretForm::StnOk_Click() {
+    model_.Selected = LayList[2]->currentRow();
+    if (QListWidgetItem* item = StnList->currentItem(); item != nullptr && item->isSelected()) {
+        GiveSelectedRowStation(suite_, model_, static_cast<std::int16_t>(item->data(Qt::UserRole).toInt()));
+        ShowRowStation(model_.Selected);
+    }
+    ShowLayoutView(false);
+}
+
+void TurretForm::StnCncl_Click() { ShowLayoutView(false); }
+
+void TurretForm::StnList_DblClick() { StnOk_Click(); }
+
+void TurretForm::DeselectStation_Click() {
+    model_.Selected = LayList[2]->currentRow();
+    if (TakeSelectedRowStationAway(suite_, model_, generator_.DefaultCuttingTool.Station.TypeNumber))
+        ShowRowStation(model_.Selected);
+}
+
+void TurretForm::LoadTurret_Click() {
+    ListSngl->clear();
+    savedTurrets_.clear();
+    const auto entries = SavedTurretEntries(suite_);
+    if (!entries) {
+        Tell(ui_, entries.Failure().Text(), true);
+        return;
+    }
+    savedTurrets_ = *entries;
+    for (const ProgramTurret& t : savedTurrets_) ListSngl->addItem(ToQString(t.Name));
+    if (savedTurrets_.empty()) {
+        Tell(ui_, kNoSavedTurretsMessage, true);
+        return;
+    }
+    HideLayoutView();
+    ListFrame->setTitle("Select Turret");
+    ListFrame->show();
+    SetDefaultAndCancel(ListOk, ListCncl);
+    ListSngl->setCurrentRow(0);
+    ListSngl->setFocus();
+}
+
+void TurretForm::ListOk_Click() {
+    const int k = ListSngl->currentRow();
+    if (k >= 0 && k < static_cast<int>(savedTurrets_.size())) {
+        LoadSavedTurret(suite_, model_, savedTurrets_[static_cast<std::size_t>(k)]);
+        ShowAllStations();
+        ViewTurret->setEnabled(model_.Turret.Number >= 0);
+    }
+    ShowLayoutView();
+}
+
+void TurretForm::ListCncl_Click() { ShowLayoutView(); }
+
+void TurretForm::SaveTurret_Click() {
+    if (!RowsReadyToSave(model_)) {
+        Tell(ui_, kStationsIncompleteMessage, true);
+        return;
+    }
+    HideLayoutView();
+    NameBox->setText(ToQString(TrimBlanks(model_.Turret.Name)));
+    NameFrame->setTitle("Save Turret");
+    NameFrame->show();
+    SetDefaultAndCancel(NameOk, NameCncl);
+    NameBox->setFocus();
+    NameBox_GotFocus();
+}
+
+void TurretForm::NameBox_GotFocus() {
+    if (!NameBox->text().isEmpty()) NameBox->selectAll();
+}
+
+void TurretForm::NameOk_Click() {
+    const std::string name = TrimBlanks(FromQString(NameBox->text()));
+    // Pasted text passes no key filter: the whole name is checked here.
+    if (!IsTurretName(name)) {
+        Tell(ui_, kInvalidTurretNameMessage, true);
+        NameBox->setFocus();
+        return;
+    }
+    const auto target = SaveTargetFor(suite_, model_, name);
+    if (!target) {
+        Tell(ui_, target.Failure().Text(), true);
+        NameBox->setFocus();
+        return;
+    }
+    if (target->Number == 0) {
+        Tell(ui_, kNoTurretNumberMessage, true);
+        NameBox->setFocus();
+        return;
+    }
+    if (target->Ask && !AskYesNo(ui_, OverwriteTurretQuestion(name))) {
+        NameBox->setFocus();
+        return;
+    }
+    model_.Turret = {target->Number, name};
+    ShowLayoutView();
+    if (Status s = WriteSavedTurret(suite_, model_); !s) Tell(ui_, s.Text(), true);
+    LoadTurret->setEnabled(model_.LoadTurretEnabled);
+    ViewTurret->setEnabled(model_.Turret.Number >= 0);
+}
+
+void TurretForm::NameCncl_Click() { ShowLayoutView(); }
+
+void TurretForm::ViewTurret_Click() {
+    const auto rows = TurretViewRows(suite_, model_.Turret.Number);
+    model_.Busy = true;
+    for (int c = 1; c <= 5; ++c) {
+        QListWidget* list = ViewList[static_cast<std::size_t>(c)];
+        list->clear();
+        for (const auto& row : rows) list->addItem(ToQString(row[static_cast<std::size_t>(c - 1)]));
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+    ViewBar->setMinimum(0);
+    ViewBar->setMaximum(std::max(0, static_cast<int>(rows.size()) - kTurretViewRows));
+    model_.Busy = false;
+    HideLayoutView();
+    ViewFrame->show();
+    ViewLbl->setText(ToQString(TurretViewTitle(model_.Turret)));
+    ViewLbl->show();
+    SetDefaultAndCancel(ViewOk, ViewOk);
+    ViewPanel->show();
+    ViewBar->setFocus();
+}
+
+void TurretForm::AlignViewLists() {
+    for (int c = 1; c <= 5; ++c) {
+        QListWidget* list = ViewList[static_cast<std::size_t>(c)];
+        if (QListWidgetItem* item = list->item(ViewBar->value()))
+            list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+}
+
+void TurretForm::ViewBar_Change() {
+    const bool busy = model_.Busy;
+    model_.Busy = true;
+    AlignViewLists();
+    model_.Busy = busy;
+}
+
+void TurretForm::ViewList_Touched(int, Qt::MouseButtons buttons, bool move) {
+    if (model_.Busy || (move && buttons == Qt::NoButton)) return;
+    model_.Busy = true;
+    AlignViewLists();
+    model_.Busy = false;
+    ViewBar->setFocus();
+}
+
+void TurretForm::ViewOk_Click() {
+    ViewOk->setDefault(false);
+    ViewLbl->hide();
+    ShowLayoutView();
+}
+
+bool TurretForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == NameBox) {
+        if (type == QEvent::FocusIn) {
+            // After the line edit's own focus handling, which would undo the selection.
+            QTimer::singleShot(0, this, [this] { NameBox_GotFocus(); });
+        } else if (type == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127) {
+                const int code = text[0].unicode() < 256 ? text[0].unicode() : 0;
+                const int kept = code == 0 ? 0
+                                           : FilterKeyAscii(ui_, code, -32, TrimBlanks(FromQString(NameBox->text())),
+                                                            static_cast<int>(NameBox->selectedText().size()));
+                if (kept == 0) {
+                    if (code == 0) ui_.Beep();
+                    return true;
+                }
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    const bool press = type == QEvent::MouseButtonPress;
+    const bool dbl = type == QEvent::MouseButtonDblClick;
+    const bool move = type == QEvent::MouseMove;
+    if (!press && !dbl && !move) return QDialog::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    for (int c = 1; c <= 5; ++c) {
+        QListWidget* list = ViewList[static_cast<std::size_t>(c)];
+        if (list == nullptr || watched != list->viewport()) continue;
+        ViewList_Touched(c, mouse->buttons(), move);
+        return true;  // no row of the turret view is ever selected
+    }
+    for (int c = 1; c <= 4; ++c) {
+        QListWidget* list = LayList[static_cast<std::size_t>(c)];
+        if (watched != list->viewport()) continue;
+        const int row = list->indexAt(mouse->position().toPoint()).row();
+        // A press below the last row leaves the selection where it was.
+        if ((press || dbl) && row >= 0 && row != list->currentRow()) list->setCurrentRow(row);
+        if (dbl) {
+            LayList_DblClick(c);
+            return true;
+        }
+        if (press) {
+            LayList_MouseDown(c, mouse->buttons());
+            return mouse->button() == Qt::RightButton;
+        }
+        if (row >= 0 && row != list->currentRow() && mouse->buttons() != Qt::NoButton) list->setCurrentRow(row);
+        LayList_MouseMove(c, mouse->buttons());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TurretForm::Form_Unload() { UnloadTurretRows(suite_, model_); }
@@ -272,7 +640,7 @@ void TurretForm::showEvent(QShowEvent* event) {
 
 void TurretForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        LayoutCncl_Click();
+        if (cancelButton_ != nullptr) cancelButton_->click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -16,6 +17,8 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollBar;
@@ -61,21 +64,71 @@ public:
     QPushButton* BackBttn = nullptr;
     QPushButton* LayoutOk = nullptr;
     QPushButton* LayoutCncl = nullptr;
+    QPushButton* RepoSetup = nullptr;
+
+    // The station view.
+    QGroupBox* StnFrame = nullptr;
+    QListWidget* StnList = nullptr;
+    std::array<QLabel*, 4> StnLab{};  // 1 "Select", 2 the station type, 3 "Station"
+    QPushButton* StnOk = nullptr;
+    QPushButton* StnCncl = nullptr;
+    // The turret list view.
+    QGroupBox* ListFrame = nullptr;
+    QListWidget* ListSngl = nullptr;
+    QPushButton* ListOk = nullptr;
+    QPushButton* ListCncl = nullptr;
+    // The name view.
+    QGroupBox* NameFrame = nullptr;
+    QLineEdit* NameBox = nullptr;
+    QPushButton* NameOk = nullptr;
+    QPushButton* NameCncl = nullptr;
+    // The turret view.
+    QGroupBox* ViewFrame = nullptr;
+    std::array<QListWidget*, 6> ViewList{};  // 1 STN, 2 TYPE, 3 SHAPE, 4 SIZE, 5 ANGLE
+    QScrollBar* ViewBar = nullptr;
+    QGroupBox* ViewPanel = nullptr;
+    QLabel* ViewLbl = nullptr;
+    QPushButton* ViewOk = nullptr;
+
+    // The button that Esc presses in the view shown.
+    QPushButton* CancelButton() const { return cancelButton_; }
+    // Saved turrets as listed by "Load Turret", one per item of ListSngl.
+    const std::vector<ProgramTurret>& SavedTurrets() const { return savedTurrets_; }
 
 public slots:
     void LayList_Click(int index);
+    void LayList_DblClick(int index);
+    void LayList_MouseDown(int index, Qt::MouseButtons buttons);
+    void LayList_MouseMove(int index, Qt::MouseButtons buttons);
     void LayBar_Change();
     void PriorSpin_Change();
     void AutoSort_Click();
     void SortCheck_Click();
+    void RepoSetup_Click();
     void LayoutOk_Click();
     void LayoutCncl_Click();
     void BackBttn_Click();
-    void NotAvailable_Click();
+    void SelectStation_Click();
+    void DeselectStation_Click();
+    void StnOk_Click();
+    void StnCncl_Click();
+    void StnList_DblClick();
+    void LoadTurret_Click();
+    void ListOk_Click();
+    void ListCncl_Click();
+    void SaveTurret_Click();
+    void NameBox_GotFocus();
+    void NameOk_Click();
+    void NameCncl_Click();
+    void ViewTurret_Click();
+    void ViewOk_Click();
+    void ViewBar_Change();
+    void ViewList_Touched(int index, Qt::MouseButtons buttons, bool move);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
@@ -83,7 +136,14 @@ private:
     void ShowRows();
     void ShowSelection();
     void Align(int index);
-    void ShowLayoutView();
+    // Shows the layout view; leaving the station view keeps the focus where it is.
+    void ShowLayoutView(bool focusList = true);
+    // Hides everything of the layout view, for the turret list, name and turret views.
+    void HideLayoutView();
+    void SetDefaultAndCancel(QPushButton* ok, QPushButton* cancel);
+    void ShowRowStation(int row);
+    void ShowAllStations();
+    void AlignViewLists();
 
     Suite& suite_;
     Generator& generator_;
@@ -93,6 +153,8 @@ private:
     bool closing_ = false;  // set by Ok, Back and Cancel; the window frame cancels otherwise
     bool unloaded_ = false;
     bool focused_ = false;  // the focus handler runs when the dialog is first shown
+    QPushButton* cancelButton_ = nullptr;
+    std::vector<ProgramTurret> savedTurrets_;
 };
 
 // Shows the turret dialog modally until it unloads.

@@ -1,0 +1,244 @@
+#include "program/generator/turret_choice.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "material/material_load.h"
+#include "platform/files.h"
+#include "tooling/turret_index.h"
+
+namespace tarnivex {
+namespace {
+
+int StationCount(const Suite& suite) { return static_cast<int>(suite.Stations.TurretLayout.size()) - 1; }
+
+bool InTable(const Suite& suite, int station) { return station >= 1 && station <= StationCount(suite); }
+
+void SetFree(Suite& suite, std::int16_t station, bool free) {
+    if (InTable(suite, station)) suite.Stations.TurretLayout[static_cast<std::size_t>(station)].Free = free;
+}
+
+bool RowSelected(const TurretModel& m) { return m.Selected >= 0 && m.Selected < m.ToolCount; }
+
+std::size_t Row(int k) { return static_cast<std::size_t>(k); }
+
+void SetRowStation(const Suite& suite, TurretModel& m, int k, std::int16_t station, bool zeroText) {
+    m.ToolStations[Row(k)] = station;
+    m.ToolTexts[Row(k)][3] = station == 0 && zeroText ? std::string("0") : StationName(suite, station);
+}
+
+// The station lines of a turret file as far as the station table goes: line i of a missing or
+// short file (or of one that cannot be read) is an empty station i.
+std::vector<TurretFileStation> StationLines(const Suite& suite, const std::string& path) {
+    std::vector<TurretFileStation> lines;
+    if (FileExists(path)) {
+        if (auto read = ReadTurretFile(path)) lines = std::move(*read);
+    }
+    const auto count = static_cast<std::size_t>(std::max(0, StationCount(suite)));
+    if (lines.size() > count) lines.resize(count);
+    for (std::size_t i = lines.size(); i < count; ++i) {
+        TurretFileStation empty;
+        empty.Station = static_cast<std::int16_t>(i + 1);
+        lines.push_back(empty);
+    }
+    return lines;
+}
+
+std::string IndexPath(const Suite& suite) { return suite.Material.TurretBase + "lkp"; }
+
+// The index as the dialog reads it; a missing index has no lines.
+Result<std::vector<TurretIndexLine>> IndexLines(const Suite& suite) {
+    if (!FileExists(IndexPath(suite))) return std::vector<TurretIndexLine>{};
+    return ReadTurretIndexLines(IndexPath(suite), IndexLastLine::NotCompared);
+}
+
+std::string Dim(float value) { return FormatDecimal(value, -1); }
+
+}  // namespace
+
+StationChoice StationChoiceFor(const Suite& suite, const TurretModel& m, std::int16_t cuttingToolType) {
+    StationChoice choice;
+    if (!RowSelected(m)) return choice;
+    const std::int16_t type = m.ToolTypes[Row(m.Selected)];
+    if (type == cuttingToolType) return choice;
+    choice.Acts = true;
+    for (int s = 1; s <= StationCount(suite); ++s) {
+        const TurretStation& station = suite.Stations.TurretLayout[static_cast<std::size_t>(s)];
+        if (station.TypeNumber == type && station.Free) choice.Stations.push_back(static_cast<std::int16_t>(s));
+    }
+    if (type >= 0 && type <= 64) {
+        choice.Opens = true;
+        choice.TypeName = TrimBlanks(suite.Stations.StationTypes[static_cast<std::size_t>(type)].Name);
+    }
+    return choice;
+}
+
+void GiveSelectedRowStation(Suite& suite, TurretModel& m, std::int16_t station) {
+    if (!RowSelected(m)) return;
+    const std::int16_t old = m.ToolStations[Row(m.Selected)];
+    if (old > 0) SetFree(suite, old, true);
+    SetFree(suite, station, false);
+    SetRowStation(suite, m, m.Selected, station, false);
+}
+
+bool TakeSelectedRowStationAway(Suite& suite, TurretModel& m, std::int16_t cuttingToolType) {
+    if (!RowSelected(m) || m.ToolTypes[Row(m.Selected)] == cuttingToolType) return false;
+    const std::int16_t old = m.ToolStations[Row(m.Selected)];
+    if (old > 0) SetFree(suite, old, true);
+    SetRowStation(suite, m, m.Selected, 0, true);
+    return true;
+}
+
+Result<std::vector<ProgramTurret>> SavedTurretEntries(const Suite& suite) {
+    auto lines = IndexLines(suite);
+    if (!lines) return lines.Failure();
+    std::vector<ProgramTurret> entries;
+    for (const TurretIndexLine& line : *lines)
+        if (line.Entry.Number > 0) entries.push_back({line.Entry.Number, line.Entry.Name});
+    return entries;
+}
+
+void LoadSavedTurret(Suite& suite, TurretModel& m, const ProgramTurret& turret) {
+    m.Turret = turret;
+    const auto lines = StationLines(suite, TurretFilePath(suite.Material.TurretBase, turret.Number));
+    for (int k = 0; k < m.ToolCount; ++k) {
+        std::int16_t s = 0;
+        for (const TurretFileStation& line : lines)
+            if (TurretLineText(line) == m.ToolKeys[Row(k)]) s = line.Station;
+        // A station the machine's layout no longer has holds nothing for the program.
+        if (!InTable(suite, s)) s = 0;
+        const std::int16_t old = m.ToolStations[Row(k)];
+        if (old > 0) SetFree(suite, old, true);
+        if (s > 0) SetFree(suite, s, false);
+        SetRowStation(suite, m, k, s, true);
+    }
+    // A station freed for one row but taken by an earlier one is taken again.
+    for (int k = 0; k < m.ToolCount; ++k)
+        if (m.ToolStations[Row(k)] > 0) SetFree(suite, m.ToolStations[Row(k)], false);
+}
+
+bool RowsReadyToSave(const TurretModel& m) {
+    for (int k = 0; k < m.ToolCount; ++k) {
+        if (m.ToolStations[Row(k)] <= 0) return false;
+        for (int j = k + 1; j < m.ToolCount; ++j)
+            if (m.ToolStations[Row(j)] == m.ToolStations[Row(k)]) return false;
+    }
+    return true;
+}
+
+bool IsTurretName(const std::string& name) {
+    if (name.empty() || name.size() > static_cast<std::size_t>(kTurretNameLength) || name.front() == ' ') return false;
+    for (const char c : name) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && std::string(" &()+-._").find(c) == std::string::npos) return false;
+    }
+    return true;
+}
+
+Result<SaveTarget> SaveTargetFor(const Suite& suite, const TurretModel& m, const std::string& name) {
+    auto lines = IndexLines(suite);
+    if (!lines) return lines.Failure();
+    SaveTarget target;
+    for (const TurretIndexLine& line : *lines) {
+        if (line.Entry.Number > 0 && EqualsIgnoreCase(line.Entry.Name, name)) {
+            target.Number = line.Entry.Number;
+            target.Exists = true;
+            target.Ask = !EqualsIgnoreCase(TrimBlanks(m.Turret.Name), name);
+            return target;
+        }
+    }
+    const int number = FirstUnusedNumber(suite.Material.TurretBase);
+    // FirstUnusedNumber stops at 32767: a file of that number means none is left.
+    if (number >= 1 && number <= 32767 &&
+        !PathExists(TurretFilePath(suite.Material.TurretBase, static_cast<std::int16_t>(number))))
+        target.Number = static_cast<std::int16_t>(number);
+    return target;
+}
+
+std::string OverwriteTurretQuestion(const std::string& name) {
+    return "Turret \"" + name + "\"\n\nAlready Exists!  Overwrite it ?";
+}
+
+Status WriteSavedTurret(Suite& suite, TurretModel& m) {
+    const std::string file = TurretFilePath(suite.Material.TurretBase, m.Turret.Number);
+    const std::string empty = ",,0,0,0,0,,0";
+    std::vector<std::string> out;
+    auto rowOfStation = [&](std::int16_t station) {
+        for (int k = 0; k < m.ToolCount; ++k)
+            if (m.ToolStations[Row(k)] == station) return k;
+        return -1;
+    };
+    if (!FileExists(file)) {
+        for (const TurretFileStation& line : StationLines(suite, TurretFilePath(suite.Material.TurretBase, 0))) {
+            const int k = rowOfStation(line.Station);
+            out.push_back(TurretFileLine(line.Station, k >= 0 ? m.ToolKeys[Row(k)] : TurretLineText(line)));
+        }
+    } else {
+        // First the rows' tools leave the stations the turret had them in, then each row's
+        // station takes its tool; both passes are made before the file is replaced once.
+        for (const TurretFileStation& line : StationLines(suite, file)) {
+            std::string text = TurretLineText(line);
+            for (int k = 0; k < m.ToolCount; ++k)
+                if (text == m.ToolKeys[Row(k)]) text = empty;
+            const int k = rowOfStation(line.Station);
+            if (k >= 0) text = m.ToolKeys[Row(k)];
+            out.push_back(TurretFileLine(line.Station, text));
+        }
+    }
+    if (Status s = WriteTurretFile(file, out); !s) return s;
+
+    auto lines = IndexLines(suite);
+    if (!lines) return lines.Failure();
+    if (Status s = WriteTurretIndex(IndexPath(suite),
+                                    IndexLinesWithEntry(*lines, {TrimBlanks(m.Turret.Name), m.Turret.Number}));
+        !s)
+        return s;
+    m.SavedTurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
+    m.LoadTurretEnabled = m.SavedTurretCount >= 1;
+    return Status::Success();
+}
+
+std::vector<std::array<std::string, 5>> TurretViewRows(const Suite& suite, std::int16_t turretNumber) {
+    std::vector<std::array<std::string, 5>> rows;
+    for (const TurretFileStation& line : StationLines(suite, TurretFilePath(suite.Material.TurretBase, turretNumber))) {
+        std::array<std::string, 5> row;
+        if (InTable(suite, line.Station)) {
+            const TurretStation& station = suite.Stations.TurretLayout[static_cast<std::size_t>(line.Station)];
+            row[0] = station.Label;
+            if (station.TypeNumber >= 0 && station.TypeNumber <= 64)
+                row[1] = TrimBlanks(suite.Stations.StationTypes[static_cast<std::size_t>(station.TypeNumber)].Name);
+        }
+        std::array<float, 4> d = line.Dims;
+        if (suite.Imperial)
+            for (float& x : d) x = static_cast<float>(RoundHalfEven(x / 25.4, 3));
+        const std::string& s = line.ShapeCode;
+        auto is = [&](const char* letters) {
+            return s.size() == 1 && std::string(letters).find(s[0]) != std::string::npos;
+        };
+        const std::string angle = TrimBlanks(line.AngleText);
+        if (is("ABJ")) row[3] = Dim(d[0]);
+        else if (is("C")) row[3] = Dim(d[0]) + "r" + Dim(d[3]);
+        else if (is("DFGHIL")) row[3] = Dim(d[0]) + "x" + Dim(d[1]);
+        else if (is("E")) row[3] = Dim(d[0]) + "x" + Dim(d[1]) + "r" + Dim(d[3]);
+        else if (is("K")) row[3] = Dim(d[0]) + "x" + Dim(d[1]) + "w" + Dim(std::fabs(d[2]));
+        else if (is("M")) row[3] = Dim(d[0]) + "w" + Dim(d[2]) + "r" + Dim(d[3]);
+        if (is("S")) {
+            row[2] = "Special   ";
+            row[3] = TrimBlanks(line.Description);
+        } else if (is("ABCDEFGHIJKLM")) {
+            row[2] = TrimBlanks(line.Description);
+        }
+        if (is("BCDEFGHIJKLMS")) row[4] = angle;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string TurretViewTitle(const ProgramTurret& turret) {
+    const std::string name = TrimBlanks(turret.Name);
+    return name.empty() ? std::string(kUntooledTurretTitle) : name;
+}
+
+}  // namespace tarnivex
