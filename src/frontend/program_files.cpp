@@ -1,6 +1,7 @@
 #include "frontend/program_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -110,9 +111,12 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
                         ((kind == ProgramFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".prg"));
     if (exists && !AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
 
-    std::string failed;
+    // Files that are replaced keep their spelling on disk: a part never ends up with two files
+    // whose names differ only in letter case.
+    const std::vector<PartFile> replaced = ListPart(Existing(destinationDirectory), destinationName);
+    Status failed;
     if (!DeleteProgramFiles(destinationDirectory, destinationName, kind, &failed)) {
-        Tell(ui, "Unable To Delete \"" + failed + "\" !");
+        Tell(ui, "Unable To Delete \"" + failed.File + "\" !\n\n" + failed.FullCause());
         return 0;
     }
 
@@ -128,13 +132,17 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
 
     for (const auto& f : files) {
         const std::string source = JoinPath(from, f.fileName);
-        const std::string copy = JoinPath(to, destinationName + f.suffix);
-        if (!CopyFileBytes(source, copy)) {
-            Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !");
+        std::string copyName = destinationName + f.suffix;
+        for (const auto& old : replaced)
+            if (EqualsIgnoreCase(old.fileName, copyName)) copyName = old.fileName;
+        const std::string copy = JoinPath(to, copyName);
+        if (Status copied = CopyFileBytes(source, copy); !copied) {
+            Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !\n\n" + copied.FullCause());
             return 0;
         }
         if (move && !RemoveFile(source)) {
-            Tell(ui, "Unable To Delete \"" + source + "\" !");
+            const Status removed = Status::SystemFailure(source, "cannot be deleted", errno);
+            Tell(ui, "Unable To Delete \"" + source + "\" !\n\n" + removed.FullCause());
             return 0;
         }
     }
@@ -168,14 +176,14 @@ bool DirectoryGroupExists(const Suite& suite, const std::string& group, const st
     return PathExists(path);
 }
 
-bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind, std::string* failedFile) {
+bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind, Status* failure) {
     if (!IsPlainName(name)) return true;
     const std::string dir = Existing(directory);
     for (const auto& f : ListPart(dir, name)) {
         if (!DeleteTakes(kind, f.ext)) continue;
         const std::string path = JoinPath(dir, f.fileName);
         if (!RemoveFile(path)) {
-            if (failedFile) *failedFile = path;
+            if (failure) *failure = Status::SystemFailure(path, "cannot be deleted", errno);
             return false;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 class Ui;
@@ -25,17 +27,18 @@ std::string DirectoryGroupName(const Suite& suite, int machineNumber, int field)
 bool DirectoryGroupExists(const Suite& suite, const std::string& group, const std::string& name);
 
 // Deletes the files of the part `name` in `directory` that `kind` covers, asking nothing.
-// Stops at a file that cannot be deleted and returns false, naming it in `failedFile`.
-// Names that are not one plain file-name component delete nothing.
+// Stops at a file that cannot be deleted and returns false, with the file and the cause in
+// `failure`. Names that are not one plain file-name component delete nothing.
 bool DeleteProgramFiles(const std::string& directory, const std::string& name, int kind,
-                        std::string* failedFile = nullptr);
+                        Status* failure = nullptr);
 
 // Copies (or moves) the files of a part that `kind` covers to another folder or name (both
 // names trimmed of blanks first), asking
 // "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
 // 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted
-// (reported; what was done before it stays done). A moved source file is deleted only after
+// (reported with its cause; what was done before it stays done). A destination file that is
+// replaced keeps the spelling it has on disk. A moved source file is deleted only after
 // its copy succeeded. "usr", "seq" and "stp" files go only into the current machine's folders
 // (a destination whose path contains `machineStem`, letter case aside).
 int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
