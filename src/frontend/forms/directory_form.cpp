@@ -15,6 +15,7 @@
 #include "frontend/forms/dialog_support.h"
 #include "frontend/job_directories.h"
 #include "frontend/program_files.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -129,7 +130,10 @@ std::string DirectoryForm::SelectedName() const {
 }
 
 std::string DirectoryForm::PathOf(const std::string& name) const {
-    return suite_.JobRoot + suite_.MachineStem + "/" + name;
+    // The machine's folder as it is spelled on disk, so that a new folder lands beside the others.
+    const std::string machineFolder = suite_.JobRoot + suite_.MachineStem;
+    const std::string onDisk = ResolveExisting(machineFolder);
+    return JoinPath(onDisk.empty() ? machineFolder : onDisk, name);
 }
 
 void DirectoryForm::DirectoryList_Click() {
