@@ -141,6 +141,14 @@ int FilterKeyAscii(Ui& ui, int keyCode, int mode, const std::string& text, int s
     return keyCode;
 }
 
+bool IsTypedName(const std::string& name) {
+    if (name.empty() || name.size() > 32 || name[0] == ' ' || name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        const int c = static_cast<unsigned char>(ch);
+        return IsAsciiLetter(c) || IsDigit(c) || IsIn(c, " &()+-._");
+    });
+}
+
 std::string TrimBlanks(const std::string& text) {
     const auto first = text.find_first_not_of(" ");
     if (first == std::string::npos) return "";

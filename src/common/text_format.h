@@ -35,6 +35,11 @@ std::string ZeroPadInteger(std::int16_t n, int width);
 int FilterKeyAscii(Ui& ui, int keyCode, int mode, const std::string& text, int selectionLength,
                    bool withNameModes = true);
 
+// A name typed into a name box, trimmed, as the box's -32 filter would have let it through key
+// by key (pasted text passes the filter): 1 to 32 letters, digits, blanks and "&()+-._", no
+// blank first, and not "." or ".." (names that would leave their folder).
+bool IsTypedName(const std::string& name);
+
 // "Part.1.prg" -> "Part.1"; trimmed.
 std::string StripExtension(const std::string& name);
 // 0 to 3 characters after a "." among the last four characters ("Page.html" has none).

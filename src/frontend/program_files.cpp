@@ -111,8 +111,11 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
                         ((kind == ProgramFiles || kind == DrawingAndProgramFiles) && FileExists(target + ".prg"));
     if (exists && !AskYesNo(ui, "\"" + destinationName + "\" Already Exists !\n\nOverwrite It ?")) return 0;
 
-    if (const Status deleted = DeleteProgramFiles(destinationDirectory, destinationName, kind); !deleted) {
-        Tell(ui, "Unable To Delete \"" + deleted.File + "\" !");
+    // Files that are replaced keep their spelling on disk: a part never ends up with two files
+    // whose names differ only in letter case.
+    const std::vector<PartFile> replaced = ListPart(Existing(destinationDirectory), destinationName);
+    if (const Status failed = DeleteProgramFiles(destinationDirectory, destinationName, kind); !failed) {
+        Tell(ui, "Unable To Delete \"" + failed.File + "\" !\n\n" + failed.FullCause());
         return 0;
     }
 
@@ -128,13 +131,17 @@ int Transfer(Ui& ui, const std::string& machineStem, const std::string& sourceDi
 
     for (const auto& f : files) {
         const std::string source = JoinPath(from, f.fileName);
-        const std::string copy = JoinPath(to, destinationName + f.suffix);
-        if (!CopyFileBytes(source, copy)) {
-            Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !");
+        std::string copyName = destinationName + f.suffix;
+        for (const auto& old : replaced)
+            if (EqualsIgnoreCase(old.fileName, copyName)) copyName = old.fileName;
+        const std::string copy = JoinPath(to, copyName);
+        if (Status copied = CopyFileBytes(source, copy); !copied) {
+            Tell(ui, "Unable To Copy \"" + source + "\" To \"" + copy + "\" !\n\n" + copied.FullCause());
             return 0;
         }
         if (move && !RemoveFile(source)) {
-            Tell(ui, "Unable To Delete \"" + source + "\" !");
+            const Status removed = Status::SystemFailure(source, "cannot be deleted", errno);
+            Tell(ui, "Unable To Delete \"" + source + "\" !\n\n" + removed.FullCause());
             return 0;
         }
     }

@@ -36,7 +36,8 @@ Status DeleteProgramFiles(const std::string& directory, const std::string& name,
 // "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
 // 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted
-// (reported; what was done before it stays done). A moved source file is deleted only after
+// (reported with its cause; what was done before it stays done). A destination file that is
+// replaced keeps the spelling it has on disk. A moved source file is deleted only after
 // its copy succeeded. "usr", "seq" and "stp" files go only into the current machine's folders
 // (a destination whose path contains `machineStem`, letter case aside).
 int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,

@@ -134,8 +134,13 @@ std::vector<DirEntry> ListDirectory(const std::string& dirPath) {
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st {};
-        const bool isDir = RawExists(JoinPath(r, name), &st) && S_ISDIR(st.st_mode);
+        // The listing says what a plain file or folder is; links and file systems that do not
+        // say are asked (a link counts as what it points to).
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+            struct stat st {};
+            isDir = RawExists(JoinPath(r, name), &st) && S_ISDIR(st.st_mode);
+        }
         out.push_back({name, isDir});
     }
     ::closedir(dir);

@@ -116,6 +116,20 @@ TEST(TextFormat, FilterKeyAsciiByMode) {
     }
 }
 
+TEST(TextFormat, TypedNamesAreCheckedWholeAsTheNameFilterWould) {
+    struct Case {
+        std::string name;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"Job 1", true}, {"A&B (2)+x-y.z_w", true}, {std::string(32, 'n'), true}, {"...", true},
+        {"", false}, {std::string(33, 'n'), false}, {" Job", false}, {".", false}, {"..", false},
+        {"a/b", false}, {"a\\b", false}, {"C:", false}, {"Job*", false}, {"Job?", false},
+        {"tab\there", false}, {"caf\xE9", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsTypedName(c.name), c.valid) << "[" << c.name << "]";
+}
+
 TEST(TextFormat, FilterKeyAsciiLengthLimitsAndLeadingBlank) {
     test::ScriptedUi ui;
     // -80 holds 8 characters; a selection lifts the limit because the key replaces it.

@@ -285,22 +285,8 @@ bool InRange(int index, int last) { return index >= 1 && index <= last; }
 std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
 }  // namespace
 
-void FrontEnd::MachineItem_Click() { NotAvailableYet("MachineItem"); }
-void FrontEnd::DirectoryItem_Click(int index) {
-    if (InRange(index, 4)) NotAvailableYet(Indexed("DirectoryItem", index));
-}
-void FrontEnd::SearchItem_Click() { NotAvailableYet("SearchItem"); }
-void FrontEnd::FileItem_Click(int index) {
-    if (InRange(index, 5)) NotAvailableYet(Indexed("FileItem", index));
-}
-
-void FrontEnd::RestoreItem_Click() {
-    if (!FileExists(suite_.UndoStem + "drw")) {
-        Tell(ui_, "No Restorable Drawing Available !", true);
-        return;
-    }
-    NotAvailableYet("RestoreItem");
-}
+// The file-management entries (machine, directories, search, files, restore) are in
+// front_end_dialogs.cpp.
 
 void FrontEnd::ExternalItem_Click(int index) {
     if (InRange(index, 5)) NotAvailableYet(Indexed("ExternalItem", index));

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "common/suite.h"
+#include "dialog_fixture.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -24,15 +25,7 @@
 namespace tarnivex {
 namespace {
 
-int argc = 1;
-char arg0[] = "frontend_forms_tests";
-char* argv[] = {arg0, nullptr};
-// One application for every test of the binary, kept to the end of the process: a key event
-// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
-QApplication& App() {
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-    return *qApp;
-}
+QApplication& App() { return test::FormsApp(); }
 
 // Scripted message boxes, with the window's events flowing while the launcher waits; `onWait`
 // runs on every pass of that wait.
@@ -225,10 +218,10 @@ TEST_F(FrontEndFormTest, EntriesWithoutTheirDialogYetSaySo) {
     FrontEnd window(suite, ui);
     Load(window);
     ui.Answer(MessageAnswer::Ok);
-    Click(window, "DirectoryItem(1)");
+    Click(window, "ExternalItem(1)");
     ui.Answer(MessageAnswer::Ok);
     Click(window, "CommsItem(1)");
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Change Directory\" Is Not Available Yet !",
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Import File(s)\" Is Not Available Yet !",
                                                     "\"Send Program\" Is Not Available Yet !"}));
     ui.Answer(MessageAnswer::Ok);
     Click(window, "RestoreItem");

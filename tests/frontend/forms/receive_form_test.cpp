@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "dialog_fixture.h"
 #include "common/last_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
@@ -36,15 +37,7 @@ using test::SimControl;
 using test::TextSender;
 using namespace std::chrono_literals;
 
-int argc = 1;
-char arg0[] = "frontend_forms_tests";
-char* argv[] = {arg0, nullptr};
-// One application for every test of the binary, kept to the end of the process: a key event
-// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
-QApplication& App() {
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-    return *qApp;
-}
+QApplication& App() { return test::FormsApp(); }
 
 // Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
 class DialogUi : public test::ScriptedUi {

@@ -1,0 +1,41 @@
+// The search of the search dialog: drawings and programs of one machine group whose name holds
+// a text, with their job directories. The dialog shows the rows; the rule lives here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+struct SearchRow {
+    std::string Name;       // file name without extension
+    std::string Directory;  // its job directory
+};
+
+// Job directories of the group in name order, letter case aside ("EXSUBS" and plain files
+// skipped); in each, the files of the kind (1 drawings, 2 programs, 3 both) in name order whose
+// name holds the text, letter case aside. With both kinds a drawing and a program of one name
+// in one directory make one row. An empty text matches every name. Each job directory is
+// listed once: no file is looked up by name.
+std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& group, const std::string& text,
+                                      int kind);
+
+// The group a search covers: the send dialog's group in mode 22 of the front end, the current
+// machine's otherwise (and always in the programs that have no mode 22).
+std::string SearchGroup(const Suite& suite, int searchMode, const std::string& dialogGroup);
+
+// Highest value of the scroll bar that the two result columns share: 20 rows show at once.
+int SearchScrollMaximum(std::size_t rows);
+
+// The message for a search that found nothing.
+std::string NoResultMessage(const std::string& text, int kind);
+
+// The label of the kind searched: " Drawings ", " Programs ", " All Files ".
+std::string SearchKindLabel(int kind);
+
+inline constexpr std::size_t kSearchTextLimit = 32;
+
+}  // namespace tarnivex

@@ -1,0 +1,32 @@
+#include "frontend/forms/dialog_support.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+KeyFilter::KeyFilter(QLineEdit* box, Ui& ui, int mode) : QObject(box), box_(box), ui_(ui), mode_(mode) {
+    box->installEventFilter(this);
+}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    // Keys without a character (arrows, Home, Delete) and control keys are the box's own.
+    if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127) return false;
+    const int code = text[0].unicode() > 255 ? 0 : text[0].unicode();
+    const std::string current = TrimBlanks(FromQString(box_->text()));
+    const int selected = static_cast<int>(box_->selectedText().size());
+    if (code == 0) {  // outside the single-byte texts
+        ui_.Beep();
+        return true;
+    }
+    return FilterKeyAscii(ui_, code, mode_, current, selected) == 0;
+}
+
+}  // namespace tarnivex

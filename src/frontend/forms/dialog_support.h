@@ -1,0 +1,50 @@
+// What the front end's dialogs share: layout in twips, the key filter of their name boxes, the
+// list guard they hold while their lists fill.
+#pragma once
+
+#include <cstdint>
+
+#include <QObject>
+#include <QRect>
+
+class QLineEdit;
+
+namespace tarnivex {
+
+class Ui;
+
+// Twentieths of a point to pixels.
+inline int Px(int twips) { return twips / 15; }
+inline QRect TwipRect(int left, int top, int width, int height) {
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+// Each key typed into the box goes through FilterKeyAscii with the mode, the box's trimmed text
+// and its selection length; a key the filter swallows never reaches the box.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QLineEdit* box, Ui& ui, int mode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* box_;
+    Ui& ui_;
+    int mode_;
+};
+
+// Sets the flag for as long as it lives (the list fillers raise click events).
+class BusyGuard {
+public:
+    explicit BusyGuard(std::int16_t& flag) : flag_(flag), before_(flag) { flag_ = -1; }
+    ~BusyGuard() { flag_ = before_; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    std::int16_t& flag_;
+    std::int16_t before_;
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,256 @@
+#include "frontend/forms/directory_form.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/forms/dialog_support.h"
+#include "frontend/job_directories.h"
+#include "frontend/program_files.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+}  // namespace
+
+DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), mode_(directoryMode) {
+    DirectoryFrame = new QGroupBox(this);
+    ListFrame = new QGroupBox(DirectoryFrame);
+    ListLabel = new QLabel(ListFrame);
+    DirectoryList = new QListWidget(ListFrame);
+    BoxFrame = new QGroupBox(DirectoryFrame);
+    BoxLabel = new QLabel(BoxFrame);
+    DirectoryBox = new QLineEdit(BoxFrame);
+    ButtonFrame = new QGroupBox(DirectoryFrame);
+    DirectoryOk = new QPushButton("Ok", ButtonFrame);
+    DirectoryCncl = new QPushButton("Cancel", ButtonFrame);
+    new KeyFilter(DirectoryBox, ui_, -32);
+    DirectoryBox->installEventFilter(this);
+    connect(DirectoryList, &QListWidget::itemSelectionChanged, this, &DirectoryForm::DirectoryList_Click);
+    connect(DirectoryList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem*) { DirectoryList_DblClick(); });
+    connect(DirectoryOk, &QPushButton::clicked, this, &DirectoryForm::DirectoryOk_Click);
+    connect(DirectoryCncl, &QPushButton::clicked, this, &DirectoryForm::DirectoryCncl_Click);
+}
+
+void DirectoryForm::Form_Load() {
+    DirectoryFrame->setGeometry(TwipRect(60, -30, 4575, 5450));
+    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 3375));
+    BoxLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    DirectoryBox->setGeometry(TwipRect(90, 240, 4215, 330));
+    DirectoryOk->setGeometry(TwipRect(1530, 200, 1335, 420));
+    DirectoryCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    ListFrame->hide();
+    BoxFrame->hide();
+    DirectoryOk->setDefault(true);
+
+    struct Layout {
+        const char* caption;
+        const char* listLabel;  // nullptr: no list
+        const char* boxLabel;   // nullptr: no box
+        int top, height;
+    };
+    static const Layout layouts[] = {
+        {"Change Directory", "Select Directory", nullptr, 1600, 5135},
+        {"Create New Directory", nullptr, "Directory Name", 2000, 2145},
+        {"Rename Directory", "Rename Directory", "As", 1400, 5865},
+        {"Delete Directory", "Delete Directory", nullptr, 1600, 5135},
+    };
+    if (mode_ < 1 || mode_ > 4) return;
+    const Layout& l = layouts[mode_ - 1];
+    setWindowTitle(l.caption);
+    setGeometry(Px(4200), Px(l.top), Px(4800), Px(l.height));
+    int top = 150;
+    if (l.listLabel) {
+        ListLabel->setText(l.listLabel);
+        ListFrame->setGeometry(TwipRect(90, top, 4395, 3705));
+        ListFrame->show();
+        top += 3720;
+    }
+    if (l.boxLabel) {
+        BoxLabel->setText(l.boxLabel);
+        BoxFrame->setGeometry(TwipRect(90, top, 4395, 700));
+        BoxFrame->show();
+        top += 730;
+    }
+    ButtonFrame->setGeometry(TwipRect(90, top, 4395, 730));
+    DirectoryFrame->setGeometry(TwipRect(60, -30, 4575, top + 800));
+
+    if (l.listLabel) {
+        const bool change = mode_ == 1;
+        ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, change,
+                                                       false, change ? 1 : 0));
+        if (!change) DirectoryList->setCurrentRow(-1);
+    }
+}
+
+void DirectoryForm::Form_GotFocus() {
+    DirectoryFrame->setVisible(true);
+    if (mode_ == 2) DirectoryBox->setFocus();
+    else DirectoryList->setFocus();
+}
+
+void DirectoryForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+bool DirectoryForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DirectoryBox && event->type() == QEvent::FocusIn) DirectoryBox_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+void DirectoryForm::DirectoryBox_GotFocus() {
+    if (!DirectoryBox->text().isEmpty()) DirectoryBox->selectAll();
+}
+
+void DirectoryForm::Form_Unload() {
+    mode_ = 0;
+    DirectoryList->clear();
+    DirectoryBox->clear();
+}
+
+std::string DirectoryForm::SelectedName() const {
+    const QListWidgetItem* item = DirectoryList->currentItem();
+    if (item == nullptr || !item->isSelected()) return {};
+    return TrimBlanks(FromQString(item->text()));
+}
+
+std::string DirectoryForm::PathOf(const std::string& name) const {
+    // The machine's folder as it is spelled on disk, so that a new folder lands beside the others.
+    const std::string machineFolder = suite_.JobRoot + suite_.MachineStem;
+    const std::string onDisk = ResolveExisting(machineFolder);
+    return JoinPath(onDisk.empty() ? machineFolder : onDisk, name);
+}
+
+void DirectoryForm::DirectoryList_Click() {
+    if (mode_ != 3) return;
+    const std::string name = SelectedName();
+    if (!name.empty()) DirectoryBox->setText(ToQString(name));
+}
+
+void DirectoryForm::DirectoryList_DblClick() {
+    if (mode_ == 1 || mode_ == 4) DirectoryOk_Click();
+    else if (mode_ == 3) DirectoryBox->setFocus();
+}
+
+void DirectoryForm::DirectoryOk_Click() {
+    switch (mode_) {
+        case 1: Change(); break;
+        case 2: Create(); break;
+        case 3: Rename(); break;
+        case 4: Delete(); break;
+        default: Close(); break;
+    }
+}
+
+void DirectoryForm::Change() {
+    const std::string name = SelectedName();
+    if (name.empty()) {
+        Tell(ui_, "No Directory Selected !", true);
+        DirectoryList->setFocus();
+        return;
+    }
+    if (HasColon(name) && !DriveReady(suite_, name)) {
+        Tell(ui_, "Disc Not Ready !", true);
+        // A disc put in while the message was up is taken.
+        if (!DriveReady(suite_, name)) {
+            DirectoryList->setFocus();
+            return;
+        }
+    }
+    if (Status saved = SaveSystemConfig(suite_, name); !saved) ReportStartupFailure(ui_, saved);
+    Close();
+}
+
+void DirectoryForm::Create() {
+    const std::string name = TrimBlanks(FromQString(DirectoryBox->text()));
+    if (!IsTypedName(name)) {
+        Tell(ui_, "Invalid Directory Name !", true);
+        DirectoryBox->setFocus();
+        return;
+    }
+    if (DirectoryGroupExists(suite_, suite_.MachineStem, name)) {
+        Tell(ui_, "Directory " + Quoted(name) + " Already Exists !", true);
+        DirectoryBox->setFocus();
+        return;
+    }
+    if (Status made = CreateJobDirectory(PathOf(name)); !made) Tell(ui_, FolderFailureMessage("Create", name, made), true);
+    Close();
+}
+
+void DirectoryForm::Rename() {
+    const std::string oldName = SelectedName();
+    if (oldName.empty()) {
+        Tell(ui_, "No Directory Selected !", true);
+        DirectoryList->setFocus();
+        return;
+    }
+    const std::string newName = TrimBlanks(FromQString(DirectoryBox->text()));
+    if (!IsTypedName(newName)) {
+        Tell(ui_, "Invalid Directory Name !", true);
+        DirectoryBox->setFocus();
+        return;
+    }
+    if (DirectoryGroupExists(suite_, suite_.MachineStem, newName)) {
+        Tell(ui_, "Directory " + Quoted(newName) + " Already Exists !", true);
+        DirectoryBox->setFocus();
+        return;
+    }
+    if (AskYesNo(ui_, "Rename " + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?")) {
+        if (Status renamed = RenameJobDirectory(PathOf(oldName), PathOf(newName)); !renamed)
+            Tell(ui_, FolderFailureMessage("Rename", oldName, renamed), true);
+    }
+    Close();
+}
+
+void DirectoryForm::Delete() {
+    const std::string name = SelectedName();
+    if (name.empty()) {
+        Tell(ui_, "No Directory Selected !", true);
+        DirectoryList->setFocus();
+        return;
+    }
+    const std::string path = PathOf(name);
+    bool go = AskYesNo(ui_, "Delete " + Quoted(name) + " !");
+    if (go && JobDirectoryHoldsFiles(path)) {
+        Message second;
+        second.text = "Directory " + Quoted(name) + " Is Not Empty !\n\nDelete it Anyway ?";
+        second.buttons = MessageButtons::YesNo;
+        second.defaultButton = MessageAnswer::No;
+        second.beep = true;
+        go = ui_.ShowMessage(second) == MessageAnswer::Yes;
+    }
+    if (go) {
+        if (Status deleted = DeleteJobDirectory(path); !deleted)
+            Tell(ui_, FolderFailureMessage("Delete", name, deleted), true);
+    }
+    Close();
+}
+
+void DirectoryForm::Close() {
+    Form_Unload();
+    done(QDialog::Accepted);
+}
+
+void DirectoryForm::DirectoryCncl_Click() {
+    Form_Unload();
+    done(QDialog::Rejected);
+}
+
+void DirectoryForm::reject() { DirectoryCncl_Click(); }
+
+}  // namespace tarnivex

@@ -1,0 +1,403 @@
+#include "frontend/forms/file_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/forms/dialog_support.h"
+#include "frontend/machine_list_fill.h"
+#include "frontend/program_files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string ComboText(const QComboBox* box) {
+    return box->currentIndex() < 0 ? std::string() : TrimBlanks(FromQString(box->currentText()));
+}
+
+}  // namespace
+
+std::string FileCountReport(int count, const std::string& done) {
+    if (count <= 0) return "No Files " + done + " !";
+    if (count == 1) return "1 File " + done + " !";
+    return IntegerText(static_cast<std::int16_t>(count)) + " Files " + done + " !";
+}
+
+FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), mode_(fileMode), DialogBusy(dialogBusy),
+      withSource_(suite.Variant != ProgramVariant::Tarnirvs) {
+    FileFrame = new QGroupBox(this);
+    ListFrame = new QGroupBox(FileFrame);
+    ListLabel = new QLabel(ListFrame);
+    for (int i : {1, 2}) {
+        FileList[i] = new QListWidget(ListFrame);
+        connect(FileList[i], &QListWidget::itemSelectionChanged, this, [this, i] { FileList_Click(i); });
+        connect(FileList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { FileList_DblClick(i); });
+    }
+    FileList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
+    CheckFrame = new QGroupBox(FileFrame);
+    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
+    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
+    for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this, i](bool) { FileCheck_Click(i); });
+    for (int i : {0, 1}) {
+        DirectoryFrame[i] = new QGroupBox(FileFrame);
+        DirectoryLabel[i] = new QLabel(DirectoryFrame[i]);
+        DirectoryList[i] = new QComboBox(DirectoryFrame[i]);
+        connect(DirectoryList[i], &QComboBox::currentIndexChanged, this, [this, i](int) { DirectoryList_Click(i); });
+    }
+    DirectoryLabel[1]->setText("To Directory");
+    MachineFrame = new QGroupBox(FileFrame);
+    MachineLabel = new QLabel("For Machine", MachineFrame);
+    MachineList = new QComboBox(MachineFrame);
+    connect(MachineList, &QComboBox::currentIndexChanged, this, [this](int) { MachineList_Click(); });
+    BoxFrame = new QGroupBox(FileFrame);
+    BoxLabel = new QLabel("As", BoxFrame);
+    FileBox = new QLineEdit(BoxFrame);
+    new KeyFilter(FileBox, ui_, -32);
+    FileBox->installEventFilter(this);
+    ButtonFrame = new QGroupBox(FileFrame);
+    FileOk = new QPushButton("Ok", ButtonFrame);
+    FileCncl = new QPushButton("Cancel", ButtonFrame);
+    connect(FileOk, &QPushButton::clicked, this, &FileForm::FileOk_Click);
+    connect(FileCncl, &QPushButton::clicked, this, &FileForm::FileCncl_Click);
+}
+
+QListWidget* FileForm::ModeList() const { return mode_ == 2 || mode_ == 3 ? FileList[1] : FileList[2]; }
+
+void FileForm::Form_Load() {
+    SourceDirectoryName = suite_.JobDirectoryName;
+    BusyGuard busy(DialogBusy);
+
+    // Common layout, every frame hidden.
+    for (QGroupBox* frame : {ListFrame, DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->hide();
+    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    for (int i : {1, 2}) {
+        FileList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
+        FileList[i]->hide();
+    }
+    CheckFrame->setGeometry(TwipRect(2500, -60, 1900, 300));
+    FileCheck[1]->setGeometry(TwipRect(0, 0, 950, 300));
+    FileCheck[2]->setGeometry(TwipRect(950, 0, 950, 300));
+    for (QGroupBox* frame : {DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->resize(Px(4395), Px(650));
+    for (QLabel* label : {DirectoryLabel[0], DirectoryLabel[1], MachineLabel, BoxLabel})
+        label->setGeometry(TwipRect(90, 0, 4215, 240));
+    for (QWidget* box : std::initializer_list<QWidget*>{DirectoryList[0], DirectoryList[1], MachineList, FileBox})
+        box->setGeometry(TwipRect(90, 240, 4215, 360));
+    FileOk->setGeometry(TwipRect(1530, 200, 1335, 420));
+    FileCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    FileCheck[1]->setChecked(true);
+    FileCheck[2]->setChecked(true);
+    FileOk->setDefault(true);
+    ComputeKinds();
+
+    if (withSource_) {
+        ApplyListFill(DirectoryList[0],
+                      FillDirectoryList(suite_, suite_.MachineStem, SourceDirectoryName, true, true, 2));
+    }
+
+    static const char* const captions[] = {"Delete Files", "Rename File", "Copy File", "Move Files", "Copy Files"};
+    if (mode_ < 1 || mode_ > 5) return;
+    setWindowTitle(captions[mode_ - 1]);
+    ListLabel->setText(captions[mode_ - 1]);
+    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
+    ListFrame->show();
+    ModeList()->show();
+    DirectoryLabel[0]->setText(mode_ == 2 || mode_ == 3 ? "In Directory" : "From Directory");
+    DirectoryFrame[0]->move(Px(90), Px(3870));
+    DirectoryFrame[0]->setVisible(withSource_);
+    const bool machines = (mode_ == 4 || mode_ == 5) && suite_.MachineCount >= 2;
+    int buttons = 4600;
+    int top = 1400;
+    int height = 5865;
+    if (mode_ == 2 || mode_ == 3) {
+        BoxFrame->move(Px(90), Px(4600));
+        BoxFrame->show();
+        buttons = 5330;
+        top = 1200;
+        height = 6595;
+    } else if (mode_ == 4 || mode_ == 5) {
+        DirectoryFrame[1]->move(Px(90), Px(4600));
+        DirectoryFrame[1]->show();
+        buttons = 5330;
+        top = 1200;
+        height = 6595;
+        if (machines) {
+            MachineFrame->move(Px(90), Px(5330));
+            MachineFrame->show();
+            buttons = 6060;
+            top = 1000;
+            height = 7325;
+        }
+    }
+    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
+    FileFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
+    setGeometry(Px(4200), Px(top), Px(4800), Px(height));
+    FillFiles();
+
+    if (mode_ == 4 || mode_ == 5) {
+        FillTargets();
+        MachineList->clear();
+        const ListBoxFill fill = FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2);
+        for (const ListBoxEntry& entry : fill.Entries) MachineList->addItem(ToQString(entry.Text), entry.ItemData);
+        MachineList->setCurrentIndex(fill.Selected);
+    }
+}
+
+void FileForm::Form_GotFocus() {
+    FileFrame->setVisible(true);
+    if (mode_ >= 1 && mode_ <= 5) ModeList()->setFocus();
+}
+
+void FileForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+bool FileForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FileBox && event->type() == QEvent::FocusIn) FileBox_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+void FileForm::FileBox_GotFocus() {
+    if (!FileBox->text().isEmpty()) FileBox->selectAll();
+}
+
+void FileForm::Form_Unload() {
+    mode_ = 0;
+    BusyGuard busy(DialogBusy);
+    FileList[1]->clear();
+    FileList[2]->clear();
+    DirectoryList[1]->clear();
+    MachineList->clear();
+    FileBox->clear();
+}
+
+void FileForm::ComputeKinds() {
+    FileKinds = (FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0);
+}
+
+void FileForm::FillFiles() {
+    if (mode_ < 1 || mode_ > 5) return;
+    BusyGuard busy(DialogBusy);
+    const std::string directory = withSource_ ? SourceDirectoryName : suite_.JobDirectoryName;
+    ApplyListFill(ModeList(), FillFileList(suite_, suite_.MachineStem, directory, "", 0, FileKinds, ""));
+    ModeList()->setCurrentRow(-1);
+    ModeList()->clearSelection();
+}
+
+void FileForm::FillTargets() {
+    BusyGuard busy(DialogBusy);
+    const int index = MachineList->currentIndex();
+    const int machine = index < 0 ? suite_.MachineNumber : MachineList->itemData(index).toInt();
+    if (MachineList->count() > 0 && machine != suite_.MachineNumber) {
+        // Another machine: its job directories, the one named like the source chosen where it has one.
+        const std::string stem = DirectoryGroupName(suite_, machine, 2);
+        ApplyListFill(DirectoryList[1], FillDirectoryList(suite_, stem, SourceDirectoryName, false, true, 2));
+    } else {
+        ApplyListFill(DirectoryList[1],
+                      FillDirectoryList(suite_, suite_.MachineStem, SourceDirectoryName, true, false, 1));
+    }
+}
+
+void FileForm::DirectoryList_Click(int index) {
+    if (DialogBusy != 0 || index != 0 || !withSource_ || DirectoryList[0]->currentIndex() < 0) return;
+    const std::string name = ComboText(DirectoryList[0]);
+    if (HasColon(name) && !DriveReady(suite_, name)) {
+        Tell(ui_, "Disc Not Ready !", true);
+        if (!DriveReady(suite_, name)) {
+            BusyGuard busy(DialogBusy);
+            DirectoryList[0]->setCurrentIndex(DirectoryList[0]->findText(ToQString(SourceDirectoryName)));
+            DirectoryList[0]->setFocus();
+            return;
+        }
+    }
+    SourceDirectoryName = name;
+    FillFiles();
+    ModeList()->setFocus();
+    if (mode_ == 4 || mode_ == 5) {
+        FillTargets();
+        if (DirectoryList[1]->currentIndex() < 0 && DirectoryList[1]->isVisible()) DirectoryList[1]->setFocus();
+    }
+}
+
+void FileForm::MachineList_Click() {
+    if (DialogBusy != 0 || (mode_ != 4 && mode_ != 5)) return;
+    FillTargets();
+    if (DirectoryList[1]->currentIndex() < 0 && DirectoryList[1]->isVisible()) DirectoryList[1]->setFocus();
+}
+
+void FileForm::FileCheck_Click(int) {
+    ComputeKinds();
+    FillFiles();
+    if (mode_ >= 1 && mode_ <= 5) ModeList()->setFocus();
+}
+
+void FileForm::FileList_Click(int index) {
+    if (index != 1 || (mode_ != 2 && mode_ != 3)) return;
+    const QListWidgetItem* item = FileList[1]->currentItem();
+    if (item != nullptr && item->isSelected()) FileBox->setText(ToQString(TrimBlanks(FromQString(item->text()))));
+}
+
+void FileForm::FileList_DblClick(int) {
+    if (mode_ == 1) FileOk_Click();
+    else if (mode_ == 2 || mode_ == 3) FileBox->setFocus();
+    else if (mode_ == 4 || mode_ == 5) DirectoryList[1]->setFocus();
+}
+
+std::vector<std::string> FileForm::SelectedNames() const {
+    std::vector<std::string> names;
+    const QListWidget* list = ModeList();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) names.push_back(TrimBlanks(FromQString(list->item(i)->text())));
+    return names;
+}
+
+void FileForm::FileOk_Click() {
+    if (withSource_ && SourceDirectoryName != suite_.JobDirectoryName) {
+        if (HasColon(SourceDirectoryName) && !DriveReady(suite_, SourceDirectoryName)) SourceDirectoryName.clear();
+        if (!SourceDirectoryName.empty()) {
+            if (Status saved = SaveSystemConfig(suite_, SourceDirectoryName); !saved) ReportStartupFailure(ui_, saved);
+        }
+    }
+    if (withSource_ && SourceDirectoryName.empty()) {
+        ui_.Beep();
+        return;
+    }
+    ComputeKinds();
+    switch (mode_) {
+        case 1: DeleteFiles(); break;
+        case 2:
+        case 3: RenameOrCopy(); break;
+        case 4:
+        case 5: MoveOrCopy(); break;
+        default: Close(QDialog::Rejected); break;
+    }
+}
+
+void FileForm::DeleteFiles() {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) {
+        Tell(ui_, "No Files Selected !", true);
+        FileList[2]->setFocus();
+        return;
+    }
+    const std::string question = names.size() == 1
+                                     ? "Delete " + Quoted(names[0]) + " ?"
+                                     : "Delete " + IntegerText(static_cast<std::int16_t>(names.size())) + " Files ?";
+    if (!AskYesNo(ui_, question)) {
+        Close(QDialog::Rejected);
+        return;
+    }
+    int deleted = 0;
+    for (const std::string& name : names) {
+        if (const Status failure = DeleteProgramFiles(suite_.JobDirectory, name, FileKinds)) {
+            ++deleted;  // also when nothing of it was left on disk
+        } else {
+            Tell(ui_, "Unable To Delete " + Quoted(failure.File) + " !\n\n" + failure.FullCause(), true);
+        }
+    }
+    Tell(ui_, FileCountReport(deleted, "Deleted"));
+    Close(QDialog::Accepted);
+}
+
+void FileForm::RenameOrCopy() {
+    const QListWidgetItem* item = FileList[1]->currentItem();
+    if (item == nullptr || !item->isSelected()) {
+        Tell(ui_, "No File Selected !", true);
+        FileList[1]->setFocus();
+        return;
+    }
+    const std::string oldName = TrimBlanks(FromQString(item->text()));
+    const std::string newName = TrimBlanks(FromQString(FileBox->text()));
+    if (!IsTypedName(newName)) {
+        Tell(ui_, "Invalid File Name !", true);
+        FileBox->setFocus();
+        return;
+    }
+    const bool rename = mode_ == 2;
+    if (!AskYesNo(ui_, std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?")) {
+        Close(QDialog::Rejected);
+        return;
+    }
+    // A name that differs from the old one only in letter case names the same files: the
+    // procedures leave them untouched and give 0.
+    const int done = rename ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
+                                               suite_.JobDirectory, newName, FileKinds)
+                            : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
+                                               suite_.JobDirectory, newName, FileKinds);
+    Tell(ui_, FileCountReport(done, rename ? "Renamed" : "Copied"));
+    Close(QDialog::Accepted);
+}
+
+void FileForm::MoveOrCopy() {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.empty()) {
+        Tell(ui_, "No Files Selected !", true);
+        FileList[2]->setFocus();
+        return;
+    }
+    if (DirectoryList[1]->currentIndex() < 0) {
+        Tell(ui_, "No Directory Selected !", true);
+        DirectoryList[1]->setFocus();
+        return;
+    }
+    const bool machineShown = !MachineFrame->isHidden();
+    if (machineShown && MachineList->currentIndex() < 0) {
+        Tell(ui_, "No Machine Selected !", true);
+        MachineList->setFocus();
+        return;
+    }
+    const bool move = mode_ == 4;
+    const std::string verb = move ? "Move " : "Copy ";
+    const std::string target = ComboText(DirectoryList[1]);
+    const std::string first =
+        names.size() == 1 ? verb + Quoted(names[0])
+                          : verb + IntegerText(static_cast<std::int16_t>(names.size())) + " Files";
+    if (!AskYesNo(ui_, first + "\nTo " + Quoted(target) + " ?")) {
+        Close(QDialog::Rejected);
+        return;
+    }
+    const int machine = machineShown ? MachineList->currentData().toInt() : suite_.MachineNumber;
+    const std::string folder = ProgramDirectoryPath(suite_, DirectoryGroupName(suite_, machine, 2), target);
+    if (HasColon(target) && !DriveReady(suite_, target)) {
+        Tell(ui_, "Disc Not Ready !", true);
+        if (!DriveReady(suite_, target)) {
+            DirectoryList[1]->setFocus();
+            return;
+        }
+    }
+    int sum = 0;
+    if (!folder.empty()) {
+        for (const std::string& name : names) {
+            sum += move ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds)
+                        : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds);
+        }
+    }
+    Tell(ui_, FileCountReport(sum, move ? "Moved" : "Copied"));
+    Close(QDialog::Accepted);
+}
+
+void FileForm::Close(int result) {
+    Form_Unload();
+    done(result);
+}
+
+void FileForm::FileCncl_Click() { Close(QDialog::Rejected); }
+
+void FileForm::reject() { FileCncl_Click(); }
+
+}  // namespace tarnivex

@@ -1,0 +1,121 @@
+#include "frontend/forms/restore_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/forms/dialog_support.h"
+#include "frontend/restore_drawing.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+RestoreForm::RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::function<void()> showStatus,
+                         QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)) {
+    setWindowTitle("Restore Drawing");
+    RestoreLabel[0] = new QLabel("As", this);
+    RestoreLabel[1] = new QLabel("In Directory", this);
+    NameCombo = new QComboBox(this);
+    NameCombo->setEditable(true);
+    NameCombo->setInsertPolicy(QComboBox::NoInsert);
+    DirectoryList = new QComboBox(this);
+    RestoreOk = new QPushButton("Ok", this);
+    RestoreCncl = new QPushButton("Cancel", this);
+    new KeyFilter(NameCombo->lineEdit(), ui_, -32);
+    NameCombo->lineEdit()->installEventFilter(this);
+
+    resize(Px(5400), Px(2200));
+    RestoreLabel[0]->setGeometry(TwipRect(120, 240, 1200, 300));
+    NameCombo->setGeometry(TwipRect(1320, 200, 3900, 360));
+    RestoreLabel[1]->setGeometry(TwipRect(120, 760, 1200, 300));
+    DirectoryList->setGeometry(TwipRect(1320, 720, 3900, 360));
+    RestoreOk->setGeometry(TwipRect(2400, 1400, 1335, 420));
+    RestoreCncl->setGeometry(TwipRect(3885, 1400, 1335, 420));
+    RestoreOk->setDefault(true);
+
+    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
+    connect(RestoreOk, &QPushButton::clicked, this, &RestoreForm::RestoreOk_Click);
+    connect(RestoreCncl, &QPushButton::clicked, this, &RestoreForm::RestoreCncl_Click);
+}
+
+void RestoreForm::FillNames(const std::string& directory) {
+    BusyGuard busy(DialogBusy);
+    ApplyListFill(NameCombo, FillFileList(suite_, suite_.MachineStem, directory, "", 0, 1, ""));
+    NameCombo->setCurrentIndex(-1);
+}
+
+void RestoreForm::Form_Load() {
+    BusyGuard busy(DialogBusy);
+    FillNames(suite_.JobDirectoryName);
+    NameCombo->setEditText(QString());
+    ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
+}
+
+bool RestoreForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == NameCombo->lineEdit() && event->type() == QEvent::FocusIn) NameCombo_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+void RestoreForm::NameCombo_GotFocus() {
+    if (!NameCombo->currentText().isEmpty()) NameCombo->lineEdit()->selectAll();
+}
+
+void RestoreForm::DirectoryList_Click() {
+    if (DialogBusy != 0) return;
+    const QString typed = NameCombo->currentText();
+    FillNames(TrimBlanks(FromQString(DirectoryList->currentText())));
+    NameCombo->setEditText(typed);
+}
+
+void RestoreForm::RestoreOk_Click() {
+    const std::string name = TrimBlanks(FromQString(NameCombo->currentText()));
+    if (!ValidRestoreName(name)) {
+        Tell(ui_, "Invalid Drawing Name !", true);
+        NameCombo->setFocus();
+        return;
+    }
+    if (DirectoryList->currentIndex() < 0) {
+        Tell(ui_, "No Directory Selected !", true);
+        DirectoryList->setFocus();
+        return;
+    }
+    const std::string directory = TrimBlanks(FromQString(DirectoryList->currentText()));
+    const std::string folder = ProgramDirectoryPath(suite_, suite_.MachineStem, directory);
+    if (!folder.empty() && FileExists(folder + name + ".drw") &&
+        !AskYesNo(ui_, "Drawing \"" + name + "\"\n\nAlready Exists!  Overwrite it ?")) {
+        NameCombo->setFocus();
+        return;
+    }
+    const RestoreResult result = RestoreUndoDrawing(suite_, folder, name);
+    switch (result.Outcome) {
+        case RestoreOutcome::Restored:
+            Tell(ui_, "Last Modified Drawing Restored As\n\n\"" + name + "\"");
+            if (directory != suite_.JobDirectoryName) {
+                if (Status saved = SaveSystemConfig(suite_, directory); !saved) ReportStartupFailure(ui_, saved);
+                if (showStatus_) showStatus_();
+            }
+            SaveLastFile(suite_, suite_.JobDirectoryName, name);
+            break;
+        case RestoreOutcome::NoUndoDrawing: Tell(ui_, "No Drawing Restored !", true); break;
+        case RestoreOutcome::Failed:
+            Tell(ui_, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
+            break;
+    }
+    done(result.Outcome == RestoreOutcome::Restored ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void RestoreForm::RestoreCncl_Click() { done(QDialog::Rejected); }
+
+void RestoreForm::reject() { RestoreCncl_Click(); }
+
+}  // namespace tarnivex

@@ -1,0 +1,201 @@
+#include "frontend/forms/search_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "frontend/file_search.h"
+#include "frontend/forms/dialog_support.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogGroup, std::int16_t& dialogBusy,
+                       QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), mode_(searchMode), group_(std::move(dialogGroup)),
+      DialogBusy(dialogBusy) {
+    setWindowTitle("File Search");
+    CriteriaFrame = new QGroupBox(this);
+    CriteriaLabel[0] = new QLabel("Search Text", CriteriaFrame);
+    CriteriaLabel[1] = new QLabel("File Spec", CriteriaFrame);
+    CriteriaBox = new QLineEdit(CriteriaFrame);
+    CheckFrame = new QGroupBox(CriteriaFrame);
+    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
+    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
+    CriteriaOk = new QPushButton("Ok", CriteriaFrame);
+    CriteriaCncl = new QPushButton("Cancel", CriteriaFrame);
+
+    SearchFrame = new QGroupBox(this);
+    SearchLabel[0] = new QLabel(SearchFrame);
+    SearchLabel[1] = new QLabel("File Name                                  Directory", SearchFrame);
+    SearchLabel[2] = new QLabel(SearchFrame);
+    for (int i : {1, 2}) {
+        SearchList[i] = new QListWidget(SearchFrame);
+        // The shared scroll bar moves both columns row by row.
+        SearchList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        SearchList[i]->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        connect(SearchList[i], &QListWidget::itemClicked, this, [this, i](QListWidgetItem*) { SearchList_Click(i); });
+        connect(SearchList[i], &QListWidget::itemPressed, this, [this, i](QListWidgetItem*) { SearchList_Click(i); });
+        connect(SearchList[i], &QListWidget::itemEntered, this, [this, i](QListWidgetItem*) {
+            if (QApplication::mouseButtons() != Qt::NoButton) SearchList_Click(i);
+        });
+        connect(SearchList[i], &QListWidget::itemDoubleClicked, this,
+                [this, i](QListWidgetItem*) { SearchList_DblClick(i); });
+    }
+    SearchBar = new QScrollBar(Qt::Vertical, SearchFrame);
+    SearchOk = new QPushButton("Ok", SearchFrame);
+    SearchCncl = new QPushButton("Cancel", SearchFrame);
+
+    CriteriaFrame->setGeometry(TwipRect(60, 0, 4575, 1650));
+    CriteriaLabel[0]->setGeometry(TwipRect(120, 150, 2000, 240));
+    CriteriaBox->setGeometry(TwipRect(120, 400, 4335, 330));
+    CriteriaLabel[1]->setGeometry(TwipRect(120, 800, 2000, 300));
+    CheckFrame->setGeometry(TwipRect(120, 760, 2200, 420));
+    FileCheck[1]->setGeometry(TwipRect(60, 120, 1050, 270));
+    FileCheck[2]->setGeometry(TwipRect(1110, 120, 1050, 270));
+    CriteriaOk->setGeometry(TwipRect(1800, 1200, 1300, 380));
+    CriteriaCncl->setGeometry(TwipRect(3180, 1200, 1300, 380));
+    SearchFrame->setGeometry(TwipRect(60, 0, 8460, 5280));
+    SearchLabel[0]->setGeometry(TwipRect(120, 150, 2500, 240));
+    SearchLabel[2]->setGeometry(TwipRect(2700, 150, 5600, 240));
+    SearchLabel[1]->setGeometry(TwipRect(120, 420, 8000, 240));
+    SearchList[1]->setGeometry(TwipRect(120, 680, 3900, 3900));
+    SearchList[2]->setGeometry(TwipRect(4020, 680, 4000, 3900));
+    SearchBar->setGeometry(TwipRect(8020, 680, 300, 3900));
+    SearchOk->setGeometry(TwipRect(5560, 4700, 1300, 380));
+    SearchCncl->setGeometry(TwipRect(6940, 4700, 1300, 380));
+
+    connect(CriteriaOk, &QPushButton::clicked, this, &SearchForm::CriteriaOk_Click);
+    connect(CriteriaCncl, &QPushButton::clicked, this, &SearchForm::CriteriaCncl_Click);
+    connect(SearchOk, &QPushButton::clicked, this, &SearchForm::SearchOk_Click);
+    connect(SearchCncl, &QPushButton::clicked, this, &SearchForm::SearchCncl_Click);
+    connect(SearchBar, &QScrollBar::valueChanged, this, &SearchForm::SearchBar_Change);
+}
+
+void SearchForm::Form_Load() {
+    InitSearchRecord(Result);
+    group_ = SearchGroup(suite_, mode_, group_);
+    setGeometry(geometry().left(), geometry().top(), Px(4800), Px(2110));
+    SearchFrame->hide();
+    CriteriaFrame->show();
+    {
+        BusyGuard busy(DialogBusy);
+        const bool drawings = mode_ == 1 || mode_ == 3;
+        const bool programs = mode_ == 2 || mode_ == 22 || mode_ == 3;
+        FileCheck[1]->setChecked(drawings);
+        FileCheck[2]->setChecked(programs);
+        CheckFrame->setVisible(mode_ == 3);
+        CriteriaLabel[1]->setVisible(mode_ != 3);
+        CriteriaLabel[1]->setText(drawings && !programs ? "Drawings" : "Programs");
+    }
+    CriteriaOk->setDefault(true);
+    SearchOk->setDefault(false);
+}
+
+void SearchForm::Form_GotFocus() {
+    if (SearchFrame->isVisible()) return;
+    CriteriaFrame->setVisible(true);
+    CriteriaBox->setFocus();
+}
+
+void SearchForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+void SearchForm::CriteriaOk_Click() {
+    const std::string text = TrimBlanks(FromQString(CriteriaBox->text()));
+    if (text.size() > kSearchTextLimit) {
+        Tell(ui_, "Invalid Search Text", true);
+        CriteriaBox->setFocus();
+        return;
+    }
+    const int kind = (FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0);
+    if (kind == 0) {
+        Tell(ui_, "Drawings And / Or Programs Must Be Selected", true);
+        CriteriaBox->setFocus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SearchList[1]->clear();
+    SearchList[2]->clear();
+    const std::vector<SearchRow> rows = SearchJobFiles(suite_, group_, text, kind);
+    if (rows.empty()) {
+        QApplication::restoreOverrideCursor();
+        Tell(ui_, NoResultMessage(text, kind), true);
+        CriteriaBox->setFocus();
+        return;
+    }
+    {
+        BusyGuard busy(DialogBusy);
+        for (const SearchRow& row : rows) {
+            SearchList[1]->addItem(ToQString(row.Name));
+            SearchList[2]->addItem(ToQString(row.Directory));
+        }
+        SearchBar->setRange(0, SearchScrollMaximum(rows.size()));
+        SearchBar->setValue(0);
+        SearchList[1]->setCurrentRow(0);
+        SearchList[2]->setCurrentRow(0);
+        SearchLabel[2]->setText(text.empty() ? QString() : ToQString("\" " + text + " \""));
+        SearchLabel[0]->setText(ToQString(SearchKindLabel(kind)));
+        const QRect g = geometry();
+        setGeometry(g.left() - Px(1943), g.top() - Px(1818), Px(8685), Px(5745));
+        SearchFrame->show();
+        CriteriaFrame->hide();
+        CriteriaOk->setDefault(false);
+        SearchOk->setDefault(true);
+    }
+    QApplication::restoreOverrideCursor();
+    SearchList[1]->setFocus();
+}
+
+void SearchForm::SearchList_Click(int index) {
+    if (DialogBusy != 0 || index < 1 || index > 2) return;
+    QListWidget* clicked = SearchList[index];
+    const int row = clicked->currentRow();
+    const int top = clicked->verticalScrollBar()->value();
+    for (int i : {1, 2}) SearchList[i]->setCurrentRow(row);
+    SearchBar->setValue(top);
+    clicked->setFocus();
+}
+
+void SearchForm::SearchList_DblClick(int index) {
+    SearchList_Click(index);
+    SearchOk_Click();
+}
+
+void SearchForm::SearchBar_Change(int value) {
+    for (int i : {1, 2}) SearchList[i]->verticalScrollBar()->setValue(value);
+}
+
+void SearchForm::SearchOk_Click() {
+    const QListWidgetItem* name = SearchList[1]->currentItem();
+    const QListWidgetItem* directory = SearchList[2]->currentItem();
+    if (name == nullptr || directory == nullptr) return;
+    Result.Found = -1;
+    Result.Group = group_;
+    Result.Directory = TrimBlanks(FromQString(directory->text()));
+    Result.Name = TrimBlanks(FromQString(name->text()));
+    Unload();
+    accept();
+}
+
+void SearchForm::CriteriaCncl_Click() {
+    Unload();
+    QDialog::reject();
+}
+
+void SearchForm::SearchCncl_Click() { CriteriaCncl_Click(); }
+
+void SearchForm::reject() { CriteriaCncl_Click(); }
+
+void SearchForm::Unload() { mode_ = 0; }
+
+}  // namespace tarnivex

@@ -1,0 +1,36 @@
+// The folder operations of the directory dialog on a job directory, each reporting what failed
+// and why, and the machine change of the machine dialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/suite.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// Makes the folder (not its parents).
+Status CreateJobDirectory(const std::string& path);
+// Gives the folder another name in the same place; an existing target is never replaced.
+Status RenameJobDirectory(const std::string& from, const std::string& to);
+// The folder holds at least one plain file (hidden ones too; sub-folders do not count).
+bool JobDirectoryHoldsFiles(const std::string& path);
+// Deletes every plain file of the folder, then the folder. A file that cannot be deleted or a
+// folder that still holds sub-folders leaves the folder in place: the failure names it and
+// says why.
+Status DeleteJobDirectory(const std::string& path);
+
+// The message of a failed folder operation: what was tried on which folder, and the cause.
+std::string FolderFailureMessage(const std::string& action, const std::string& name, const Status& status);
+
+// OK of the machine dialog: the machine with a job directory of the current name where it has
+// one, then (in the front end) its default material, an empty last-file list and the background
+// receive reopened. Reverse engineering loads no material and has no background receive. A
+// machine whose data files do not load comes back as a failure before anything else changes.
+Status ChangeMachine(Suite& suite, Ui& ui, std::int16_t machineNumber,
+                     const std::function<void()>& openBackgroundReceive);
+
+}  // namespace tarnivex
