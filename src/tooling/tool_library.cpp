@@ -68,8 +68,9 @@ Status ReplaceShapeAndDefaults(const std::string& shapePath, const std::string& 
                                const std::string& defaultPath, const std::optional<std::string>& defaultBytes) {
     std::optional<std::string> oldShape;
     if (FileExists(shapePath)) {
-        oldShape = ReadFileBytes(ResolveExisting(shapePath));
-        if (!oldShape) return ReadFailure(shapePath);
+        auto read = ReadFileBytes(shapePath);
+        if (!read) return ReadFailure(shapePath).Because(read.Failure());
+        oldShape = std::move(*read);
     }
     // Written out to the disk's cache before either commits, so a full disk or a size limit
     // shows here, while both files are still as they were.
