@@ -13,7 +13,7 @@
 #include "golden_case.h"
 #include "platform/files.h"
 #include "program/post/post_run.h"
-#include "record_listing.h"
+#include "fixtures/record_dump.h"
 
 namespace tarnivex {
 namespace {

@@ -8,7 +8,7 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
-#include "record_listing.h"
+#include "fixtures/record_dump.h"
 
 namespace tarnivex {
 namespace {

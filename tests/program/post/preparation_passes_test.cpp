@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "program/job/work_files.h"
 #include "program/post/post_run.h"
-#include "record_listing.h"
+#include "fixtures/record_dump.h"
 
 namespace tarnivex {
 namespace {
