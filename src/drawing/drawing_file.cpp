@@ -37,6 +37,7 @@ DrawingFile& DrawingFile::operator=(DrawingFile&& other) noexcept {
         next_ = other.next_;
         lastWasWrite_ = other.lastWasWrite_;
         status_ = std::move(other.status_);
+        buffer_ = std::move(other.buffer_);
     }
     return *this;
 }
@@ -46,6 +47,11 @@ bool DrawingFile::Fail(std::string message, std::int32_t record, int systemError
                                : Status::Failure(path_, std::move(message));
     status_.Record = record;
     return false;
+}
+
+void DrawingFile::SetBuffer() {
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
 }
 
 bool DrawingFile::Open(const std::string& path, Mode mode) {
@@ -58,7 +64,7 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     if (mode == Mode::Create) {
         file_ = std::fopen(path.c_str(), "w+b");
         if (!file_) return Fail("cannot be created", 0, errno);
-        std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
+        SetBuffer();
         writable_ = true;
         return true;
     }
@@ -67,7 +73,7 @@ bool DrawingFile::Open(const std::string& path, Mode mode) {
     path_ = found;
     file_ = std::fopen(found.c_str(), mode == Mode::Read ? "rb" : "r+b");
     if (!file_) return Fail("cannot be opened", 0, errno);
-    std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
+    SetBuffer();
     writable_ = mode == Mode::ReadWrite;
     if (fseeko(file_, 0, SEEK_END) != 0) {
         Close();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
 
 private:
     bool Fail(std::string message, std::int32_t record = 0, int systemError = 0);
+    void SetBuffer();
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -76,6 +78,8 @@ private:
     Status status_;
     // The one record buffer every read and write goes through.
     std::array<char, DrawingEntity::kSize> record_{};
+    // The stream's buffer: the C library ignores a size given without one.
+    std::unique_ptr<char[]> buffer_;
 };
 
 // A whole drawing in memory.

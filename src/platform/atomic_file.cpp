@@ -89,7 +89,8 @@ bool AtomicFile::Open(const std::string& path, Durability durability) {
         Discard();
         return Fail(target_, "cannot be written", cause);
     }
-    std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
     return true;
 }
 

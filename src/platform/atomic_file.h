@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,8 @@ private:
     bool failed_ = false;
     Durability durability_ = Durability::Synced;
     Status status_;
+    // The stream's buffer: the C library ignores a size given without one.
+    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tarnivex

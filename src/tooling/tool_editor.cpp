@@ -111,12 +111,6 @@ const ToolEditorShape& ToolS() {
     return s;
 }
 
-std::string WithLeadingZero(std::string text) {
-    if (text.rfind('.', 0) == 0) text.insert(0, "0");
-    else if (text.rfind("-.", 0) == 0) text.insert(1, "0");
-    return text;
-}
-
 bool IsIndexStation(std::int16_t typeClass) { return IsStation20To39(typeClass); }
 
 const StationType& TypeOf(const StationState& stations, const StationListEntry& entry) {

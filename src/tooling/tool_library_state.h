@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "drawing/entity.h"
+
 namespace tarnivex {
 
 // Tool shape numbers: 1 to 13 the shapes "A" to "M", 14 Special, 21 Router (file "A").
@@ -32,6 +34,8 @@ struct ToolLibraryState {
     std::array<bool, kStationListLimit> StnLidx{};
     // True while a form fills its lists: its Click handlers then do nothing.
     bool FillingLists = false;
+    // The hand-over between the turret window and the station tool chooser: only Tool counts.
+    DrawingEntity ChosenToolEntity;
 };
 
 }  // namespace tarnivex

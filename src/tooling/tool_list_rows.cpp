@@ -10,13 +10,6 @@
 namespace tarnivex {
 namespace {
 
-// The list's number text: FormatDecimal's shortest form, with a "0" before a leading point.
-std::string WithLeadingZero(std::string text) {
-    if (text.rfind('.', 0) == 0) text.insert(0, "0");
-    else if (text.rfind("-.", 0) == 0) text.insert(1, "0");
-    return text;
-}
-
 std::string JoinedList(const std::string& items) {
     std::string text = TrimBlanks(items);
     if (!text.empty()) text.pop_back();

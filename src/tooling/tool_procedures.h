@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/angles.h"
@@ -19,6 +20,13 @@ inline bool IsStation40To49(std::int16_t code) { return code >= 40 && code <= 49
 inline bool IsSubStationBelow40(std::int16_t code) { return code % 10 != 0 && code < 40; }
 // Station classes 20..39 are the auto-index stations.
 inline bool IsStation20To39(std::int16_t code) { return code >= 20 && code <= 39; }
+
+// A number text of FormatDecimal's general form with a "0" before a leading point.
+inline std::string WithLeadingZero(std::string text) {
+    if (text.rfind('.', 0) == 0) text.insert(0, "0");
+    else if (text.rfind("-.", 0) == 0) text.insert(1, "0");
+    return text;
+}
 
 // The empty tool record.
 inline void ClearToolShapeRecord(ToolRecord& record) { record = ToolRecord{}; }

@@ -145,8 +145,6 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
 
     AtomicFile replacement;
     if (!replacement.Open(targetPath, Durability::WorkFile)) return {replacement.Failure()};
-    // Written in large blocks; set before the first write, as the stream requires.
-    std::setvbuf(replacement.Stream(), nullptr, _IOFBF, 1 << 16);
     DrawingFile output;
     if (!output.Open(replacement)) return {output.Failure()};
     DrawingHeader header = data.Header();

@@ -15,6 +15,7 @@
 #include "common/forms/qt_text.h"
 #include "platform/ui.h"
 #include "common/text_format.h"
+#include "tooling/forms/default_tools_form.h"
 #include "tooling/forms/tool_editor.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/station_codes.h"
@@ -206,7 +207,9 @@ void ToolLibrary::DefaultTool_Click(int index) {
     if (index < 1 || index > 4) return;
     DisableToolLibraryMenus();
     state_.DefaultToolSlot = static_cast<std::int16_t>(index);
-    NotAvailableYet(Indexed("DefaultTool", index));
+    SetDeft dialog(suite_, state_, ui_, this);
+    dialog.Form_Load();
+    dialog.exec();
     SetDefaultToolTicks(true);
     EnableToolLibraryMenus();
 }

@@ -1,6 +1,7 @@
-// Drives the tool shape editors that a window shows modally: each editor that comes up gets
-// the next action (type, click OK or Cancel); an editor with no action left is cancelled, so
-// a test never hangs on a modal form, and counts as unforeseen.
+// Drives the forms of one kind that a window shows modally (the tool shape editors, the choice
+// dialogs): each form that comes up gets the next action (type, choose, click OK or Cancel); a
+// form with no action left is cancelled, so a test never hangs on a modal form, and counts as
+// unforeseen.
 #pragma once
 
 #include <deque>
@@ -16,11 +17,12 @@
 
 namespace tarnivex::test {
 
-class EditorDriver {
+template <typename Form>
+class ModalDriver {
 public:
-    using Action = std::function<void(ToolEditor&)>;
+    using Action = std::function<void(Form&)>;
 
-    EditorDriver() {
+    ModalDriver() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start();
@@ -32,7 +34,7 @@ public:
 
 private:
     void Tick() {
-        auto* editor = qobject_cast<ToolEditor*>(QApplication::activeModalWidget());
+        auto* editor = qobject_cast<Form*>(QApplication::activeModalWidget());
         // A new editor may take the place of the last one in memory: a mark tells them apart.
         if (!editor || !editor->isVisible() || editor->property("driven").toBool()) return;
         editor->setProperty("driven", true);
@@ -50,5 +52,7 @@ private:
     QTimer timer_;
     std::deque<Action> actions_;
 };
+
+using EditorDriver = ModalDriver<ToolEditor>;
 
 }  // namespace tarnivex::test

@@ -15,6 +15,7 @@
 
 #include "common/forms/qt_text.h"
 #include "fixtures/scripted_ui.h"
+#include "tooling/forms/default_tools_form.h"
 #include "tooling/forms/editor_driver.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -205,10 +206,11 @@ TEST_F(ToolLibraryWindow, DefaultToolTicksAtStartUpAndAfterTheDialog) {
     EXPECT_FALSE(Checked("DefaultTool(4)"));  // "R" counts only after the dialog
 
     const int redraws = w.StatusBar->Redraws();
-    ui.Answer(MessageAnswer::Ok);
+    test::ModalDriver<SetDeft> driver;  // cancels the dialog
     w.MenuAction("DefaultTool(2)")->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"Y Shearing Tool\" Is Not Available Yet !"});
+    EXPECT_EQ(driver.captions, std::vector<std::string>{"Y Shearing Tool"});
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(state.DefaultToolSlot, 2);
     EXPECT_TRUE(Checked("DefaultTool(1)"));
     EXPECT_FALSE(Checked("DefaultTool(2)"));
@@ -227,8 +229,7 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         const char* caption;
     } cases[] = {
         {"LibraryItem(1)", "Select Tool Library"}, {"LibraryItem(2)", "Create New Tool Library"},
-        {"LibraryItem(3)", "Delete Tool Libray"},  {"DefaultTool(1)", "X Shearing Tool"},
-        {"DefaultTool(4)", "Nibbling Tool"},       {"TurretItem(1)", "Create Turret"},
+        {"LibraryItem(3)", "Delete Tool Libray"},  {"TurretItem(1)", "Create Turret"},
         {"TurretItem(5)", "Print Turret"},         {"PrintToolsItem", "Print Tool List"},
         {"ExportItem", "Export Special Tools"},
     };
@@ -262,15 +263,24 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
     window = std::make_unique<ToolLibrary>(suite, state, watch);
     ASSERT_EQ(window->Form_Load().Outcome, ToolingStartOutcome::Started);
     watch.state = [this] { return SwitchedState(); };
-    for (int i = 0; i < 4; ++i) watch.Answer(MessageAnswer::Ok);
+    for (int i = 0; i < 3; ++i) watch.Answer(MessageAnswer::Ok);
     window->LibraryItem_Click(1);
     window->ExportItem_Click();
-    window->DefaultTool_Click(2);
     window->PrintToolsItem_Click();
-    EXPECT_EQ(watch.seen, (std::vector<std::string>{"00000000", "00000000", "00000000", "11111111"}));
+    EXPECT_EQ(watch.seen, (std::vector<std::string>{"00000000", "00000000", "11111111"}));
     window->LibraryItem_Click(4);  // no such entry: nothing happens
     window->LibraryItem_Click(0);
-    EXPECT_EQ(watch.seen.size(), 4u);
+    EXPECT_EQ(watch.seen.size(), 3u);
+
+    test::ModalDriver<SetDeft> driver;
+    std::string whileUp;
+    driver.Then([&](SetDeft& dialog) {
+        whileUp = SwitchedState();
+        dialog.InptCncl_Click();
+    });
+    window->DefaultTool_Click(2);
+    EXPECT_EQ(whileUp, "00000000");
+    EXPECT_EQ(SwitchedState(), "11111111");
 }
 
 TEST_F(ToolLibraryWindow, EveryShapeSetsItsLetterHeadingAndTickAndClearsTheStationSelection) {
@@ -329,7 +339,11 @@ TEST_F(ToolLibraryWindow, RoutingMachineKeepsTheShapeMenuDisabledAfterEveryActio
     };
     for (int i = 0; i < 4; ++i) ui.Answer(MessageAnswer::Ok);
     after("library", [&] { w.LibraryItem_Click(1); });
-    after("default tool", [&] { w.DefaultTool_Click(4); });
+    {
+        test::ModalDriver<SetDeft> cancel;
+        after("default tool", [&] { w.DefaultTool_Click(4); });
+        EXPECT_EQ(cancel.captions, std::vector<std::string>{"Nibbling Tool"});
+    }
     test::EditorDriver driver;
     after("add", [&] { w.AddTool_Click(); });  // the router editor, cancelled
     EXPECT_EQ(driver.captions, std::vector<std::string>{"Add Router"});
