@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -200,6 +202,66 @@ TEST_F(SendFormTest, OpensOnTheLastProgramWithItsDirectoryAndTheProgramLayout) {
     EXPECT_EQ(form->SizeBox[1]->text().toStdString(), "");
     EXPECT_EQ(form->StatusBar->Texts().Left, " Empty");
     form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, AFloppyThatIsNotReadyKeepsTheDirectory) {
+    const std::string floppy = dir.Path() + "floppy";
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
+                                {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "A:, " + floppy,
+                                 "******"});
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ui.Answer(MessageAnswer::Ok);
+    test::Choose(form->ProgDirList, "A: [Floppy Disk]");
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Disc Not Ready !"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Tarnivex");
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Tarnivex");
+    EXPECT_EQ(test::Items(form->ProgramList), (std::vector<std::string>{"P1", "P2"}));
+    // With a disc in, its programs are listed and can be added.
+    ASSERT_TRUE(MakeDirectories(floppy));
+    ASSERT_TRUE(ReplaceFile(floppy + "/P9.prg", "N9\r\n").Ok);
+    test::Choose(form->ProgDirList, "A: [Floppy Disk]");
+    EXPECT_EQ(window->Comms.DialogDirectory, "A: [Floppy Disk]");
+    EXPECT_EQ(form->StatusBar->Texts().Left, " A: [Floppy Disk]");
+    EXPECT_EQ(test::Items(form->ProgramList), std::vector<std::string>{"P9"});
+    form->SelectAdd->click();
+    EXPECT_EQ(form->Selection.SelectedPrograms[0].Path, floppy + "/P9.prg");
+    form->ProgramCncl->click();
+    // A configured job directory on a drive that is not ready opens the first job directory.
+    ASSERT_TRUE(RemoveFile(floppy + "/P9.prg"));
+    ASSERT_TRUE(::rmdir(floppy.c_str()) == 0);
+    suite.JobDirectoryName = "A:";
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Other");
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
+    std::vector<std::string> cms = TerminalCms(3);
+    cms[6] = "Handshake :";
+    cms[7] = "Start : MANUAL";
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), cms);
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    bool forced = false;
+    Send(form, [&] {
+        if (!forced && form->Session().SendState == 1 && form->SendFrc->isVisibleTo(form) &&
+            form->SendAbrt->isVisibleTo(form)) {
+            forced = true;
+            form->SendFrc->click();
+        }
+    });
+    EXPECT_TRUE(forced);
+    EXPECT_FALSE(form->SendFrc->isVisibleTo(form));
+    EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
+    EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n"));
+    EXPECT_FALSE(timedOut);
 }
 
 TEST_F(SendFormTest, AddingAndRemovingKeepTheListAndTheTotal) {
