@@ -19,6 +19,7 @@
 #include "common/suite_config.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/receive_form.h"
+#include "frontend/forms/send_form.h"
 #include "frontend/front_end_receive.h"
 #include "platform/files.h"
 #include "platform/qt/qt_ui.h"
@@ -110,6 +111,7 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
 
 FrontEnd::~FrontEnd() {
     delete receiveForm_;
+    delete sendForm_;
     Form_Unload();
 }
 
@@ -226,11 +228,7 @@ ReceiveForm* FrontEnd::ReceiveDialog() const { return receiveForm_ && !receiveFo
 
 void FrontEnd::ShowReceiveForm(std::int16_t mode) {
     if (Comms.CommsMode >= 1 && Comms.CommsMode <= 6) {
-        if (ReceiveForm* open = ReceiveDialog()) {
-            open->show();
-            open->raise();
-            open->activateWindow();
-        }
+        RaiseCommsDialog();
         return;
     }
     if (receiveForm_) receiveForm_->deleteLater();
@@ -321,11 +319,11 @@ void FrontEnd::ViewItem_Click(int index) {
 }
 void FrontEnd::CommsItem_Click(int index) {
     if (index == 2) ShowReceiveForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 4 : 2));
-    else if (index == 1) NotAvailableYet(Indexed("CommsItem", index));
+    else if (index == 1) ShowSendForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 3 : 1));
 }
 void FrontEnd::ExecItem_Click(int index) {
     if (index == 2) ShowReceiveForm(6);
-    else if (index == 1) NotAvailableYet(Indexed("ExecItem", index));
+    else if (index == 1) ShowSendForm(5);
 }
 void FrontEnd::DataFileGeneral_Click(int index) {
     if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileGeneral", index));

@@ -26,6 +26,7 @@ namespace tarnivex {
 
 class BackgroundReceiver;
 class ReceiveForm;
+class SendForm;
 class Ui;
 
 // The status line: one text at the left edge, one at the right, both centred vertically.
@@ -77,6 +78,8 @@ public:
     CommsDialogState Comms;
     // The receive dialog while it is open, else null.
     ReceiveForm* ReceiveDialog() const;
+    // The send dialog while it is open, else null.
+    SendForm* SendDialog() const;
 
 public slots:
     void MachineItem_Click();
@@ -123,6 +126,10 @@ private:
     void OpenBackgroundReceive();
     // Mode 2 or 4 not modally, 6 modally; an open communications dialog is shown again.
     void ShowReceiveForm(std::int16_t mode);
+    // Mode 1, 3 or 5, not modally; an open communications dialog is shown again.
+    void ShowSendForm(std::int16_t mode);
+    // The open send or receive dialog brought to the front; false when none is open.
+    bool RaiseCommsDialog();
     // An entry whose dialog or action is not part of the suite yet says so.
     void NotAvailableYet(const std::string& key);
     void Fail(const Status& status);
@@ -134,6 +141,7 @@ private:
     std::map<std::string, QAction*> actions_;
     bool unloaded_ = false;
     QPointer<ReceiveForm> receiveForm_;
+    QPointer<SendForm> sendForm_;
 };
 
 }  // namespace tarnivex

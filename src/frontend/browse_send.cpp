@@ -1,0 +1,100 @@
+#include "frontend/browse_send.h"
+
+#include <cctype>
+
+#include "common/file_lists.h"
+#include "common/text_format.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr const char* kStandardPatterns[] = {"*.prg", "*.tap", "*.*"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string BrowseStatePath(const Suite& suite) { return suite.DataPrefix + "brs"; }
+
+std::string BrowseHome(const Suite& suite) { return suite.Devices.DriveRootOf(suite.ProgramDirectory); }
+
+BrowseState LoadBrowseState(const Suite& suite) {
+    BrowseState state;
+    state.BrowsePath = BrowseHome(suite);
+    state.BrowsePattern = "*.prg";
+    if (const auto lines = ReadTextLines(BrowseStatePath(suite))) {
+        state.BrowsePath = lines->size() >= 1 ? TrimSpace((*lines)[0]) : state.BrowsePath;
+        state.BrowsePattern = lines->size() >= 2 ? TrimSpace((*lines)[1]) : state.BrowsePattern;
+    }
+    if (!PathDriveReady(suite, state.BrowsePath)) state.BrowsePath = BrowseHome(suite);
+    state.BrowsePattern = Lower(TrimSpace(state.BrowsePattern));
+    return state;
+}
+
+Status SaveBrowseState(const Suite& suite, const BrowseState& state) {
+    return WriteTextLines(BrowseStatePath(suite), {state.BrowsePath, state.BrowsePattern});
+}
+
+std::vector<std::string> PatternEntries(const std::string& pattern) {
+    std::vector<std::string> entries;
+    bool standard = false;
+    for (const char* p : kStandardPatterns) standard = standard || pattern == p;
+    if (!pattern.empty() && !standard) entries.push_back(pattern);
+    for (const char* p : kStandardPatterns) entries.emplace_back(p);
+    return entries;
+}
+
+std::vector<BrowseDrive> BrowseDrives(const Suite& suite) {
+    std::vector<BrowseDrive> drives = {{"/", "/"}};
+    for (const std::string& drive : suite.Devices.Drives()) {
+        const std::string root = WithTrailingSlash(suite.Devices.DriveFolder(drive));
+        drives.push_back({Lower(drive) + " [" + root + "]", root});
+    }
+    return drives;
+}
+
+int DriveIndexOf(const std::vector<BrowseDrive>& drives, const Suite& suite, const std::string& path) {
+    const std::string root = suite.Devices.DriveRootOf(path);
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        if (drives[i].Root == root) return static_cast<int>(i);
+    return -1;
+}
+
+bool PathDriveReady(const Suite& suite, const std::string& path) {
+    const std::string root = suite.Devices.DriveRootOf(path);
+    if (root == "/") return true;
+    for (const std::string& drive : suite.Devices.Drives())
+        if (WithTrailingSlash(suite.Devices.DriveFolder(drive)) == root) return DriveReady(suite.Devices, drive);
+    return DirectoryExists(root);
+}
+
+bool BrowsePatternMatches(const std::string& name, const std::string& pattern) {
+    if (MatchesPattern(name, pattern)) return true;
+    // As on the suite's first platform, "x.*" also lists "x" (a name without any extension).
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return MatchesPattern(name, pattern.substr(0, pattern.size() - 2));
+    return false;
+}
+
+std::vector<std::string> BrowseFiles(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> files;
+    const std::string p = TrimSpace(pattern);
+    if (p.empty()) return files;
+    for (const auto& entry : ListDirectory(folder))
+        if (!entry.isDirectory && BrowsePatternMatches(entry.name, p)) files.push_back(entry.name);
+    return files;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+    std::vector<std::string> folders;
+    for (const auto& entry : ListDirectory(folder))
+        if (entry.isDirectory) folders.push_back(entry.name);
+    return folders;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,279 @@
+#include "frontend/forms/browsend_form.h"
+
+#include <cctype>
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "frontend/forms/dialog_support.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+// ---- Directory and file list boxes ---------------------------------------------------------
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (item) SetPath(FromQString(item->data(Qt::UserRole).toString()));
+    });
+}
+
+bool DirectoryListBox::SetPath(const std::string& wanted) {
+    const std::string path = WithTrailingSlash(TrimSpace(wanted));
+    if (!DirectoryExists(path)) return false;
+    const bool changed = path != path_;
+    path_ = path;
+    clear();
+    // The folders from the root down, each a step further in, then the folder's own.
+    std::vector<std::string> chain = {"/"};
+    for (std::size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
+        chain.push_back(path.substr(0, at + 1));
+    int depth = 0;
+    for (const std::string& folder : chain) {
+        const std::string name = folder == "/" ? "/" : BaseName(folder.substr(0, folder.size() - 1));
+        auto* item = new QListWidgetItem(ToQString(std::string(static_cast<std::size_t>(depth) * 2, ' ') + name), this);
+        item->setData(Qt::UserRole, ToQString(folder));
+        ++depth;
+    }
+    setCurrentRow(count() - 1);
+    for (const std::string& sub : SubFolders(path)) {
+        auto* item = new QListWidgetItem(ToQString(std::string(static_cast<std::size_t>(depth) * 2, ' ') + sub), this);
+        item->setData(Qt::UserRole, ToQString(path + sub + "/"));
+    }
+    if (changed) emit PathChanged();
+    return true;
+}
+
+void FileListBox::SetPath(const std::string& path) {
+    path_ = TrimSpace(path);
+    Refresh();
+}
+
+void FileListBox::SetPattern(const std::string& pattern) {
+    pattern_ = TrimSpace(pattern);
+    Refresh();
+}
+
+void FileListBox::Refresh() {
+    clear();
+    for (const std::string& file : BrowseFiles(path_, pattern_)) addItem(ToQString(file));
+}
+
+std::string FileListBox::CurrentFile() const {
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? TrimBlanks(FromQString(item->text())) : std::string();
+}
+
+// ---- Window -------------------------------------------------------------------------------
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+BrowsendForm::BrowsendForm(Suite& suite, Ui& ui, SendSelection& selection, std::function<void()> changed,
+                           std::int16_t& formLoading, QWidget* parent)
+    : QDialog(parent),
+      suite_(suite),
+      ui_(ui),
+      selection_(selection),
+      changed_(std::move(changed)),
+      FormLoading(formLoading) {
+    setObjectName("BrowsendForm");
+    setWindowTitle("Communications - External Browser");
+    setModal(true);
+    resize(Px(6240), Px(4680));
+    BrowseFrame = new QGroupBox(this);
+    BrowseFrame->setGeometry(TwipRect(60, 0, 6060, 4200));
+    ExtentionLabel = new QLabel("File Type", BrowseFrame);
+    ExtentionLabel->setGeometry(TwipRect(120, 120, 2800, 240));
+    PatternCombo = new QComboBox(BrowseFrame);
+    PatternCombo->setEditable(true);
+    PatternCombo->setInsertPolicy(QComboBox::NoInsert);
+    PatternCombo->setGeometry(TwipRect(120, 360, 2800, 330));
+    DirectoryLabel = new QLabel("Directory", BrowseFrame);
+    DirectoryLabel->setGeometry(TwipRect(120, 780, 2800, 240));
+    DirectoryList = new DirectoryListBox(BrowseFrame);
+    DirectoryList->setGeometry(TwipRect(120, 1020, 2800, 2280));
+    DriveLabel = new QLabel("Drive", BrowseFrame);
+    DriveLabel->setGeometry(TwipRect(120, 3400, 2800, 240));
+    DriveList = new QComboBox(BrowseFrame);
+    DriveList->setGeometry(TwipRect(120, 3640, 2800, 330));
+    ProgramLabel = new QLabel("Files", BrowseFrame);
+    ProgramLabel->setGeometry(TwipRect(3120, 120, 2800, 240));
+    FileList = new FileListBox(BrowseFrame);
+    FileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FileList->setGeometry(TwipRect(3120, 360, 2800, 2700));
+    SizeLabel = new QLabel("File Size (characters) :", BrowseFrame);
+    SizeLabel->setGeometry(TwipRect(3120, 3160, 1800, 300));
+    SizeBox = new QLineEdit(BrowseFrame);
+    SizeBox->setReadOnly(true);
+    SizeBox->setAlignment(Qt::AlignRight);
+    SizeBox->setGeometry(TwipRect(4920, 3130, 1000, 300));
+    BrowseAdd = new QPushButton("Add", BrowseFrame);
+    BrowseAdd->setGeometry(TwipRect(3120, 3640, 1335, 420));
+    BrowseExit = new QPushButton("Exit", BrowseFrame);
+    BrowseExit->setGeometry(TwipRect(4585, 3640, 1335, 420));
+    for (QPushButton* b : {BrowseAdd, BrowseExit}) b->setAutoDefault(false);
+
+    new KeyFilter(PatternCombo->lineEdit(), ui_, -322);
+    PatternCombo->lineEdit()->installEventFilter(this);
+    for (const BrowseDrive& drive : drives_ = BrowseDrives(suite_)) DriveList->addItem(ToQString(drive.Text));
+    DriveList->setCurrentIndex(-1);
+
+    connect(DriveList, &QComboBox::currentIndexChanged, this, [this](int) { DriveList_Change(); });
+    connect(DirectoryList, &DirectoryListBox::PathChanged, this, &BrowsendForm::DirectoryList_Change);
+    connect(FileList, &QListWidget::itemSelectionChanged, this, &BrowsendForm::FileList_Click);
+    connect(FileList, &QListWidget::itemDoubleClicked, this, [this] { FileList_DblClick(); });
+    connect(PatternCombo, &QComboBox::editTextChanged, this, [this](const QString&) { PatternCombo_Change(); });
+    connect(PatternCombo, &QComboBox::activated, this, [this](int) { PatternCombo_Click(); });
+    connect(BrowseAdd, &QPushButton::clicked, this, &BrowsendForm::BrowseAdd_Click);
+    connect(BrowseExit, &QPushButton::clicked, this, &BrowsendForm::BrowseExit_Click);
+}
+
+BrowsendForm::~BrowsendForm() {
+    if (!unloaded_) Form_Unload();
+}
+
+std::string BrowsendForm::PatternText() const { return TrimSpace(FromQString(PatternCombo->currentText())); }
+
+bool BrowsendForm::ShowFolder(const std::string& path) {
+    BusyGuard loading(FormLoading);
+    if (!DirectoryList->SetPath(path)) return false;
+    DriveList->setCurrentIndex(DriveIndexOf(drives_, suite_, DirectoryList->Path()));
+    FileList->SetPath(DirectoryList->Path());
+    return true;
+}
+
+void BrowsendForm::Form_Load() {
+    const BrowseState state = LoadBrowseState(suite_);
+    BrowsePath = state.BrowsePath;
+    BrowsePattern = state.BrowsePattern;
+    {
+        BusyGuard loading(FormLoading);
+        PatternCombo->clear();
+        for (const std::string& entry : PatternEntries(BrowsePattern)) PatternCombo->addItem(ToQString(entry));
+        if (!BrowsePattern.empty()) {
+            PatternCombo->setCurrentIndex(-1);
+            PatternCombo->setEditText(ToQString(BrowsePattern));
+        } else {
+            PatternCombo->setCurrentIndex(0);
+        }
+        FileList->SetPattern(PatternText());
+    }
+    // A remembered folder that is gone opens the program folder's drive instead.
+    if (!ShowFolder(BrowsePath)) {
+        BrowsePath = BrowseHome(suite_);
+        ShowFolder(BrowsePath);
+    }
+}
+
+void BrowsendForm::Form_GotFocus() {
+    BrowseFrame->setVisible(true);
+    FileList->setFocus();
+}
+
+void BrowsendForm::Form_Unload() {
+    unloaded_ = true;
+    if (const Status saved = SaveBrowseState(suite_, {BrowsePath, BrowsePattern}); !saved) Tell(ui_, saved.Text(), true);
+}
+
+void BrowsendForm::BrowseAdd_Click() {
+    const std::string file = FileList->CurrentFile();
+    if (file.empty()) {
+        ui_.Beep();
+        return;
+    }
+    const std::string folder = TrimSpace(FileList->Path());
+    if (const Status added = AddBrowsedFile(selection_, folder, file); !added) {
+        Tell(ui_, MissingProgramText(file, added), true);
+        FileList->setFocus();
+        return;
+    }
+    if (changed_) changed_();
+    BrowsePath = WithTrailingSlash(folder);
+    BrowsePattern = Lower(PatternText());
+    FileList->setFocus();
+}
+
+void BrowsendForm::BrowseExit_Click() { done(QDialog::Accepted); }
+
+void BrowsendForm::DriveList_Change() {
+    if (FormLoading != 0 || DriveList->currentIndex() < 0) return;
+    const std::string remembered = DirectoryList->Path();
+    const BrowseDrive& drive = drives_[static_cast<std::size_t>(DriveList->currentIndex())];
+    if (PathDriveReady(suite_, drive.Root) && DirectoryList->SetPath(drive.Root)) {
+        DirectoryList->setFocus();
+        return;
+    }
+    Tell(ui_, "Drive Not Ready !", true);
+    ShowFolder(remembered);
+}
+
+void BrowsendForm::DirectoryList_Change() {
+    if (FormLoading != 0) return;
+    FileList->SetPath(DirectoryList->Path());
+}
+
+void BrowsendForm::FileList_Click() {
+    const std::string file = FileList->CurrentFile();
+    if (file.empty()) {
+        SizeBox->clear();
+        return;
+    }
+    const auto length = ProgramLength(JoinPath(FileList->Path(), file));
+    SizeBox->setText(ToQString(length ? SizeText(*length) : std::string()));
+}
+
+void BrowsendForm::FileList_DblClick() {
+    FileList_Click();
+    if (!FileList->CurrentFile().empty()) BrowseAdd_Click();
+}
+
+void BrowsendForm::PatternCombo_Change() {
+    if (FormLoading != 0) return;
+    FileList->SetPattern(PatternText());
+}
+
+void BrowsendForm::PatternCombo_Click() {
+    if (FormLoading != 0) return;
+    PatternCombo_Change();
+    FileList->setFocus();
+}
+
+void BrowsendForm::PatternCombo_GotFocus() {
+    if (!PatternCombo->currentText().isEmpty()) PatternCombo->lineEdit()->selectAll();
+}
+
+void BrowsendForm::done(int result) {
+    if (!unloaded_) Form_Unload();
+    QDialog::done(result);
+}
+
+void BrowsendForm::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+void BrowsendForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+bool BrowsendForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PatternCombo->lineEdit() && event->type() == QEvent::FocusIn) PatternCombo_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,124 @@
+// "Communications - External Browser": files from any drive and folder added one at a time to
+// the send dialog's select list. The folder and pattern of the last file added are remembered
+// per machine and opened the next time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+
+#include "common/suite.h"
+#include "frontend/browse_send.h"
+#include "frontend/send_select.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarnivex {
+
+class Ui;
+
+// A directory list box: the folders from the root down to its path, then the path's own
+// folders; choosing one (double click or Enter) makes it the path.
+class DirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+    const std::string& Path() const { return path_; }
+    // False (the list unchanged) when the folder cannot be listed. A new path raises PathChanged.
+    bool SetPath(const std::string& path);
+
+signals:
+    void PathChanged();
+
+private:
+    std::string path_;
+};
+
+// A file list box: the files of its folder that match its pattern.
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr) : QListWidget(parent) {}
+    const std::string& Path() const { return path_; }
+    void SetPath(const std::string& path);
+    void SetPattern(const std::string& pattern);
+    void Refresh();
+    // The file chosen in the list, "" for none.
+    std::string CurrentFile() const;
+
+private:
+    std::string path_;
+    std::string pattern_;
+};
+
+class BrowsendForm : public QDialog {
+    Q_OBJECT
+public:
+    // `changed` shows the send dialog's select list and total again after an addition;
+    // `formLoading` is the front end's flag that quiets the change handlers while loading.
+    BrowsendForm(Suite& suite, Ui& ui, SendSelection& selection, std::function<void()> changed,
+                 std::int16_t& formLoading, QWidget* parent = nullptr);
+    ~BrowsendForm() override;
+
+    void Form_Load();
+    void Form_GotFocus();
+    // Writes the browse state file.
+    void Form_Unload();
+
+    std::string BrowsePath;
+    std::string BrowsePattern;
+
+    QGroupBox* BrowseFrame = nullptr;
+    QLabel* ExtentionLabel = nullptr;
+    QComboBox* PatternCombo = nullptr;
+    QLabel* DirectoryLabel = nullptr;
+    DirectoryListBox* DirectoryList = nullptr;
+    QLabel* DriveLabel = nullptr;
+    QComboBox* DriveList = nullptr;
+    QLabel* ProgramLabel = nullptr;
+    FileListBox* FileList = nullptr;
+    QLabel* SizeLabel = nullptr;
+    QLineEdit* SizeBox = nullptr;
+    QPushButton* BrowseAdd = nullptr;
+    QPushButton* BrowseExit = nullptr;
+
+public slots:
+    void BrowseAdd_Click();
+    void BrowseExit_Click();
+    void DriveList_Change();
+    void DirectoryList_Change();
+    void FileList_Click();
+    void FileList_DblClick();
+    void PatternCombo_Change();
+    void PatternCombo_Click();
+    void PatternCombo_GotFocus();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    // Drive list, directory list and file list on the folder; false when it cannot be listed.
+    bool ShowFolder(const std::string& path);
+    std::string PatternText() const;
+
+    Suite& suite_;
+    Ui& ui_;
+    SendSelection& selection_;
+    std::function<void()> changed_;
+    std::int16_t& FormLoading;
+    std::vector<BrowseDrive> drives_;
+    bool unloaded_ = false;
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,515 @@
+#include "frontend/forms/send_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/background_receive.h"
+#include "frontend/forms/browsend_form.h"
+#include "frontend/forms/dialog_support.h"
+#include "frontend/forms/front_end.h"
+#include "frontend/forms/search_form.h"
+#include "frontend/send_westinghouse.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+// ---- The dialog's Ui ----------------------------------------------------------------------
+
+void SendFormUi::ShowProgress(const std::string&) { form_.ShowSendDisplay(); }
+void SendFormUi::SetProgress(int) { form_.ShowSendDisplay(); }
+void SendFormUi::HideProgress() { form_.ShowSendDisplay(); }
+void SendFormUi::ProcessEvents() {
+    form_.ShowSendDisplay();
+    inner_.ProcessEvents();
+}
+void SendFormUi::WaitForEvents(int milliseconds) {
+    form_.ShowSendDisplay();
+    inner_.WaitForEvents(milliseconds);
+}
+
+// ---- Window -------------------------------------------------------------------------------
+
+namespace {
+
+std::string ComboText(const QComboBox* box) { return TrimBlanks(FromQString(box->currentText())); }
+
+std::string CurrentName(const QListWidget* list) {
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? TrimBlanks(FromQString(item->text())) : std::string();
+}
+
+bool HasSelection(const QListWidget* list) {
+    const QListWidgetItem* item = list->currentItem();
+    return item != nullptr && item->isSelected();
+}
+
+QPushButton* Button(const char* caption, QWidget* parent, int left, int top) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(TwipRect(left, top, 1335, 420));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
+                   std::int16_t& dialogBusy, QWidget* parent)
+    : QDialog(parent),
+      suite_(suite),
+      ui_(ui),
+      formUi_(ui, *this),
+      background_(background),
+      comms_(comms),
+      DialogBusy(dialogBusy),
+      session_(Comms) {
+    setObjectName("SendForm");
+
+    // Program modes.
+    ProgramFrame = new QGroupBox(this);
+    ProgramFrame->setGeometry(TwipRect(60, 0, 8685, 4560));
+    ProgDirLabel = new QLabel("Directory", ProgramFrame);
+    ProgDirLabel->setGeometry(TwipRect(120, 120, 3300, 240));
+    ProgDirList = new QComboBox(ProgramFrame);
+    ProgDirList->setGeometry(TwipRect(120, 360, 3300, 330));
+    ProgramList = new QListWidget(ProgramFrame);
+    ProgramList->setGeometry(TwipRect(120, 780, 3300, 2700));
+    SelectList = new QListWidget(ProgramFrame);
+    SelectList->setGeometry(TwipRect(5220, 360, 3300, 3120));
+    SelectAdd = new QPushButton(" Add  >>>>>", ProgramFrame);
+    SelectAdd->setGeometry(TwipRect(3600, 1200, 1440, 420));
+    SelectRmv = new QPushButton(" Remove    <<<<<", ProgramFrame);
+    SelectRmv->setGeometry(TwipRect(3600, 1800, 1440, 420));
+    SizeLabel[1] = new QLabel("File Size (characters) :", ProgramFrame);
+    SizeLabel[1]->setGeometry(TwipRect(120, 3600, 1900, 300));
+    SizeBox[1] = new QLineEdit(ProgramFrame);
+    SizeBox[1]->setGeometry(TwipRect(2040, 3570, 1380, 300));
+    SizeLabel[2] = new QLabel("Total Size (characters) :", ProgramFrame);
+    SizeLabel[2]->setGeometry(TwipRect(5220, 3600, 1900, 300));
+    SizeBox[2] = new QLineEdit(ProgramFrame);
+    SizeBox[2]->setGeometry(TwipRect(7140, 3570, 1380, 300));
+    for (int i : {1, 2}) {
+        SizeBox[i]->setReadOnly(true);
+        SizeBox[i]->setAlignment(Qt::AlignRight);
+    }
+    ProgramSearch = Button("Search", ProgramFrame, 120, 4020);
+    ProgramBrowse = Button("Browse", ProgramFrame, 1620, 4020);
+    ProgramOk = Button("Ok", ProgramFrame, 5220, 4020);
+    ProgramCncl = Button("Cancel", ProgramFrame, 7185, 4020);
+    StatusBar = new StatusPicture(this);
+    StatusBar->setGeometry(TwipRect(60, 4650, 8685, 330));
+
+    // Executive mode.
+    ExecutiveFrame = new QGroupBox(this);
+    ExecutiveFrame->setGeometry(TwipRect(60, 0, 4575, 5280));
+    DirectoryFrame = new QGroupBox(ExecutiveFrame);
+    DirectoryFrame->setGeometry(TwipRect(90, 60, 4395, 700));
+    ExecDirLabel = new QLabel("Directory", DirectoryFrame);
+    ExecDirLabel->setGeometry(TwipRect(90, 30, 4215, 240));
+    ExecDirList = new QComboBox(DirectoryFrame);
+    ExecDirList->setGeometry(TwipRect(90, 270, 4215, 330));
+    ListFrame = new QGroupBox(ExecutiveFrame);
+    ListFrame->setGeometry(TwipRect(90, 800, 4395, 3660));
+    ListLabel = new QLabel("Executive", ListFrame);
+    ListLabel->setGeometry(TwipRect(90, 30, 4215, 240));
+    ExecutiveList = new QListWidget(ListFrame);
+    ExecutiveList->setGeometry(TwipRect(90, 270, 4215, 3300));
+    ButtonFrame = new QGroupBox(ExecutiveFrame);
+    ButtonFrame->setGeometry(TwipRect(90, 4500, 4395, 660));
+    ExecutiveSearch = Button("Search", ButtonFrame, 90, 120);
+    ExecutiveOk = Button("Ok", ButtonFrame, 1530, 120);
+    ExecutiveCncl = Button("Cancel", ButtonFrame, 2970, 120);
+
+    // Sending.
+    SendFrame = new QGroupBox(this);
+    SendFrame->setGeometry(TwipRect(60, -30, 4575, 1845));
+    SendLabel = new QLabel("Program Name", SendFrame);
+    SendLabel->setGeometry(TwipRect(180, 200, 4215, 700));
+    SendLabel->setAlignment(Qt::AlignCenter);
+    SendLabel->setWordWrap(true);
+    FloodBar = new QProgressBar(SendFrame);
+    FloodBar->setGeometry(TwipRect(180, 950, 4215, 300));
+    FloodBar->setRange(0, 100);
+    SendFrc = Button("Force", SendFrame, 900, 1350);
+    SendAbrt = Button("Abort", SendFrame, 2400, 1350);
+
+    connect(ProgDirList, &QComboBox::currentIndexChanged, this, [this](int) { ProgDirList_Click(); });
+    connect(ExecDirList, &QComboBox::currentIndexChanged, this, [this](int) { ExecDirList_Click(); });
+    connect(ProgramList, &QListWidget::itemSelectionChanged, this, &SendForm::ProgramList_Click);
+    connect(ProgramList, &QListWidget::itemDoubleClicked, this, [this] { ProgramList_DblClick(); });
+    connect(SelectList, &QListWidget::itemSelectionChanged, this, &SendForm::SelectList_Click);
+    connect(SelectList, &QListWidget::itemDoubleClicked, this, [this] { SelectList_DblClick(); });
+    connect(ExecutiveList, &QListWidget::itemDoubleClicked, this, [this] { ExecutiveList_DblClick(); });
+    connect(SelectAdd, &QPushButton::clicked, this, &SendForm::SelectAdd_Click);
+    connect(SelectRmv, &QPushButton::clicked, this, &SendForm::SelectRmv_Click);
+    connect(ProgramSearch, &QPushButton::clicked, this, &SendForm::ProgramSearch_Click);
+    connect(ExecutiveSearch, &QPushButton::clicked, this, &SendForm::ExecutiveSearch_Click);
+    connect(ProgramBrowse, &QPushButton::clicked, this, &SendForm::ProgramBrowse_Click);
+    connect(ProgramOk, &QPushButton::clicked, this, &SendForm::ProgramOk_Click);
+    connect(ExecutiveOk, &QPushButton::clicked, this, &SendForm::ExecutiveOk_Click);
+    connect(ProgramCncl, &QPushButton::clicked, this, &SendForm::ProgramCncl_Click);
+    connect(ExecutiveCncl, &QPushButton::clicked, this, &SendForm::ExecutiveCncl_Click);
+    connect(SendFrc, &QPushButton::clicked, this, &SendForm::SendFrc_Click);
+    connect(SendAbrt, &QPushButton::clicked, this, &SendForm::SendAbrt_Click);
+    ProgramList->installEventFilter(this);
+    SelectList->installEventFilter(this);
+}
+
+SendForm::~SendForm() {
+    // A window torn down in the middle of a send (the program ends) still gives the port back.
+    session_.Aborted = true;
+    if (Comms.IsOpen()) Comms.CloseDiscarding();
+    sending_ = false;
+    if (!unloaded_) Form_Unload();
+}
+
+void SendForm::NotReadyFallback() {
+    const std::string& directory = comms_.DialogDirectory;
+    if (!HasColon(directory) || DriveReady(suite_, directory)) return;
+    const ListFill fill = FillDirectoryList(suite_, comms_.DialogGroup, "", false, true, 1);
+    if (fill.Selected >= 0) comms_.DialogDirectory = fill.Items[static_cast<std::size_t>(fill.Selected)];
+}
+
+void SendForm::FillDirectories(QComboBox* list) {
+    BusyGuard busy(DialogBusy);
+    ApplyListFill(list, FillDirectoryList(suite_, comms_.DialogGroup, comms_.DialogDirectory, true, true, 2));
+}
+
+void SendForm::FillPrograms(QListWidget* list, const std::string& current, int selection) {
+    BusyGuard busy(DialogBusy);
+    ApplyListFill(list, FillFileList(suite_, comms_.DialogGroup, comms_.DialogDirectory, current, selection, 2, ""));
+}
+
+void SendForm::ShowProgramSize() {
+    if (!HasSelection(ProgramList)) {
+        SelectAdd->setEnabled(false);
+        SizeBox[1]->clear();
+        return;
+    }
+    SelectAdd->setEnabled(true);
+    const auto length = ProgramLength(ProgramDirectoryPath(suite_, comms_.DialogGroup, comms_.DialogDirectory) +
+                                      CurrentName(ProgramList) + ".prg");
+    SizeBox[1]->setText(ToQString(length ? SizeText(*length) : std::string()));
+}
+
+void SendForm::ShowSelection() {
+    // An entry added at the end keeps the list's selection, as adding to a list box does.
+    const std::vector<std::string> names = Selection.SelectList();
+    bool prefix = SelectList->count() <= static_cast<int>(names.size());
+    for (int i = 0; prefix && i < SelectList->count(); ++i)
+        prefix = FromQString(SelectList->item(i)->text()) == names[static_cast<std::size_t>(i)];
+    if (!prefix) SelectList->clear();
+    for (std::size_t i = static_cast<std::size_t>(SelectList->count()); i < names.size(); ++i)
+        SelectList->addItem(ToQString(names[i]));
+    SizeBox[2]->setText(ToQString(SizeText(Selection.SelectedSize)));
+}
+
+void SendForm::ShowSendStatus() {
+    StatusBar->SetTexts({" " + comms_.DialogDirectory, description_ + " "});
+}
+
+void SendForm::ShowSendDisplay() {
+    const SendDisplay& d = session_.Display;
+    SendLabel->setText(ToQString(d.LabelVisible ? d.SendLabel : std::string()));
+    SendLabel->setVisible(d.LabelVisible);
+    FloodBar->setValue(d.FloodPercent);
+    FloodBar->setVisible(d.FloodBarVisible);
+    SendFrc->setVisible(d.ForceVisible);
+}
+
+void SendForm::ProgramLayout() {
+    setWindowTitle("Communications - Send Program");
+    setGeometry(Px(3500), Px(2000), Px(8805), Px(5475));
+    ProgramOk->setDefault(true);
+    ExecutiveOk->setDefault(false);
+}
+
+void SendForm::ExecutiveLayout() {
+    setWindowTitle("Communications - Send Executive");
+    setGeometry(Px(4200), Px(1400), Px(4800), Px(5865));
+    ExecutiveOk->setDefault(true);
+    ProgramOk->setDefault(false);
+}
+
+void SendForm::SendingLayout(int down) {
+    const QRect at = geometry();
+    const int right = executiveMode_ ? 0 : Px(2010);
+    setGeometry(at.x() + right, at.y() + Px(down), Px(4800), Px(2250));
+    formUi_.ProcessEvents();
+    ShowSendDisplay();
+    SendFrame->setVisible(true);
+    SendAbrt->setVisible(true);
+    ProgramFrame->setVisible(false);
+    StatusBar->setVisible(false);
+    ExecutiveFrame->setVisible(false);
+    formUi_.ProcessEvents();
+}
+
+void SendForm::Form_Load() {
+    DialogBusy = -1;
+    session_.Started = false;
+    session_.Aborted = false;
+    session_.SendState = 0;
+    session_.Display = SendDisplay();
+    comms_.DialogGroup = suite_.MachineStem;
+    comms_.DialogDirectory = suite_.JobDirectoryName;
+    description_ = TrimBlanks(suite_.MachineDescription);
+    NotReadyFallback();
+    Selection = SendSelection();
+    for (QWidget* w : {static_cast<QWidget*>(ProgramFrame), static_cast<QWidget*>(StatusBar),
+                       static_cast<QWidget*>(ExecutiveFrame), static_cast<QWidget*>(SendFrame)})
+        w->setVisible(false);
+
+    executiveMode_ = comms_.CommsMode == 5;
+    if (!executiveMode_) {
+        ProgramLayout();
+        std::string directory, name;
+        if (ReadLastFile(suite_, directory, name, kLastProgram)) {
+            comms_.DialogDirectory = directory;
+            FillPrograms(ProgramList, name, 2);
+        } else {
+            FillPrograms(ProgramList, "", 1);
+        }
+        FillDirectories(ProgDirList);
+        ShowSelection();
+        ShowProgramSize();
+        SelectRmv->setEnabled(false);
+        ShowSendStatus();
+    } else {
+        ExecutiveLayout();
+        FillPrograms(ExecutiveList, "", 1);
+        FillDirectories(ExecDirList);
+    }
+    DialogBusy = 0;
+
+    const std::string cms = suite_.DataPrefix + "cms";
+    session_.Settings = suite_.WestinghouseControl ? ReadPortSettings(cms) : ReadCommsSettings(cms);
+    session_.DialogGroup = comms_.DialogGroup;
+    // The background receive loses what it was collecting: this dialog needs its device.
+    if (session_.Settings && background_.IsBackgroundPort(session_.Settings->Port)) background_.Suspend();
+}
+
+void SendForm::Form_GotFocus() {
+    if (executiveMode_) {
+        ExecutiveFrame->setVisible(true);
+        ExecutiveList->setFocus();
+    } else {
+        ProgramFrame->setVisible(true);
+        StatusBar->setVisible(true);
+        ProgramList->setFocus();
+    }
+}
+
+bool SendForm::ChangeDirectory(QComboBox* list) {
+    if (DialogBusy != 0 || list->currentIndex() < 0) return false;
+    std::string chosen = ComboText(list);
+    if (HasColon(chosen) && !DriveReady(suite_, chosen)) {
+        Tell(ui_, "Disc Not Ready !", true);
+        if (!DriveReady(suite_, chosen)) chosen = comms_.DialogDirectory;
+    }
+    comms_.DialogDirectory = chosen;
+    NotReadyFallback();
+    if (ComboText(list) != comms_.DialogDirectory) {
+        BusyGuard busy(DialogBusy);
+        list->setCurrentIndex(list->findText(ToQString(comms_.DialogDirectory)));
+    }
+    return true;
+}
+
+void SendForm::ProgDirList_Click() {
+    if (!ChangeDirectory(ProgDirList)) return;
+    FillPrograms(ProgramList, "", 1);
+    ShowProgramSize();
+    ShowSendStatus();
+    if (ProgramList->isVisible()) ProgramList->setFocus();
+}
+
+void SendForm::ExecDirList_Click() {
+    if (!ChangeDirectory(ExecDirList)) return;
+    FillPrograms(ExecutiveList, "", 1);
+    ExecutiveList->setFocus();
+}
+
+void SendForm::ProgramList_Click() {
+    if (DialogBusy != 0) return;
+    ShowProgramSize();
+}
+
+void SendForm::ProgramList_DblClick() {
+    ShowProgramSize();
+    SelectAdd_Click();
+}
+
+void SendForm::ProgramList_GotFocus() { SelectAdd->setEnabled(HasSelection(ProgramList)); }
+
+void SendForm::SelectAdd_Click() {
+    if (!HasSelection(ProgramList)) {
+        ui_.Beep();
+        return;
+    }
+    const std::string name = CurrentName(ProgramList);
+    if (const Status added = AddJobProgram(Selection, suite_, comms_.DialogGroup, comms_.DialogDirectory, name);
+        !added) {
+        Tell(ui_, MissingProgramText(name, added), true);
+        return;
+    }
+    ShowSelection();
+}
+
+void SendForm::SelectRmv_Click() {
+    if (!HasSelection(SelectList)) {
+        ui_.Beep();
+        return;
+    }
+    FillSelectList(Selection, SelectList->currentRow());
+    ShowSelection();
+    if (Selection.Empty()) {
+        SelectRmv->setEnabled(false);
+        ProgramList->setFocus();
+    } else {
+        SelectList->setFocus();
+    }
+}
+
+void SendForm::SelectList_Click() { SelectRmv->setEnabled(HasSelection(SelectList)); }
+void SendForm::SelectList_GotFocus() { SelectRmv->setEnabled(HasSelection(SelectList)); }
+void SendForm::SelectList_DblClick() { SelectRmv_Click(); }
+
+void SendForm::ProgramSearch_Click() {
+    SearchForm search(suite_, ui_, 22, comms_.DialogGroup, DialogBusy, this);
+    search.Form_Load();
+    search.exec();
+    const SearchResult& result = search.Result;
+    if (result.Found != 0) {
+        if (!result.Directory.empty() && result.Directory != comms_.DialogDirectory) {
+            comms_.DialogDirectory = result.Directory;
+            FillDirectories(ProgDirList);
+            ShowSendStatus();
+        }
+        FillPrograms(ProgramList, result.Name, 2);
+        ShowProgramSize();
+        if (HasSelection(ProgramList) && SelectAdd->isEnabled()) SelectAdd_Click();
+    }
+    ProgramList->setFocus();
+}
+
+void SendForm::ExecutiveSearch_Click() {
+    SearchForm search(suite_, ui_, 22, comms_.DialogGroup, DialogBusy, this);
+    search.Form_Load();
+    search.exec();
+    const SearchResult& result = search.Result;
+    if (result.Found != 0) {
+        if (!result.Directory.empty() && result.Directory != comms_.DialogDirectory) {
+            comms_.DialogDirectory = result.Directory;
+            FillDirectories(ExecDirList);
+        }
+        FillPrograms(ExecutiveList, result.Name, 2);
+    }
+    ExecutiveList->setFocus();
+}
+
+void SendForm::ProgramBrowse_Click() {
+    BrowsendForm browse(suite_, ui_, Selection, [this] { ShowSelection(); }, DialogBusy, this);
+    browse.Form_Load();
+    browse.exec();
+    ProgramList->setFocus();
+}
+
+void SendForm::ProgramOk_Click() {
+    if (sending_) return;
+    if (Selection.Empty()) {
+        Tell(ui_, "No Programs Selected !", true);
+        ProgramList->setFocus();
+        return;
+    }
+    sending_ = true;
+    SendingLayout(1462);
+    const std::vector<SelectedProgram> rows = Selection.SelectedPrograms;
+    outcomes_ = SendSelectedPrograms(session_, formUi_, suite_, rows,
+                                     suite_.WestinghouseControl ? SendProtocol::Westinghouse : SendProtocol::Standard);
+    sending_ = false;
+    done(QDialog::Accepted);
+}
+
+void SendForm::ExecutiveOk_Click() {
+    if (sending_) return;
+    if (!HasSelection(ExecutiveList)) {
+        Tell(ui_, "No Executive Selected !", true);
+        ExecutiveList->setFocus();
+        return;
+    }
+    sending_ = true;
+    SendingLayout(1442);
+    SelectedProgram row;
+    row.Directory = comms_.DialogDirectory;
+    row.Name = CurrentName(ExecutiveList);
+    row.Extension = "prg";
+    row.Path = ProgramDirectoryPath(suite_, comms_.DialogGroup, comms_.DialogDirectory) + row.Name + ".prg";
+    outcomes_ = SendSelectedPrograms(session_, formUi_, suite_, {row}, SendProtocol::Executive);
+    sending_ = false;
+    done(QDialog::Accepted);
+}
+
+void SendForm::ExecutiveList_DblClick() { ExecutiveOk_Click(); }
+
+void SendForm::ProgramCncl_Click() { done(QDialog::Rejected); }
+void SendForm::ExecutiveCncl_Click() { done(QDialog::Rejected); }
+
+void SendForm::SendFrc_Click() { SendForce(session_); }
+void SendForm::SendAbrt_Click() { SendAbort(session_); }
+
+bool SendForm::Form_Unload() {
+    // Between two files the port is closed, yet the list is not done.
+    if (Comms.IsOpen() || sending_) return false;
+    unloaded_ = true;
+    comms_.CommsMode = 0;
+    DialogBusy = 0;
+    Selection = SendSelection();
+    for (QWidget* w : {static_cast<QWidget*>(ProgramFrame), static_cast<QWidget*>(StatusBar),
+                       static_cast<QWidget*>(ExecutiveFrame), static_cast<QWidget*>(SendFrame)})
+        w->setVisible(false);
+    session_.Started = false;
+    session_.Aborted = false;
+    background_.Resume();
+    return true;
+}
+
+void SendForm::done(int result) {
+    if (!unloaded_ && !Form_Unload()) return;
+    QDialog::done(result);
+}
+
+void SendForm::closeEvent(QCloseEvent* event) {
+    if (!unloaded_ && !Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void SendForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!sending_ && !unloaded_) Form_GotFocus();
+}
+
+bool SendForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == ProgramList) ProgramList_GotFocus();
+        else if (watched == SelectList) SelectList_GotFocus();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex

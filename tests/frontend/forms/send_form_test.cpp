@@ -1,0 +1,632 @@
+#include "frontend/forms/send_form.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "../send/westinghouse_fixture.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite.h"
+#include "dialog_fixture.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/forms/background_receiver.h"
+#include "frontend/forms/front_end.h"
+#include "frontend/forms/receive_form.h"
+#include "frontend/forms/search_form.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+using test::ControlScript;
+using test::SimControl;
+using test::WestinghouseSendScript;
+using namespace std::chrono_literals;
+
+// Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
+class SendUi : public test::ScriptedUi {
+public:
+    void ProcessEvents() override {
+        test::ScriptedUi::ProcessEvents();
+        QCoreApplication::processEvents();
+        if (onEvents) onEvents();
+    }
+    void WaitForEvents(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
+        ProcessEvents();
+    }
+    std::function<void()> onEvents;
+};
+
+// The suite's own terminal: the program header names machine, directory and program; the send
+// starts at once; CR LF ends a block and "%" the program.
+std::vector<std::string> TerminalCms(int port) {
+    return {"Protocol : Tarnivex Terminal", "Port : " + std::to_string(port), "9600", "N", "8", "1",
+            "Handshake : RTS/CTS", "Start : FORCE", "Start Character :", "Leader : 2,46",
+            "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 0"};
+}
+
+std::vector<std::string> WestinghouseCms() {
+    return {"Protocol : Producer Westinghouse", "Port : 3", "9600", "E", "7", "2",
+            "Character Delay : 0", "Block Pause : 0", "Segment Pause : 0"};
+}
+
+// What the control gets for one program of the terminal.
+std::string Framed(const std::string& directory, const std::string& name, const std::string& body) {
+    return "\x17PUNCH1\r\n\x18" + directory + "\r\n\x19" + name + "\r\n" + body + "%";
+}
+
+// Machine 1 (PUNCH1) with its control on COM3 and another device on COM5, where the background
+// receive listens unless a test moves it. Programs P1 and P2 in "Tarnivex", P3 in "Other".
+class SendFormTest : public ::testing::Test {
+protected:
+    SendFormTest() : tree(dir) {
+        test::FormsApp();
+        tree.Standard();
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
+                                    {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "******"});
+        test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), TerminalCms(3));
+        Background(5);
+        suite.StartDirectory = tree.ProgramDirectory();
+        Put("Tarnivex", "P1", "N1\r\n");
+        Put("Tarnivex", "P2", "N2 X10\r\nN3\r\n");
+        Put("Other", "P3", "N30\r\n");
+    }
+    void Background(int port) const {
+        std::vector<std::string> lines = TerminalCms(port);
+        lines[0] = "Protocol : Standard RS232";
+        lines[6] = "Handshake :";
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", lines);
+    }
+    void Put(const std::string& directory, const std::string& name, const std::string& text) const {
+        ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/" + directory));
+        ASSERT_TRUE(ReplaceFile(tree.JobRoot() + "PUNCH1/" + directory + "/" + name + ".prg", text).Ok);
+    }
+    void Load() {
+        window = std::make_unique<FrontEnd>(suite, ui);
+        const Status s = window->Form_Load();
+        ASSERT_TRUE(s.Ok) << s.Text();
+    }
+    SendForm* Open(const std::string& key = "CommsItem(1)") {
+        QAction* action = window->MenuAction(key);
+        EXPECT_TRUE(action && action->isVisible() && action->isEnabled()) << key;
+        if (!action) return nullptr;
+        action->trigger();
+        QCoreApplication::processEvents();
+        SendForm* form = window->SendDialog();
+        if (form) form->Comms.SetModemSource([this] { return control.Lines(); });
+        return form;
+    }
+    void Pick(SendForm* form, const std::string& directory, const std::string& name) {
+        test::Choose(form->ProgDirList, directory);
+        test::Choose(form->ProgramList, name);
+        form->SelectAdd->click();
+    }
+    // Presses Ok; `during` runs on every pass of events; a send still running after 15 s is
+    // aborted so that the test cannot hang.
+    void Send(SendForm* form, std::function<void()> during = {}, QPushButton* ok = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        ui.onEvents = [&, during, form] {
+            if (during) during();
+            if (std::chrono::steady_clock::now() > deadline) {
+                timedOut = true;
+                form->SendAbrt_Click();
+            }
+        };
+        (ok ? ok : form->ProgramOk)->click();
+        ui.onEvents = nullptr;
+    }
+    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen(); }
+    std::string Wire() {
+        control.WaitForQuiet(300);
+        return control.Received();
+    }
+
+    test::TempDir dir;
+    test::SuiteTree tree;
+    SimControl control;  // COM3, the machine's control
+    SimControl other;    // COM5
+    Suite suite;
+    SendUi ui;
+    std::unique_ptr<FrontEnd> window;
+    bool timedOut = false;
+};
+
+TEST_F(SendFormTest, OpensOnTheLastProgramWithItsDirectoryAndTheProgramLayout) {
+    Load();
+    SaveLastFile(suite, "Other", "P3");
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 1);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Program");
+    EXPECT_FALSE(form->ExecutiveMode());
+    EXPECT_EQ(window->Comms.DialogGroup, "PUNCH1");
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");  // the dialog's directory is its own
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Other");
+    EXPECT_EQ(test::Items(form->ProgDirList), (std::vector<std::string>{"Other", "Tarnivex", "A: [Floppy Disk]"}));
+    EXPECT_EQ(test::Items(form->ProgramList), std::vector<std::string>{"P3"});
+    EXPECT_EQ(form->ProgramList->currentItem()->text().toStdString(), "P3");
+    EXPECT_EQ(form->SizeBox[1]->text().toStdString(), "5");
+    EXPECT_EQ(form->SizeBox[2]->text().toStdString(), "0");
+    EXPECT_TRUE(form->SelectAdd->isEnabled());
+    EXPECT_FALSE(form->SelectRmv->isEnabled());
+    EXPECT_EQ(form->SelectList->count(), 0);
+    EXPECT_TRUE(form->ProgramFrame->isVisibleTo(form));
+    EXPECT_FALSE(form->ExecutiveFrame->isVisibleTo(form));
+    EXPECT_FALSE(form->SendFrame->isVisibleTo(form));
+    EXPECT_EQ(form->StatusBar->Texts().Left, " Other");
+    EXPECT_EQ(form->StatusBar->Texts().Right, "Punch One 20 Station ");
+    for (auto [button, caption] : {std::pair{form->SelectAdd, " Add  >>>>>"}, {form->SelectRmv, " Remove    <<<<<"},
+                                    {form->ProgramSearch, "Search"}, {form->ProgramBrowse, "Browse"},
+                                    {form->ProgramOk, "Ok"}, {form->ProgramCncl, "Cancel"}})
+        EXPECT_EQ(button->text().toStdString(), caption);
+    EXPECT_EQ(form->SizeLabel[1]->text().toStdString(), "File Size (characters) :");
+    EXPECT_EQ(form->SizeLabel[2]->text().toStdString(), "Total Size (characters) :");
+    EXPECT_EQ(form->ProgDirLabel->text().toStdString(), "Directory");
+    EXPECT_TRUE(form->ProgramOk->isDefault());
+
+    // An empty directory: nothing to add.
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Empty"));
+    form->ProgramCncl->click();
+    EXPECT_EQ(window->SendDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 0);
+    ClearLastFile(suite);
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Tarnivex");
+    EXPECT_EQ(form->ProgramList->currentItem()->text().toStdString(), "P1");  // the first one
+    test::Choose(form->ProgDirList, "Empty");
+    EXPECT_EQ(window->Comms.DialogDirectory, "Empty");
+    EXPECT_EQ(form->ProgramList->count(), 0);
+    EXPECT_FALSE(form->SelectAdd->isEnabled());
+    EXPECT_EQ(form->SizeBox[1]->text().toStdString(), "");
+    EXPECT_EQ(form->StatusBar->Texts().Left, " Empty");
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, AFloppyThatIsNotReadyKeepsTheDirectory) {
+    const std::string floppy = dir.Path() + "floppy";
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
+                                {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "A:, " + floppy,
+                                 "******"});
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ui.Answer(MessageAnswer::Ok);
+    test::Choose(form->ProgDirList, "A: [Floppy Disk]");
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Disc Not Ready !"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Tarnivex");
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Tarnivex");
+    EXPECT_EQ(test::Items(form->ProgramList), (std::vector<std::string>{"P1", "P2"}));
+    // With a disc in, its programs are listed and can be added.
+    ASSERT_TRUE(MakeDirectories(floppy));
+    ASSERT_TRUE(ReplaceFile(floppy + "/P9.prg", "N9\r\n").Ok);
+    test::Choose(form->ProgDirList, "A: [Floppy Disk]");
+    EXPECT_EQ(window->Comms.DialogDirectory, "A: [Floppy Disk]");
+    EXPECT_EQ(form->StatusBar->Texts().Left, " A: [Floppy Disk]");
+    EXPECT_EQ(test::Items(form->ProgramList), std::vector<std::string>{"P9"});
+    form->SelectAdd->click();
+    EXPECT_EQ(form->Selection.SelectedPrograms[0].Path, floppy + "/P9.prg");
+    form->ProgramCncl->click();
+    // A configured job directory on a drive that is not ready opens the first job directory.
+    ASSERT_TRUE(RemoveFile(floppy + "/P9.prg"));
+    ASSERT_TRUE(::rmdir(floppy.c_str()) == 0);
+    suite.JobDirectoryName = "A:";
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Other");
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
+    std::vector<std::string> cms = TerminalCms(3);
+    cms[6] = "Handshake :";
+    cms[7] = "Start : MANUAL";
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), cms);
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    bool forced = false;
+    Send(form, [&] {
+        if (!forced && form->Session().SendState == 1 && form->SendFrc->isVisibleTo(form) &&
+            form->SendAbrt->isVisibleTo(form)) {
+            forced = true;
+            form->SendFrc->click();
+        }
+    });
+    EXPECT_TRUE(forced);
+    EXPECT_FALSE(form->SendFrc->isVisibleTo(form));
+    EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
+    EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n"));
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SendFormTest, AddingAndRemovingKeepTheListAndTheTotal) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    Pick(form, "Tarnivex", "P1");  // twice: sent twice, counted twice
+    Pick(form, "Other", "P3");
+    EXPECT_EQ(test::Items(form->SelectList), (std::vector<std::string>{"P1", "P1", "P3"}));
+    EXPECT_EQ(form->SizeBox[2]->text().toStdString(), "13");
+    EXPECT_EQ(form->Selection.SelectedPrograms[2].Directory, "Other");
+
+    // A double click on an entry removes it.
+    form->SelectList->setCurrentRow(1);
+    EXPECT_TRUE(form->SelectRmv->isEnabled());
+    emit form->SelectList->itemDoubleClicked(form->SelectList->item(1));
+    EXPECT_EQ(test::Items(form->SelectList), (std::vector<std::string>{"P1", "P3"}));
+    EXPECT_EQ(form->SizeBox[2]->text().toStdString(), "9");
+    EXPECT_EQ(form->focusWidget(), form->SelectList);
+    // A double click on a program adds it.
+    emit form->ProgramList->itemDoubleClicked(form->ProgramList->currentItem());
+    EXPECT_EQ(test::Items(form->SelectList), (std::vector<std::string>{"P1", "P3", "P3"}));
+
+    // Nothing selected: Add and Remove only beep.
+    form->SelectList->clearSelection();
+    form->ProgramList->clearSelection();
+    const int beeps = ui.beeps;
+    form->SelectAdd_Click();
+    form->SelectRmv_Click();
+    EXPECT_EQ(ui.beeps, beeps + 2);
+    EXPECT_EQ(form->SelectList->count(), 3);
+    EXPECT_FALSE(form->SelectAdd->isEnabled());
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Down to the only entry, then that one: empty, 0, Remove off, the focus on the programs.
+    for (int i = 0; i < 2; ++i) {
+        form->SelectList->setCurrentRow(0);
+        form->SelectRmv->click();
+    }
+    EXPECT_EQ(test::Items(form->SelectList), std::vector<std::string>{"P3"});
+    form->SelectList->setCurrentRow(0);
+    form->SelectRmv->click();
+    EXPECT_EQ(form->SelectList->count(), 0);
+    EXPECT_EQ(form->SizeBox[2]->text().toStdString(), "0");
+    EXPECT_FALSE(form->SelectRmv->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->ProgramList);
+    EXPECT_TRUE(form->Selection.Empty());
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, AProgramGoneSinceListingIsToldWhenAddedAndWhenSent) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    Pick(form, "Tarnivex", "P2");
+    ASSERT_TRUE(RemoveFile(tree.JobRoot() + "PUNCH1/Tarnivex/P1.prg"));
+    // Added again: refused with the file and the cause.
+    ui.Answer(MessageAnswer::Ok);
+    test::Choose(form->ProgramList, "P1");
+    form->SelectAdd->click();
+    const std::string gone = tree.JobRoot() + "PUNCH1/Tarnivex/P1.prg: cannot be read (No such file or directory)";
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"\"P1\" Cannot Be Read !\n\n" + gone});
+    EXPECT_TRUE(ui.messages.back().beep);
+    EXPECT_EQ(test::Items(form->SelectList), (std::vector<std::string>{"P1", "P2"}));
+    // Sent: told, and the next program goes.
+    ui.Answer(MessageAnswer::Ok);
+    Send(form);
+    EXPECT_EQ(ui.Texts().back(), "\"P1\" Cannot Be Read !\n\n" + gone);
+    EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Failed, SendOutcome::Sent}));
+    EXPECT_EQ(Wire(), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SendFormTest, AnEmptyListIsNotSent) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ui.Answer(MessageAnswer::Ok);
+    form->ProgramOk->click();
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"No Programs Selected !"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(window->SendDialog(), form);
+    EXPECT_TRUE(form->ProgramFrame->isVisibleTo(form));
+    EXPECT_EQ(form->focusWidget(), form->ProgramList);
+    EXPECT_EQ(control.Received(), "");
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Other", "P3");
+    Pick(form, "Tarnivex", "P1");
+    const QRect before = form->geometry();
+    bool sendingLayout = false;
+    std::string labels;
+    Send(form, [&] {
+        if (form->SendFrame->isVisibleTo(form) && !form->ProgramFrame->isVisibleTo(form) &&
+            !form->StatusBar->isVisibleTo(form) && form->geometry() == QRect(before.x() + 2010 / 15,
+                                                                              before.y() + 1462 / 15, 320, 150))
+            sendingLayout = true;
+        if (form->SendLabel->isVisibleTo(form) && labels.find(form->SendLabel->text().toStdString()) == std::string::npos)
+            labels += form->SendLabel->text().toStdString() + "|";
+    });
+    EXPECT_TRUE(sendingLayout);
+    EXPECT_NE(labels.find("P3\n5\nCharacters|"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("P1\n4\nCharacters|"), std::string::npos) << labels;
+    EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Sent}));
+    EXPECT_EQ(Wire(), Framed("Other", "P3", "N30\r\n") + Framed("Tarnivex", "P1", "N1\r\n"));
+    // The dialog is gone after the send.
+    EXPECT_EQ(window->SendDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_FALSE(form->Comms.IsOpen());
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
+    std::string big;
+    for (int i = 0; i < 4000; ++i) big += "N" + std::to_string(i) + " X1 Y2\r\n";
+    Put("Tarnivex", "P2", big);
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    Pick(form, "Tarnivex", "P2");
+    Pick(form, "Other", "P3");
+    bool pressed = false;
+    const std::string first = Framed("Tarnivex", "P1", "N1\r\n");
+    Send(form, [&] {
+        // Part-way into the second program's body, as the control has it.
+        if (!pressed && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2" &&
+            control.ReceivedCount() > first.size() + 200) {
+            pressed = true;
+            form->SendAbrt->click();
+        }
+    });
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
+    const std::string wire = Wire();
+    const std::string third = Framed("Other", "P3", "N30\r\n");
+    EXPECT_EQ(wire.substr(0, first.size()), first);
+    ASSERT_GE(wire.size(), first.size() + third.size());
+    EXPECT_EQ(wire.substr(wire.size() - third.size()), third);
+    // The second stopped part-way, without its end of program.
+    const std::string second = wire.substr(first.size(), wire.size() - first.size() - third.size());
+    EXPECT_EQ(second.rfind("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19P2\r\nN0 X1 Y2\r\n", 0), 0u);
+    EXPECT_LT(second.size(), big.size());
+    EXPECT_EQ(second.find('%'), std::string::npos);
+    EXPECT_EQ(window->SendDialog(), nullptr);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SendFormTest, ALineThatDoesNotDrainIsFailedNotSent) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->Session().DrainTimeOut = 300ms;
+    Pick(form, "Tarnivex", "P1");
+    Pick(form, "Other", "P3");
+    control.SetCts(false);  // the control holds the line and never lets go
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    Send(form);
+    EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Failed, SendOutcome::Failed}));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Program P1 Was Not Sent Whole !\n\nCOM3 still held ", 0), 0u)
+        << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[1].text.rfind("Program P3 Was Not Sent Whole !", 0), 0u) << ui.messages[1].text;
+    EXPECT_EQ(window->SendDialog(), nullptr);
+    EXPECT_FALSE(form->Comms.IsOpen());
+}
+
+TEST_F(SendFormTest, ACloseRequestIsRefusedWhileTheListIsBeingSent) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Pick(form, "Tarnivex", "P1");
+    Pick(form, "Tarnivex", "P2");
+    bool refusedOpen = false;
+    bool refusedBetween = false;
+    Send(form, [&] {
+        if (!form->Sending()) return;
+        const bool open = form->Comms.IsOpen();
+        // Between the two files (the second about to start) the port is closed.
+        const bool between = !open && form->Session().Display.SendLabel.rfind("P2\n", 0) == 0;
+        if ((open && !refusedOpen) || (between && !refusedBetween)) {
+            form->close();
+            form->reject();
+            (open ? refusedOpen : refusedBetween) = !form->Unloaded() && window->SendDialog() == form;
+        }
+    });
+    EXPECT_TRUE(refusedOpen);
+    EXPECT_TRUE(refusedBetween);
+    EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Sent}));
+    EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n") + Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+    EXPECT_EQ(window->SendDialog(), nullptr);
+}
+
+TEST_F(SendFormTest, ASearchInAnotherDirectorySwitchesToItAndAddsTheProgram) {
+    Put("Other", "BRACKET-2", "N7\r\n");
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    bool ran = false;
+    test::OnModal<SearchForm>([&ran](SearchForm& search) {
+        ran = true;
+        EXPECT_EQ(search.SearchMode(), 22);
+        EXPECT_EQ(search.Group(), "PUNCH1");
+        search.CriteriaBox->setText("BRACKET");
+        search.CriteriaOk->click();
+        test::Choose(search.SearchList[1], "BRACKET-2");
+        search.SearchOk->click();
+    });
+    form->ProgramSearch->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(form->ProgDirList->currentText().toStdString(), "Other");
+    EXPECT_EQ(form->StatusBar->Texts().Left, " Other");
+    EXPECT_EQ(form->ProgramList->currentItem()->text().toStdString(), "BRACKET-2");
+    EXPECT_EQ(test::Items(form->SelectList), std::vector<std::string>{"BRACKET-2"});
+    EXPECT_EQ(form->SizeBox[2]->text().toStdString(), "4");
+    EXPECT_EQ(form->focusWidget(), form->ProgramList);
+    // Neither the suite's job directory nor its last file moved.
+    EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+    std::string d, n;
+    EXPECT_FALSE(ReadLastFile(suite, d, n, kLastProgram));
+    // A cancelled search changes nothing.
+    test::OnModal<SearchForm>([](SearchForm& search) { search.CriteriaCncl->click(); });
+    form->ProgramSearch->click();
+    EXPECT_EQ(window->Comms.DialogDirectory, "Other");
+    EXPECT_EQ(form->SelectList->count(), 1);
+    form->ProgramCncl->click();
+}
+
+TEST_F(SendFormTest, AWestinghouseMachineSendsWithItsOwnProtocol) {
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), WestinghouseCms());
+    Load();
+    ASSERT_TRUE(suite.WestinghouseControl);
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 3);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Program");
+    EXPECT_TRUE(form->ProgramFrame->isVisibleTo(form));
+    Pick(form, "Tarnivex", "P2");
+    WestinghouseSendScript w(false, test::ProgramStream("N2 X10\r\nN3\r\n"));
+    w.Dc4().Cr();
+    while (w.Left() > 0) w.Request();
+    w.Esc();
+    ControlScript script(control, w.Steps());
+    bool started = false;
+    Send(form, [&] {
+        if (!started && form->Comms.IsOpen()) {
+            started = true;
+            script.Start();
+        }
+    });
+    EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
+    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_EQ(control.Received(), script.Expected());
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
+    test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), WestinghouseCms());
+    std::string executive(256, 'H');
+    executive += "EXEC\aBODY";
+    Put("Tarnivex", "EXEC1", executive);
+    Load();
+    SendForm* form = Open("ExecItem(1)");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 5);
+    EXPECT_TRUE(form->ExecutiveMode());
+    EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Executive");
+    EXPECT_TRUE(form->ExecutiveFrame->isVisibleTo(form));
+    EXPECT_FALSE(form->ProgramFrame->isVisibleTo(form));
+    EXPECT_EQ(form->ListLabel->text().toStdString(), "Executive");
+    EXPECT_EQ(form->ExecDirLabel->text().toStdString(), "Directory");
+    EXPECT_EQ(test::Items(form->ExecutiveList), (std::vector<std::string>{"EXEC1", "P1", "P2"}));
+    EXPECT_EQ(form->ExecutiveList->currentItem()->text().toStdString(), "EXEC1");
+    EXPECT_TRUE(form->ExecutiveOk->isDefault());
+    // Another directory lists its programs; nothing chosen is refused.
+    test::Choose(form->ExecDirList, "Other");
+    EXPECT_EQ(test::Items(form->ExecutiveList), std::vector<std::string>{"P3"});
+    form->ExecutiveList->clearSelection();
+    ui.Answer(MessageAnswer::Ok);
+    form->ExecutiveOk->click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"No Executive Selected !"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(window->SendDialog(), form);
+    test::Choose(form->ExecDirList, "Tarnivex");
+    test::Choose(form->ExecutiveList, "EXEC1");
+
+    WestinghouseSendScript w(true, "EXEC\a\aBODY");
+    w.Request().Sub().Cr().Esc();
+    ControlScript script(control, w.Steps());
+    bool started = false;
+    const QRect before = form->geometry();
+    bool moved = false;
+    Send(form, [&] {
+        moved = moved || form->geometry() == QRect(before.x(), before.y() + 1442 / 15, 320, 150);
+        if (!started && form->Comms.IsOpen()) {
+            started = true;
+            script.Start();
+        }
+    }, form->ExecutiveOk);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
+    EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
+    EXPECT_EQ(control.Received(), script.Expected());
+    EXPECT_EQ(window->SendDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(SendFormTest, TheBackgroundPortIsTakenOnlyWhenItIsTheSameDevice) {
+    struct Case {
+        const char* what;
+        int backgroundPort;
+        bool openWhileDialogOpen;
+    };
+    const Case cases[] = {{"the same port", 3, false}, {"another port", 5, true}};
+    for (const Case& c : cases) {
+        Background(c.backgroundPort);
+        Load();
+        ASSERT_TRUE(BackgroundOpen()) << c.what;
+        SendForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(BackgroundOpen(), c.openWhileDialogOpen) << c.what;
+        Pick(form, "Tarnivex", "P1");
+        const std::size_t before = control.Received().size();
+        bool openDuring = !c.openWhileDialogOpen;
+        Send(form, [&] {
+            if (form->Comms.IsOpen()) openDuring = BackgroundOpen();
+        });
+        EXPECT_EQ(openDuring, c.openWhileDialogOpen) << c.what;
+        EXPECT_EQ(Wire().substr(before), Framed("Tarnivex", "P1", "N1\r\n")) << c.what;
+        // Given back when the dialog has gone.
+        EXPECT_TRUE(BackgroundOpen()) << c.what;
+        window.reset();
+        control.WaitForQuiet(50);
+    }
+}
+
+TEST_F(SendFormTest, ReceiveWhileTheSendDialogIsOpenBringsItForward) {
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    window->MenuAction("CommsItem(2)")->trigger();
+    window->MenuAction("CommsItem(1)")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->ReceiveDialog(), nullptr);
+    EXPECT_EQ(window->SendDialog(), form);
+    EXPECT_EQ(window->Comms.CommsMode, 1);
+    form->ProgramCncl->click();
+    window->MenuAction("CommsItem(2)")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(window->ReceiveDialog(), nullptr);
+    EXPECT_EQ(window->Comms.CommsMode, 2);
+    window->ReceiveDialog()->ReceiveCncl->click();
+}
+
+}  // namespace
+}  // namespace tarnivex
