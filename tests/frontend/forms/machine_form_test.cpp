@@ -111,7 +111,11 @@ TEST_F(MachineFormTest, AMachineWithAMissingDataFileEndsTheProgramWithItsName) {
             form.MachineOk->click();
         });
     });
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang
+    // Never hang; the guard goes with the test, so it cannot end a later test's event loop.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
     const int code = QCoreApplication::exec();
     EXPECT_NE(code, 0);
     EXPECT_NE(code, 99);
