@@ -95,7 +95,8 @@ void FormatRainerFloppy(const Suite& suite, Ui& ui) {
     for (const std::string& path : programFiles(floppy)) {
         if (path == index) continue;
         if (!RemoveFile(path)) {
-            ReportFailure(ui, "Unable To Delete " + Quoted(path) + " !", DeleteFailure(path));
+            const Status failed = DeleteFailure(path);
+            ReportFailure(ui, "Unable To Delete " + Quoted(path) + " !", failed);
             return;
         }
     }
@@ -229,8 +230,8 @@ bool RainerDelete(Suite& suite, Ui& ui, const std::vector<RainerEntry>& selected
         for (const RainerEntry& entry : selected) {
             const std::string file = floppy.ProgramPath(entry.Slot);
             if (!floppy.Ready() || !RemoveFile(file)) {
-                ReportFailure(ui, "Unable To Delete " + Quoted(file) + " !",
-                              floppy.Ready() ? DeleteFailure(file) : Status::Failure("A:", "Disc Not Ready"));
+                const Status failed = floppy.Ready() ? DeleteFailure(file) : Status::Failure("A:", "Disc Not Ready");
+                ReportFailure(ui, "Unable To Delete " + Quoted(file) + " !", failed);
                 continue;
             }
             // Without an index there is no entry to free.

@@ -527,6 +527,30 @@ TEST_F(RainerTest, ADeleteFreesTheSlotForTheNextNewName) {
     EXPECT_EQ(Floppy("P001---.PRG"), "N10 G90\r\n");
 }
 
+TEST_F(RainerTest, AFileThatCannotBeDeletedIsReportedAndKeepsItsEntry) {
+    Start();
+    WriteIndex({UsedRecord("Plate", 1), UsedRecord("Hook", 1)});
+    PutFloppy("P001---.PRG", "floppy plate");
+    PutFloppy("P002---.PRG", "floppy hook");
+    auto form = Open(3);
+    Select(*form, {"Plate", "Hook"});
+    // Plate's file turns into a folder with something in it after the listing: it cannot go.
+    ASSERT_TRUE(RemoveFile(floppy + "P001---.PRG"));
+    ASSERT_TRUE(MakeDirectories(floppy + "P001---.PRG"));
+    PutFloppy("P001---.PRG/inside", "x");
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    form->RainOk->click();
+    ASSERT_EQ(ui.Texts().size(), 3u);
+    EXPECT_EQ(ui.Texts()[1].rfind("Unable To Delete \"" + floppy + "P001---.PRG\" !\n\n", 0), 0u) << ui.Texts()[1];
+    EXPECT_TRUE(ui.messages[1].beep);
+    EXPECT_EQ(ui.Texts()[2], "1 Program Has Been Deleted") << "the Part counts the selection; a failure is not counted";
+    EXPECT_EQ(Record(1), UsedRecord("Plate", 1));
+    EXPECT_EQ(Record(2), FreeRecord());
+    EXPECT_EQ(Floppy("P002---.PRG"), "<missing>");
+}
+
 // ---- The menu -----------------------------------------------------------------------------
 
 class RainerMenuTest : public RainerTest {
