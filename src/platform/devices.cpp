@@ -98,7 +98,9 @@ void DeviceMap::SetPort(int port, const std::string& device) {
 bool DriveReady(const DeviceMap& devices, const std::string& drive) {
     if (TrimSpace(drive).empty()) return false;
     const std::string folder = devices.DriveFolder(drive);
-    if (folder.empty()) return false;
+    // A relative mapping would name a folder under whatever folder the program runs in: no
+    // drive at all.
+    if (folder.empty() || folder.front() != '/') return false;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return false;
     ::closedir(dir);

@@ -36,7 +36,8 @@ private:
     std::map<int, std::string> ports_;
 };
 
-// The drive can be listed: its mapped folder exists and opens. An empty text is False.
+// The drive can be listed: its mapped folder is an absolute path that exists and opens. An
+// empty text, an unmapped drive and a relative mapping are False.
 bool DriveReady(const DeviceMap& devices, const std::string& drive);
 
 }  // namespace tarnivex

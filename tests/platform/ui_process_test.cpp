@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <QAbstractButton>
@@ -103,6 +104,26 @@ TEST(Devices, FileMapsDrivesAndPortsAndPaths) {
     EXPECT_EQ(map.DriveRootOf(dir / "floppy/JOB"), dir / "floppy/");
     EXPECT_EQ(map.DriveRootOf("/srv/tarnivex/"), "/");
     EXPECT_EQ(map.Drives(), (std::vector<std::string>{"A:", "D:"}));
+}
+
+TEST(Devices, ARelativeMappingIsNoDriveAndAnEmptyOneIsMissing) {
+    TempDir dir;
+    dir.Write("floppy/P001---.PRG", "x");
+    // The relative folder exists under the current folder: it must still not count.
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    dir.WriteLines("Devices.cfg", {"A:, floppy", "B:, ./floppy", "D:, ", "******"});
+    const DeviceMap map = DeviceMap::Read(dir.Path());
+    const bool a = DriveReady(map, "A:");
+    const bool b = DriveReady(map, "B:");
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(map.DriveFolder("D:"), "") << "an empty mapping is no entry";
+    EXPECT_FALSE(DriveReady(map, "D:"));
+
+    dir.WriteLines("Devices.cfg", {"A:,", "******"});
+    EXPECT_EQ(DeviceMap::Read(dir.Path()).DriveFolder("A:"), "/media/floppy") << "an empty mapping keeps the default";
 }
 
 TEST(Process, ProgramFoundWithOrWithoutExe) {
