@@ -71,11 +71,12 @@ StationRecord Square(float w, float h) { return MakeTool("D", w, h, 15); }
 TEST(SplitDoubleRect, AnOutsideRectangleBecomesItsFourWholeSides) {
     DoubleRect p;
     const Lines out = p.Split({Rectangle(1, Square(20, 5), Square(10, 5))});
+    // Binding fills in the nibbling of each stroke (its hits, their pitch and the tool's path).
     EXPECT_EQ(out, (Lines{
-        "2: 120 'Line Profile' tags=3,4 pt2=50.0000,0.0000 pt3=100.0000,0.0000 par1=100.0000 par3=2.5000 par4=2.5000 side=1 inside=-1 tool=D/0.000/0.000",
-        "3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,25.0000 pt3=100.0000,50.0000 par1=50.0000 par3=2.5000 par4=2.5000 par10=90.0000 side=1 inside=-1 tool=D/0.000/0.000",
-        "4: 120 'Line Profile' tags=3,4 pt1=100.0000,50.0000 pt2=50.0000,50.0000 pt3=0.0000,50.0000 par1=100.0000 par3=2.5000 par4=2.5000 par10=180.0000 side=1 inside=-1 tool=D/0.000/0.000",
-        "5: 120 'Line Profile' tags=3,4 pt1=0.0000,50.0000 pt2=0.0000,25.0000 par1=50.0000 par3=2.5000 par4=2.5000 par10=270.0000 side=1 inside=-1 tool=D/0.000/0.000 end=1:0.0000",
+        "2: 120 'Line Profile' tags=3,4 pt2=50.0000,0.0000 pt3=100.0000,0.0000 pt4=50.0000,0.0000 pt5=12.5000,-2.5000 pt6=87.5000,-2.5000 par1=100.0000 par2=18.7500 par3=2.5000 par4=2.5000 par5=75.0000 c1=5 side=1 inside=-1 tool=D/0.000/0.000",
+        "3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,25.0000 pt3=100.0000,50.0000 pt4=100.0000,25.0000 pt5=105.0000,5.0000 pt6=105.0000,45.0000 par1=50.0000 par2=5.0000 par3=2.5000 par4=2.5000 par5=40.0000 par10=90.0000 c1=9 side=1 inside=-1 tool=D/0.000/0.000",
+        "4: 120 'Line Profile' tags=3,4 pt1=100.0000,50.0000 pt2=50.0000,50.0000 pt3=0.0000,50.0000 pt4=50.0000,50.0000 pt5=87.5000,52.5000 pt6=12.5000,52.5000 par1=100.0000 par2=18.7500 par3=2.5000 par4=2.5000 par5=75.0000 par10=180.0000 c1=5 side=1 inside=-1 tool=D/0.000/0.000",
+        "5: 120 'Line Profile' tags=3,4 pt1=0.0000,50.0000 pt2=0.0000,25.0000 pt4=0.0000,25.0000 pt5=-5.0000,45.0000 pt6=-5.0000,5.0000 par1=50.0000 par2=5.0000 par3=2.5000 par4=2.5000 par5=40.0000 par10=270.0000 c1=9 side=1 inside=-1 tool=D/0.000/0.000 end=1:0.0000",
     }));
 }
 
@@ -85,16 +86,17 @@ TEST(SplitDoubleRect, AnInsideRectangleIsNibbledUpToWhereTheOtherToolTakesOver) 
     ASSERT_EQ(out.size(), 4u);
     // l1 = 20, w1 = 5, l2 = 10, w2 = 5: the strokes run 90 and 45 and end at (90, 0), (100, 45),
     // (10, 50) and (0, 5).
-    EXPECT_EQ(out[0].rfind("2: 120 'Line Profile' tags=3,4 pt2=45.0000,0.0000 pt3=90.0000,0.0000 par1=90.0000 par4=2.5000 side=-1 inside=-1", 0), 0u) << out[0];
-    EXPECT_EQ(out[1].rfind("3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,22.5000 pt3=100.0000,45.0000 par1=45.0000 par4=2.5000 par10=90.0000 side=-1", 0), 0u) << out[1];
-    EXPECT_EQ(out[2].rfind("4: 120 'Line Profile' tags=3,4 pt1=100.0000,50.0000 pt2=55.0000,50.0000 pt3=10.0000,50.0000 par1=90.0000", 0), 0u) << out[2];
-    EXPECT_EQ(out[3].rfind("5: 120 'Line Profile' tags=3,4 pt1=0.0000,50.0000 pt2=0.0000,27.5000 pt3=0.0000,5.0000 par1=45.0000", 0), 0u) << out[3];
+    EXPECT_EQ(out[0].rfind("2: 120 'Line Profile' tags=3,4 pt2=45.0000,0.0000 pt3=90.0000,0.0000 pt4=45.0000,0.0000 pt5=10.0000,2.5000 pt6=77.5000,2.5000 par1=90.0000 par2=16.8750 par4=2.5000 par5=67.5000 c1=5 side=-1 inside=-1", 0), 0u) << out[0];
+    EXPECT_EQ(out[1].rfind("3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,22.5000 pt3=100.0000,45.0000 pt4=100.0000,22.5000 pt5=95.0000,2.5000 pt6=95.0000,40.0000 par1=45.0000 par2=4.6880 par4=2.5000 par5=37.5000 par10=90.0000 c1=9 side=-1", 0), 0u) << out[1];
+    EXPECT_EQ(out[2].rfind("4: 120 'Line Profile' tags=3,4 pt1=100.0000,50.0000 pt2=55.0000,50.0000 pt3=10.0000,50.0000 pt4=55.0000,50.0000 pt5=90.0000,47.5000 pt6=22.5000,47.5000 par1=90.0000", 0), 0u) << out[2];
+    EXPECT_EQ(out[3].rfind("5: 120 'Line Profile' tags=3,4 pt1=0.0000,50.0000 pt2=0.0000,27.5000 pt3=0.0000,5.0000 pt4=0.0000,27.5000 pt5=5.0000,47.5000 pt6=5.0000,10.0000 par1=45.0000", 0), 0u) << out[3];
 
-    // A round tool nibbles whole sides: its strokes take the rectangle's pitch values.
+    // A round tool nibbles whole sides: its strokes take the rectangle's pitch values (binding
+    // evens the pitch out over the stroke: 3.5 becomes 3.462 for 27 hits).
     const Lines round = p.Split({Rectangle(0, MakeTool("A", 10, 0, 15), Square(10, 5))});
     ASSERT_EQ(round.size(), 4u);
-    EXPECT_EQ(round[0].rfind("2: 120 'Line Profile' tags=3,4 pt2=50.0000,0.0000 pt3=100.0000,0.0000 par1=100.0000 par2=3.5000 side=-1 inside=-1 tool=A/", 0), 0u) << round[0];
-    EXPECT_EQ(round[1].rfind("3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,25.0000 pt3=100.0000,50.0000 par1=50.0000 par10=90.0000 side=-1 inside=-1 tool=D/", 0), 0u) << round[1];
+    EXPECT_EQ(round[0].rfind("2: 120 'Line Profile' tags=3,4 pt2=50.0000,0.0000 pt3=100.0000,0.0000 pt4=50.0000,0.0000 pt5=5.0000,5.0000 pt6=95.0000,5.0000 par1=100.0000 par2=3.4620 par5=90.0000 c1=27 side=-1 inside=-1 tool=A/", 0), 0u) << round[0];
+    EXPECT_EQ(round[1].rfind("3: 120 'Line Profile' tags=3,4 pt1=100.0000,0.0000 pt2=100.0000,25.0000 pt3=100.0000,50.0000 pt4=100.0000,25.0000 pt5=95.0000,2.5000 pt6=95.0000,47.5000 par1=50.0000 par2=5.0000 par5=45.0000 par10=90.0000 c1=10 side=-1 inside=-1 tool=D/", 0), 0u) << round[1];
 
     // A tool turned neither along nor across the sides reaches nowhere: the other tool's
     // strokes run the whole side.
@@ -118,10 +120,11 @@ TEST(SplitDoubleRect, OtherRecordsStayButCornerCodesAndClampsAreSettled) {
     DrawingEntity manipulation = MakeAt(kCodeSheetManipulation, 0, 0);
     manipulation.EntityName = FixedName("Manipulation");
     const Lines out = p.Split({MakePunch(1, 1, Square(5, 5)), mirrored, cut, first, second, manipulation, second});
+    // The one-tool rectangle is mirrored (and re-bound); the cut one stays as it was.
     EXPECT_EQ(out, (Lines{
-        "2: 210 'Punch' pt4=1.0000,1.0000 tool=D/0.000/0.000",
-        "3: 156 'Rectangle' tags=3,4 pt4=50.0000,25.0000 par1=100.0000 par2=-50.0000 par3=2.5000 par4=3.5000 par5=4.5000 c2=-1 side=1 tool=D/0.000/0.000 end=1:0.0000",
-        "4: 156 'Rectangle' tags=3,4 pt4=50.0000,25.0000 par1=100.0000 par2=50.0000 par3=2.5000 par4=3.5000 par5=4.5000 c2=-1 side=1 tool=P/0.000/0.000 tool2=D/0.000/0.000 end=1:0.0000",
+        "2: 210 'Punch' pt1=1.0000,1.0000 pt2=1.0000,1.0000 pt3=1.0000,1.0000 pt4=1.0000,1.0000 pt5=1.0000,1.0000 pt6=1.0000,1.0000 tool=D/0.000/0.000",
+        "3: 156 'Rectangle' tags=3,4 pt1=0.0000,50.0000 pt2=100.0000,0.0000 pt3=0.0000,50.0000 pt4=50.0000,25.0000 pt5=0.0000,50.0000 pt6=0.0000,50.0000 par1=100.0000 par2=-50.0000 par3=2.5000 c2=-1 side=1 tool=D/0.000/0.000 end=1:0.0000",
+        "4: 156 'Rectangle' tags=3,4 pt2=100.0000,50.0000 pt4=50.0000,25.0000 par1=100.0000 par2=50.0000 par3=2.5000 par4=3.5000 par5=4.5000 c2=-1 side=1 tool=P/0.000/0.000 tool2=D/0.000/0.000 end=1:0.0000",
         "5: 350 'Reposition' par1=500.0000 par3=-400.0000 par4=400.0000",
         "6: 350 'Reposition' par1=300.0000 par3=-700.0000 par4=100.0000",
         "7: 355 'Manipulation' par3=100.0000 par4=900.0000",

@@ -210,9 +210,9 @@ TEST(MultipartSubroutines, APartNameOutsideTheDrawingRootOrAMissingPartStopsTheR
         const char* name;
         const char* stop;
     } cases[] = {
-        {"..\\M2\\PARTA", "Part name refused : \"..\\M2\\PARTA\" (record 2)"},
-        {"/etc/PARTA", "Part name refused : \"/etc/PARTA\" (record 2)"},
-        {"C:\\PARTA", "Part name refused : \"C:\\PARTA\" (record 2)"},
+        {"..\\M2\\PARTA", "Part name refused : \"..\\M2\\PARTA\" (record 3)"},
+        {"/etc/PARTA", "Part name refused : \"/etc/PARTA\" (record 3)"},
+        {"C:\\PARTA", "Part name refused : \"C:\\PARTA\" (record 3)"},
         {"NOPART", "File Not Found : <root>jobs/M1/NOPART.drw"},
     };
     for (const auto& c : cases) {

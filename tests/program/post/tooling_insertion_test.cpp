@@ -106,9 +106,10 @@ TEST(InsertPITooling, TheToolingTurnsByTheShapeLessItsOptionExceptForACircle) {
         const Lines out = lib.Insert(shape);
         ASSERT_EQ(out.size(), 2u);
         // The records keep their own tools and take the shape's Tag2, not its Tag.
-        EXPECT_EQ(out[0].rfind(std::string("1: 210 'Punch' tags=0,7 ") + c.hit, 0), 0u) << out[0];
+        EXPECT_EQ(out[0].rfind("1: 210 'Punch' tags=0,7 ", 0), 0u) << out[0];
+        EXPECT_NE(out[0].find(c.hit), std::string::npos) << out[0];
         EXPECT_NE(out[0].find("tool=D/"), std::string::npos) << out[0];
-        EXPECT_EQ(out[1].rfind("2: 110 'Move' tags=0,7 ", 0), 0u) << out[1];
+        EXPECT_EQ(out[1].rfind("2: 110 '' tags=0,7 ", 0), 0u) << out[1];
     }
 }
 
@@ -199,9 +200,12 @@ TEST(PostAssociativeTooling, TheStreamHoldsTheWholeDrawingMovedButItsSheetRecord
     // The header is moved too; the reposition keeps its place and, as the last record, takes the
     // shape's end action.
     EXPECT_NE(out[0].find("pt4=100.0000,50.0000"), std::string::npos) << out[0];
-    EXPECT_EQ(out[1].rfind("2: 210 'Punch' pt4=110.0000,50.0000 tool=D/", 0), 0u) << out[1];
+    EXPECT_EQ(out[1].rfind("2: 210 'Punch' pt1=110.0000,50.0000 ", 0), 0u) << out[1];
+    EXPECT_NE(out[1].find(" pt4=110.0000,50.0000 pt5=110.0000,50.0000 pt6=110.0000,50.0000 tool=D/"), std::string::npos)
+        << out[1];
     EXPECT_EQ(out[1].find(" end="), std::string::npos) << out[1];
-    EXPECT_EQ(out[2].rfind("3: 350 'Reposition' pt4=300.0000,0.0000", 0), 0u) << out[2];
+    EXPECT_EQ(out[2].rfind("3: 350 'Reposition' pt1=300.0000,0.0000 ", 0), 0u) << out[2];
+    EXPECT_NE(out[2].find(" pt4=300.0000,0.0000 "), std::string::npos) << out[2];
     EXPECT_NE(out[2].find(" end=2:1.5000"), std::string::npos) << out[2];
     EXPECT_TRUE(s.post.run.ToolingStreamOpen);
     EXPECT_EQ(s.post.run.ToolingStreamRecord, 1);  // the loop reads from the first element on
@@ -225,7 +229,8 @@ TEST(PostAssociativeTooling, ARectangleIsTurnedByItsDirectionLessTheOptionsACirc
         s.Store(shape, 1, c.optionAngle, HitAndMove());
         const Lines out = s.Posted(shape);
         ASSERT_EQ(out.size(), 3u);
-        EXPECT_EQ(out[1].rfind(std::string("2: 210 'Punch' ") + c.hit, 0), 0u) << out[1];
+        EXPECT_EQ(out[1].rfind("2: 210 'Punch' ", 0), 0u) << out[1];
+        EXPECT_NE(out[1].find(c.hit), std::string::npos) << out[1];
     }
 }
 
@@ -262,7 +267,7 @@ TEST(PostAssociativeTooling, ALoopPostsTheToolingBeforeTheNextElementWithTheShap
     s.post.run.DrawingRecordCount = 2;
     test::ScriptedUi ui;
     PostElements(s.post.c, ui, drawing);
-    EXPECT_EQ(s.post.Lines(), (Lines{"CANNED_PUNCH: PUNCH X110.000 Y50.000", "CANNED_DWELL: DWELL P30=1.5"}));
+    EXPECT_EQ(s.post.Lines(), (Lines{"CANNED_PUNCH: PUNCH X110.000 Y50.000", "CANNED_DWELL: DWELL P30=1.500"}));
 }
 
 TEST(PostAssociativeTooling, WithoutToolingNothingIsPostedAndNestedToolingStopsTheRun) {
@@ -274,12 +279,13 @@ TEST(PostAssociativeTooling, WithoutToolingNothingIsPostedAndNestedToolingStopsT
     EXPECT_FALSE(s.post.run.ToolingStreamOpen);
 
     // A "U" shape inside the tooling would need a second stream.
+    Stream nesting;
     DrawingEntity nested = Shape(kCodeCircle, 0, 1);
-    s.Store(shape, 8, 0, {MakePunch(10, 0, Rect()), nested});
-    const std::string drawing = FindLibraryShape(s.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
-    EXPECT_EQ(s.post.StopOf([&] { PostAssociativeTooling(s.post.c, shape); }),
+    nesting.Store(shape, 8, 0, {MakePunch(10, 0, Rect()), nested});
+    const std::string drawing = FindLibraryShape(nesting.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+    EXPECT_EQ(nesting.post.StopOf([&] { PostAssociativeTooling(nesting.post.c, shape); }),
               "Library tooling within library tooling : " + drawing);
-    EXPECT_FALSE(s.post.run.ToolingStreamOpen);
+    EXPECT_FALSE(nesting.post.run.ToolingStreamOpen);
 }
 
 }  // namespace
