@@ -180,12 +180,13 @@ bool ReadBodyElement(PostContext& c, DrawingFile& tooling, const std::string& to
             ++m.BodyRecord;
             c.record = m.BodyRecord;
             c.stream = kPartDrawingName;
-            // Past the part drawing's last record: an empty record, which ends the body.
+            // Past the part drawing's last record: an empty record, which ends the body (also when
+            // the header counts more records than the file holds).
             if (m.BodyRecord > m.PartDrawing.RecordsOnFile()) {
-                ClearEntity(next);
-            } else if (!m.PartDrawing.Read(m.BodyRecord, next)) {
-                AbortPost(m.PartDrawing.Error());
+                m.LastBelonged = false;
+                return false;
             }
+            if (!m.PartDrawing.Read(m.BodyRecord, next)) AbortPost(m.PartDrawing.Error());
         }
         m.LastBelonged = BodyRecordBelongs(c, next, current, fromPart);
         if (m.LastBelonged) {

@@ -7,6 +7,7 @@
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "program/hits/double_rectangles.h"
 #include "program/post/multipart_explosion.h"
 #include "program/post/shape_drawing.h"
 
@@ -78,6 +79,22 @@ TEST(SplitDoubleRect, AnOutsideRectangleBecomesItsFourWholeSides) {
         "4: 120 'Line Profile' tags=3,4 pt1=100.0000,50.0000 pt2=50.0000,50.0000 pt3=0.0000,50.0000 pt4=50.0000,50.0000 pt5=87.5000,52.5000 pt6=12.5000,52.5000 par1=100.0000 par2=18.7500 par3=2.5000 par4=2.5000 par5=75.0000 par10=180.0000 c1=5 side=1 inside=-1 tool=D/0.000/0.000",
         "5: 120 'Line Profile' tags=3,4 pt1=0.0000,50.0000 pt2=0.0000,25.0000 pt4=0.0000,25.0000 pt5=-5.0000,45.0000 pt6=-5.0000,5.0000 par1=50.0000 par2=5.0000 par3=2.5000 par4=2.5000 par5=40.0000 par10=270.0000 c1=9 side=1 inside=-1 tool=D/0.000/0.000 end=1:0.0000",
     }));
+}
+
+TEST(SplitDoubleRect, OnlyThePostsStrokesTakeTheRectanglesTag2) {
+    DoubleRect p;
+    const DrawingEntity rectangle = Rectangle(1, Square(20, 5), Square(10, 5));
+    for (const std::string& stroke : p.Split({rectangle})) EXPECT_NE(stroke.find(" tags=3,4 "), std::string::npos) << stroke;
+    // The program generator's pass on the same drawing: the strokes carry the Tag alone.
+    test::DrawingBuilder b(PostBinding(p.suite));
+    b.Add(rectangle).Save(p.Part());
+    HitsRun run(p.suite, p.ui);
+    run.Bind = PostBinding(p.suite);
+    ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, p.Part())));
+    Lines generator = test::ListFile(p.Part());
+    generator.erase(generator.begin());
+    ASSERT_EQ(generator.size(), 4u);
+    for (const std::string& stroke : generator) EXPECT_NE(stroke.find(" tags=3,0 "), std::string::npos) << stroke;
 }
 
 TEST(SplitDoubleRect, AnInsideRectangleIsNibbledUpToWhereTheOtherToolTakesOver) {

@@ -4,6 +4,7 @@
 
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
+#include "program/hits/shape_library.h"
 #include "program/post/job_input.h"
 #include "program/post/post_run.h"
 #include "fixtures/drawing_builder.h"
@@ -269,6 +270,29 @@ TEST(PostRunJob, MultipartStopsNameTheirCauseAndCopyNothing) {
     EXPECT_FALSE(FileExists(exploded.dir / "jobs/JOB1/BRACKET.prg"));
     EXPECT_FALSE(FileExists(exploded.dir / "jobs/JOB1/BRACKET.rpt"));
     EXPECT_FALSE(exploded.ui.progressVisible);
+}
+
+// Library tooling whose drawing holds a library-tooled shape itself would need a second tooling
+// stream: the run stops naming the tooling drawing, before anything of the shape is posted.
+TEST(PostRunJob, NestedLibraryToolingStopsTheRunNamingTheToolingDrawing) {
+    JobFolder job;
+    job.suite.MachineTypeCode = 40;  // no preparation pass: the shape reaches the element loop
+    job.suite.ShapesDirectory = job.dir / "Shapes/M1/";
+    MakeDirectories(job.suite.ShapesDirectory);
+    StationRecord library = test::MakeTool("U", 0, 0, 10);
+    library.Station.TypeNumber = 3;
+    DrawingEntity shape = test::MakeAt(kCodeRectangle, 100, 50, library);
+    shape.EntityName = "Rectangle         ";
+    shape.Params(1) = 40;
+    shape.Params(2) = 20;
+    // The run's material and tool library name the library folder.
+    const std::string tooling = FindLibraryShape(job.suite, shape, kRequestOptionDrawing, "MILD STEEL 2", "Steel Tools");
+    ASSERT_NE(tooling, "");
+    DrawingEntity inner = test::MakeAt(kCodeCircle, 5, 0, library);
+    inner.Params(1) = 5;
+    test::DrawingBuilder().Add(test::MakePunch(0, 0, test::MakeTool("A", 10, 0, 10))).Add(inner).Save(tooling);
+    job.WriteDrawing(JobFolder::Header(), {shape});
+    EXPECT_EQ(AbortOf(job), "Library tooling within library tooling : " + tooling + "\n\nProgram Aborted");
 }
 
 // A definition with the point features, each block a line naming it.
