@@ -1,5 +1,7 @@
 #include "program/hits/double_rectangles.h"
 
+#include <vector>
+
 #include "program/hits/clamp_zones.h"
 #include "program/hits/passes.h"
 #include "program/hits/rectangles.h"
@@ -26,6 +28,10 @@ bool IsDoubleRectangle(const DrawingEntity& e) {
 }
 
 Status SplitDoubleRectangles(HitsRun& run, const std::string& drawingPath) {
+    return SplitDoubleRectanglesTagged(run, drawingPath, DoubleRectangleTags::Tag);
+}
+
+Status SplitDoubleRectanglesTagged(HitsRun& run, const std::string& drawingPath, DoubleRectangleTags tags) {
     // The clamps follow this pass's own output, from the machine's positions.
     ClampZones zones;
     InitClampZones(zones, run.Settings);
@@ -36,7 +42,17 @@ Status SplitDoubleRectangles(HitsRun& run, const std::string& drawingPath) {
                             [&](PassOutput& output, DrawingEntity& e) {
         if (e.EntityCode == kCodeRectangle) NormaliseRectangle(e, output.Run.Bind);
         if (IsDoubleRectangle(e)) {
-            NibbleRectangleSides(output, e, StrokesOf(e), RectangleDirections::Unrounded);
+            if (tags == DoubleRectangleTags::Tag) {
+                NibbleRectangleSides(output, e, StrokesOf(e), RectangleDirections::Unrounded);
+                return;
+            }
+            std::vector<DrawingEntity> strokes;
+            PassOutput made(output.Run, strokes);
+            NibbleRectangleSides(made, e, StrokesOf(e), RectangleDirections::Unrounded);
+            for (DrawingEntity& stroke : strokes) {
+                stroke.Tag2 = e.Tag2;
+                AppendOutputRecord(output, stroke);
+            }
             return;
         }
         AddClampZone(zones, output.OutputRecordNumber + 1, e);

@@ -19,4 +19,11 @@ bool IsDoubleRectangle(const DrawingEntity& entity);
 // afresh. No progress is shown. The drawing is replaced only when its new form is complete.
 Status SplitDoubleRectangles(HitsRun& run, const std::string& drawingPath);
 
+// What the strokes take from the rectangle besides its tools and end action: the generator's
+// pass its Tag alone, the post processor's its Tag2 as well.
+enum class DoubleRectangleTags { Tag, TagAndTag2 };
+
+// The pass with the strokes tagged as `tags` says; SplitDoubleRectangles is the Tag form.
+Status SplitDoubleRectanglesTagged(HitsRun& run, const std::string& drawingPath, DoubleRectangleTags tags);
+
 }  // namespace tarnivex

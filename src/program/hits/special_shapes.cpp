@@ -8,6 +8,7 @@
 #include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "program/hits/library_tooling.h"
 #include "platform/files.h"
 #include "program/hits/rotation.h"
 #include "program/hits/shape_library.h"
@@ -16,94 +17,34 @@
 
 namespace tarnivex {
 
-namespace {
-
-// Records that may carry the shape's end action: a move or a tooled profile, shape, hit or
-// pattern.
-bool TakesEndAction(const DrawingEntity& record) {
-    if (record.EntityCode == kCodeMove) return true;
-    if (record.Tool.Defined == 0) return false;
-    switch (record.EntityCode) {
-    case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle: case kCodeSingleD:
-    case kCodeDoubleD: case kCodeObround: case kCodeRadRect: case kCodeRectangle: case kCodePunch:
-    case kCodeLinearPattern: case kCodeGridPattern: case kCodeArcPattern:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void MoveBy(Point& p, float dx, float dy) {
-    p.X = static_cast<float>(static_cast<double>(p.X) + dx);
-    p.Y = static_cast<float>(static_cast<double>(p.Y) + dy);
-}
-
-}  // namespace
-
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     HitsRun& run = output.Run;
     const Suite& suite = run.Settings;
     ShapeLibraryCache& cache = run.LibraryCache;
-
-    std::string warning;
-    const std::string drawing = cache.Find(suite, shape, kRequestOptionDrawing,
-                                           suite.Material.MaterialName,
-                                           suite.Material.ToolLibraryName, &warning);
-    std::string indexPath;
-    if (!drawing.empty())
-        indexPath = cache.Find(suite, shape, kRequestToolingIndex, suite.Material.MaterialName,
-                               suite.Material.ToolLibraryName, &warning);
-    const float optionAngle =
-        FindToolingOption(cache.Index(indexPath), shape.Tool.Station.TypeNumber).Angle;
+    const LibraryTooling tooling = FindLibraryTooling(cache, suite, shape);
 
     if (!cache.LeftoverRemoved) {
         RemoveFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName));
         cache.LeftoverRemoved = true;
     }
 
-    std::string readError;
-    const std::vector<DrawingEntity>* tooling =
-        drawing.empty() ? nullptr : cache.ToolingDrawing(drawing, readError);
-    if (!tooling) {
-        if (!warning.empty()) output.Warn("left untooled: " + warning);
-        if (!readError.empty()) output.Warn("left untooled: " + readError);
+    if (!tooling.Records) {
+        if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
+        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
         ClearStationRecord(shape.Tool);
         ClearStationRecord(shape.Tool2);
         AppendOutputRecord(output, shape);
         return;
     }
-    std::vector<DrawingEntity> records = *tooling;
-    const auto n = static_cast<std::int32_t>(records.size());  // records 1 .. n
-    auto at = [&records](std::int32_t i) -> DrawingEntity& { return records[static_cast<std::size_t>(i - 1)]; };
-
-    const float cx = shape.Points(4).X;
-    const float cy = shape.Points(4).Y;
-    double rotation = 0;
-    const std::int16_t code = shape.EntityCode;
-    if ((code >= kCodeSingleD && code <= kCodeRectangle) || code == kCodeSpecial ||
-        code == kCodeLibraryShape)
-        rotation = NormaliseAngle(static_cast<double>(shape.Params(10)) - optionAngle);
-    if (rotation != 0)
-        for (DrawingEntity& record : records)
-            RotateToolingRecord(record, rotation, suite.Variant, run.Bind);
-    if (n < 2) return;
-
-    if (shape.EndAction.Action != kActionNone) {
-        for (std::int32_t i = n; i >= 2; --i) {
-            if (TakesEndAction(at(i))) {
-                CopyEndAction(shape.EndAction, at(i).EndAction);
-                BindEntity(at(i), run.Bind);
-                break;
-            }
-        }
-    }
-    for (std::int32_t i = 2; i <= n; ++i) {
-        DrawingEntity& record = at(i);
+    std::vector<DrawingEntity> records = *tooling.Records;
+    TurnLibraryTooling(records, LibraryToolingTurn(shape, tooling.OptionAngle), suite.Variant, run.Bind);
+    if (records.size() < 2) return;
+    GiveEndActionToLastTaker(records, shape, run.Bind);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        DrawingEntity& record = records[i];
         if (record.EntityCode == kCodeReposition || record.EntityCode == kCodeSheetManipulation)
             continue;
-        for (Point& p : record.Points) MoveBy(p, cx, cy);
-        for (Point& p : record.Extent1) MoveBy(p, cx, cy);
-        for (Point& p : record.Extent2) MoveBy(p, cx, cy);
+        MoveOntoShape(record, shape);
         BindEntity(record, run.Bind);
         AppendOutputRecord(output, record);
     }

@@ -10,38 +10,22 @@
 #include "program/job/work_files.h"
 #include "program/post/canned_shapes.h"
 #include "program/post/cutting_stage.h"
+#include "program/post/multipart_subroutines.h"
 #include "program/post/grid_emitters.h"
 #include "program/post/path_emitters.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
 #include "program/post/shape_drawing.h"
 #include "program/post/tool_sequence.h"
+#include "program/post/tooling_insertion.h"
 
 namespace tarnivex {
 
 namespace {
 
-// An element that needs an emitter this post processor does not have yet stops the run: a
-// part is never posted with a gap in it.
-[[noreturn]] void NotAvailable(const std::string& what, const DrawingEntity& e, const PostContext& c) {
-    AbortPost(what + " (" + TrimBlanks(e.EntityName) + ", code " + std::to_string(e.EntityCode) + ", " + c.Where(true) +
-              ") is not available in this post processor yet");
-}
-
 void PrepareTool(StationRecord& tool) {
     tool.Angle = NormaliseAngle(tool.Angle);
     if (tool.ShapeCode == "A") tool.AngleOffset = tool.Angle = 0;
-}
-
-// On a punching machine the run's library tooling pass inserts the tooling of library-tooled
-// shapes before the loop; its insertion is not built (the pass leaves such a shape as it is, with
-// a warning), so such an element stops the run here, before anything of it is written.
-void StopBeforePunchingPasses(const PostContext& c, const DrawingEntity& e) {
-    if (!(c.suite.MachineTypeCode >= 10 && c.suite.MachineTypeCode <= 39)) return;
-    const bool shape = e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle;
-    if (e.EntityCode == kCodeLibraryShape || (shape && e.Tool.Defined != 0 && e.Tool.ShapeCode == "U")) {
-        NotAvailable("Library tooling insertion", e, c);
-    }
 }
 
 void Dispatch(PostContext& c, DrawingEntity& e) {
@@ -72,11 +56,13 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case kCodeRadRect:
         case kCodeRectangle:
             if (!tool) break;
-            if (e.Tool.ShapeCode == "U") NotAvailable("PostAssociativeTooling", e, c);
-            PostCannedShape(c, e);
+            if (e.Tool.ShapeCode == "U")
+                PostAssociativeTooling(c, e);
+            else
+                PostCannedShape(c, e);
             break;
         case kCodeLibraryShape:
-            if (tool) NotAvailable("PostAssociativeTooling", e, c);
+            if (tool) PostAssociativeTooling(c, e);
             break;
         case kCodePunch:
             if (tool) CannedPunch(c, e);
@@ -90,8 +76,8 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case 322: CannedStop(c, e); break;
         case kCodeReposition: CannedReposition(c, e); break;
         case kCodeSheetManipulation: CannedSheetManipulation(c, e); break;
-        case kCodeMultipart: NotAvailable("Multipart layout", e, c);
-        case kCodeMultipart2: NotAvailable("Multipart call", e, c);
+        case kCodeMultipart: MultipartLayout(c, e); break;
+        case kCodeMultipart2: MultipartCall(c, e); break;
         default: break;
     }
 }
@@ -163,7 +149,6 @@ bool ToolChanged(PostRun& run, const StationRecord& tool) {
 
 void PostElement(PostContext& c, DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    StopBeforePunchingPasses(c, e);
     PrepareTool(e.Tool);
     PrepareTool(e.Tool2);
     const bool changed = ToolChanged(c.run, e.Tool);
@@ -172,6 +157,48 @@ void PostElement(PostContext& c, DrawingEntity& e) {
     Dispatch(c, e);
 }
 
+namespace {
+
+// The next record of a subroutine body that belongs to it, from the work drawings first, then
+// from the part drawing; false when the part drawing has no further record that belongs.
+// `current` is the element posted last.
+bool ReadBodyElement(PostContext& c, DrawingFile& tooling, const std::string& toolingPath, const DrawingEntity& current,
+                     DrawingEntity& e) {
+    PostRun& run = c.run;
+    MultipartPosting& m = run.Multiparts;
+    DrawingEntity next;
+    for (;;) {
+        bool fromPart = false;
+        if (ReadShapeStream(run, next)) {
+            c.record = run.ShapeStreamRecord;
+            c.stream = kPostShapeDrawingName;
+        } else if (ReadStream(run.ToolingStreamOpen, run.ToolingStreamRecord, tooling, toolingPath, next)) {
+            c.record = run.ToolingStreamRecord;
+            c.stream = kPostToolingDrawingName;
+        } else {
+            fromPart = true;
+            ++m.BodyRecord;
+            c.record = m.BodyRecord;
+            c.stream = kPartDrawingName;
+            // Past the part drawing's last record: an empty record, which ends the body (also when
+            // the header counts more records than the file holds).
+            if (m.BodyRecord > m.PartDrawing.RecordsOnFile()) {
+                m.LastBelonged = false;
+                return false;
+            }
+            if (!m.PartDrawing.Read(m.BodyRecord, next)) AbortPost(m.PartDrawing.Error());
+        }
+        m.LastBelonged = BodyRecordBelongs(c, next, current, fromPart);
+        if (m.LastBelonged) {
+            CopyEntity(next, e);
+            return true;
+        }
+        if (fromPart && m.BodyRecord >= m.BodyRecordCount) return false;
+    }
+}
+
+}  // namespace
+
 void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
     PostRun& run = c.run;
     const WorkFiles work(c.suite.ProgramDirectory);
@@ -179,24 +206,33 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
     DrawingFile tooling;
     std::int32_t index = 1;  // the main drawing's record read last
     DrawingEntity e;
-    while (index < run.DrawingRecordCount || run.ShapeStreamOpen || run.ToolingStreamOpen) {
-        if (ReadShapeStream(run, e)) {
+    auto readMain = [&] {
+        ++index;
+        c.record = index;
+        c.stream = {};
+        if (index > run.DrawingRecordCount) {
+            ClearEntity(e);  // past the last record: nothing to post
+        } else if (!drawing.Read(index, e)) {
+            AbortPost(drawing.Error());
+        }
+    };
+    while (index < run.DrawingRecordCount || c.post.subroutineOutput || run.ShapeStreamOpen || run.ToolingStreamOpen) {
+        if (c.post.subroutineOutput) {
+            if (!ReadBodyElement(c, tooling, toolingPath, e, e)) {
+                EndMultipartBody(c);
+                if (index + 1 > run.DrawingRecordCount) break;
+                readMain();  // the streams are not looked at: the body has read them to their end
+            }
+        } else if (ReadShapeStream(run, e)) {
             c.record = run.ShapeStreamRecord;
             c.stream = kPostShapeDrawingName;
         } else if (ReadStream(run.ToolingStreamOpen, run.ToolingStreamRecord, tooling, toolingPath, e)) {
             c.record = run.ToolingStreamRecord;
             c.stream = kPostToolingDrawingName;
         } else {
-            ++index;
-            c.record = index;
-            c.stream = {};
-            if (index > run.DrawingRecordCount) {
-                ClearEntity(e);  // past the last record: nothing to post
-            } else if (!drawing.Read(index, e)) {
-                AbortPost(drawing.Error());
-            }
+            readMain();
         }
-        if (e.EntityCode != 0 || index <= run.DrawingRecordCount) PostElement(c, e);
+        if (e.EntityCode != 0 || (c.stream.empty() && index <= run.DrawingRecordCount)) PostElement(c, e);
         if (index <= run.DrawingRecordCount && run.DrawingRecordCount > 0) {
             ui.SetProgress(static_cast<int>(static_cast<double>(index) / run.DrawingRecordCount * 100.0));
         }

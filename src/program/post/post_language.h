@@ -106,6 +106,8 @@ public:
     // enabled stops the run with "'WORD' not found in Post-Processor" (or `missingText`).
     void OutputMandatory(const std::string& word, const std::string& missingText = {});
 
+    // A line straight to the NC program, past the block output.
+    void WriteProgramLine(const std::string& line) { output_.WriteLine(OutputChannel::Program, line); }
     // Set by the run.
     bool numberingPass = false;
     bool subroutineOutput = false;

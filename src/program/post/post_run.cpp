@@ -19,6 +19,7 @@
 #include "program/post/element_loop.h"
 #include "program/post/job_input.h"
 #include "program/post/layout_output.h"
+#include "program/post/multipart_explosion.h"
 #include "program/post/post_abort.h"
 #include "program/post/preparation_passes.h"
 #include "program/post/tool_sequence.h"
@@ -26,10 +27,6 @@
 namespace tarnivex {
 
 namespace {
-
-[[noreturn]] void NotAvailable(const std::string& what) {
-    AbortPost(what + " is not available in this post processor yet");
-}
 
 std::string Resolved(const std::string& path) {
     const std::string r = ResolveExisting(path);
@@ -188,9 +185,10 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         output.OpenMain();                                  // 7
         header = ReadWorkingHeader(suite, ui, run, drawing);
         r.P[83] = header.Tag >= 500 ? -1.0f : 0.0f;         // 8
-        if (header.Tag > 499) {                             // 9
-            // Once the multiparts are exploded, PrepareExplodedDrawing runs the passes of this step.
-            if (!interpreter.ReservedWordEnabled("MULTIPART_START")) NotAvailable("Multipart explosion");
+        if (header.Tag > 499 && !interpreter.ReservedWordEnabled("MULTIPART_START")) {  // 9
+            drawing.Close();
+            ExplodeWorkingDrawing(suite, ui, run);
+            header = ReadWorkingHeader(suite, ui, run, drawing);
         }
         ReadProgramHeader(suite, run, header);              // 10
         ReadTimingFile(suite, run);
@@ -254,7 +252,10 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         return 0;
     } catch (const PostAborted& stop) {
         output.CloseAll();
-        ShowPostAbort(ui, stop.what());
+        if (stop.Shown())
+            ui.HideProgress();
+        else
+            ShowPostAbort(ui, stop.what());
         return 1;
     }
 }

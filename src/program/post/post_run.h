@@ -13,7 +13,9 @@
 
 #include "common/suite.h"
 #include "drawing/entity.h"
+#include "program/hits/shape_library.h"
 #include "program/job/job_files.h"
+#include "program/post/multipart_subroutines.h"
 #include "program/post/post_language.h"
 #include "program/post/registers.h"
 
@@ -86,6 +88,8 @@ struct PostRun {
     // The shape drawing of the element being posted; the run's last one is left in "Shape.drw"
     // when the loop ends (no file is written per element).
     std::vector<DrawingEntity> ShapeRecords;
+    ShapeLibraryCache ToolingLibrary;  // the library tooling read for the tooling stream, once each
+    MultipartPosting Multiparts;       // multipart parts posted as subroutines
     bool ShapeDrawingWritten = false;
     // End of the last move or profiled path.
     double LastPathX = 0, LastPathY = 0;

@@ -8,6 +8,7 @@
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"
+#include "program/post/tooling_insertion.h"
 
 namespace tarnivex {
 
@@ -35,7 +36,7 @@ constexpr ShapeRow kShapeRows[] = {
     {kCodeRectangle, "rectangle", {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}},
 };
 
-constexpr NamedWorker kLibraryTooling{"InsertPITooling", nullptr};
+constexpr NamedWorker kLibraryTooling{"InsertPITooling", InsertPITooling};
 
 // A worker that is not built yet leaves the element in the drawing as it was, and says so: the
 // element loop then posts it by its own emitter or stops on it, never loses it silently.

@@ -68,9 +68,8 @@ TEST(BrevlonProgram, AStopGoesToStandardErrorWithStatusOne) {
     const Started brevlon = StartBrevlon(setup.programDirectory, dir);
     EXPECT_EQ(brevlon.status, 1);
     EXPECT_NE(brevlon.errors.find("Post Processor"), std::string::npos) << brevlon.errors;
-    EXPECT_NE(brevlon.errors.find("Multipart call (Multipart Call, code 510, record 3) is not available in this post "
-                                  "processor yet"),
-              std::string::npos)
+    // A call record without its layout record names no part.
+    EXPECT_NE(brevlon.errors.find("Part name refused : \"\" (record 3)"), std::string::npos)
         << brevlon.errors;
     EXPECT_NE(brevlon.errors.find("Program Aborted"), std::string::npos) << brevlon.errors;
     EXPECT_FALSE(FileExists(setup.jobStem + ".prg"));

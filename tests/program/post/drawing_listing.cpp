@@ -59,9 +59,12 @@ struct Listing {
                 e.EntityName = line.substr(line.find("name=") + 5);
                 e.EntityName.resize(DrawingEntity::kNameWidth, ' ');
                 return;
-            } else if (key == "tool") {
+            } else if (key == "tool" || key == "tool2") {
                 if (!tools.count(value)) ADD_FAILURE() << "unknown tool " << value << " in: " << line;
-                CopyStationRecord(tools[value], e.Tool);
+                CopyStationRecord(tools[value], key == "tool" ? e.Tool : e.Tool2);
+            } else if (key == "text") {
+                e.Text = value;
+                e.Text.resize(DrawingEntity::kTextWidth, ' ');
             } else if (key == "angle") {
                 e.Tool.Angle = Number(value);
             } else if (key == "settings") {

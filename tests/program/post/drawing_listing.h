@@ -13,7 +13,7 @@
 //   arc 50 50 20 0 90 T1 out=2:5   an "Arc Profile": centre, radius, start angle, sweep
 //
 // Fields of "entity" and options of every element: xN= yN= (Points), pN= (Params), cN=
-// (Counts), side=, tool=, angle= (the tool's angle), settings=, end=stop|dwell|chute:value,
+// (Counts), side=, tool=, tool2= (the second tool), text= (one word), angle= (the tool's angle), settings=, end=stop|dwell|chute:value,
 // in=, out= (kind:length:angle of the lead-in and lead-out),
 // name= (the rest of the line). "#" starts a comment line.
 #pragma once

@@ -71,57 +71,33 @@ TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
     }
 }
 
-TEST(ElementDispatch, APunchingMachinesPassesThatAreNotBuiltStopTheRun) {
+TEST(ElementDispatch, LibraryToolingIsInsertedOnEveryMachineAndNothingElseIs) {
+    // Without a shape library nothing is found: the element posts nothing and opens no stream,
+    // where a shape with a turret tool posts its shape word.
     const struct {
         std::int16_t code;
         const char* letter;
-        const char* pass;
+        bool inserted;
     } cases[] = {
-        {kCodeLibraryShape, " ", "Library tooling insertion"},
-        {kCodeLibraryShape, "U", "Library tooling insertion"},
-        {kCodeRectangle, "U", "Library tooling insertion"},
+        {kCodeLibraryShape, "U", true}, {kCodeLibraryShape, "D", true}, {kCodeRectangle, "U", true},
+        {kCodeCircle, "U", true},       {kCodeLibraryShape, " ", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pass);
-        Emitting t;
-        DrawingEntity e = c.code == kCodeArcProfile ? CruciformArc(kCodeArcProfile) : DrawingEntity{};
-        e.EntityCode = c.code;
-        e.EntityName = "Shown Name";
-        if (std::string(c.letter) != " ") e.Tool = Tool(c.letter, "T", 10);
-        if (std::string(c.letter) == "M") e.Tool.ShapeCode = "M";
-        EXPECT_EQ(t.StopOf([&] { t.Post(e, 5); }), std::string(c.pass) + " (Shown Name, code " +
-                                                         std::to_string(c.code) +
-                                                         ", record 5) is not available in this post processor yet");
-        EXPECT_TRUE(t.Lines().empty());
-    }
-}
-
-TEST(ElementDispatch, ElementsWhoseEmitterComesLaterStopTheRun) {
-    const struct {
-        std::int16_t code;
-        const char* letter;
-        const char* emitter;
-    } cases[] = {
-        {kCodeCircle, "U", "PostAssociativeTooling"},   {kCodeRectangle, "U", "PostAssociativeTooling"},
-        {kCodeLibraryShape, "U", "PostAssociativeTooling"}, {kCodeMultipart, " ", "Multipart layout"},
-        {kCodeMultipart2, " ", "Multipart call"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.emitter);
-        Emitting t;
-        t.suite.MachineTypeCode = 40;  // not a punching machine: no preparation passes
-        DrawingEntity e;
-        e.EntityCode = c.code;
-        e.EntityName = "Shown Name";
-        if (std::string(c.letter) != " ") e.Tool = Tool(c.letter, "T", 10);
-        EXPECT_EQ(t.StopOf([&] { t.Post(e, 7); }),
-                  std::string(c.emitter) + " (Shown Name, code " + std::to_string(c.code) +
-                      ", record 7) is not available in this post processor yet");
-        EXPECT_TRUE(t.Lines().empty());
-        // Without a tool the same element posts nothing (the multipart records have none).
-        if (c.code < kCodeMultipart) {
-            e.Tool = StationRecord{};
-            EXPECT_EQ(t.StopOf([&] { t.Post(e, 7); }), "<no stop>");
+    for (const std::int16_t machine : {20, 40}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.code) + " " + c.letter + " on machine type " + std::to_string(machine));
+            test::TempDir dir;
+            Emitting t;
+            t.suite.MachineTypeCode = machine;
+            t.suite.ProgramDirectory = dir.Path();
+            dir.Write("AssTool.drw", std::string(518, 'x'));  // an earlier insertion's
+            DrawingEntity e;
+            e.EntityCode = c.code;
+            e.EntityName = "Shown Name";
+            if (std::string(c.letter) != " ") e.Tool = Tool(c.letter, "T", 10);
+            EXPECT_EQ(t.StopOf([&] { t.Post(e, 5); }), "<no stop>");
+            EXPECT_TRUE(t.Lines().empty());
+            EXPECT_FALSE(t.run.ToolingStreamOpen);
+            EXPECT_EQ(FileExists(dir / "AssTool.drw"), !c.inserted);
         }
     }
 }

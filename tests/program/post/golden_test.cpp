@@ -61,6 +61,24 @@ std::string FirstDifferentLine(const std::string& expected, const std::string& a
     return "line ends differ (the expected files are CR LF)";
 }
 
+// Copies a folder of the case into place: a drawing listing "NAME.drw.txt" becomes the
+// drawing "NAME.drw", every other file is copied as it is.
+void PlaceCaseTree(const std::string& from, const std::string& to) {
+    if (!DirectoryExists(from)) return;
+    MakeDirectories(to);
+    for (const DirEntry& entry : ListDirectory(from)) {
+        const std::string source = from + entry.name;
+        if (entry.isDirectory) {
+            PlaceCaseTree(source + "/", to + entry.name + "/");
+        } else if (entry.name.size() > 8 && entry.name.substr(entry.name.size() - 8) == ".drw.txt") {
+            const Drawing drawing = DrawingFromListing(CaseLines(from, entry.name));
+            EXPECT_TRUE(Succeeded(SaveDrawing(to + entry.name.substr(0, entry.name.size() - 4), drawing))) << source;
+        } else {
+            EXPECT_TRUE(CopyFileBytes(source, to + entry.name)) << source;
+        }
+    }
+}
+
 }  // namespace
 
 std::string GoldenFolder() { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/golden/"; }
@@ -138,6 +156,18 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
             s.Label = "STN" + std::to_string(k);
             s.Text2 = std::to_string(k);
             suite.Stations.TurretLayout.push_back(s);
+        }
+        // The machine's drawing root and shape library, filled from the case's "parts" and
+        // "shapes" folders where it has them.
+        suite.JobRoot = dir / "jobs/";
+        suite.MachineStem = definition;
+        MakeDirectories(suite.JobRoot + definition);
+        PlaceCaseTree(folder + "parts/", suite.JobRoot + definition + "/");
+        if (DirectoryExists(folder + "shapes")) {
+            suite.ShapesDirectory = dir / ("Shapes/" + definition + "/");
+            suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";
+            suite.UndefinedShapesDirectory = suite.ShapesDirectory + "Undefined/";
+            PlaceCaseTree(folder + "shapes/", suite.ShapesDirectory);
         }
         const std::string library = Setting(settings, "Library", "Probe Library");
         run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};

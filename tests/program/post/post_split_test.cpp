@@ -129,11 +129,8 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
         {"obround, punching", Shape(kCodeObround, Punching()), {154}, "ObroundNibble"},
         {"rad-rect, any tool", Shape(kCodeRadRect, Punching()), {155}, "SplitRadRect"},
         {"rectangle, any tool", Shape(kCodeRectangle, Head()), {156}, "SplitRectangle"},
-        {"\"U\" with a defined tool", uDefined, {152}, "InsertPITooling"},
         {"\"U\" without a defined tool", uUndefined, {152}, "SingleDProfile"},
-        {"\"U\" move", uMove, {110}, "InsertPITooling"},
         {"\"U\" move without a defined tool", uMoveUndefined, {}, ""},
-        {"library shape", Shape(kCodeLibraryShape, {}), {175}, "InsertPITooling"},
         {"special 171", Shape(kCodeSpecial, Punching()), {}, ""},
         {"special 174", Shape(174, Punching()), {}, ""},
         {"stop 322", MakeAt(322, 5, 5), {}, ""},
@@ -169,6 +166,18 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
         } else {
             EXPECT_TRUE(d.run.Warnings.empty()) << d.run.Warnings[0];
         }
+    }
+    // Library tooling goes to InsertPITooling: without a shape library the element comes out
+    // once, both tools cleared.
+    for (DrawingEntity element : {uDefined, uMove, Shape(kCodeLibraryShape, Punching())}) {
+        SCOPED_TRACE("library tooling, code " + std::to_string(element.EntityCode));
+        Dispatch d;
+        const std::int16_t code = element.EntityCode;
+        const std::vector<DrawingEntity> out = d.Split(element);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].EntityCode, code);
+        EXPECT_EQ(out[0].Tool.Defined, 0);
+        EXPECT_EQ(out[0].Tool2.Defined, 0);
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
+#include "program/hits/shape_library.h"
 #include "program/post/job_input.h"
 #include "program/post/post_run.h"
+#include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 
@@ -218,21 +220,79 @@ TEST(PostRunJob, ImperialMachineGivesInchTexts) {
     EXPECT_EQ(job.run.Banks.S[6], "11.81");
 }
 
-TEST(PostRunJob, DrawingsNeedingMissingOutputStopClearly) {
-    JobFolder job;
+// The multipart roads: parts kept as subroutines ("MULTIPART_START" true) are read from the
+// machine's drawing root; otherwise the drawing is exploded. Every stop copies nothing.
+TEST(PostRunJob, MultipartStopsNameTheirCauseAndCopyNothing) {
+    auto multipart = [](JobFolder& job, const std::string& part, bool subroutines) {
+        job.suite.JobRoot = job.dir / "jobs/";
+        job.suite.MachineStem = "M1";
+        job.dir.WriteLines("jobs/M1/keep", {});
+        job.dir.WriteLines("data/Data/TEST.pst",
+                           {"PROGRAM_START=TRUE", "START", "******", "PROGRAM_END=TRUE", "END", "******", "PROGRAM_REPORT",
+                            "******", subroutines ? "MULTIPART_START=TRUE" : "MULTIPART_START", "******",
+                            "MULTIPART_ANGLE_SUPPORT=TRUE", "******", "MULTIPART_LAYOUT", "******", "END"});
+        DrawingHeader h = JobFolder::Header();
+        h.Tag = 500;
+        DrawingEntity layout = test::MakeMultipart(part, 0, 0);
+        layout.EntityName = "Multipart Layout  ";
+        DrawingEntity call;
+        call.EntityCode = kCodeMultipart2;
+        call.EntityName = "Multipart Call    ";
+        call.Counts(1) = call.Counts(2) = 1;
+        job.WriteDrawing(h, {layout, call});
+    };
+    JobFolder outside;
+    multipart(outside, "..\\JOB1\\BRACKET", true);
+    EXPECT_EQ(AbortOf(outside), "Part name refused : \"..\\JOB1\\BRACKET\" (record 3)\n\nProgram Aborted");
+
+    JobFolder missing;
+    multipart(missing, "NOPART", true);
+    EXPECT_EQ(AbortOf(missing), "File Not Found : " + (missing.dir / "jobs/M1/NOPART.drw") + "\n\nProgram Aborted");
+
+    // A call without its layout record names no part.
+    JobFolder alone;
+    multipart(alone, "NOPART", true);
+    DrawingHeader h = JobFolder::Header();
+    h.Tag = 500;
     DrawingEntity call;
     call.EntityCode = kCodeMultipart2;
-    call.EntityName = "Multipart Call    ";
-    job.WriteDrawing(JobFolder::Header(), {call});
-    EXPECT_EQ(AbortOf(job),
-              "Multipart call (Multipart Call, code 510, record 2) is not available in this post processor yet\n\n"
-              "Program Aborted");
+    alone.WriteDrawing(h, {call});
+    EXPECT_EQ(AbortOf(alone), "Part name refused : \"\" (record 2)\n\nProgram Aborted");
 
-    JobFolder multipart;
-    DrawingHeader h = JobFolder::Header();
-    h.Tag = 500;  // "MULTIPART_START" is declared but not enabled: the parts would be exploded
-    multipart.WriteDrawing(h, {});
-    EXPECT_EQ(AbortOf(multipart), "Multipart explosion is not available in this post processor yet\n\nProgram Aborted");
+    // On the explosion road the explosion's own message is the only one, and the run stops
+    // there: the program would lack the part. (Left alone, the run would go on and copy it.)
+    JobFolder exploded;
+    multipart(exploded, "NOPART", false);
+    exploded.ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(exploded.Run(), 1);
+    ASSERT_EQ(exploded.ui.messages.size(), 1u);
+    EXPECT_EQ(exploded.ui.messages[0].text, "Single Part Missing or Moved!\n\nRedo Multipart");
+    EXPECT_FALSE(FileExists(exploded.dir / "jobs/JOB1/BRACKET.prg"));
+    EXPECT_FALSE(FileExists(exploded.dir / "jobs/JOB1/BRACKET.rpt"));
+    EXPECT_FALSE(exploded.ui.progressVisible);
+}
+
+// Library tooling whose drawing holds a library-tooled shape itself would need a second tooling
+// stream: the run stops naming the tooling drawing, before anything of the shape is posted.
+TEST(PostRunJob, NestedLibraryToolingStopsTheRunNamingTheToolingDrawing) {
+    JobFolder job;
+    job.suite.MachineTypeCode = 40;  // no preparation pass: the shape reaches the element loop
+    job.suite.ShapesDirectory = job.dir / "Shapes/M1/";
+    MakeDirectories(job.suite.ShapesDirectory);
+    StationRecord library = test::MakeTool("U", 0, 0, 10);
+    library.Station.TypeNumber = 3;
+    DrawingEntity shape = test::MakeAt(kCodeRectangle, 100, 50, library);
+    shape.EntityName = "Rectangle         ";
+    shape.Params(1) = 40;
+    shape.Params(2) = 20;
+    // The run's material and tool library name the library folder.
+    const std::string tooling = FindLibraryShape(job.suite, shape, kRequestOptionDrawing, "MILD STEEL 2", "Steel Tools");
+    ASSERT_NE(tooling, "");
+    DrawingEntity inner = test::MakeAt(kCodeCircle, 5, 0, library);
+    inner.Params(1) = 5;
+    test::DrawingBuilder().Add(test::MakePunch(0, 0, test::MakeTool("A", 10, 0, 10))).Add(inner).Save(tooling);
+    job.WriteDrawing(JobFolder::Header(), {shape});
+    EXPECT_EQ(AbortOf(job), "Library tooling within library tooling : " + tooling + "\n\nProgram Aborted");
 }
 
 // A definition with the point features, each block a line naming it.
@@ -291,9 +351,7 @@ TEST(PostRunJob, StopsInTheElementLoopCopyNothing) {
     call.EntityCode = kCodeMultipart2;
     call.EntityName = "Multipart Call    ";
     later.WriteDrawing(JobFolder::Header(), {Hit(1, 1), call});
-    EXPECT_EQ(AbortOf(later),
-              "Multipart call (Multipart Call, code 510, record 3) is not available in this post processor yet\n\n"
-              "Program Aborted");
+    EXPECT_EQ(AbortOf(later), "Part name refused : \"\" (record 3)\n\nProgram Aborted");
 
     JobFolder outside;
     PointDefinition(outside);

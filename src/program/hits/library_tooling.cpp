@@ -1,0 +1,84 @@
+#include "program/hits/library_tooling.h"
+
+#include "common/angles.h"
+#include "drawing/entity_helpers.h"
+#include "program/hits/rotation.h"
+#include "program/hits/split.h"
+
+namespace tarnivex {
+
+namespace {
+
+void MoveBy(Point& p, float dx, float dy) {
+    p.X = static_cast<float>(static_cast<double>(p.X) + dx);
+    p.Y = static_cast<float>(static_cast<double>(p.Y) + dy);
+}
+
+}  // namespace
+
+LibraryTooling FindLibraryTooling(ShapeLibraryCache& cache, const Suite& suite, const DrawingEntity& shape) {
+    LibraryTooling found;
+    const std::string& material = suite.Material.MaterialName;
+    const std::string& library = suite.Material.ToolLibraryName;
+    found.Drawing = cache.Find(suite, shape, kRequestOptionDrawing, material, library, &found.Warning);
+    std::string indexPath;
+    if (!found.Drawing.empty())
+        indexPath = cache.Find(suite, shape, kRequestToolingIndex, material, library, &found.Warning);
+    found.OptionAngle = FindToolingOption(cache.Index(indexPath), shape.Tool.Station.TypeNumber).Angle;
+    if (!found.Drawing.empty()) found.Records = cache.ToolingDrawing(found.Drawing, found.ReadError);
+    return found;
+}
+
+double LibraryToolingTurn(const DrawingEntity& shape, float optionAngle) {
+    const std::int16_t code = shape.EntityCode;
+    if ((code >= kCodeSingleD && code <= kCodeRectangle) || code == kCodeSpecial || code == kCodeLibraryShape)
+        return NormaliseAngle(static_cast<double>(shape.Params(10)) - optionAngle);
+    return 0;
+}
+
+void PunchLibraryCruciforms(std::vector<DrawingEntity>& records, const BindContext& bind) {
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if (IsCruciformArc(records[i])) CruciformToPunch(records[i], bind);
+}
+
+void TurnLibraryTooling(std::vector<DrawingEntity>& records, double turn, ProgramVariant variant,
+                        const BindContext& bind) {
+    if (turn == 0) return;
+    for (DrawingEntity& record : records) RotateToolingRecord(record, turn, variant, bind);
+}
+
+bool TakesEndAction(const DrawingEntity& record) {
+    if (record.EntityCode == kCodeMove) return true;
+    if (record.Tool.Defined == 0) return false;
+    switch (record.EntityCode) {
+    case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle: case kCodeSingleD:
+    case kCodeDoubleD: case kCodeObround: case kCodeRadRect: case kCodeRectangle: case kCodePunch:
+    case kCodeLinearPattern: case kCodeGridPattern: case kCodeArcPattern:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GiveEndActionToLastTaker(std::vector<DrawingEntity>& records, const DrawingEntity& shape,
+                              const BindContext& bind) {
+    if (shape.EndAction.Action == kActionNone) return;
+    for (std::size_t i = records.size(); i >= 2; --i) {
+        DrawingEntity& record = records[i - 1];
+        if (TakesEndAction(record)) {
+            CopyEndAction(shape.EndAction, record.EndAction);
+            BindEntity(record, bind);
+            return;
+        }
+    }
+}
+
+void MoveOntoShape(DrawingEntity& record, const DrawingEntity& shape) {
+    const float cx = shape.Points(4).X;
+    const float cy = shape.Points(4).Y;
+    for (Point& p : record.Points) MoveBy(p, cx, cy);
+    for (Point& p : record.Extent1) MoveBy(p, cx, cy);
+    for (Point& p : record.Extent2) MoveBy(p, cx, cy);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,98 @@
+#include "program/post/tooling_insertion.h"
+
+#include <vector>
+
+#include "drawing/bind.h"
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "program/hits/library_tooling.h"
+#include "program/job/work_files.h"
+#include "program/post/post_abort.h"
+#include "program/post/shape_drawing.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool StaysPut(const DrawingEntity& record) {
+    return record.EntityCode == kCodeReposition || record.EntityCode == kCodeSheetManipulation;
+}
+
+}  // namespace
+
+bool PostsLibraryTooling(const DrawingEntity& e) {
+    if (e.Tool.Defined == 0) return false;
+    if (e.EntityCode == kCodeLibraryShape) return true;
+    return e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle && e.Tool.ShapeCode == "U";
+}
+
+void InsertPITooling(PassOutput& output, DrawingEntity& element) {
+    HitsRun& run = output.Run;
+    const Suite& suite = run.Settings;
+    ShapeLibraryCache& cache = run.LibraryCache;
+    const LibraryTooling tooling = FindLibraryTooling(cache, suite, element);
+    // The tooling is worked on in memory; no working copy of an earlier run may be left behind.
+    if (!cache.LeftoverRemoved) {
+        RemoveFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName));
+        cache.LeftoverRemoved = true;
+    }
+    if (!tooling.Records) {
+        if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
+        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
+        ClearStationRecord(element.Tool);
+        ClearStationRecord(element.Tool2);
+        AppendOutputRecord(output, element);
+        return;
+    }
+    std::vector<DrawingEntity> records = *tooling.Records;
+    PunchLibraryCruciforms(records, run.Bind);
+    TurnLibraryTooling(records, LibraryToolingTurn(element, tooling.OptionAngle), suite.Variant, run.Bind);
+    if (records.size() < 2) return;
+    GiveEndActionToLastTaker(records, element, run.Bind);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        DrawingEntity& record = records[i];
+        record.Tag2 = element.Tag2;
+        if (StaysPut(record)) continue;
+        MoveOntoShape(record, element);
+        BindEntity(record, run.Bind);
+        AppendOutputRecord(output, record);
+    }
+}
+
+void PostAssociativeTooling(PostContext& c, const DrawingEntity& element) {
+    PostRun& run = c.run;
+    const std::string stream = WorkFiles(c.suite.ProgramDirectory).In(kPostToolingDrawingName);
+    const LibraryTooling tooling = FindLibraryTooling(run.ToolingLibrary, c.suite, element);
+    RemoveFile(stream);  // no earlier insertion is left
+    if (!tooling.Records) {
+        if (!tooling.ReadError.empty()) AbortPost(tooling.ReadError);
+        return;
+    }
+    std::vector<DrawingEntity> records = *tooling.Records;
+    for (const DrawingEntity& record : records) {
+        if (PostsLibraryTooling(record)) AbortPost("Library tooling within library tooling : " + tooling.Drawing);
+    }
+    const BindContext bind = PostBinding(c.suite);
+    PunchLibraryCruciforms(records, bind);
+    TurnLibraryTooling(records, LibraryToolingTurn(element, tooling.OptionAngle), c.suite.Variant, bind);
+    if (records.size() > 1) {
+        for (DrawingEntity& record : records) {
+            if (!StaysPut(record)) MoveOntoShape(record, element);
+            if (&record == &records.back() && record.EndAction.Action == kActionNone)
+                CopyEndAction(element.EndAction, record.EndAction);
+            if (!StaysPut(record)) BindEntity(record, bind);
+        }
+    }
+    DrawingFile file;
+    bool written = file.Open(stream, DrawingFile::Mode::Create);
+    for (std::size_t i = 0; written && i < records.size(); ++i)
+        written = file.Write(static_cast<std::int32_t>(i + 1), records[i]);
+    if (!file.Close() || !written) AbortPost(file.Failure().Text());
+    // The loop reads from the first element: a drawing's header has entity code 0, which would
+    // end the stream before any tooling was posted.
+    run.ToolingStreamOpen = true;
+    run.ToolingStreamRecord = 1;
+}
+
+}  // namespace tarnivex

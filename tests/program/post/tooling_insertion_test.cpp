@@ -1,0 +1,292 @@
+#include "program/post/tooling_insertion.h"
+
+#include <gtest/gtest.h>
+
+#include "common/tool_records.h"
+#include "drawing/entity_helpers.h"
+#include "emitter_fixture.h"
+#include "fixtures/drawing_builder.h"
+#include "fixtures/record_dump.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "program/hits/shape_library.h"
+#include "program/post/post_split.h"
+#include "program/post/shape_drawing.h"
+
+namespace tarnivex {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::MakeAt;
+using test::MakeLine;
+using test::MakePunch;
+using test::MakeTool;
+
+// A shape library on a temporary program folder, as the post processor finds it.
+struct Library {
+    Library() {
+        suite.Variant = ProgramVariant::Brevlon;
+        suite.Punching = true;
+        suite.DirectionOption = 1;
+        suite.ProgramDirectory = dir.Path();
+        suite.ShapesDirectory = dir / "Shapes/M1/";
+        suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";
+        suite.UndefinedShapesDirectory = suite.ShapesDirectory + "Undefined/";
+        suite.Material.MaterialName = "Steel";
+        suite.Material.ToolLibraryName = "Lib";
+        MakeDirectories(suite.ShapesDirectory);
+    }
+
+    // Stores option `option` of the shape's size, drawn for `angle`, with these records.
+    void Store(const DrawingEntity& shape, std::int16_t option, float angle, const std::vector<DrawingEntity>& records) {
+        const std::string index = FindLibraryShape(suite, shape, kRequestToolingIndex, "Steel", "Lib");
+        ASSERT_NE(index, "");
+        ASSERT_TRUE(Succeeded(WriteToolingIndex(index, {{"opt", option, angle, 90, "k"}})));
+        test::DrawingBuilder b(PostBinding(suite));
+        for (const DrawingEntity& e : records) b.Add(e);
+        b.Save(FindLibraryShape(suite, shape, kRequestOptionDrawing, "Steel", "Lib"));
+    }
+
+    // What the pass worker writes for the element.
+    Lines Insert(DrawingEntity element) {
+        std::vector<DrawingEntity> records;
+        HitsRun run(suite, ui);
+        run.Bind = PostBinding(suite);
+        PassOutput output(run, records);
+        InsertPITooling(output, element);
+        EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
+        return test::ListRecords(records);
+    }
+
+    test::TempDir dir;
+    Suite suite;
+    test::ScriptedUi ui;
+};
+
+StationRecord LibraryTool(std::int16_t option) {
+    StationRecord t = MakeTool("U", 0, 0, 15);
+    t.Station.TypeNumber = option;
+    return t;
+}
+
+DrawingEntity Shape(std::int16_t code, float direction, std::int16_t option) {
+    DrawingEntity e = MakeAt(code, 100, 50, LibraryTool(option));
+    e.EntityName = FixedName("Shape");
+    e.Params(1) = 30;
+    e.Params(2) = 10;
+    e.Params(10) = direction;
+    e.Tag = 3;
+    e.Tag2 = 7;
+    return e;
+}
+
+StationRecord Rect() { return MakeTool("D", 5, 2, 10); }
+
+// A hit at (10, 0) and a move from there to (20, 0).
+std::vector<DrawingEntity> HitAndMove() { return {MakePunch(10, 0, Rect()), MakeLine(kCodeMove, 10, 0, 20, 0)}; }
+
+TEST(InsertPITooling, TheToolingTurnsByTheShapeLessItsOptionExceptForACircle) {
+    const struct {
+        const char* what;
+        std::int16_t code;
+        float direction, optionAngle;
+        const char* hit;
+    } cases[] = {
+        {"a circle is never turned", kCodeCircle, 75, 0, "pt4=110.0000,50.0000"},
+        {"single-D drawn for its direction", kCodeSingleD, 90, 90, "pt4=110.0000,50.0000"},
+        {"single-D drawn for 0, placed at 90", kCodeSingleD, 90, 0, "pt4=100.0000,60.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        const DrawingEntity shape = Shape(c.code, c.direction, 4);
+        lib.Store(shape, 4, c.optionAngle, HitAndMove());
+        const Lines out = lib.Insert(shape);
+        ASSERT_EQ(out.size(), 2u);
+        // The records keep their own tools and take the shape's Tag2, not its Tag.
+        EXPECT_EQ(out[0].rfind("1: 210 'Punch' tags=0,7 ", 0), 0u) << out[0];
+        EXPECT_NE(out[0].find(c.hit), std::string::npos) << out[0];
+        EXPECT_NE(out[0].find("tool=D/"), std::string::npos) << out[0];
+        EXPECT_EQ(out[1].rfind("2: 110 '' tags=0,7 ", 0), 0u) << out[1];
+    }
+}
+
+TEST(InsertPITooling, TheEndActionGoesToTheLastTakerAndSheetRecordsAreLeftOut) {
+    Library lib;
+    DrawingEntity shape = Shape(kCodeRectangle, 0, 2);
+    shape.EndAction = {kActionDwell, 1.5f};
+    // An untooled line cannot take the end action; a trailing reposition never does and is
+    // never written.
+    lib.Store(shape, 2, 0,
+              {MakePunch(10, 0, Rect()), MakeLine(kCodeLineProfile, 0, 0, 5, 0), MakeAt(kCodeReposition, 300, 0),
+               MakeAt(kCodeSheetManipulation, 0, 0)});
+    const Lines out = lib.Insert(shape);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[0].find(" end=2:1.5000"), std::string::npos) << out[0];
+    EXPECT_EQ(out[1].find(" end="), std::string::npos) << out[1];
+    EXPECT_EQ(out[1].rfind("2: 120 'Line Profile' tags=0,7 pt1=100.0000,50.0000 pt2=102.5000,50.0000 pt3=105.0000,50.0000", 0), 0u)
+        << out[1];
+}
+
+TEST(InsertPITooling, CruciformArcsOfTheToolingArePunched) {
+    Library lib;
+    const DrawingEntity shape = Shape(kCodeRectangle, 0, 3);
+    DrawingEntity arc = test::MakeArc(kCodeArcProfile, 0, 0, 30, 0, -90, MakeTool("M", 20, 5, 10));
+    arc.Side = 1;
+    arc.Points(5) = {30, 0};
+    lib.Store(shape, 3, 0, {arc});
+    const Lines out = lib.Insert(shape);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].rfind("1: 210 'Punch' tags=0,7 ", 0), 0u) << out[0];
+}
+
+TEST(InsertPITooling, WithoutToolingTheElementStaysUntooledAndEmptyToolingRemovesIt) {
+    Library lib;
+    DrawingEntity shape = Shape(kCodeRectangle, 0, 9);  // option 9 has no drawing
+    shape.Tool2 = Rect();
+    EXPECT_EQ(lib.Insert(shape), (Lines{"1: 156 'Shape' tags=3,7 pt4=100.0000,50.0000 par1=30.0000 par2=10.0000"}));
+
+    // A tooling drawing of its header alone: the element leaves the drawing.
+    lib.Store(shape, 9, 0, {});
+    EXPECT_EQ(lib.Insert(shape), Lines{});
+    // Neither leaves a working copy behind.
+    EXPECT_FALSE(FileExists(lib.dir / "PITooling.drw"));
+}
+
+TEST(InsertPITooling, ThePassHandsLibraryToolingToIt) {
+    Library lib;
+    const DrawingEntity shape = Shape(kCodeObround, 0, 5);
+    lib.Store(shape, 5, 0, HitAndMove());
+    std::vector<DrawingEntity> records;
+    HitsRun run(lib.suite, lib.ui);
+    PassOutput output(run, records);
+    DrawingEntity element = shape;
+    PostSplitEntity(output, element);
+    EXPECT_EQ(test::ListRecords(records).size(), 2u);
+    EXPECT_TRUE(run.Warnings.empty());
+}
+
+// ---- the element loop's tooling stream -------------------------------------------------------
+
+struct Stream : Library {
+    Stream() : post({"CANNED_PUNCH=TRUE", "PUNCH[X][Y]", "******", "CANNED_DWELL=TRUE", "DWELL P30=[P30]", "******",
+                     "END"}) {
+        Suite& to = post.suite;
+        to.Variant = suite.Variant;
+        to.DirectionOption = suite.DirectionOption;
+        to.ProgramDirectory = suite.ProgramDirectory;
+        to.ShapesDirectory = suite.ShapesDirectory;
+        to.CustomShapesDirectory = suite.CustomShapesDirectory;
+        to.UndefinedShapesDirectory = suite.UndefinedShapesDirectory;
+        to.Material = suite.Material;
+    }
+    // Posts the element and lists "AssTool.drw".
+    Lines Posted(const DrawingEntity& element) {
+        PostAssociativeTooling(post.c, element);
+        return test::ListFile(dir / "AssTool.drw");
+    }
+    test::Emitting post;
+};
+
+TEST(PostAssociativeTooling, TheStreamHoldsTheWholeDrawingMovedButItsSheetRecords) {
+    Stream s;
+    DrawingEntity shape = Shape(kCodeRectangle, 90, 6);
+    shape.EndAction = {kActionDwell, 1.5f};
+    s.Store(shape, 6, 90, {MakePunch(10, 0, Rect()), MakeAt(kCodeReposition, 300, 0)});
+    const Lines out = s.Posted(shape);
+    ASSERT_EQ(out.size(), 3u);
+    // The header is moved too; the reposition keeps its place and, as the last record, takes the
+    // shape's end action.
+    EXPECT_NE(out[0].find("pt4=100.0000,50.0000"), std::string::npos) << out[0];
+    EXPECT_EQ(out[1].rfind("2: 210 'Punch' pt1=110.0000,50.0000 ", 0), 0u) << out[1];
+    EXPECT_NE(out[1].find(" pt4=110.0000,50.0000 pt5=110.0000,50.0000 pt6=110.0000,50.0000 tool=D/"), std::string::npos)
+        << out[1];
+    EXPECT_EQ(out[1].find(" end="), std::string::npos) << out[1];
+    EXPECT_EQ(out[2].rfind("3: 350 'Reposition' pt1=300.0000,0.0000 ", 0), 0u) << out[2];
+    EXPECT_NE(out[2].find(" pt4=300.0000,0.0000 "), std::string::npos) << out[2];
+    EXPECT_NE(out[2].find(" end=2:1.5000"), std::string::npos) << out[2];
+    EXPECT_TRUE(s.post.run.ToolingStreamOpen);
+    EXPECT_EQ(s.post.run.ToolingStreamRecord, 1);  // the loop reads from the first element on
+}
+
+TEST(PostAssociativeTooling, ARectangleIsTurnedByItsDirectionLessTheOptionsACircleNever) {
+    const struct {
+        const char* what;
+        std::int16_t code;
+        float direction, optionAngle;
+        const char* hit;
+    } cases[] = {
+        {"rectangle at 90 drawn for 90", kCodeRectangle, 90, 90, "pt4=110.0000,50.0000"},
+        {"rectangle at 0 drawn for 90: turned by 270", kCodeRectangle, 0, 90, "pt4=100.0000,40.0000"},
+        {"circle", kCodeCircle, 45, 0, "pt4=110.0000,50.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream s;
+        DrawingEntity shape = Shape(c.code, c.direction, 1);
+        s.Store(shape, 1, c.optionAngle, HitAndMove());
+        const Lines out = s.Posted(shape);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[1].rfind("2: 210 'Punch' ", 0), 0u) << out[1];
+        EXPECT_NE(out[1].find(c.hit), std::string::npos) << out[1];
+    }
+}
+
+TEST(PostAssociativeTooling, TheLastRecordKeepsAnEndActionOfItsOwn) {
+    Stream s;
+    DrawingEntity shape = Shape(kCodeRectangle, 0, 2);
+    shape.EndAction = {kActionDwell, 1.5f};
+    DrawingEntity hit = MakePunch(10, 0, Rect());
+    hit.EndAction = {kActionStop, 0};
+    s.Store(shape, 2, 0, {hit});
+    const Lines out = s.Posted(shape);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NE(out[1].find(" end=1:0.0000"), std::string::npos) << out[1];
+}
+
+TEST(PostAssociativeTooling, ALoopPostsTheToolingBeforeTheNextElementWithTheShapesEndAction) {
+    Stream s;
+    s.post.run.Sequence.Tools.resize(1);
+    SequenceTool& t = s.post.run.Sequence.Tools[0];
+    t.ShapeCode = "D";
+    t.Description = Rect().Description;
+    t.Dims = {5, 2, 0, 0};
+    t.AngleText = "0";
+    t.TypeNumber = 1;
+    t.Station = 4;
+    s.post.run.ToolCount = 1;
+    DrawingEntity shape = Shape(kCodeRectangle, 0, 2);
+    shape.EndAction = {kActionDwell, 1.5f};
+    s.Store(shape, 2, 0, {MakePunch(10, 0, Rect())});
+    const std::string main = s.dir / "Progmain.drw";
+    test::DrawingBuilder().Add(shape).Save(main);
+    DrawingFile drawing;
+    ASSERT_TRUE(drawing.Open(main, DrawingFile::Mode::Read));
+    s.post.run.DrawingRecordCount = 2;
+    test::ScriptedUi ui;
+    PostElements(s.post.c, ui, drawing);
+    EXPECT_EQ(s.post.Lines(), (Lines{"CANNED_PUNCH: PUNCH X110.000 Y50.000", "CANNED_DWELL: DWELL P30=1.500"}));
+}
+
+TEST(PostAssociativeTooling, WithoutToolingNothingIsPostedAndNestedToolingStopsTheRun) {
+    Stream s;
+    const DrawingEntity shape = Shape(kCodeRectangle, 0, 8);
+    ASSERT_TRUE(Succeeded(ReplaceFile(s.dir / "AssTool.drw", std::string(518, '\0'))));
+    EXPECT_EQ(s.post.StopOf([&] { PostAssociativeTooling(s.post.c, shape); }), "<no stop>");
+    EXPECT_FALSE(FileExists(s.dir / "AssTool.drw"));
+    EXPECT_FALSE(s.post.run.ToolingStreamOpen);
+
+    // A "U" shape inside the tooling would need a second stream.
+    Stream nesting;
+    DrawingEntity nested = Shape(kCodeCircle, 0, 1);
+    nesting.Store(shape, 8, 0, {MakePunch(10, 0, Rect()), nested});
+    const std::string drawing = FindLibraryShape(nesting.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+    EXPECT_EQ(nesting.post.StopOf([&] { PostAssociativeTooling(nesting.post.c, shape); }),
+              "Library tooling within library tooling : " + drawing);
+    EXPECT_FALSE(nesting.post.run.ToolingStreamOpen);
+}
+
+}  // namespace
+}  // namespace tarnivex
