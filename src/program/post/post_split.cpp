@@ -8,6 +8,7 @@
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"
+#include "program/post/post_rectangles.h"
 #include "program/post/tooling_insertion.h"
 
 namespace tarnivex {
@@ -33,7 +34,7 @@ constexpr ShapeRow kShapeRows[] = {
     {kCodeDoubleD, "double-D", {"DoubleDProfile", nullptr}, {"DoubleDCutPath", nullptr}, {"DoubleDNibble", nullptr}},
     {kCodeObround, "obround", {"ObroundProfile", nullptr}, {"ObroundCutPath", nullptr}, {"ObroundNibble", nullptr}},
     {kCodeRadRect, "rad-rect", {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}},
-    {kCodeRectangle, "rectangle", {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}},
+    {kCodeRectangle, "rectangle", {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}},
 };
 
 constexpr NamedWorker kLibraryTooling{"InsertPITooling", InsertPITooling};

@@ -134,7 +134,7 @@ TEST(PostPreparationPasses, EachPassSelectsItsOwnRecords) {
         std::size_t warnings;
     } cases[] = {
         {"associative tooling", AssociativeToolingPass, {156, 120, 151, 120}, 0},
-        {"shapes", ShapesPass, {156, 120, 120, 130, 120}, 1},
+        {"shapes", ShapesPass, {225, 120, 120, 130, 120}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +146,12 @@ TEST(PostPreparationPasses, EachPassSelectsItsOwnRecords) {
         for (const DrawingEntity& e : out.Entities) codes.push_back(e.EntityCode);
         EXPECT_EQ(codes, c.codes);
         EXPECT_EQ(p.run.Warnings.size(), c.warnings);
-        EXPECT_EQ(out.Entities[0].Counts(2), c.pass == ShapesPass ? -1 : 2);
+        if (c.pass == ShapesPass) {
+            // Punched out by a grid whose rows run the way the settled corner code turned the width.
+            EXPECT_EQ(out.Entities[0].Params(4), -5.0f);
+        } else {
+            EXPECT_EQ(out.Entities[0].Counts(2), 2);
+        }
     }
 }
 
@@ -158,6 +163,7 @@ TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
     rectangle.Params(1) = 40;
     rectangle.Params(2) = 30;
     rectangle.Counts(2) = 2;
+    rectangle.Side = 1;  // outside: its worker comes later, so the pass carries it on as it is
     Drawing d = DrawingBuilder().Add(MakeAt(kCodeSpecial, 0, 0)).Add(MakeAt(174, 0, 0)).Add(rectangle).Add(rectangle).Build();
     d.Header.RecordCount = 4;  // the last rectangle lies past the count
     {
@@ -187,7 +193,7 @@ TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
     EXPECT_EQ(e.Counts(2), 2);
     // The rectangle's worker comes later: it is passed on, with a warning under its record.
     EXPECT_EQ(p.run.Warnings,
-              Lines{"Record 4: SplitRectangle is not available in this post processor yet, so the rectangle is left as it is"});
+              Lines{"Record 4: RectangleOutsideNibble is not available in this post processor yet, so the rectangle is left as it is"});
 }
 
 TEST(PostPreparationPasses, TransposeGridsTurnsAStoredTurnedGridBack) {

@@ -1,0 +1,210 @@
+#include "program/post/post_rectangles.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/angles.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+#include "program/post/post_numbers.h"
+#include "program/post/post_split.h"
+#include "program/post/split_conventions.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr double kMostHits = 32767;
+
+bool IsRoundTool(const StationRecord& tool) { return tool.ShapeCode == "A"; }
+
+bool PunchingTool(const StationRecord& tool) { return tool.Defined != 0 && tool.Station.TypeClass >= 10; }
+
+std::int16_t DirectionOptionOf(const PassOutput& output) { return output.Run.Bind.DirectionOption; }
+
+struct Row {
+    const char* worker;
+    PostSplitWorker run;  // none yet where the worker comes later
+};
+
+// Indexed by row - 1.
+constexpr Row kRows[] = {
+    {"RectangleProfile", RectangleProfile},
+    {"RectangleCutPath", RectangleCutPath},
+    {"RectangleOutsideTwoToolNibble", nullptr},
+    {"RectangleOutsideIndexedNibble", nullptr},
+    {"RectangleOutsideNibble", nullptr},
+    {"RectangleGridHits", RectangleGridHits},
+    {"RectangleInsideRoundTwoToolNibble", nullptr},
+    {"RectangleInsideTwoToolNibble", nullptr},
+    {"RectangleInsideIndexedNibble", nullptr},
+    {"RectangleInsideRoundNibble", nullptr},
+    {"RectangleInsideNibble", RectangleInsideNibble},
+};
+
+int ChooseRow(const DrawingEntity& s) {
+    if (s.Tool.Defined == 0) return 1;
+    if (s.Tool.Station.TypeClass < 10) return 2;
+    const bool second = PunchingTool(s.Tool2);
+    const bool large = IsTwentyOrMore(s.Tool.Station.TypeClass);
+    if (s.Side >= 1) return second ? 3 : large ? 4 : 5;
+    if (s.Counts(1) != 0) return 6;
+    if (second) return IsRoundTool(s.Tool) || IsRoundTool(s.Tool2) ? 7 : 8;
+    if (large) return 9;
+    return IsRoundTool(s.Tool) ? 10 : 11;
+}
+
+// A line of the outline or the cut path: the shape's tool and tags, and the side value.
+DrawingEntity OutlineLine(const SplitOutput& out, SplitPoint start, SplitPoint end, std::int16_t side) {
+    DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
+    SetLine(r, start, end);
+    r.Side = side;
+    return r;
+}
+
+// Hits along a side: |side| / |tool| rounded up; empty past 16 bits.
+double HitCount(double side, double tool) {
+    const double q = std::fabs(side) / std::fabs(tool);
+    double n = std::floor(q) + 1;
+    if (q == std::floor(q)) n -= 1;
+    return n;
+}
+
+}  // namespace
+
+void SplitRectangle(PassOutput& output, DrawingEntity& shape) {
+    const Row& row = kRows[ChooseRow(shape) - 1];
+    if (row.run) {
+        row.run(output, shape);
+        return;
+    }
+    // The element loop then posts the shape by its own emitter, or stops on it: never lost.
+    output.Warn(std::string(row.worker) + " is not available in this post processor yet, so the rectangle is left as it is");
+    AppendOutputRecord(output, shape);
+}
+
+void RectangleProfile(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Keep);
+    const RectangleCorners c = CornersOf(shape, CornerAngles::Sums);
+    const std::int16_t side = DirectionRule(shape, DirectionForm::Side, DirectionOptionOf(output));
+    for (int k = 1; k <= 4 && out.Writing(); ++k) {
+        DrawingEntity r = OutlineLine(out, c(k), c(k + 1), side);
+        if (k == 1) CopyStationRecord(shape.Tool2, r.Tool2);
+        out.Write(r, k == 1 ? SplitPlace::First : k == 4 ? SplitPlace::Last : SplitPlace::Middle);
+    }
+}
+
+void RectangleCutPath(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::AsElements);
+    const BindContext& bind = output.Run.Bind;
+    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const StraightLead in = ShapeLeadPoints(kLeadIn, shape, bind);
+    SplitPoint q[6];
+    q[0] = {in.X2, in.Y2};
+    q[1] = StepFrom(q[0], L2 / 2, a + 90);
+    q[2] = StepFrom(q[1], L1, a + 180);
+    q[3] = StepFrom(q[2], L2, a + 270);
+    q[4] = StepFrom(q[3], L1, a);
+    q[5] = q[0];
+    const std::int16_t side = DirectionRule(shape, DirectionForm::Side, DirectionOptionOf(output));
+
+    // A lead line keeps the lead's own length and direction, not those of its rounded points.
+    if (shape.LeadIn.Kind == 1) {
+        DrawingEntity r = OutlineLine(out, {in.X1, in.Y1}, q[0], side);
+        r.Params(1) = static_cast<float>(in.Length);
+        r.Params(10) = static_cast<float>(in.Angle);
+        out.Write(r, SplitPlace::First);
+    }
+    // Only a lead-out of kind 1 is written; without one the last side carries the end action,
+    // which would otherwise be lost with a lead-out of another kind.
+    const bool leadOut = shape.LeadOut.Kind == 1;
+    for (int k = 0; k < 5 && out.Writing(); ++k) {
+        DrawingEntity r = OutlineLine(out, q[k], q[k + 1], side);
+        out.Write(r, k == 4 && !leadOut ? SplitPlace::Last : SplitPlace::Middle);
+    }
+    if (leadOut && out.Writing()) {
+        const StraightLead lead = ShapeLeadPoints(kLeadOut, shape, bind);
+        DrawingEntity r = OutlineLine(out, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, side);
+        r.Params(1) = static_cast<float>(lead.Length);
+        // The direction of travel out to the lead's end is the lead-out's own angle.
+        r.Params(10) = static_cast<float>(RoundAngle(shape.LeadOut.Angle));
+        out.Write(r, SplitPlace::Last);
+    }
+}
+
+void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const SplitPoint c = PointOf(shape.Points(4));
+    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const SideExtents t = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
+    const double W = t.W, H = t.H;
+
+    DrawingEntity r;
+    if (std::fabs(W) >= std::fabs(L1) && std::fabs(H) >= std::fabs(L2)) {
+        r = ShapeOutputRecord(out, kCodePunch);
+        r.Points(4) = Stored(c);
+    } else if (std::fabs(W) >= std::fabs(L1) || std::fabs(H) >= std::fabs(L2)) {
+        // The tool spans one side: one stroke through the centre along the other.
+        const bool alongSecond = std::fabs(W) >= std::fabs(L1);
+        double L = alongSecond ? L2 : L1;
+        double b = a;
+        if (L < 0) {
+            L = -L;
+            b = NormaliseAngle(a + 180);
+        }
+        const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
+        r = ShapeOutputRecord(out, kCodeLineProfile);
+        r.Points(1) = Stored(PolarFrom(c, L / 2, direction + 180));
+        r.Points(3) = Stored(PolarFrom(c, L / 2, direction));
+        r.Params(1) = static_cast<float>(L);
+        r.Params(10) = static_cast<float>(direction);
+        r.EndsInside = -1;
+    } else {
+        // Decided before anything is written: the shape is whole or absent.
+        if (W == 0 || H == 0) {
+            output.Warn("rectangle left out: its tool has no size along one of its sides");
+            return;
+        }
+        const double k1 = HitCount(L1, W), k2 = HitCount(L2, H);
+        if (!(k1 <= kMostHits && k2 <= kMostHits)) {
+            output.Warn("rectangle left out: more hits than a record holds");
+            return;
+        }
+        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
+        const SplitPoint first = PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90);
+        r = ShapeOutputRecord(out, kCodeGridPattern);
+        r.Points(1) = Stored(first);
+        r.Params(1) = static_cast<float>((k1 - 1) * p1);
+        r.Params(2) = static_cast<float>(p1);
+        r.Params(3) = static_cast<float>((k2 - 1) * p2);
+        r.Params(4) = static_cast<float>(p2);
+        r.Params(10) = shape.Params(10);
+        r.Counts(1) = static_cast<std::int16_t>(k1);
+        r.Counts(2) = static_cast<std::int16_t>(k2);
+    }
+    out.Write(r, SplitPlace::Only);
+}
+
+void RectangleInsideNibble(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const double L1 = shape.Params(1), L2 = shape.Params(2);
+    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    const RectangleCorners c = CornersOf(shape, CornerAngles::RoundedSides);
+    const SideExtents t = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::StationAngleAsStored);
+    // A side shorter than two tools is nibbled by one tool's length.
+    const double s1 = std::fabs(L1 - t.W) < std::fabs(t.W) ? t.W : L1 - t.W;
+    const double s2 = std::fabs(L2 - t.H) < std::fabs(t.H) ? t.H : L2 - t.H;
+    const std::int16_t side = DirectionRule(shape, DirectionForm::Inside, DirectionOptionOf(output));
+    for (int k = 1; k <= 4 && out.Writing(); ++k) {
+        const SplitPoint from = c(k);
+        const SplitPoint to = StepFrom(from, k % 2 == 1 ? s1 : s2, a[static_cast<std::size_t>(k - 1)]);
+        DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
+        SetLine(r, from, to);
+        r.Params(4) = shape.Params(3);
+        r.Side = side;
+        r.EndsInside = -1;
+        out.Write(r, k == 4 ? SplitPlace::Last : SplitPlace::Middle);
+    }
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,102 @@
+#include "program/post/split_conventions.h"
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "drawing/entity_helpers.h"
+
+namespace tarnivex {
+
+DrawingEntity ShapeOutputRecord(const SplitOutput& out, std::int16_t code, MakingTool tool,
+                                CopiedTags tags) {
+    DrawingEntity e = out.Element(code);
+    if (tags == CopiedTags::SecondOnly || tags == CopiedTags::Neither) e.Tag = 0;
+    if (tags == CopiedTags::FirstOnly || tags == CopiedTags::Neither) e.Tag2 = 0;
+    if (tool == MakingTool::Second) CopyStationRecord(out.Source.Tool2, e.Tool);
+    return e;
+}
+
+double RoundLength(double value) { return RoundDecimals(value, 4); }
+double RoundAngle(double value) { return RoundDecimals(value, 3); }
+
+SplitPoint PolarFrom(SplitPoint p, double length, double angle) {
+    double dx = 0, dy = 0;
+    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
+    return {p.X + dx, p.Y + dy};
+}
+
+SplitPoint StepFrom(SplitPoint p, double length, double angle) {
+    const SplitPoint q = PolarFrom(p, length, angle);
+    return {RoundLength(q.X), RoundLength(q.Y)};
+}
+
+SplitPoint PointOf(const Point& stored) { return {stored.X, stored.Y}; }
+
+Point Stored(SplitPoint p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
+
+void SetLine(DrawingEntity& line, SplitPoint start, SplitPoint end) {
+    line.Points(1) = Stored(start);
+    line.Points(2) = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
+    line.Points(3) = Stored(end);
+    double length = 0, direction = 0;
+    CartesianToPolar(end.X - start.X, end.Y - start.Y, length, direction, PolarForm::Raw);
+    line.Params(1) = static_cast<float>(RoundLength(length));
+    line.Params(10) = static_cast<float>(RoundAngle(direction));
+}
+
+SideDirections SideDirectionsOf(double angle) {
+    SideDirections a{};
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = RoundAngle(NormaliseAngle(angle + 90.0 * static_cast<double>(k)));
+    return a;
+}
+
+RectangleCorners CornersOf(const DrawingEntity& shape, CornerAngles angles) {
+    const double a = shape.Params(10), L1 = shape.Params(1), L2 = shape.Params(2);
+    const SideDirections rounded = SideDirectionsOf(a);
+    const bool sums = angles == CornerAngles::Sums;
+    RectangleCorners r;
+    r.C[0] = PointOf(shape.Points(1));
+    r.C[1] = StepFrom(r.C[0], L1, sums ? a : rounded[0]);
+    r.C[2] = StepFrom(r.C[1], L2, sums ? a + 90 : rounded[1]);
+    r.C[3] = StepFrom(r.C[2], L1, sums ? a + 180 : rounded[2]);
+    return r;
+}
+
+bool IsMirrored(const DrawingEntity& shape) { return (shape.Params(1) > 0) != (shape.Params(2) > 0); }
+
+std::int16_t DirectionRule(const DrawingEntity& shape, DirectionForm form, std::int16_t directionOption) {
+    int s = 0;
+    switch (form) {
+        case DirectionForm::Side: s = shape.Side >= -1 && shape.Side <= 1 ? shape.Side : 0; break;
+        case DirectionForm::Inside: s = -1; break;
+        case DirectionForm::Outside: s = 1; break;
+    }
+    const int m = directionOption == 1 ? 1 : -1;
+    const int d = s * m * (IsMirrored(shape) ? -1 : 1);
+    return static_cast<std::int16_t>(d);
+}
+
+SideExtents ToolExtentsAlongSides(const DrawingEntity& shape, const StationRecord& tool, ToolAngleFrom angle) {
+    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    bool along = false, across = false;
+    if (angle == ToolAngleFrom::BothAnglesRounded) {
+        const double t = RoundAngle(NormaliseAngle(static_cast<double>(tool.Angle) + static_cast<double>(tool.AngleOffset)));
+        along = t == a[0] || t == a[2];
+        across = t == a[1] || t == a[3];
+    } else {
+        const float t = tool.AngleOffset;
+        auto is = [t](double direction) { return t == static_cast<float>(direction); };
+        along = is(a[0]) || is(a[2]);
+        across = is(a[1]) || is(a[3]);
+    }
+    SideExtents x;
+    if (along) {
+        x = {tool.Dims(1), tool.Dims(2), true};
+    } else if (across) {
+        x = {tool.Dims(2), tool.Dims(1), true};
+    }
+    if (shape.Params(1) < 0) x.W = -x.W;
+    if (shape.Params(2) < 0) x.H = -x.H;
+    return x;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,84 @@
+// The shapes pass over rectangles under each tool class, against a dump checked by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_file.h"
+#include "fixtures/drawing_builder.h"
+#include "fixtures/record_dump.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "program/post/preparation_passes.h"
+
+namespace tarnivex {
+namespace {
+
+using test::MakeAt;
+using test::MakeTool;
+
+DrawingEntity Rectangle(float x, float y, float length, float width, const StationRecord& tool) {
+    DrawingEntity e = MakeAt(kCodeRectangle, x, y, tool);
+    e.Params(1) = length;
+    e.Params(2) = width;
+    return e;
+}
+
+TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
+    test::TempDir dir;
+    Suite suite;
+    suite.ProgramDirectory = dir.Path() + "/";
+    suite.DirectionOption = 1;
+    suite.Variant = ProgramVariant::Brevlon;
+    test::ScriptedUi ui;
+    HitsRun run{suite, ui};
+
+    // No tool: the outline, its lead-in on the first line and its stop on the last.
+    DrawingEntity outline = Rectangle(50, 50, 40, 20, {});
+    outline.Side = -1;
+    outline.Tag = 7;
+    outline.LeadIn = {1, 3, 180, 0};
+    outline.EndAction = {kActionStop, 0};
+    // A cutting head: a lead-in, round from the middle of the side at +length, the stop last.
+    DrawingEntity cut = Rectangle(150, 50, 40, 20, MakeTool("P", 0.2f, 0, 1));
+    cut.Side = -1;
+    cut.LeadIn = {1, 5, 0, 0};
+    cut.EndAction = {kActionStop, 0};
+    // A punching tool with the first count set: a grid.
+    DrawingEntity grid = Rectangle(50, 150, 25, 12, MakeTool("B", 10, 5, 10));
+    grid.Counts(1) = 1;
+    // A punching tool without it: the four sides nibbled inside.
+    DrawingEntity nibbled = Rectangle(150, 150, 40, 30, MakeTool("B", 10, 10, 10));
+    nibbled.Params(3) = 1;
+    nibbled.EndAction = {kActionDwell, 0.5f};
+    // Outside: its worker comes later, so it stays as it was, with a warning.
+    DrawingEntity outside = Rectangle(250, 150, 40, 30, MakeTool("B", 10, 10, 10));
+    outside.Side = 1;
+
+    const std::string path = dir / "Progmain.drw";
+    test::DrawingBuilder(run.Bind)
+        .Add(outline)
+        .Add(test::MakePunch(5, 5, MakeTool("A", 10, 0, 10)))
+        .Add(cut)
+        .Add(grid)
+        .Add(nibbled)
+        .Add(outside)
+        .Save(path);
+    ASSERT_TRUE(Succeeded(ShapesPass(run, path)));
+
+    Drawing out;
+    ASSERT_TRUE(Succeeded(LoadDrawing(path, out)));
+    std::string dump = "records " + std::to_string(out.Header.RecordCount) + "\n";
+    for (const std::string& line : test::ListRecords(out.Entities)) dump += line + "\n";
+    for (const std::string& warning : run.Warnings) dump += "warning " + warning + "\n";
+
+    const std::string golden = std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/rectangle_dumps/shapes_pass.txt";
+    const auto expected = ReadFileBytes(golden);
+    ASSERT_TRUE(expected) << "no recorded dump " << golden << "; this run gives:\n" << dump;
+    EXPECT_EQ(dump, *expected) << "first difference: " << test::FirstDifference(*expected, dump);
+}
+
+}  // namespace
+}  // namespace tarnivex
