@@ -194,8 +194,8 @@ protected:
     }
 
     // Nothing of the job is left in the program folder: no work file of the generator, of
-    // auto-reposition or of the post, no request for the material program.
-    void ExpectNoWorkFiles() const {
+    // auto-reposition or of the post, no request for the material program; but those named.
+    void ExpectNoWorkFiles(const std::vector<std::string>& kept = {}) const {
         std::vector<std::string> left;
         for (const auto& e : ListDirectory(program)) {
             if (e.isDirectory) continue;
@@ -206,7 +206,7 @@ protected:
             }
             if (work) left.push_back(e.name);
         }
-        EXPECT_EQ(left, std::vector<std::string>{}) << "work files left in the program folder";
+        EXPECT_EQ(left, kept) << "work files left in the program folder";
     }
 
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
@@ -249,6 +249,20 @@ TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
     EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1042\r\nOPERATOR,Ann\r\n******\r\n");
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
     ExpectNoWorkFiles();
+
+    // Again, sorted: the header comes filled from the values beside the drawing, the stations
+    // from the saved sequence, and the program is punched tool by tool in sequence order.
+    ui.Answer(MessageAnswer::Yes);  // overwrite the program of the first run
+    const Driver sorted = Run({"PLATE", {"ORD-1043", "Ann"}, true, false});
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?"});
+    EXPECT_EQ(sorted.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(sorted.prefilled, (std::vector<std::string>{"ORD-1042", "Ann"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE-sorted.prg");
+    EXPECT_EQ(Bytes(job + "PLATE.seq"), Bytes(GoldenPath("PLATE.seq")));
+    EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1043\r\nOPERATOR,Ann\r\n******\r\n");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
+    ExpectNoWorkFiles();
 }
 
 // Longer than the X travel, with hits in the clamp band and a pattern over the whole length.
@@ -286,14 +300,16 @@ TEST_F(JobRoad, RailWithAPunchOffTheSheetStopsAtAutoReposition) {
     listing.push_back("punch 3050 200 R10");
     WriteJobDrawing("RAIL", listing);
     const Driver driver = Run({"RAIL", {"ORD-78", "Bo"}, false, true});
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.empty());  // the generator adds no message of its own
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Rodexil\tTarnivex\tAuto-Reposition Not Possible\\n"
+                                                "Due To Punches Off The Sheet\tOK\tOK"});
     EXPECT_FALSE(FileExists(job + "RAIL.prg"));
     EXPECT_FALSE(FileExists(job + "RAIL.rpt"));
     EXPECT_FALSE(FileExists(job + "Repositioned.drw"));
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nRAIL\r\n******\r\n");
-    ExpectNoWorkFiles();
+    // Auto-reposition leaves its copy of the drawing when it stops; its next run deletes it.
+    ExpectNoWorkFiles({"RepoSrc.drw"});
 }
 
 }  // namespace
