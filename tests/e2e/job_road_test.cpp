@@ -26,7 +26,10 @@
 #include "program/generator/forms/header_form.h"
 #include "program/generator/forms/name_form.h"
 #include "program/generator/forms/turret_form.h"
+#include "drawing/bind.h"
 #include "drawing/drawing_file.h"
+#include "fixtures/drawing_builder.h"
+#include "program/generator/bend_data.h"
 #include "program/job/work_files.h"
 #include "program/post/drawing_listing.h"
 
@@ -144,8 +147,17 @@ protected:
         unsetenv("SOURCE_DATE_EPOCH");
     }
 
-    void WriteJobDrawing(const std::string& name, const std::vector<std::string>& listing) const {
-        const Status saved = SaveDrawing(job + name + ".drw", test::DrawingFromListing(listing));
+    // The drawing of the listing, after the entities given first (bend lines lead a drawing).
+    void WriteJobDrawing(const std::string& name, const std::vector<std::string>& listing,
+                         const std::vector<DrawingEntity>& first = {}) const {
+        Drawing drawing = test::DrawingFromListing(listing);
+        std::vector<DrawingEntity> leading;
+        for (DrawingEntity e : first) {
+            BindEntity(e, BindContext{});
+            leading.push_back(e);
+        }
+        drawing.Entities.insert(drawing.Entities.begin(), leading.begin(), leading.end());
+        const Status saved = SaveDrawing(job + name + ".drw", drawing);
         ASSERT_TRUE(saved) << saved.Text();
     }
 
@@ -310,6 +322,40 @@ TEST_F(JobRoad, RailWithAPunchOffTheSheetStopsAtAutoReposition) {
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nRAIL\r\n******\r\n");
     // Auto-reposition leaves its copy of the drawing when it stops; its next run deletes it.
     ExpectNoWorkFiles({"RepoSrc.drw"});
+}
+
+// A bent part: the bend line at x = 200 (record 2) with its bend file; what the file lists on the
+// far side moves by the sample material's allowance for 90 degrees at 1.5 mm (2.5 mm) along the
+// bend's displacement direction, 180 degrees: towards the line.
+const std::vector<std::string> kBracket = {
+    "material Default",
+    "sheet 400 200",
+    "thickness 1.5",
+    "clamp 1 300",
+    "clamp 2 700",
+    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
+    "punch 100 100 R10",
+    "punch 300 100 R10",
+    "entity 220 x5=150 y5=50 x6=230 y6=50 p2=20 c1=5 tool=R10 name=Linear Pattern",
+};
+
+TEST_F(JobRoad, BracketIsUnfoldedAtItsBendLine) {
+    DrawingEntity bend = test::MakeLine(kCodeLineLike, 200, 0, 200, 200);
+    bend.Spare = 1;  // bend 1: its records are in "BRACKET.b01"
+    bend.Params(bendline::kThickness) = 1.5f;
+    bend.Params(bendline::kBendAngle) = 90;
+    bend.Params(bendline::kDirection) = 180;
+    bend.Counts(bendline::kActive) = 1;
+    WriteJobDrawing("BRACKET", kBracket, {bend});
+    // Beyond the bend: the second hit and the pattern that crosses the line.
+    ASSERT_TRUE(ReplaceFile(job + "BRACKET.b01", BendLineRecordBytes({4, -1}) + BendLineRecordBytes({5, -1})));
+    const Driver driver = Run({"BRACKET", {"ORD-5", "Cy"}, false, false});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "BRACKET.prg", "BRACKET.prg");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nBRACKET\r\n******\r\n");
+    ExpectNoWorkFiles();
 }
 
 }  // namespace
