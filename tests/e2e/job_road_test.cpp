@@ -250,7 +250,15 @@ const std::vector<std::string> kPlate = {
 };
 
 TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
+    // The installed sample holds PLATE for a new user to try: it is the drawing of the listing.
+    const std::string installed = Bytes(job + "PLATE.drw");
     WriteJobDrawing("PLATE", kPlate);
+    if (RewriteGolden()) {
+        ASSERT_TRUE(ReplaceFile(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/jobs/PUNCH1/Tarnivex/PLATE.drw",
+                                Bytes(job + "PLATE.drw")));
+    } else {
+        EXPECT_TRUE(installed == Bytes(job + "PLATE.drw")) << "the sample's PLATE.drw is not the listing's drawing";
+    }
     const Driver first = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(first.shown, (std::vector<std::string>{"job", "header", "turret"}));
@@ -302,6 +310,7 @@ TEST_F(JobRoad, RailIsRepositionedAndItsCopyLeftInTheJobFolder) {
     ExpectGolden(job + "RAIL.prg", "RAIL.prg");
     ExpectGolden(job + "RAIL.rpt", "RAIL.rpt");
     ExpectGolden(job + "RAIL.seq", "RAIL.seq");
+    EXPECT_EQ(Bytes(job + "RAIL.usr"), "ORDER,ORD-77\r\nOPERATOR,Bo\r\n******\r\n");
     EXPECT_TRUE(FileExists(job + "Repositioned.drw"));
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nRAIL\r\n******\r\n");
     ExpectNoWorkFiles();
@@ -354,6 +363,8 @@ TEST_F(JobRoad, BracketIsUnfoldedAtItsBendLine) {
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
     ExpectGolden(job + "BRACKET.prg", "BRACKET.prg");
+    EXPECT_TRUE(FileExists(job + "BRACKET.rpt"));
+    EXPECT_EQ(Bytes(job + "BRACKET.usr"), "ORDER,ORD-5\r\nOPERATOR,Cy\r\n******\r\n");
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nBRACKET\r\n******\r\n");
     ExpectNoWorkFiles();
 }
