@@ -36,6 +36,10 @@ UiMode ChooseUiMode(ProgramKind kind, const ScreenCheck& check) {
     return check.screen == Screen::Display ? UiMode::Windows : UiMode::Console;
 }
 
+std::string UiLogFile(const char* uiLog) { return Set(uiLog) ? std::string(uiLog) : std::string(); }
+
+std::string UiLogFile() { return UiLogFile(std::getenv("TARNIVEX_UI_LOG")); }
+
 std::string NoDisplayLine(const std::string& program, const ScreenCheck& check) {
     return program + " needs a graphical display: " + check.missing;
 }

@@ -35,6 +35,11 @@ enum class UiMode {
 
 UiMode ChooseUiMode(ProgramKind kind, const ScreenCheck& check);
 
+// The file that takes a child's message boxes (platform/ui.h LoggedUi): the value of
+// TARNIVEX_UI_LOG, "" when it is unset or empty. Only tests set it.
+std::string UiLogFile(const char* uiLog);
+std::string UiLogFile();
+
 // The one line a window program prints without a display:
 // "Tarnivex32 needs a graphical display: DISPLAY is not set".
 std::string NoDisplayLine(const std::string& program, const ScreenCheck& check);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <thread>
@@ -64,6 +65,50 @@ MessageAnswer ConsoleUi::ShowMessage(const Message& message) {
         lineStart = c == '\n';
     }
     out_ << text << "\n    [answer: " << AnswerText(message.defaultButton) << "]" << std::endl;
+    return message.defaultButton;
+}
+
+std::string ButtonsText(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::Ok: return "OK";
+        case MessageButtons::OkCancel: return "OK/Cancel";
+        case MessageButtons::AbortRetryIgnore: return "Abort/Retry/Ignore";
+        case MessageButtons::YesNoCancel: return "Yes/No/Cancel";
+        case MessageButtons::YesNo: return "Yes/No";
+        case MessageButtons::RetryCancel: return "Retry/Cancel";
+    }
+    return "OK";
+}
+
+std::string UiLogLine(const std::string& program, const Message& message) {
+    std::string text;
+    for (const char c : message.text) {
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else {
+            text += c;
+        }
+    }
+    return program + '\t' + message.title + '\t' + text + '\t' + ButtonsText(message.buttons) + '\t' +
+           AnswerText(message.defaultButton);
+}
+
+MessageAnswer LoggedUi::ShowMessage(const Message& message) {
+    // Opened for each box: children started one after another share the file.
+    std::ofstream log(logFile_, std::ios::binary | std::ios::app);
+    log << UiLogLine(program_, message) << '\n';
+    log.flush();
+    if (!log) {
+        ConsoleUi console(std::cerr);
+        std::cerr << program_ << ": cannot append to " << logFile_ << std::endl;
+        return console.ShowMessage(message);
+    }
     return message.defaultButton;
 }
 

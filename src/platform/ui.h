@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 namespace tarnivex {
 
@@ -82,6 +83,36 @@ public:
 private:
     std::ostream& out_;
 };
+
+// The test seam for a program started as a child (TARNIVEX_UI_LOG): each message box is appended
+// to a file as one line instead of being shown, and answered with its default button, so that
+// an unattended child never waits for a user. Progress, events and beeps go to `inner`.
+// The line: program, title, text, buttons, answer, separated by tabs; in the text a line feed
+// is written as "\n", a carriage return as "\r", a tab as "\t" and a backslash as "\\".
+// A log that cannot be opened gets the box on standard error instead, as ConsoleUi writes it.
+class LoggedUi : public Ui {
+public:
+    LoggedUi(Ui& inner, std::string program, std::string logFile)
+        : inner_(inner), program_(std::move(program)), logFile_(std::move(logFile)) {}
+    MessageAnswer ShowMessage(const Message& message) override;
+    void ShowProgress(const std::string& caption) override { inner_.ShowProgress(caption); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+    void HideProgress() override { inner_.HideProgress(); }
+    void ProcessEvents() override { inner_.ProcessEvents(); }
+    void WaitForEvents(int milliseconds) override { inner_.WaitForEvents(milliseconds); }
+    void Beep() override {}
+
+private:
+    Ui& inner_;
+    std::string program_;
+    std::string logFile_;
+};
+
+// The line LoggedUi appends for a box (without its line feed).
+std::string UiLogLine(const std::string& program, const Message& message);
+
+// Captions of a box's buttons joined by "/" ("Yes/No/Cancel").
+std::string ButtonsText(MessageButtons buttons);
 
 // Caption of a message box button ("OK", "Cancel", ...).
 const char* AnswerText(MessageAnswer answer);

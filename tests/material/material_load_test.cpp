@@ -223,7 +223,8 @@ TEST(SampleMaterial, BothMachinesLoadDefaultWithTheFullLibrary) {
         const char* stem;
         std::size_t turretStations;
         std::int16_t cuttingHead;
-    } cases[] = {{1, "PUNCH1", 30, 0}, {2, "COMBI1", 20, 5}};
+        std::int16_t standardTurrets;
+    } cases[] = {{1, "PUNCH1", 30, 0, 1}, {2, "COMBI1", 20, 5, 0}};
     for (const auto& c : cases) {
         Suite suite;
         suite.StartDirectory = dir / "site/program/";
@@ -241,7 +242,7 @@ TEST(SampleMaterial, BothMachinesLoadDefaultWithTheFullLibrary) {
         EXPECT_EQ(m.DefaultNibbleIncrement, 2.0f) << c.stem;
         EXPECT_EQ(m.ToolLibraryName, "Full Library") << c.stem;
         EXPECT_EQ(m.ProfileValue[23], 0) << c.stem;  // the material program's file holds no profiling values
-        EXPECT_EQ(m.TurretCount, 0) << c.stem;
+        EXPECT_EQ(m.TurretCount, c.standardTurrets) << c.stem;
         EXPECT_EQ(m.TurretBase, dir / ("site/data/Turrets/" + std::string(c.stem) + "/Full Library.")) << c.stem;
         const auto blank = ReadTextLines(m.TurretBase + "0");
         ASSERT_TRUE(blank) << c.stem;

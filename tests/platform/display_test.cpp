@@ -2,7 +2,11 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
 #include "platform/display.h"
 #include "platform/ui.h"
 
@@ -76,6 +80,55 @@ TEST(ConsoleUi, WritesTitleTextAndTheDefaultAnswerAndTakesIt) {
               "    [answer: Cancel]\n"
               "Tarnivex: Overwrite ?\n"
               "    [answer: No]\n");
+}
+
+TEST(UiLog, OnlyANamedFileTakesTheBoxes) {
+    EXPECT_EQ(UiLogFile(nullptr), "");
+    EXPECT_EQ(UiLogFile(""), "");
+    EXPECT_EQ(UiLogFile("/tmp/boxes.log"), "/tmp/boxes.log");
+}
+
+TEST(UiLog, EachBoxIsAppendedAsOneLineAndAnsweredWithItsDefault) {
+    test::TempDir dir;
+    dir.Write("boxes.log", "Kalvonis\tTarnivex\tearlier child\tOK\tOK\n");
+    // Progress and events still reach the program's own Ui; no box does.
+    struct Inner : test::ScriptedUi {
+        std::vector<std::string> calls;
+        void ShowProgress(const std::string& caption) override { calls.push_back("show " + caption); }
+        void SetProgress(int percent) override { calls.push_back("set " + std::to_string(percent)); }
+        void HideProgress() override { calls.push_back("hide"); }
+    } inner;
+    {
+        LoggedUi ui(inner, "Rodexil", dir / "boxes.log");
+        Message off;
+        off.title = "Auto Reposition";
+        off.text = "Punches Off Sheet\n\nC:\\Jobs\tPart\r";
+        off.buttons = MessageButtons::OkCancel;
+        off.defaultButton = MessageAnswer::Cancel;
+        EXPECT_EQ(ui.ShowMessage(off), MessageAnswer::Cancel);
+        ui.ShowProgress("Part");
+        ui.SetProgress(40);
+        ui.HideProgress();
+    }
+    LoggedUi again(inner, "Brevlon", dir / "boxes.log");
+    EXPECT_FALSE(AskYesNo(again, "Overwrite ?"));
+    EXPECT_EQ(dir.Read("boxes.log"),
+              "Kalvonis\tTarnivex\tearlier child\tOK\tOK\n"
+              "Rodexil\tAuto Reposition\tPunches Off Sheet\\n\\nC:\\\\Jobs\\tPart\\r\tOK/Cancel\tCancel\n"
+              "Brevlon\tTarnivex\tOverwrite ?\tYes/No\tNo\n");
+    EXPECT_TRUE(inner.messages.empty());
+    EXPECT_EQ(inner.calls, (std::vector<std::string>{"show Part", "set 40", "hide"}));
+}
+
+TEST(UiLog, ALogThatCannotBeWrittenStillAnswersTheBox) {
+    test::TempDir dir;
+    test::ScriptedUi inner;
+    LoggedUi ui(inner, "Brevlon", dir / "no such folder/boxes.log");
+    Message m;
+    m.buttons = MessageButtons::YesNoCancel;
+    m.defaultButton = MessageAnswer::Yes;
+    EXPECT_EQ(ui.ShowMessage(m), MessageAnswer::Yes);
+    EXPECT_TRUE(inner.messages.empty());
 }
 
 TEST(RunGuarded, WhatEscapesIsReportedWithANonZeroStatus) {

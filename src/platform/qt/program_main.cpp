@@ -8,6 +8,17 @@
 
 namespace tarnivex {
 
+namespace {
+// The body with the Ui the switch chose, or with its boxes going to the test log when one is
+// named; windows, progress and events stay as they are.
+int RunWith(Ui& ui, QtUi* qtUi, const ProgramStart& start, const ProgramBody& body, const FailureReport& report) {
+    const std::string log = UiLogFile();
+    if (log.empty()) return RunGuarded(ui, start.name, [&] { return body(ui, qtUi); }, report);
+    LoggedUi logged(ui, start.name, log);
+    return RunGuarded(logged, start.name, [&] { return body(logged, qtUi); }, report);
+}
+}  // namespace
+
 int RunProgram(int argc, char** argv, const ProgramStart& start, const ProgramBody& body, const FailureReport& report) {
     try {
         const ScreenCheck check = FindScreen();
@@ -19,13 +30,13 @@ int RunProgram(int argc, char** argv, const ProgramStart& start, const ProgramBo
                 // No QApplication: without a display it would abort, and headless nobody
                 // could answer a box.
                 ConsoleUi ui(std::cerr);
-                return RunGuarded(ui, start.name, [&] { return body(ui, nullptr); }, report);
+                return RunWith(ui, nullptr, start, body, report);
             }
             case UiMode::Windows: {
                 QApplication app(argc, argv);
                 if (!start.applicationName.empty()) QApplication::setApplicationName(QString::fromStdString(start.applicationName));
                 QtUi ui;
-                return RunGuarded(ui, start.name, [&] { return body(ui, &ui); }, report);
+                return RunWith(ui, &ui, start, body, report);
             }
         }
     } catch (const std::exception& e) {

@@ -1,0 +1,373 @@
+// The road of one job on the sample installation: the drawing goes through the program
+// generator's job loop (in this process, its dialogs driven offscreen) and the built programs
+// it starts and waits for (auto-reposition, the material program, the post processor). The NC
+// program is compared with a golden file under golden/; `e2e_tests --rewrite-golden` writes
+// the outputs there instead (check every changed line by hand before committing them).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "common/forms/qt_text.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "program/generator/creation_run.h"
+#include "program/generator/forms/header_form.h"
+#include "program/generator/forms/name_form.h"
+#include "program/generator/forms/turret_form.h"
+#include "drawing/bind.h"
+#include "drawing/drawing_file.h"
+#include "fixtures/drawing_builder.h"
+#include "program/generator/bend_data.h"
+#include "program/job/work_files.h"
+#include "program/post/drawing_listing.h"
+
+namespace tarnivex {
+namespace {
+
+int argc = 1;
+char arg0[] = "e2e_tests";
+char* argv[] = {arg0, nullptr};
+class AppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+AppEnvironment* const environment =
+    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+QApplication& App() {
+    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
+    return *environment->app;
+}
+
+bool RewriteGolden() {
+    const auto args = ::testing::internal::GetArgvs();
+    return std::find(args.begin(), args.end(), "--rewrite-golden") != args.end();
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
+
+// The first lines where two texts differ, for the failure message.
+std::string Differences(const std::string& expected, const std::string& actual) {
+    const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
+    std::string out;
+    int shown = 0;
+    for (std::size_t i = 0; i < std::max(e.size(), a.size()) && shown < 5; ++i) {
+        const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
+        if (ei == ai) continue;
+        out += "line " + std::to_string(i + 1) + "\n  expected: " + ei + "\n  actual:   " + ai + "\n";
+        ++shown;
+    }
+    if (out.empty()) out = "the line ends differ (CR LF expected)\n";
+    return out;
+}
+
+// The dialog answers of one job.
+struct Answers {
+    std::string drawing;                // picked in the job dialog
+    std::vector<std::string> header;    // typed into the header dialog's fields, in order
+    bool sort = false;                  // the turret dialog's sort option
+    bool reposition = false;            // the turret dialog's auto-reposition box
+};
+
+// Acts on the real forms, offscreen, as a user would; records what was shown and what the
+// header dialog showed before it was typed into.
+struct Driver : QtGeneratorDialogs {
+    explicit Driver(Answers a) : answers(std::move(a)) {}
+    void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
+        shown.push_back("job");
+        NameForm form(suite, generator, ui);
+        form.Form_Load();
+        form.show();
+        QApplication::processEvents();
+        const auto items = form.NameList->findItems(ToQString(answers.drawing), Qt::MatchFixedString);
+        ASSERT_EQ(items.size(), 1) << answers.drawing << " is not in the job dialog's list";
+        form.NameList->setCurrentItem(items[0]);
+        form.NameOk->click();
+    }
+    Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override {
+        shown.push_back("header");
+        HeaderForm form(suite, generator, ui);
+        if (!form.Form_Load()) return form.Failure();
+        form.show();
+        for (std::size_t i = 0; i < answers.header.size(); ++i) {
+            QLineEdit* field = form.Text[i + 1];
+            prefilled.push_back(FromQString(field->text()));
+            field->setText(ToQString(answers.header[i]));
+        }
+        form.HeaderOk->click();
+        return form.Failure();
+    }
+    Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override {
+        shown.push_back("turret");
+        TurretForm form(suite, generator, ui);
+        if (!form.Form_Load()) return form.Failure();
+        form.show();
+        QApplication::processEvents();
+        if (!form.Unloaded()) {
+            form.SortCheck->setChecked(answers.sort);
+            form.RodexilCheck->setChecked(answers.reposition);
+            form.LayoutOk->click();
+        }
+        return form.Failure();
+    }
+    Answers answers;
+    std::vector<std::string> shown;
+    std::vector<std::string> prefilled;
+};
+
+// A fresh sample installation made by the command a new user runs, with the built programs.
+class JobRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        // What the children report goes to the log; dates in the outputs are fixed.
+        setenv("TARNIVEX_UI_LOG", boxLog.c_str(), 1);
+        setenv("SOURCE_DATE_EPOCH", "1796000000", 1);
+        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
+                                    {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
+        ASSERT_TRUE(install);
+        ASSERT_EQ(install->Wait(), 0);
+        ASSERT_TRUE(MakeDirectories(job));
+    }
+    void TearDown() override {
+        unsetenv("TARNIVEX_UI_LOG");
+        unsetenv("SOURCE_DATE_EPOCH");
+    }
+
+    // The drawing of the listing, after the entities given first (bend lines lead a drawing).
+    void WriteJobDrawing(const std::string& name, const std::vector<std::string>& listing,
+                         const std::vector<DrawingEntity>& first = {}) const {
+        Drawing drawing = test::DrawingFromListing(listing);
+        std::vector<DrawingEntity> leading;
+        for (DrawingEntity e : first) {
+            BindEntity(e, BindContext{});
+            leading.push_back(e);
+        }
+        drawing.Entities.insert(drawing.Entities.begin(), leading.begin(), leading.end());
+        const Status saved = SaveDrawing(job + name + ".drw", drawing);
+        ASSERT_TRUE(saved) << saved.Text();
+    }
+
+    // One start of the generator with these answers, through to its end.
+    Driver Run(const Answers& answers) {
+        Driver driver(answers);
+        Suite suite;
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.StartDirectory = program;
+        Generator generator;
+        const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
+        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+        return driver;
+    }
+
+    // The boxes the children showed since the last call, one line each.
+    std::vector<std::string> Boxes() {
+        const auto text = ReadFileBytes(boxLog);
+        (void)RemoveFile(boxLog);
+        std::vector<std::string> lines;
+        if (!text) return lines;
+        std::string line;
+        for (const char c : *text) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        return lines;
+    }
+
+    // Compares a job file with its golden file, or writes it there when asked.
+    void ExpectGolden(const std::string& produced, const std::string& golden) const {
+        const auto actual = ReadFileBytes(produced);
+        ASSERT_TRUE(actual) << produced << " was not written";
+        if (RewriteGolden()) {
+            ASSERT_TRUE(ReplaceFile(GoldenPath(golden), *actual));
+            return;
+        }
+        const auto expected = ReadFileBytes(GoldenPath(golden));
+        ASSERT_TRUE(expected) << GoldenPath(golden) << " is missing";
+        EXPECT_TRUE(*expected == *actual) << golden << " differs from " << produced << ":\n"
+                                          << Differences(*expected, *actual);
+    }
+
+    // Nothing of the job is left in the program folder: no work file of the generator, of
+    // auto-reposition or of the post, no request for the material program; but those named.
+    void ExpectNoWorkFiles(const std::vector<std::string>& kept = {}) const {
+        std::vector<std::string> left;
+        for (const auto& e : ListDirectory(program)) {
+            if (e.isDirectory) continue;
+            const std::string stem = ToUpper(e.name.substr(0, e.name.find('.')));
+            bool work = EqualsIgnoreCase(e.name, "Settings.cfg") || stem == "REPOSRC" || stem == "REPOTEMP";
+            for (const auto pattern : kJobWorkFilePatterns) {
+                if (stem == ToUpper(std::string(pattern.substr(0, pattern.find('.'))))) work = true;
+            }
+            if (work) left.push_back(e.name);
+        }
+        EXPECT_EQ(left, kept) << "work files left in the program folder";
+    }
+
+    std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
+
+    test::TempDir dir;
+    const std::string program = dir / "site/program/";
+    const std::string job = dir / "site/jobs/PUNCH1/Tarnivex/";
+    const std::string boxLog = dir / "boxes.log";
+    test::ScriptedUi ui;
+};
+
+// One clamp setting: single hits with a round and a square tool, the square turned; a linear
+// pattern, a grid and an arc pattern; a stop after a hit. Tools of the sample's library.
+const std::vector<std::string> kPlate = {
+    "material Default",
+    "sheet 1000 500",
+    "thickness 1.5",
+    "clamp 1 300",
+    "clamp 2 700",
+    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
+    "tool R5 A \"Diameter\" 5 0 0 0 type=1 class=20 settings=1",
+    "tool S20 B \"Square\" 20 0 0 0 type=2 class=20 settings=1",
+    "punch 100 100 R10",
+    "punch 200 100 S20 angle=45 end=stop:0",
+    "punch 300 100 S20",
+    "entity 220 x5=100 y5=200 x6=200 y6=200 p2=25 c1=5 tool=R5 name=Linear Pattern",
+    "entity 225 x1=300 y1=200 p2=30 p4=40 c1=3 c2=2 tool=R10 name=Grid Pattern",
+    "entity 230 x4=600 y4=250 p1=100 p10=0 p11=90 p12=30 c1=4 tool=R5 name=Arc Pattern",
+};
+
+TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
+    // The installed sample holds PLATE for a new user to try: it is the drawing of the listing.
+    const std::string installed = Bytes(job + "PLATE.drw");
+    WriteJobDrawing("PLATE", kPlate);
+    if (RewriteGolden()) {
+        ASSERT_TRUE(ReplaceFile(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/jobs/PUNCH1/Tarnivex/PLATE.drw",
+                                Bytes(job + "PLATE.drw")));
+    } else {
+        EXPECT_TRUE(installed == Bytes(job + "PLATE.drw")) << "the sample's PLATE.drw is not the listing's drawing";
+    }
+    const Driver first = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(first.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectGolden(job + "PLATE.rpt", "PLATE.rpt");
+    ExpectGolden(job + "PLATE.seq", "PLATE.seq");
+    EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1042\r\nOPERATOR,Ann\r\n******\r\n");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
+    ExpectNoWorkFiles();
+
+    // Again, sorted: the header comes filled from the values beside the drawing, the stations
+    // from the saved sequence, and the program is punched tool by tool in sequence order.
+    ui.Answer(MessageAnswer::Yes);  // overwrite the program of the first run
+    const Driver sorted = Run({"PLATE", {"ORD-1043", "Ann"}, true, false});
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?"});
+    EXPECT_EQ(sorted.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(sorted.prefilled, (std::vector<std::string>{"ORD-1042", "Ann"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE-sorted.prg");
+    EXPECT_EQ(Bytes(job + "PLATE.seq"), Bytes(GoldenPath("PLATE.seq")));
+    EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1043\r\nOPERATOR,Ann\r\n******\r\n");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
+    ExpectNoWorkFiles();
+}
+
+// Longer than the X travel, with hits in the clamp band and a pattern over the whole length.
+const std::vector<std::string> kRail = {
+    "material Default",
+    "sheet 3000 400",
+    "thickness 1.5",
+    "clamp 1 300",
+    "clamp 2 1200",
+    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
+    "tool S20 B \"Square\" 20 0 0 0 type=2 class=20 settings=1",
+    "punch 100 200 R10",
+    "punch 320 12 R10",
+    "punch 1210 15 R10",
+    "entity 220 x5=200 y5=300 x6=2800 y6=300 p2=200 c1=14 tool=R10 name=Linear Pattern",
+    "punch 2900 200 S20",
+};
+
+TEST_F(JobRoad, RailIsRepositionedAndItsCopyLeftInTheJobFolder) {
+    WriteJobDrawing("RAIL", kRail);
+    const Driver driver = Run({"RAIL", {"ORD-77", "Bo"}, false, true});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "RAIL.prg", "RAIL.prg");
+    ExpectGolden(job + "RAIL.rpt", "RAIL.rpt");
+    ExpectGolden(job + "RAIL.seq", "RAIL.seq");
+    EXPECT_EQ(Bytes(job + "RAIL.usr"), "ORDER,ORD-77\r\nOPERATOR,Bo\r\n******\r\n");
+    EXPECT_TRUE(FileExists(job + "Repositioned.drw"));
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nRAIL\r\n******\r\n");
+    ExpectNoWorkFiles();
+}
+
+TEST_F(JobRoad, RailWithAPunchOffTheSheetStopsAtAutoReposition) {
+    std::vector<std::string> listing = kRail;
+    listing.push_back("punch 3050 200 R10");
+    WriteJobDrawing("RAIL", listing);
+    const Driver driver = Run({"RAIL", {"ORD-78", "Bo"}, false, true});
+    EXPECT_TRUE(ui.messages.empty());  // the generator adds no message of its own
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Rodexil\tTarnivex\tAuto-Reposition Not Possible\\n"
+                                                "Due To Punches Off The Sheet\tOK\tOK"});
+    EXPECT_FALSE(FileExists(job + "RAIL.prg"));
+    EXPECT_FALSE(FileExists(job + "RAIL.rpt"));
+    EXPECT_FALSE(FileExists(job + "Repositioned.drw"));
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nRAIL\r\n******\r\n");
+    // Auto-reposition leaves its copy of the drawing when it stops; its next run deletes it.
+    ExpectNoWorkFiles({"RepoSrc.drw"});
+}
+
+// A bent part: the bend line at x = 200 (record 2) with its bend file; what the file lists on the
+// far side moves by the sample material's allowance for 90 degrees at 1.5 mm (2.5 mm) along the
+// bend's displacement direction, 180 degrees: towards the line.
+const std::vector<std::string> kBracket = {
+    "material Default",
+    "sheet 400 200",
+    "thickness 1.5",
+    "clamp 1 300",
+    "clamp 2 700",
+    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
+    "punch 100 100 R10",
+    "punch 300 100 R10",
+    "entity 220 x5=150 y5=50 x6=230 y6=50 p2=20 c1=5 tool=R10 name=Linear Pattern",
+};
+
+TEST_F(JobRoad, BracketIsUnfoldedAtItsBendLine) {
+    DrawingEntity bend = test::MakeLine(kCodeLineLike, 200, 0, 200, 200);
+    bend.Spare = 1;  // bend 1: its records are in "BRACKET.b01"
+    bend.Params(bendline::kThickness) = 1.5f;
+    bend.Params(bendline::kBendAngle) = 90;
+    bend.Params(bendline::kDirection) = 180;
+    bend.Counts(bendline::kActive) = 1;
+    WriteJobDrawing("BRACKET", kBracket, {bend});
+    // Beyond the bend: the second hit and the pattern that crosses the line.
+    ASSERT_TRUE(ReplaceFile(job + "BRACKET.b01", BendLineRecordBytes({4, -1}) + BendLineRecordBytes({5, -1})));
+    const Driver driver = Run({"BRACKET", {"ORD-5", "Cy"}, false, false});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "BRACKET.prg", "BRACKET.prg");
+    EXPECT_TRUE(FileExists(job + "BRACKET.rpt"));
+    EXPECT_EQ(Bytes(job + "BRACKET.usr"), "ORDER,ORD-5\r\nOPERATOR,Cy\r\n******\r\n");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nBRACKET\r\n******\r\n");
+    ExpectNoWorkFiles();
+}
+
+}  // namespace
+}  // namespace tarnivex
