@@ -8,6 +8,7 @@
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"
+#include "program/post/post_obround.h"
 
 namespace tarnivex {
 
@@ -30,7 +31,7 @@ struct ShapeRow {
 constexpr ShapeRow kShapeRows[] = {
     {kCodeSingleD, "single-D", {"SingleDProfile", nullptr}, {"SingleDCutPath", nullptr}, {"SingleDNibble", nullptr}},
     {kCodeDoubleD, "double-D", {"DoubleDProfile", nullptr}, {"DoubleDCutPath", nullptr}, {"DoubleDNibble", nullptr}},
-    {kCodeObround, "obround", {"ObroundProfile", nullptr}, {"ObroundCutPath", nullptr}, {"ObroundNibble", nullptr}},
+    {kCodeObround, "obround", {"ObroundProfile", ObroundProfile}, {"ObroundCutPath", ObroundCutPath}, {"ObroundNibble", ObroundNibble}},
     {kCodeRadRect, "rad-rect", {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}},
     {kCodeRectangle, "rectangle", {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}},
 };
