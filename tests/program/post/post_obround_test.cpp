@@ -203,7 +203,7 @@ TEST(ObroundCutPath, TheOutlineFromTheFarTipBetweenItsLeads) {
          {"1: " + arc1, "2: " + flat1, "3: " + arc2, "4: " + flat2, "5: " + arc3 + dwell}},
         {"lead-in of kind -1", {-1, 5, 0, 0}, {},
          {"1: " + arc1, "2: " + flat1, "3: " + arc2, "4: " + flat2, "5: " + arc3 + dwell}},
-        // Unlike the rewriting's own rule, which leaves the dwell out altogether.
+        // No lead-out is written, and the dwell is not dropped with it: the last arc carries it.
         {"arc lead-out keeps the dwell on the last arc", {1, 5, 0, 0}, {2, 5, 90, 0},
          {"1: " + leadIn, "2: " + arc1, "3: " + flat1, "4: " + arc2, "5: " + flat2, "6: " + arc3 + dwell}},
     };
