@@ -212,6 +212,7 @@ TEST(ObroundCutPath, TheOutlineFromTheFarTipBetweenItsLeads) {
         Obrounds o;
         DrawingEntity shape = Slot(30, 10, 0, Head());
         shape.Side = 1;
+        shape.Params(5) = 99;  // the cut path works its straight length out from the sizes
         shape.LeadIn = c.in;
         shape.LeadOut = c.out;
         EXPECT_EQ(Listed(o.Split(shape), kOutlineFields), c.expected);
