@@ -95,6 +95,39 @@ void SpecialShape(long n, DrawingEntity& e) {
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
+    auto obround = [&](float y, const StationRecord& tool) {
+        e.EntityCode = kCodeObround;
+        e.Points(4) = {x, y};
+        e.Params(1) = 60;
+        e.Params(2) = 20;
+        e.Params(3) = 3;
+        e.Params(10) = 30;
+        e.Tool = tool;
+    };
+    switch ((n / 10) % 6) {
+        case 2:
+            // A slot nibbled round its outline by a square punch, outside.
+            obround(300, Tool("B", 5, 5, 15));
+            e.Side = 1;
+            return;
+        case 3:
+            // A slot cleared inside: a row along its middle, then its outline.
+            obround(400, Tool("B", 8, 8, 15));
+            e.Side = -1;
+            return;
+        case 4:
+            // A slot cut between straight leads.
+            obround(500, Tool("P", 0.2f, 0, 2));
+            e.Side = -1;
+            e.LeadIn = {1, 5, 200, 0};
+            e.LeadOut = {1, 5, 160, 0};
+            return;
+        case 5:
+            // A slot without a tool: its profile.
+            obround(600, StationRecord{});
+            return;
+        default: break;
+    }
     if ((n / 10) % 2 == 0) {
         // A hole nibbled by a punch: its rim.
         e.EntityCode = kCodeCircle;

@@ -7,6 +7,7 @@
 #include "program/hits/circles.h"
 #include "program/hits/split.h"
 #include "program/post/post_abort.h"
+#include "program/post/post_obround.h"
 #include "program/post/shape_drawing.h"
 
 namespace tarnivex {
@@ -119,7 +120,15 @@ void ShapeCircle(PassOutput& out, const DrawingEntity& shape) {
 
 void ShapeSingleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "single-D shape"); }
 void ShapeDoubleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "double-D shape"); }
-void ShapeObround(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "obround"); }
+void ShapeObround(PassOutput& out, const DrawingEntity& shape) {
+    DrawingEntity obround;
+    CopyEntity(shape, obround);
+    if (PunchedByTurret(obround)) {
+        ShapeObroundPunched(out, obround);
+    } else {
+        ShapeObroundCut(out, obround);
+    }
+}
 void ShapeRadRect(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rounded rectangle"); }
 void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rectangle"); }
 

@@ -158,7 +158,6 @@ TEST(CannedShapes, ShapesWithoutWorkersStopTheRunNamingTheShape) {
     } cases[] = {
         {kCodeSingleD, &kLaser, "Decomposition of the single-D shape (Shape, code 152, record 4, cut)"},
         {kCodeDoubleD, &kSquare, "Decomposition of the double-D shape (Shape, code 153, record 4, punched)"},
-        {kCodeObround, &kLaser, "Decomposition of the obround (Shape, code 154, record 4, cut)"},
         {kCodeRadRect, &kSquare, "Decomposition of the rounded rectangle (Shape, code 155, record 4, punched)"},
         {kCodeRectangle, &kLaser, "Decomposition of the rectangle (Shape, code 156, record 4, cut)"},
     };
