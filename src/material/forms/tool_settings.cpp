@@ -101,7 +101,10 @@ void ToolSettings::BuildControls() {
     grid->addLayout(left, 2, 0);
 
     if (layout_.PressParameters) BuildPressControls(Background);
-    if (auto* feedLine = PercentCombo->lineEdit(); layout_.FeedKeyMode != 0) feedLine->installEventFilter(this);
+    if (layout_.FeedKeyMode != 0) {
+        PercentCombo->installEventFilter(this);
+        PercentCombo->lineEdit()->installEventFilter(this);
+    }
 
     SettingsOk = new QPushButton("Ok", Background);
     SettingsCncl = new QPushButton("Cancel", Background);
@@ -129,6 +132,9 @@ void ToolSettings::BuildControls() {
     order.push_back(SettingsCncl);
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
+    // The combo box has the focus and hands its key and focus events to its line edit directly,
+    // past any filter there: both are watched.
+    DescriptionCombo->installEventFilter(this);
     DescriptionCombo->lineEdit()->installEventFilter(this);
     connect(DescriptionCombo, &QComboBox::editTextChanged, this, &ToolSettings::Control_Change);
     connect(DescriptionCombo, qOverload<int>(&QComboBox::activated), this, &ToolSettings::DescriptionCombo_Click);
@@ -325,8 +331,8 @@ void ToolSettings::done(int result) {
 }
 
 bool ToolSettings::eventFilter(QObject* watched, QEvent* event) {
-    const bool description = watched == DescriptionCombo->lineEdit();
-    const bool feed = watched == PercentCombo->lineEdit() && layout_.FeedKeyMode != 0;
+    const bool description = watched == DescriptionCombo || watched == DescriptionCombo->lineEdit();
+    const bool feed = (watched == PercentCombo || watched == PercentCombo->lineEdit()) && layout_.FeedKeyMode != 0;
     if (description && event->type() == QEvent::FocusIn) {
         // After the line edit's own focus handling, which would undo the selection.
         QTimer::singleShot(0, this, [this] { DescriptionCombo_GotFocus(); });

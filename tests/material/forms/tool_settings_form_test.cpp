@@ -296,10 +296,27 @@ TEST_F(ToolSettingsTest, DescriptionKeysPassTheNameFilter) {
         if (c.selectFrom >= 0) line->setSelection(c.selectFrom, static_cast<int>(std::strlen(c.before)) - c.selectFrom);
         else line->end(false);
         ui.beeps = 0;
-        Type(line, c.key, c.modifiers);
+        Type(e->DescriptionCombo, c.key, c.modifiers);  // the box has the focus, not its line edit
         EXPECT_EQ(FromQString(line->text()), c.after) << c.before << " + " << c.key;
         EXPECT_EQ(ui.beeps, c.beeps) << c.before << " + " << c.key;
     }
+}
+
+TEST_F(ToolSettingsTest, TheDescriptionIsSelectedWholeWhenItGetsTheFocus) {
+    auto e = Open(2, 3, "Brass");
+    e->show();
+    e->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.get()));
+    e->NibbleCheck->setFocus();
+    e->DescriptionCombo->lineEdit()->deselect();
+    e->DescriptionCombo->setFocus(Qt::MouseFocusReason);  // a line edit selects on Tab by itself
+    QApplication::processEvents();
+    EXPECT_EQ(e->DescriptionCombo->lineEdit()->selectedText(), "Brass");
+    // The feed box keeps its own focus handling.
+    e->PercentCombo->lineEdit()->deselect();
+    e->PercentCombo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(e->PercentCombo->lineEdit()->selectedText(), "");
 }
 
 TEST_F(ToolSettingsTest, EnterPressesOkAndEscapeCancels) {
