@@ -30,6 +30,7 @@ struct MaterialProgramState {
     std::string CurrentMaterial;
     std::int32_t CurrentSettingsIndex = 0;
     std::string CurrentSettingsName;
+    bool ShowingSettings = false;   // a set is being put into the editor's controls
 };
 
 // Path of the request file.

@@ -1,0 +1,56 @@
+#include "material/forms/material_program.h"
+
+#include <QEventLoop>
+#include <iostream>
+
+#include "material/forms/settings_manager.h"
+#include "material/forms/tool_settings.h"
+#include "platform/display.h"
+#include "platform/qt/qt_ui.h"
+
+namespace tarnivex {
+namespace {
+
+std::string ProgramName(ProgramVariant variant) {
+    return variant == ProgramVariant::Persolde ? "Persolde" : "Kalvonis";
+}
+
+std::string WindowlessLine(ProgramVariant variant) {
+    const ScreenCheck check = FindScreen();
+    if (check.screen == Screen::None) return NoDisplayLine(ProgramName(variant), check);
+    return ProgramName(variant) + " needs a graphical display: Qt draws offscreen";
+}
+
+}  // namespace
+
+int RunMaterialProgram(Suite& suite, Ui& ui, MaterialProgramState& state, bool windows, QtUi* qtUi) {
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    if (start.ExitStatus != 0) return start.ExitStatus;
+    if (start.Action != MaterialAction::SettingsManager && start.Action != MaterialAction::SettingsEditor) return 0;
+    if (!windows) {
+        std::cerr << WindowlessLine(suite.Variant) << std::endl;
+        return 1;
+    }
+
+    QEventLoop loop;
+    if (start.Action == MaterialAction::SettingsManager) {
+        SettingsManager window(suite, state, ui);
+        if (qtUi) qtUi->SetParent(&window);
+        QObject::connect(&window, &SettingsManager::Unloaded, &loop, &QEventLoop::quit);
+        window.Form_Load();
+        window.show();
+        loop.exec();
+        if (qtUi) qtUi->SetParent(nullptr);
+        return 0;
+    }
+    ToolSettings window(suite, state, ui, ToolSettingsLayoutOf(suite.Variant));
+    if (qtUi) qtUi->SetParent(&window);
+    QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+    window.Form_Load();
+    window.show();
+    loop.exec();
+    if (qtUi) qtUi->SetParent(nullptr);
+    return 0;
+}
+
+}  // namespace tarnivex

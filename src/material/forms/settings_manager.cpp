@@ -1,0 +1,207 @@
+#include "material/forms/settings_manager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "material/forms/tool_settings.h"
+#include "material/punch_settings.h"
+#include "material/settings_editing.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+SettingsManager::SettingsManager(Suite& suite, MaterialProgramState& state, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
+    setWindowTitle("Tool Settings");
+    FileMenu = menuBar()->addMenu("&File");
+    Exit = FileMenu->addAction("E&xit");
+    AddSettings = menuBar()->addAction("&Add New Settings");
+    EditSettings = menuBar()->addAction("&Edit Settings");
+    DeleteSettings = menuBar()->addAction("Delete Settings");
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    ListFrame = new QGroupBox("Settings", central);
+    auto* frame = new QVBoxLayout(ListFrame);
+    for (int i = 1; i <= 2; ++i) {
+        SettingsList[static_cast<std::size_t>(i)] = new QListWidget(ListFrame);
+        frame->addWidget(SettingsList[static_cast<std::size_t>(i)]);
+        connect(SettingsList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
+                &SettingsManager::SettingsList_DblClick);
+    }
+    SettingsList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    SettingsList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
+    SettingsOk = new QPushButton("Ok", ListFrame);
+    SettingsCncl = new QPushButton("Cancel", ListFrame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SettingsOk);
+    buttons->addWidget(SettingsCncl);
+    frame->addLayout(buttons);
+    column->addWidget(ListFrame);
+    column->addStretch();
+    StatusBar = new QLabel(central);
+    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar->setFrameShape(QFrame::Panel);
+    StatusBar->setFrameShadow(QFrame::Sunken);
+    column->addWidget(StatusBar);
+    setCentralWidget(central);
+
+    connect(Exit, &QAction::triggered, this, &SettingsManager::Exit_Click);
+    connect(AddSettings, &QAction::triggered, this, &SettingsManager::AddSettings_Click);
+    connect(EditSettings, &QAction::triggered, this, &SettingsManager::EditSettings_Click);
+    connect(DeleteSettings, &QAction::triggered, this, &SettingsManager::DeleteSettings_Click);
+    connect(SettingsOk, &QPushButton::clicked, this, &SettingsManager::SettingsOk_Click);
+    connect(SettingsCncl, &QPushButton::clicked, this, &SettingsManager::SettingsCncl_Click);
+    HideLists();
+}
+
+void SettingsManager::Form_Load() { SettingsStatus(); }
+
+void SettingsManager::SettingsStatus() {
+    StatusBar->clear();
+    StatusBar->setText(ToQString(TrimBlanks(suite_.MachineDescription) + " "));
+}
+
+void SettingsManager::HideLists() {
+    ListFrame->setTitle("Settings");
+    ListFrame->hide();
+    for (int i = 1; i <= 2; ++i) {
+        SettingsList[static_cast<std::size_t>(i)]->hide();
+        SettingsList[static_cast<std::size_t>(i)]->clear();
+    }
+}
+
+void SettingsManager::EnableMenu() {
+    for (QAction* a : {FileMenu->menuAction(), AddSettings, EditSettings, DeleteSettings}) a->setEnabled(true);
+}
+
+void SettingsManager::DisableMenu() {
+    for (QAction* a : {FileMenu->menuAction(), AddSettings, EditSettings, DeleteSettings}) a->setEnabled(false);
+}
+
+void SettingsManager::Exit_Click() { close(); }
+
+void SettingsManager::closeEvent(QCloseEvent* event) {
+    const std::string request = ResolveExisting(RequestFilePath(suite_));
+    if (!request.empty() && FileExists(request)) RemoveFile(request);
+    event->accept();
+    emit Unloaded();
+}
+
+void SettingsManager::ShowEditor() {
+    ToolSettings editor(suite_, state_, ui_, ToolSettingsLayoutOf(suite_.Variant), this);
+    editor.Form_Load();
+    editor.exec();
+}
+
+void SettingsManager::AddSettings_Click() {
+    DisableMenu();
+    state_.SettingsMode = 1;
+    state_.CurrentSettingsName.clear();
+    state_.CurrentSettingsIndex = 0;
+    ShowEditor();
+    EnableMenu();
+}
+
+void SettingsManager::ShowList(int which, const char* caption, bool includeDefault, int selectionMode) {
+    DisableMenu();
+    QListWidget* list = SettingsList[static_cast<std::size_t>(which)];
+    const tarnivex::SettingsList fill = FillSettingsList(suite_, suite_.MachineStem, 0, false, includeDefault, selectionMode, true);
+    list->clear();
+    for (const auto& e : fill.Entries) {
+        auto* item = new QListWidgetItem(ToQString(e.Text), list);
+        item->setData(Qt::UserRole, static_cast<int>(e.ItemData));
+    }
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    if (fill.Selected >= 0) list->setCurrentRow(fill.Selected);
+    SettingsList[static_cast<std::size_t>(3 - which)]->hide();
+    list->show();
+    ListFrame->setTitle(caption);
+    ListFrame->show();
+    list->setFocus();
+}
+
+void SettingsManager::EditSettings_Click() {
+    state_.SettingsMode = 2;
+    ShowList(1, "Edit Settings", true, 1);
+}
+
+void SettingsManager::DeleteSettings_Click() {
+    state_.SettingsMode = 3;
+    ShowList(2, "Delete Settings", false, 0);
+}
+
+void SettingsManager::SettingsList_DblClick() { SettingsOk_Click(); }
+
+void SettingsManager::SettingsCncl_Click() {
+    HideLists();
+    EnableMenu();
+}
+
+void SettingsManager::SettingsOk_Click() {
+    switch (state_.SettingsMode) {
+        case 2: {
+            QListWidget* list = SettingsList[1];
+            const auto chosen = list->selectedItems();
+            if (chosen.isEmpty()) {
+                Tell(ui_, kNoSettingsSelected, true);
+                list->setFocus();
+                return;
+            }
+            state_.CurrentSettingsIndex = chosen.front()->data(Qt::UserRole).toInt();
+            state_.CurrentSettingsName = FromQString(chosen.front()->text());
+            HideLists();
+            ShowEditor();
+            EnableMenu();
+            return;
+        }
+        case 3: {
+            QListWidget* list = SettingsList[2];
+            std::vector<SettingsListEntry> chosen;
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->isSelected())
+                    chosen.push_back({FromQString(list->item(i)->text()), list->item(i)->data(Qt::UserRole).toInt()});
+            if (chosen.empty()) {
+                Tell(ui_, kNoSettingsSelected, true);
+                list->setFocus();
+                return;
+            }
+            // One set: the question names the chosen one, never another entry the cursor rests on.
+            ConfirmDeleteSettings(suite_, ui_, chosen, chosen.front().Text);
+            HideLists();
+            EnableMenu();
+            return;
+        }
+        default: EnableMenu(); return;
+    }
+}
+
+void SettingsManager::keyPressEvent(QKeyEvent* event) {
+    // While the frame is up its Ok is the default button and its Cancel the cancel button.
+    if (ListFrame->isVisible()) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            SettingsOk_Click();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            SettingsCncl_Click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,121 @@
+#include "material/settings_editing.h"
+
+#include "common/text_format.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) { return ToUpper(a) == ToUpper(b); }
+
+bool NameCharacter(char ch) {
+    const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    const bool digit = ch >= '0' && ch <= '9';
+    return letter || digit || std::string_view(" &()+-._").find(ch) != std::string_view::npos;
+}
+
+std::string Padded(const std::string& name) {
+    std::string padded = name;
+    padded.resize(kSettingsNameWidth, ' ');
+    return padded;
+}
+
+}  // namespace
+
+std::string ExistingNameQuestion(const std::string& name) {
+    return "\"" + name + "\" Settings Already Exists !\n\nOverwrite Them ?";
+}
+
+std::string SharedSetQuestion(const std::string& name) {
+    return "Changes to \"" + name + "\" Settings\nWill Affect All Tools/Drawings That Share Them !\n\nOverwrite Them ?";
+}
+
+bool IsSettingsDescription(const std::string& trimmed) {
+    if (trimmed.size() > kSettingsNameWidth) return false;
+    for (char ch : trimmed)
+        if (!NameCharacter(ch)) return false;
+    return true;
+}
+
+SettingsRecordChoice ChooseSettingsRecord(const Suite& suite, Ui& ui, const MaterialProgramState& state,
+                                          const std::string& name, bool changed, const PunchSettings& edited) {
+    SettingsRecordChoice choice;
+    const bool toolMode = state.SettingsMode == 4;
+    if (!(toolMode && name.empty())) {
+        choice.Record = SettingsIndex(suite, name);
+        std::string question;
+        if (!SameName(name, state.CurrentSettingsName)) {
+            if (choice.Record > 0) question = ExistingNameQuestion(name);
+        } else if (toolMode && changed) {
+            question = SharedSetQuestion(name);
+        }
+        if (!question.empty() && !AskYesNo(ui, question)) {
+            choice.Declined = true;
+            return choice;
+        }
+    }
+    if (choice.Record == 0) {
+        // A new name goes to the end; an unnamed set of a tool reuses an equal unnamed record.
+        PunchSettings stored = edited;
+        stored.Name = Padded(name);
+        choice.Record = FindSameSettings(suite, stored);
+    }
+    return choice;
+}
+
+SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramState& state,
+                             const SettingsControls& controls) {
+    const std::string name = TrimBlanks(controls.Description);
+    const bool toolMode = state.SettingsMode == 4;
+    if (!IsSettingsDescription(name) || (name.empty() && !toolMode)) {
+        Tell(ui, kInvalidSettingsDescription, true);
+        return {SettingsOkOutcome::InvalidDescription, 0};
+    }
+    if (!controls.FeedFits) {
+        Tell(ui, kInvalidFeedRate, true);
+        return {SettingsOkOutcome::InvalidFeed, 0};
+    }
+    PunchSettings edited = controls.Values;
+    edited.Flag = -1;
+    edited.Name = Padded(name);
+    const SettingsRecordChoice choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
+    if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
+
+    if (Status stored = StoreSettings(suite, choice.Record, edited); !stored) {
+        Tell(ui, Status::Failure(SettingsStorePath(suite), "Cannot Write File").Because(stored).Text());
+        return {SettingsOkOutcome::WriteFailed, 0};
+    }
+    if (toolMode) {
+        if (Status replied = WriteSettingsReply(suite, state, choice.Record); !replied) {
+            Tell(ui, Status::Failure(RequestFilePath(suite), "Cannot Write File").Because(replied).Text());
+            return {SettingsOkOutcome::WriteFailed, 0};
+        }
+    }
+    return {SettingsOkOutcome::Stored, choice.Record};
+}
+
+std::string DeleteSettingsQuestion(std::size_t count, const std::string& name) {
+    if (count == 1) return "Delete \"" + name + "\" ?";
+    return "Delete " + std::to_string(count) + " Settings ?";
+}
+
+std::string SettingsDeletedReport(std::size_t count) {
+    if (count == 1) return "1 Settings Record Deleted !";
+    return std::to_string(count) + " Settings Records Deleted !";
+}
+
+bool ConfirmDeleteSettings(const Suite& suite, Ui& ui, const std::vector<SettingsListEntry>& chosen,
+                           const std::string& currentName) {
+    if (!AskYesNo(ui, DeleteSettingsQuestion(chosen.size(), currentName))) return false;
+    std::vector<std::int32_t> records;
+    for (const auto& entry : chosen) records.push_back(entry.ItemData);
+    if (Status deleted = DeleteSettings(suite, records); !deleted) {
+        Tell(ui, Status::Failure(SettingsStorePath(suite), "Cannot Write File").Because(deleted).Text());
+        return false;
+    }
+    Tell(ui, SettingsDeletedReport(chosen.size()));
+    return true;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "common/text_format.h"
+#include "fixtures/temp_dir.h"
+#include "material/material_request.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+using test::TempDir;
+
+// A virtual X display of its own, ended with the test.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const TempDir& dir) {
+        const std::string number = dir / "display";
+        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
+                                   dir.Path());
+        if (!server) return;
+        server_ = std::move(*server);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && server_.Running()) {
+            // The number is written once the server takes connections.
+            const std::string text = ReadFileBytes(number).value_or("");
+            if (!text.empty() && text.back() == '\n') {
+                name_ = ":" + TrimBlanks(text.substr(0, text.size() - 1));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~VirtualDisplay() {
+        if (server_.Valid() && server_.Running()) {
+            kill(server_.Pid(), SIGTERM);
+            server_.Wait();
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+};
+
+class KalvonisDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
+                                    {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
+        ASSERT_TRUE(install);
+        ASSERT_EQ(install->Wait(), 0);
+        suite.ProgramDirectory = dir / "site/program/";
+        // A tool's request, written as the tool library writes it.
+        ASSERT_TRUE(WriteRequestValues(suite, {IntegerText(5), "Default", LongText(1)}));
+        request = Request();
+        // Leaks of the system's libraries at exit are not the program's.
+        setenv("LSAN_OPTIONS", "suppressions=" TARNIVEX_SOURCE_DIR "/tests/apps/display/lsan.supp", 1);
+    }
+    std::string Request() const { return ReadFileBytes(suite.ProgramDirectory + "Settings.cfg").value_or("<missing>"); }
+
+    TempDir dir;
+    Suite suite;
+    std::string request;
+};
+
+TEST_F(KalvonisDisplayTest, AToolRequestAnsweredWithTheEnterKeyLeavesTheReply) {
+    VirtualDisplay display(dir);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+
+    // The user presses Enter in the window once it is there: its default button is Ok.
+    auto keys = StartProcess("/bin/sh",
+                             {"-c", "w=$(timeout 60 xdotool search --sync --name '^Tool Settings$' | head -n 1) && "
+                                    "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Return"},
+                             dir.Path());
+    ASSERT_TRUE(keys);
+    SilentUi ui;
+    const auto status = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(keys->Wait(), 0);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n");
+}
+
+TEST_F(KalvonisDisplayTest, WithoutADisplayItSaysSoAndLeavesTheRequest) {
+    auto child = StartProcess("/bin/sh",
+                              {"-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./Kalvonis 2>'" + (dir / "stderr") + "'"},
+                              suite.ProgramDirectory);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Wait(), 1);
+    EXPECT_EQ(dir.Read("stderr"), "Kalvonis needs a graphical display: DISPLAY is not set\n");
+    EXPECT_EQ(Request(), request);
+}
+
+}  // namespace
+}  // namespace tarnivex
