@@ -92,9 +92,32 @@ void SpecialShape(long n, DrawingEntity& e) {
     e.Points(4) = {static_cast<float>(n % 2000), 50};
 }
 
+// A single-D nibbled outside (an arc and a flat) or a double-D cut between its leads (six
+// elements).
+bool DShape(long n, float x, DrawingEntity& e) {
+    if ((n / 10) % 4 < 2) return false;
+    const bool single = (n / 10) % 4 == 2;
+    e.EntityCode = single ? kCodeSingleD : kCodeDoubleD;
+    e.Points(4) = {x, 400};
+    e.Params(1) = 20;
+    e.Params(2) = single ? 30 : 24;
+    e.Params(3) = 3;
+    e.Params(10) = 30;
+    e.Side = 1;
+    if (single) {
+        e.Tool = Tool("A", 6, 6, 15);
+    } else {
+        e.LeadIn = {1, 5, 90, 0};
+        e.LeadOut = {1, 3, 90, 0};
+        e.Tool = Tool("P", 0.2f, 0, 2);
+    }
+    return true;
+}
+
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
+    if (DShape(n, x, e)) return;
     if ((n / 10) % 2 == 0) {
         // A hole nibbled by a punch: its rim.
         e.EntityCode = kCodeCircle;

@@ -8,6 +8,7 @@
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"
+#include "program/post/post_dshapes.h"
 
 namespace tarnivex {
 
@@ -28,8 +29,8 @@ struct ShapeRow {
 };
 
 constexpr ShapeRow kShapeRows[] = {
-    {kCodeSingleD, "single-D", {"SingleDProfile", nullptr}, {"SingleDCutPath", nullptr}, {"SingleDNibble", nullptr}},
-    {kCodeDoubleD, "double-D", {"DoubleDProfile", nullptr}, {"DoubleDCutPath", nullptr}, {"DoubleDNibble", nullptr}},
+    {kCodeSingleD, "single-D", {"SingleDProfile", SingleDProfile}, {"SingleDCutPath", SingleDCutPath}, {"SingleDNibble", SingleDNibble}},
+    {kCodeDoubleD, "double-D", {"DoubleDProfile", DoubleDProfile}, {"DoubleDCutPath", DoubleDCutPath}, {"DoubleDNibble", DoubleDNibble}},
     {kCodeObround, "obround", {"ObroundProfile", nullptr}, {"ObroundCutPath", nullptr}, {"ObroundNibble", nullptr}},
     {kCodeRadRect, "rad-rect", {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}},
     {kCodeRectangle, "rectangle", {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}, {"SplitRectangle", nullptr}},
