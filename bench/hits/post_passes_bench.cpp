@@ -92,9 +92,33 @@ void SpecialShape(long n, DrawingEntity& e) {
     e.Points(4) = {static_cast<float>(n % 2000), 50};
 }
 
+// A single-D nibbled outside (an arc and a flat) or a double-D cut between its leads (six
+// elements).
+bool DShape(long n, float x, DrawingEntity& e) {
+    const long kind = (n / 10) % 8;
+    if (kind != 2 && kind != 3) return false;
+    const bool single = kind == 2;
+    e.EntityCode = single ? kCodeSingleD : kCodeDoubleD;
+    e.Points(4) = {x, 400};
+    e.Params(1) = 20;
+    e.Params(2) = single ? 30 : 24;
+    e.Params(3) = 3;
+    e.Params(10) = 30;
+    e.Side = 1;
+    if (single) {
+        e.Tool = Tool("A", 6, 6, 15);
+    } else {
+        e.LeadIn = {1, 5, 90, 0};
+        e.LeadOut = {1, 3, 90, 0};
+        e.Tool = Tool("P", 0.2f, 0, 2);
+    }
+    return true;
+}
+
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
+    if (DShape(n, x, e)) return;
     auto obround = [&](float y, const StationRecord& tool) {
         e.EntityCode = kCodeObround;
         e.Points(4) = {x, y};
@@ -104,25 +128,25 @@ void ShapeToSplit(long n, DrawingEntity& e) {
         e.Params(10) = 30;
         e.Tool = tool;
     };
-    switch ((n / 10) % 6) {
-        case 2:
+    switch ((n / 10) % 8) {
+        case 4:
             // A slot nibbled round its outline by a square punch, outside.
             obround(300, Tool("B", 5, 5, 15));
             e.Side = 1;
             return;
-        case 3:
+        case 5:
             // A slot cleared inside: a row along its middle, then its outline.
             obround(400, Tool("B", 8, 8, 15));
             e.Side = -1;
             return;
-        case 4:
+        case 6:
             // A slot cut between straight leads.
             obround(500, Tool("P", 0.2f, 0, 2));
             e.Side = -1;
             e.LeadIn = {1, 5, 200, 0};
             e.LeadOut = {1, 5, 160, 0};
             return;
-        case 5:
+        case 7:
             // A slot without a tool: its profile.
             obround(600, StationRecord{});
             return;

@@ -363,7 +363,10 @@ StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindC
         }
         case kCodeSingleD:
         case kCodeDoubleD: {
-            const double rise = entity.EntityCode == kCodeSingleD ? p2 - p1 : p2 / 2;
+            // The post processor starts a double-D's profile on its lower flat, the other
+            // programs on its upper flat.
+            const double half = m.PostForm() ? -p2 / 2 : p2 / 2;
+            const double rise = entity.EntityCode == kCodeSingleD ? p2 - p1 : half;
             s = {cx + HalfFlat(p1, rise), cy + rise};
             m.Rotate(cx, cy, s.X, s.Y, a);
             break;
@@ -378,8 +381,11 @@ StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindC
         default:
             break;
     }
-    return StraightFrom(m, which, LeadOf(which, entity), s, s,
-                        static_cast<double>(entity.LeadOut.Angle) + 180);
+    // The post processor's lead-out runs the lead's own way; the other programs give the angle
+    // back towards the shape.
+    const double leadOutAngle = m.PostForm() ? static_cast<double>(entity.LeadOut.Angle)
+                                             : static_cast<double>(entity.LeadOut.Angle) + 180;
+    return StraightFrom(m, which, LeadOf(which, entity), s, s, leadOutAngle);
 }
 
 StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity) {

@@ -113,7 +113,8 @@ void LeadWorkingEnds(const DrawingEntity& entity, bindmath::PlanePoint& start,
 
 StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity, const BindContext& context);
 ArcLead LeadArcPoints(int which, const DrawingEntity& entity, const BindContext& context);
-// Straight lead of a closed shape, whose profile starts and ends at one point.
+// Straight lead of a closed shape, whose profile starts and ends at one point. In the post
+// processor's form a double-D starts on its lower flat and a lead-out keeps its own angle.
 StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindContext& context);
 // The program generator's forms.
 StraightLead LineArcLeadPoints(int which, const DrawingEntity& entity);

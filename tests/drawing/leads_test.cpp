@@ -187,6 +187,40 @@ TEST(ShapeLeadTest, LeadOutAngleIsTurnedHalfAWayWithoutNormalising) {
     }
 }
 
+// The post processor's form starts a double-D's profile on its lower flat and keeps a lead-out's
+// own angle; the other programs start on the upper flat and turn the lead-out's angle back.
+TEST(ShapeLeadTest, ThePostProcessorsFormStartsADoubleDOnItsLowerFlat) {
+    DrawingEntity shape;
+    ClearEntity(shape);
+    shape.EntityCode = kCodeDoubleD;
+    shape.Params(1) = 10;
+    shape.Params(2) = 12;
+    shape.LeadIn = {1, 5, 90, 0};
+    shape.LeadOut = {1, 5, 90, 0};
+    const BindContext post{1, 0, ProgramVariant::Brevlon};
+
+    const StraightLead postIn = ShapeLeadPoints(kLeadIn, shape, post);
+    ExpectAt(postIn.X1, postIn.Y1, 8, -1);
+    ExpectAt(postIn.X2, postIn.Y2, 8, -6);
+    EXPECT_DOUBLE_EQ(postIn.Angle, 270);
+    const StraightLead postOut = ShapeLeadPoints(kLeadOut, shape, post);
+    ExpectAt(postOut.X1, postOut.Y1, 8, -6);
+    ExpectAt(postOut.X2, postOut.Y2, 8, -1);
+    EXPECT_DOUBLE_EQ(postOut.Angle, 90);
+
+    const StraightLead in = ShapeLeadPoints(kLeadIn, shape);
+    ExpectAt(in.X2, in.Y2, 8, 6);
+    const StraightLead out = ShapeLeadPoints(kLeadOut, shape);
+    ExpectAt(out.X1, out.Y1, 8, 6);
+    EXPECT_DOUBLE_EQ(out.Angle, 270);
+
+    // A single-D starts at the right end of its flat in both.
+    shape.EntityCode = kCodeSingleD;
+    shape.Params(2) = 15;
+    ExpectAt(ShapeLeadPoints(kLeadIn, shape, post).X2, ShapeLeadPoints(kLeadIn, shape, post).Y2, 8.6603, 5);
+    ExpectAt(ShapeLeadPoints(kLeadIn, shape).X2, ShapeLeadPoints(kLeadIn, shape).Y2, 8.6603, 5);
+}
+
 TEST(LeadRecordTest, StraightLeadsBecomeLineProfiles) {
     DrawingEntity line = ProfileLine(0, 0, 100, 0);
     line.Tool.Defined = 1;

@@ -7,6 +7,7 @@
 #include "program/hits/circles.h"
 #include "program/hits/split.h"
 #include "program/post/post_abort.h"
+#include "program/post/post_dshapes.h"
 #include "program/post/post_obround.h"
 #include "program/post/shape_drawing.h"
 
@@ -118,8 +119,17 @@ void ShapeCircle(PassOutput& out, const DrawingEntity& shape) {
     }
 }
 
-void ShapeSingleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "single-D shape"); }
-void ShapeDoubleD(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "double-D shape"); }
+void ShapeSingleD(PassOutput& out, const DrawingEntity& shape) {
+    DrawingEntity copy;
+    CopyEntity(shape, copy);
+    PunchedByTurret(copy) ? ShapeSingleDPunched(out, copy) : ShapeSingleDCut(out, copy);
+}
+
+void ShapeDoubleD(PassOutput& out, const DrawingEntity& shape) {
+    DrawingEntity copy;
+    CopyEntity(shape, copy);
+    PunchedByTurret(copy) ? ShapeDoubleDPunched(out, copy) : ShapeDoubleDCut(out, copy);
+}
 void ShapeObround(PassOutput& out, const DrawingEntity& shape) {
     DrawingEntity obround;
     CopyEntity(shape, obround);

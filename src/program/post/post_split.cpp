@@ -8,6 +8,7 @@
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"
+#include "program/post/post_dshapes.h"
 #include "program/post/post_obround.h"
 #include "program/post/post_rectangles.h"
 #include "program/post/tooling_insertion.h"
@@ -31,8 +32,8 @@ struct ShapeRow {
 };
 
 constexpr ShapeRow kShapeRows[] = {
-    {kCodeSingleD, "single-D", {"SingleDProfile", nullptr}, {"SingleDCutPath", nullptr}, {"SingleDNibble", nullptr}},
-    {kCodeDoubleD, "double-D", {"DoubleDProfile", nullptr}, {"DoubleDCutPath", nullptr}, {"DoubleDNibble", nullptr}},
+    {kCodeSingleD, "single-D", {"SingleDProfile", SingleDProfile}, {"SingleDCutPath", SingleDCutPath}, {"SingleDNibble", SingleDNibble}},
+    {kCodeDoubleD, "double-D", {"DoubleDProfile", DoubleDProfile}, {"DoubleDCutPath", DoubleDCutPath}, {"DoubleDNibble", DoubleDNibble}},
     {kCodeObround, "obround", {"ObroundProfile", ObroundProfile}, {"ObroundCutPath", ObroundCutPath}, {"ObroundNibble", ObroundNibble}},
     {kCodeRadRect, "rad-rect", {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}},
     {kCodeRectangle, "rectangle", {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}},

@@ -156,8 +156,6 @@ TEST(CannedShapes, ShapesWithoutWorkersStopTheRunNamingTheShape) {
         const StationRecord* tool;
         const char* stop;
     } cases[] = {
-        {kCodeSingleD, &kLaser, "Decomposition of the single-D shape (Shape, code 152, record 4, cut)"},
-        {kCodeDoubleD, &kSquare, "Decomposition of the double-D shape (Shape, code 153, record 4, punched)"},
         {kCodeRadRect, &kSquare, "Decomposition of the rounded rectangle (Shape, code 155, record 4, punched)"},
         {kCodeRectangle, &kLaser, "Decomposition of the rectangle (Shape, code 156, record 4, cut)"},
     };
@@ -194,6 +192,50 @@ TEST(ShapeCircle, TheToolChoosesTheWorkerAndTheShapeIsLeftAsItWas) {
         EXPECT_EQ(t.run.ShapeRecords[0].EntityCode, c.firstCode);
         EXPECT_EQ(test::ListRecord(1, circle), test::ListRecord(1, before));
     }
+}
+
+// The D shapes' dispatchers choose the same way: a D punch working inside makes one hit, any
+// other tool or none cuts the outline (a single-D from its flat, a double-D from arc 1).
+TEST(ShapeDShapes, TheToolChoosesTheWorkerAndTheShapeIsLeftAsItWas) {
+    const struct {
+        std::int16_t code;
+        const char* letter;
+        std::int16_t defined, typeClass;
+        std::int16_t firstCode;
+        std::size_t records;
+    } cases[] = {{kCodeSingleD, "G", 1, 10, kCodePunch, 1},      {kCodeSingleD, "G", 1, 9, kCodeLineProfile, 2},
+                 {kCodeSingleD, "G", 0, 20, kCodeLineProfile, 2}, {kCodeDoubleD, "H", 1, 10, kCodePunch, 1},
+                 {kCodeDoubleD, "H", 1, 9, kCodeArcProfile, 4},   {kCodeDoubleD, "H", 0, 20, kCodeArcProfile, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " defined " << c.defined << " class " << c.typeClass);
+        Emitting t;
+        DrawingEntity shape = test::MakeAt(c.code, 0, 0, test::MakeTool(c.letter, 20, 20, c.typeClass));
+        shape.Tool.Defined = c.defined;
+        shape.Params(1) = 10;
+        shape.Params(2) = 12;
+        shape.Params(3) = 2;
+        shape.Side = 0;
+        BindEntity(shape, PostBinding(t.suite));
+        const DrawingEntity before = shape;
+        WriteShapeDrawing(t.c, [&](PassOutput& out) { (c.code == kCodeSingleD ? ShapeSingleD : ShapeDoubleD)(out, shape); });
+        ASSERT_EQ(t.run.ShapeRecords.size(), c.records);
+        EXPECT_EQ(t.run.ShapeRecords[0].EntityCode, c.firstCode);
+        EXPECT_EQ(test::ListRecord(1, shape), test::ListRecord(1, before));
+        EXPECT_TRUE(t.run.Warnings.empty());
+    }
+}
+
+// A D shape that cannot be formed leaves an empty shape drawing and a warning under its record.
+TEST(ShapeDShapes, ADegenerateShapeLeavesTheDrawingEmptyAndAWarning) {
+    Emitting t;
+    t.c.record = 9;
+    DrawingEntity shape = test::MakeAt(kCodeDoubleD, 0, 0, kLaser);
+    shape.Params(1) = 10;
+    shape.Params(2) = 30;
+    t.run.ShapeRecords = {DrawingEntity{}};  // an earlier decomposition
+    WriteShapeDrawing(t.c, [&](PassOutput& out) { ShapeDoubleD(out, shape); });
+    EXPECT_TRUE(t.run.ShapeRecords.empty());
+    EXPECT_EQ(t.run.Warnings, Lines{"Record 9: double-D left out: wider across its flats than its circle"});
 }
 
 Lines Decompose(Emitting& t, const DrawingEntity& circle) {
