@@ -25,6 +25,12 @@ struct ChoiceList {
         ItemData.push_back(data);
     }
     int Count() const { return static_cast<int>(Items.size()); }
+    // Sets the selection (-1: none); false, changing nothing, for an index the list does not hold.
+    bool Choose(int index) {
+        if (index < -1 || index >= Count()) return false;
+        Selected = index;
+        return true;
+    }
     int SelectedData() const { return Selected >= 0 ? ItemData[static_cast<std::size_t>(Selected)] : 0; }
     const std::string& SelectedText() const { return Items[static_cast<std::size_t>(Selected)]; }
 };

@@ -202,20 +202,15 @@ void DefaultToolsDialog::ListStations(const ToolRecord& tool, bool flag, bool pr
 }
 
 void DefaultToolsDialog::SelectShape(int index) {
-    if (index < -1 || index >= ShapeList.Count()) return;
-    ShapeList.Selected = index;
-    ShapeList_Click();
+    if (ShapeList.Choose(index)) ShapeList_Click();
 }
 
 void DefaultToolsDialog::SelectSize(int index) {
-    if (index < -1 || index >= SizeList.Count()) return;
-    SizeList.Selected = index;
-    SizeList_Click();
+    if (SizeList.Choose(index)) SizeList_Click();
 }
 
 void DefaultToolsDialog::SelectStation(int index) {
-    if (index < -1 || index >= StnList.Count()) return;
-    StnList.Selected = index;
+    StnList.Choose(index);
 }
 
 void DefaultToolsDialog::ShapeList_Click() {

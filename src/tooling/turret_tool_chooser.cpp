@@ -132,26 +132,19 @@ ToolRecord TurretToolChooser::SelectedTool() {
 }
 
 void TurretToolChooser::SelectShape(int index) {
-    if (index < -1 || index >= ShapeList.Count()) return;
-    ShapeList.Selected = index;
-    ShapeList_Click();
+    if (ShapeList.Choose(index)) ShapeList_Click();
 }
 
 void TurretToolChooser::SelectSize(int index) {
-    if (index < -1 || index >= SizeList.Count()) return;
-    SizeList.Selected = index;
-    SizeList_Click();
+    if (SizeList.Choose(index)) SizeList_Click();
 }
 
 void TurretToolChooser::SelectStation(int index) {
-    if (index < -1 || index >= StnList.Count()) return;
-    StnList.Selected = index;
-    StnList_Click();
+    if (StnList.Choose(index)) StnList_Click();
 }
 
 void TurretToolChooser::SelectAngle(int index) {
-    if (index < -1 || index >= AngList.Count()) return;
-    AngList.Selected = index;
+    AngList.Choose(index);
 }
 
 void TurretToolChooser::ShapeList_Click() {

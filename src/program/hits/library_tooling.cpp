@@ -2,6 +2,8 @@
 
 #include "common/angles.h"
 #include "drawing/entity_helpers.h"
+#include "platform/files.h"
+#include "program/job/work_files.h"
 #include "program/hits/rotation.h"
 #include "program/hits/split.h"
 
@@ -79,6 +81,27 @@ void MoveOntoShape(DrawingEntity& record, const DrawingEntity& shape) {
     for (Point& p : record.Points) MoveBy(p, cx, cy);
     for (Point& p : record.Extent1) MoveBy(p, cx, cy);
     for (Point& p : record.Extent2) MoveBy(p, cx, cy);
+}
+
+std::optional<LibraryTooling> ToolingForSplit(PassOutput& output, DrawingEntity& shape) {
+    HitsRun& run = output.Run;
+    const Suite& suite = run.Settings;
+    ShapeLibraryCache& cache = run.LibraryCache;
+    const LibraryTooling tooling = FindLibraryTooling(cache, suite, shape);
+    // The tooling is worked on in memory; no working copy of an earlier run may be left behind.
+    if (!cache.LeftoverRemoved) {
+        RemoveFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName));
+        cache.LeftoverRemoved = true;
+    }
+    if (!tooling.Records) {
+        if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
+        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
+        ClearStationRecord(shape.Tool);
+        ClearStationRecord(shape.Tool2);
+        AppendOutputRecord(output, shape);
+        return std::nullopt;
+    }
+    return tooling;
 }
 
 }  // namespace tarnivex

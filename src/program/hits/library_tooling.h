@@ -5,12 +5,14 @@
 // differ only in what they do with the result.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/suite.h"
 #include "drawing/bind.h"
 #include "drawing/entity.h"
+#include "program/hits/hits_run.h"
 #include "program/hits/shape_library.h"
 
 namespace tarnivex {
@@ -27,6 +29,11 @@ struct LibraryTooling {
 
 // Looks the shape's tooling up through the cache: each drawing and index is read once.
 LibraryTooling FindLibraryTooling(ShapeLibraryCache& cache, const Suite& suite, const DrawingEntity& shape);
+
+// The shape's tooling, as a splitter starts on it (Records set). A shape the library has no
+// tooling for is written as it is with both tools cleared, its reason left as a warning, and
+// nothing comes back. The first call of a run removes a tooling work drawing an earlier run left.
+std::optional<LibraryTooling> ToolingForSplit(PassOutput& output, DrawingEntity& shape);
 
 // The turn of the tooling: the shape's direction less the option's for the shapes 152 to 156,
 // 171 and 175; 0 for a circle and every other code.

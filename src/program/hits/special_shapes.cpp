@@ -20,24 +20,10 @@ namespace tarnivex {
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     HitsRun& run = output.Run;
     const Suite& suite = run.Settings;
-    ShapeLibraryCache& cache = run.LibraryCache;
-    const LibraryTooling tooling = FindLibraryTooling(cache, suite, shape);
-
-    if (!cache.LeftoverRemoved) {
-        RemoveFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName));
-        cache.LeftoverRemoved = true;
-    }
-
-    if (!tooling.Records) {
-        if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
-        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
-        ClearStationRecord(shape.Tool);
-        ClearStationRecord(shape.Tool2);
-        AppendOutputRecord(output, shape);
-        return;
-    }
-    std::vector<DrawingEntity> records = *tooling.Records;
-    TurnLibraryTooling(records, LibraryToolingTurn(shape, tooling.OptionAngle), suite.Variant, run.Bind);
+    const auto tooling = ToolingForSplit(output, shape);
+    if (!tooling) return;
+    std::vector<DrawingEntity> records = *tooling->Records;
+    TurnLibraryTooling(records, LibraryToolingTurn(shape, tooling->OptionAngle), suite.Variant, run.Bind);
     if (records.size() < 2) return;
     GiveEndActionToLastTaker(records, shape, run.Bind);
     for (std::size_t i = 1; i < records.size(); ++i) {

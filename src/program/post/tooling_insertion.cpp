@@ -30,24 +30,11 @@ bool PostsLibraryTooling(const DrawingEntity& e) {
 void InsertPITooling(PassOutput& output, DrawingEntity& element) {
     HitsRun& run = output.Run;
     const Suite& suite = run.Settings;
-    ShapeLibraryCache& cache = run.LibraryCache;
-    const LibraryTooling tooling = FindLibraryTooling(cache, suite, element);
-    // The tooling is worked on in memory; no working copy of an earlier run may be left behind.
-    if (!cache.LeftoverRemoved) {
-        RemoveFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName));
-        cache.LeftoverRemoved = true;
-    }
-    if (!tooling.Records) {
-        if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
-        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
-        ClearStationRecord(element.Tool);
-        ClearStationRecord(element.Tool2);
-        AppendOutputRecord(output, element);
-        return;
-    }
-    std::vector<DrawingEntity> records = *tooling.Records;
+    const auto tooling = ToolingForSplit(output, element);
+    if (!tooling) return;
+    std::vector<DrawingEntity> records = *tooling->Records;
     PunchLibraryCruciforms(records, run.Bind);
-    TurnLibraryTooling(records, LibraryToolingTurn(element, tooling.OptionAngle), suite.Variant, run.Bind);
+    TurnLibraryTooling(records, LibraryToolingTurn(element, tooling->OptionAngle), suite.Variant, run.Bind);
     if (records.size() < 2) return;
     GiveEndActionToLastTaker(records, element, run.Bind);
     for (std::size_t i = 1; i < records.size(); ++i) {
