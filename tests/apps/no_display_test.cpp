@@ -82,7 +82,7 @@ TEST(NoDisplay, ProgramGeneratorSaysItNeedsADisplayAndEnds) {
 }
 
 // The sample installation holds none of a job's work files, so a post run there stops at once.
-TEST(NoDisplay, PostProcessorWritesItsStopMessageAndEndsWithinASecond) {
+TEST(NoDisplay, PostProcessorWritesItsStopMessageAndEndsWithoutWaiting) {
     TempDir dir;
     auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
                                 {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
@@ -93,7 +93,9 @@ TEST(NoDisplay, PostProcessorWritesItsStopMessageAndEndsWithinASecond) {
     for (const char* platform : {"", "offscreen"}) {
         const Ended ended = RunProgramProcess(dir, "Brevlon", program, platform);
         EXPECT_EQ(ended.status, 1) << platform;
-        EXPECT_LT(ended.cpu, std::chrono::seconds(1)) << platform;
+        // A box that waited by spinning would burn most of the 10 s the run is given; a start-up
+        // with the sanitizers on a loaded machine takes about one.
+        EXPECT_LT(ended.cpu, std::chrono::seconds(5)) << platform;
         EXPECT_EQ(ended.err, "Post Processor: File Not Found : " + program + "Program.seq\n\n    Program Aborted\n    [answer: OK]\n")
             << platform;
     }

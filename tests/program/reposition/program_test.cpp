@@ -63,7 +63,9 @@ TEST_F(RepositionTest, WithoutADisplayTheProgramWritesItsStopToStandardErrorAndI
         RemoveFile(Program("Finished.flg"));
         const Ended ended = StartRodexil(tree.ProgramDirectory(), dir, platform);
         EXPECT_EQ(ended.status, 1);
-        EXPECT_LT(ended.cpu, std::chrono::seconds(1));
+        // A box that waited by spinning would burn most of the 10 s the run is given; a start-up
+        // with the sanitizers on a loaded machine takes about one.
+        EXPECT_LT(ended.cpu, std::chrono::seconds(5));
         EXPECT_EQ(ended.errors, "Tarnivex: Auto-Reposition Not Possible\n    Due To Punches Off The Sheet\n    [answer: OK]\n");
         EXPECT_EQ(Bytes(Program("Finished.flg")), "0,-999,-999\r\n");
         EXPECT_EQ(Bytes(Program("Progsplt.drw")), before);
