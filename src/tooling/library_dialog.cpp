@@ -246,10 +246,7 @@ bool LibraryDialog::CreateOk() {
         case NewLibraryCheck::Valid: break;
     }
     const std::string source = Combo.Selected >= 0 && Combo.Selected < Combo.Count() ? Combo.SelectedText() : "";
-    if (Busy) Busy(true);
-    const std::vector<Status> failures = CreateLibrary(suite_, name, source);
-    if (Busy) Busy(false);
-    Report(failures);
+    Report(CreateLibrary(suite_, name, source));
     return true;
 }
 

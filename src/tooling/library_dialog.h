@@ -88,7 +88,7 @@ public:
     std::string NameText;
     ChoiceList Combo;
 
-    // Called with true before a long file job and with false after it (the hourglass pointer).
+    // Called with true before the deletes and with false after them (the hourglass pointer).
     std::function<void(bool)> Busy;
 
 private:
