@@ -49,30 +49,6 @@ std::vector<std::string> PatternEntries(const std::string& pattern) {
     return entries;
 }
 
-std::vector<BrowseDrive> BrowseDrives(const Suite& suite) {
-    std::vector<BrowseDrive> drives = {{"/", "/"}};
-    for (const std::string& drive : suite.Devices.Drives()) {
-        const std::string root = WithTrailingSlash(suite.Devices.DriveFolder(drive));
-        drives.push_back({Lower(drive) + " [" + root + "]", root});
-    }
-    return drives;
-}
-
-int DriveIndexOf(const std::vector<BrowseDrive>& drives, const Suite& suite, const std::string& path) {
-    const std::string root = suite.Devices.DriveRootOf(path);
-    for (std::size_t i = 0; i < drives.size(); ++i)
-        if (drives[i].Root == root) return static_cast<int>(i);
-    return -1;
-}
-
-bool PathDriveReady(const Suite& suite, const std::string& path) {
-    const std::string root = suite.Devices.DriveRootOf(path);
-    if (root == "/") return true;
-    for (const std::string& drive : suite.Devices.Drives())
-        if (WithTrailingSlash(suite.Devices.DriveFolder(drive)) == root) return DriveReady(suite.Devices, drive);
-    return DirectoryExists(root);
-}
-
 bool BrowsePatternMatches(const std::string& name, const std::string& pattern) {
     if (MatchesPattern(name, pattern)) return true;
     // As on the suite's first platform, "x.*" also lists "x" (a name without any extension).
@@ -88,13 +64,6 @@ std::vector<std::string> BrowseFiles(const std::string& folder, const std::strin
     for (const auto& entry : ListDirectory(folder))
         if (!entry.isDirectory && BrowsePatternMatches(entry.name, p)) files.push_back(entry.name);
     return files;
-}
-
-std::vector<std::string> SubFolders(const std::string& folder) {
-    std::vector<std::string> folders;
-    for (const auto& entry : ListDirectory(folder))
-        if (entry.isDirectory) folders.push_back(entry.name);
-    return folders;
 }
 
 }  // namespace tarnivex

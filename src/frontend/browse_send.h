@@ -1,11 +1,12 @@
 // What the browse dialog of the send dialog decides apart from its window: where it opens and
 // with which file pattern (remembered per machine in its browse state file), the drives it
-// offers, and the files a folder lists under a pattern.
+// offers (common/drive_list.h), and the files a folder lists under a pattern.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/drive_list.h"
 #include "common/suite.h"
 #include "platform/status.h"
 
@@ -35,26 +36,11 @@ Status SaveBrowseState(const Suite& suite, const BrowseState& state);
 // then "*.prg", "*.tap" and "*.*".
 std::vector<std::string> PatternEntries(const std::string& pattern);
 
-// One entry of the drive list: what it shows and the folder it opens.
-struct BrowseDrive {
-    std::string Text;
-    std::string Root;  // ends in "/"
-};
-// The root "/" and then the mapped drives in letter order.
-std::vector<BrowseDrive> BrowseDrives(const Suite& suite);
-// The entry whose drive holds the path (-1 when none does).
-int DriveIndexOf(const std::vector<BrowseDrive>& drives, const Suite& suite, const std::string& path);
-
-// The drive that holds the path can be listed ("/" always can; a mapped drive when DriveReady).
-bool PathDriveReady(const Suite& suite, const std::string& path);
-
 // A file name against a pattern, letter case aside; a pattern ending in ".*" also takes names
 // without a dot ("*.*" is every file).
 bool BrowsePatternMatches(const std::string& name, const std::string& pattern);
 
 // The files of the folder (no folders) that match the pattern, in name order.
 std::vector<std::string> BrowseFiles(const std::string& folder, const std::string& pattern);
-// The folders in the folder, in name order.
-std::vector<std::string> SubFolders(const std::string& folder);
 
 }  // namespace tarnivex

@@ -30,6 +30,8 @@ struct ToolLibraryState {
     std::int16_t DefaultToolSlot = 0;  // 1 X shearing, 2 Y shearing, 3 clearing, 4 nibbling
     std::int16_t LibraryMode = 0;   // 1 select, 2 create, 3 delete; 0 while no library dialog is open
     std::string SpecialToolName;
+    // The folder special-tool drawings were last exported to; empty: the program's drive.
+    std::string ExportPath;
     // The station-type entries the shape editors preselect, by list position.
     std::array<bool, kStationListLimit> StnLidx{};
     // True while a form fills its lists: its Click handlers then do nothing.

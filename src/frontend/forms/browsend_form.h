@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QListWidget>
 
+#include "common/forms/directory_list_box.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
 #include "frontend/send_select.h"
@@ -24,23 +25,6 @@ class QPushButton;
 namespace tarnivex {
 
 class Ui;
-
-// A directory list box: the folders from the root down to its path, then the path's own
-// folders; choosing one (double click or Enter) makes it the path.
-class DirectoryListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit DirectoryListBox(QWidget* parent = nullptr);
-    const std::string& Path() const { return path_; }
-    // False (the list unchanged) when the folder cannot be listed. A new path raises PathChanged.
-    bool SetPath(const std::string& path);
-
-signals:
-    void PathChanged();
-
-private:
-    std::string path_;
-};
 
 // A file list box: the files of its folder that match its pattern.
 class FileListBox : public QListWidget {

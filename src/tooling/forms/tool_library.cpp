@@ -16,6 +16,8 @@
 #include "platform/ui.h"
 #include "common/text_format.h"
 #include "tooling/forms/default_tools_form.h"
+#include "tooling/forms/external_form.h"
+#include "tooling/forms/library_form.h"
 #include "tooling/forms/tool_editor.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/station_codes.h"
@@ -197,8 +199,11 @@ void ToolLibrary::LibraryItem_Click(int index) {
     if (index < 1 || index > 3) return;
     DisableToolLibraryMenus();
     state_.LibraryMode = static_cast<std::int16_t>(index);
-    NotAvailableYet(Indexed("LibraryItem", index));
-    state_.LibraryMode = 0;  // the dialog clears it when it closes
+    {
+        LibraryForm form(suite_, state_, ui_, this);
+        form.Form_Load();
+        form.exec();
+    }
     ToolStatus();
     EnableToolLibraryMenus();
 }
@@ -226,7 +231,11 @@ void ToolLibrary::PrintToolsItem_Click() { NotAvailableYet("PrintToolsItem"); }
 
 void ToolLibrary::ExportItem_Click() {
     DisableToolLibraryMenus();
-    NotAvailableYet("ExportItem");
+    {
+        tarnitol::ExternalForm form(suite_, state_, ui_, this);
+        form.Form_Load();
+        form.exec();
+    }
     EnableToolLibraryMenus();
 }
 

@@ -41,7 +41,8 @@ private:
         captions.push_back(FromQString(editor->windowTitle()));
         if (actions_.empty()) {
             ++unforeseen;
-            editor->InptCncl_Click();
+            if constexpr (requires { editor->InptCncl_Click(); }) editor->InptCncl_Click();
+            else editor->reject();
             return;
         }
         Action action = std::move(actions_.front());

@@ -16,6 +16,8 @@
 #include "common/forms/qt_text.h"
 #include "fixtures/scripted_ui.h"
 #include "tooling/forms/default_tools_form.h"
+#include "tooling/forms/external_form.h"
+#include "tooling/forms/library_form.h"
 #include "tooling/forms/editor_driver.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -228,10 +230,9 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         const char* key;
         const char* caption;
     } cases[] = {
-        {"LibraryItem(1)", "Select Tool Library"}, {"LibraryItem(2)", "Create New Tool Library"},
-        {"LibraryItem(3)", "Delete Tool Libray"},  {"TurretItem(1)", "Create Turret"},
-        {"TurretItem(5)", "Print Turret"},         {"PrintToolsItem", "Print Tool List"},
-        {"ExportItem", "Export Special Tools"},
+        {"TurretItem(1)", "Create Turret"},
+        {"TurretItem(5)", "Print Turret"},
+        {"PrintToolsItem", "Print Tool List"},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
@@ -263,14 +264,30 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
     window = std::make_unique<ToolLibrary>(suite, state, watch);
     ASSERT_EQ(window->Form_Load().Outcome, ToolingStartOutcome::Started);
     watch.state = [this] { return SwitchedState(); };
-    for (int i = 0; i < 3; ++i) watch.Answer(MessageAnswer::Ok);
-    window->LibraryItem_Click(1);
-    window->ExportItem_Click();
+    watch.Answer(MessageAnswer::Ok);
     window->PrintToolsItem_Click();
-    EXPECT_EQ(watch.seen, (std::vector<std::string>{"00000000", "00000000", "11111111"}));
-    window->LibraryItem_Click(4);  // no such entry: nothing happens
-    window->LibraryItem_Click(0);
-    EXPECT_EQ(watch.seen.size(), 3u);
+    EXPECT_EQ(watch.seen, (std::vector<std::string>{"11111111"}));
+    {
+        test::ModalDriver<LibraryForm> library;
+        test::ModalDriver<tarnitol::ExternalForm> exporter;
+        std::vector<std::string> whileUp;
+        library.Then([&](LibraryForm& form) {
+            whileUp.push_back(SwitchedState());
+            form.LibraryCncl_Click();
+        });
+        exporter.Then([&](tarnitol::ExternalForm& form) {
+            whileUp.push_back(SwitchedState());
+            form.ExportCancel_Click();
+        });
+        window->LibraryItem_Click(1);
+        window->ExportItem_Click();
+        window->LibraryItem_Click(4);  // no such entry: nothing happens
+        window->LibraryItem_Click(0);
+        EXPECT_EQ(whileUp, (std::vector<std::string>{"00000000", "00000000"}));
+        EXPECT_EQ(library.captions, std::vector<std::string>{"Select Tool Library"});
+        EXPECT_EQ(SwitchedState(), "11111111");
+    }
+    EXPECT_EQ(watch.seen.size(), 1u);
 
     test::ModalDriver<SetDeft> driver;
     std::string whileUp;
@@ -337,8 +354,11 @@ TEST_F(ToolLibraryWindow, RoutingMachineKeepsTheShapeMenuDisabledAfterEveryActio
         EXPECT_EQ(TickedShapes(), "10000000000000") << what;
         EXPECT_EQ(w.StatusBar->Texts().Centre, " Router") << what;
     };
-    for (int i = 0; i < 4; ++i) ui.Answer(MessageAnswer::Ok);
-    after("library", [&] { w.LibraryItem_Click(1); });
+    {
+        test::ModalDriver<LibraryForm> cancel;
+        after("library", [&] { w.LibraryItem_Click(1); });
+        EXPECT_EQ(cancel.captions, std::vector<std::string>{"Select Tool Library"});
+    }
     {
         test::ModalDriver<SetDeft> cancel;
         after("default tool", [&] { w.DefaultTool_Click(4); });
@@ -347,7 +367,11 @@ TEST_F(ToolLibraryWindow, RoutingMachineKeepsTheShapeMenuDisabledAfterEveryActio
     test::EditorDriver driver;
     after("add", [&] { w.AddTool_Click(); });  // the router editor, cancelled
     EXPECT_EQ(driver.captions, std::vector<std::string>{"Add Router"});
-    after("export", [&] { w.ExportItem_Click(); });
+    {
+        test::ModalDriver<tarnitol::ExternalForm> cancel;
+        after("export", [&] { w.ExportItem_Click(); });
+        EXPECT_EQ(cancel.captions, std::vector<std::string>{"Export Special Tool Drawings"});
+    }
     after("measurement", [&] { w.Measurement_Click(2); });
     after("enable", [&] { w.EnableToolLibraryMenus(); });
     w.EditTool_Click();

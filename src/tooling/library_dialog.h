@@ -1,0 +1,106 @@
+// The library dialog: select another tool library of the machine as the current one, create a
+// library (empty or as a copy of another), delete libraries. The file work is in the procedures;
+// the model holds what the dialog shows and runs its Ok, and the Qt form mirrors it.
+//
+// A library's files are matched by its name as spelled, never by a pattern built from it: a
+// name may hold "(", "+", "." or blanks, and two libraries whose names differ only in letter
+// case keep their files apart. Whether a library exists is asked ignoring case.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "platform/status.h"
+#include "platform/ui.h"
+#include "tooling/choice_list.h"
+#include "tooling/tool_library_state.h"
+
+namespace tarnivex {
+
+// The current machine's tools and turrets folders, each ending in "/".
+struct LibraryFolders {
+    std::string Tools;
+    std::string Turrets;
+};
+LibraryFolders LibraryFoldersOf(const Suite& suite);
+
+// The files of the folder that belong to the library as its name is spelled: that name in that
+// letter case, ".", and an extension without a further "."; "Shop" never takes "SHOP.A".
+std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const std::string& libraryName);
+
+// Makes the library current: name, tool and turret bases, its initial files where missing, its
+// default tools (records 1 to 4 of "dft"; a missing file is made empty, and a record the file
+// does not hold whole reads as cleared). The library is current even when a file could not be
+// written or read; those failures come back.
+std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName);
+
+enum class NewLibraryCheck { Valid, InvalidName, AlreadyExists };
+// A new library's name, trimmed: a typed name (1 to 32 letters, digits, blanks and "&()+-._",
+// no blank first, not "." or ".."), and no library of that name in any letter case.
+NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name);
+
+// Creates the library: with a source other than "" or "Empty", in the tools folder and then in
+// the turrets folder, deletes what already belongs to the new name and copies every file of the
+// source whose extension has one to three characters; then writes the initial files the new
+// library lacks. The source is only read, and the current library does not change. Every file
+// that could not be copied, written or deleted comes back, naming it and the cause.
+std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source);
+
+// "Delete "Shop" ?" for one library, "Delete 2 Libraries ?" for more.
+std::string DeleteLibrariesQuestion(const std::vector<std::string>& names);
+// Deletes each library's files, in the order given, in the tools folder and then in the turrets
+// folder. Every file that could not be deleted comes back, naming it and the cause.
+std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names);
+
+// ---- The dialog ---------------------------------------------------------------------------
+
+enum class LibraryFocus { SelectList, NameBox, DeleteList };
+
+class LibraryDialog {
+public:
+    LibraryDialog(Suite& suite, ToolLibraryState& state, Ui& ui);
+
+    // Form_Load: lays the dialog out for state.LibraryMode and fills its list.
+    void Load();
+    // LibraryOk_Click: true when the dialog closes (the job is done, or No was answered); false
+    // after a refusal, with Focus saying where the focus goes.
+    bool Ok();
+    // Form_Unload: LibraryMode back to 0, the lists and the name emptied.
+    void Unload();
+
+    // The control that gets the focus when the dialog is shown, or after a refusal.
+    LibraryFocus Focus = LibraryFocus::SelectList;
+
+    std::string Caption;
+    std::string ListLabel;
+    std::string BoxLabel;
+    std::string ComboLabel;
+    bool ListFrameVisible = false;
+    bool BoxFrameVisible = false;
+    bool ComboFrameVisible = false;
+    // LibraryList(1), single selection; LibraryList(2), several entries (DeleteSelected).
+    ChoiceList SelectList;
+    ChoiceList DeleteList;
+    std::vector<bool> DeleteSelected;
+    // LibraryBox and LibraryCombo (Selected: the entry shown; Text when typed or set by code).
+    std::string NameText;
+    ChoiceList Combo;
+
+    // Called with true before the deletes and with false after them (the hourglass pointer).
+    std::function<void(bool)> Busy;
+
+private:
+    bool SelectOk();
+    bool CreateOk();
+    bool DeleteOk();
+    // Shows the failures of a job in one message.
+    void Report(const std::vector<Status>& failures);
+
+    Suite& suite_;
+    ToolLibraryState& state_;
+    Ui& ui_;
+};
+
+}  // namespace tarnivex
