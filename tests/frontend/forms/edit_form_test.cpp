@@ -1,5 +1,7 @@
 #include "frontend/forms/edit_form.h"
 
+#include "frontend/forms/search_form.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -374,6 +376,42 @@ TEST_F(EditFormTest, ChoosingAJobDirectoryMakesItCurrentUnlessItsDriveIsNotReady
     EXPECT_EQ(suite.JobDirectoryName, "Other");
     EXPECT_EQ(FromQString(again->DirectoryList->currentText()), "Other");
     EXPECT_EQ(test::Items(again->EditList[2]), std::vector<std::string>{"Gear"});
+}
+
+TEST_F(EditFormTest, AProgramFoundBySearchOpensAtOnceOrIsChosenForTheTools) {
+    // Edit Program: the pick in another job directory makes it current and opens at once.
+    auto form = Open(1);
+    const int redraws = statusRedraws;
+    test::OnModal<SearchForm>([](SearchForm& search) {
+        EXPECT_EQ(search.SearchMode(), 2);
+        search.CriteriaBox->setText("gea");
+        search.CriteriaOk->click();
+        test::Choose(search.SearchList[1], "Gear");
+        search.SearchOk->click();
+    });
+    form->Search->click();
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_GT(statusRedraws, redraws);
+    EXPECT_EQ(form->EditMode(), 0) << "the dialog closed";
+    EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Other") + "Gear.prg", "1"));
+    EXPECT_EQ(LastFile(), (std::vector<std::string>{"Other", "Gear", "******"}));
+
+    // Strip Numbers: the pick is chosen in the list, back in "Tarnivex"; the dialog stays.
+    auto strip = Open(6);
+    test::OnModal<SearchForm>([](SearchForm& search) {
+        search.CriteriaBox->setText("nut");
+        search.CriteriaOk->click();
+        test::Choose(search.SearchList[1], "Nut");
+        search.SearchOk->click();
+    });
+    strip->Search->click();
+    EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+    EXPECT_EQ(FromQString(strip->DirectoryList->currentText()), "Tarnivex");
+    EXPECT_EQ(test::Items(strip->EditList[2]), (std::vector<std::string>{"Nut", "Part"}));
+    ASSERT_EQ(strip->EditList[2]->selectedItems().size(), 1);
+    EXPECT_EQ(FromQString(strip->EditList[2]->selectedItems()[0]->text()), "Nut");
+    EXPECT_EQ(strip->EditMode(), 6);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace
