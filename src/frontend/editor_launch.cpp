@@ -48,7 +48,7 @@ bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string
 
     std::string editor = InstalledEditor(ConfiguredEditor(programDirectory));
     if (!wait) {
-        if (OpenDocument(editor, target)) return true;
+        if (StartViewer(editor, target, programDirectory)) return true;
         Tell(ui, "Unable To Open \"" + target + "\" In A Text Editor !");
         return false;
     }
@@ -60,8 +60,9 @@ bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string
     }
     const bool hiding = hide && setWindowVisible;
     if (hiding) setWindowVisible(false);
-    // Handles the pending events once after the start, then blocks until the editor ends.
-    const auto exit = ShellAndWait(ui, editor, {target}, programDirectory);
+    // Events keep flowing while the editor runs: the background receive must go on collecting
+    // what a control sends meanwhile, or the port's small buffer overflows.
+    const auto exit = RunAndPoll(ui, editor, {target}, programDirectory);
     if (hiding) setWindowVisible(true);
     ui.ProcessEvents();
     if (!exit) {

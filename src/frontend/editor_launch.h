@@ -20,8 +20,9 @@ const std::vector<std::string>& FallbackTextEditors();
 // Opens `file` (created empty when missing) in the editor, the file being its own argument
 // (no shell), with the program folder as current folder. With `wait`, the calling window is
 // hidden meanwhile when `hide` is set (through `setWindowVisible`, which may be empty) and the
-// call returns when the editor has ended. A configured editor that is not installed gives way
-// to the desktop's default. False, after a message, when no editor could be started.
+// call returns when the editor has ended, events flowing meanwhile. A configured editor that
+// is not installed gives way to the desktop's default. False, after a message, when no editor
+// could be started.
 bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
                   const std::function<void(bool visible)>& setWindowVisible);
 

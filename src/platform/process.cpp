@@ -125,7 +125,12 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
 }
 
 std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory) {
-    auto child = StartProcess(program, {}, workingDirectory);
+    return RunAndPoll(ui, program, {}, workingDirectory);
+}
+
+std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingDirectory) {
+    auto child = StartProcess(program, arguments, workingDirectory);
     if (!child) return std::nullopt;
     while (child->Running()) ui.WaitForEvents(20);
     ui.ProcessEvents();
@@ -141,28 +146,62 @@ std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
     return child->Wait();
 }
 
-bool OpenDocument(const std::string& viewer, const std::string& file) {
+bool OpenDocument(const std::string& viewer, const std::string& file) { return StartViewer(viewer, file, {}).Ok; }
+
+Status StartViewer(const std::string& viewer, const std::string& file, const std::string& workingDirectory) {
     std::string program = viewer.empty() ? std::string("xdg-open") : viewer;
-    if (program.find('/') == std::string::npos) program = FindExecutable({program});
-    if (program.empty()) return false;
+    if (program.find('/') == std::string::npos) {
+        const std::string found = FindExecutable({program});
+        if (found.empty()) return Status::SystemFailure(program, "cannot be started", ENOENT);
+        program = found;
+    }
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    // The viewer's exec failure comes back through a close-on-exec pipe.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Status::SystemFailure(program, "cannot be started", errno);
     // Started through an intermediate child that ends at once, so the viewer is never our
     // zombie and nothing waits for it.
     const pid_t mid = ::fork();
-    if (mid < 0) return false;
+    if (mid < 0) {
+        const int forkError = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return Status::SystemFailure(program, "cannot be started", forkError);
+    }
     if (mid == 0) {
+        ::close(fds[0]);
         ::setsid();
         const pid_t viewerPid = ::fork();
         if (viewerPid == 0) {
+            if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+                const int e = errno;
+                (void)!::write(fds[1], &e, sizeof e);
+                ::_exit(127);
+            }
             ::execv(argv[0], argv);
+            const int e = errno;
+            (void)!::write(fds[1], &e, sizeof e);
             ::_exit(127);
+        }
+        if (viewerPid < 0) {
+            const int e = errno;
+            (void)!::write(fds[1], &e, sizeof e);
         }
         ::_exit(viewerPid > 0 ? 0 : 1);
     }
+    ::close(fds[1]);
     int status = 0;
     while (::waitpid(mid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int childErrno = 0;
+    ssize_t n;
+    do {
+        n = ::read(fds[0], &childErrno, sizeof childErrno);
+    } while (n < 0 && errno == EINTR);
+    ::close(fds[0]);
+    if (n > 0) return Status::SystemFailure(program, "cannot be started", childErrno);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Status::Failure(program, "cannot be started");
+    return Status::Success();
 }
 
 std::string FindExecutable(const std::vector<std::string>& candidates) {

@@ -53,6 +53,9 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
 // Starts a suite program with no arguments and waits for its end while events keep flowing
 // (the launcher's poll). Returns the exit code, or nullopt when it did not start.
 std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory);
+// The same for an outside program given its arguments (no shell).
+std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingDirectory);
 
 // Starts a command and blocks until it ends, without processing events (shell and wait).
 // When the process cannot be started the caller goes on at once: nullopt.
@@ -63,6 +66,9 @@ std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
 // Opens a document in an outside program, without waiting: `viewer` with the file as its own
 // argument, or the desktop's default opener (xdg-open) when `viewer` is empty.
 bool OpenDocument(const std::string& viewer, const std::string& file);
+// The same, in `workingDirectory` (the caller's own when empty); a viewer that cannot be
+// started comes back with the system's reason.
+Status StartViewer(const std::string& viewer, const std::string& file, const std::string& workingDirectory);
 
 // First of `candidates` found on PATH (or as an absolute path), "" when none.
 std::string FindExecutable(const std::vector<std::string>& candidates);

@@ -284,7 +284,8 @@ std::string Indexed(const char* key, int index) { return std::string(key) + "(" 
 }  // namespace
 
 // The file-management entries (machine, directories, search, files, restore) are in
-// front_end_dialogs.cpp, the Rainer floppy entries in front_end_rainer.cpp.
+// front_end_dialogs.cpp, the Rainer floppy entries in front_end_rainer.cpp, the edit dialog's
+// and the set-up entries in front_end_setup.cpp.
 
 void FrontEnd::ExternalItem_Click(int index) {
     if (InRange(index, 5)) NotAvailableYet(Indexed("ExternalItem", index));
@@ -305,15 +306,6 @@ void FrontEnd::ProfileSettings_Click() { Launch(LaunchEntry::ProfileSettings); }
 void FrontEnd::StockManager_Click() { Launch(LaunchEntry::StockManager); }
 void FrontEnd::ShapeManager_Click() { Launch(LaunchEntry::ShapeManager); }
 
-void FrontEnd::EditItem_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("EditItem", index));
-}
-void FrontEnd::StripItem_Click(int index) {
-    if (InRange(index, 3)) NotAvailableYet(Indexed("StripItem", index));
-}
-void FrontEnd::ViewItem_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("ViewItem", index));
-}
 void FrontEnd::CommsItem_Click(int index) {
     if (index == 2) ShowReceiveForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 4 : 2));
     else if (index == 1) ShowSendForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 3 : 1));
@@ -322,30 +314,6 @@ void FrontEnd::ExecItem_Click(int index) {
     if (index == 2) ShowReceiveForm(6);
     else if (index == 1) ShowSendForm(5);
 }
-void FrontEnd::DataFileGeneral_Click(int index) {
-    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileGeneral", index));
-}
-void FrontEnd::DataFileMachine_Click(int index) {
-    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileMachine", index));
-}
-void FrontEnd::DataFileDrawing_Click(int index) {
-    if (InRange(index, 3)) NotAvailableYet(Indexed("DataFileDrawing", index));
-}
-void FrontEnd::DataFileProgram_Click(int index) {
-    if (InRange(index, 7)) NotAvailableYet(Indexed("DataFileProgram", index));
-}
-void FrontEnd::DataFileComms_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("DataFileComms", index));
-}
-void FrontEnd::DataFileManuals_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("DataFileManuals", index));
-}
-void FrontEnd::RestoreDefaults_Click() { NotAvailableYet("RestoreDefaults"); }
-void FrontEnd::ExportSystem_Click(int index) {
-    if (InRange(index, 2)) NotAvailableYet(Indexed("ExportSystem", index));
-}
-void FrontEnd::Manuals_Click() { NotAvailableYet("Manuals"); }
-
 // ---- Received-programs panel -------------------------------------------------------------
 
 void FrontEnd::ReceiveButton_Click() {

@@ -132,6 +132,10 @@ private:
     bool RaiseCommsDialog();
     // An entry whose dialog or action is not part of the suite yet says so.
     void NotAvailableYet(const std::string& key);
+    // The edit dialog in a mode (1 to 7), modally.
+    void ShowEditForm(int editMode);
+    // A data file of the set-up menu in the text editor, the window hidden until it ends.
+    void EditDataFile(const std::string& key);
     void Fail(const Status& status);
 
     Suite& suite_;

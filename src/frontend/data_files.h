@@ -1,0 +1,69 @@
+// The "&Setup" menu's direct access to the suite's set-up: the data files opened in the text
+// editor, the machine's defaults restored, the system set-up exported to the floppy, and the
+// front end's manual.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// One data-file entry of the menu: a machine data file (`DataPrefix` + extension) or a
+// settings file of the program folder.
+struct DataFileEntry {
+    const char* Key;        // menu key, "DataFileProgram(6)"
+    bool MachineFile;       // true: `Name` is the extension of a machine data file
+    const char* Name;       // "pst", or "Editor.cfg"
+};
+
+// Every data-file entry of the menu, in menu order.
+const std::vector<DataFileEntry>& DataFileTable();
+
+// The file an entry opens in the editor; "" for a key that is no data-file entry.
+std::string DataFilePath(const Suite& suite, const std::string& key);
+
+// A default and the live file it restores.
+struct DefaultCopy {
+    std::string From;
+    std::string To;
+};
+
+// Every default that "Restore Defaults" copies back, in order, whether it exists or not: the
+// machine's communications settings, the background receive's, and, when the drawing package
+// is installed, the machine's other data files.
+std::vector<DefaultCopy> DefaultRestoreList(const Suite& suite);
+
+// "Any Changes To The Data Files For ... Will be Lost ! " answered with OK.
+bool AskRestoreDefaults(const Suite& suite, Ui& ui);
+
+// Copies each default that exists over its live file, whole or not at all. A copy that fails
+// does not stop the others; the failures come back in order, each naming its file and cause.
+std::vector<Status> RestoreDefaultFiles(const Suite& suite);
+
+// The message for the defaults that could not be restored.
+std::string RestoreFailureMessage(const std::vector<Status>& failures);
+
+// "Export System Setup Files to Floppy Disk ?" answered with Yes.
+bool AskExportSystem(Ui& ui);
+
+// Drive A is ready now, or once the user has put a floppy in; "Disc Not Ready !" otherwise.
+bool ExportDriveReady(const Suite& suite, Ui& ui);
+
+// Copies the configuration and the current machine's data, defaults, materials, tools and
+// turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
+// Stops at the first file or folder that cannot be written and returns why.
+Status ExportSystemFiles(const Suite& suite, const std::string& floppy);
+
+// The message for an export stopped by a failure.
+std::string ExportFailureMessage(const Status& failure);
+
+// Opens "Frontend.pdf" of the manuals folder in the PDF reader without waiting, the manual
+// being the reader's own argument; says why when it cannot.
+void OpenFrontEndManual(const Suite& suite, Ui& ui);
+
+}  // namespace tarnivex

@@ -1,0 +1,99 @@
+// The main window's edit-dialog entries and its set-up entries: data files in the text editor,
+// "Restore Defaults", "Export System Setup" and "&Help".
+#include <QApplication>
+
+#include "frontend/data_files.h"
+#include "frontend/editor_launch.h"
+#include "frontend/forms/edit_form.h"
+#include "frontend/forms/front_end.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+bool InRange(int index, int last) { return index >= 1 && index <= last; }
+std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
+
+class HourglassOn {
+public:
+    HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassOn() { QApplication::restoreOverrideCursor(); }
+    HourglassOn(const HourglassOn&) = delete;
+    HourglassOn& operator=(const HourglassOn&) = delete;
+};
+}  // namespace
+
+void FrontEnd::ShowEditForm(int editMode) {
+    DisableFrontEndMenus(menus_);
+    ApplyMenus();
+    EditForm form(suite_, ui_, editMode, DialogBusy, [this] { ShowStatus(); }, this);
+    form.Form_Load();
+    form.exec();
+    EnableFrontEndMenus(menus_, suite_);
+    ApplyMenus();
+}
+
+void FrontEnd::EditItem_Click(int index) {
+    if (InRange(index, 2)) ShowEditForm(index);
+}
+void FrontEnd::StripItem_Click(int index) {
+    if (InRange(index, 3)) ShowEditForm(index + 4);
+}
+void FrontEnd::ViewItem_Click(int index) {
+    if (InRange(index, 2)) ShowEditForm(index + 2);
+}
+
+void FrontEnd::EditDataFile(const std::string& key) {
+    const std::string file = DataFilePath(suite_, key);
+    if (file.empty()) return;
+    DisableFrontEndMenus(menus_);
+    ApplyMenus();
+    const bool wasVisible = isVisible();
+    OpenInEditor(ui_, suite_.ProgramDirectory, file, true, true, [this, wasVisible](bool visible) {
+        if (wasVisible) setVisible(visible);
+    });
+    EnableFrontEndMenus(menus_, suite_);
+    ApplyMenus();
+}
+
+void FrontEnd::DataFileGeneral_Click(int index) { EditDataFile(Indexed("DataFileGeneral", index)); }
+void FrontEnd::DataFileMachine_Click(int index) { EditDataFile(Indexed("DataFileMachine", index)); }
+void FrontEnd::DataFileDrawing_Click(int index) { EditDataFile(Indexed("DataFileDrawing", index)); }
+void FrontEnd::DataFileProgram_Click(int index) { EditDataFile(Indexed("DataFileProgram", index)); }
+void FrontEnd::DataFileComms_Click(int index) { EditDataFile(Indexed("DataFileComms", index)); }
+void FrontEnd::DataFileManuals_Click(int index) { EditDataFile(Indexed("DataFileManuals", index)); }
+
+void FrontEnd::RestoreDefaults_Click() {
+    if (!AskRestoreDefaults(suite_, ui_)) return;
+    DisableFrontEndMenus(menus_);
+    ApplyMenus();
+    std::vector<Status> failures;
+    {
+        HourglassOn hourglass;
+        failures = RestoreDefaultFiles(suite_);
+    }
+    if (!failures.empty()) Tell(ui_, RestoreFailureMessage(failures), true);
+    EnableFrontEndMenus(menus_, suite_);
+    ApplyMenus();
+}
+
+void FrontEnd::ExportSystem_Click(int index) {
+    if (!InRange(index, 2)) return;
+    // Both entries export the current machine.
+    DisableFrontEndMenus(menus_);
+    ApplyMenus();
+    if (AskExportSystem(ui_) && ExportDriveReady(suite_, ui_)) {
+        Status exported;
+        {
+            HourglassOn hourglass;
+            exported = ExportSystemFiles(suite_, suite_.Devices.DriveFolder("A:"));
+        }
+        if (!exported) Tell(ui_, ExportFailureMessage(exported), true);
+    }
+    EnableFrontEndMenus(menus_, suite_);
+    ApplyMenus();
+}
+
+void FrontEnd::Manuals_Click() { OpenFrontEndManual(suite_, ui_); }
+
+}  // namespace tarnivex

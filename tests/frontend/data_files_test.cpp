@@ -1,0 +1,296 @@
+#include "frontend/data_files.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/suite_config.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/front_end_menus.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+using Paths = std::set<std::string>;
+
+// Every file below a folder, as paths relative to it.
+void Collect(const std::string& root, const std::string& relative, Paths& out) {
+    for (const DirEntry& e : ListDirectory(root + relative)) {
+        if (e.isDirectory) Collect(root, relative + e.name + "/", out);
+        else out.insert(relative + e.name);
+    }
+}
+Paths Tree(const std::string& root) {
+    Paths out;
+    Collect(WithTrailingSlash(root), "", out);
+    return out;
+}
+
+class DataFilesTest : public ::testing::Test {
+protected:
+    DataFilesTest() : tree(dir) {
+        tree.Standard();
+        suite.StartDirectory = tree.ProgramDirectory();
+    }
+    void Start() {
+        const Status s = StartSuite(suite);
+        ASSERT_TRUE(s.Ok) << s.Text();
+    }
+    std::string Default(const std::string& name) const { return tree.DataDirectory() + "Data/Default/" + name; }
+    static std::string Read(const std::string& path) { return ReadFileBytes(path).value_or("<missing>"); }
+    static void Put(const std::string& path, const std::string& content) {
+        ASSERT_TRUE(MakeDirectories(ParentPath(path)));
+        ASSERT_TRUE(ReplaceFile(path, content)) << path;
+    }
+
+    test::TempDir dir;
+    test::SuiteTree tree;
+    Suite suite;
+};
+
+TEST_F(DataFilesTest, EveryDataFileEntryNamesItsFile) {
+    Start();
+    const std::string p = tree.ProgramDirectory();
+    const std::string d = tree.DataFile("PUNCH1.");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"DataFileGeneral(1)", p + "Editor.cfg"},   {"DataFileGeneral(2)", d + "msr"},
+        {"DataFileGeneral(3)", p + "Backup.cfg"},   {"DataFileMachine(1)", d + "mch"},
+        {"DataFileMachine(2)", d + "stn"},          {"DataFileMachine(3)", d + "trt"},
+        {"DataFileDrawing(1)", d + "drp"},          {"DataFileDrawing(2)", d + "mlt"},
+        {"DataFileDrawing(3)", d + "dgt"},          {"DataFileProgram(1)", d + "arp"},
+        {"DataFileProgram(2)", d + "usr"},          {"DataFileProgram(3)", d + "wrd"},
+        {"DataFileProgram(4)", d + "lyt"},          {"DataFileProgram(5)", d + "tme"},
+        {"DataFileProgram(6)", d + "pst"},          {"DataFileProgram(7)", d + "rvs"},
+        {"DataFileComms(1)", d + "cms"},            {"DataFileComms(2)", p + "Tarnivex.cms"},
+        {"DataFileManuals(1)", p + "Acrobat.cfg"},  {"DataFileManuals(2)", p + "Manuals.cfg"},
+    };
+    for (const auto& [key, path] : cases) EXPECT_EQ(DataFilePath(suite, key), path) << key;
+    // Every data-file entry of the menu bar has its file, and nothing else has one.
+    std::set<std::string> menuKeys;
+    for (const MenuDefinition& def : FrontEndMenuDefinitions())
+        if (def.Kind == MenuKind::Item && def.Key.rfind("DataFile", 0) == 0) menuKeys.insert(def.Key);
+    EXPECT_EQ(menuKeys.size(), cases.size());
+    for (const auto& key : menuKeys) EXPECT_FALSE(DataFilePath(suite, key).empty()) << key;
+    EXPECT_EQ(DataFilePath(suite, "DataFileGeneral(4)"), "");
+    EXPECT_EQ(DataFilePath(suite, "RestoreDefaults"), "");
+}
+
+TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
+    struct Case {
+        const char* name;
+        bool drawInstalled;
+    };
+    for (const Case c : {Case{"drawing package installed", true}, Case{"communications only", false}}) {
+        SCOPED_TRACE(c.name);
+        Start();
+        suite.DrawInstalled = c.drawInstalled;
+        for (const char* ext : {"cms", "msr", "xtr", "lsr", "pst"}) Put(tree.DataFile(std::string("PUNCH1.") + ext), "live");
+        Put(tree.ProgramDirectory() + "Tarnivex.cms", "live");
+        Put(tree.DataFile("COMBI1.msr"), "other machine");
+        Put(Default("PUNCH1.cms"), "default cms");
+        Put(Default("Tarnivex.cms"), "default receive");
+        Put(Default("PUNCH1.msr"), "default msr");
+        Put(Default("punch1.XTR"), "default xtr");  // letter case of an old installation
+        Put(Default("PUNCH1.lsr"), "default lsr");
+        Put(Default("COMBI1.msr"), "default other");
+        ASSERT_TRUE(RemoveFile(Default("PUNCH1.pst")));
+
+        EXPECT_TRUE(RestoreDefaultFiles(suite).empty());
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.cms")), "default cms");
+        EXPECT_EQ(Read(tree.ProgramDirectory() + "Tarnivex.cms"), "default receive");
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), c.drawInstalled ? "default msr" : "live");
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.xtr")), c.drawInstalled ? "default xtr" : "live");
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.lsr")), c.drawInstalled ? "default lsr" : "live");
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.pst")), "live") << "a missing default leaves the file as it was";
+        EXPECT_EQ(Read(tree.DataFile("COMBI1.msr")), "other machine");
+        // The live file keeps its spelling.
+        std::set<std::string> names;
+        for (const DirEntry& e : ListDirectory(tree.DataDirectory() + "Data")) names.insert(e.name);
+        EXPECT_EQ(names.count("PUNCH1.xtr"), 1u);
+        EXPECT_EQ(names.count("punch1.XTR"), 0u);
+    }
+}
+
+TEST_F(DataFilesTest, AFailedRestoreNamesTheFileAndTheOthersAreStillRestored) {
+    Start();
+    suite.DrawInstalled = true;
+    Put(Default("PUNCH1.msr"), "default msr");
+    Put(Default("PUNCH1.wrd"), "default wrd");
+    // A folder where the live file belongs cannot be replaced by a file.
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
+    ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
+    Put(Default("PUNCH1.mch"), "default mch");
+    const auto failures = RestoreDefaultFiles(suite);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.mch")) << failures[0].Text();
+    EXPECT_FALSE(failures[0].SystemCause.empty());
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), "default msr");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
+    const std::string message = RestoreFailureMessage(failures);
+    EXPECT_NE(message.find(tree.DataFile("PUNCH1.mch")), std::string::npos) << message;
+    EXPECT_NE(message.find(failures[0].SystemCause), std::string::npos) << message;
+}
+
+class ExportTest : public DataFilesTest {
+protected:
+    void SetUp() override {
+        Start();
+        const std::string d = tree.DataDirectory();
+        Put(tree.ProgramDirectory() + "Reverse.lst", "reverse list");
+        Put(tree.ProgramDirectory() + "Other.cfg", "not exported");
+        Put(tree.DataFile("PUNCH1.pst"), "post");
+        Put(tree.DataFile("PUNCH10.msr"), "another stem");
+        Put(Default("PUNCH1.pst"), "default post");
+        Put(d + "Material/PUNCH1/Steel.mtl", "steel");
+        Put(d + "Material/PUNCH1/Nested/Deep.mtl", "not a file of the folder");
+        Put(d + "Material/COMBI1/Brass.mtl", "brass");
+        Put(d + "Tools/PUNCH1/Default.tl", "tools");
+        Put(d + "Turrets/PUNCH1/Default.trt", "turret");
+        Put(d + "Turrets/COMBI1/Default.trt", "other turret");
+    }
+    std::string Floppy() const { return dir / "floppy/"; }
+};
+
+TEST_F(ExportTest, WritesTheConfigurationAndTheCurrentMachinesFiles) {
+    ASSERT_TRUE(MakeDirectories(Floppy()));
+    const Status s = ExportSystemFiles(suite, Floppy());
+    ASSERT_TRUE(s.Ok) << s.Text();
+    // Checked by hand: the four settings files that exist (no "Reverse.cfg"), the machine's data
+    // files (start-up made its "xpt") and defaults under its own stem only, and the files of its
+    // material (start-up made its "Stock.lst"), tool and turret folders without sub-folders.
+    const Paths expected = {
+        "Tarnivex.cfg",
+        "Machine.lst",
+        "Reverse.lst",
+        "Data/PUNCH1.cms",
+        "Data/PUNCH1.mch",
+        "Data/PUNCH1.msr",
+        "Data/PUNCH1.prm",
+        "Data/PUNCH1.pst",
+        "Data/PUNCH1.stn",
+        "Data/PUNCH1.trt",
+        "Data/PUNCH1.xpt",
+        "Data/Default/PUNCH1.cms",
+        "Data/Default/PUNCH1.mch",
+        "Data/Default/PUNCH1.msr",
+        "Data/Default/PUNCH1.prm",
+        "Data/Default/PUNCH1.pst",
+        "Data/Default/PUNCH1.stn",
+        "Data/Default/PUNCH1.trt",
+        "Material/PUNCH1/Steel.mtl",
+        "Material/PUNCH1/Stock.lst",
+        "Tools/PUNCH1/Default.tl",
+        "Turrets/PUNCH1/Default.trt",
+    };
+    EXPECT_EQ(Tree(Floppy()), expected);
+    EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post");
+    EXPECT_EQ(Read(Floppy() + "Data/Default/PUNCH1.pst"), "default post");
+    EXPECT_EQ(Read(Floppy() + "Tarnivex.cfg"), Read(tree.ProgramDirectory() + "Tarnivex.cfg"));
+}
+
+TEST_F(ExportTest, ASecondExportOverwritesItsFilesAndKeepsAnotherMachines) {
+    ASSERT_TRUE(MakeDirectories(Floppy()));
+    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    // Another machine's export left its files; the data changed since the first export.
+    Put(Floppy() + "Data/COMBI1.msr", "other machine");
+    Put(Floppy() + "Turrets/COMBI1/Default.trt", "other turret");
+    Put(tree.DataFile("PUNCH1.pst"), "post 2");
+    Put(tree.DataDirectory() + "Turrets/PUNCH1/Default.trt", "turret 2");
+    const Paths before = Tree(Floppy());
+    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    EXPECT_EQ(Tree(Floppy()), before);
+    EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post 2");
+    EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret 2");
+    EXPECT_EQ(Read(Floppy() + "Data/COMBI1.msr"), "other machine");
+    EXPECT_EQ(Read(Floppy() + "Turrets/COMBI1/Default.trt"), "other turret");
+}
+
+TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
+    ASSERT_TRUE(MakeDirectories(Floppy()));
+    // The place of the tool file is taken by a folder: the export stops there.
+    ASSERT_TRUE(MakeDirectories(Floppy() + "Tools/PUNCH1/Default.tl"));
+    const Status s = ExportSystemFiles(suite, Floppy());
+    ASSERT_FALSE(s.Ok);
+    EXPECT_EQ(s.File, Floppy() + "Tools/PUNCH1/Default.tl") << s.Text();
+    EXPECT_FALSE(s.SystemCause.empty());
+    EXPECT_TRUE(FileExists(Floppy() + "Material/PUNCH1/Steel.mtl"));
+    EXPECT_FALSE(FileExists(Floppy() + "Turrets/PUNCH1/Default.trt")) << "nothing is written after the failure";
+    EXPECT_NE(ExportFailureMessage(s).find(s.Text()), std::string::npos);
+
+    // A file where a folder belongs stops it as well.
+    test::TempDir other;
+    Put(other / "Data", "a file");
+    const Status folder = ExportSystemFiles(suite, other.Path());
+    ASSERT_FALSE(folder.Ok);
+    EXPECT_EQ(folder.File, other / "Data") << folder.Text();
+}
+
+// A stand-in reader: records its arguments and current folder.
+std::string WriteRecordingProgram(const test::TempDir& dir, const std::string& name, const std::string& record) {
+    const std::string path = dir.Write(name, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > \"" +
+                                                 record + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST_F(DataFilesTest, HelpOpensTheManualInTheReaderOrSaysWhyNot) {
+    Start();
+    const std::string manual = dir / "manuals/Frontend.pdf";
+    const std::string reader = WriteRecordingProgram(dir, "bin/reader", dir / "reader.txt");
+    const std::string notRunnable = dir.Write("bin/plain", "not a program");
+    struct Case {
+        const char* name;
+        std::string reader;
+        bool manual;
+        std::string message;  // "" when the reader starts
+    };
+    const Case cases[] = {
+        {"no reader configured", "", true, "PDF Reader Has Not Been Found !"},
+        {"reader missing", dir / "bin/none", true, "PDF Reader Has Not Been Found !"},
+        {"manual missing", reader, false, "Tarnivex Manual is Unavailable !"},
+        {"reader cannot run", notRunnable, true, "The Manual Cannot Be Opened !"},
+        {"reader started", reader, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveFile(manual);
+        if (c.manual) Put(manual, "%PDF");
+        suite.PdfReaderPath = c.reader;
+        suite.ManualsDirectory = dir / "manuals/";
+        test::ScriptedUi ui;
+        if (!c.message.empty()) ui.Answer(MessageAnswer::Ok);
+        OpenFrontEndManual(suite, ui);
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui.messages.empty());
+            for (int i = 0; i < 500 && !FileExists(dir / "reader.txt"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto lines = ReadTextLines(dir / "reader.txt").value_or(std::vector<std::string>{});
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[0], "1");
+            EXPECT_EQ(lines[1], manual);
+            EXPECT_EQ(WithTrailingSlash(lines[2]), tree.ProgramDirectory());
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text.substr(0, c.message.size()), c.message);
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+        if (c.reader == notRunnable) {
+            EXPECT_NE(ui.messages[0].text.find(notRunnable), std::string::npos) << ui.messages[0].text;
+            EXPECT_NE(ui.messages[0].text.find("Permission denied"), std::string::npos) << ui.messages[0].text;
+        }
+    }
+    EXPECT_FALSE(FileExists(dir / "bin/none"));
+}
+
+}  // namespace
+}  // namespace tarnivex

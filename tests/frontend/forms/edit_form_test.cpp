@@ -1,0 +1,418 @@
+#include "frontend/forms/edit_form.h"
+
+#include "frontend/forms/search_form.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "dialog_fixture.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// PUNCH1 (current) in "Tarnivex": the programs "Nut" and "Part" with a set-up sheet and a
+// report of "Part"; "Other" holds the program "Gear". The editor is a stand-in that records
+// each file it is started with, the file's size then (or "missing"), and its current folder.
+class EditFormTest : public test::DialogTest {
+protected:
+    void SetUp() override {
+        Put("PUNCH1/Tarnivex", {"Nut.prg", "Part.prg", "Part.inf", "Part.rpt", "Bolt.drw"}, "N5 G00\r\n");
+        Put("PUNCH1/Other", {"Gear.prg"});
+        const std::string editor = dir.Write("bin/recedit",
+                                             "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                             "if [ -f \"$1\" ]; then s=$(wc -c < \"$1\"); else s=missing; fi\n"
+                                             "echo \"$#|$1|$s|$(pwd)\" >> \"" + (dir / "edits.txt") + "\"\n");
+        ::chmod(editor.c_str(), 0755);
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Editor.cfg", {editor + " /x", "******"});
+        Start();
+    }
+    std::unique_ptr<EditForm> Open(int mode) {
+        auto form = std::make_unique<EditForm>(suite, ui, mode, busy, [this] { ++statusRedraws; });
+        form->Form_Load();
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(busy, 0);
+        return form;
+    }
+    // The editor's records: "argument count|file|size|folder", one per start.
+    std::vector<std::string> Edits(std::size_t expected = 1) const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 500; ++i) {
+            lines = ReadTextLines(dir / "edits.txt").value_or(std::vector<std::string>{});
+            if (lines.size() >= expected) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return lines;
+    }
+    std::string Edited(const std::string& file, const std::string& size) const {
+        return "1|" + file + "|" + size + "|" + tree.ProgramDirectory().substr(0, tree.ProgramDirectory().size() - 1);
+    }
+    std::string Program(const std::string& stemAndDirectory, const std::string& name) const {
+        return ReadFileBytes(Job(stemAndDirectory) + name).value_or("<missing>");
+    }
+
+    int statusRedraws = 0;
+};
+
+TEST_F(EditFormTest, EachModeShowsItsCaptionAndFrames) {
+    struct Case {
+        int mode;
+        const char* caption;
+        int list;  // 0 none
+        bool box, renum;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {1, "Edit Program", 1, false, false, {"Nut", "Part"}},
+        {2, "Edit New Program", 0, true, false, {}},
+        {3, "View Setup Sheet", 1, false, false, {"Part"}},
+        {4, "View Nest Report", 1, false, false, {"Part"}},
+        {5, "Renumber Program", 2, false, true, {"Nut", "Part"}},
+        {6, "Strip Numbers", 2, false, false, {"Nut", "Part"}},
+        {7, "Remove Spaces", 2, false, false, {"Nut", "Part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto form = Open(c.mode);
+        EXPECT_EQ(FromQString(form->windowTitle()), c.caption);
+        EXPECT_EQ(form->BoxFrame->isVisible(), c.box);
+        EXPECT_EQ(form->RenumFrame->isVisible(), c.renum);
+        EXPECT_EQ(form->ListFrame->isVisible(), c.list != 0);
+        EXPECT_EQ(form->DirectoryFrame->isVisible(), c.list != 0);
+        EXPECT_EQ(form->Search->isVisible(), c.list != 0);
+        if (c.list != 0) {
+            EXPECT_EQ(FromQString(form->ListLabel->text()), c.caption);
+            EXPECT_TRUE(form->EditList[c.list]->isVisible());
+            EXPECT_FALSE(form->EditList[3 - c.list]->isVisible());
+            EXPECT_EQ(test::Items(form->EditList[c.list]), c.items);
+            EXPECT_EQ(form->EditList[c.list]->selectedItems().size(), 0);
+            EXPECT_EQ(FromQString(form->DirectoryList->currentText()), "Tarnivex");
+        }
+        if (c.renum) {
+            EXPECT_EQ(FromQString(form->RenumBox[1]->text()), "10");
+            EXPECT_EQ(FromQString(form->RenumBox[2]->text()), "2");
+        }
+        form->EditCncl->click();
+        EXPECT_EQ(form->EditMode(), 0);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    // Reverse engineering's dialog views time studies in mode 4.
+    suite.Variant = ProgramVariant::Tarnirvs;
+    EXPECT_EQ(FromQString(Open(4)->windowTitle()), "View Time Study");
+}
+
+TEST_F(EditFormTest, OpeningAFileStartsTheEditorOnItAndRemembersIt) {
+    struct Case {
+        int mode;
+        const char* pick;  // list entry, or the new program's name in mode 2
+        const char* file;
+        const char* size;  // when the editor started
+    };
+    const Case cases[] = {
+        {1, "Nut", "Nut.prg", "8"},
+        {3, "Part", "Part.inf", "8"},
+        {4, "Part", "Part.rpt", "8"},
+        {2, "Fresh Part", "Fresh Part.prg", "0"},  // a new program is created empty
+    };
+    std::size_t starts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto form = Open(c.mode);
+        if (c.mode == 2) form->EditBox->setText(c.pick);
+        else test::Choose(form->EditList[1], c.pick);
+        form->EditOk->click();
+        EXPECT_EQ(form->EditMode(), 0) << "the dialog closed";
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        const auto edits = Edits(++starts);
+        ASSERT_EQ(edits.size(), starts);
+        EXPECT_EQ(edits.back(), Edited(Job("PUNCH1/Tarnivex") + c.file, c.size));
+        EXPECT_EQ(LastFile(), (std::vector<std::string>{"Tarnivex", c.pick, "******"}));
+    }
+    EXPECT_EQ(Program("PUNCH1/Tarnivex", "Fresh Part.prg"), "");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(EditFormTest, WithNothingChosenTheLastProgramOpensInItsOwnJobDirectory) {
+    SaveLastFile(suite, "Other", "Gear");
+    {
+        // At opening the last program's directory becomes current, with the name chosen.
+        auto form = Open(1);
+        EXPECT_EQ(suite.JobDirectoryName, "Other");
+        EXPECT_NE(Config().find("Other"), std::string::npos);
+        EXPECT_EQ(FromQString(form->DirectoryList->currentText()), "Other");
+        EXPECT_EQ(FromQString(form->EditList[1]->currentItem()->text()), "Gear");
+        EXPECT_GE(statusRedraws, 1);
+        form->EditCncl->click();
+    }
+    // The user goes back to "Tarnivex" and chooses nothing: Ok opens the last program there.
+    {
+        auto form = Open(1);
+        test::Choose(form->DirectoryList, "Tarnivex");
+        EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+        EXPECT_EQ(form->EditList[1]->selectedItems().size(), 0);
+        form->EditOk->click();
+        EXPECT_EQ(suite.JobDirectoryName, "Other");
+        EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Other") + "Gear.prg", "1"));
+    }
+    // Its job has no set-up sheet: an empty one is made and opened.
+    {
+        auto form = Open(3);
+        EXPECT_TRUE(test::Items(form->EditList[1]).empty());
+        form->EditOk->click();
+        EXPECT_EQ(Edits(2).back(), Edited(Job("PUNCH1/Other") + "Gear.inf", "0"));
+        EXPECT_EQ(Program("PUNCH1/Other", "Gear.inf"), "");
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(EditFormTest, NothingToOpenOrToTreatIsSaidAndTheDialogStays) {
+    struct Case {
+        int mode;
+        const char* message;
+    };
+    for (const Case c : {Case{1, "No Program Selected !"}, Case{3, "No Job Selected !"}, Case{4, "No Job Selected !"},
+                         Case{5, "No Programs Selected !"}, Case{6, "No Programs Selected !"},
+                         Case{7, "No Programs Selected !"}}) {
+        SCOPED_TRACE(c.mode);
+        ClearLastFile(suite);
+        auto form = Open(c.mode);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        form->EditOk->click();
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(form->EditMode(), c.mode) << "the dialog stays open";
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_FALSE(FileExists(dir / "edits.txt"));
+}
+
+TEST_F(EditFormTest, ANewProgramNeedsOnePlainNameOfAtMost32Characters) {
+    const std::string name32(32, 'P');
+    for (const std::string& bad : {std::string("   "), name32 + "Q", std::string("../Escape"), std::string("a/b")}) {
+        SCOPED_TRACE(bad);
+        auto form = Open(2);
+        form->EditBox->setText(ToQString(bad));
+        ui.Answer(MessageAnswer::Ok);
+        form->EditOk->click();
+        EXPECT_EQ(ui.Texts().back(), "Invalid File Name !");
+        EXPECT_EQ(form->EditMode(), 2);
+    }
+    EXPECT_FALSE(FileExists(dir / "edits.txt"));
+    EXPECT_FALSE(FileExists(tree.JobRoot() + "PUNCH1/Escape.prg"));
+    auto form = Open(2);
+    form->EditBox->setText(ToQString("  " + name32 + "  "));
+    form->EditOk->click();
+    EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Tarnivex") + name32 + ".prg", "0"));
+}
+
+TEST_F(EditFormTest, RenumberSpecificationFromTheBoxes) {
+    struct Case {
+        const char* start;
+        const char* increment;
+        bool valid;
+        int startValue, incrementValue, width;
+    };
+    const Case cases[] = {
+        {"10", "2", true, 10, 2, 0},       {"0010", "5", true, 10, 5, 4},    {"0", "1", true, 0, 1, 1},
+        {" 7.9 ", "3.5", true, 7, 3, 0},   {"32767", "32767", true, 32767, 32767, 0},
+        {"10", "0", false, 0, 0, 0},       {"-1", "2", false, 0, 0, 0},      {"32768", "2", false, 0, 0, 0},
+        {"10", "40000", false, 0, 0, 0},   {"10", "", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const RenumberSpec spec = ReadRenumberSpec(c.start, c.increment);
+        EXPECT_EQ(spec.Valid, c.valid) << c.start << " by " << c.increment;
+        if (!c.valid) continue;
+        EXPECT_EQ(spec.Start, c.startValue) << c.start;
+        EXPECT_EQ(spec.Increment, c.incrementValue) << c.increment;
+        EXPECT_EQ(spec.Width, c.width) << c.start;
+    }
+}
+
+TEST_F(EditFormTest, RenumberingNumbersEveryChosenProgramFromTheSameStart) {
+    Put("PUNCH1/Tarnivex", {"Nut.prg"}, "%\r\nG90\r\nN7 X10\r\nM30\r\n");
+    Put("PUNCH1/Tarnivex", {"Part.prg"}, "G91\r\nM30\r\n");
+    struct Case {
+        const char* start;
+        const char* increment;
+        std::vector<std::string> chosen;
+        const char* question;
+        const char* nut;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"10", "2", {"Nut"}, "Renumber \"Nut\" ?", "%\r\nN10 G90\r\nN12 X10\r\nN14 M30\r\n", "G91\r\nM30\r\n"},
+        {"0010", "5", {"Nut", "Part"}, "Renumber 2 Programs ?", "%\r\nN0010 G90\r\nN0015 X10\r\nN0020 M30\r\n",
+         "N0010 G91\r\nN0015 M30\r\n"},
+        {"998", "1", {"Nut"}, "Renumber \"Nut\" ?", "%\r\nN998 G90\r\nN999 X10\r\nN1000 M30\r\n",
+         "N0010 G91\r\nN0015 M30\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        auto form = Open(5);
+        for (const auto& name : c.chosen) test::Choose(form->EditList[2], name);
+        form->RenumBox[1]->setText(c.start);
+        form->RenumBox[2]->setText(c.increment);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);
+        form->EditOk->click();
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{c.question});
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(form->EditMode(), 0);
+        EXPECT_EQ(Program("PUNCH1/Tarnivex", "Nut.prg"), c.nut);
+        EXPECT_EQ(Program("PUNCH1/Tarnivex", "Part.prg"), c.part);
+    }
+}
+
+TEST_F(EditFormTest, ARefusedSpecificationOrNumberingLeavesThePrograms) {
+    const std::string nut = "G90\r\nX10\r\nM30\r\n";
+    Put("PUNCH1/Tarnivex", {"Nut.prg"}, nut);
+    Put("PUNCH1/Tarnivex", {"Part.prg"}, "M30\r\n");
+    for (const auto& [start, increment] : std::vector<std::pair<const char*, const char*>>{
+             {"10", "0"}, {"-5", "2"}, {"32768", "1"}, {"10", "32768"}}) {
+        SCOPED_TRACE(std::string(start) + " by " + increment);
+        auto form = Open(5);
+        test::Choose(form->EditList[2], "Nut");
+        form->RenumBox[1]->setText(start);
+        form->RenumBox[2]->setText(increment);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        form->EditOk->click();
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Specification !"});
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(form->EditMode(), 5) << "the dialog stays open";
+        EXPECT_EQ(Program("PUNCH1/Tarnivex", "Nut.prg"), nut);
+    }
+    // Three blocks from 32760 by 5 would pass 32767; the one-block program is still numbered.
+    auto form = Open(5);
+    test::Choose(form->EditList[2], "Nut");
+    test::Choose(form->EditList[2], "Part");
+    form->RenumBox[1]->setText("32760");
+    form->RenumBox[2]->setText("5");
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    form->EditOk->click();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Renumber 2 Programs ?",
+                                                    "Block Numbers Of \"Nut.prg\" Would Pass 32767 !"}));
+    EXPECT_EQ(Program("PUNCH1/Tarnivex", "Nut.prg"), nut);
+    EXPECT_EQ(Program("PUNCH1/Tarnivex", "Part.prg"), "N32760 M30\r\n");
+    EXPECT_EQ(form->EditMode(), 0);
+}
+
+TEST_F(EditFormTest, StripAndRemoveSpacesAskOnceAndTreatEveryChosenProgram) {
+    const std::string nut = "N10 G90\r\n/N12 X 10\r\n \r\nN14 M30\r\n";
+    const std::string part = "N1 G91 X5\r\n";
+    struct Case {
+        int mode;
+        std::vector<std::string> chosen;
+        MessageAnswer answer;
+        const char* question;
+        std::string nut, part;
+    };
+    const Case cases[] = {
+        {6, {"Nut"}, MessageAnswer::No, "Stip Line Numbers From \"Nut\" ?", nut, part},
+        {6, {"Nut"}, MessageAnswer::Yes, "Stip Line Numbers From \"Nut\" ?", "G90\r\n/X 10\r\n\r\nM30\r\n", part},
+        {6, {"Nut", "Part"}, MessageAnswer::Yes, "Stip Line Numbers From 2 Programs ?", "G90\r\n/X 10\r\n\r\nM30\r\n",
+         "G91 X5\r\n"},
+        {7, {"Part"}, MessageAnswer::No, "Remove Spaces From \"Part\" ?", nut, part},
+        {7, {"Part"}, MessageAnswer::Yes, "Remove Spaces From \"Part\" ?", nut, "N1G91X5\r\n"},
+        {7, {"Nut", "Part"}, MessageAnswer::Yes, "Remove Spaces From 2 Programs ?", "N10G90\r\n/N12X10\r\nN14M30\r\n",
+         "N1G91X5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        Put("PUNCH1/Tarnivex", {"Nut.prg"}, nut);
+        Put("PUNCH1/Tarnivex", {"Part.prg"}, part);
+        auto form = Open(c.mode);
+        for (const auto& name : c.chosen) test::Choose(form->EditList[2], name);
+        ui.messages.clear();
+        ui.Answer(c.answer);
+        form->EditOk->click();
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{c.question});
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(form->EditMode(), 0) << "the dialog closes after either answer";
+        EXPECT_EQ(Program("PUNCH1/Tarnivex", "Nut.prg"), c.nut);
+        EXPECT_EQ(Program("PUNCH1/Tarnivex", "Part.prg"), c.part);
+    }
+}
+
+TEST_F(EditFormTest, ChoosingAJobDirectoryMakesItCurrentUnlessItsDriveIsNotReady) {
+    auto form = Open(6);
+    test::Choose(form->DirectoryList, "Other");
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_NE(Config().find("Other"), std::string::npos);
+    EXPECT_EQ(test::Items(form->EditList[2]), std::vector<std::string>{"Gear"});
+    const int redraws = statusRedraws;
+    EXPECT_GE(redraws, 1);
+
+    // Drive A is mapped to a folder that does not exist: told once, tested again, left.
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg", {"A:, " + (dir / "nofloppy"), "******"});
+    suite.Devices = DeviceMap::Read(suite.ProgramDirectory);
+    form->Form_Unload();
+    auto again = Open(6);
+    const auto drives = test::Items(again->DirectoryList);
+    ASSERT_FALSE(drives.empty());
+    ui.Answer(MessageAnswer::Ok);
+    test::Choose(again->DirectoryList, drives.back());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Disc Not Ready !"});
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_EQ(FromQString(again->DirectoryList->currentText()), "Other");
+    EXPECT_EQ(test::Items(again->EditList[2]), std::vector<std::string>{"Gear"});
+}
+
+TEST_F(EditFormTest, AProgramFoundBySearchOpensAtOnceOrIsChosenForTheTools) {
+    // Edit Program: the pick in another job directory makes it current and opens at once.
+    auto form = Open(1);
+    const int redraws = statusRedraws;
+    test::OnModal<SearchForm>([](SearchForm& search) {
+        EXPECT_EQ(search.SearchMode(), 2);
+        search.CriteriaBox->setText("gea");
+        search.CriteriaOk->click();
+        test::Choose(search.SearchList[1], "Gear");
+        search.SearchOk->click();
+    });
+    form->Search->click();
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_GT(statusRedraws, redraws);
+    EXPECT_EQ(form->EditMode(), 0) << "the dialog closed";
+    EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Other") + "Gear.prg", "1"));
+    EXPECT_EQ(LastFile(), (std::vector<std::string>{"Other", "Gear", "******"}));
+
+    // Strip Numbers: the pick is chosen in the list, back in "Tarnivex"; the dialog stays.
+    auto strip = Open(6);
+    test::OnModal<SearchForm>([](SearchForm& search) {
+        search.CriteriaBox->setText("nut");
+        search.CriteriaOk->click();
+        test::Choose(search.SearchList[1], "Nut");
+        search.SearchOk->click();
+    });
+    strip->Search->click();
+    EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+    EXPECT_EQ(FromQString(strip->DirectoryList->currentText()), "Tarnivex");
+    EXPECT_EQ(test::Items(strip->EditList[2]), (std::vector<std::string>{"Nut", "Part"}));
+    ASSERT_EQ(strip->EditList[2]->selectedItems().size(), 1);
+    EXPECT_EQ(FromQString(strip->EditList[2]->selectedItems()[0]->text()), "Nut");
+    EXPECT_EQ(strip->EditMode(), 6);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -1,0 +1,310 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "common/forms/qt_text.h"
+#include "dialog_fixture.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/data_files.h"
+#include "frontend/forms/background_receiver.h"
+#include "frontend/forms/edit_form.h"
+#include "frontend/forms/front_end.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// Scripted message boxes, window events flowing on every pass of a wait; `onWait` runs after
+// them and `onMessage` while a box is up.
+class SetupUi : public test::ScriptedUi {
+public:
+    MessageAnswer ShowMessage(const Message& message) override {
+        if (onMessage) onMessage(message);
+        return test::ScriptedUi::ShowMessage(message);
+    }
+    void ProcessEvents() override {
+        test::ScriptedUi::ProcessEvents();
+        QCoreApplication::processEvents();
+    }
+    void WaitForEvents(int milliseconds) override {
+        ++eventPasses;
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
+        QCoreApplication::processEvents();
+        if (onWait) onWait();
+    }
+    std::function<void()> onWait;
+    std::function<void(const Message&)> onMessage;
+};
+
+std::vector<std::string> TextCms(int port) {
+    return {"Protocol : Standard RS232", "Port : " + std::to_string(port), "9600", "N", "8", "1", "Handshake :",
+            "Start : AUTO", "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :",
+            "Never Send :", "Drop :", "Time Out : 10000"};
+}
+
+// The usual suite on PUNCH1; the background receive listens on COM5 (a simulated control),
+// drive A is the folder "floppy" of the test. The text editor is a stand-in that records the
+// file it is given and runs for as long as "hold" exists in its current folder (ten seconds at
+// most, so that a wait that lets no events through fails instead of hanging).
+class FrontEndSetupTest : public ::testing::Test {
+protected:
+    FrontEndSetupTest() : tree(dir) {
+        test::FormsApp();
+        tree.Standard();
+        const std::string p = tree.ProgramDirectory();
+        test::SuiteTree::WriteLines(p + "Devices.cfg",
+                                    {"COM5, " + control.DevicePath(), "A:, " + Floppy(), "******"});
+        test::SuiteTree::WriteLines(p + "Tarnivex.cms", TextCms(5));
+        const std::string editor = dir.Write("bin/waitedit",
+                                             "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                                             "echo \"$#|$1|$(wc -c < \"$1\")\" >> \"" + (dir / "edits.txt") + "\"\n"
+                                             "n=0; while [ -e hold ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n");
+        ::chmod(editor.c_str(), 0755);
+        test::SuiteTree::WriteLines(p + "Editor.cfg", {editor, "******"});
+        suite.StartDirectory = p;
+    }
+    void Load() {
+        window = std::make_unique<FrontEnd>(suite, ui);
+        const Status s = window->Form_Load();
+        ASSERT_TRUE(s.Ok) << s.Text();
+        MakeDirectories(suite.JobDirectory);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void Click(const std::string& key) {
+        QAction* action = window->MenuAction(key);
+        ASSERT_NE(action, nullptr) << key;
+        ASSERT_TRUE(action->isVisible() && action->isEnabled()) << key;
+        action->trigger();
+        QCoreApplication::processEvents();  // the handler runs queued
+    }
+    bool MenusEnabled() const { return window->MenuAction("FileMenu")->isEnabled(); }
+    std::string Floppy() const { return dir / "floppy/"; }
+    std::string Hold() const { return tree.ProgramDirectory() + "hold"; }
+    std::vector<std::string> Edits() const {
+        return ReadTextLines(dir / "edits.txt").value_or(std::vector<std::string>{});
+    }
+    // Every file below a folder with its content.
+    static std::map<std::string, std::string> Contents(const std::string& root, const std::string& relative = "") {
+        std::map<std::string, std::string> out;
+        for (const DirEntry& e : ListDirectory(root + relative)) {
+            if (e.isDirectory) out.merge(Contents(root, relative + e.name + "/"));
+            else out[relative + e.name] = ReadFileBytes(root + relative + e.name).value_or("");
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    test::SuiteTree tree;
+    test::SimControl control;
+    Suite suite;
+    SetupUi ui;
+    std::unique_ptr<FrontEnd> window;
+};
+
+TEST_F(FrontEndSetupTest, EveryDataFileEntryOpensItsFileWithTheWindowHiddenUntilTheEditorEnds) {
+    Load();
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.pst")));
+    std::size_t starts = 0;
+    for (const DataFileEntry& entry : DataFileTable()) {
+        SCOPED_TRACE(entry.Key);
+        const std::string key = entry.Key;
+        const std::string file = DataFilePath(suite, key);
+        ASSERT_FALSE(file.empty());
+        const auto size = FileSize(file);
+        test::SuiteTree::WriteLines(Hold(), {});
+        bool hidden = true, disabled = true;
+        int passes = 0;
+        ui.onWait = [&] {
+            hidden = hidden && !window->isVisible();
+            disabled = disabled && !MenusEnabled() && !window->MenuAction("SetupMenu")->isEnabled();
+            if (++passes == 3) RemoveFile(Hold());
+        };
+        // The two entries that are never shown run through their handlers.
+        if (key == "DataFileGeneral(3)") window->DataFileGeneral_Click(3);
+        else if (key == "DataFileProgram(7)") window->DataFileProgram_Click(7);
+        else Click(key);
+        ui.onWait = nullptr;
+        EXPECT_GE(passes, 3) << "the window waited for the editor";
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(disabled);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(MenusEnabled());
+        const auto edits = Edits();
+        ASSERT_EQ(edits.size(), ++starts);
+        // A missing file is made empty before the editor starts.
+        EXPECT_EQ(edits.back(), "1|" + file + "|" + std::to_string(size < 0 ? 0 : size));
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FrontEndSetupTest, AProgramSentWhileTheEditorRunsIsStored) {
+    Load();
+    ASSERT_TRUE(window->Receiver->RcvComms.IsOpen());
+    test::SuiteTree::WriteLines(Hold(), {});
+    bool sent = false;
+    int passes = 0;
+    ui.onWait = [&] {
+        if (!sent) {
+            sent = true;
+            control.Send("B1\r\n%");
+        }
+        // The editor ends once the program is stored (or after a few seconds).
+        if (FileExists(suite.JobDirectory + "New Program 1.prg") || ++passes > 1000) RemoveFile(Hold());
+    };
+    Click("DataFileComms(1)");
+    ui.onWait = nullptr;
+    EXPECT_EQ(ReadFileBytes(suite.JobDirectory + "New Program 1.prg").value_or("<missing>"), "B1\r\n%");
+    EXPECT_LT(passes, 1000);
+}
+
+TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
+    Load();
+    const std::string defaults = tree.DataDirectory() + "Data/Default/";
+    ASSERT_TRUE(ReplaceFile(defaults + "PUNCH1.msr", "default msr"));
+    ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
+    for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
+        ui.messages.clear();
+        ui.Answer(answer);
+        bool disabledWhileAsked = false;
+        ui.onMessage = [&](const Message&) { disabledWhileAsked = !MenusEnabled(); };
+        Click("RestoreDefaults");
+        ui.onMessage = nullptr;
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Any Changes To The Data Files For\nPunch One 20 Station\n"
+                                                       "Will be Lost ! "});
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::Cancel);
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(disabledWhileAsked);
+        EXPECT_EQ(ReadFileBytes(tree.DataFile("PUNCH1.msr")).value_or(""),
+                  answer == MessageAnswer::Ok ? "default msr" : "changed");
+        EXPECT_TRUE(MenusEnabled());
+    }
+    // A copy that fails is told with its file; the others are still restored.
+    ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.stn")));
+    ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.stn")));
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    Click("RestoreDefaults");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_NE(ui.messages[1].text.find(tree.DataFile("PUNCH1.stn")), std::string::npos) << ui.messages[1].text;
+    EXPECT_EQ(ReadFileBytes(tree.DataFile("PUNCH1.msr")).value_or(""), "default msr");
+    EXPECT_TRUE(MenusEnabled());
+}
+
+TEST_F(FrontEndSetupTest, ExportAsksWaitsForTheFloppyAndBothEntriesWriteTheSame) {
+    Load();
+    // No: nothing is written.
+    ASSERT_TRUE(MakeDirectories(Floppy()));
+    ui.Answer(MessageAnswer::No);
+    Click("ExportSystem(1)");
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Export System Setup Files to Floppy Disk ?"});
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+    EXPECT_TRUE(Contents(Floppy()).empty());
+    EXPECT_TRUE(MenusEnabled());
+
+    // No floppy, and none put in: told twice, nothing written.
+    std::filesystem::remove_all(Floppy());
+    ui.messages.clear();
+    for (auto a : {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Ok}) ui.Answer(a);
+    Click("ExportSystem(1)");
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Export System Setup Files to Floppy Disk ?",
+                                                    "Place Floppy Disk in Drive A", "Disc Not Ready !"}));
+    EXPECT_TRUE(ui.messages[1].beep && ui.messages[2].beep);
+    EXPECT_FALSE(DirectoryExists(Floppy()));
+    EXPECT_TRUE(MenusEnabled());
+
+    // The floppy put in while the first message is up: "Current Machine" exports.
+    std::map<std::string, std::map<std::string, std::string>> written;
+    for (const char* key : {"ExportSystem(1)", "ExportSystem(2)"}) {
+        SCOPED_TRACE(key);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        ui.onMessage = [&](const Message& m) {
+            if (m.text == "Place Floppy Disk in Drive A") MakeDirectories(Floppy());
+        };
+        Click(key);
+        ui.onMessage = nullptr;
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Export System Setup Files to Floppy Disk ?",
+                                                        "Place Floppy Disk in Drive A"}));
+        written[key] = Contents(Floppy());
+        EXPECT_EQ(written[key].count("Data/PUNCH1.msr"), 1u);
+        EXPECT_EQ(written[key]["Tarnivex.cfg"], ReadFileBytes(tree.ProgramDirectory() + "Tarnivex.cfg").value_or(""));
+        std::filesystem::remove_all(Floppy());
+    }
+    EXPECT_EQ(written["ExportSystem(1)"], written["ExportSystem(2)"]);
+
+    // A floppy that cannot take a file stops the export with a message naming it.
+    ASSERT_TRUE(MakeDirectories(Floppy() + "Machine.lst"));
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    Click("ExportSystem(2)");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_NE(ui.messages[1].text.find(Floppy() + "Machine.lst"), std::string::npos) << ui.messages[1].text;
+    EXPECT_FALSE(DirectoryExists(Floppy() + "Data"));
+    EXPECT_TRUE(MenusEnabled());
+}
+
+TEST_F(FrontEndSetupTest, EditEntriesOpenTheDialogInTheirModesWithTheMenusDisabled) {
+    Load();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"EditItem(1)", "Edit Program"},       {"EditItem(2)", "Edit New Program"},
+        {"StripItem(1)", "Renumber Program"},  {"StripItem(2)", "Strip Numbers"},
+        {"StripItem(3)", "Remove Spaces"},     {"ViewItem(1)", "View Setup Sheet"},
+    };
+    for (const auto& [key, caption] : cases) {
+        SCOPED_TRACE(key);
+        std::string shown;
+        bool disabled = false;
+        test::OnModal<EditForm>([&](EditForm& form) {
+            shown = FromQString(form.windowTitle());
+            disabled = !MenusEnabled();
+            form.EditCncl->click();
+        });
+        Click(key);
+        EXPECT_EQ(shown, caption);
+        EXPECT_TRUE(disabled);
+        EXPECT_TRUE(MenusEnabled());
+    }
+    // The nest reports' entry, shown only with nesting, gives mode 4.
+    std::string shown;
+    test::OnModal<EditForm>([&](EditForm& form) {
+        shown = FromQString(form.windowTitle());
+        form.EditCncl->click();
+    });
+    window->ViewItem_Click(2);
+    EXPECT_EQ(shown, "View Nest Report");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FrontEndSetupTest, HelpWithoutAReaderSaysSo) {
+    Load();
+    suite.PdfReaderPath.clear();
+    ui.Answer(MessageAnswer::Ok);
+    window->Manuals_Click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"PDF Reader Has Not Been Found !"});
+}
+
+}  // namespace
+}  // namespace tarnivex
