@@ -83,6 +83,11 @@ std::string FormatDecimal(float value, int decimals) {
     return Finish(GeneralText(static_cast<double>(value), 7), decimals);
 }
 
+std::string GeneralDecimal(float value) {
+    const std::string text = GeneralText(static_cast<double>(value), 7);
+    return text.find('E') == std::string::npos ? text : "0";
+}
+
 std::string IntegerText(std::int16_t n) { return std::to_string(n); }
 
 std::string LongText(std::int32_t n) { return std::to_string(n); }

@@ -21,6 +21,11 @@ std::string FormatDecimal(T value, int decimals) {
     return FormatDecimal(static_cast<double>(value), decimals);
 }
 
+// A Single in the free-format text of the request files: the general text (at most 7
+// significant digits, no blank, no exponent) without the "0" before a leading point: 0.5 is
+// ".5", -0.25 "-.25", 1.5 "1.5"; values that would need an exponent, and non-finite ones, "0".
+std::string GeneralDecimal(float value);
+
 // "7", "-12".
 std::string IntegerText(std::int16_t n);
 // A Long in decimal, "-" in front of negative values, no blanks.

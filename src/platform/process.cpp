@@ -124,14 +124,14 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
     return ChildProcess(pid);
 }
 
-std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory) {
+Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory) {
     return RunAndPoll(ui, program, {}, workingDirectory);
 }
 
-std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
-                              const std::string& workingDirectory) {
+Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingDirectory) {
     auto child = StartProcess(program, arguments, workingDirectory);
-    if (!child) return std::nullopt;
+    if (!child) return child.Failure();
     while (child->Running()) ui.WaitForEvents(20);
     ui.ProcessEvents();
     return child->ExitCode();

@@ -51,11 +51,11 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
                                   const std::string& workingDirectory);
 
 // Starts a suite program with no arguments and waits for its end while events keep flowing
-// (the launcher's poll). Returns the exit code, or nullopt when it did not start.
-std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory);
+// (the launcher's poll). Returns the exit code, or why it did not start.
+Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& workingDirectory);
 // The same for an outside program given its arguments (no shell).
-std::optional<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
-                              const std::string& workingDirectory);
+Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingDirectory);
 
 // Starts a command and blocks until it ends, without processing events (shell and wait).
 // When the process cannot be started the caller goes on at once: nullopt.

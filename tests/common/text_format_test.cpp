@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -55,6 +56,21 @@ TEST(TextFormat, FormatDecimalOfSinglesHasSevenDigits) {
     // Whole numbers of any integer type read as doubles.
     EXPECT_EQ(FormatDecimal(7, 2), "7.00");
     EXPECT_EQ(FormatDecimal(static_cast<std::int16_t>(-3), -1), "-3");
+}
+
+TEST(TextFormat, GeneralDecimalDropsTheZeroBeforeTheLeadingPoint) {
+    struct Case {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {0.5f, ".5"},   {-0.25f, "-.25"}, {1.5f, "1.5"},      {2.0f, "2"},       {0.0f, "0"},
+        {1.1f, "1.1"},  {0.0001f, ".0001"}, {0.00005f, "0"},   {1234567.8f, "1234568"},
+        {100.0f, "100"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GeneralDecimal(c.value), c.expected) << c.value;
+    // Nothing that a reader would take for another number, and never "inf" or "nan".
+    EXPECT_EQ(GeneralDecimal(std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(GeneralDecimal(std::numeric_limits<float>::quiet_NaN()), "0");
 }
 
 TEST(TextFormat, IntegerTexts) {

@@ -1,7 +1,8 @@
 // Kalvonis, the material program of the machines with ram speeds, press functions, M-codes and
 // switches: started without arguments, it learns its task from "Settings.cfg". It serves the
-// job export (mode 10) without a window, and the settings manager (mode 4) and a tool's
-// punching settings (mode 5) in their windows, running until the window closes. The export
+// job export (mode 10) without a window, and the material database (mode 1), the material
+// editor (mode 2), the settings manager (mode 4) and a tool's punching settings (mode 5) in
+// their windows, running until the window closes. The export
 // needs no display; a window request without one says so in one line and ends with status 1.
 #include "common/suite.h"
 #include "common/suite_config.h"

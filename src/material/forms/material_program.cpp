@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <iostream>
 
+#include "material/forms/material_database.h"
+#include "material/forms/material_settings.h"
 #include "material/forms/settings_manager.h"
 #include "material/forms/tool_settings.h"
 #include "platform/display.h"
@@ -26,13 +28,33 @@ std::string WindowlessLine(ProgramVariant variant) {
 int RunMaterialProgram(Suite& suite, Ui& ui, MaterialProgramState& state, bool windows, QtUi* qtUi) {
     const MaterialStart start = MaterialProgramMain(suite, ui, state);
     if (start.ExitStatus != 0) return start.ExitStatus;
-    if (start.Action != MaterialAction::SettingsManager && start.Action != MaterialAction::SettingsEditor) return 0;
+    if (start.Action == MaterialAction::EndProgram || start.Action == MaterialAction::Export) return 0;
     if (!windows) {
         std::cerr << WindowlessLine(suite.Variant) << std::endl;
         return 1;
     }
 
     QEventLoop loop;
+    if (start.Action == MaterialAction::MaterialDatabase) {
+        MaterialDatabase window(suite, state, ui);
+        if (qtUi) qtUi->SetParent(&window);
+        QObject::connect(&window, &MaterialDatabase::Unloaded, &loop, &QEventLoop::quit);
+        window.Form_Load();
+        window.show();
+        loop.exec();
+        if (qtUi) qtUi->SetParent(nullptr);
+        return 0;
+    }
+    if (start.Action == MaterialAction::MaterialEditor) {
+        MaterialSettings window(suite, state, ui);
+        if (qtUi) qtUi->SetParent(&window);
+        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+        window.Form_Load();
+        window.show();
+        loop.exec();
+        if (qtUi) qtUi->SetParent(nullptr);
+        return 0;
+    }
     if (start.Action == MaterialAction::SettingsManager) {
         SettingsManager window(suite, state, ui);
         if (qtUi) qtUi->SetParent(&window);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -8,6 +12,7 @@
 
 #include "common/text_format.h"
 #include "fixtures/temp_dir.h"
+#include "frontend/launch_program.h"
 #include "material/material_request.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -91,6 +96,76 @@ TEST_F(KalvonisDisplayTest, AToolRequestAnsweredWithTheEnterKeyLeavesTheReply) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n");
+}
+
+// The material program's windows come up on a display of their own; `keys` is what the user
+// does once the window titled `title` is there.
+class KalvonisWindowTest : public KalvonisDisplayTest {
+protected:
+    void SetUp() override {
+        KalvonisDisplayTest::SetUp();
+        ASSERT_TRUE(RemoveFile(suite.ProgramDirectory + "Settings.cfg"));
+        display = std::make_unique<VirtualDisplay>(dir);
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
+        setenv("DISPLAY", display->Name().c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+        // The program is started through a wrapper that keeps its exit status.
+        const std::string program = suite.ProgramDirectory + "Kalvonis";
+        ASSERT_TRUE(RenameFile(program, suite.ProgramDirectory + "Kalvonis.real"));
+        ASSERT_TRUE(ReplaceFile(program, "#!/bin/sh\n./Kalvonis.real\necho $? > Kalvonis.status\n"));
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        suite.MaterialProgram = "Kalvonis";
+    }
+    std::optional<ChildProcess> User(const std::string& title, const std::string& keys) {
+        auto user = StartProcess("/bin/sh",
+                                 {"-c", "w=$(timeout 60 xdotool search --sync --name '^" + title + "$' | head -n 1) && "
+                                        "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
+                                        "xdotool key --delay 300 " + keys},
+                                 dir.Path());
+        if (!user) return std::nullopt;
+        return std::move(*user);
+    }
+    std::string Status() const { return ReadFileBytes(suite.ProgramDirectory + "Kalvonis.status").value_or("<none>"); }
+
+    std::unique_ptr<VirtualDisplay> display;
+};
+
+TEST_F(KalvonisWindowTest, TheFrontEndsMaterialDatabaseEntryRunsTheWindowUntilFileExit) {
+    FrontEndMenus menus;
+    std::vector<bool> enabled;
+    LaunchHooks hooks;
+    hooks.MenusChanged = [&] { enabled.push_back(menus.Enabled("MaterialDatabase")); };
+    auto user = User("Material Database", "alt+f x");
+    ASSERT_TRUE(user);
+    SilentUi ui;
+    const LaunchOutcome outcome = LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks);
+    EXPECT_EQ(user->Wait(), 0);
+    EXPECT_EQ(outcome, LaunchOutcome::Ended);
+    EXPECT_EQ(Status(), "0\n");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(menus.Enabled("MaterialDatabase"));
+    EXPECT_FALSE(FileExists(suite.ProgramDirectory + "Settings.cfg"));
+}
+
+TEST_F(KalvonisWindowTest, ARequestForOneMaterialIsAnsweredInTheEditorWithTheEnterKey) {
+    ASSERT_TRUE(WriteRequestValues(suite, {IntegerText(2), "Copper"}));
+    const std::string request = Request();
+    auto user = User("Material Settings", "Return");
+    ASSERT_TRUE(user);
+    SilentUi ui;
+    const auto ended = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(user->Wait(), 0);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, 0);
+    EXPECT_EQ(Status(), "0\n");
+    EXPECT_EQ(Request(), request);
+    const auto lines = ReadTextLines(dir / "site/data/Material/PUNCH1/Copper.mtl");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 23u);
+    EXPECT_EQ(lines->at(0), "Description                   : Copper");
+    EXPECT_EQ(lines->at(2), "Thickness (mm)                : 1.50");
+    EXPECT_EQ(lines->back(), "******");
 }
 
 TEST_F(KalvonisDisplayTest, WithoutADisplayItSaysSoAndLeavesTheRequest) {

@@ -81,7 +81,8 @@ private:
 TEST_F(MaterialProgramTest, WithoutADisplayWindowRequestsSayItAndEndWithTheRequestAsSent) {
     Environment env;
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.Unset(name);
-    for (const std::vector<std::string>& values : {std::vector<std::string>{"5", "Steel", "3"}, std::vector<std::string>{"4"}}) {
+    for (const std::vector<std::string>& values : {std::vector<std::string>{"5", "Steel", "3"}, std::vector<std::string>{"4"},
+                                                   std::vector<std::string>{"1"}, std::vector<std::string>{"2", "Steel"}}) {
         WriteRequest(values);
         const std::string request = Read(RequestPath());
         testing::internal::CaptureStderr();

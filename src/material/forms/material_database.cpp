@@ -1,0 +1,315 @@
+#include "material/forms/material_database.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "material/forms/material_settings.h"
+#include "material/material_database.h"
+#include "material/material_lists.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+void Put(QListWidget* list, const ListFill& fill) {
+    list->clear();
+    for (const auto& item : fill.Items) new QListWidgetItem(ToQString(item), list);
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    if (fill.Selected >= 0) list->setCurrentRow(fill.Selected);
+}
+
+// The chosen entries in list order.
+std::vector<std::string> Chosen(const QListWidget* list) {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) chosen.push_back(FromQString(list->item(i)->text()));
+    return chosen;
+}
+
+// The entry at the list's current index, as the one-entry question names it.
+std::string CurrentEntry(const QListWidget* list, const std::vector<std::string>& chosen) {
+    const QListWidgetItem* current = list->currentItem();
+    if (current != nullptr && current->isSelected()) return FromQString(current->text());
+    return chosen.empty() ? std::string() : chosen.front();
+}
+
+QGroupBox* Frame(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QVBoxLayout*& column) {
+    auto* frame = new QGroupBox(parent);
+    column = new QVBoxLayout(frame);
+    ok = new QPushButton("Ok", frame);
+    cancel = new QPushButton("Cancel", frame);
+    return frame;
+}
+
+void Buttons(QVBoxLayout* column, QPushButton* ok, QPushButton* cancel) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    column->addLayout(row);
+}
+
+}  // namespace
+
+MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
+    setWindowTitle("Material Database");
+    FileMenu = menuBar()->addMenu("&File");
+    Exit = FileMenu->addAction("E&xit");
+    AddMaterial = menuBar()->addAction("&Add New Material");
+    EditMaterial = menuBar()->addAction("&Edit Material");
+    DeleteMaterial = menuBar()->addAction("Delete Material");
+    BendAllowances = menuBar()->addAction("Bend Allowances");
+    Finishes = menuBar()->addAction("Finishes");
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    QVBoxLayout* materialColumn = nullptr;
+    MaterialFrame = Frame(central, MaterialOk, MaterialCncl, materialColumn);
+    for (int i = 1; i <= 2; ++i) {
+        MaterialList[static_cast<std::size_t>(i)] = new QListWidget(MaterialFrame);
+        materialColumn->addWidget(MaterialList[static_cast<std::size_t>(i)]);
+        connect(MaterialList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
+                &MaterialDatabase::MaterialList_DblClick);
+    }
+    MaterialList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    MaterialList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
+    Buttons(materialColumn, MaterialOk, MaterialCncl);
+    QVBoxLayout* finishColumn = nullptr;
+    FinishFrame = Frame(central, FinishOk, FinishCncl, finishColumn);
+    FinishFrame->setTitle("Delete Finishes");
+    FinishList = new QListWidget(FinishFrame);
+    FinishList->setSelectionMode(QAbstractItemView::MultiSelection);
+    finishColumn->addWidget(FinishList);
+    Buttons(finishColumn, FinishOk, FinishCncl);
+    column->addWidget(MaterialFrame);
+    column->addWidget(FinishFrame);
+    column->addStretch();
+    StatusBar = new QLabel(central);
+    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar->setFrameShape(QFrame::Panel);
+    StatusBar->setFrameShadow(QFrame::Sunken);
+    column->addWidget(StatusBar);
+    setCentralWidget(central);
+
+    connect(Exit, &QAction::triggered, this, &MaterialDatabase::Exit_Click);
+    connect(AddMaterial, &QAction::triggered, this, &MaterialDatabase::AddMaterial_Click);
+    connect(EditMaterial, &QAction::triggered, this, &MaterialDatabase::EditMaterial_Click);
+    connect(DeleteMaterial, &QAction::triggered, this, &MaterialDatabase::DeleteMaterial_Click);
+    connect(BendAllowances, &QAction::triggered, this, &MaterialDatabase::BendAllowances_Click);
+    connect(Finishes, &QAction::triggered, this, &MaterialDatabase::Finishes_Click);
+    connect(MaterialOk, &QPushButton::clicked, this, &MaterialDatabase::MaterialOk_Click);
+    connect(MaterialCncl, &QPushButton::clicked, this, &MaterialDatabase::MaterialCncl_Click);
+    connect(FinishOk, &QPushButton::clicked, this, &MaterialDatabase::FinishOk_Click);
+    connect(FinishCncl, &QPushButton::clicked, this, &MaterialDatabase::FinishCncl_Click);
+    connect(FinishList, &QListWidget::itemDoubleClicked, this, &MaterialDatabase::FinishOk_Click);
+    HideLists();
+}
+
+void MaterialDatabase::Form_Load() {
+    BendAllowances->setEnabled(BendProgramAvailable(suite_));
+    finishMode_ = 0;
+    MaterialStatus();
+}
+
+void MaterialDatabase::MaterialStatus() {
+    StatusBar->clear();
+    StatusBar->setText(ToQString(TrimBlanks(suite_.MachineDescription) + " "));
+}
+
+void MaterialDatabase::HideLists() {
+    FinishFrame->hide();
+    FinishList->clear();
+    MaterialFrame->hide();
+    MaterialFrame->setTitle("Material");
+    for (int i = 1; i <= 2; ++i) {
+        MaterialList[static_cast<std::size_t>(i)]->hide();
+        MaterialList[static_cast<std::size_t>(i)]->clear();
+    }
+}
+
+void MaterialDatabase::EnableMenu() {
+    for (QAction* a : {FileMenu->menuAction(), AddMaterial, EditMaterial, DeleteMaterial, Finishes}) a->setEnabled(true);
+    BendAllowances->setEnabled(BendProgramAvailable(suite_));
+}
+
+void MaterialDatabase::DisableMenu() {
+    for (QAction* a : {FileMenu->menuAction(), AddMaterial, EditMaterial, DeleteMaterial, BendAllowances, Finishes})
+        a->setEnabled(false);
+}
+
+void MaterialDatabase::Exit_Click() { close(); }
+
+void MaterialDatabase::closeEvent(QCloseEvent* event) {
+    // The bend-allowance program's wait runs inside this window's handler: it must end first.
+    if (waitingForBends_) {
+        event->ignore();
+        return;
+    }
+    const std::string request = ResolveExisting(RequestFilePath(suite_));
+    if (!request.empty() && FileExists(request)) RemoveFile(request);
+    event->accept();
+    emit Unloaded();
+}
+
+void MaterialDatabase::ShowEditor() {
+    MaterialSettings editor(suite_, state_, ui_, this);
+    editor.Form_Load();
+    editor.exec();
+}
+
+void MaterialDatabase::AddMaterial_Click() {
+    DisableMenu();
+    state_.MaterialMode = 1;
+    state_.CurrentMaterial.clear();
+    ShowEditor();
+    EnableMenu();
+}
+
+void MaterialDatabase::ShowMaterialList(int which, const char* caption, bool includeDefault, int selectionMode) {
+    DisableMenu();
+    QListWidget* list = MaterialList[static_cast<std::size_t>(which)];
+    Put(list, FillMaterialList(suite_, suite_.MachineStem, "", false, includeDefault, selectionMode));
+    MaterialList[static_cast<std::size_t>(3 - which)]->hide();
+    list->show();
+    MaterialFrame->setTitle(caption);
+    MaterialFrame->show();
+    list->setFocus();
+}
+
+void MaterialDatabase::EditMaterial_Click() {
+    state_.MaterialMode = 2;
+    ShowMaterialList(1, "Edit Material", true, 1);
+}
+
+void MaterialDatabase::DeleteMaterial_Click() {
+    state_.MaterialMode = 3;
+    ShowMaterialList(2, "Delete Materials", false, 0);
+}
+
+void MaterialDatabase::BendAllowances_Click() {
+    if (!BendProgramAvailable(suite_)) {
+        Tell(ui_, kBendTablesUnavailable, true);
+        return;
+    }
+    state_.MaterialMode = 6;
+    ShowMaterialList(1, "Bend Allowances", true, 1);
+}
+
+void MaterialDatabase::MaterialList_DblClick() { MaterialOk_Click(); }
+
+void MaterialDatabase::MaterialCncl_Click() {
+    HideLists();
+    EnableMenu();
+}
+
+std::string MaterialDatabase::SelectedMaterial() const {
+    const auto chosen = MaterialList[1]->selectedItems();
+    return chosen.isEmpty() ? std::string() : FromQString(chosen.front()->text());
+}
+
+void MaterialDatabase::MaterialOk_Click() {
+    switch (state_.MaterialMode) {
+        case 2:
+        case 6: {
+            const std::string material = SelectedMaterial();
+            if (material.empty()) {
+                Tell(ui_, kNoMaterialSelected, true);
+                MaterialList[1]->setFocus();
+                return;
+            }
+            state_.CurrentMaterial = material;
+            HideLists();
+            if (state_.MaterialMode == 2) {
+                ShowEditor();
+            } else {
+                waitingForBends_ = true;
+                RunBendAllowances(suite_, ui_, material);
+                waitingForBends_ = false;
+            }
+            EnableMenu();
+            return;
+        }
+        case 3: {
+            QListWidget* list = MaterialList[2];
+            const std::vector<std::string> chosen = Chosen(list);
+            if (chosen.empty()) {
+                Tell(ui_, kNoMaterialsSelected, true);
+                list->setFocus();
+                return;
+            }
+            ConfirmDeleteMaterials(suite_, ui_, chosen, CurrentEntry(list, chosen));
+            HideLists();
+            EnableMenu();
+            return;
+        }
+        default: EnableMenu(); return;
+    }
+}
+
+void MaterialDatabase::Finishes_Click() {
+    const std::string file = ResolveExisting(suite_.FinishListPath);
+    if (file.empty() || !FileExists(file)) {
+        Tell(ui_, kNoFinishesToDelete, true);
+        return;
+    }
+    DisableMenu();
+    finishMode_ = 3;
+    Put(FinishList, FillFinishList(suite_.FinishListPath, "", false, 1));
+    // The first finish is chosen, so Ok at once asks to delete it.
+    if (FinishList->currentItem() != nullptr) FinishList->currentItem()->setSelected(true);
+    FinishFrame->show();
+    FinishList->setFocus();
+}
+
+void MaterialDatabase::FinishOk_Click() {
+    if (finishMode_ != 3) {
+        EnableMenu();
+        return;
+    }
+    const std::vector<std::string> chosen = Chosen(FinishList);
+    if (chosen.empty()) {
+        Tell(ui_, kNoFinishesSelected, true);
+        FinishList->setFocus();
+        return;
+    }
+    ConfirmDeleteFinishes(suite_, ui_, chosen, CurrentEntry(FinishList, chosen));
+    HideLists();
+    EnableMenu();
+}
+
+void MaterialDatabase::FinishCncl_Click() {
+    HideLists();
+    EnableMenu();
+}
+
+void MaterialDatabase::keyPressEvent(QKeyEvent* event) {
+    // While a frame is up its Ok is the default button and its Cancel the cancel button.
+    const bool material = MaterialFrame->isVisible();
+    const bool finish = FinishFrame->isVisible();
+    if (material || finish) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            material ? MaterialOk_Click() : FinishOk_Click();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            material ? MaterialCncl_Click() : FinishCncl_Click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,88 @@
+// The material editor "Material Settings": one material of the current machine, opened by the
+// material database window (add, edit: modal) or by a request of mode 2 (the program's only
+// window). What OK decides lives in material/material_editing.h, the press lists in
+// material/press_lists.h, the list fillers in material/material_lists.h.
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+#include "common/suite.h"
+#include "material/material_editing.h"
+#include "material/material_file.h"
+#include "material/material_request.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+
+namespace tarnivex {
+
+class Ui;
+class UpDown;
+
+class MaterialSettings : public QDialog {
+    Q_OBJECT
+public:
+    MaterialSettings(Suite& suite, MaterialProgramState& state, Ui& ui, QWidget* parent = nullptr);
+
+    // Fills the lists and shows the material that MaterialMode names.
+    void Form_Load();
+    const MaterialRecord& Record() const { return record_; }
+
+    QWidget* Background = nullptr;
+    QComboBox* DescriptionCombo = nullptr;
+    QLineEdit* DescriptionBox = nullptr;
+    QComboBox* MaterialTypeList = nullptr;
+    QComboBox* FinishCombo = nullptr;
+    std::array<QLabel*, 4> MaterialLabel{};   // 1 thickness, 2 weight, 3 tensile strength
+    std::array<QLineEdit*, 4> MaterialBox{};  // 1 to 3
+    std::array<UpDown*, 4> MUpDown{};         // 1 to 3
+    QComboBox* ToolLibrary = nullptr;
+    std::array<QLineEdit*, 3> NibbleBox{};    // 1 maximum, 2 default
+    std::array<UpDown*, 3> NUpDown{};         // 1, 2
+    QComboBox* PercentCombo = nullptr;        // element 1 of its control array
+    QComboBox* RamSpeedList = nullptr;
+    std::array<QRadioButton*, 8> PressModeOption{};  // 1 to 7
+    QButtonGroup* PressModeGroup = nullptr;
+    std::array<QComboBox*, 8> MCodeList{};    // 2 to 7
+    std::array<QCheckBox*, 5> SwitchCheck{};  // 1 to 4
+    QPushButton* MaterialOk = nullptr;
+    QPushButton* MaterialCncl = nullptr;
+
+public slots:
+    void MaterialOk_Click();
+    void MaterialCncl_Click();
+    // One click of MUpDown `index` (1 to 3) or NUpDown `index` (1, 2).
+    void MUpDown_UpClick(int index);
+    void MUpDown_DownClick(int index);
+    void NUpDown_UpClick(int index);
+    void NUpDown_DownClick(int index);
+
+public:
+    // OK, Cancel, Esc and the close box all end here (the unload).
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillLists();
+    void ShowRecord();
+    MaterialControls ReadControls() const;
+    void Step(QLineEdit* box, MaterialNumberBox which, bool up);
+    QLineEdit* NumberBox(MaterialNumberBox which) const;
+
+    Suite& suite_;
+    MaterialProgramState& state_;
+    Ui& ui_;
+    MaterialRecord record_;
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,200 @@
+#include "material/material_editing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/scripted_ui.h"
+#include "material/material_file.h"
+#include "material_fixture.h"
+#include "platform/files.h"
+
+namespace tarnivex::test {
+namespace {
+
+TEST(MaterialSteps, UpDownStepsAndBounds) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool up;
+        std::optional<double> upper;
+        const char* shown;
+    } cases[] = {
+        {"an empty box steps from 0", "", true, 100.0, "0.10"},
+        {"text without a number is 0", "abc", true, std::nullopt, "0.10"},
+        {"down stops at 0", "0.05", false, 100.0, "0.00"},
+        {"down from 0 stays 0", "0", false, std::nullopt, "0.00"},
+        {"up stops at the thickness bound", "99.95", true, 100.0, "100.00"},
+        {"at the nibble limit it stays there", "25", true, 25.0, "25.00"},
+        {"no upper bound for weights", "7850", true, std::nullopt, "7850.10"},
+        {"the leading number of the text", "1.5mm", false, 100.0, "1.40"},
+        {"a long run of digits stays finite", std::string(60, '9'), true, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = StepMaterialValue(c.text, c.up, c.upper);
+        if (*c.shown) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        EXPECT_EQ(shown.find_first_not_of("0123456789."), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 3, 1), ".");
+    }
+}
+
+TEST(MaterialSteps, LimitsByBox) {
+    Suite suite;
+    suite.SpecValue[9] = 6.35f;
+    EXPECT_EQ(StepLimit(suite, MaterialNumberBox::Thickness), 100.0);
+    EXPECT_EQ(StepLimit(suite, MaterialNumberBox::MaxNibble), static_cast<double>(6.35f));
+    EXPECT_EQ(StepLimit(suite, MaterialNumberBox::DefaultNibble), static_cast<double>(6.35f));
+    EXPECT_FALSE(StepLimit(suite, MaterialNumberBox::Weight));
+    EXPECT_FALSE(StepLimit(suite, MaterialNumberBox::TensileStrength));
+}
+
+TEST(MaterialSteps, BoxValuesToThreeDecimalsWithinTheSingleRange) {
+    EXPECT_EQ(MaterialBoxValue("1.234"), 1.234f);
+    EXPECT_EQ(MaterialBoxValue("7.8567"), 7.857f);
+    // Exact halves go to the even neighbour.
+    EXPECT_EQ(MaterialBoxValue("0.0625"), 0.062f);
+    EXPECT_EQ(MaterialBoxValue("0.1875"), 0.188f);
+    EXPECT_EQ(MaterialBoxValue(""), 0.0f);
+    EXPECT_EQ(MaterialBoxValue("340282300000000000000000000000000000000"), 3.402823e38f);
+    EXPECT_FALSE(MaterialBoxValue("350000000000000000000000000000000000000"));
+    EXPECT_FALSE(MaterialBoxValue(std::string(400, '9')));
+}
+
+class MaterialOkTest : public ::testing::Test {
+protected:
+    MaterialOkTest() {
+        machine.suite.FinishListPath = machine.suite.DataDirectory + "Material/Finish.lst";
+        EXPECT_TRUE(ReplaceFile(machine.suite.FinishListPath, "Zinc\r\n******\r\n"));
+        EXPECT_TRUE(WriteMaterialRecord(machine.suite, Named("Brass")));
+        controls.Description = "Steel";
+        controls.Numbers = {"1.234", "7.8567", "450", "8", "2"};
+        controls.Finish = "Painted";
+    }
+    static MaterialRecord Named(const std::string& name) {
+        MaterialRecord r;
+        r.Description = name;
+        return r;
+    }
+    MaterialOk Ok() { return ConfirmMaterialOk(machine.suite, ui, state, controls); }
+    std::string File(const std::string& name) const { return ReadFileBytes(machine.MaterialFile(name)).value_or("<missing>"); }
+
+    MaterialMachine machine;
+    ScriptedUi ui;
+    MaterialProgramState state;
+    MaterialControls controls;
+};
+
+TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
+    const std::vector<std::string> bad = {"", "   ", ".", "..", "a/b", "Steel*", std::string(33, 'x'), "Semi;colon"};
+    for (std::int16_t mode : {1, 2, 4}) {
+        state.MaterialMode = mode;
+        for (const auto& name : bad) {
+            controls.Description = name;
+            ui.Answer(MessageAnswer::Ok);
+            EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << name;
+            EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !");
+            EXPECT_TRUE(ui.messages.back().beep);
+        }
+    }
+    EXPECT_EQ(ListDirectory(machine.suite.MaterialDirectory).size(), 1u);  // Brass.mtl only
+    EXPECT_EQ(ReadFileBytes(machine.suite.FinishListPath).value_or(""), "Zinc\r\n******\r\n");
+    // 32 characters of the name keys pass.
+    controls.Description = " " + std::string(30, 'x') + "&( ";
+    EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::Written);
+}
+
+TEST_F(MaterialOkTest, TheOverwriteQuestionAnsweredBothWays) {
+    struct Case {
+        const char* name;
+        std::int16_t mode;
+        std::string current;
+        std::string description;
+        bool asked;
+    } cases[] = {
+        {"adding under an existing name", 1, "", "Brass", true},
+        {"editing into another material", 2, "Steel", "Brass", true},
+        {"editing a material keeping its name", 2, "Brass", "Brass", false},
+        {"only the case changed", 2, "Brass", "BRASS", true},
+        {"a request's material", 4, "Brass", "Brass", false},
+        {"a new name", 1, "", "Iron", false},
+    };
+    for (const auto& c : cases) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? " Yes" : " No"));
+            ASSERT_TRUE(WriteMaterialRecord(machine.suite, Named("Brass")));
+            RemoveFile(machine.MaterialFile("Iron.mtl"));
+            const std::string before = File("Brass.mtl");
+            state.MaterialMode = c.mode;
+            state.CurrentMaterial = c.current;
+            controls.Description = c.description;
+            ui.messages.clear();
+            if (c.asked) ui.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+            const MaterialOk ok = Ok();
+            if (c.asked) {
+                ASSERT_EQ(ui.messages.size(), 1u);
+                EXPECT_EQ(ui.messages[0].text, "\"" + c.description + "\" Already Exists !\n\nOverwrite It ?");
+                EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+                EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+            } else {
+                EXPECT_TRUE(ui.messages.empty());
+            }
+            if (c.asked && !yes) {
+                EXPECT_EQ(ok.Outcome, MaterialOkOutcome::Declined);
+                EXPECT_EQ(File("Brass.mtl"), before);
+            } else {
+                EXPECT_EQ(ok.Outcome, MaterialOkOutcome::Written);
+                EXPECT_EQ(ReadMaterialRecord(machine.suite, c.description).Thickness, 1.23f);  // written with two decimals
+            }
+            // Never two files differing only in case.
+            EXPECT_EQ(ListDirectory(machine.suite.MaterialDirectory).size(), FileExists(machine.MaterialFile("Iron.mtl")) ? 2u : 1u);
+        }
+    }
+}
+
+TEST_F(MaterialOkTest, NumbersBeyondTheSingleRangeAreRefusedNamingTheBox) {
+    const char* messages[] = {"Invalid Material Thickness !", "Invalid Material Weight !", "Invalid Tensile Strength !",
+                              "Invalid Maximum Nibble Increment !", "Invalid Default Nibble Increment !"};
+    state.MaterialMode = 1;
+    for (std::size_t i = 0; i < kMaterialNumberBoxes; ++i) {
+        MaterialControls huge = controls;
+        huge.Numbers[i] = std::string(45, '9');
+        ui.Answer(MessageAnswer::Ok);
+        const MaterialOk ok = ConfirmMaterialOk(machine.suite, ui, state, huge);
+        EXPECT_EQ(ok.Outcome, MaterialOkOutcome::InvalidNumber);
+        EXPECT_EQ(ok.Box, static_cast<MaterialNumberBox>(i));
+        EXPECT_EQ(ui.messages.back().text, messages[i]);
+        EXPECT_TRUE(ui.messages.back().beep);
+    }
+    controls.FeedFits = false;
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidFeed);
+    EXPECT_EQ(ui.messages.back().text, "Invalid Feed Rate (%) !");
+    EXPECT_EQ(File("Steel.mtl"), "<missing>");
+    EXPECT_EQ(ReadFileBytes(machine.suite.FinishListPath).value_or(""), "Zinc\r\n******\r\n");
+}
+
+TEST_F(MaterialOkTest, AFileThatCannotBeWrittenIsNamedWithItsCause) {
+    if (geteuid() == 0) {
+        // Permissions do not stop root: a folder in the file's place does.
+        ASSERT_TRUE(MakeDirectories(machine.MaterialFile("Steel.mtl")));
+    } else {
+        ASSERT_EQ(chmod(machine.suite.MaterialDirectory.c_str(), 0555), 0);
+    }
+    state.MaterialMode = 1;
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::WriteFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind(machine.MaterialFile("Steel.mtl") + ": Cannot Write File (", 0), 0u) << text;
+    EXPECT_EQ(text.back(), ')');
+    chmod(machine.suite.MaterialDirectory.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace tarnivex::test
