@@ -8,8 +8,8 @@
 //   tool);
 // - corner-fitted strokes, each from its corner short of the next by the strip the next side's
 //   tool nibbles, but never shorter than its own tool (inside, two tools or an indexed tool).
-// Every stroke keeps the tool inside its ends but the outside strokes of a round tool; the fourth
-// alone carries the shape's end action; the strokes carry no leads. Binding counts the hits along
+// Every stroke keeps the tool inside its ends but an outside stroke of a round tool that is not
+// turned; the fourth alone carries the shape's end action; the strokes carry no leads. Binding counts the hits along
 // each stroke from its tool and, for a round tool, from the pitch the stroke asks in Params(2).
 // Any shape gives four records, sides of no length included; nothing is divided.
 #pragma once
