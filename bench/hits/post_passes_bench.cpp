@@ -115,9 +115,53 @@ bool DShape(long n, float x, DrawingEntity& e) {
     return true;
 }
 
+// A rectangle for each row of the post's rectangle choice, in turn: its outline, its cut path,
+// strokes outside and inside with one or two tools, a grid of hits.
+bool RectangleOfEveryRow(long n, float x, DrawingEntity& e) {
+    const long row = (n / 10) % 19 - 7;
+    if (row < 1) return false;
+    e.EntityCode = kCodeRectangle;
+    e.Points(1) = {x - 30, 680};
+    e.Points(4) = {x, 700};
+    e.Params(1) = 60;
+    e.Params(2) = 40;
+    e.Params(3) = 1;
+    e.Params(4) = 3;
+    e.Params(5) = 3;
+    e.Side = row >= 3 && row <= 5 ? 1 : -1;
+    const StationRecord square = Tool("B", 5, 5, 15), round = Tool("A", 6, 6, 15), oblong = Tool("B", 10, 5, 15);
+    switch (row) {
+        case 1: break;
+        case 2:
+            e.Tool = Tool("P", 0.2f, 0, 2);
+            e.LeadIn = {1, 5, 0, 0};
+            break;
+        case 3:
+        case 7:
+            e.Tool = square;
+            e.Tool2 = round;
+            break;
+        case 4:
+        case 9: e.Tool = Tool("B", 10, 5, 20); break;
+        case 6:
+            e.Tool = oblong;
+            e.Counts(1) = 1;
+            break;
+        case 8:
+            e.Tool = oblong;
+            e.Tool2 = square;
+            e.Tool2.Angle = 90;
+            break;
+        case 10: e.Tool = round; break;
+        default: e.Tool = square; break;
+    }
+    return true;
+}
+
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
+    if (RectangleOfEveryRow(n, x, e)) return;
     if (DShape(n, x, e)) return;
     auto obround = [&](float y, const StationRecord& tool) {
         e.EntityCode = kCodeObround;

@@ -9,6 +9,7 @@
 #include "program/post/post_abort.h"
 #include "program/post/post_dshapes.h"
 #include "program/post/post_obround.h"
+#include "program/post/post_rectangle_nibble.h"
 #include "program/post/shape_drawing.h"
 
 namespace tarnivex {
@@ -140,7 +141,12 @@ void ShapeObround(PassOutput& out, const DrawingEntity& shape) {
     }
 }
 void ShapeRadRect(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rounded rectangle"); }
-void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rectangle"); }
+void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) {
+    DrawingEntity copy;
+    CopyEntity(shape, copy);
+    if (const PostSplitWorker strokes = RectangleStrokeTwin(copy)) return strokes(out, copy);
+    NoWorker(out, shape, "rectangle");
+}
 
 // The generator's circle splitting serves both: through the post's binding it takes the post's
 // pi, both tags, the circle's own sweep, and leads built from the cut profile.

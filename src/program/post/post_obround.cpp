@@ -313,10 +313,13 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
         middle.Counts(1) = static_cast<std::int16_t>(k);
         records.push_back(middle);
     }
+    // The flat's hits share out its whole length, so binding keeps them. A turned slot's corners,
+    // rounded, can leave the flat a ten-thousandth off F: the flat's own length is the one they
+    // share out, or binding would count again with the tool as it stands.
     auto flat = [&](Xy from, Xy to) {
         DrawingEntity e = Flat(out, from, to, line, false);
         e.Params(2) = static_cast<float>(spacing);
-        e.Params(5) = static_cast<float>(F);
+        e.Params(5) = e.Params(1);
         e.Counts(1) = static_cast<std::int16_t>(k);
         return e;
     };

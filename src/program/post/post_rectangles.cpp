@@ -7,6 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/post/post_numbers.h"
+#include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
 #include "program/post/split_conventions.h"
 
@@ -22,27 +23,24 @@ bool PunchingTool(const StationRecord& tool) { return tool.Defined != 0 && tool.
 
 std::int16_t DirectionOptionOf(const PassOutput& output) { return output.Run.Bind.DirectionOption; }
 
-struct Row {
-    const char* worker;
-    PostSplitWorker run;  // none yet where the worker comes later
-};
-
 // Indexed by row - 1.
-constexpr Row kRows[] = {
-    {"RectangleProfile", RectangleProfile},
-    {"RectangleCutPath", RectangleCutPath},
-    {"RectangleOutsideTwoToolNibble", nullptr},
-    {"RectangleOutsideIndexedNibble", nullptr},
-    {"RectangleOutsideNibble", nullptr},
-    {"RectangleGridHits", RectangleGridHits},
-    {"RectangleInsideRoundTwoToolNibble", nullptr},
-    {"RectangleInsideTwoToolNibble", nullptr},
-    {"RectangleInsideIndexedNibble", nullptr},
-    {"RectangleInsideRoundNibble", nullptr},
-    {"RectangleInsideNibble", RectangleInsideNibble},
+constexpr PostSplitWorker kRows[] = {
+    RectangleProfile,
+    RectangleCutPath,
+    RectangleOutsideTwoToolNibble,
+    RectangleOutsideIndexedNibble,
+    RectangleOutsideNibble,
+    RectangleGridHits,
+    RectangleInsideRoundTwoToolNibble,
+    RectangleInsideTwoToolNibble,
+    RectangleInsideIndexedNibble,
+    RectangleInsideRoundNibble,
+    RectangleInsideNibble,
 };
 
-int ChooseRow(const DrawingEntity& s) {
+}  // namespace
+
+int RectangleRow(const DrawingEntity& s) {
     if (s.Tool.Defined == 0) return 1;
     if (s.Tool.Station.TypeClass < 10) return 2;
     const bool second = PunchingTool(s.Tool2);
@@ -53,6 +51,8 @@ int ChooseRow(const DrawingEntity& s) {
     if (large) return 9;
     return IsRoundTool(s.Tool) ? 10 : 11;
 }
+
+namespace {
 
 // A line of the outline or the cut path: the shape's tool and tags, and the side value.
 DrawingEntity OutlineLine(const SplitOutput& out, SplitPoint start, SplitPoint end, std::int16_t side) {
@@ -72,16 +72,7 @@ double HitCount(double side, double tool) {
 
 }  // namespace
 
-void SplitRectangle(PassOutput& output, DrawingEntity& shape) {
-    const Row& row = kRows[ChooseRow(shape) - 1];
-    if (row.run) {
-        row.run(output, shape);
-        return;
-    }
-    // The element loop then posts the shape by its own emitter, or stops on it: never lost.
-    output.Warn(std::string(row.worker) + " is not available in this post processor yet, so the rectangle is left as it is");
-    AppendOutputRecord(output, shape);
-}
+void SplitRectangle(PassOutput& output, DrawingEntity& shape) { kRows[RectangleRow(shape) - 1](output, shape); }
 
 void RectangleProfile(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Keep);

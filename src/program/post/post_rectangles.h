@@ -15,8 +15,8 @@ namespace tarnivex {
 //   6 Counts(1) not 0: RectangleGridHits;
 //   7-10 the inside strokes (two tools, one of them round; two tools; class 20 or more; a round
 //       tool);  11 otherwise: RectangleInsideNibble.
-// Rows 3, 4, 5, 7, 8, 9 and 10 have no worker yet: the shape is passed on unchanged, with a
-// warning naming the worker.
+// The strokes of rows 3 to 5 and 7 to 10 are in post_rectangle_nibble.h.
+int RectangleRow(const DrawingEntity& shape);
 void SplitRectangle(PassOutput& output, DrawingEntity& shape);
 
 // The outline as four lines from the first corner; the lead-in and Tool2 ride on the first line,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_dump.h"
@@ -471,6 +472,31 @@ TEST(ShapeObroundPunched, TheWorkedCounts) {
     const auto row = o.Decompose(slot(20));
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0].EndsInside, -1);
+}
+
+// The flats keep the hits the worker counts whatever the slot's turn: 20 at a pitch of 3.5 is 7
+// hits 20/6 apart. Turned, the rounded corners leave a flat a ten-thousandth off 20; counted again
+// by binding with the tool as it stands (across no side of a turned flat) it would get 3.
+TEST(ObroundNibble, TheFlatsKeepTheirCountsInAnyTurn) {
+    for (const float turn : {0.0f, 45.0f, 30.0f, 135.0f, 333.3f}) {
+        for (const std::int16_t side : {-1, 1}) {
+            SCOPED_TRACE(testing::Message() << "turned " << turn << " side " << side);
+            DrawingEntity shape = Punched(3, side, 20, 3.3f);
+            shape.Params(10) = turn;
+            Obrounds o;
+            for (const auto& records : {o.Split(shape), o.Decompose(shape)}) {
+                ASSERT_EQ(records.size(), 4u);
+                for (std::size_t i : {0u, 2u}) {
+                    EXPECT_EQ(records[i].Counts(1), 7) << test::ListRecord(static_cast<std::int32_t>(i + 1), records[i]);
+                    EXPECT_FLOAT_EQ(records[i].Params(2), 20.0f / 6);
+                    EXPECT_NEAR(records[i].Params(5), 20, 2e-4);
+                    DrawingEntity again = records[i];
+                    BindEntity(again, o.run.Bind);
+                    EXPECT_TRUE(again == records[i]) << test::ListRecord(0, again);
+                }
+            }
+        }
+    }
 }
 
 // A slot that cannot be nibbled or has no outline writes nothing and leaves one warning naming

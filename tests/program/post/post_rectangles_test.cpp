@@ -9,6 +9,7 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_dump.h"
 #include "fixtures/scripted_ui.h"
+#include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
 #include "program/post/split_conventions.h"
 
@@ -520,26 +521,27 @@ TEST(SplitRectangle, OneRowPerLineOfTheChoiceTable) {
     StationRecord undefinedB = b10;
     undefinedB.Defined = 0;
     const StationRecord cuttingHead = Punch("B", 10, 10, 9);
+    using Split = void (*)(PassOutput&, DrawingEntity&);
     const struct {
         const char* name;
         StationRecord tool, tool2;
         std::int16_t side, count;
-        const char* worker;
-        std::size_t records;  // of a worker that is built
+        Split worker;
+        std::size_t records;
     } rows[] = {
-        {"1: no tool, whatever its letter, side and count", undefinedB, b10, 1, 1, "RectangleProfile", 4},
-        {"2: a cutting head with a count and a second tool", cuttingHead, b10, -1, 1, "RectangleCutPath", 5},
-        {"3: outside, a second punching tool", b20, a10, 1, 1, "RectangleOutsideTwoToolNibble", 0},
-        {"4: outside, station class 20, a count", b20, {}, 1, 1, "RectangleOutsideIndexedNibble", 0},
-        {"5: outside with a count goes by the tools, never to the grid", b10, {}, 2, 1, "RectangleOutsideNibble", 0},
-        {"6: a count ahead of a second tool", b10, a10, 0, 1, "RectangleGridHits", 1},
-        {"7: a second punching tool that is round", b10, a10, 0, 0, "RectangleInsideRoundTwoToolNibble", 0},
-        {"7: a round first tool with a second", a10, b10, -1, 0, "RectangleInsideRoundTwoToolNibble", 0},
-        {"8: a second punching tool", b10, b20, 0, 0, "RectangleInsideTwoToolNibble", 0},
-        {"9: a round tool on class 20", a20, {}, 0, 0, "RectangleInsideIndexedNibble", 0},
-        {"10: a round tool", a10, cuttingHead, -1, 0, "RectangleInsideRoundNibble", 0},
+        {"1: no tool, whatever its letter, side and count", undefinedB, b10, 1, 1, RectangleProfile, 4},
+        {"2: a cutting head with a count and a second tool", cuttingHead, b10, -1, 1, RectangleCutPath, 5},
+        {"3: outside, a second punching tool", b20, a10, 1, 1, RectangleOutsideTwoToolNibble, 4},
+        {"4: outside, station class 20, a count", b20, {}, 1, 1, RectangleOutsideIndexedNibble, 4},
+        {"5: outside with a count goes by the tools, never to the grid", b10, {}, 2, 1, RectangleOutsideNibble, 4},
+        {"6: a count ahead of a second tool", b10, a10, 0, 1, RectangleGridHits, 1},
+        {"7: a second punching tool that is round", b10, a10, 0, 0, RectangleInsideRoundTwoToolNibble, 4},
+        {"7: a round first tool with a second", a10, b10, -1, 0, RectangleInsideRoundTwoToolNibble, 4},
+        {"8: a second punching tool", b10, b20, 0, 0, RectangleInsideTwoToolNibble, 4},
+        {"9: a round tool on class 20", a20, {}, 0, 0, RectangleInsideIndexedNibble, 4},
+        {"10: a round tool", a10, cuttingHead, -1, 0, RectangleInsideRoundNibble, 4},
         {"11: otherwise, a second tool on a cutting head is no second punching tool", b10, cuttingHead, -5, 0,
-         "RectangleInsideNibble", 4},
+         RectangleInsideNibble, 4},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -549,24 +551,12 @@ TEST(SplitRectangle, OneRowPerLineOfTheChoiceTable) {
         shape.Counts(1) = r.count;
         Worker w;
         const auto out = w.Run(SplitRectangle, shape);
-        if (r.records == 0) {
-            // Its worker comes later: the rectangle goes on as it was, and the run says so.
-            EXPECT_EQ(w.run.Warnings, Lines{"Record 12: " + std::string(r.worker) +
-                                            " is not available in this post processor yet, so the rectangle is left as it is"});
-            ASSERT_EQ(out.size(), 1u);
-            EXPECT_TRUE(out[0] == shape);
-            continue;
-        }
+        // No row passes the rectangle through any more, nor warns.
         EXPECT_TRUE(w.run.Warnings.empty());
         // The worker's own output, record for record.
         Worker direct;
-        void (*worker)(PassOutput&, DrawingEntity&) = std::string(r.worker) == "RectangleProfile"   ? RectangleProfile
-                                                      : std::string(r.worker) == "RectangleCutPath" ? RectangleCutPath
-                                                      : std::string(r.worker) == "RectangleGridHits"
-                                                          ? RectangleGridHits
-                                                          : RectangleInsideNibble;
         EXPECT_EQ(out.size(), r.records);
-        EXPECT_EQ(test::ListRecords(out), test::ListRecords(direct.Run(worker, shape)));
+        EXPECT_EQ(test::ListRecords(out), test::ListRecords(direct.Run(r.worker, shape)));
     }
 }
 

@@ -131,7 +131,7 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
         {"rectangle, no tool", Shape(kCodeRectangle, {}), {120, 120, 120, 120}, ""},
         {"rectangle, cutting head", Shape(kCodeRectangle, Head()), {120, 120, 120, 120, 120, 120, 120}, ""},
         {"rectangle, punching", Shape(kCodeRectangle, Punching("B")), {120, 120, 120, 120}, ""},
-        {"rectangle, round punching tool", Shape(kCodeRectangle, Punching()), {156}, "RectangleInsideRoundNibble"},
+        {"rectangle, round punching tool", Shape(kCodeRectangle, Punching()), {120, 120, 120, 120}, ""},
         {"\"U\" without a defined tool", uUndefined, {130, 120}, ""},
         {"\"U\" move without a defined tool", uMoveUndefined, {}, ""},
         {"special 171", Shape(kCodeSpecial, Punching()), {}, ""},

@@ -163,9 +163,10 @@ TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
     rectangle.Params(1) = 40;
     rectangle.Params(2) = 30;
     rectangle.Counts(2) = 2;
-    rectangle.Side = 1;  // outside: its worker comes later, so the pass carries it on as it is
-    Drawing d = DrawingBuilder().Add(MakeAt(kCodeSpecial, 0, 0)).Add(MakeAt(174, 0, 0)).Add(rectangle).Add(rectangle).Build();
-    d.Header.RecordCount = 4;  // the last rectangle lies past the count
+    rectangle.Side = 1;  // nibbled outside: four strokes
+    const DrawingEntity special = MakeAt(kCodeSpecial, 0, 0), special174 = MakeAt(174, 0, 0);
+    Drawing d = DrawingBuilder().Add(special).Add(special174).Add(special).Add(special174).Add(rectangle).Add(rectangle).Build();
+    d.Header.RecordCount = 6;  // the last rectangle lies past the count
     {
         DrawingFile file;
         ASSERT_TRUE(file.Open(p.Path(), DrawingFile::Mode::Create));
@@ -178,22 +179,25 @@ TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
     DrawingHeader header;
     ASSERT_TRUE(file.Open(p.Path(), DrawingFile::Mode::Read));
     ASSERT_TRUE(file.ReadHeader(header));
-    EXPECT_EQ(header.RecordCount, 2);
-    ASSERT_EQ(file.RecordsOnFile(), 5);
+    EXPECT_EQ(header.RecordCount, 5);
+    ASSERT_EQ(file.RecordsOnFile(), 7);
     DrawingEntity e;
-    for (std::int32_t r : {2, 4}) {
-        SCOPED_TRACE(r);
+    // Split with the width turned: the second side runs down.
+    for (std::int32_t r = 2; r <= 5; ++r) {
         ASSERT_TRUE(file.Read(r, e));
-        EXPECT_EQ(e.EntityCode, kCodeRectangle);
-        EXPECT_EQ(e.Params(2), -30.0f);
-        EXPECT_EQ(e.Counts(2), -1);
+        EXPECT_EQ(e.EntityCode, kCodeLineProfile);
     }
-    ASSERT_TRUE(file.Read(5, e));
+    ASSERT_TRUE(file.Read(3, e));
+    EXPECT_EQ(e.Params(1), 30.0f);
+    EXPECT_EQ(e.Params(10), 270.0f);
+    ASSERT_TRUE(file.Read(6, e));
+    EXPECT_EQ(e.EntityCode, kCodeRectangle);
+    EXPECT_EQ(e.Params(2), -30.0f);
+    EXPECT_EQ(e.Counts(2), -1);
+    ASSERT_TRUE(file.Read(7, e));
     EXPECT_EQ(e.Params(2), 30.0f);
     EXPECT_EQ(e.Counts(2), 2);
-    // The rectangle's worker comes later: it is passed on, with a warning under its record.
-    EXPECT_EQ(p.run.Warnings,
-              Lines{"Record 4: RectangleOutsideNibble is not available in this post processor yet, so the rectangle is left as it is"});
+    EXPECT_TRUE(p.run.Warnings.empty());
 }
 
 TEST(PostPreparationPasses, TransposeGridsTurnsAStoredTurnedGridBack) {

@@ -1,4 +1,5 @@
-// The shapes pass over rectangles under each tool class, against a dump checked by hand.
+// The shapes pass over rectangles of every row of the choice of worker, against a dump checked
+// by hand.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,9 +54,33 @@ TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
     DrawingEntity nibbled = Rectangle(150, 150, 40, 30, MakeTool("B", 10, 10, 10));
     nibbled.Params(3) = 1;
     nibbled.EndAction = {kActionDwell, 0.5f};
-    // Outside: its worker comes later, so it stays as it was, with a warning.
+    // Outside: the four sides nibbled from corner to corner, 1 off the ends.
     DrawingEntity outside = Rectangle(250, 150, 40, 30, MakeTool("B", 10, 10, 10));
     outside.Side = 1;
+    outside.Params(3) = 1;
+    // The other nibbling rows, each 40 x 30 with a pitch of 3 asked for a round tool: outside with
+    // a round second tool (whose pitch the drawing's binding clears behind a square first tool, so
+    // binding picks one), outside on class 20 (the tool turned to each side), inside with a round
+    // second tool, inside with two square tools (the second turned), inside on class 20 and inside
+    // with a round tool.
+    auto nibbled2 = [](float x, float y, const StationRecord& tool, const StationRecord& tool2, std::int16_t side) {
+        DrawingEntity e = Rectangle(x, y, 40, 30, tool);
+        e.Tool2 = tool2;
+        e.Side = side;
+        e.Params(3) = 1;
+        e.Params(4) = 3;
+        e.Params(5) = 3;
+        return e;
+    };
+    const StationRecord round = MakeTool("A", 6, 0, 10), square = MakeTool("B", 10, 10, 10);
+    const DrawingEntity rows[] = {
+        nibbled2(50, 250, square, round, 1),
+        nibbled2(150, 250, MakeTool("B", 10, 5, 20), {}, 1),
+        nibbled2(250, 250, square, round, -1),
+        nibbled2(50, 350, MakeTool("B", 10, 5, 10), MakeTool("B", 8, 4, 10, 90), -1),
+        nibbled2(150, 350, MakeTool("B", 10, 5, 20), {}, 0),
+        nibbled2(250, 350, round, {}, -1),
+    };
 
     const std::string path = dir / "Progmain.drw";
     test::DrawingBuilder(run.Bind)
@@ -65,6 +90,12 @@ TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
         .Add(grid)
         .Add(nibbled)
         .Add(outside)
+        .Add(rows[0])
+        .Add(rows[1])
+        .Add(rows[2])
+        .Add(rows[3])
+        .Add(rows[4])
+        .Add(rows[5])
         .Save(path);
     ASSERT_TRUE(Succeeded(ShapesPass(run, path)));
 

@@ -1,0 +1,140 @@
+#include "program/post/post_rectangle_nibble.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "common/angles.h"
+#include "drawing/entity_helpers.h"
+#include "program/post/post_rectangles.h"
+#include "program/post/split_conventions.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool IsRoundTool(const StationRecord& tool) { return tool.ShapeCode == "A"; }
+
+// How one worker fills its strokes.
+struct StrokeForm {
+    CornerAngles corners = CornerAngles::Sums;
+    bool outside = false;    // the outside side value, the shape's Params(3) at both ends
+    bool twoTools = false;   // Tool2 on sides 2 and 4
+    bool indexed = false;    // the tool turned to each stroke
+    bool fitted = false;     // corner-fitted: short of the next corner
+};
+
+bool Odd(int side) { return side % 2 == 1; }
+
+// Each stroke from its corner by its length along its side's rounded direction.
+struct FittedLengths {
+    double Side13 = 0;
+    double Side24 = 0;
+};
+
+// A side less the strip of the next side's tool, but at least the own tool's extent along it.
+double FittedLength(double side, double next, double own) {
+    return std::fabs(side - next) < std::fabs(own) ? own : side - next;
+}
+
+FittedLengths FittedOf(const DrawingEntity& shape, const StrokeForm& form) {
+    const double L1 = shape.Params(1), L2 = shape.Params(2);
+    double P1 = 0, N1 = 0, P2 = 0, N2 = 0;
+    if (form.indexed) {
+        // Turned to every stroke: its length along it, its width across.
+        const double length = shape.Tool.Dims(1), width = shape.Tool.Dims(2);
+        P1 = L1 < 0 ? -length : length;
+        N1 = L1 < 0 ? -width : width;
+        P2 = L2 < 0 ? -length : length;
+        N2 = L2 < 0 ? -width : width;
+    } else {
+        const SideExtents first = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
+        const SideExtents second = ToolExtentsAlongSides(shape, shape.Tool2, ToolAngleFrom::BothAnglesRounded);
+        P1 = first.W;
+        N2 = first.H;
+        P2 = second.H;
+        N1 = second.W;
+    }
+    return {FittedLength(L1, N1, P1), FittedLength(L2, N2, P2)};
+}
+
+void WriteStrokes(PassOutput& output, const DrawingEntity& shape, const StrokeForm& form) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const RectangleCorners c = CornersOf(shape, form.corners);
+    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    const FittedLengths fitted = form.fitted ? FittedOf(shape, form) : FittedLengths{};
+    const std::int16_t side = DirectionRule(shape, form.outside ? DirectionForm::Outside : DirectionForm::Inside,
+                                            output.Run.Bind.DirectionOption);
+    for (int k = 1; k <= 4 && out.Writing(); ++k) {
+        const bool second = form.twoTools && !Odd(k);
+        DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile, second ? MakingTool::Second : MakingTool::First);
+        const SplitPoint from = c(k);
+        const SplitPoint to =
+            form.fitted ? StepFrom(from, Odd(k) ? fitted.Side13 : fitted.Side24, a[static_cast<std::size_t>(k - 1)])
+                        : c(k + 1);
+        SetLine(r, from, to);
+        const bool round = IsRoundTool(r.Tool);
+        if (form.fitted || form.indexed) {
+            r.Params(2) = 0;
+        } else if (form.twoTools) {
+            r.Params(2) = round ? (Odd(k) ? shape.Params(4) : shape.Params(5)) : 0.0f;
+        } else {
+            r.Params(2) = shape.Params(4);
+        }
+        if (form.outside) {
+            r.Params(3) = shape.Params(3);
+            r.Params(4) = shape.Params(3);
+        } else if (form.fitted) {
+            r.Params(4) = shape.Params(3);
+        }
+        r.Side = side;
+        // Only an outside stroke of a round tool that is not turned nibbles out to its ends.
+        r.EndsInside = form.outside && !form.indexed && round ? 0 : -1;
+        if (form.indexed) r.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(r.Params(10)) - r.Tool.AngleOffset));
+        out.Write(r, k == 4 ? SplitPlace::Last : SplitPlace::Middle);
+    }
+}
+
+constexpr StrokeForm kOutside{CornerAngles::Sums, true, false, false, false};
+constexpr StrokeForm kOutsideIndexed{CornerAngles::Sums, true, false, true, false};
+constexpr StrokeForm kOutsideTwoTools{CornerAngles::RoundedSides, true, true, false, false};
+constexpr StrokeForm kInsideRound{CornerAngles::Sums, false, false, false, false};
+constexpr StrokeForm kInsideRoundTwoTools{CornerAngles::RoundedSides, false, true, false, false};
+constexpr StrokeForm kInsideTwoTools{CornerAngles::RoundedSides, false, true, false, true};
+constexpr StrokeForm kInsideIndexed{CornerAngles::RoundedSides, false, false, true, true};
+
+}  // namespace
+
+void RectangleOutsideTwoToolNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kOutsideTwoTools); }
+void RectangleOutsideIndexedNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kOutsideIndexed); }
+void RectangleOutsideNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kOutside); }
+void RectangleInsideRoundTwoToolNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kInsideRoundTwoTools);
+}
+void RectangleInsideRoundNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideRound); }
+void RectangleInsideTwoToolNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideTwoTools); }
+void RectangleInsideIndexedNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideIndexed); }
+
+void ShapeRectangleOutsideNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kOutside); }
+void ShapeRectangleOutsideIndexedNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kOutsideIndexed);
+}
+void ShapeRectangleInsideRoundNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideRound); }
+void ShapeRectangleOutsideTwoToolNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kOutsideTwoTools);
+}
+void ShapeRectangleInsideRoundTwoToolNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kInsideRoundTwoTools);
+}
+
+PostSplitWorker RectangleStrokeTwin(const DrawingEntity& shape) {
+    switch (RectangleRow(shape)) {
+        case 3: return ShapeRectangleOutsideTwoToolNibble;
+        case 4: return ShapeRectangleOutsideIndexedNibble;
+        case 5: return ShapeRectangleOutsideNibble;
+        case 7: return ShapeRectangleInsideRoundTwoToolNibble;
+        case 10: return ShapeRectangleInsideRoundNibble;
+        default: return nullptr;
+    }
+}
+
+}  // namespace tarnivex
