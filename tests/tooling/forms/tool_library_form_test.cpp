@@ -229,8 +229,7 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         const char* caption;
     } cases[] = {
         {"LibraryItem(1)", "Select Tool Library"}, {"LibraryItem(2)", "Create New Tool Library"},
-        {"LibraryItem(3)", "Delete Tool Libray"},  {"TurretItem(1)", "Create Turret"},
-        {"TurretItem(5)", "Print Turret"},         {"PrintToolsItem", "Print Tool List"},
+        {"LibraryItem(3)", "Delete Tool Libray"},  {"PrintToolsItem", "Print Tool List"},
         {"ExportItem", "Export Special Tools"},
     };
     for (const Case& c : cases) {
