@@ -294,12 +294,7 @@ void StandardTurretPanel::TurretItem_Click(int index) {
         Enable();
         return;
     }
-    if (index == 4) {
-        list->clearSelection();
-        list->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
-    } else {
-        list->setCurrentRow(0);
-    }
+    if (index != 4) list->setCurrentRow(0);
     list->show();
     SetButtons(ListOk, ListCncl);
     const char* captions[] = {"Duplicate Turret", "Edit Turret", "Delete Turret(s)", "Print Turret"};
@@ -308,6 +303,11 @@ void StandardTurretPanel::TurretItem_Click(int index) {
     Prompt->setText("");
     Prompt->hide();
     list->setFocus();
+    if (index == 4) {
+        // After the focus, which would make the first row current: the user picks what goes.
+        list->selectionModel()->clearCurrentIndex();
+        list->clearSelection();
+    }
 }
 
 void StandardTurretPanel::HideChooser() {

@@ -1,5 +1,6 @@
 // The Standard Turrets menu of the tool library window, offscreen: the chooser, the name entry,
 // the five-column turret list, choosing and removing tools, saving.
+#include <map>
 #include <memory>
 
 #include <QAction>
@@ -247,13 +248,13 @@ TEST_F(StandardTurrets, TheColumnsShowEveryShapeInEitherUnit) {
                                    {14, "S,FLANGE,40,12,0,0,0,1"},
                                    {15, "a,LOWER,10,0,0,0,0,1"},
                                    {21, "A,ROUND 6,6,0,0,0,idx,2"}}));
-    struct Row {
+    struct Expected {
         const char* shape;
         const char* mm;
         const char* editInch;
         const char* createInch;
         const char* angle;
-    } rows[] = {
+    } expected[] = {
         {"ROUND 10", "10", "0.3937", "0.394", "idx"},
         {"SQUARE", "12.7", "0.5", "0.5", "45"},
         {"RAD-SQ", "20r2.5", "0.7874r0.0984", "0.787r0.098", "0"},
@@ -268,13 +269,14 @@ TEST_F(StandardTurrets, TheColumnsShowEveryShapeInEitherUnit) {
         {"LOUVRE", "50.8x6.35", "2x0.25", "2x0.25", "0"},
         {"CRUCIFORM", "20w3r1", "0.7874w0.1181r0.0394", "0.787w0.118r0.039", "0"},
     };
-    const auto check = [&](const char* Row::*size, const std::string& what) {
+    const auto check = [&](const char* Expected::*size, const std::string& what) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(PanelOpen());
         ASSERT_EQ(P().TurretList->model()->rowCount(), 25);
         for (int r = 0; r < 13; ++r) {
             const std::string label = "T" + std::to_string(r + 1);
-            EXPECT_EQ(Row(r), (std::vector<std::string>{label, "Small", rows[r].shape, rows[r].*size, rows[r].angle}))
+            const Expected& e = expected[r];
+            EXPECT_EQ(Row(r), (std::vector<std::string>{label, "Small", e.shape, e.*size, e.angle}))
                 << r;
         }
         EXPECT_EQ(Row(13), (std::vector<std::string>{"T14", "Small", "Special   ", "FLANGE", "0"}));
@@ -289,15 +291,15 @@ TEST_F(StandardTurrets, TheColumnsShowEveryShapeInEitherUnit) {
     };
     Edit(0);
     EXPECT_EQ(FromQString(P().TrtDsc->text()), "Shapes");
-    check(&Row::mm, "millimetres, editing");
+    check(&Expected::mm, "millimetres, editing");
     Create("shapes");
-    check(&Row::mm, "millimetres, creating");
+    check(&Expected::mm, "millimetres, creating");
     suite.InchDisplay = true;
     Edit(0);
-    check(&Row::editInch, "inches, editing");
+    check(&Expected::editInch, "inches, editing");
     Create("SHAPES");
     EXPECT_EQ(state.Turrets.CurrentTurret, (TurretIndexEntry{"SHAPES", 1}));
-    check(&Row::createInch, "inches, creating");
+    check(&Expected::createInch, "inches, creating");
     EXPECT_TRUE(ui.messages.empty());
 }
 
