@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawing/entity.h"
+#include "tooling/turret_state.h"
 
 namespace tarnivex {
 
@@ -38,6 +39,8 @@ struct ToolLibraryState {
     bool FillingLists = false;
     // The hand-over between the turret window and the station tool chooser: only Tool counts.
     DrawingEntity ChosenToolEntity;
+    // The standard-turret menu's action, turret in hand, chooser entries and working turret.
+    TurretWindowState Turrets;
 };
 
 }  // namespace tarnivex

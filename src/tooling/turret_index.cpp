@@ -1,9 +1,13 @@
 #include "tooling/turret_index.h"
 
+#include <string_view>
+
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "common/machine_list.h"
+#include "material/material_load.h"
+#include "tooling/tool_procedures.h"
 
 namespace tarnivex {
 
@@ -39,16 +43,18 @@ std::string PrintInteger(std::int16_t n) { return (n < 0 ? "" : " ") + IntegerTe
 
 }  // namespace
 
-std::vector<std::string> IndexLinesWithEntry(const std::vector<TurretIndexLine>& lines,
-                                             const TurretIndexEntry& entry) {
-    const std::string name = TrimSpace(entry.Name);
-    const std::string key = ToUpper(name);
-    const std::string own = name + "," + PrintInteger(entry.Number);
+namespace {
+
+// The lines with the entry put before the first whose upper-cased name sorts after `placeBy`
+// upper-cased (plain byte order), else last; lines numbered as the entry left out when asked.
+std::vector<std::string> LinesWithEntry(const std::vector<TurretIndexLine>& lines, const TurretIndexEntry& entry,
+                                        const std::string& placeBy, bool dropSameNumber) {
+    const std::string key = ToUpper(TrimSpace(placeBy));
+    const std::string own = TrimSpace(entry.Name) + "," + PrintInteger(entry.Number);
     std::vector<std::string> out;
     bool written = false;
     for (const TurretIndexLine& line : lines) {
-        if (line.Entry.Number == entry.Number) continue;
-        // Plain byte order of the upper-cased names.
+        if (dropSameNumber && line.Entry.Number == entry.Number) continue;
         if (!written && ToUpper(line.Entry.Name) > key) {
             out.push_back(own);
             written = true;
@@ -58,6 +64,135 @@ std::vector<std::string> IndexLinesWithEntry(const std::vector<TurretIndexLine>&
     if (!written) out.push_back(own);
     out.push_back("******");
     return out;
+}
+
+// The index's lines; a missing index has none.
+Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath) {
+    if (!PathExists(indexPath)) return std::vector<TurretIndexLine>{};
+    return ReadTurretIndexLines(indexPath);
+}
+
+TurretFileStation ParseStationLine(const std::string& line) {
+    const auto items = SplitListFields(TrimSpace(line));
+    auto item = [&](std::size_t k) { return k < items.size() ? TrimSpace(items[k]) : std::string(); };
+    TurretFileStation s;
+    const auto position = ToInteger16(LeadingNumber(item(0)));
+    s.Station = position ? *position : 0;
+    s.ShapeCode = item(1);
+    s.Description = item(2);
+    for (std::size_t d = 0; d < 4; ++d) s.Dims[d] = static_cast<float>(LeadingNumber(item(3 + d)));
+    s.AngleText = item(7);
+    const auto type = ToInteger16(LeadingNumber(item(8)));
+    s.TypeNumber = type ? *type : 0;  // never used: the layout gives each position's type
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> IndexLinesWithEntry(const std::vector<TurretIndexLine>& lines,
+                                             const TurretIndexEntry& entry) {
+    return LinesWithEntry(lines, entry, entry.Name, true);
+}
+
+std::vector<std::string> IndexLinesAdding(const std::vector<TurretIndexLine>& lines, const TurretIndexEntry& entry,
+                                          const std::string& placeBy) {
+    return LinesWithEntry(lines, entry, placeBy, false);
+}
+
+std::vector<std::string> IndexLinesDropping(const std::vector<TurretIndexLine>& lines, std::int16_t number) {
+    std::vector<std::string> out;
+    for (const TurretIndexLine& line : lines)
+        if (line.Entry.Number != number) out.push_back(line.Text);
+    out.push_back("******");
+    return out;
+}
+
+Result<std::vector<TurretIndexEntry>> ReadTurretEntries(const std::string& indexPath) {
+    auto lines = ReadIndexLinesOrNone(indexPath);
+    if (!lines) return lines.Failure();
+    std::vector<TurretIndexEntry> entries;
+    for (TurretIndexLine& line : *lines) entries.push_back(std::move(line.Entry));
+    return entries;
+}
+
+Result<std::vector<TurretIndexEntry>> ReadSavedTurrets(const std::string& indexPath) {
+    auto entries = ReadTurretEntries(indexPath);
+    if (!entries) return entries.Failure();
+    std::vector<TurretIndexEntry> saved;
+    for (TurretIndexEntry& e : *entries)
+        if (e.Number > 0) saved.push_back(std::move(e));
+    return saved;
+}
+
+std::int16_t FindTurretNumber(const std::vector<TurretIndexEntry>& entries, const std::string& name,
+                              bool savedOnly) {
+    const std::string wanted = TrimSpace(name);
+    for (const TurretIndexEntry& e : entries) {
+        if (savedOnly && e.Number < 1) continue;
+        if (EqualsIgnoreCase(e.Name, wanted)) return e.Number;
+    }
+    return 0;
+}
+
+Status AddTurretIndexEntry(const std::string& indexPath, const TurretIndexEntry& entry, const std::string& placeBy) {
+    const auto lines = ReadIndexLinesOrNone(indexPath);
+    if (!lines) return lines.Failure();
+    return WriteTurretIndex(indexPath, IndexLinesAdding(*lines, entry, placeBy));
+}
+
+Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number) {
+    const auto lines = ReadIndexLinesOrNone(indexPath);
+    if (!lines) return lines.Failure();
+    return WriteTurretIndex(indexPath, IndexLinesDropping(*lines, number));
+}
+
+Result<std::vector<TurretFileStation>> ReadTurretStations(const std::string& path, int stationCount,
+                                                          int layoutStations) {
+    std::vector<std::string> lines;
+    if (PathExists(path)) {
+        auto read = ReadTextLines(path);
+        if (!read) return read.Failure();
+        lines = std::move(*read);
+    }
+    const std::vector<std::string> blank = BlankTurretLines(stationCount);
+    std::vector<TurretFileStation> stations;
+    bool ended = false;
+    for (int i = 0; i < stationCount; ++i) {
+        const auto row = static_cast<std::size_t>(i);
+        if (row >= lines.size() || TrimSpace(lines[row]) == "******") ended = true;
+        TurretFileStation s;
+        if (!ended) s = ParseStationLine(lines[row]);
+        if (ended || s.Station < 1 || s.Station > layoutStations) s = ParseStationLine(blank[row]);
+        stations.push_back(std::move(s));
+    }
+    return stations;
+}
+
+std::string TurretWindowLine(const TurretFileStation& s) {
+    std::string text = IntegerText(s.Station) + "," + s.ShapeCode + "," + s.Description;
+    for (float d : s.Dims) text += "," + WithLeadingZero(FormatDecimal(d, -1));
+    return text + "," + s.AngleText + "," + IntegerText(s.TypeNumber);
+}
+
+Status CopyTurretFile(const std::string& turretPrefix, std::int16_t from, std::int16_t to) {
+    return CopyFileBytes(TurretFilePath(turretPrefix, from), TurretFilePath(turretPrefix, to));
+}
+
+Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix) {
+    const int n = FirstUnusedNumber(turretPrefix);
+    if (n < 1 || n > 32767 || PathExists(turretPrefix + std::to_string(n)))
+        return Status::Failure("", "All Turret Numbers Are In Use !");
+    return static_cast<std::int16_t>(n);
+}
+
+bool IsTurretName(const std::string& name) {
+    if (name.empty() || name.size() > 32 || name[0] == ' ') return false;
+    for (const char ch : name) {
+        const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        const bool digit = ch >= '0' && ch <= '9';
+        if (!letter && !digit && std::string_view(" &()+-._").find(ch) == std::string_view::npos) return false;
+    }
+    return true;
 }
 
 std::string TurretLineText(const TurretFileStation& s) {

@@ -74,4 +74,43 @@ Status WriteTurretIndex(const std::string& path, const std::vector<std::string>&
 // The turret file of a number: prefix & the number's decimal text.
 std::string TurretFilePath(const std::string& turretPrefix, std::int16_t number);
 
+// ---- The tool library window's turret files ----------------------------------------------
+
+// Every entry of an index as ReadTurretIndex gives them; a missing index has none.
+Result<std::vector<TurretIndexEntry>> ReadTurretEntries(const std::string& indexPath);
+// The saved turrets of an index: its entries numbered above 0, in index order. A missing index
+// lists none; an index that cannot be read fails.
+Result<std::vector<TurretIndexEntry>> ReadSavedTurrets(const std::string& indexPath);
+// The number of the first entry whose name equals `name` (trimmed) ignoring case; entries
+// numbered below 1 are passed over when `savedOnly`. 0 when none matches.
+std::int16_t FindTurretNumber(const std::vector<TurretIndexEntry>& entries, const std::string& name,
+                              bool savedOnly);
+// The index lines with the entry added ("name, n "): before the first line whose upper-cased
+// name sorts after the upper-cased `placeBy`, else last; every old line kept as read.
+std::vector<std::string> IndexLinesAdding(const std::vector<TurretIndexLine>& lines, const TurretIndexEntry& entry,
+                                          const std::string& placeBy);
+// The index lines without every line numbered `number`.
+std::vector<std::string> IndexLinesDropping(const std::vector<TurretIndexLine>& lines, std::int16_t number);
+// Rewrites the index with the entry added (a missing index counts as empty).
+Status AddTurretIndexEntry(const std::string& indexPath, const TurretIndexEntry& entry, const std::string& placeBy);
+// Rewrites the index without the entries numbered `number`.
+Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number);
+
+// Exactly `stationCount` stations, one a line from the top of the file: blanks around a field
+// skipped, missing fields empty or 0, shape code, description and angle trimmed. A missing file,
+// the lines from its end line on and the lines it lacks read as the blank turret's line of their
+// row, and so does a line whose position is not one of the layout's (1 to `layoutStations`).
+Result<std::vector<TurretFileStation>> ReadTurretStations(const std::string& path, int stationCount,
+                                                          int layoutStations);
+// A station line as the tool library window writes it: the nine fields joined by commas, the
+// position and the type in decimal, dimensions as plain decimals with a "0" before a point.
+std::string TurretWindowLine(const TurretFileStation& station);
+// Copies a station file, replacing the target once the copy is complete.
+Status CopyTurretFile(const std::string& turretPrefix, std::int16_t from, std::int16_t to);
+// The number a new turret or copy gets: the first without a station file. Fails when every
+// number up to 32767 has one.
+Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix);
+// A turret name (trimmed): 1 to 32 letters, digits, blanks and "&()+-._", no blank first.
+bool IsTurretName(const std::string& name);
+
 }  // namespace tarnivex

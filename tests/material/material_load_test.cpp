@@ -206,7 +206,7 @@ TEST(BlankTurret, ExactLines) {
     EXPECT_EQ(BlankTurretLines(2), (std::vector<std::string>{"1, , , 0, 0, 0, 0, , 0", "2, , , 0, 0, 0, 0, , 0", "******"}));
 }
 
-// The sample installation starts with its Default material, the full library and its turret.
+// The sample installation starts with its Default material, the full library and its turrets.
 TEST(SampleMaterial, BothMachinesLoadDefaultWithTheFullLibrary) {
     test::TempDir dir;
     const std::string bin = dir / "bin";
@@ -224,7 +224,7 @@ TEST(SampleMaterial, BothMachinesLoadDefaultWithTheFullLibrary) {
         std::size_t turretStations;
         std::int16_t cuttingHead;
         std::int16_t standardTurrets;
-    } cases[] = {{1, "PUNCH1", 30, 0, 1}, {2, "COMBI1", 20, 5, 0}};
+    } cases[] = {{1, "PUNCH1", 30, 0, 2}, {2, "COMBI1", 20, 5, 0}};
     for (const auto& c : cases) {
         Suite suite;
         suite.StartDirectory = dir / "site/program/";

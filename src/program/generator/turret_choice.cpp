@@ -127,16 +127,6 @@ bool RowsReadyToSave(const TurretModel& m) {
     return true;
 }
 
-bool IsTurretName(const std::string& name) {
-    if (name.empty() || name.size() > static_cast<std::size_t>(kTurretNameLength) || name.front() == ' ') return false;
-    for (const char c : name) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && std::string(" &()+-._").find(c) == std::string::npos) return false;
-    }
-    return true;
-}
-
 Result<SaveTarget> SaveTargetFor(const Suite& suite, const TurretModel& m, const std::string& name) {
     auto lines = IndexLines(suite);
     if (!lines) return lines.Failure();

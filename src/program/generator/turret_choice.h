@@ -11,6 +11,7 @@
 #include "common/suite.h"
 #include "platform/status.h"
 #include "program/generator/turret_model.h"
+#include "tooling/turret_index.h"
 
 namespace tarnivex {
 
@@ -54,9 +55,7 @@ void LoadSavedTurret(Suite& suite, TurretModel& model, const ProgramTurret& turr
 // Every row, the cutting tool's too, has a station above 0 and no two rows share one.
 bool RowsReadyToSave(const TurretModel& model);
 
-// 1 to 32 characters of letters, digits, blanks (not first) and & ( ) + - . _ (the name is
-// given trimmed).
-bool IsTurretName(const std::string& name);
+// Names are checked by IsTurretName (tooling/turret_index.h), as the tool library checks them.
 
 struct SaveTarget {
     std::int16_t Number = 0;  // 0: no number left for a new turret

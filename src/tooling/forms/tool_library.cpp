@@ -18,6 +18,7 @@
 #include "tooling/forms/default_tools_form.h"
 #include "tooling/forms/external_form.h"
 #include "tooling/forms/library_form.h"
+#include "tooling/forms/standard_turret_panel.h"
 #include "tooling/forms/tool_editor.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/station_codes.h"
@@ -72,6 +73,10 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
     ToolPanel->OkRequested = [this] { ToolOk_Click(); };
     layout->addWidget(ToolPanel, 1);
+    Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
+    Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
+    Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
+    layout->addWidget(Turrets, 1);
     StatusBar = new ToolStatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
@@ -219,12 +224,7 @@ void ToolLibrary::DefaultTool_Click(int index) {
     EnableToolLibraryMenus();
 }
 
-void ToolLibrary::TurretItem_Click(int index) {
-    if (index < 1 || index > 5) return;
-    DisableToolLibraryMenus();
-    NotAvailableYet(Indexed("TurretItem", index));
-    EnableToolLibraryMenus();
-}
+void ToolLibrary::TurretItem_Click(int index) { Turrets->TurretItem_Click(index); }
 
 // Printing leaves the menus as they are.
 void ToolLibrary::PrintToolsItem_Click() { NotAvailableYet("PrintToolsItem"); }

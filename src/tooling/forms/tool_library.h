@@ -20,6 +20,7 @@ namespace tarnivex {
 
 class Ui;
 class ToolListPanel;
+class StandardTurretPanel;
 
 // The status line: a strip that paints the three texts of ToolStatus, left-aligned, centred
 // and right-aligned, each vertically centred.
@@ -60,6 +61,7 @@ public:
 
     ToolStatusStrip* StatusBar = nullptr;
     ToolListPanel* ToolPanel = nullptr;
+    StandardTurretPanel* Turrets = nullptr;
 
 public slots:
     void LibraryItem_Click(int index);

@@ -230,8 +230,6 @@ TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) 
         const char* key;
         const char* caption;
     } cases[] = {
-        {"TurretItem(1)", "Create Turret"},
-        {"TurretItem(5)", "Print Turret"},
         {"PrintToolsItem", "Print Tool List"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,491 @@
+#include "tooling/forms/standard_turret_panel.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "platform/ui.h"
+#include "tooling/forms/turret_tool_form.h"
+#include "tooling/tool_library_menus.h"
+#include "tooling/turret_index.h"
+
+namespace tarnivex {
+
+// ---- Table -------------------------------------------------------------------------------
+
+int TurretTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.RowCount(); }
+int TurretTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
+
+QVariant TurretTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= list_.RowCount()) return {};
+    const TurretRow& row = list_.Rows()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::UserRole && index.column() == 0) return row.Position;
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+        case 0: return ToQString(row.Station);
+        case 1: return ToQString(row.Type);
+        case 2: return ToQString(row.Shape);
+        case 3: return ToQString(row.Size);
+        case 4: return ToQString(row.Angle);
+        default: return {};
+    }
+}
+
+void TurretTable::SetRows(std::vector<TurretRow> rows) {
+    beginResetModel();
+    list_.SetRows(std::move(rows));
+    endResetModel();
+}
+
+void TurretTable::SetToolTexts(int row, const TurretToolTexts& texts) {
+    list_.SetToolTexts(row, texts.Shape, texts.Size, texts.Angle);
+    emit dataChanged(index(row, 2), index(row, 4));
+}
+
+// ---- Panel -------------------------------------------------------------------------------
+
+namespace {
+
+// The name box's filter: names of at most 32 characters.
+constexpr int kNameKeys = -32;
+
+// The key code a key press stands for in the filter; -1 for keys that carry no character.
+int KeyAsciiOf(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Backspace) return 8;
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return 13;
+    const QString text = key.text();
+    if (text.isEmpty()) return -1;
+    const QByteArray latin = text.toLatin1();
+    return latin.isEmpty() ? -1 : static_cast<unsigned char>(latin[0]);
+}
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+// The five headings start at characters 1, 11, 30, 48 and 71, above their columns.
+const char* const StandardTurretPanel::kTurretHeading =
+    "STN       TYPE               SHAPE             SIZE                   ANGLE";
+
+StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent)
+    : QWidget(parent), suite_(suite), state_(state), ui_(ui) {
+    setObjectName("StandardTurrets");
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+
+    // Name entry.
+    auto* nameRow = new QHBoxLayout;
+    Prompt = new QLabel(this);
+    Prompt->setObjectName("Prompt");
+    NameFrame = new QGroupBox(this);
+    NameFrame->setObjectName("NameFrame");
+    auto* nameLayout = new QHBoxLayout(NameFrame);
+    NameBox = new QLineEdit(NameFrame);
+    NameBox->setObjectName("NameBox");
+    NameBox->installEventFilter(this);
+    NameOk = Button("Ok", "NameOk", NameFrame);
+    NameCncl = Button("Cancel", "NameCncl", NameFrame);
+    nameLayout->addWidget(NameBox, 1);
+    nameLayout->addWidget(NameOk);
+    nameLayout->addWidget(NameCncl);
+    nameRow->addWidget(Prompt);
+    nameRow->addWidget(NameFrame, 1);
+    outer->addLayout(nameRow);
+
+    // Turret chooser.
+    ListFrame = new QGroupBox(this);
+    ListFrame->setObjectName("ListFrame");
+    auto* listLayout = new QVBoxLayout(ListFrame);
+    ListSngl = new QListWidget(ListFrame);
+    ListSngl->setObjectName("ListSngl");
+    ListSngl->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListMult = new QListWidget(ListFrame);
+    ListMult->setObjectName("ListMult");
+    ListMult->setSelectionMode(QAbstractItemView::MultiSelection);  // a click toggles a row
+    listLayout->addWidget(ListSngl);
+    listLayout->addWidget(ListMult);
+    auto* listButtons = new QHBoxLayout;
+    ListOk = Button("Ok", "ListOk", ListFrame);
+    ListCncl = Button("Cancel", "ListCncl", ListFrame);
+    listButtons->addStretch(1);
+    listButtons->addWidget(ListOk);
+    listButtons->addWidget(ListCncl);
+    listLayout->addLayout(listButtons);
+    outer->addWidget(ListFrame);
+
+    // Turret panel.
+    TrtDsc = new QLabel("Turret Discription", this);
+    TrtDsc->setObjectName("TrtDsc");
+    outer->addWidget(TrtDsc);
+    TurretFrame = new QGroupBox(kTurretHeading, this);
+    TurretFrame->setObjectName("TurretFrame");
+    TurretFrame->setFont(fixed);
+    auto* columns = new QHBoxLayout(TurretFrame);
+    columns->setSpacing(0);
+    table_ = new TurretTable(rows_, this);
+    TurretList = new QTableView(TurretFrame);
+    TurretList->setObjectName("TurretList");
+    TurretList->setModel(table_);
+    TurretList->setFont(fixed);
+    TurretList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TurretList->setSelectionMode(QAbstractItemView::SingleSelection);
+    TurretList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TurretList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // TurretBar is the one scroll bar the user sees.
+    TurretList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TurretList->setShowGrid(false);
+    TurretList->horizontalHeader()->hide();
+    TurretList->verticalHeader()->hide();
+    TurretList->horizontalHeader()->setStretchLastSection(true);
+    const int blank = TurretList->fontMetrics().horizontalAdvance(' ');
+    const int widths[] = {10, 19, 18, 23};
+    for (int c = 0; c < 4; ++c) TurretList->setColumnWidth(c, widths[c] * blank);
+    const int rowHeight = TurretList->fontMetrics().height() + 4;
+    TurretList->verticalHeader()->setMinimumSectionSize(rowHeight);
+    TurretList->verticalHeader()->setDefaultSectionSize(rowHeight);
+    TurretList->setFixedHeight(rowHeight * kVisibleTurretRows + 2 * TurretList->frameWidth());
+    TurretList->setMinimumWidth(85 * blank);
+    TurretBar = new QScrollBar(Qt::Vertical, TurretFrame);
+    TurretBar->setObjectName("TurretBar");
+    TurretBar->setRange(0, 0);
+    columns->addWidget(TurretList, 1);
+    columns->addWidget(TurretBar);
+    outer->addWidget(TurretFrame);
+
+    auto* buttons = new QHBoxLayout;
+    SlctPanel = new QWidget(this);
+    SlctPanel->setObjectName("SlctPanel");
+    auto* slct = new QHBoxLayout(SlctPanel);
+    Selectool = Button("Select Tool", "Selectool", SlctPanel);
+    Removetool = Button("Remove Tool", "Removetool", SlctPanel);
+    slct->addWidget(Selectool);
+    slct->addWidget(Removetool);
+    TurretPanel = new QWidget(this);
+    TurretPanel->setObjectName("TurretPanel");
+    auto* okCancel = new QHBoxLayout(TurretPanel);
+    TurretOk = Button("Ok", "TurretOk", TurretPanel);
+    TurretCncl = Button("Cancel", "TurretCncl", TurretPanel);
+    okCancel->addWidget(TurretOk);
+    okCancel->addWidget(TurretCncl);
+    buttons->addWidget(SlctPanel);
+    buttons->addStretch(1);
+    buttons->addWidget(TurretPanel);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+
+    connect(NameOk, &QPushButton::clicked, this, &StandardTurretPanel::NameOk_Click);
+    connect(NameCncl, &QPushButton::clicked, this, &StandardTurretPanel::NameCncl_Click);
+    connect(ListOk, &QPushButton::clicked, this, &StandardTurretPanel::ListOk_Click);
+    connect(ListCncl, &QPushButton::clicked, this, &StandardTurretPanel::ListCncl_Click);
+    connect(ListSngl, &QListWidget::itemDoubleClicked, this, &StandardTurretPanel::ListOk_Click);
+    connect(ListMult, &QListWidget::itemDoubleClicked, this, &StandardTurretPanel::ListOk_Click);
+    connect(TurretList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) TurretList_Click(current.row());
+            });
+    connect(TurretList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) rows_.SetCurrentRow(index.row());
+        TurretList_DblClick();
+    });
+    // The view scrolls to keep its current row in sight: the bar follows.
+    connect(TurretList->verticalScrollBar(), &QScrollBar::valueChanged, TurretBar, &QScrollBar::setValue);
+    connect(TurretBar, &QScrollBar::valueChanged, this, &StandardTurretPanel::TurretBar_Change);
+    connect(Selectool, &QPushButton::clicked, this, &StandardTurretPanel::Selectool_Click);
+    connect(Removetool, &QPushButton::clicked, this, &StandardTurretPanel::Removetool_Click);
+    connect(TurretOk, &QPushButton::clicked, this, &StandardTurretPanel::TurretOk_Click);
+    connect(TurretCncl, &QPushButton::clicked, this, &StandardTurretPanel::TurretCncl_Click);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Prompt, NameFrame, ListFrame, ListSngl, ListMult, TrtDsc,
+                                                      TurretFrame, SlctPanel, TurretPanel})
+        w->hide();
+}
+
+void StandardTurretPanel::Enable() {
+    if (EnableMenus) EnableMenus();
+}
+
+void StandardTurretPanel::SetButtons(QPushButton* defaultButton, QPushButton* cancelButton) {
+    if (default_) default_->setDefault(false);
+    default_ = defaultButton;
+    cancel_ = cancelButton;
+    if (default_) default_->setDefault(true);
+}
+
+void StandardTurretPanel::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QPushButton* button = enter ? default_ : event->key() == Qt::Key_Escape ? cancel_ : nullptr;
+    if (button && button->isVisible()) {
+        button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool StandardTurretPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != NameBox) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && !NameBox->text().isEmpty()) {
+        // After the focus change itself, which would otherwise place the cursor.
+        QTimer::singleShot(0, NameBox, [box = NameBox] { box->selectAll(); });
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = KeyAsciiOf(*static_cast<QKeyEvent*>(event));
+        if (key >= 0 && FilterKeyAscii(ui_, key, kNameKeys, TrimBlanks(FromQString(NameBox->text())),
+                                       static_cast<int>(NameBox->selectedText().size())) == 0)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The menu and the chooser --------------------------------------------------------------
+
+void StandardTurretPanel::TurretItem_Click(int index) {
+    if (index < 1 || index > 5) return;
+    TurretWindowState& t = state_.Turrets;
+    StartWorkingTurret(suite_, t);
+    if (DisableMenus) DisableMenus();
+    if (index == 1) {
+        t.TurretMode = kCreateTurret;
+        NameBox->clear();
+        SetButtons(NameOk, NameCncl);
+        NameFrame->setTitle("Create Turret");
+        NameFrame->show();
+        Prompt->setText("Enter New\nTurret Name");
+        Prompt->show();
+        NameBox->setFocus();
+        return;
+    }
+    t.TurretMode = static_cast<std::int16_t>(60 + index);
+    QListWidget* list = index == 4 ? ListMult : ListSngl;
+    list->clear();
+    t.TurretEntries.clear();
+    const auto saved = ReadSavedTurrets(suite_.Material.TurretBase + "lkp");
+    if (!saved) {
+        Tell(ui_, saved.Failure().Text());
+        Enable();
+        return;
+    }
+    for (const TurretIndexEntry& e : *saved) {
+        list->addItem(ToQString(e.Name));
+        t.TurretEntries.push_back(e);
+    }
+    if (t.TurretEntries.empty()) {
+        Tell(ui_, "No Saved Turrets !", true);
+        Enable();
+        return;
+    }
+    if (index != 4) list->setCurrentRow(0);
+    list->show();
+    SetButtons(ListOk, ListCncl);
+    const char* captions[] = {"Duplicate Turret", "Edit Turret", "Delete Turret(s)", "Print Turret"};
+    ListFrame->setTitle(captions[index - 2]);
+    ListFrame->show();
+    Prompt->setText("");
+    Prompt->hide();
+    list->setFocus();
+    if (index == 4) {
+        // After the focus, which would make the first row current: the user picks what goes.
+        list->selectionModel()->clearCurrentIndex();
+        list->clearSelection();
+    }
+}
+
+void StandardTurretPanel::HideChooser() {
+    Prompt->hide();
+    ListFrame->hide();
+    ListSngl->hide();
+    ListMult->hide();
+    SetButtons(nullptr, nullptr);
+}
+
+void StandardTurretPanel::ListOk_Click() {
+    HideChooser();
+    TurretWindowState& t = state_.Turrets;
+    if (t.TurretMode == kEditTurret) {
+        const int row = ListSngl->currentRow();
+        if (row < 0 || row >= static_cast<int>(t.TurretEntries.size())) {
+            ui_.Beep();
+            Enable();
+            return;
+        }
+        t.CurrentTurret = t.TurretEntries[static_cast<std::size_t>(row)];
+        LoadTurret(4);
+        return;
+    }
+    // Duplicating, deleting and printing come later.
+    const int index = t.TurretMode - 60;
+    if (index >= 2 && index <= 5)
+        Tell(ui_, "\"" + ToolMenuCaption("TurretItem(" + std::to_string(index) + ")") + "\" Is Not Available Yet !");
+    Enable();
+}
+
+void StandardTurretPanel::ListCncl_Click() {
+    HideChooser();
+    Enable();
+}
+
+// ---- The name entry ----------------------------------------------------------------------
+
+void StandardTurretPanel::HideNameEntry() {
+    Prompt->hide();
+    NameFrame->hide();
+    SetButtons(nullptr, nullptr);
+}
+
+void StandardTurretPanel::ShowNameEntryAgain() {
+    SetButtons(NameOk, NameCncl);
+    NameFrame->show();
+    Prompt->show();
+    NameBox->setFocus();
+    NameBox->selectAll();
+}
+
+void StandardTurretPanel::NameOk_Click() {
+    HideNameEntry();
+    TurretWindowState& t = state_.Turrets;
+    const std::string name = TrimBlanks(FromQString(NameBox->text()));
+    if (t.TurretMode != kCreateTurret) {
+        Enable();  // naming a copy comes with duplicating
+        return;
+    }
+    // Checked whole as well as key by key: a pasted comma or line end would break the index.
+    if (!IsTurretName(name)) {
+        Tell(ui_, "Invalid Turret Description !", true);
+        ShowNameEntryAgain();
+        return;
+    }
+    const auto entries = ReadTurretEntries(suite_.Material.TurretBase + "lkp");
+    if (!entries) {
+        Tell(ui_, entries.Failure().Text());
+        Enable();
+        return;
+    }
+    t.CurrentTurret = {name, FindTurretNumber(*entries, name, false)};
+    LoadTurret(3);
+}
+
+void StandardTurretPanel::NameCncl_Click() {
+    HideNameEntry();
+    Enable();
+}
+
+// ---- The turret panel --------------------------------------------------------------------
+
+bool StandardTurretPanel::LoadTurret(int inchDecimals) {
+    auto rows = LoadTurretRows(suite_, state_.Turrets, inchDecimals);
+    if (!rows) {
+        Tell(ui_, rows.Failure().Text());
+        Enable();
+        return false;
+    }
+    table_->SetRows(std::move(*rows));
+    TurretBar->setRange(0, rows_.ScrollMaximum());
+    TurretBar->setValue(0);
+    state_.Turrets.ListUpdateFlag = true;
+    TurretList->selectionModel()->setCurrentIndex(table_->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rows_.SetCurrentRow(rows_.RowCount() > 0 ? 0 : -1);
+    state_.Turrets.ListUpdateFlag = false;
+    TurretFrame->show();
+    TrtDsc->setText(ToQString(TrimBlanks(state_.Turrets.CurrentTurret.Name)));
+    TrtDsc->show();
+    SlctPanel->show();
+    SetButtons(TurretOk, TurretCncl);
+    TurretPanel->show();
+    TurretList->setFocus();
+    return true;
+}
+
+void StandardTurretPanel::FocusList() {
+    TurretList->setFocus();
+    SetButtons(TurretOk, TurretCncl);
+}
+
+void StandardTurretPanel::TurretList_Click(int row) {
+    rows_.SetCurrentRow(row);
+    if (state_.Turrets.ListUpdateFlag) return;
+    TurretBar->setValue(TurretList->verticalScrollBar()->value());
+    TurretList->setFocus();
+}
+
+void StandardTurretPanel::TurretList_DblClick() {
+    TurretBar->setValue(TurretList->verticalScrollBar()->value());
+    Selectool_Click();
+}
+
+void StandardTurretPanel::TurretBar_Change(int value) {
+    rows_.SetTopRow(value);
+    TurretList->verticalScrollBar()->setValue(rows_.TopRow());
+}
+
+void StandardTurretPanel::Selectool_Click() {
+    const int row = rows_.CurrentRow();
+    const auto& types = state_.Turrets.Turret.TurretStationTypes;
+    if (row >= 0 && row < static_cast<int>(types.size())) {
+        state_.ChosenToolEntity.Tool.Station.TypeNumber = types[static_cast<std::size_t>(row)];
+        {
+            TrtTol chooser(suite_, state_, ui_, this);
+            chooser.Form_Load();
+            chooser.exec();
+        }
+        // A cancelled choice, or a tool for another station type, changes nothing.
+        if (const auto texts = AcceptChosenTool(suite_, state_.Turrets, row, state_.ChosenToolEntity.Tool))
+            table_->SetToolTexts(row, *texts);
+    }
+    FocusList();
+}
+
+void StandardTurretPanel::Removetool_Click() {
+    const int row = rows_.CurrentRow();
+    if (row >= 0 && row < rows_.RowCount()) table_->SetToolTexts(row, RemoveStationTool(state_.Turrets, row));
+    FocusList();
+}
+
+void StandardTurretPanel::HideTurretPanel() {
+    TrtDsc->hide();
+    TurretFrame->hide();
+    Prompt->setText("");
+    Prompt->hide();
+    SlctPanel->hide();
+    TurretPanel->hide();
+    SetButtons(nullptr, nullptr);
+}
+
+void StandardTurretPanel::TurretOk_Click() {
+    const Status saved = SaveTurret(suite_, state_.Turrets, rows_.Rows());
+    if (!saved) {
+        // Not saved: the turret stays open to be saved again or left.
+        Tell(ui_, saved.Text());
+        FocusList();
+        return;
+    }
+    HideTurretPanel();
+    Enable();
+}
+
+void StandardTurretPanel::TurretCncl_Click() {
+    HideTurretPanel();
+    Enable();
+}
+
+}  // namespace tarnivex
