@@ -23,6 +23,7 @@
 #include "platform/ui.h"
 #include "program/post/preparation_passes.h"
 #include "plain_copy.h"
+#include "radrect_shapes.h"
 
 using namespace tarnivex;
 
@@ -118,7 +119,7 @@ bool DShape(long n, float x, DrawingEntity& e) {
 void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
-    if (DShape(n, x, e)) return;
+    if (DShape(n, x, e) || bench::RadRectToSplit(n, x, e)) return;
     auto obround = [&](float y, const StationRecord& tool) {
         e.EntityCode = kCodeObround;
         e.Points(4) = {x, y};
