@@ -23,6 +23,7 @@
 #include "platform/ui.h"
 #include "program/post/preparation_passes.h"
 #include "plain_copy.h"
+#include "radrect_shapes.h"
 
 using namespace tarnivex;
 
@@ -162,7 +163,7 @@ void ShapeToSplit(long n, DrawingEntity& e) {
     ClearEntity(e);
     const float x = 50.0f + static_cast<float>((n * 37) % 2400);
     if (RectangleOfEveryRow(n, x, e)) return;
-    if (DShape(n, x, e)) return;
+    if (DShape(n, x, e) || bench::RadRectToSplit(n, x, e)) return;
     auto obround = [&](float y, const StationRecord& tool) {
         e.EntityCode = kCodeObround;
         e.Points(4) = {x, y};

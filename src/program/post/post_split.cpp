@@ -10,6 +10,7 @@
 #include "program/post/pattern_rewriting.h"
 #include "program/post/post_dshapes.h"
 #include "program/post/post_obround.h"
+#include "program/post/post_radrect.h"
 #include "program/post/post_rectangles.h"
 #include "program/post/tooling_insertion.h"
 
@@ -35,7 +36,7 @@ constexpr ShapeRow kShapeRows[] = {
     {kCodeSingleD, "single-D", {"SingleDProfile", SingleDProfile}, {"SingleDCutPath", SingleDCutPath}, {"SingleDNibble", SingleDNibble}},
     {kCodeDoubleD, "double-D", {"DoubleDProfile", DoubleDProfile}, {"DoubleDCutPath", DoubleDCutPath}, {"DoubleDNibble", DoubleDNibble}},
     {kCodeObround, "obround", {"ObroundProfile", ObroundProfile}, {"ObroundCutPath", ObroundCutPath}, {"ObroundNibble", ObroundNibble}},
-    {kCodeRadRect, "rad-rect", {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}, {"SplitRadRect", nullptr}},
+    {kCodeRadRect, "rad-rect", {"SplitRadRect", SplitRadRect}, {"SplitRadRect", SplitRadRect}, {"SplitRadRect", SplitRadRect}},
     {kCodeRectangle, "rectangle", {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}, {"SplitRectangle", SplitRectangle}},
 };
 

@@ -127,7 +127,7 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
         {"obround, no tool", Shape(kCodeObround, {}), {120, 130, 120, 130}, ""},
         {"obround, cutting head", Shape(kCodeObround, Head()), {120, 130, 120, 130, 120, 130, 120}, ""},
         {"obround, punching", Shape(kCodeObround, Punching()), {120, 130, 120, 130}, ""},
-        {"rad-rect, any tool", Shape(kCodeRadRect, Punching()), {155}, "SplitRadRect"},
+        {"rad-rect, round tool", Shape(kCodeRadRect, Punching()), {120, 130, 120, 130, 120, 130, 120, 130}, ""},
         {"rectangle, no tool", Shape(kCodeRectangle, {}), {120, 120, 120, 120}, ""},
         {"rectangle, cutting head", Shape(kCodeRectangle, Head()), {120, 120, 120, 120, 120, 120, 120}, ""},
         {"rectangle, punching", Shape(kCodeRectangle, Punching("B")), {120, 120, 120, 120}, ""},

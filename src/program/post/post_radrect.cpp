@@ -1,0 +1,212 @@
+#include "program/post/post_radrect.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/angles.h"
+#include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
+#include "program/post/post_numbers.h"
+#include "program/post/post_split.h"
+#include "program/post/radrect_outline.h"
+#include "program/post/split_conventions.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr double kMostHits = 32767;
+
+std::int16_t DirectionOptionOf(const PassOutput& output) { return output.Run.Bind.DirectionOption; }
+
+// Writes the records in order: the first takes what the output gives a first record (a kept
+// lead-in), the last the end action (and a kept lead-out).
+void WriteInOrder(SplitOutput& out, std::vector<DrawingEntity>& records) {
+    for (std::size_t i = 0; i < records.size() && out.Writing(); ++i) {
+        unsigned place = 0;
+        if (i == 0) place |= static_cast<unsigned>(SplitPlace::First);
+        if (i + 1 == records.size()) place |= static_cast<unsigned>(SplitPlace::Last);
+        out.Write(records[i], static_cast<SplitPlace>(place));
+    }
+}
+
+// A straight lead of the cut path as ShapeLeadPoints gives it: its length and angle are the
+// lead's own, not those of its rounded ends.
+DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int which, std::int16_t side) {
+    const StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
+    DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
+    SetLine(r, {lead.X1, lead.Y1}, {lead.X2, lead.Y2});
+    r.Params(1) = static_cast<float>(lead.Length);
+    r.Params(10) = static_cast<float>(lead.Angle);
+    r.Side = side;
+    return r;
+}
+
+// Hits over a straight part: the quotient rounded up.
+double RoundedUp(double q) {
+    double n = std::floor(q) + 1;
+    if (q == std::floor(q)) n -= 1;
+    return n;
+}
+
+// The tool's extents along the sides as the tool has them, without the sides' signs.
+struct OwnExtents {
+    double W0 = 0, H0 = 0;
+    bool Lies = false;
+};
+
+OwnExtents OwnExtentsOf(const DrawingEntity& shape) {
+    const SideExtents x = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
+    return {shape.Params(1) < 0 ? -x.W : x.W, shape.Params(2) < 0 ? -x.H : x.H, x.Lies};
+}
+
+// The four side strokes of the nibbling workers. The inset takes the sign of the first side
+// once, from the tool's own extent: the extent rule already signs its W, and signing that again
+// would turn a mirrored shape's inset outwards (the decomposition does the same).
+void SideStrokes(PassOutput& output, const DrawingEntity& shape, bool indexed) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const SplitPoint c = PointOf(shape.Points(4));
+    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const double r = shape.Tool.Dims(4);
+    const double extent = indexed ? static_cast<double>(shape.Tool.Dims(2)) : OwnExtentsOf(shape).W0;
+    const double e = (L1 < 0 ? -1 : 1) * (extent - 2 * r);
+    const SplitPoint ends[4][2] = {
+        {{c.X - L1 / 2 + e, c.Y - L2 / 2}, {c.X + L1 / 2 - e, c.Y - L2 / 2}},
+        {{c.X + L1 / 2, c.Y - L2 / 2}, {c.X + L1 / 2, c.Y + L2 / 2}},
+        {{c.X + L1 / 2 - e, c.Y + L2 / 2}, {c.X - L1 / 2 + e, c.Y + L2 / 2}},
+        {{c.X - L1 / 2, c.Y + L2 / 2}, {c.X - L1 / 2, c.Y - L2 / 2}},
+    };
+    const std::int16_t side = DirectionRule(shape, DirectionForm::Inside, DirectionOptionOf(output));
+    std::vector<DrawingEntity> records;
+    for (const auto& stroke : ends) {
+        // The turned ends are kept as they come; only the length and direction are rounded.
+        SplitPoint from = stroke[0], to = stroke[1];
+        RotatePoint(c.X, c.Y, from.X, from.Y, a, PolarForm::Raw);
+        RotatePoint(c.X, c.Y, to.X, to.Y, a, PolarForm::Raw);
+        DrawingEntity s = ShapeOutputRecord(out, kCodeLineProfile, MakingTool::First, CopiedTags::FirstOnly);
+        SetLine(s, from, to);
+        s.Side = side;
+        s.EndsInside = -1;
+        if (indexed) {
+            // The tool's two angles add up to the stroke's direction.
+            s.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(s.Params(10)) - s.Tool.AngleOffset));
+        }
+        records.push_back(s);
+    }
+    for (std::size_t k = 0; k < records.size() && out.Writing(); ++k) {
+        out.Write(records[k], k + 1 == records.size() ? SplitPlace::Last : SplitPlace::Middle);
+    }
+}
+
+}  // namespace
+
+void SplitRadRect(PassOutput& output, DrawingEntity& shape) {
+    const StationRecord& tool = shape.Tool;
+    if (tool.Defined == 0) return RadRectProfile(output, shape);
+    if (tool.Station.TypeClass < 10) return RadRectCutPath(output, shape);
+    const std::string& letter = tool.ShapeCode;
+    if (letter == "A") return RadRectRoundToolNibble(output, shape);
+    if (shape.Side <= 0) {
+        if (letter == "C") return shape.Counts(1) == 0 ? RadRectSideNibble(output, shape) : RadRectGridHits(output, shape);
+        if (letter == "E") {
+            if (shape.Counts(1) != 0) return RadRectGridHits(output, shape);
+            return IsTwentyOrMore(tool.Station.TypeClass) ? RadRectIndexedNibble(output, shape)
+                                                          : RadRectSideNibble(output, shape);
+        }
+    }
+    // Outside with anything but a round tool, or inside with a tool that has no worker: the
+    // outline goes on without a tool.
+    ClearStationRecord(shape.Tool);
+    RadRectProfile(output, shape);
+}
+
+void RadRectProfile(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Keep);
+    const RadRectOutline o = RadRectOutlineOf(shape, RadRectChain::Profile);
+    std::vector<DrawingEntity> records = RadRectOutlineRecords(out, o, RadRectLineSide(shape, DirectionOptionOf(output)));
+    // Binding keeps Tool2 only under a "U" or "P" tool.
+    CopyStationRecord(shape.Tool2, records.front().Tool2);
+    WriteInOrder(out, records);
+}
+
+void RadRectCutPath(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::AsElements);
+    const RadRectOutline o = RadRectOutlineOf(shape, RadRectChain::CutPath);
+    const std::int16_t side = RadRectLineSide(shape, DirectionOptionOf(output));
+    std::vector<DrawingEntity> records;
+    if (shape.LeadIn.Kind == 1) records.push_back(LeadLine(out, shape, kLeadIn, side));
+    for (DrawingEntity& r : RadRectOutlineRecords(out, o, side)) records.push_back(r);
+    // Only a straight lead-out is written; without one the last flat carries the end action,
+    // which a lead-out of another kind would otherwise lose.
+    if (shape.LeadOut.Kind == 1) records.push_back(LeadLine(out, shape, kLeadOut, side));
+    WriteInOrder(out, records);
+}
+
+void RadRectRoundToolNibble(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const RadRectOutline o = RadRectOutlineOf(shape, RadRectChain::Profile);
+    std::vector<DrawingEntity> records = RadRectOutlineRecords(out, o, RadRectLineSide(shape, DirectionOptionOf(output)));
+    WriteInOrder(out, records);
+}
+
+void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
+    SplitOutput out(output, shape, SourceLeads::Drop);
+    const SplitPoint c = PointOf(shape.Points(4));
+    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const double r = shape.Tool.Dims(4);
+    const OwnExtents t = OwnExtentsOf(shape);
+    const double W = L1 < 0 ? -t.W0 : t.W0, H = L2 < 0 ? -t.H0 : t.H0;
+
+    DrawingEntity rec;
+    if (t.W0 >= std::fabs(L1) && t.H0 >= std::fabs(L2)) {
+        rec = ShapeOutputRecord(out, kCodePunch, MakingTool::First, CopiedTags::Neither);
+        rec.Points(4) = Stored(c);
+    } else if (t.W0 >= std::fabs(L1) || t.H0 >= std::fabs(L2)) {
+        // The tool spans one side: one stroke through the centre along the other.
+        const bool alongSecond = t.W0 >= std::fabs(L1);
+        double L = alongSecond ? L2 : L1;
+        double b = a;
+        if (L < 0) {
+            L = -L;
+            b = NormaliseAngle(a + 180);
+        }
+        const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
+        rec = ShapeOutputRecord(out, kCodeLineProfile, MakingTool::First, CopiedTags::Neither);
+        rec.Points(1) = Stored(PolarFrom(c, L / 2, direction + 180));
+        rec.Points(3) = Stored(PolarFrom(c, L / 2, direction));
+        rec.Params(1) = static_cast<float>(L);
+        rec.Params(10) = static_cast<float>(direction);
+        rec.EndsInside = -1;
+    } else {
+        // Counted over the straight parts of tool and sides, and decided before anything is
+        // written: the shape is whole or absent.
+        const double qx = t.W0 - 2 * r, qy = t.H0 - 2 * r;
+        if (!t.Lies || !(qx > 0) || !(qy > 0)) {
+            output.Warn("rounded rectangle left out: its tool has no straight width or height along its sides");
+            return;
+        }
+        const double k1 = RoundedUp((std::fabs(L1) - 2 * r) / qx), k2 = RoundedUp((std::fabs(L2) - 2 * r) / qy);
+        if (!(k1 <= kMostHits && k2 <= kMostHits)) {
+            output.Warn("rounded rectangle left out: more hits than a record holds");
+            return;
+        }
+        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
+        rec = ShapeOutputRecord(out, kCodeGridPattern, MakingTool::First, CopiedTags::Neither);
+        rec.Points(1) = Stored(PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90));
+        rec.Params(1) = static_cast<float>((k1 - 1) * p1);
+        rec.Params(2) = static_cast<float>(p1);
+        rec.Params(3) = static_cast<float>((k2 - 1) * p2);
+        rec.Params(4) = static_cast<float>(p2);
+        rec.Params(10) = shape.Params(10);
+        rec.Counts(1) = static_cast<std::int16_t>(k1);
+        rec.Counts(2) = static_cast<std::int16_t>(k2);
+    }
+    out.Write(rec, SplitPlace::Only);
+}
+
+void RadRectSideNibble(PassOutput& output, DrawingEntity& shape) { SideStrokes(output, shape, false); }
+
+void RadRectIndexedNibble(PassOutput& output, DrawingEntity& shape) { SideStrokes(output, shape, true); }
+
+}  // namespace tarnivex
