@@ -284,11 +284,8 @@ std::string Indexed(const char* key, int index) { return std::string(key) + "(" 
 }  // namespace
 
 // The file-management entries (machine, directories, search, files, restore) are in
-// front_end_dialogs.cpp, the Rainer floppy entries in front_end_rainer.cpp.
-
-void FrontEnd::ExternalItem_Click(int index) {
-    if (InRange(index, 5)) NotAvailableYet(Indexed("ExternalItem", index));
-}
+// front_end_dialogs.cpp, the Rainer floppy entries in front_end_rainer.cpp, import and export
+// in front_end_external.cpp.
 
 void FrontEnd::ExitItem_Click() {
     close();

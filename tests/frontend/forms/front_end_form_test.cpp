@@ -218,11 +218,8 @@ TEST_F(FrontEndFormTest, EntriesWithoutTheirDialogYetSaySo) {
     FrontEnd window(suite, ui);
     Load(window);
     ui.Answer(MessageAnswer::Ok);
-    Click(window, "ExternalItem(1)");
-    ui.Answer(MessageAnswer::Ok);
     Click(window, "StripItem(1)");
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Import File(s)\" Is Not Available Yet !",
-                                                    "\"Renumber Program\" Is Not Available Yet !"}));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Renumber Program\" Is Not Available Yet !"}));
     ui.Answer(MessageAnswer::Ok);
     Click(window, "RestoreItem");
     EXPECT_EQ(ui.Texts().back(), "No Restorable Drawing Available !");
