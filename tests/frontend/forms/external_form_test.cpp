@@ -246,6 +246,31 @@ TEST_F(ExternalFormTest, LookupExportWritesNumbersAndTheIndex) {
     EXPECT_TRUE(FileExists(floppy + "2"));
 }
 
+TEST_F(ExternalFormTest, ExportFromAnotherDirectoryButNeverFromADriveThatIsNotReady) {
+    Put("PUNCH1/Other", {"Gear.prg"}, "gear");
+    suite.Devices.SetDrive("A:", dir / "nofloppy");
+    auto form = Open(3);
+    test::Choose(form->ExportDirectoryList, "A: [Floppy Disk]");
+    Expect("Disc Not Ready !");
+    form->ExportDirectoryList_Click();
+    EXPECT_TRUE(ui.messages.back().beep);
+    EXPECT_EQ(form->ExportDirectoryList->currentText().toStdString(), "Tarnivex");
+    EXPECT_EQ(form->SelectedDirectory, "Tarnivex");
+    EXPECT_EQ(test::Items(form->ExportFileList[2]), (Lines{"Alpha", "Beta", "MY PART 12"}));
+
+    test::Choose(form->ExportDirectoryList, "Other");
+    form->ExportDirectoryList_Click();
+    EXPECT_EQ(test::Items(form->ExportFileList[2]), (Lines{"Gear"}));
+    Select(form->ExportFileList[2], {"Gear"});
+    Expect("Export \"Gear\"\nTo \"" + floppy + "\" ?", MessageAnswer::Yes);
+    Expect("1 File Exported !");
+    form->ExportOk->click();
+    CheckMessages();
+    EXPECT_EQ(ReadFileBytes(floppy + "Gear.prg").value_or(""), "gear");
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_NE(Config().find("Other"), std::string::npos);
+}
+
 TEST_F(ExternalFormTest, ImportIntoAnotherDirectoryWhichBecomesCurrent) {
     for (const char* f : {"PART.TAP", "job.drw", "job.dxf", "job.prg"}) ASSERT_TRUE(ReplaceFile(floppy + f, f));
     auto form = Open(1);
