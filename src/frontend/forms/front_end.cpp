@@ -51,18 +51,6 @@ void StatusPicture::paintEvent(QPaintEvent*) {
 
 // ---- Window ------------------------------------------------------------------------------
 
-namespace {
-// "Shapes && Tooling" -> "Shapes & Tooling", "Select &Machine" -> "Select Machine".
-std::string PlainCaption(const std::string& caption) {
-    std::string out;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-        out += caption[i];
-    }
-    return out;
-}
-}  // namespace
-
 FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
     setObjectName("FrontEnd");
     auto* central = new QWidget(this);
@@ -269,27 +257,11 @@ void FrontEnd::Launch(LaunchEntry entry) {
     LaunchProgram(suite_, ui_, menus_, LaunchDefinitionFor(entry, suite_), hooks);
 }
 
-void FrontEnd::NotAvailableYet(const std::string& key) {
-    std::string caption = key;
-    for (const auto& def : FrontEndMenuDefinitions())
-        if (def.Key == key) caption = PlainCaption(def.Caption);
-    Tell(ui_, "\"" + caption + "\" Is Not Available Yet !");
-}
-
 // ---- Menu handlers -----------------------------------------------------------------------
-
-namespace {
-bool InRange(int index, int last) { return index >= 1 && index <= last; }
-std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
-}  // namespace
 
 // The file-management entries (machine, directories, search, files, restore) are in
 // front_end_dialogs.cpp, the Rainer floppy entries in front_end_rainer.cpp, the edit dialog's
-// and the set-up entries in front_end_setup.cpp.
-
-void FrontEnd::ExternalItem_Click(int index) {
-    if (InRange(index, 5)) NotAvailableYet(Indexed("ExternalItem", index));
-}
+// and the set-up entries in front_end_setup.cpp, import and export in front_end_external.cpp.
 
 void FrontEnd::ExitItem_Click() {
     close();

@@ -130,8 +130,6 @@ private:
     void ShowSendForm(std::int16_t mode);
     // The open send or receive dialog brought to the front; false when none is open.
     bool RaiseCommsDialog();
-    // An entry whose dialog or action is not part of the suite yet says so.
-    void NotAvailableYet(const std::string& key);
     // The edit dialog in a mode (1 to 7), modally.
     void ShowEditForm(int editMode);
     // A data file of the set-up menu in the text editor, the window hidden until it ends.

@@ -214,12 +214,9 @@ TEST_F(FrontEndFormTest, LaunchedGeneratorDisablesItsEntryUntilItEndsThenReloads
     EXPECT_EQ(window.StatusBar->Texts().Right, "Combi One Punch And Laser ");
 }
 
-TEST_F(FrontEndFormTest, EntriesWithoutTheirDialogYetSaySo) {
+TEST_F(FrontEndFormTest, RestoreWithoutARestorableDrawingSaysSo) {
     FrontEnd window(suite, ui);
     Load(window);
-    ui.Answer(MessageAnswer::Ok);
-    Click(window, "ExternalItem(1)");
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"\"Import File(s)\" Is Not Available Yet !"}));
     ui.Answer(MessageAnswer::Ok);
     Click(window, "RestoreItem");
     EXPECT_EQ(ui.Texts().back(), "No Restorable Drawing Available !");

@@ -1,0 +1,538 @@
+#include "frontend/forms/external_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/forms/browsend_form.h"
+#include "frontend/forms/dialog_support.h"
+#include "frontend/job_transfer.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex::frontend {
+
+namespace {
+
+const char* const kImportPatterns[] = {"*.prg           Programs ", "*.drw           Drawings ",
+                                       "*.*             All Files "};
+
+bool Importing(std::int16_t mode) { return mode == 1 || mode == 2; }
+bool Exporting(std::int16_t mode) { return mode == 3 || mode == 4; }
+
+std::string Trimmed(const QString& text) { return TrimBlanks(FromQString(text)); }
+
+// The selected entries of a list, trimmed, in list order.
+std::vector<std::string> SelectedEntries(const QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) out.push_back(Trimmed(list->item(i)->text()));
+    return out;
+}
+
+std::string CountText(int count, const char* what) {
+    if (count == 0) return std::string("No Files ") + what + " !";
+    if (count == 1) return std::string("1 File ") + what + " !";
+    return std::to_string(count) + " Files " + what + " !";
+}
+
+QPushButton* Button(const char* caption, QWidget* parent, int left) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(TwipRect(left, 180, 1335, 420));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
+                           QWidget* parent)
+    : QDialog(parent), ExternalMode(externalMode), suite_(suite), ui_(ui), DialogBusy(dialogBusy) {
+    setObjectName("ExternalForm");
+    setModal(true);
+    resize(Px(9000), Px(5400));
+    drives_ = BrowseDrives(suite_);
+    BuildImportSide();
+    BuildExportSide();
+}
+
+void ExternalForm::BuildImportSide() {
+    ImportFrame = new QGroupBox(this);
+    ImportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
+    ImportLabel[1] = new QLabel("Import Files", ImportFrame);
+    ImportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
+    ImportPatternCombo = new QComboBox(ImportFrame);
+    ImportPatternCombo->setEditable(true);
+    ImportPatternCombo->setInsertPolicy(QComboBox::NoInsert);
+    ImportPatternCombo->setGeometry(TwipRect(120, 400, 2900, 330));
+    ImportFolderList = new DirectoryListBox(ImportFrame);
+    ImportFolderList->setGeometry(TwipRect(120, 800, 2900, 2700));
+    ImportDriveList = new QComboBox(ImportFrame);
+    ImportDriveList->setGeometry(TwipRect(120, 3600, 2900, 330));
+    ImportFileList = new FileListBox(ImportFrame);
+    ImportFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ImportFileList->setGeometry(TwipRect(3140, 400, 2900, 3530));
+    ImportLabel[2] = new QLabel("To Directory", ImportFrame);
+    ImportLabel[2]->setGeometry(TwipRect(6160, 120, 2600, 240));
+    ImportDirectoryList = new QComboBox(ImportFrame);
+    ImportDirectoryList->setGeometry(TwipRect(6160, 400, 2600, 330));
+    SelectAll = new QPushButton("Select All", ImportFrame);
+    SelectAll->setGeometry(TwipRect(6160, 900, 1335, 420));
+    SelectAll->setAutoDefault(false);
+    ImportButtons = new QGroupBox(this);
+    ImportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
+    ImportOk = Button("Ok", ImportButtons, 5900);
+    ImportCancel = Button("Cancel", ImportButtons, 7400);
+    ImportFrame->hide();
+    ImportButtons->hide();
+
+    new KeyFilter(ImportPatternCombo->lineEdit(), ui_, -322);
+    ImportPatternCombo->lineEdit()->installEventFilter(this);
+    for (const BrowseDrive& drive : drives_) ImportDriveList->addItem(ToQString(drive.Text));
+    ImportDriveList->setCurrentIndex(-1);
+
+    connect(ImportDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ImportDriveList_Change(); });
+    connect(ImportFolderList, &DirectoryListBox::PathChanged, this, &ExternalForm::ImportFolderList_Change);
+    connect(ImportPatternCombo, &QComboBox::editTextChanged, this, [this](const QString&) { ImportPatternCombo_Change(); });
+    connect(ImportPatternCombo, &QComboBox::activated, this, [this](int) { ImportPatternCombo_Change(); });
+    connect(SelectAll, &QPushButton::clicked, this, &ExternalForm::SelectAll_Click);
+    connect(ImportOk, &QPushButton::clicked, this, &ExternalForm::ImportOk_Click);
+    connect(ImportCancel, &QPushButton::clicked, this, &ExternalForm::ImportCancel_Click);
+}
+
+void ExternalForm::BuildExportSide() {
+    ExportFrame = new QGroupBox(this);
+    ExportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
+    ExportLabel[1] = new QLabel("Export Files", ExportFrame);
+    ExportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
+    ExportLabel[2] = new QLabel("From Directory", ExportFrame);
+    ExportLabel[2]->setGeometry(TwipRect(120, 400, 2900, 240));
+    ExportDirectoryList = new QComboBox(ExportFrame);
+    ExportDirectoryList->setGeometry(TwipRect(120, 640, 2900, 330));
+    for (int i : {1, 2}) {
+        ExportFileList[i] = new QListWidget(ExportFrame);
+        ExportFileList[i]->setGeometry(TwipRect(120, 1060, 2900, 2460));
+        ExportFileList[i]->setSelectionMode(i == 1 ? QAbstractItemView::SingleSelection
+                                                   : QAbstractItemView::ExtendedSelection);
+    }
+    ExportLabel[4] = new QLabel("As", ExportFrame);
+    ExportLabel[4]->setGeometry(TwipRect(120, 3640, 400, 240));
+    ExportNameBox = new QLineEdit(ExportFrame);
+    ExportNameBox->setGeometry(TwipRect(560, 3600, 2460, 330));
+
+    CheckFrame = new QGroupBox(ExportFrame);
+    CheckFrame->setGeometry(TwipRect(3140, 120, 2700, 1000));
+    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
+    FileCheck[1]->setGeometry(TwipRect(120, 240, 2400, 300));
+    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
+    FileCheck[2]->setGeometry(TwipRect(120, 580, 2400, 300));
+    FormatFrame = new QGroupBox("Output Format", ExportFrame);
+    FormatFrame->setGeometry(TwipRect(3140, 1200, 2700, 1300));
+    const char* const formats[] = {"Normal", "8 Character", "Lookup"};
+    for (int i = 0; i < 3; ++i) {
+        FormatOption[i] = new QRadioButton(formats[i], FormatFrame);
+        FormatOption[i]->setGeometry(TwipRect(120, 300 + i * 320, 2400, 300));
+    }
+    ExtentionFrame = new QGroupBox(ExportFrame);
+    ExtentionFrame->setGeometry(TwipRect(3140, 2600, 2700, 1000));
+    ExtentionLabel = new QLabel(" Program Extension", ExtentionFrame);
+    ExtentionLabel->setGeometry(TwipRect(120, 200, 2400, 240));
+    ExtentionCombo = new QComboBox(ExtentionFrame);
+    ExtentionCombo->setEditable(true);
+    ExtentionCombo->setInsertPolicy(QComboBox::NoInsert);
+    ExtentionCombo->setGeometry(TwipRect(120, 500, 2400, 330));
+    ExtentionFrame->hide();
+
+    ExportLabel[3] = new QLabel("To", ExportFrame);
+    ExportLabel[3]->setGeometry(TwipRect(6000, 120, 2760, 240));
+    ExportFolderList = new DirectoryListBox(ExportFrame);
+    ExportFolderList->setGeometry(TwipRect(6000, 400, 2760, 3100));
+    ExportDriveList = new QComboBox(ExportFrame);
+    ExportDriveList->setGeometry(TwipRect(6000, 3600, 2760, 330));
+    ExportButtons = new QGroupBox(this);
+    ExportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
+    ExportOk = Button("Ok", ExportButtons, 5900);
+    ExportCancel = Button("Cancel", ExportButtons, 7400);
+    ExportFrame->hide();
+    ExportButtons->hide();
+
+    for (const BrowseDrive& drive : drives_) ExportDriveList->addItem(ToQString(drive.Text));
+    ExportDriveList->setCurrentIndex(-1);
+    ExportNameBox->installEventFilter(this);
+    ExtentionCombo->lineEdit()->installEventFilter(this);
+    ExportFileList[1]->installEventFilter(this);
+
+    connect(ExportDirectoryList, &QComboBox::activated, this, [this](int) { ExportDirectoryList_Click(); });
+    connect(ExportDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ExportDriveList_Change(); });
+    connect(ExportFileList[1], &QListWidget::itemSelectionChanged, this, &ExternalForm::ExportFileList_Click);
+    connect(ExportFileList[1], &QListWidget::itemDoubleClicked, this, [this] { ExportFileList_DblClick(); });
+    for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this] { FileCheck_Click(); });
+    for (int i = 0; i < 3; ++i)
+        connect(FormatOption[i], &QRadioButton::clicked, this, [this, i] { FormatOption_Click(i); });
+    connect(ExportOk, &QPushButton::clicked, this, &ExternalForm::ExportOk_Click);
+    connect(ExportCancel, &QPushButton::clicked, this, &ExternalForm::ExportCancel_Click);
+}
+
+std::int16_t ExternalForm::FileKinds() const {
+    return static_cast<std::int16_t>((FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0));
+}
+
+std::string ExternalForm::FolderOf(const DirectoryListBox* list) const {
+    return WithTrailingSlash(TrimSpace(list->Path()));
+}
+
+void ExternalForm::Form_Load() {
+    BusyGuard busy(DialogBusy);
+    // The last folder used outside the job tree, while its drive can still be read.
+    if (!PathDriveReady(suite_, suite_.ProgramDrive) || !DirectoryExists(suite_.ProgramDrive))
+        suite_.ProgramDrive = suite_.Devices.DriveRootOf(suite_.ProgramDirectory);
+    ListStyle = ExternalMode == 2 || ExternalMode == 4 ? 1 : 2;
+    SelectedDirectory = suite_.JobDirectoryName;
+    const ListFill directories =
+        FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, true, true, 2);
+
+    if (Importing(ExternalMode)) {
+        setWindowTitle("Import Files");
+        ImportLabel[1]->setText("Import Files");
+        ImportPatternCombo->clear();
+        for (const char* pattern : kImportPatterns) ImportPatternCombo->addItem(pattern);
+        ImportPatternCombo->setCurrentIndex(0);
+        ImportFolderList->SetPath(suite_.ProgramDrive);
+        ImportDriveList->setCurrentIndex(DriveIndexOf(drives_, suite_, ImportFolderList->Path()));
+        ImportFileList->SetPattern(FromQString(ImportPatternCombo->currentText()).substr(0, 12));
+        ImportFileList->SetPath(ImportFolderList->Path());
+        ImportLabel[2]->show();
+        ImportDirectoryList->show();
+        ApplyListFill(ImportDirectoryList, directories);
+    } else if (Exporting(ExternalMode)) {
+        setWindowTitle("Export Files");
+        ApplyListFill(ExportDirectoryList, directories);
+        const ExportSettings settings = ReadExportSettings(suite_);
+        ExportFileList[2]->setVisible(ListStyle == 2);
+        ExportFileList[1]->setVisible(ListStyle == 1);
+        ExportLabel[4]->setVisible(ListStyle == 1);
+        ExportNameBox->setVisible(ListStyle == 1);
+        FileCheck[1]->setChecked(settings.FileKinds != 2);
+        FileCheck[2]->setChecked(settings.FileKinds != 1);
+        FormatOption[settings.OutputFormat]->setChecked(true);
+        FileCheck[1]->setEnabled(settings.OutputFormat != 2);
+        if (settings.OutputFormat == 2) FileCheck[1]->setChecked(false);
+        ExtentionCombo->clear();
+        for (const char* ext : {"prg", "tap", ""}) ExtentionCombo->addItem(ext);
+        ExtentionCombo->setCurrentIndex(-1);
+        ExtentionCombo->setEditText(ToQString(settings.Extension));
+        ExtentionFrame->show();
+        EnableExtension();
+        FillExportFileList();
+        ExportFolderList->SetPath(settings.TargetFolder);
+        ExportDriveList->setCurrentIndex(DriveIndexOf(drives_, suite_, ExportFolderList->Path()));
+    }
+}
+
+void ExternalForm::Form_GotFocus() {
+    if (Importing(ExternalMode)) {
+        ImportFrame->show();
+        ImportButtons->show();
+        ImportOk->setDefault(true);
+        ImportFileList->setFocus();
+    } else if (Exporting(ExternalMode)) {
+        ExportFrame->show();
+        ExportButtons->show();
+        ExportOk->setDefault(true);
+        ExportFileList[ListStyle]->setFocus();
+    }
+}
+
+void ExternalForm::Form_Unload() {
+    unloaded_ = true;
+    ExternalMode = 0;
+}
+
+void ExternalForm::FillExportFileList() {
+    BusyGuard busy(DialogBusy);
+    QListWidget* list = ExportFileList[ListStyle];
+    list->clear();
+    const int kinds = FileKinds();
+    if (kinds != 0) ApplyListFill(list, FillFileList(suite_, suite_.MachineStem, SelectedDirectory, "", 0, kinds, ""));
+    list->clearSelection();
+}
+
+void ExternalForm::EnableExtension() {
+    const bool on = FileCheck[2]->isChecked() && !FormatOption[2]->isChecked();
+    ExtentionLabel->setEnabled(on);
+    ExtentionCombo->setEnabled(on);
+}
+
+void ExternalForm::RefreshNameBox() {
+    const auto selected = SelectedEntries(ExportFileList[1]);
+    if (selected.empty()) {
+        ExportNameBox->clear();
+        return;
+    }
+    ExportNameBox->setText(ToQString(FormatOption[1]->isChecked() ? EightCharName(selected[0]) : selected[0]));
+}
+
+bool ExternalForm::FolderReady(const std::string& folder) {
+    const auto ready = [&] { return PathDriveReady(suite_, folder) && DirectoryExists(folder); };
+    if (ready()) return true;
+    Tell(ui_, "Disc Not Ready !", true);
+    return ready();
+}
+
+// ---- Import -------------------------------------------------------------------------------
+
+void ExternalForm::ImportOk_Click() {
+    SelectedDirectory = Trimmed(ImportDirectoryList->currentText());
+    if (SelectedDirectory != suite_.JobDirectoryName && !SelectedDirectory.empty()) {
+        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) {
+            Tell(ui_, "Target Disk Not Ready !", true);
+            ImportDirectoryList->setFocus();
+            return;
+        }
+        if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
+            Tell(ui_, saved.Text(), true);
+            return;
+        }
+    }
+    if (SelectedDirectory.empty()) {
+        Tell(ui_, "No Target Directory Selected !", true);
+        ImportDirectoryList->setFocus();
+        return;
+    }
+    const std::vector<std::string> files = SelectedEntries(ImportFileList);
+    if (files.empty()) {
+        Tell(ui_, "No Files Selected !", true);
+        ImportFileList->setFocus();
+        return;
+    }
+    const std::string source = FolderOf(ImportFolderList);
+    const std::string to = "\nTo \"" + SelectedDirectory + "\" ?";
+    const std::string question = files.size() == 1 ? "Import \"" + files[0] + "\"" + to
+                                                   : "Import " + std::to_string(files.size()) + " Files" + to;
+    if (AskYesNo(ui_, question)) {
+        if (!FolderReady(source)) {
+            ImportDriveList->setFocus();
+            return;
+        }
+        int count = 0;
+        for (const std::string& file : files) count += ImportFile(ui_, source, suite_.JobDirectory, file);
+        Tell(ui_, CountText(count, "Imported"));
+    }
+    suite_.ProgramDrive = source;
+    done(QDialog::Accepted);
+}
+
+void ExternalForm::ImportCancel_Click() { done(QDialog::Rejected); }
+
+void ExternalForm::ImportDriveList_Change() {
+    if (DialogBusy != 0 || ImportDriveList->currentIndex() < 0) return;
+    // A drive that is not ready leaves the folder tree as it was.
+    const std::string& root = drives_[static_cast<std::size_t>(ImportDriveList->currentIndex())].Root;
+    if (PathDriveReady(suite_, root)) ImportFolderList->SetPath(root);
+    ImportFileList->SetPath(ImportFolderList->Path());
+}
+
+void ExternalForm::ImportFolderList_Change() {
+    if (DialogBusy != 0) return;
+    ImportFileList->SetPath(ImportFolderList->Path());
+}
+
+void ExternalForm::ImportPatternCombo_Change() {
+    if (DialogBusy != 0) return;
+    ImportFileList->SetPattern(FromQString(ImportPatternCombo->currentText()).substr(0, 12));
+}
+
+void ExternalForm::SelectAll_Click() {
+    ImportFileList->selectAll();
+    ImportFileList->setFocus();
+}
+
+// ---- Export -------------------------------------------------------------------------------
+
+void ExternalForm::ExportOk_Click() {
+    if (SelectedDirectory != suite_.JobDirectoryName) {
+        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) SelectedDirectory.clear();
+        if (!SelectedDirectory.empty()) {
+            if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
+                Tell(ui_, saved.Text(), true);
+                return;
+            }
+        }
+    }
+    if (SelectedDirectory.empty()) {
+        ui_.Beep();
+        return;
+    }
+    const int kinds = FileKinds();
+    const std::string target = FolderOf(ExportFolderList);
+    const bool eight = FormatOption[1]->isChecked();
+    const bool lookup = FormatOption[2]->isChecked();
+    const std::string extension = Trimmed(ExtentionCombo->currentText());
+
+    std::vector<std::string> names;
+    std::string newName;
+    std::string question;
+    const std::string to = "\nTo \"" + target + "\" ?";
+    if (ListStyle == 2) {
+        names = SelectedEntries(ExportFileList[2]);
+        if (names.empty()) {
+            Tell(ui_, "No Files Selected !", true);
+            ExportFileList[2]->setFocus();
+            return;
+        }
+        // One job: named by its selected entry (the list's current entry may be another).
+        question = names.size() == 1 ? "Export \"" + names[0] + "\"" + to
+                                     : "Export " + std::to_string(names.size()) + " Files" + to;
+    } else {
+        names = SelectedEntries(ExportFileList[1]);
+        if (names.empty()) {
+            Tell(ui_, "No File Selected !", true);
+            ExportFileList[1]->setFocus();
+            return;
+        }
+        newName = Trimmed(ExportNameBox->text());
+        const std::size_t longest = eight ? 8 : 64;
+        if (newName.empty() || newName.size() > longest || !IsPlainName(newName)) {
+            Tell(ui_, "Invalid Filename !", true);
+            ExportNameBox->setFocus();
+            return;
+        }
+        question = "Export \"" + names[0] + "\"" + to;
+    }
+    // The extension becomes part of a file name only when programs are written under it.
+    if (ExtentionCombo->isEnabled() && !extension.empty() && !IsPlainName(extension)) {
+        Tell(ui_, "Invalid Filename !", true);
+        ExtentionCombo->setFocus();
+        return;
+    }
+
+    if (AskYesNo(ui_, question)) {
+        if (!FolderReady(target)) {
+            ExportDriveList->setFocus();
+            return;
+        }
+        int count = 0;
+        for (const std::string& name : names)
+            count += ExportFile(ui_, suite_.MachineStem, suite_.JobDirectory, name, target,
+                                ListStyle == 1 ? newName : name, kinds, lookup, eight, extension);
+        Tell(ui_, CountText(count, "Exported"));
+    }
+
+    OutputFormat = eight ? 1 : lookup ? 2 : 0;
+    ExportSettings settings;
+    settings.OutputFormat = OutputFormat;
+    settings.Extension = extension;
+    settings.FileKinds = static_cast<std::int16_t>(kinds);
+    settings.ListStyle = ListStyle;
+    settings.TargetFolder = target;
+    if (const Status saved = WriteExportSettings(suite_, settings); !saved) Tell(ui_, saved.Text(), true);
+    suite_.ProgramDrive = target;
+    done(QDialog::Accepted);
+}
+
+void ExternalForm::ExportCancel_Click() { done(QDialog::Rejected); }
+
+void ExternalForm::FormatOption_Click(int index) {
+    if (DialogBusy != 0) return;
+    if (index == 2) {
+        if (FileCheck[1]->isChecked()) {
+            FileCheck[1]->setChecked(false);
+            FillExportFileList();
+        }
+        FileCheck[1]->setEnabled(false);
+    } else {
+        FileCheck[1]->setEnabled(true);
+    }
+    EnableExtension();
+    RefreshNameBox();
+}
+
+void ExternalForm::FileCheck_Click() {
+    if (DialogBusy != 0) return;
+    EnableExtension();
+    if (Exporting(ExternalMode)) {
+        FillExportFileList();
+        ExportFileList[ListStyle]->setFocus();
+    }
+}
+
+void ExternalForm::ExportFileList_Click() {
+    if (DialogBusy != 0) return;
+    RefreshNameBox();
+}
+
+void ExternalForm::ExportFileList_DblClick() {
+    if (DialogBusy != 0) return;
+    RefreshNameBox();
+    if (ExportNameBox->isVisible() && ExportNameBox->isEnabled()) ExportNameBox->setFocus();
+}
+
+void ExternalForm::ExportDirectoryList_Click() {
+    if (DialogBusy != 0 || ExportDirectoryList->currentIndex() < 0) return;
+    const std::string name = Trimmed(ExportDirectoryList->currentText());
+    if (HasColon(name) && !DriveReady(suite_, name)) {
+        Tell(ui_, "Disc Not Ready !", true);
+        if (!DriveReady(suite_, name)) {
+            BusyGuard busy(DialogBusy);
+            ExportDirectoryList->setCurrentIndex(ExportDirectoryList->findText(ToQString(SelectedDirectory)));
+            ExportDirectoryList->setFocus();
+            return;
+        }
+    }
+    SelectedDirectory = name;
+    FillExportFileList();
+}
+
+void ExternalForm::ExportDriveList_Change() {
+    if (DialogBusy != 0 || ExportDriveList->currentIndex() < 0) return;
+    const std::string& root = drives_[static_cast<std::size_t>(ExportDriveList->currentIndex())].Root;
+    if (PathDriveReady(suite_, root)) ExportFolderList->SetPath(root);
+}
+
+// ---- Window -------------------------------------------------------------------------------
+
+void ExternalForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+void ExternalForm::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) Form_Unload();
+    QDialog::closeEvent(event);
+}
+
+void ExternalForm::reject() {
+    if (Importing(ExternalMode)) ImportCancel_Click();
+    else ExportCancel_Click();
+}
+
+void ExternalForm::done(int result) {
+    if (!unloaded_) Form_Unload();
+    QDialog::done(result);
+}
+
+bool ExternalForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && DialogBusy == 0) {
+        if (watched == ImportPatternCombo->lineEdit() || watched == ExtentionCombo->lineEdit())
+            static_cast<QLineEdit*>(watched)->selectAll();
+        else if (watched == ExportNameBox)
+            ExportNameBox->selectAll();
+        else if (watched == ExportFileList[1])
+            RefreshNameBox();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex::frontend

@@ -1,0 +1,87 @@
+// Moving one job's files between a job directory of the current machine and any other folder:
+// importing a chosen file with its companions, exporting a job in one of three output formats
+// (Normal, 8 Character, Lookup with its "Work.lkp" index), and the machine's export settings
+// that the import/export dialog remembers.
+//
+// A job's files are replaced only once every new file has been copied whole: the copies go to
+// temporaries beside their targets, the job's other old files are deleted, then the copies take
+// their places. A copy or delete that fails is shown (file and cause) and the job counts 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+class Ui;
+
+// The first number n from 1 for which the folder holds no file n or n.<anything>. 0, after a
+// message, when every number up to 32767 is taken.
+std::int16_t UniqueFileName(Ui& ui, const std::string& folder);
+
+// The name without blanks, cut to its first 8 characters.
+std::string EightCharName(const std::string& name);
+
+// Imports `file` (a name of the source folder, extension included) into the job directory; the
+// file's extension decides which companions travel with it and under which name it is stored
+// (a file whose extension is not one of the suite's becomes a program: "PART.TAP" is stored
+// as "PART.TAP.prg"). Asks before replacing an existing job or file. 1 when imported; 0 when
+// the user declined, the name is not a plain name, or a failure was reported.
+int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDirectory, const std::string& file);
+
+// Exports the job `name` of the job directory to the target folder under `newName`.
+// Normal and 8 Character (`eightCharacter`: newName without blanks, cut to 8) copy the files
+// that `fileKinds` covers (1 drawings, 2 programs, 3 both; 0 exports nothing), the program
+// under `extension` (empty: no extension). Lookup (`lookup`) copies the program under a
+// number and records it in the target's "Work.lkp"; it ignores fileKinds and extension.
+// The header, sequence and machine-specific program files go only into folders of this
+// machine's job tree (a target whose path contains `machineStem`, letter case aside). Asks
+// before replacing an existing job. 1 when exported; 0 when declined, nothing to do, a name is
+// not a plain name, or a failure was reported.
+int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDirectory, const std::string& name,
+               const std::string& targetFolder, const std::string& newName, int fileKinds, bool lookup,
+               bool eightCharacter, const std::string& extension);
+
+// ---- "Work.lkp": job names and the numbers their programs are stored under ---------------
+
+struct LookupEntry {
+    std::string Name;          // text before the first comma, trimmed
+    std::int32_t Number = 0;   // whole-number part of the value after it
+    std::string Line;          // the line, trimmed
+};
+
+// The entries of the index's lines. Reading stops at "******", an empty line, a line without
+// a comma, and before the file's last line (which is never used).
+std::vector<LookupEntry> ReadLookupIndex(const std::vector<std::string>& lines);
+
+// The index's new lines after `newName` was stored under `number`: the entries read, the new
+// entry ("name, n ") placed before the first greater name (letter case aside) unless an entry
+// already has that number, then "******".
+std::vector<std::string> RewriteLookupIndex(const std::vector<LookupEntry>& entries, const std::string& newName,
+                                            std::int16_t number);
+
+// ---- The machine's export settings (its data prefix and "xpt") ---------------------------
+
+struct ExportSettings {
+    std::int16_t OutputFormat = 0;  // 0 Normal, 1 8 Character, 2 Lookup
+    std::string Extension = "prg";
+    std::int16_t FileKinds = 3;
+    std::int16_t ListStyle = 2;
+    std::string TargetFolder;       // ends in "/"
+};
+
+std::string ExportSettingsPath(const Suite& suite);
+
+// The settings as the export side opens with them. A missing or unreadable file, a short file
+// and lines holding "*" keep the defaults; a remembered folder that no longer exists (or whose
+// drive is not ready) gives ProgramDrive.
+ExportSettings ReadExportSettings(const Suite& suite);
+
+// Rewrites the file whole: the five values and "******".
+Status WriteExportSettings(const Suite& suite, const ExportSettings& settings);
+
+}  // namespace tarnivex
