@@ -10,17 +10,18 @@
 #include "drawing/drawing_file.h"
 #include "tooling/expression.h"
 #include "tooling/library_files.h"
+#include "tooling/tool_editor_shapes.h"
 #include "tooling/tool_procedures.h"
 
 namespace tarnivex {
 namespace {
 
-bool NotZero(const std::vector<double>& s) { return s.at(0) != 0.0; }
+bool NotZero(const TypedSizes& s) { return s[0] != 0.0; }
 // Both corner radii must fit into the width.
-bool RadiusFits(const std::vector<double>& s) { return s.at(0) != 0.0 && s.at(1) != 0.0 && s.at(1) * 2 < s.at(0); }
+bool RadiusFits(const TypedSizes& s) { return s[0] != 0.0 && s[1] != 0.0 && s[1] * 2 < s[0]; }
 
-std::array<double, 4> Twice(const std::vector<double>& s) { return {s.at(0), s.at(0), 0.0, 0.0}; }
-std::array<double, 4> TwiceWithRadius(const std::vector<double>& s) { return {s.at(0), s.at(0), 0.0, s.at(1)}; }
+std::array<double, 4> Twice(const TypedSizes& s) { return {s[0], s[0], 0.0, 0.0}; }
+std::array<double, 4> TwiceWithRadius(const TypedSizes& s) { return {s[0], s[0], 0.0, s[1]}; }
 
 ToolEditorShape Round(const char* form, const char* designed) {
     ToolEditorShape s;
@@ -127,7 +128,7 @@ const ToolEditorShape* ToolEditorShapeFor(int toolShapeNumber) {
         case 3: return &ToolC();
         case kSpecialShape: return &ToolS();
         case kRouterShape: return &ToolR();
-        default: return nullptr;
+        default: return ToolEditorShapeDToM(toolShapeNumber);
     }
 }
 
@@ -189,8 +190,11 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
         load.Caption = shape.EditCaption;
         if (shape.SpecialTool) load.SpecialToolName = TrimBlanks(load.ToolRec.ShapeName);
         for (std::size_t b = 0; b < shape.Boxes.size() && !shape.SpecialTool; ++b) {
-            const auto field = static_cast<std::size_t>(shape.Boxes[b].ShownField - 1);
-            load.DimTexts[b] = ShownLength(load.ToolRec.Dims[field], suite.InchDisplay);
+            const DimensionBox& box = shape.Boxes[b];
+            const float stored = load.ToolRec.Dims[static_cast<std::size_t>(box.ShownField - 1)];
+            load.DimTexts[b] = ShownLength(box.ShownWithoutSign ? std::fabs(stored) : stored, suite.InchDisplay);
+            // The key width's sign is where the keyway keeps "Rounded :".
+            if (box.ShownWithoutSign && shape.KeyRound) load.KeyRound = stored < 0;
         }
         load.SettingsIndex = load.ToolRec.SettingsIndex;
     } else {
@@ -263,9 +267,11 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
         tool.Dims[0] = static_cast<float>(RoundHalfEven(input.SpecialSizes[0], 2));
         tool.Dims[1] = static_cast<float>(RoundHalfEven(input.SpecialSizes[1], 2));
     } else {
-        std::vector<double> sizes;
+        TypedSizes sizes;
         for (std::size_t b = 0; b < shape.Boxes.size(); ++b)
-            sizes.push_back(ReadTypedSize(b < input.DimTexts.size() ? input.DimTexts[b] : std::string(), inchDisplay));
+            sizes.Sizes.push_back(
+                ReadTypedSize(b < input.DimTexts.size() ? input.DimTexts[b] : std::string(), inchDisplay));
+        sizes.KeyRound = shape.KeyRound && input.KeyRound;
         const std::array<double, 4> dims = shape.Dims(sizes);
         for (std::size_t i = 0; i < 4; ++i) tool.Dims[i] = static_cast<float>(dims[i]);
         // A first size that a shape file does not keep would vanish at the next rebuild.

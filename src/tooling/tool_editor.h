@@ -22,6 +22,15 @@ namespace tarnivex {
 struct DimensionBox {
     std::string Prompt;
     int ShownField = 1;
+    bool ShownWithoutSign = false;  // the keyway's key width, whose sign is the "Rounded :" box
+};
+
+// What OK has read from the boxes: the typed sizes in millimetres, box by box, and the
+// keyway's "Rounded :" check box.
+struct TypedSizes {
+    std::vector<double> Sizes;
+    bool KeyRound = false;
+    double operator[](std::size_t box) const { return Sizes.at(box); }
 };
 
 // What a form of the family is for one shape.
@@ -39,11 +48,12 @@ struct ToolEditorShape {
     std::vector<std::string> DefaultAngles;
     std::string DimensionMessage;
     // The shape's dimension test on the typed sizes in millimetres: true accepts.
-    bool (*DimensionsValid)(const std::vector<double>& sizes) = nullptr;
+    bool (*DimensionsValid)(const TypedSizes& typed) = nullptr;
     // Dims(1) to Dims(4) from the typed sizes.
-    std::array<double, 4> (*Dims)(const std::vector<double>& sizes) = nullptr;
+    std::array<double, 4> (*Dims)(const TypedSizes& typed) = nullptr;
     ToolInsertionRule Insertion = ToolInsertionRule::FirstDimension;
     bool DefaultToolsFixUp = false;
+    bool KeyRound = false;  // the keyway's check box "Rounded :  " below the third box
     // The special-tool editor: a name box nobody types into, sizes from the tool's drawing, no
     // dimension test, no remembered station selection, the file in name order.
     bool SpecialTool = false;
@@ -84,6 +94,7 @@ struct ToolEditorLoad {
     std::vector<bool> Selected;         // one per entry
     bool AngFrameEnabled = true;        // the frame's designed state is enabled
     std::array<std::string, 6> AngleTexts;
+    bool KeyRound = false;              // unchecked when adding; an Edit load takes the sign
     std::int32_t SettingsIndex = 1;
     ToolRecord ToolRec;                 // the record read in Edit mode
     bool ParamPanelVisible = false;
@@ -113,6 +124,7 @@ struct ToolEditorInput {
     std::vector<std::string> DimTexts;
     std::vector<bool> Selected;  // one per entry of the station list
     std::array<std::string, 6> AngleTexts;
+    bool KeyRound = false;
     std::int32_t SettingsIndex = 1;
     std::string SpecialToolName;  // the special-tool editor's name and sizes
     std::array<double, 2> SpecialSizes{12.0, 12.0};

@@ -17,9 +17,11 @@ Status ReadFailure(const std::string& file) { return Status::SystemFailure(file,
 
 bool IsSpecial(char letter) { return letter == 'S'; }
 
-// Whether `a` sorts after `b` under the rule.
+// Whether the new record `b` is written before the kept record `a` under the rule.
 bool SortsAfter(const ToolRecord& a, const ToolRecord& b, ToolInsertionRule rule) {
     if (rule == ToolInsertionRule::Name) return FixedName(a.ShapeName) > FixedName(b.ShapeName);
+    if (rule == ToolInsertionRule::LengthThenWidth)
+        return a.Dims[0] > b.Dims[0] || (a.Dims[0] == b.Dims[0] && a.Dims[1] >= b.Dims[1]);
     return a.Dims[0] > b.Dims[0];
 }
 

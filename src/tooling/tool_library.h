@@ -21,6 +21,9 @@ bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter);
 // Where a new record goes in its shape file.
 enum class ToolInsertionRule {
     FirstDimension,  // after every kept tool whose Dims(1) is equal or smaller
+    // Before the first kept tool that is longer, or as long and at least as wide: a new tool
+    // goes ahead of its equals (rectangles, rad-rects, obrounds).
+    LengthThenWidth,
     Name,            // file "S": after every kept tool whose 18-character name is equal or smaller
 };
 

@@ -143,7 +143,7 @@ TEST_F(ToolEditorRules, TheFourFormsAndTheirCaptionsPromptsAndRules) {
         EXPECT_EQ(s->HasAngles, c.angles) << c.form;
         EXPECT_EQ(s->DefaultToolsFixUp, c.fixUp) << c.form;
     }
-    for (int none : {0, 4, 15, 20, 22}) EXPECT_EQ(ToolEditorShapeFor(none), nullptr) << none;
+    for (int none : {0, 15, 20, 22}) EXPECT_EQ(ToolEditorShapeFor(none), nullptr) << none;
 }
 
 TEST_F(ToolEditorRules, TheStationListTakesPunchingTypesWithANameInListOrder) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +62,10 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
         auto* prompt = new QLabel(ToQString(shape.Boxes[b].Prompt), DimFrame);
         dims->addWidget(prompt, static_cast<int>(b), 0);
         Prompt.push_back(prompt);
+    }
+    if (shape.KeyRound) {
+        KeyRound = new QCheckBox("Rounded :  ", DimFrame);
+        dims->addWidget(KeyRound, static_cast<int>(shape.Boxes.size()), 1);
     }
     left->addWidget(DimFrame);
 
@@ -125,6 +130,7 @@ bool ToolEditor::Form_Load() {
         specialSizes_ = load->SpecialSizes;
     }
     for (std::size_t b = 0; b < DimBox.size(); ++b) DimBox[b]->setText(ToQString(load->DimTexts[b]));
+    if (KeyRound) KeyRound->setChecked(load->KeyRound);
 
     // Entries selected here are no click on the list: an Edit load keeps the stored angles.
     stations_ = load->Stations;
@@ -204,6 +210,7 @@ void ToolEditor::InptOk_Click() {
     for (int p = 0; p < StnList->count(); ++p) input.Selected.push_back(StnList->item(p)->isSelected());
     if (AngFrame)
         for (std::size_t j = 0; j < 6; ++j) input.AngleTexts[j] = FromQString(AngBox[j]->text());
+    input.KeyRound = KeyRound && KeyRound->isChecked();
     input.SettingsIndex = settingsIndex_;
     input.SpecialToolName = state_.SpecialToolName;
     input.SpecialSizes = specialSizes_;

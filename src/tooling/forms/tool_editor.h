@@ -14,6 +14,7 @@
 #include "tooling/tool_editor.h"
 #include "tooling/tool_library_state.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,8 @@ public:
     QGroupBox* DimFrame = nullptr;
     std::vector<QLineEdit*> DimBox;
     std::vector<QLabel*> Prompt;
+    // The keyway's "Rounded :" box below its third dimension box; null in the other forms.
+    QCheckBox* KeyRound = nullptr;
     QGroupBox* StnFrame = nullptr;
     QListWidget* StnList = nullptr;
     // Null in the forms without angles; AngBox[0] is AngBox(1).
