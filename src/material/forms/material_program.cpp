@@ -23,6 +23,19 @@ std::string WindowlessLine(ProgramVariant variant) {
     return ProgramName(variant) + " needs a graphical display: Qt draws offscreen";
 }
 
+// Message boxes open over the window while it is shown; the request ends when it closes.
+template <typename Window, typename Closed>
+int ShowUntilClosed(Window& window, Closed closed, QtUi* qtUi) {
+    QEventLoop loop;
+    if (qtUi) qtUi->SetParent(&window);
+    QObject::connect(&window, closed, &loop, &QEventLoop::quit);
+    window.Form_Load();
+    window.show();
+    loop.exec();
+    if (qtUi) qtUi->SetParent(nullptr);
+    return 0;
+}
+
 }  // namespace
 
 int RunMaterialProgram(Suite& suite, Ui& ui, MaterialProgramState& state, bool windows, QtUi* qtUi) {
@@ -34,45 +47,20 @@ int RunMaterialProgram(Suite& suite, Ui& ui, MaterialProgramState& state, bool w
         return 1;
     }
 
-    QEventLoop loop;
     if (start.Action == MaterialAction::MaterialDatabase) {
         MaterialDatabase window(suite, state, ui);
-        if (qtUi) qtUi->SetParent(&window);
-        QObject::connect(&window, &MaterialDatabase::Unloaded, &loop, &QEventLoop::quit);
-        window.Form_Load();
-        window.show();
-        loop.exec();
-        if (qtUi) qtUi->SetParent(nullptr);
-        return 0;
+        return ShowUntilClosed(window, &MaterialDatabase::Unloaded, qtUi);
     }
     if (start.Action == MaterialAction::MaterialEditor) {
         MaterialSettings window(suite, state, ui);
-        if (qtUi) qtUi->SetParent(&window);
-        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
-        window.Form_Load();
-        window.show();
-        loop.exec();
-        if (qtUi) qtUi->SetParent(nullptr);
-        return 0;
+        return ShowUntilClosed(window, &QDialog::finished, qtUi);
     }
     if (start.Action == MaterialAction::SettingsManager) {
         SettingsManager window(suite, state, ui);
-        if (qtUi) qtUi->SetParent(&window);
-        QObject::connect(&window, &SettingsManager::Unloaded, &loop, &QEventLoop::quit);
-        window.Form_Load();
-        window.show();
-        loop.exec();
-        if (qtUi) qtUi->SetParent(nullptr);
-        return 0;
+        return ShowUntilClosed(window, &SettingsManager::Unloaded, qtUi);
     }
     ToolSettings window(suite, state, ui, ToolSettingsLayoutOf(suite.Variant));
-    if (qtUi) qtUi->SetParent(&window);
-    QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
-    window.Form_Load();
-    window.show();
-    loop.exec();
-    if (qtUi) qtUi->SetParent(nullptr);
-    return 0;
+    return ShowUntilClosed(window, &QDialog::finished, qtUi);
 }
 
 }  // namespace tarnivex
