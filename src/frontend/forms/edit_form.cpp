@@ -70,18 +70,18 @@ std::string EditModeCaption(const Suite& suite, int editMode) {
     }
 }
 
-RenumberSpec ReadRenumberSpec(const std::string& startText, const std::string& incrementText) {
-    RenumberSpec spec;
+Renumbering ReadRenumbering(const std::string& startText, const std::string& incrementText) {
+    Renumbering numbering;
     const double start = WholePart(startText);
     const double increment = WholePart(incrementText);
     // Block numbers are 16-bit values: a start or step beyond them numbers nothing sensibly.
-    spec.Valid = start >= 0 && start <= kLargestBlockNumber && increment >= 1 && increment <= kLargestBlockNumber;
-    if (!spec.Valid) return spec;
-    spec.Start = static_cast<int>(start);
-    spec.Increment = static_cast<int>(increment);
+    numbering.Valid = start >= 0 && start <= kLargestBlockNumber && increment >= 1 && increment <= kLargestBlockNumber;
+    if (!numbering.Valid) return numbering;
+    numbering.Start = static_cast<int>(start);
+    numbering.Increment = static_cast<int>(increment);
     const std::string typed = TrimBlanks(startText);
-    spec.Width = !typed.empty() && typed[0] == '0' ? static_cast<int>(typed.size()) : 0;
-    return spec;
+    numbering.Width = !typed.empty() && typed[0] == '0' ? static_cast<int>(typed.size()) : 0;
+    return numbering;
 }
 
 bool EditFile(Ui& ui, const Suite& suite, const std::string& file) {
@@ -351,10 +351,10 @@ void EditForm::RunTool() {
         ModeList()->setFocus();
         return;
     }
-    RenumberSpec spec;
+    Renumbering numbering;
     if (mode_ == 5) {
-        spec = ReadRenumberSpec(FromQString(RenumBox[1]->text()), FromQString(RenumBox[2]->text()));
-        if (!spec.Valid) {
+        numbering = ReadRenumbering(FromQString(RenumBox[1]->text()), FromQString(RenumBox[2]->text()));
+        if (!numbering.Valid) {
             Tell(ui_, "Invalid Specification !", true);
             RenumBox[1]->setFocus();
             return;
@@ -371,7 +371,7 @@ void EditForm::RunTool() {
         for (const std::string& name : names) {
             const std::string file = suite_.JobDirectory + name + ".prg";
             // A program whose numbering is refused keeps its content; the others are still done.
-            if (mode_ == 5) (void)RenumberProgram(ui_, file, spec.Start, spec.Increment, spec.Width);
+            if (mode_ == 5) (void)RenumberProgram(ui_, file, numbering.Start, numbering.Increment, numbering.Width);
             else if (mode_ == 6) (void)RemoveBlockNumbers(file);
             else (void)RemoveSpacesFromFile(file);
         }

@@ -31,13 +31,13 @@ std::string EditModeCaption(const Suite& suite, int editMode);
 
 // The numbering a renumber dialog asks for: start and increment from the two boxes (whole-number
 // part of each value), the width from a start typed with leading zeros ("0010": 4).
-struct RenumberSpec {
+struct Renumbering {
     int Start = 0;
     int Increment = 0;
     int Width = 0;
     bool Valid = false;  // start 0 to 32767, increment 1 to 32767
 };
-RenumberSpec ReadRenumberSpec(const std::string& startText, const std::string& incrementText);
+Renumbering ReadRenumbering(const std::string& startText, const std::string& incrementText);
 
 // Opens the file in the configured text editor without waiting, creating it empty first when
 // it is missing.

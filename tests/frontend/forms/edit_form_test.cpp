@@ -222,7 +222,7 @@ TEST_F(EditFormTest, ANewProgramNeedsOnePlainNameOfAtMost32Characters) {
     EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Tarnivex") + name32 + ".prg", "0"));
 }
 
-TEST_F(EditFormTest, RenumberSpecificationFromTheBoxes) {
+TEST_F(EditFormTest, RenumberingFromTheBoxes) {
     struct Case {
         const char* start;
         const char* increment;
@@ -236,12 +236,12 @@ TEST_F(EditFormTest, RenumberSpecificationFromTheBoxes) {
         {"10", "40000", false, 0, 0, 0},   {"10", "", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const RenumberSpec spec = ReadRenumberSpec(c.start, c.increment);
-        EXPECT_EQ(spec.Valid, c.valid) << c.start << " by " << c.increment;
+        const Renumbering numbering = ReadRenumbering(c.start, c.increment);
+        EXPECT_EQ(numbering.Valid, c.valid) << c.start << " by " << c.increment;
         if (!c.valid) continue;
-        EXPECT_EQ(spec.Start, c.startValue) << c.start;
-        EXPECT_EQ(spec.Increment, c.incrementValue) << c.increment;
-        EXPECT_EQ(spec.Width, c.width) << c.start;
+        EXPECT_EQ(numbering.Start, c.startValue) << c.start;
+        EXPECT_EQ(numbering.Increment, c.incrementValue) << c.increment;
+        EXPECT_EQ(numbering.Width, c.width) << c.start;
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(EditFormTest, RenumberingNumbersEveryChosenProgramFromTheSameStart) {
     }
 }
 
-TEST_F(EditFormTest, ARefusedSpecificationOrNumberingLeavesThePrograms) {
+TEST_F(EditFormTest, ARefusedStartIncrementOrNumberingLeavesThePrograms) {
     const std::string nut = "G90\r\nX10\r\nM30\r\n";
     Put("PUNCH1/Tarnivex", {"Nut.prg"}, nut);
     Put("PUNCH1/Tarnivex", {"Part.prg"}, "M30\r\n");
