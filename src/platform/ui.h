@@ -42,6 +42,22 @@ public:
     virtual void WaitForEvents(int milliseconds) = 0;
 
     virtual void Beep() = 0;
+
+    // The busy (hourglass) pointer over every window of the program; calls nest, so the pointer
+    // returns only when each "on" has had its "off".
+    virtual void SetBusyPointer(bool busy) = 0;
+};
+
+// The busy pointer for a scope: on when made, off when left, whatever way it is left.
+class BusyPointer {
+public:
+    explicit BusyPointer(Ui& ui) : ui_(ui) { ui_.SetBusyPointer(true); }
+    ~BusyPointer() { ui_.SetBusyPointer(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    Ui& ui_;
 };
 
 // "Tarnivex" box with the exclamation icon and OK; beep first when asked.
@@ -64,6 +80,7 @@ public:
     void ProcessEvents() override {}
     void WaitForEvents(int milliseconds) override;
     void Beep() override {}
+    void SetBusyPointer(bool) override {}
 };
 
 // A Ui for a program that runs without anyone to see its windows: each message box is written
@@ -79,6 +96,7 @@ public:
     void ProcessEvents() override {}
     void WaitForEvents(int milliseconds) override;
     void Beep() override {}
+    void SetBusyPointer(bool) override {}
 
 private:
     std::ostream& out_;
@@ -101,6 +119,7 @@ public:
     void ProcessEvents() override { inner_.ProcessEvents(); }
     void WaitForEvents(int milliseconds) override { inner_.WaitForEvents(milliseconds); }
     void Beep() override {}
+    void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
 
 private:
     Ui& inner_;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,6 +214,26 @@ TEST(QtUi, MessageBoxShowsTitleTextAndButtons) {
     EXPECT_EQ(seenTitle, "Tarnivex");
     EXPECT_EQ(seenText, QString::fromLatin1("Overwrite \xB0 ?"));
     EXPECT_EQ(buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No));
+}
+
+TEST(QtUi, BusyPointerNestsAndIsRestoredWhenAScopeIsLeftByAnException) {
+    App();
+    QtUi ui;
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        BusyPointer outer(ui);
+        try {
+            BusyPointer inner(ui);
+            throw std::runtime_error("stopped");
+        } catch (const std::runtime_error&) {
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // An "off" without its "on" leaves nothing to restore and does no harm.
+    ui.SetBusyPointer(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QtPrinter, PrintsLinesToPdf) {

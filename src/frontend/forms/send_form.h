@@ -43,6 +43,7 @@ public:
     void ProcessEvents() override;
     void WaitForEvents(int milliseconds) override;
     void Beep() override { inner_.Beep(); }
+    void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
 
 private:
     Ui& inner_;

@@ -111,4 +111,9 @@ void QtUi::WaitForEvents(int milliseconds) {
 
 void QtUi::Beep() { QApplication::beep(); }
 
+void QtUi::SetBusyPointer(bool busy) {
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
 }  // namespace tarnivex

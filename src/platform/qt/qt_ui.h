@@ -24,6 +24,7 @@ public:
     void ProcessEvents() override;
     void WaitForEvents(int milliseconds) override;
     void Beep() override;
+    void SetBusyPointer(bool busy) override;
 
     void SetParent(QWidget* parent) { parent_ = parent; }
     // The progress window, a FloodForm (created on first use).
