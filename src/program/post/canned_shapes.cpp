@@ -9,7 +9,7 @@
 #include "program/post/post_abort.h"
 #include "program/post/post_dshapes.h"
 #include "program/post/post_obround.h"
-#include "program/post/post_rectangle_nibble.h"
+#include "program/post/post_shape_rectangle.h"
 #include "program/post/shape_drawing.h"
 
 namespace tarnivex {
@@ -144,8 +144,7 @@ void ShapeRadRect(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, s
 void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) {
     DrawingEntity copy;
     CopyEntity(shape, copy);
-    if (const PostSplitWorker strokes = RectangleStrokeTwin(copy)) return strokes(out, copy);
-    NoWorker(out, shape, "rectangle");
+    ShapeRectangleWorker(copy)(out, copy);
 }
 
 // The generator's circle splitting serves both: through the post's binding it takes the post's

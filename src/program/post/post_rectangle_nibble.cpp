@@ -5,7 +5,6 @@
 
 #include "common/angles.h"
 #include "drawing/entity_helpers.h"
-#include "program/post/post_rectangles.h"
 #include "program/post/split_conventions.h"
 
 namespace tarnivex {
@@ -21,6 +20,8 @@ struct StrokeForm {
     bool twoTools = false;   // Tool2 on sides 2 and 4
     bool indexed = false;    // the tool turned to each stroke
     bool fitted = false;     // corner-fitted: short of the next corner
+    // Which of its angles tells how a corner-fitted tool that is not turned stands.
+    ToolAngleFrom toolAngle = ToolAngleFrom::BothAnglesRounded;
 };
 
 bool Odd(int side) { return side % 2 == 1; }
@@ -47,8 +48,10 @@ FittedLengths FittedOf(const DrawingEntity& shape, const StrokeForm& form) {
         P2 = L2 < 0 ? -length : length;
         N2 = L2 < 0 ? -width : width;
     } else {
-        const SideExtents first = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
-        const SideExtents second = ToolExtentsAlongSides(shape, shape.Tool2, ToolAngleFrom::BothAnglesRounded);
+        // With one tool the neighbouring strip is the same tool's: N1 = P1 and N2 = P2.
+        const SideExtents first = ToolExtentsAlongSides(shape, shape.Tool, form.toolAngle);
+        const SideExtents second =
+            form.twoTools ? ToolExtentsAlongSides(shape, shape.Tool2, form.toolAngle) : first;
         P1 = first.W;
         N2 = first.H;
         P2 = second.H;
@@ -101,6 +104,8 @@ constexpr StrokeForm kInsideRound{CornerAngles::Sums, false, false, false, false
 constexpr StrokeForm kInsideRoundTwoTools{CornerAngles::RoundedSides, false, true, false, false};
 constexpr StrokeForm kInsideTwoTools{CornerAngles::RoundedSides, false, true, false, true};
 constexpr StrokeForm kInsideIndexed{CornerAngles::RoundedSides, false, false, true, true};
+// The one tool as it stands, told by the angle after Station alone.
+constexpr StrokeForm kInside{CornerAngles::RoundedSides, false, false, false, true, ToolAngleFrom::StationAngleAsStored};
 
 }  // namespace
 
@@ -113,6 +118,7 @@ void RectangleInsideRoundTwoToolNibble(PassOutput& output, DrawingEntity& shape)
 void RectangleInsideRoundNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideRound); }
 void RectangleInsideTwoToolNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideTwoTools); }
 void RectangleInsideIndexedNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInsideIndexed); }
+void RectangleInsideNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInside); }
 
 void ShapeRectangleOutsideNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kOutside); }
 void ShapeRectangleOutsideIndexedNibble(PassOutput& output, DrawingEntity& shape) {
@@ -125,16 +131,12 @@ void ShapeRectangleOutsideTwoToolNibble(PassOutput& output, DrawingEntity& shape
 void ShapeRectangleInsideRoundTwoToolNibble(PassOutput& output, DrawingEntity& shape) {
     WriteStrokes(output, shape, kInsideRoundTwoTools);
 }
-
-PostSplitWorker RectangleStrokeTwin(const DrawingEntity& shape) {
-    switch (RectangleRow(shape)) {
-        case 3: return ShapeRectangleOutsideTwoToolNibble;
-        case 4: return ShapeRectangleOutsideIndexedNibble;
-        case 5: return ShapeRectangleOutsideNibble;
-        case 7: return ShapeRectangleInsideRoundTwoToolNibble;
-        case 10: return ShapeRectangleInsideRoundNibble;
-        default: return nullptr;
-    }
+void ShapeRectangleInsideNibble(PassOutput& output, DrawingEntity& shape) { WriteStrokes(output, shape, kInside); }
+void ShapeRectangleInsideIndexedNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kInsideIndexed);
+}
+void ShapeRectangleInsideTwoToolNibble(PassOutput& output, DrawingEntity& shape) {
+    WriteStrokes(output, shape, kInsideTwoTools);
 }
 
 }  // namespace tarnivex

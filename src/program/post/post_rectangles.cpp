@@ -176,26 +176,4 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
     out.Write(r, SplitPlace::Only);
 }
 
-void RectangleInsideNibble(PassOutput& output, DrawingEntity& shape) {
-    SplitOutput out(output, shape, SourceLeads::Drop);
-    const double L1 = shape.Params(1), L2 = shape.Params(2);
-    const SideDirections a = SideDirectionsOf(shape.Params(10));
-    const RectangleCorners c = CornersOf(shape, CornerAngles::RoundedSides);
-    const SideExtents t = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::StationAngleAsStored);
-    // A side shorter than two tools is nibbled by one tool's length.
-    const double s1 = std::fabs(L1 - t.W) < std::fabs(t.W) ? t.W : L1 - t.W;
-    const double s2 = std::fabs(L2 - t.H) < std::fabs(t.H) ? t.H : L2 - t.H;
-    const std::int16_t side = DirectionRule(shape, DirectionForm::Inside, DirectionOptionOf(output));
-    for (int k = 1; k <= 4 && out.Writing(); ++k) {
-        const SplitPoint from = c(k);
-        const SplitPoint to = StepFrom(from, k % 2 == 1 ? s1 : s2, a[static_cast<std::size_t>(k - 1)]);
-        DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
-        SetLine(r, from, to);
-        r.Params(4) = shape.Params(3);
-        r.Side = side;
-        r.EndsInside = -1;
-        out.Write(r, k == 4 ? SplitPlace::Last : SplitPlace::Middle);
-    }
-}
-
 }  // namespace tarnivex

@@ -15,7 +15,7 @@ namespace tarnivex {
 //   6 Counts(1) not 0: RectangleGridHits;
 //   7-10 the inside strokes (two tools, one of them round; two tools; class 20 or more; a round
 //       tool);  11 otherwise: RectangleInsideNibble.
-// The strokes of rows 3 to 5 and 7 to 10 are in post_rectangle_nibble.h.
+// The strokes of rows 3 to 5 and 7 to 11 are in post_rectangle_nibble.h.
 int RectangleRow(const DrawingEntity& shape);
 void SplitRectangle(PassOutput& output, DrawingEntity& shape);
 
@@ -32,8 +32,5 @@ void RectangleCutPath(PassOutput& output, DrawingEntity& shape);
 // that stands along no side (no extents) or a grid past 16-bit counts writes nothing and leaves
 // a warning.
 void RectangleGridHits(PassOutput& output, DrawingEntity& shape);
-
-// Four strokes along the sides from the corners, each short of the next side by the tool.
-void RectangleInsideNibble(PassOutput& output, DrawingEntity& shape);
 
 }  // namespace tarnivex

@@ -16,6 +16,7 @@
 #include "fixtures/temp_dir.h"
 #include "program/post/canned_shapes.h"
 #include "program/post/post_rectangles.h"
+#include "program/post/post_shape_rectangle.h"
 #include "program/post/preparation_passes.h"
 #include "program/post/shape_drawing.h"
 
@@ -431,7 +432,8 @@ TEST(RectangleStrokeHits, TheRoundToolKeepsThePitchItsStrokeAsks) {
 // ---- split and decomposed -------------------------------------------------------------------
 
 // Each splitting worker and its decomposition twin write the same four records, the one behind
-// the pass output's counter, the other into the shape drawing from record 1.
+// the pass output's counter, the other into the shape drawing from record 1. At 30.0004 the
+// corner-fitted tools match no side; at 0 and -90 they do.
 TEST(RectangleStrokeTwins, TheSameFourRecordsSplitOrDecomposed) {
     const struct {
         Worker split, twin;
@@ -444,6 +446,9 @@ TEST(RectangleStrokeTwins, TheSameFourRecordsSplitOrDecomposed) {
         {RectangleInsideRoundNibble, ShapeRectangleInsideRoundNibble, kRound, {}, -1},
         {RectangleOutsideTwoToolNibble, ShapeRectangleOutsideTwoToolNibble, Punch("D", 10, 5), kRound, 1},
         {RectangleInsideRoundTwoToolNibble, ShapeRectangleInsideRoundTwoToolNibble, kRound, Punch("B", 8, 4), 0},
+        {RectangleInsideNibble, ShapeRectangleInsideNibble, Punch("B", 20, 10), {}, -1},
+        {RectangleInsideIndexedNibble, ShapeRectangleInsideIndexedNibble, Punch("B", 20, 5, 20, 0, 90), {}, 0},
+        {RectangleInsideTwoToolNibble, ShapeRectangleInsideTwoToolNibble, Punch("B", 20, 10), Punch("D", 30, 5, 10, 90), -1},
     };
     for (const auto& p : pairs) {
         for (const float turn : {0.0f, 30.0004f, -90.0f}) {
@@ -473,6 +478,7 @@ TEST(RectangleStrokeTwins, PassOutputAndShapeDrawingOnFile) {
         std::int16_t side;
     } shapes[] = {
         {kSquare, {}, 1}, {Punch("B", 20, 5, 20, 0, 90), {}, 1}, {kRound, {}, -1}, {kSquare, kRound, 1}, {kRound, kSquare, 0},
+        {kSquare, {}, 0}, {Punch("B", 20, 5, 20, 0, 90), {}, -1}, {kSquare, Punch("D", 30, 5, 10, 90), -1},
     };
     for (const auto& c : shapes) {
         DrawingEntity shape = Rectangle(c.tool, 100, 50, c.tool2);
@@ -504,28 +510,28 @@ TEST(RectangleStrokeTwins, PassOutputAndShapeDrawingOnFile) {
     }
 }
 
-// The rows of the rectangle choice that nibble the outline go to the twins; the others are not
-// among them.
-TEST(RectangleStrokeTwins, TheRowsThatChooseATwin) {
+// Every row of the rectangle's splitting has its decomposition: the strokes go to their twins, a
+// shape without a tool and one on a cutting head to the cut path.
+TEST(RectangleStrokeTwins, EachRowOfTheSplittingHasItsDecomposition) {
     const StationRecord b20 = Punch("B", 10, 10, 20), a20 = Punch("A", 10, 0, 20);
     const struct {
         const char* name;
         StationRecord tool, tool2;
         std::int16_t side, count;
         int row;
-        Worker twin;
+        Worker decomposed;
     } rows[] = {
-        {"no tool", {}, kSquare, 1, 0, 1, nullptr},
-        {"cutting head", Punch("P", 0.2f, 0, 9), kSquare, 1, 0, 2, nullptr},
+        {"no tool", {}, kSquare, 1, 0, 1, ShapeRectangleCut},
+        {"cutting head", Punch("P", 0.2f, 0, 9), kSquare, 1, 0, 2, ShapeRectangleCut},
         {"outside with a second punching tool and a count", kSquare, kRound, 1, 1, 3, ShapeRectangleOutsideTwoToolNibble},
         {"outside on class 20", b20, {}, 5, 0, 4, ShapeRectangleOutsideIndexedNibble},
         {"outside", kRound, Punch("B", 10, 10, 9), 1, 1, 5, ShapeRectangleOutsideNibble},
-        {"inside with a count", kRound, kSquare, 0, 1, 6, nullptr},
+        {"inside with a count", kRound, kSquare, 0, 1, 6, ShapeRectangleGridHits},
         {"inside, the second round", kSquare, kRound, -1, 0, 7, ShapeRectangleInsideRoundTwoToolNibble},
-        {"inside, two square tools", kSquare, kSquare, -1, 0, 8, nullptr},
-        {"inside, round on class 20", a20, {}, -1, 0, 9, nullptr},
+        {"inside, two square tools", kSquare, kSquare, -1, 0, 8, ShapeRectangleInsideTwoToolNibble},
+        {"inside, round on class 20", a20, {}, -1, 0, 9, ShapeRectangleInsideIndexedNibble},
         {"inside, round", kRound, {}, 0, 0, 10, ShapeRectangleInsideRoundNibble},
-        {"inside, square", kSquare, {}, 0, 0, 11, nullptr},
+        {"inside, square", kSquare, {}, 0, 0, 11, ShapeRectangleInsideNibble},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -533,7 +539,7 @@ TEST(RectangleStrokeTwins, TheRowsThatChooseATwin) {
         shape.Side = r.side;
         shape.Counts(1) = r.count;
         EXPECT_EQ(RectangleRow(shape), r.row);
-        EXPECT_EQ(RectangleStrokeTwin(shape), r.twin);
+        EXPECT_EQ(ShapeRectangleWorker(shape), r.decomposed);
     }
 }
 
