@@ -70,13 +70,14 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
     int deleted = 0;
     std::string deletedName;
     for (const TurretIndexEntry& turret : selected) {
+        // The index first: should it fail, the turret is still whole.
+        if (const Status dropped = DropTurretIndexEntries(prefix + "lkp", turret.Number); !dropped) {
+            Tell(ui, dropped.Text());
+            continue;
+        }
         const std::string path = TurretFilePath(prefix, turret.Number);
         if (PathExists(path) && !RemoveFile(path)) {
             Tell(ui, Status::SystemFailure(path, "Cannot Delete File", errno).Text());
-            continue;
-        }
-        if (const Status dropped = DropTurretIndexEntries(prefix + "lkp", turret.Number); !dropped) {
-            Tell(ui, dropped.Text());
             continue;
         }
         ++deleted;

@@ -21,8 +21,9 @@ enum class CopyNameOutcome { Done, AskAgain };
 // Failures are told; the outcome is then Done.
 CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntry& source, const std::string& name);
 
-// The chooser's Ok while deleting: asks, then deletes each selected turret's station file and its
-// index entries. A turret whose file or index entries cannot be removed is told, named with the
+// The chooser's Ok while deleting: asks, then drops each selected turret's index entries and
+// deletes its station file. An index that cannot be rewritten leaves the turret whole; a station
+// file that cannot be deleted stays behind, unlisted. Either is told, naming the file and the
 // cause, and is not counted as deleted.
 void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntry>& selected);
 

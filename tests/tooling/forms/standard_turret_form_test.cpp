@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/forms/qt_text.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -268,7 +269,7 @@ TEST_F(TurretCopies, ACopyGetsTheFirstFreeNumberAndItsEntryBehindTheSource) {
     P().NameOk->click();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{Done("Alpha", "Zeta")});
     EXPECT_EQ(ReadTurret("6"), ReadTurret("3"));
-    EXPECT_EQ(ReadTurret("lkp"), "Alpha, 3\r\nZeta, 6 \r\nBeta, 4 \r\nGamma, 5\r\n******\r\n");
+    EXPECT_EQ(ReadTurret("lkp"), "Alpha, 3\r\nZeta, 6 \r\nBeta, 4\r\nGamma, 5\r\n******\r\n");
 }
 
 TEST_F(TurretCopies, OntoAnExistingNameOnlyAYesReplacesItsStationFile) {
@@ -404,10 +405,28 @@ TEST_F(TurretDeletion, OneOrSeveralGoOnlyAfterAYes) {
     }
 }
 
-// A station file that cannot be deleted is named with its cause; its turret stays listed and
-// is not counted.
-TEST_F(TurretDeletion, AFileThatCannotBeDeletedIsToldAndNotCounted) {
+// A station file that cannot be deleted, or an index that cannot be rewritten, is named with
+// its cause and not counted.
+TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) {
+    // An index that cannot be rewritten: the turret stays whole.
     Prepare();
+    const std::string index = ReadTurret("lkp");
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    Select({0});
+    {
+        test::FileSizeLimit limit(8);
+        P().ListOk->click();
+    }
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "lkp: ", 0), 0u) << ui.messages[1].text;
+    EXPECT_EQ(ReadTurret("lkp"), index);
+    EXPECT_TRUE(PathExists(Turrets() + "3"));
+    EXPECT_EQ(SwitchedState(), "11111111");
+
+    // A station file that cannot be deleted stays behind, unlisted.
+    Prepare();
+    ui.messages.clear();
     ASSERT_TRUE(RemoveFile(Turrets() + "5"));
     ASSERT_TRUE(MakeDirectories(Turrets() + "5/kept"));  // a folder in the file's place
     ui.Answer(MessageAnswer::Yes);
@@ -416,10 +435,10 @@ TEST_F(TurretDeletion, AFileThatCannotBeDeletedIsToldAndNotCounted) {
     Select({0, 3});
     P().ListOk->click();
     ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "5", 0), 0u) << ui.messages[1].text;
-    EXPECT_NE(ui.messages[1].text.find("Cannot Delete File"), std::string::npos);
+    EXPECT_EQ(ui.messages[0].text, "Delete 2 Turrets ?");
+    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "5: Cannot Delete File (", 0), 0u) << ui.messages[1].text;
     EXPECT_EQ(ui.messages[2].text, "Turret \"Alpha\"\nHas Been Deleted !");
-    EXPECT_EQ(ReadTurret("lkp"), "Beta, 4\r\nGamma, 5\r\n******\r\n");
+    EXPECT_EQ(ReadTurret("lkp"), "Beta, 4\r\n******\r\n");
     EXPECT_FALSE(PathExists(Turrets() + "3"));
     EXPECT_EQ(SwitchedState(), "11111111");
 }
