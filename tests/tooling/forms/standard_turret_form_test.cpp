@@ -316,6 +316,23 @@ TEST_F(TurretCopies, OntoItsOwnNameInAnyCaseNothingIsTouched) {
     EXPECT_EQ(SwitchedState(), "11111111");
 }
 
+// A copy that cannot be written is told, naming the file; no file or entry is left behind.
+TEST_F(TurretCopies, ACopyThatCannotBeWrittenLeavesNothingBehind) {
+    Prepare();
+    ui.Answer(MessageAnswer::Ok);
+    Duplicate(0, "Beta");
+    {
+        test::FileSizeLimit limit(8);
+        P().NameOk->click();
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind(Turrets() + "4: ", 0), 0u) << ui.messages[0].text;
+    EXPECT_FALSE(PathExists(Turrets() + "4"));
+    EXPECT_EQ(ReadTurret("lkp"), "Alpha, 3\r\nGamma, 5\r\n******\r\n");
+    EXPECT_TRUE(AllClosed());
+    EXPECT_EQ(SwitchedState(), "11111111");
+}
+
 TEST_F(TurretCopies, AnInvalidCopyNameIsRefusedAndCancelGivesTheMenusBack) {
     Prepare();
     for (const std::string& name : {std::string("  "), std::string(33, 'C'), std::string("A,B")}) {
