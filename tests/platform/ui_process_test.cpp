@@ -242,8 +242,7 @@ TEST(QtPrinter, PrintsLinesToPdf) {
     QtPrinter printer(dir / "out.pdf");
     printer.SetOrientation(PageOrientation::Landscape);
     EXPECT_EQ(printer.Orientation(), PageOrientation::Landscape);
-    ASSERT_TRUE(printer.Begin("Tool Library"));
-    for (int i = 0; i < printer.LinesPerPage() + 3; ++i) printer.PrintLine("Line " + std::to_string(i));
+    for (int i = 0; i < 60; ++i) printer.PrintLine({{1, "Line " + std::to_string(i)}});
     ASSERT_TRUE(printer.End());
     EXPECT_EQ(dir.Read("out.pdf").substr(0, 4), "%PDF");
 }

@@ -20,7 +20,9 @@
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "tooling/forms/turret_tool_form.h"
+#include "tooling/printouts.h"
 #include "tooling/tool_library_menus.h"
+#include "tooling/turret_actions.h"
 #include "tooling/turret_index.h"
 
 namespace tarnivex {
@@ -321,22 +323,41 @@ void StandardTurretPanel::HideChooser() {
 void StandardTurretPanel::ListOk_Click() {
     HideChooser();
     TurretWindowState& t = state_.Turrets;
-    if (t.TurretMode == kEditTurret) {
-        const int row = ListSngl->currentRow();
-        if (row < 0 || row >= static_cast<int>(t.TurretEntries.size())) {
-            ui_.Beep();
-            Enable();
-            return;
-        }
-        t.CurrentTurret = t.TurretEntries[static_cast<std::size_t>(row)];
-        LoadTurret(4);
+    if (t.TurretMode == kDeleteTurret) {
+        BusyPointer busy(ui_);
+        std::vector<TurretIndexEntry> selected;
+        for (int row = 0; row < ListMult->count() && row < static_cast<int>(t.TurretEntries.size()); ++row)
+            if (ListMult->item(row)->isSelected()) selected.push_back(t.TurretEntries[static_cast<std::size_t>(row)]);
+        DeleteTurrets(suite_, ui_, selected);
+        Enable();
         return;
     }
-    // Duplicating, deleting and printing come later.
-    const int index = t.TurretMode - 60;
-    if (index >= 2 && index <= 5)
-        Tell(ui_, "\"" + ToolMenuCaption("TurretItem(" + std::to_string(index) + ")") + "\" Is Not Available Yet !");
-    Enable();
+    const int row = ListSngl->currentRow();
+    if (row < 0 || row >= static_cast<int>(t.TurretEntries.size())) {
+        ui_.Beep();
+        Enable();
+        return;
+    }
+    t.CurrentTurret = t.TurretEntries[static_cast<std::size_t>(row)];
+    switch (t.TurretMode) {
+        case kDuplicateTurret:
+            t.TurretMode = kNameTurretCopy;
+            NameBox->setText(ToQString(TrimBlanks(t.CurrentTurret.Name)));
+            SetButtons(NameOk, NameCncl);
+            NameFrame->setTitle("Duplicate Turret");
+            NameFrame->show();
+            Prompt->setText("");
+            Prompt->hide();
+            NameBox->setFocus();
+            NameBox->selectAll();
+            return;
+        case kEditTurret: LoadTurret(4); return;
+        case kPrintTurret:
+            if (PrinterToUse) PrintTurret(PrinterToUse(), ui_, suite_, t.CurrentTurret);
+            Enable();
+            return;
+        default: Enable(); return;
+    }
 }
 
 void StandardTurretPanel::ListCncl_Click() {
@@ -364,8 +385,13 @@ void StandardTurretPanel::NameOk_Click() {
     HideNameEntry();
     TurretWindowState& t = state_.Turrets;
     const std::string name = TrimBlanks(FromQString(NameBox->text()));
+    if (t.TurretMode == kNameTurretCopy) {
+        if (NameTurretCopy(suite_, ui_, t.CurrentTurret, name) == CopyNameOutcome::AskAgain) ShowNameEntryAgain();
+        else Enable();
+        return;
+    }
     if (t.TurretMode != kCreateTurret) {
-        Enable();  // naming a copy comes with duplicating
+        Enable();
         return;
     }
     // Checked whole as well as key by key: a pasted comma or line end would break the index.

@@ -25,6 +25,7 @@ class QTableView;
 
 namespace tarnivex {
 
+class Printer;
 class Ui;
 
 // Qt's view of a TurretListModel: the five columns STN, TYPE, SHAPE, SIZE and ANGLE; the
@@ -51,6 +52,8 @@ public:
     // The window's DisableToolLibraryMenus and EnableToolLibraryMenus.
     std::function<void()> DisableMenus;
     std::function<void()> EnableMenus;
+    // The window's printer, which keeps its settings while the program runs.
+    std::function<Printer&()> PrinterToUse;
 
     TurretListModel& Rows() { return rows_; }
     // The button that Enter presses and the one that Esc presses, nullptr for none.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/qt_text.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/ui.h"
 #include "common/text_format.h"
 #include "tooling/forms/default_tools_form.h"
@@ -21,6 +22,7 @@
 #include "tooling/forms/standard_turret_panel.h"
 #include "tooling/forms/tool_editor.h"
 #include "tooling/forms/tool_list_panel.h"
+#include "tooling/printouts.h"
 #include "tooling/station_codes.h"
 #include "tooling/tool_commit.h"
 #include "tooling/tool_editor.h"
@@ -72,10 +74,14 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     ToolPanel = new ToolListPanel(state_, ui_, central);
     ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
     ToolPanel->OkRequested = [this] { ToolOk_Click(); };
+    ToolPanel->PrintRequested = [this] {
+        PrintToolList(ThePrinter(), ui_, suite_, state_.ToolShapeNumber);
+    };
     layout->addWidget(ToolPanel, 1);
     Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
     Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
+    Turrets->PrinterToUse = [this]() -> Printer& { return ThePrinter(); };
     layout->addWidget(Turrets, 1);
     StatusBar = new ToolStatusStrip(central);
     layout->addWidget(StatusBar);
@@ -227,7 +233,13 @@ void ToolLibrary::DefaultTool_Click(int index) {
 void ToolLibrary::TurretItem_Click(int index) { Turrets->TurretItem_Click(index); }
 
 // Printing leaves the menus as they are.
-void ToolLibrary::PrintToolsItem_Click() { NotAvailableYet("PrintToolsItem"); }
+void ToolLibrary::PrintToolsItem_Click() { ToolPanel->PrintToolsBttn_Click(); }
+
+Printer& ToolLibrary::ThePrinter() {
+    if (printer_) return *printer_;
+    if (!ownPrinter_) ownPrinter_ = std::make_unique<QtPrinter>();
+    return *ownPrinter_;
+}
 
 void ToolLibrary::ExportItem_Click() {
     DisableToolLibraryMenus();

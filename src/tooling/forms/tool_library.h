@@ -4,11 +4,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
 
 #include "common/suite.h"
+#include "platform/printer.h"
 #include "tooling/tool_library_menus.h"
 #include "tooling/tool_library_state.h"
 #include "tooling/tooling_start.h"
@@ -53,6 +55,11 @@ public:
     void ToolStatus();
     void DisableToolLibraryMenus();
     void EnableToolLibraryMenus();
+
+    // The printer of both printouts; without one the system's default printer is made on the
+    // first printout. Either keeps its settings while the window lives.
+    void UsePrinter(Printer& printer) { printer_ = &printer; }
+    Printer& ThePrinter();
 
     // The menu bar entry of a key of ToolLibraryMenuEntries().
     QAction* MenuAction(const std::string& key) const;
@@ -104,6 +111,8 @@ private:
     Ui& ui_;
     std::map<std::string, QAction*> actions_;
     bool ended_ = false;
+    Printer* printer_ = nullptr;
+    std::unique_ptr<Printer> ownPrinter_;
 };
 
 }  // namespace tarnivex

@@ -220,6 +220,8 @@ void ToolListPanel::ToolOk_Click() {
 
 void ToolListPanel::ToolCncl_Click() { Close(); }
 
-void ToolListPanel::PrintToolsBttn_Click() { Tell(ui_, "\"Print\" Is Not Available Yet !"); }
+void ToolListPanel::PrintToolsBttn_Click() {
+    if (PrintRequested) PrintRequested();
+}
 
 }  // namespace tarnivex

@@ -57,6 +57,8 @@ public:
     std::function<void()> EnableMenus;
     // The window's ToolOk_Click, which carries the list's action out and closes the panel.
     std::function<void()> OkRequested;
+    // The window's print of the current shape's tools; the panel stays as it is.
+    std::function<void()> PrintRequested;
 
     ToolListModel& EditList() { return sngl_; }
     ToolListModel& DeleteList() { return mult_; }

@@ -1,6 +1,8 @@
 #include "tooling/forms/tool_library.h"
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "common/forms/qt_text.h"
+#include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"
 #include "tooling/forms/default_tools_form.h"
 #include "tooling/forms/external_form.h"
@@ -23,6 +26,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/qt/qt_printer.h"
 #include "tooling/forms/tool_list_panel.h"
 #include "tooling/missing_programs.h"
 
@@ -222,27 +226,58 @@ TEST_F(ToolLibraryWindow, DefaultToolTicksAtStartUpAndAfterTheDialog) {
     EXPECT_EQ(SwitchedState(), "11111111");
 }
 
-// Entries whose dialog or editor comes later say so and give the menus back.
-TEST_F(ToolLibraryWindow, EntriesNotAvailableYetSayWhichAndEnableTheMenusAgain) {
+// The File menu's entry prints the current shape's tools, in portrait, and leaves the menus on.
+TEST_F(ToolLibraryWindow, PrintToolListPrintsTheCurrentShapeAndLeavesTheMenusOn) {
     Install();
+    ASSERT_TRUE(WriteToolFile(Library() + "B", {Tool('B', {12.7f}, {0, 45}), ToolRecord{}, Tool('B', {20})}));
     ToolLibrary& w = Load();
-    struct Case {
-        const char* key;
-        const char* caption;
-    } cases[] = {
-        {"PrintToolsItem", "Print Tool List"},
-    };
-    for (const Case& c : cases) {
-        ui.messages.clear();
-        ui.Answer(MessageAnswer::Ok);
-        w.MenuAction(c.key)->trigger();
-        QApplication::processEvents();
-        EXPECT_EQ(ui.Texts(), std::vector<std::string>{std::string("\"") + c.caption + "\" Is Not Available Yet !"})
-            << c.key;
-        EXPECT_EQ(SwitchedState(), "11111111") << c.key;
-    }
-    EXPECT_EQ(state.LibraryMode, 0);
+    test::RecordingPrinter printer(PageOrientation::Landscape);
+    w.UsePrinter(printer);
+    w.ToolShape_Click(2);
+    w.MenuAction("PrintToolsItem")->trigger();
+    QApplication::processEvents();
+    const std::vector<std::string> printed = printer.Printed();
+    ASSERT_EQ(printed.size(), 13u) << ::testing::PrintToString(printed);
+    EXPECT_EQ(printed[5], "line 5:SQUARE TOOLS");
+    EXPECT_EQ(printed[11].substr(0, 15), "line 5:12.7|31:");
+    EXPECT_EQ(printed[12].substr(0, 13), "line 5:20|31:");
+    EXPECT_EQ(printer.log.back(), "end");
+    EXPECT_EQ(printer.log[printer.log.size() - 2], "orientation landscape");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(SwitchedState(), "11111111");
     EXPECT_FALSE(w.Ended());
+}
+
+// The system's printer as a PDF file: the printout's lines in order; a PDF that cannot be
+// written beeps and says "Printer Error !".
+TEST_F(ToolLibraryWindow, PrintingToAPdfFileAndAFileThatCannotBeWritten) {
+    Install();
+    ASSERT_TRUE(WriteToolFile(Library() + "A", {Tool('A', {5}), Tool('A', {25.4f})}));
+    ToolLibrary& w = Load();
+    {
+        QtPrinter pdf(dir / "tools.pdf");
+        w.UsePrinter(pdf);
+        w.PrintToolsItem_Click();
+        EXPECT_TRUE(ui.messages.empty());
+        auto child = StartProcess("pdftotext", {dir / "tools.pdf", dir / "tools.txt"}, dir.Path());
+        ASSERT_TRUE(child);
+        ASSERT_EQ(child->Wait(), 0);
+        std::vector<std::string> words;
+        std::istringstream in(dir.Read("tools.txt"));
+        for (std::string word; in >> word;) words.push_back(word);
+        ASSERT_GE(words.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 5),
+                  (std::vector<std::string>{"DIAMETER", "TOOLS", "Tool", "Size", "Station"}));
+        EXPECT_EQ(words[5], "5");
+        EXPECT_NE(std::find(words.begin() + 6, words.end(), "25.4"), words.end());
+    }
+    QtPrinter unwritable(dir / "no such folder/tools.pdf");
+    w.UsePrinter(unwritable);
+    ui.Answer(MessageAnswer::Ok);
+    w.PrintToolsItem_Click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Printer Error !"});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(SwitchedState(), "11111111");
 }
 
 // A Ui that notes the menu state at each message box.
@@ -262,6 +297,9 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
     window = std::make_unique<ToolLibrary>(suite, state, watch);
     ASSERT_EQ(window->Form_Load().Outcome, ToolingStartOutcome::Started);
     watch.state = [this] { return SwitchedState(); };
+    test::RecordingPrinter offline;
+    offline.failEndAt = 1;
+    window->UsePrinter(offline);
     watch.Answer(MessageAnswer::Ok);
     window->PrintToolsItem_Click();
     EXPECT_EQ(watch.seen, (std::vector<std::string>{"11111111"}));
@@ -493,9 +531,13 @@ TEST_F(ToolLibraryWindow, ADoubleClickRunsOkAndPrintLeavesTheListOpen) {
     ToolLibrary& w = Load();
     w.EditTool_Click();
     ToolListPanel& p = Panel();
-    ui.Answer(MessageAnswer::Ok);
+    test::RecordingPrinter printer;
+    w.UsePrinter(printer);
     p.PrintToolsBttn->click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"Print\" Is Not Available Yet !"});
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(printer.Printed().size(), 12u);
+    EXPECT_EQ(printer.Printed()[5], "line 5:DIAMETER TOOLS");
+    EXPECT_EQ(printer.Printed()[11].substr(0, 12), "line 5:5|31:");
     EXPECT_TRUE(p.ToolFrame->isVisible());
     EXPECT_EQ(SwitchedState(), "00000000");
 

@@ -1,0 +1,22 @@
+// The tool library window's two printouts: the tools of one shape and a standard turret. Both
+// print in portrait and set the printer's previous orientation back afterwards; any failure
+// (no printer, a file that cannot be read) drops what was printed, beeps and says
+// "Printer Error !".
+#pragma once
+
+#include "common/suite.h"
+#include "platform/printer.h"
+#include "platform/ui.h"
+#include "tooling/turret_index.h"
+
+namespace tarnivex {
+
+// The tools of a shape number (1 to 14, 21) as the tool list shows them: a title, the column
+// headings and one line per listed tool. A shape number without a list prints nothing.
+void PrintToolList(Printer& printer, Ui& ui, const Suite& suite, int shapeNumber);
+
+// The turret's name, the column headings and one line per station position of the machine,
+// in file order; positions the file lacks print empty.
+void PrintTurret(Printer& printer, Ui& ui, const Suite& suite, const TurretIndexEntry& turret);
+
+}  // namespace tarnivex
