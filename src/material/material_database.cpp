@@ -81,6 +81,15 @@ BendRequest MaterialBendRequest(const Suite& suite, const std::string& material)
 
 bool RunBendAllowances(const Suite& suite, Ui& ui, const std::string& material,
                        const std::function<void(bool)>& running) {
+    if (!BendProgramAvailable(suite)) {
+        Tell(ui, kBendTablesUnavailable, true);
+        return false;
+    }
+    return RunBendRequest(suite, ui, MaterialBendRequest(suite, material), running);
+}
+
+bool RunBendRequest(const Suite& suite, Ui& ui, const BendRequest& bendRequest,
+                    const std::function<void(bool)>& running) {
     const std::string program = ProgramPath(suite.ProgramDirectory, kBendProgramFile);
     if (program.empty()) {
         Tell(ui, kBendTablesUnavailable, true);
@@ -91,7 +100,7 @@ bool RunBendAllowances(const Suite& suite, Ui& ui, const std::string& material,
         const std::string existing = ResolveExisting(request);
         if (!existing.empty() && FileExists(existing)) RemoveFile(existing);
     };
-    if (Status written = WriteBendRequest(request, MaterialBendRequest(suite, material)); !written) {
+    if (Status written = WriteBendRequest(request, bendRequest); !written) {
         Tell(ui, written.Text());
         removeRequest();
         return false;

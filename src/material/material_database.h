@@ -60,5 +60,8 @@ BendRequest MaterialBendRequest(const Suite& suite, const std::string& material)
 // called with true just before the program starts and with false once it has ended.
 bool RunBendAllowances(const Suite& suite, Ui& ui, const std::string& material,
                        const std::function<void(bool)>& running = {});
+// The same run for a request that the caller made.
+bool RunBendRequest(const Suite& suite, Ui& ui, const BendRequest& bendRequest,
+                    const std::function<void(bool)>& running = {});
 
 }  // namespace tarnivex

@@ -14,10 +14,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/tool_settings.h"
+#include "material/editor_bends.h"
 #include "material/forms/up_down.h"
+#include "material/material_database.h"
 #include "material/material_lists.h"
 #include "material/press_lists.h"
 #include "platform/ui.h"
@@ -64,8 +68,13 @@ struct FilteredBox {
 
 }  // namespace
 
+MaterialSettingsLayout MaterialSettingsLayoutOf(ProgramVariant variant) {
+    if (variant == ProgramVariant::Persolde) return {false, true, -1};
+    return {};
+}
+
 MaterialSettings::MaterialSettings(Suite& suite, MaterialProgramState& state, Ui& ui, QWidget* parent)
-    : QDialog(parent), suite_(suite), state_(state), ui_(ui) {
+    : QDialog(parent), suite_(suite), state_(state), ui_(ui), layout_(MaterialSettingsLayoutOf(suite.Variant)) {
     setWindowTitle("Material Settings");
     BuildControls();
 }
@@ -77,10 +86,11 @@ void MaterialSettings::BuildControls() {
     outer->addWidget(Background);
     auto* grid = new QGridLayout(Background);
 
+    // Widgets are made in their tab order.
     auto* left = new QGridLayout;
     int row = 0;
-    auto label = [&](const char* text) { return new QLabel(text, Background); };
-    left->addWidget(label("Material Description"), row++, 0, 1, 3);
+    auto label = [&](std::size_t n, const char* text) { return Label[n] = new QLabel(text, Background); };
+    left->addWidget(label(0, "Material Description"), row++, 0, 1, 3);
     DescriptionCombo = EditableCombo(Background);
     DescriptionBox = new QLineEdit(Background);
     DescriptionBox->setReadOnly(true);
@@ -88,17 +98,19 @@ void MaterialSettings::BuildControls() {
     DescriptionBox->hide();
     left->addWidget(DescriptionCombo, row, 0, 1, 3);
     left->addWidget(DescriptionBox, row++, 0, 1, 3);
-    MaterialTypeList = new QComboBox(Background);
-    left->addWidget(label("Material Type : "), row, 0);
-    left->addWidget(MaterialTypeList, row++, 1, 1, 2);
-    left->addWidget(label("Finish"), row++, 0, 1, 3);
+    if (layout_.PressParameters) {
+        MaterialTypeList = new QComboBox(Background);
+        left->addWidget(new QLabel("Material Type : ", Background), row, 0);
+        left->addWidget(MaterialTypeList, row++, 1, 1, 2);
+    }
+    left->addWidget(label(1, "Finish"), row++, 0, 1, 3);
     FinishCombo = EditableCombo(Background);
     left->addWidget(FinishCombo, row++, 0, 1, 3);
     const char* materialCaptions[4] = {"", "Material Thickness (mm) : ", "Material Weight (kg/m2) : ",
                                        "Tensile Strength (N/mm2) : "};
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        MaterialLabel[i] = label(materialCaptions[k]);
+        MaterialLabel[i] = label(i + 1, materialCaptions[k]);
         MaterialBox[i] = new QLineEdit(Background);
         MUpDown[i] = new UpDown(Background);
         left->addWidget(MaterialLabel[i], row, 0);
@@ -107,7 +119,7 @@ void MaterialSettings::BuildControls() {
         connect(MUpDown[i], &UpDown::UpClick, this, [this, k] { MUpDown_UpClick(k); });
         connect(MUpDown[i], &UpDown::DownClick, this, [this, k] { MUpDown_DownClick(k); });
     }
-    left->addWidget(label("Tool Library"), row++, 0, 1, 3);
+    left->addWidget(label(5, "Tool Library"), row++, 0, 1, 3);
     ToolLibrary = new QComboBox(Background);
     left->addWidget(ToolLibrary, row++, 0, 1, 3);
     const char* nibbleCaptions[3] = {"", "Maximum Nibble Increment : ", "Default Nibble Increment : "};
@@ -115,19 +127,51 @@ void MaterialSettings::BuildControls() {
         const auto i = static_cast<std::size_t>(k);
         NibbleBox[i] = new QLineEdit(Background);
         NUpDown[i] = new UpDown(Background);
-        left->addWidget(label(nibbleCaptions[k]), row, 0);
+        left->addWidget(label(i + 5, nibbleCaptions[k]), row, 0);
         left->addWidget(NibbleBox[i], row, 1);
         left->addWidget(NUpDown[i], row++, 2);
         connect(NUpDown[i], &UpDown::UpClick, this, [this, k] { NUpDown_UpClick(k); });
         connect(NUpDown[i], &UpDown::DownClick, this, [this, k] { NUpDown_DownClick(k); });
     }
     PercentCombo = EditableCombo(Background);
-    left->addWidget(label("Default Feed Rate (%) : "), row, 0);
+    left->addWidget(label(8, "Default Feed Rate (%) : "), row, 0);
     left->addWidget(PercentCombo, row++, 1, 1, 2);
-    RamSpeedList = new QComboBox(Background);
-    left->addWidget(label("Default Punching Speed : "), row, 0);
-    left->addWidget(RamSpeedList, row++, 1, 1, 2);
     grid->addLayout(left, 0, 0);
+    if (layout_.PressParameters) BuildPressControls(grid, left, row);
+
+    auto* buttons = new QHBoxLayout;
+    if (layout_.BendsButton) {
+        BendsButton = new QPushButton("Bends", Background);
+        BendsButton->setAutoDefault(false);
+        buttons->addWidget(BendsButton);
+        connect(BendsButton, &QPushButton::clicked, this, &MaterialSettings::BendsButton_Click);
+    }
+    MaterialOk = new QPushButton("Ok", Background);
+    MaterialCncl = new QPushButton("Cancel", Background);
+    MaterialOk->setDefault(true);
+    MaterialOk->setAutoDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(MaterialOk);
+    buttons->addWidget(MaterialCncl);
+    buttons->addStretch();
+    grid->addLayout(buttons, 1, 0, 1, 2);
+
+    std::vector<QWidget*> watched{DescriptionCombo, DescriptionCombo->lineEdit(), DescriptionBox, FinishCombo,
+                                  FinishCombo->lineEdit(), MaterialBox[1], MaterialBox[2], MaterialBox[3],
+                                  NibbleBox[1], NibbleBox[2]};
+    if (layout_.FeedKeyMode != 0) {
+        watched.push_back(PercentCombo);
+        watched.push_back(PercentCombo->lineEdit());
+    }
+    for (QWidget* w : watched) w->installEventFilter(this);
+    connect(MaterialOk, &QPushButton::clicked, this, &MaterialSettings::MaterialOk_Click);
+    connect(MaterialCncl, &QPushButton::clicked, this, &MaterialSettings::MaterialCncl_Click);
+}
+
+void MaterialSettings::BuildPressControls(QGridLayout* grid, QGridLayout* left, int& row) {
+    RamSpeedList = new QComboBox(Background);
+    left->addWidget(new QLabel("Default Punching Speed : ", Background), row, 0);
+    left->addWidget(RamSpeedList, row++, 1, 1, 2);
 
     auto* right = new QVBoxLayout;
     auto* modeFrame = new QFrame(Background);
@@ -162,39 +206,25 @@ void MaterialSettings::BuildControls() {
     right->addWidget(switchFrame);
     right->addStretch();
     grid->addLayout(right, 0, 1);
-
-    MaterialOk = new QPushButton("Ok", Background);
-    MaterialCncl = new QPushButton("Cancel", Background);
-    MaterialOk->setDefault(true);
-    MaterialOk->setAutoDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(MaterialOk);
-    buttons->addWidget(MaterialCncl);
-    buttons->addStretch();
-    grid->addLayout(buttons, 1, 0, 1, 2);
-
-    for (QWidget* watched : std::initializer_list<QWidget*>{DescriptionCombo, DescriptionCombo->lineEdit(), DescriptionBox,
-                                                            FinishCombo, FinishCombo->lineEdit(), MaterialBox[1],
-                                                            MaterialBox[2], MaterialBox[3], NibbleBox[1], NibbleBox[2]})
-        watched->installEventFilter(this);
-    connect(MaterialOk, &QPushButton::clicked, this, &MaterialSettings::MaterialOk_Click);
-    connect(MaterialCncl, &QPushButton::clicked, this, &MaterialSettings::MaterialCncl_Click);
 }
 
 void MaterialSettings::FillLists() {
-    MaterialTypeList->clear();
-    MaterialTypeList->addItem("0: Mild Steel", 0);
-    MaterialTypeList->addItem("1: Stainless Steel", 1);
-    MaterialTypeList->addItem("2: Aluminium", 2);
+    if (layout_.PressParameters) {
+        MaterialTypeList->clear();
+        MaterialTypeList->addItem("0: Mild Steel", 0);
+        MaterialTypeList->addItem("1: Stainless Steel", 1);
+        MaterialTypeList->addItem("2: Aluminium", 2);
+    }
     PercentCombo->clear();
     for (const auto& text : FeedRateEntries(kEditor)) PercentCombo->addItem(ToQString(text));
+    if (!layout_.PressParameters) return;
     Fill(RamSpeedList, RamSpeedEntries(kEditor));
     for (int n = kFirstMCodeFunction; n <= kLastMCodeFunction; ++n)
         Fill(MCodeList[static_cast<std::size_t>(n)], MCodeEntries(kEditor, n));
 }
 
 void MaterialSettings::Form_Load() {
+    if (BendsButton) BendsButton->setEnabled(BendProgramAvailable(suite_));
     MaterialLabel[2]->setText(ToQString(std::string("Material Weight (kg/m") + kSuperscriptTwo + ") : "));
     MaterialLabel[3]->setText(ToQString(std::string("Tensile Strength (N/mm") + kSuperscriptTwo + ") : "));
     FillLists();
@@ -226,7 +256,8 @@ void MaterialSettings::Form_Load() {
 }
 
 void MaterialSettings::ShowRecord() {
-    MaterialTypeList->setCurrentIndex(record_.TypeCode >= 0 && record_.TypeCode < MaterialTypeList->count() ? record_.TypeCode : -1);
+    if (layout_.PressParameters)
+        MaterialTypeList->setCurrentIndex(record_.TypeCode >= 0 && record_.TypeCode < MaterialTypeList->count() ? record_.TypeCode : -1);
     const ListFill finishes = FillFinishList(suite_.FinishListPath, record_.Finish, true, 2);
     Apply(FinishCombo, finishes.Items, finishes.Selected);
     FinishCombo->setEditText(ToQString(record_.Finish));  // a finish the list lacks still shows
@@ -241,6 +272,7 @@ void MaterialSettings::ShowRecord() {
 
     PercentCombo->setCurrentIndex(-1);
     PercentCombo->setEditText(ToQString(FeedRateText(kEditor, record_.DefaultFeed)));
+    if (!layout_.PressParameters) return;
     RamSpeedList->setCurrentIndex(ListIndexOfValue(kEditor, record_.RamSpeed, static_cast<std::size_t>(RamSpeedList->count())));
     const int option = PressFunctionOption(kEditor, record_.Function);
     if (option >= 1) PressModeOption[static_cast<std::size_t>(option)]->setChecked(true);
@@ -264,12 +296,16 @@ MaterialControls MaterialSettings::ReadControls() const {
 
     MaterialRecord& r = c.Values;
     r = record_;
-    r.TypeCode = MaterialTypeList->currentIndex() >= 0 ? static_cast<std::int16_t>(MaterialTypeList->currentData().toInt())
-                                                       : record_.TypeCode;
     r.ToolLibrary = ToolLibrary->currentIndex() >= 0 ? TrimBlanks(FromQString(ToolLibrary->currentText())) : std::string();
     const auto feed = ReadFeedRate(kEditor, FromQString(PercentCombo->currentText()));
     c.FeedFits = feed.has_value();
     if (feed) r.DefaultFeed = *feed;
+    if (!layout_.PressParameters) {
+        r.TypeCode = 0;  // the type is not edited here
+        return c;
+    }
+    r.TypeCode = MaterialTypeList->currentIndex() >= 0 ? static_cast<std::int16_t>(MaterialTypeList->currentData().toInt())
+                                                       : record_.TypeCode;
     r.RamSpeed = ReadListValue(Entries(RamSpeedList), RamSpeedList->currentIndex(), r.RamSpeed);
     r.Function = ReadPressFunction(kEditor, PressModeGroup->checkedId(), r.Function);
     for (int n = kFirstMCodeFunction; n <= kLastMCodeFunction; ++n) {
@@ -314,6 +350,24 @@ void MaterialSettings::MaterialOk_Click() {
 
 void MaterialSettings::MaterialCncl_Click() { reject(); }
 
+void MaterialSettings::BendsButton_Click() {
+    if (!BendsButton || waitingForBends_) return;
+    const QString shown = state_.MaterialMode == 4 ? DescriptionBox->text() : DescriptionCombo->currentText();
+    const EditorBendsOutcome outcome =
+        RunEditorBends(suite_, ui_, FromQString(shown), FromQString(MaterialBox[1]->text()), [this](bool running) {
+            waitingForBends_ = running;
+            for (QPushButton* button : {MaterialOk, BendsButton, MaterialCncl}) button->setEnabled(!running);
+        });
+    switch (outcome) {
+        case EditorBendsOutcome::NoName: return;
+        case EditorBendsOutcome::InvalidDescription:
+            if (state_.MaterialMode != 4) DescriptionCombo->setFocus();
+            return;
+        case EditorBendsOutcome::InvalidThickness: MaterialBox[1]->setFocus(); return;
+        default: BendsButton->setFocus(); return;
+    }
+}
+
 void MaterialSettings::Step(QLineEdit* box, MaterialNumberBox which, bool up) {
     box->setText(ToQString(StepMaterialValue(FromQString(box->text()), up, StepLimit(suite_, which))));
 }
@@ -332,6 +386,8 @@ void MaterialSettings::NUpDown_DownClick(int index) {
 }
 
 void MaterialSettings::done(int result) {
+    // The bend-allowance program's wait runs inside this window's handler: it must end first.
+    if (waitingForBends_) return;
     // The material database goes on; a request's editor ends the program, which its caller sees
     // through finished().
     if (state_.MaterialMode == 1 || state_.MaterialMode == 2) state_.MaterialMode = 0;
@@ -339,7 +395,7 @@ void MaterialSettings::done(int result) {
 }
 
 bool MaterialSettings::eventFilter(QObject* watched, QEvent* event) {
-    const std::array<FilteredBox, 8> boxes = {{
+    const std::array<FilteredBox, 9> boxes = {{
         {DescriptionCombo, DescriptionCombo->lineEdit(), -32},
         {DescriptionBox, DescriptionBox, -32},
         {FinishCombo, FinishCombo->lineEdit(), 48},
@@ -348,10 +404,11 @@ bool MaterialSettings::eventFilter(QObject* watched, QEvent* event) {
         {MaterialBox[3], MaterialBox[3], -4},
         {NibbleBox[1], NibbleBox[1], -4},
         {NibbleBox[2], NibbleBox[2], -4},
+        {PercentCombo, PercentCombo->lineEdit(), layout_.FeedKeyMode},
     }};
     const FilteredBox* box = nullptr;
     for (const auto& b : boxes)
-        if (watched == b.Widget || watched == b.Edit) box = &b;
+        if ((watched == b.Widget || watched == b.Edit) && b.Mode != 0) box = &b;
     if (box == nullptr) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         QLineEdit* edit = box->Edit;

@@ -2,6 +2,11 @@
 // material database window (add, edit: modal) or by a request of mode 2 (the program's only
 // window). What OK decides lives in material/material_editing.h, the press lists in
 // material/press_lists.h, the list fillers in material/material_lists.h.
+//
+// The simple material program's editor is this form without the press parameters: its layout
+// builds no type list, ram-speed list, press modes, M-codes or switches (their members stay
+// null), passes the feed box's keys through FeedKeyMode and adds the "Bends" button, which
+// starts the bend-allowance program on the material shown (material/editor_bends.h).
 #pragma once
 
 #include <array>
@@ -15,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +32,14 @@ namespace tarnivex {
 class Ui;
 class UpDown;
 
+struct MaterialSettingsLayout {
+    bool PressParameters = true;  // type, ram speed, press modes, M-codes and switches
+    bool BendsButton = false;
+    int FeedKeyMode = 0;          // FilterKeyAscii mode of the feed box; 0: every key passes
+};
+// The layout of the running program's editor.
+MaterialSettingsLayout MaterialSettingsLayoutOf(ProgramVariant variant);
+
 class MaterialSettings : public QDialog {
     Q_OBJECT
 public:
@@ -34,8 +48,14 @@ public:
     // Fills the lists and shows the material that MaterialMode names.
     void Form_Load();
     const MaterialRecord& Record() const { return record_; }
+    // True while the bend-allowance program runs: OK, Cancel and "Bends" are disabled and a
+    // close of the window is ignored.
+    bool WaitingForBends() const { return waitingForBends_; }
 
     QWidget* Background = nullptr;
+    // 0 description, 1 finish, 2 to 4 thickness, weight, tensile strength, 5 tool library,
+    // 6 and 7 the nibble increments, 8 feed rate.
+    std::array<QLabel*, 9> Label{};
     QComboBox* DescriptionCombo = nullptr;
     QLineEdit* DescriptionBox = nullptr;
     QComboBox* MaterialTypeList = nullptr;
@@ -52,12 +72,14 @@ public:
     QButtonGroup* PressModeGroup = nullptr;
     std::array<QComboBox*, 8> MCodeList{};    // 2 to 7
     std::array<QCheckBox*, 5> SwitchCheck{};  // 1 to 4
+    QPushButton* BendsButton = nullptr;
     QPushButton* MaterialOk = nullptr;
     QPushButton* MaterialCncl = nullptr;
 
 public slots:
     void MaterialOk_Click();
     void MaterialCncl_Click();
+    void BendsButton_Click();
     // One click of MUpDown `index` (1 to 3) or NUpDown `index` (1, 2).
     void MUpDown_UpClick(int index);
     void MUpDown_DownClick(int index);
@@ -73,6 +95,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildPressControls(QGridLayout* grid, QGridLayout* left, int& row);
     void FillLists();
     void ShowRecord();
     MaterialControls ReadControls() const;
@@ -82,7 +105,9 @@ private:
     Suite& suite_;
     MaterialProgramState& state_;
     Ui& ui_;
+    MaterialSettingsLayout layout_;
     MaterialRecord record_;
+    bool waitingForBends_ = false;
 };
 
 }  // namespace tarnivex

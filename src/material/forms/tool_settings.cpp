@@ -336,6 +336,10 @@ bool ToolSettings::eventFilter(QObject* watched, QEvent* event) {
     if (description && event->type() == QEvent::FocusIn) {
         // After the line edit's own focus handling, which would undo the selection.
         QTimer::singleShot(0, this, [this] { DescriptionCombo_GotFocus(); });
+    } else if (feed && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, this, [this] {
+            if (!PercentCombo->lineEdit()->isReadOnly()) PercentCombo->lineEdit()->selectAll();
+        });
     } else if ((description || feed) && event->type() == QEvent::KeyPress) {
         const int code = TypedKeyCode(*static_cast<QKeyEvent*>(event));
         if (code == 0) return QDialog::eventFilter(watched, event);

@@ -4,7 +4,8 @@
 //
 // The simple material program's editor is this form without the press parameters: a layout
 // with PressParameters false builds no ram-speed list, switches, press modes or M-codes (their
-// members stay null) and passes the feed box's keys through FeedKeyMode.
+// members stay null), passes the feed box's keys through FeedKeyMode and selects the feed text
+// when the box gets the focus.
 #pragma once
 
 #include <array>

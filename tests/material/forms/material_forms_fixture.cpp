@@ -34,7 +34,7 @@ PunchSettings MaterialFormsTest::Set(const std::string& name, std::int16_t feed,
 
 void MaterialFormsTest::WriteStore(const std::vector<PunchSettings>& list) const {
     std::string bytes;
-    for (const auto& r : list) bytes += EncodeSettings(r, ProgramVariant::Kalvonis);
+    for (const auto& r : list) bytes += EncodeSettings(r, suite.Variant);
     ASSERT_TRUE(MakeDirectories(tree.DataDirectory() + "Material/PUNCH1"));
     ASSERT_TRUE(ReplaceFile(StorePath(), bytes));
 }
@@ -49,9 +49,10 @@ std::string MaterialFormsTest::Read(const std::string& path) const { return Read
 
 PunchSettings MaterialFormsTest::Record(std::int32_t n) const {
     const std::string bytes = ReadFileBytes(StorePath()).value_or("");
-    const std::size_t at = static_cast<std::size_t>(n - 1) * 62;
-    if (bytes.size() < at + 62) return {};
-    return DecodeSettings(std::string_view(bytes).substr(at, 62), ProgramVariant::Kalvonis);
+    const std::size_t length = SettingsRecordLength(suite.Variant);
+    const std::size_t at = static_cast<std::size_t>(n - 1) * length;
+    if (bytes.size() < at + length) return {};
+    return DecodeSettings(std::string_view(bytes).substr(at, length), suite.Variant);
 }
 
 }  // namespace tarnivex::test

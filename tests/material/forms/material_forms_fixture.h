@@ -48,6 +48,7 @@ protected:
     static PunchSettings Set(const std::string& name, std::int16_t feed, std::int16_t ram = 0);
     std::string StorePath() const { return tree.DataDirectory() + "Material/PUNCH1/Punch.stg"; }
     std::string RequestPath() const { return tree.ProgramDirectory() + "Settings.cfg"; }
+    // The store in the records of the program the suite runs as.
     void WriteStore(const std::vector<PunchSettings>& records) const;
     // The request as the tool library writes it (one value a line, then "******").
     void WriteRequest(const std::vector<std::string>& values) const;

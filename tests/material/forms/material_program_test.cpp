@@ -81,15 +81,20 @@ private:
 TEST_F(MaterialProgramTest, WithoutADisplayWindowRequestsSayItAndEndWithTheRequestAsSent) {
     Environment env;
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.Unset(name);
-    for (const std::vector<std::string>& values : {std::vector<std::string>{"5", "Steel", "3"}, std::vector<std::string>{"4"},
-                                                   std::vector<std::string>{"1"}, std::vector<std::string>{"2", "Steel"}}) {
-        WriteRequest(values);
-        const std::string request = Read(RequestPath());
-        testing::internal::CaptureStderr();
-        const int status = Run(false);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kalvonis needs a graphical display: DISPLAY is not set\n");
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(Read(RequestPath()), request);
+    for (const ProgramVariant variant : {ProgramVariant::Kalvonis, ProgramVariant::Persolde}) {
+        suite.Variant = variant;
+        const std::string line = std::string(variant == ProgramVariant::Kalvonis ? "Kalvonis" : "Persolde") +
+                                 " needs a graphical display: DISPLAY is not set\n";
+        for (const std::vector<std::string>& values : {std::vector<std::string>{"5", "Steel", "3"}, std::vector<std::string>{"4"},
+                                                       std::vector<std::string>{"1"}, std::vector<std::string>{"2", "Steel"}}) {
+            WriteRequest(values);
+            const std::string request = Read(RequestPath());
+            testing::internal::CaptureStderr();
+            const int status = Run(false);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(Read(RequestPath()), request);
+        }
     }
     // A request served without a window needs none.
     WriteRequest({"7"});
