@@ -384,13 +384,12 @@ void BendForm::DieButton_Click(int index) {
 void BendForm::EquationButton_Click(int index) {
     const int row = BendGrid->currentRow(), column = BendGrid->currentColumn();
     int top = row, bottom = row, left = column, right = column;
+    // The block reaches from the current cell to the far corner of the selection.
     for (const QTableWidgetSelectionRange& range : BendGrid->selectedRanges()) {
-        if (range.topRow() <= row && row <= range.bottomRow() && range.leftColumn() <= column && column <= range.rightColumn()) {
-            top = range.topRow();
-            bottom = range.bottomRow();
-            left = range.leftColumn();
-            right = range.rightColumn();
-        }
+        top = std::min(top, range.topRow());
+        bottom = std::max(bottom, range.bottomRow());
+        left = std::min(left, range.leftColumn());
+        right = std::max(right, range.rightColumn());
     }
     const int dies = module_.DieCount;
     std::vector<std::pair<int, int>> cells;  // (row, column), column by column
