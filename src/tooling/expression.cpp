@@ -20,7 +20,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // The text a value goes back into the working text with; no value leaves nothing.
-std::string TextOf(const std::optional<double>& v) { return v ? FormatDecimal(*v, -1) : std::string(); }
+std::string TextOf(const std::optional<double>& v, ExpressionGrammar grammar) {
+    if (!v) return std::string();
+    std::string t = FormatDecimal(*v, -1);
+    if (grammar == ExpressionGrammar::BendEquation) {
+        // A digit before it keeps a following group or value from joining the digits in front.
+        if (t.rfind(".", 0) == 0) t.insert(0, "0");
+        else if (t.rfind("-.", 0) == 0) t.insert(1, "0");
+    }
+    return t;
+}
 
 // The argument after a function name: runs over the grammar's characters and ends at the
 // matching ")" or at the first other character outside parentheses. Characters dropped inside
@@ -47,7 +56,14 @@ std::string CollectArgument(const std::string& text, std::size_t from) {
     return arg;
 }
 
-std::optional<double> ApplyFunction(const std::string& name, double v) {
+std::optional<double> ApplyFunction(const std::string& name, double v, ExpressionGrammar grammar) {
+    if (grammar == ExpressionGrammar::BendEquation) {
+        if ((name == "ASN" || name == "ACS") && std::fabs(v) >= 1.0) return std::nullopt;
+        if (name == "TAN") {
+            const double a = NormaliseAngle(v);
+            if (a == 90.0 || a == 270.0) return std::nullopt;
+        }
+    }
     double r = v;
     if (name == "SIN") r = std::sin(DegreesToRadians(v));
     else if (name == "COS") r = std::cos(DegreesToRadians(v));
@@ -65,7 +81,7 @@ std::optional<double> ApplyFunction(const std::string& name, double v) {
 // Stage 1: keep the grammar's characters, splice each function's value in as text.
 // nullopt when a function's result is not a finite number.
 std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar grammar) {
-    const bool functions = grammar == ExpressionGrammar::Full;
+    const bool functions = grammar == ExpressionGrammar::Full || grammar == ExpressionGrammar::BendEquation;
     const std::string_view kept =
         grammar == ExpressionGrammar::WithoutFunctionsOrPower ? ".+-*/()" : ".+-*/()^";
     std::string out;
@@ -80,9 +96,9 @@ std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar gr
             for (std::size_t k = i; k < i + 3 && k < text.size(); ++k) name += Upper(text[k]);
             const std::string arg = CollectArgument(text, i + 3);
             const double v = EvaluateExpression(arg, grammar).value_or(0.0);
-            const auto r = ApplyFunction(name, v);
+            const auto r = ApplyFunction(name, v, grammar);
             if (!r || !std::isfinite(*r)) return std::nullopt;
-            out += FormatDecimal(RoundHalfEven(*r, 5), -1);
+            out += TextOf(RoundHalfEven(*r, 5), grammar);
             i += 3 + arg.size();
         } else {
             ++i;
@@ -93,6 +109,7 @@ std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar gr
 
 // State of the evaluation passes. The value and operator slots live across passes.
 struct Passes {
+    ExpressionGrammar grammar = ExpressionGrammar::Full;
     std::optional<double> value1, value2;
     char current = 0, next = 0;
     int held = 0;
@@ -130,10 +147,10 @@ struct Passes {
     // The text the value goes back into the working text with. A value whose text carries an
     // exponent is rounded to 5 decimals first, and kept so.
     std::string ValueText() {
-        std::string t = TextOf(value1);
+        std::string t = TextOf(value1, grammar);
         if (value1 && t.find_first_of("ED") != std::string::npos) {
             value1 = RoundHalfEven(*value1, 5);
-            t = TextOf(value1);
+            t = TextOf(value1, grammar);
         }
         return t;
     }
@@ -188,6 +205,7 @@ std::optional<double> EvaluateExpression(const std::string& text, ExpressionGram
     // order with its group complete: one pass, a stack of the groups still open, each holding
     // its text reversed.
     Passes state;
+    state.grammar = grammar;
     std::vector<std::string> open(1);
     for (std::size_t i = w.size(); i-- > 0;) {
         const char c = w[i];

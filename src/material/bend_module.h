@@ -1,0 +1,90 @@
+// The bend-allowance program's data side: its start request and start-up, the table of one
+// material's dies in memory with the procedures that load, sort, extend, shrink and save it, and
+// the list of remembered equations "Bend.eqn".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/suite.h"
+#include "material/bend_table.h"
+#include "platform/status.h"
+
+namespace tarnivex {
+
+class Ui;
+
+inline constexpr const char* kBendRequestNotFound = "Bend Allowance Request Not Found !";
+
+// Owned by the program and shared by its windows.
+struct BendModule {
+    // Records 1 .. DieCount are elements 0 .. DieCount - 1, every one in use. After the last die
+    // was removed the table holds one cleared element and DieCount is 0, so that the file keeps
+    // one unused record.
+    std::vector<BendRecord> BendTable;
+    std::int16_t DieCount = 0;
+    std::string BendFilePath;
+
+    // From the request.
+    std::int16_t MachineNumber = 0;
+    std::string MaterialName;
+    float MaterialThickness = 0;
+    std::int16_t ShowFlag = 0;
+
+    // The value dialog's exchange: the prompt, the text offered and taken, and the key-filter
+    // mode while it is open (1 after Ok, 0 after Cancel).
+    std::string InputPrompt;
+    std::string InputText;
+    std::int16_t InputMode = 0;
+};
+
+// A cleared record: not in use, blank name, every number and the reserved bytes 0.
+void InitBendRecord(BendRecord& record);
+// A record in use for a new die: the radius, its name with two decimals and " mm".
+BendRecord NewDieRecord(float radius);
+
+// Sorts records 1 .. count by Radius, ascending, with the halving gaps of the string sort; equal
+// radii keep their order.
+void SortBendTable(std::vector<BendRecord>& table, int count);
+// True when one of records 1 .. DieCount has exactly this radius (compared as Singles).
+bool FindDie(const BendModule& module, float radius);
+// Appends a die unless it exists, sorts and saves. The failure is the save's.
+Status AddDie(BendModule& module, float radius);
+// Removes every die of this radius and saves.
+Status RemoveDie(BendModule& module, float radius);
+// Writes every element of the table as records 1, 2, ... through a temporary file: a failed
+// write leaves the old file whole.
+Status SaveBendTable(const BendModule& module);
+
+// Fills the table from BendFilePath: the records in use, in file order. No record in use: the
+// one default die of radius 0, written to the file. A file that ends inside a record is read
+// as far as its whole records go and the user is told; it is written only when the table changes
+// (a default die made for it stays in memory). So is a file that cannot be read.
+void LoadBendTable(BendModule& module, Ui& ui);
+
+// The start-up: the suite configuration, the request "Bends.cfg" of the program directory
+// (missing, short, or naming no plain material name: kBendRequestNotFound, nothing touched), the
+// request's machine and its material with the tool library; sets BendFilePath.
+Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module);
+
+// What Tarnibnd's main does before its window: a failed start is shown and gives a non-zero exit
+// status; a show flag other than 1 ends the program without loading the table.
+struct BendStart {
+    bool ShowWindow = false;
+    int ExitStatus = 0;
+};
+BendStart BendProgramMain(Suite& suite, Ui& ui, BendModule& module);
+
+// "Bend.eqn": mode 1 appends the trimmed equation unless the list holds it in any letter case;
+// mode 3 removes the lines exactly equal to it. Empty lines and "******" are dropped, the order
+// kept, "******" written last, through a temporary file. A file that exists but cannot be read
+// is left alone and its failure returned.
+inline constexpr int kAddEquation = 1;
+inline constexpr int kDeleteEquation = 3;
+Status UpdateEquationList(const std::string& path, const std::string& equation, int mode);
+
+// The message shown when a table or list cannot be written: the file and the cause.
+std::string WriteFailureText(const std::string& path, const Status& failure);
+
+}  // namespace tarnivex

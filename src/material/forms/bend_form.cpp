@@ -1,0 +1,457 @@
+#include "material/forms/bend_form.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "material/forms/bend_equation.h"
+#include "material/forms/tool_settings.h"
+#include "material/material_lists.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+constexpr int kLastRow = kBendGridRows - 1;
+
+// Selects the box's whole text when it gets the focus and passes typed keys through the filter of
+// `mode`. True when the key is swallowed.
+bool FilterBox(Ui& ui, QLineEdit* edit, QEvent* event, int mode) {
+    if (event->type() == QEvent::FocusIn) {
+        // After the line edit's own focus handling, which would undo the selection.
+        if (!edit->text().isEmpty()) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const int code = TypedKeyCode(*static_cast<QKeyEvent*>(event));
+    if (code == 0) return false;
+    if (code < 0) {
+        ui.Beep();
+        return true;
+    }
+    return FilterKeyAscii(ui, code, mode, TrimBlanks(FromQString(edit->text())),
+                          static_cast<int>(edit->selectedText().size())) == 0;
+}
+
+// Ok and Cancel side by side on a panel.
+QWidget* ButtonRow(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
+    auto* panel = new QWidget(parent);
+    auto* row = new QHBoxLayout(panel);
+    ok = new QPushButton("Ok", panel);
+    cancel = new QPushButton("Cancel", panel);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return panel;
+}
+
+}  // namespace
+
+std::string RowHeading(int row) {
+    if (row <= 0) return std::string(10, ' ');
+    if (row == 1) return "     Constant  ";
+    const std::string angle = IntegerText(static_cast<std::int16_t>((row - 1) * 5));
+    return std::string(static_cast<std::size_t>(7 - 2 * static_cast<int>(angle.size())), ' ') + angle + " degrees ";
+}
+
+// ---- Value dialog ------------------------------------------------------------------------
+
+InputForm::InputForm(BendModule& module, Ui& ui, QWidget* parent) : QDialog(parent), module_(module), ui_(ui) {
+    setWindowTitle("Bend Allowances");
+    auto* column = new QVBoxLayout(this);
+    InputLabel = new QLabel(ToQString(module_.InputPrompt), this);
+    InptBox = new QLineEdit(ToQString(module_.InputText), this);
+    ButtonPanel = ButtonRow(this, InptOk, InptCncl);
+    column->addWidget(InputLabel);
+    column->addWidget(InptBox);
+    column->addWidget(ButtonPanel);
+    InptOk->setDefault(true);
+    InptOk->setAutoDefault(true);
+    InptCncl->setAutoDefault(false);
+    InptBox->installEventFilter(this);
+    connect(InptOk, &QPushButton::clicked, this, &InputForm::InptOk_Click);
+    connect(InptCncl, &QPushButton::clicked, this, &InputForm::InptCncl_Click);
+    InptBox->setFocus();
+}
+
+void InputForm::InptOk_Click() {
+    module_.InputText = TrimBlanks(FromQString(InptBox->text()));
+    if (module_.InputMode == -4 && FindDie(module_, static_cast<float>(LeadingNumber(module_.InputText)))) {
+        Tell(ui_, "Die Already Exists !", true);
+        InptBox->setFocus();
+        return;
+    }
+    module_.InputMode = 1;
+    accept();
+}
+
+void InputForm::InptCncl_Click() {
+    module_.InputMode = 0;
+    reject();
+}
+
+bool InputForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == InptBox) {
+        // Escape is the Cancel button's.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            InptCncl_Click();
+            return true;
+        }
+        if (FilterBox(ui_, InptBox, event, module_.InputMode)) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+double AskValue(BendModule& module, Ui& ui, QWidget* parent, const std::string& prompt, std::string& text,
+                std::int16_t& mode) {
+    module.InputPrompt = prompt;
+    module.InputText = text;
+    module.InputMode = mode;
+    {
+        InputForm form(module, ui, parent);
+        form.exec();
+    }
+    text = module.InputText;
+    mode = module.InputMode;
+    return LeadingNumber(text);
+}
+
+// ---- Deleting equations ------------------------------------------------------------------
+
+EquationForm::EquationForm(const Suite& suite, Ui& ui, QWidget* parent) : QDialog(parent), suite_(suite), ui_(ui) {
+    setWindowTitle("Bend Allowance Equations");
+    auto* column = new QVBoxLayout(this);
+    ListLabel = new QLabel("Delete Equations", this);
+    EquationList = new QListWidget(this);
+    EquationList->setSelectionMode(QAbstractItemView::MultiSelection);
+    ListPanel = ButtonRow(this, ListOk, ListCncl);
+    column->addWidget(ListLabel);
+    column->addWidget(EquationList);
+    column->addWidget(ListPanel);
+    connect(ListOk, &QPushButton::clicked, this, &EquationForm::ListOk_Click);
+    connect(ListCncl, &QPushButton::clicked, this, &EquationForm::ListCncl_Click);
+}
+
+void EquationForm::Form_Load() {
+    const ListFill fill = FillFinishList(suite_.BendEquationPath, "", true, 1);
+    ApplyListFill(EquationList, fill);
+    EquationList->clearSelection();
+}
+
+void EquationForm::ListOk_Click() {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < EquationList->count(); ++i)
+        if (EquationList->item(i)->isSelected()) chosen.push_back(FromQString(EquationList->item(i)->text()));
+    if (chosen.empty()) {
+        Tell(ui_, "No Equations Selected !", true);
+        EquationList->setFocus();
+        return;
+    }
+    std::string question;
+    if (chosen.size() == 1) {
+        const QListWidgetItem* current = EquationList->currentItem();
+        const std::string entry = current != nullptr && current->isSelected() ? FromQString(current->text()) : chosen.front();
+        question = "Delete \"" + entry + "\" ?";
+    } else {
+        question = "Delete " + IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations ?";
+    }
+    if (AskYesNo(ui_, question)) {
+        for (const std::string& entry : chosen) {
+            if (Status updated = UpdateEquationList(suite_.BendEquationPath, entry, kDeleteEquation); !updated) {
+                Tell(ui_, WriteFailureText(suite_.BendEquationPath, updated));
+                break;
+            }
+        }
+        Tell(ui_, IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations Deleted !");
+    }
+    accept();
+}
+
+void EquationForm::ListCncl_Click() { reject(); }
+
+// ---- The table window ----------------------------------------------------------------------
+
+BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), module_(module), ui_(ui) {
+    setWindowTitle("Bend Allowances");
+    FileMenu = menuBar()->addMenu("&File");
+    ExitItem = FileMenu->addAction("E&xit");
+    EquationItem = menuBar()->addAction("&Equations");
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    BendLabel[0] = new QLabel(central);
+    outer->addWidget(BendLabel[0]);
+    auto* middle = new QHBoxLayout;
+    auto* gridColumn = new QVBoxLayout;
+    auto* headings = new QHBoxLayout;
+    BendLabel[1] = new QLabel(" Bend Angle", central);
+    BendLabel[2] = new QLabel("Die Radius", central);
+    headings->addWidget(BendLabel[1]);
+    headings->addWidget(BendLabel[2]);
+    headings->addStretch();
+    gridColumn->addLayout(headings);
+    BendGrid = new QTableWidget(central);
+    BendGrid->horizontalHeader()->hide();
+    BendGrid->verticalHeader()->hide();
+    BendGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BendGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    BendGrid->setMinimumSize(480, 360);
+    gridColumn->addWidget(BendGrid);
+    middle->addLayout(gridColumn, 1);
+
+    auto* side = new QVBoxLayout;
+    CellFrame = new QGroupBox(central);
+    auto* cellColumn = new QVBoxLayout(CellFrame);
+    CellButton = new QPushButton("Edit Cell", CellFrame);
+    cellColumn->addWidget(CellButton);
+    DieFrame = new QGroupBox("Dies", central);
+    auto* dieColumn = new QVBoxLayout(DieFrame);
+    DieButton[1] = new QPushButton("Add Die", DieFrame);
+    DieButton[2] = new QPushButton("  Remove        Die", DieFrame);
+    dieColumn->addWidget(DieButton[1]);
+    dieColumn->addWidget(DieButton[2]);
+    ParameterFrame = new QGroupBox("Parameters", central);
+    auto* parameterColumn = new QVBoxLayout(ParameterFrame);
+    const char* parameters[] = {" P1 = Material Thickness ", " P2 = Die Radius ", " P3 = Bend Angle "};
+    for (std::size_t i = 0; i < ParamLabel.size(); ++i) {
+        ParamLabel[i] = new QLabel(parameters[i], ParameterFrame);
+        parameterColumn->addWidget(ParamLabel[i]);
+    }
+    side->addWidget(CellFrame);
+    side->addWidget(DieFrame);
+    side->addWidget(ParameterFrame);
+    side->addStretch();
+    middle->addLayout(side);
+    outer->addLayout(middle, 1);
+
+    EquationFrame = new QGroupBox("Equation", central);
+    auto* equationGrid = new QGridLayout(EquationFrame);
+    EquationLabel[0] = new QLabel("Bend Allowance =", EquationFrame);
+    EquationCombo = new QComboBox(EquationFrame);
+    EquationCombo->setEditable(true);
+    EquationCombo->setInsertPolicy(QComboBox::NoInsert);
+    EquationLabel[1] = new QLabel("Apply to", EquationFrame);
+    equationGrid->addWidget(EquationLabel[0], 0, 0);
+    equationGrid->addWidget(EquationCombo, 0, 1, 1, 5);
+    equationGrid->addWidget(EquationLabel[1], 1, 0);
+    const char* targets[] = {"Cell", "Selection", "Die", "Angle", "All"};
+    for (int i = 1; i <= 5; ++i) {
+        EquationButton[static_cast<std::size_t>(i)] = new QPushButton(targets[i - 1], EquationFrame);
+        equationGrid->addWidget(EquationButton[static_cast<std::size_t>(i)], 1, i);
+        connect(EquationButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { EquationButton_Click(i); });
+    }
+    outer->addWidget(EquationFrame);
+    setCentralWidget(central);
+
+    EquationCombo->lineEdit()->installEventFilter(this);
+    connect(ExitItem, &QAction::triggered, this, &BendForm::ExitItem_Click);
+    connect(EquationItem, &QAction::triggered, this, &BendForm::EquationItem_Click);
+    connect(CellButton, &QPushButton::clicked, this, &BendForm::CellButton_Click);
+    connect(BendGrid, &QTableWidget::cellDoubleClicked, this, &BendForm::BendGrid_DblClick);
+    for (int i = 1; i <= 2; ++i)
+        connect(DieButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { DieButton_Click(i); });
+}
+
+void BendForm::Form_Load() {
+    BendLabel[0]->setText(ToQString(module_.MaterialName + "   (" + FormatDecimal(module_.MaterialThickness, 2) + " mm)"));
+    SetBendGrid();
+    FillEquations("");
+    BendGrid->setFocus();
+}
+
+int BendForm::CellIndex(int row, int column) const { return row * BendGrid->columnCount() + column; }
+
+std::string BendForm::CellText(int row, int column) const {
+    const QTableWidgetItem* item = BendGrid->item(row, column);
+    return item == nullptr ? std::string() : FromQString(item->text());
+}
+
+void BendForm::SetCell(int row, int column, const std::string& text) {
+    QTableWidgetItem* item = BendGrid->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        if (row == 0 || column == 0) {
+            // The fixed row and column: headings, never chosen as part of a block.
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setBackground(palette().button());
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+        BendGrid->setItem(row, column, item);
+    }
+    item->setText(ToQString(text));
+}
+
+void BendForm::SetRowLabels() {
+    BendGrid->setColumnWidth(0, kRowLabelWidth);
+    for (int row = 0; row <= kLastRow; ++row) SetCell(row, 0, RowHeading(row));
+}
+
+void BendForm::SetBendGrid() {
+    const int row = BendGrid->currentRow(), column = BendGrid->currentColumn();
+    BendGrid->clear();
+    BendGrid->setRowCount(kBendGridRows);
+    BendGrid->setColumnCount(module_.DieCount + 1);
+    SetRowLabels();
+    for (int c = 1; c <= module_.DieCount; ++c) {
+        const BendRecord& die = module_.BendTable[static_cast<std::size_t>(c - 1)];
+        BendGrid->setColumnWidth(c, kDieColumnWidth);
+        SetCell(0, c, FormatDecimal(die.Radius, 2) + " mm ");
+        SetCell(1, c, " " + FormatDecimal(die.PositionConstant, 3));
+        for (int r = 2; r <= kLastRow; ++r) SetCell(r, c, " " + FormatDecimal(die.Allowance[static_cast<std::size_t>(r - 1)], 3));
+    }
+    // The current cell stays where it was while it still exists; at first it is the first value.
+    const int last = BendGrid->columnCount() - 1;
+    BendGrid->setCurrentCell(row < 0 ? 1 : row, column < 0 ? std::min(1, last) : std::min(column, last));
+}
+
+void BendForm::Save() {
+    if (Status saved = SaveBendTable(module_); !saved) Tell(ui_, WriteFailureText(module_.BendFilePath, saved));
+}
+
+void BendForm::FillEquations(const std::string& selected) {
+    ApplyListFill(EquationCombo, FillFinishList(suite_.BendEquationPath, selected, true, selected.empty() ? 0 : 2));
+}
+
+void BendForm::StoreValue(int row, int column, double value) {
+    BendRecord& die = module_.BendTable[static_cast<std::size_t>(column - 1)];
+    if (row == 1) die.PositionConstant = static_cast<float>(value);
+    else die.Allowance[static_cast<std::size_t>(row - 1)] = static_cast<float>(value);
+    SetCell(row, column, " " + FormatDecimal(value, 3));
+}
+
+void BendForm::CellButton_Click() {
+    const int row = BendGrid->currentRow(), column = BendGrid->currentColumn();
+    if (row < 1 || column < 1) {
+        ui_.Beep();
+        return;
+    }
+    std::string text = TrimBlanks(CellText(row, column));
+    std::int16_t mode = -5;
+    const double value = AskValue(module_, ui_, this, row == 1 ? "Bend Position Constant" : "Bend Allowance", text, mode);
+    if (mode > 0) StoreValue(row, column, static_cast<float>(value));
+    // Saved after Cancel too: the file always matches the window.
+    Save();
+    BendGrid->setFocus();
+}
+
+void BendForm::BendGrid_DblClick() { CellButton_Click(); }
+
+void BendForm::DieButton_Click(int index) {
+    if (index == 1) {
+        std::string text = "0.0";
+        std::int16_t mode = -4;
+        const double radius = AskValue(module_, ui_, this, "New Die - Radius", text, mode);
+        if (mode > 0) {
+            if (Status added = AddDie(module_, static_cast<float>(radius)); !added) Tell(ui_, WriteFailureText(module_.BendFilePath, added));
+            SetBendGrid();
+        }
+    } else if (index == 2 && module_.DieCount > 0) {
+        const int column = BendGrid->currentColumn();
+        if (column >= 1 && column <= module_.DieCount &&
+            AskYesNo(ui_, "Remove " + CellText(0, column) + " Die ?")) {
+            if (Status removed = RemoveDie(module_, module_.BendTable[static_cast<std::size_t>(column - 1)].Radius); !removed)
+                Tell(ui_, WriteFailureText(module_.BendFilePath, removed));
+            SetBendGrid();
+        }
+    }
+    BendGrid->setFocus();
+}
+
+void BendForm::EquationButton_Click(int index) {
+    const int row = BendGrid->currentRow(), column = BendGrid->currentColumn();
+    int top = row, bottom = row, left = column, right = column;
+    // The block reaches from the current cell to the far corner of the selection.
+    for (const QTableWidgetSelectionRange& range : BendGrid->selectedRanges()) {
+        top = std::min(top, range.topRow());
+        bottom = std::max(bottom, range.bottomRow());
+        left = std::min(left, range.leftColumn());
+        right = std::max(right, range.rightColumn());
+    }
+    const int dies = module_.DieCount;
+    std::vector<std::pair<int, int>> cells;  // (row, column), column by column
+    const auto column_rows = [&](int c, int from, int to) {
+        for (int r = std::max(from, 1); r <= std::min(to, kLastRow); ++r) cells.emplace_back(r, c);
+    };
+    switch (index) {
+    case 1:
+        if (column >= 1 && row >= 1 && column <= dies) cells.emplace_back(row, column);
+        break;
+    case 2:
+        for (int c = std::max(left, 1); c <= std::min(right, dies); ++c) column_rows(c, top, bottom);
+        break;
+    case 3:
+        if (column >= 1 && column <= dies) column_rows(column, 2, kLastRow);
+        break;
+    case 4:
+        if (row >= 2) for (int c = 1; c <= dies; ++c) cells.emplace_back(row, c);
+        break;
+    case 5:
+        for (int c = 1; c <= dies; ++c) column_rows(c, 2, kLastRow);
+        break;
+    default:
+        break;
+    }
+    const std::string equation = TrimBlanks(FromQString(EquationCombo->currentText()));
+    const std::string text = ToUpper(equation);
+    for (const auto& [r, c] : cells) {
+        const std::array<float, 3> parameters = {module_.MaterialThickness,
+                                                 static_cast<float>(LeadingNumber(TrimBlanks(CellText(0, c)))),
+                                                 static_cast<float>(LeadingNumber(TrimBlanks(CellText(r, 0))))};
+        double value = EvaluateEquation(text, parameters).value_or(0.0);
+        if (std::fabs(value) > 1000) value = 0;
+        StoreValue(r, c, value);
+    }
+    Save();
+    if (Status listed = UpdateEquationList(suite_.BendEquationPath, equation, kAddEquation); !listed)
+        Tell(ui_, WriteFailureText(suite_.BendEquationPath, listed));
+    FillEquations(equation);
+    BendGrid->setFocus();
+}
+
+void BendForm::EquationItem_Click() {
+    const std::string remembered = TrimBlanks(FromQString(EquationCombo->currentText()));
+    {
+        EquationForm form(suite_, ui_, this);
+        form.Form_Load();
+        form.exec();
+    }
+    FillEquations(remembered);
+}
+
+void BendForm::ExitItem_Click() { close(); }
+
+void BendForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Unloaded();
+}
+
+bool BendForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EquationCombo->lineEdit() && FilterBox(ui_, EquationCombo->lineEdit(), event, -8)) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/record_io.h"
+#include "common/text_format.h"
+#include "fixtures/file_size_limit.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/suite_tree.h"
+#include "material/bend_module.h"
+#include "platform/files.h"
+#include "program/job/bend_request.h"
+
+namespace tarnivex {
+namespace {
+
+// A record in use, as an older file may hold it: the reserved bytes carry a mark.
+BendRecord Die(float radius, float constant = 0, std::array<char, 4> reserved = {}) {
+    BendRecord r = NewDieRecord(radius);
+    r.PositionConstant = constant;
+    r.Allowance[18] = radius / 2;
+    r.Reserved = reserved;
+    return r;
+}
+
+std::string Bytes(const std::vector<BendRecord>& records) {
+    std::string bytes;
+    for (const auto& r : records) bytes += BendRecordBytes(r);
+    return bytes;
+}
+
+std::vector<float> Radii(const BendModule& module) {
+    std::vector<float> radii;
+    for (int i = 0; i < module.DieCount; ++i) radii.push_back(module.BendTable[static_cast<std::size_t>(i)].Radius);
+    return radii;
+}
+
+// Tarnibnd started on the usual tree for the material "Steel" of machine 1.
+class BendModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.Standard();
+        suite.Variant = ProgramVariant::Tarnibnd;
+        suite.StartDirectory = tree.ProgramDirectory();
+        Request(1, "Steel", 1);
+    }
+    void Request(std::int16_t machine, const std::string& material, std::int16_t show) const {
+        BendRequest request;
+        request.MachineNumber = machine;
+        request.MachineDescription = "Punch One";
+        request.MachineStem = "PUNCH1";
+        request.Material = material;
+        request.Thickness = 1.5f;
+        request.ShowFlag = show;
+        ASSERT_TRUE(WriteBendRequest(RequestPath(), request));
+    }
+    std::string RequestPath() const { return tree.ProgramDirectory() + "Bends.cfg"; }
+    std::string Table(const std::string& stem = "PUNCH1") const { return tree.DataDirectory() + "Material/" + stem + "/Steel.bnd"; }
+    std::string File(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
+    // Started, with the table file holding these records beforehand.
+    void StartWith(const std::string& bytes) {
+        ASSERT_TRUE(MakeDirectories(ParentPath(Table())));
+        ASSERT_TRUE(ReplaceFile(Table(), bytes));
+        ASSERT_TRUE(BendProgramMain(suite, ui, module).ShowWindow);
+    }
+
+    test::TempDir dir;
+    test::SuiteTree tree{dir};
+    Suite suite;
+    test::ScriptedUi ui;
+    BendModule module;
+};
+
+TEST_F(BendModuleTest, FirstStartOnANewMaterialWritesOneDefaultRecord) {
+    const BendStart start = BendProgramMain(suite, ui, module);
+    EXPECT_TRUE(start.ShowWindow);
+    EXPECT_EQ(start.ExitStatus, 0);
+    EXPECT_EQ(module.MaterialName, "Steel");
+    EXPECT_EQ(module.MaterialThickness, 1.5f);
+    EXPECT_EQ(module.BendFilePath, Table());
+    EXPECT_EQ(module.DieCount, 1);
+    // In use, "0.00 mm" blank-padded to 48 bytes, every number and the reserved bytes 0.
+    EXPECT_EQ(File(Table()), std::string("\xff\xff", 2) + "0.00 mm" + std::string(41, ' ') + std::string(160, '\0'));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(BendModuleTest, ShowFlagZeroSelectsTheMachineAndEndsWithoutTouchingTheTable) {
+    Request(2, "Steel", 0);
+    const BendStart start = BendProgramMain(suite, ui, module);
+    EXPECT_FALSE(start.ShowWindow);
+    EXPECT_EQ(start.ExitStatus, 0);
+    EXPECT_EQ(suite.MachineStem, "COMBI1");
+    const auto config = ReadTextLines(tree.ProgramDirectory() + "Tarnivex.cfg");
+    ASSERT_TRUE(config);
+    ASSERT_GE(config->size(), 4u);
+    EXPECT_EQ(TrimBlanks(config->at(3)), "2");
+    EXPECT_FALSE(FileExists(Table("COMBI1")));
+    EXPECT_TRUE(module.BendTable.empty());
+}
+
+TEST_F(BendModuleTest, AnUnreadableRequestOrABadMaterialNameEndsTheProgramTouchingNothing) {
+    const std::string config = File(tree.ProgramDirectory() + "Tarnivex.cfg");
+    const struct {
+        const char* what;
+        std::string request;  // "" removes the file
+    } cases[] = {
+        {"missing", ""},
+        {"two lines", "1,\"Punch One\",\"PUNCH1\"\r\n\"Steel\",1.5\r\n"},
+        {"a path", "1,\"Punch One\",\"PUNCH1\"\r\n\"../Steel\",1.5\r\n1\r\n******\r\n"},
+        {"no name", "1,\"Punch One\",\"PUNCH1\"\r\n\"\",1.5\r\n1\r\n******\r\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.request.empty() ? RemoveFile(RequestPath()) : static_cast<bool>(ReplaceFile(RequestPath(), c.request)));
+        test::ScriptedUi caseUi;
+        caseUi.Answer(MessageAnswer::Ok);
+        BendModule caseModule;
+        const BendStart start = BendProgramMain(suite, caseUi, caseModule);
+        EXPECT_FALSE(start.ShowWindow) << c.what;
+        EXPECT_NE(start.ExitStatus, 0) << c.what;
+        ASSERT_EQ(caseUi.messages.size(), 1u) << c.what;
+        EXPECT_EQ(caseUi.messages[0].title, "Tarnivex");
+        EXPECT_EQ(caseUi.messages[0].text.rfind("Bend Allowance Request Not Found !", 0), 0u) << caseUi.messages[0].text;
+        EXPECT_NE(caseUi.messages[0].text.find("Bends.cfg"), std::string::npos);
+        EXPECT_EQ(File(tree.ProgramDirectory() + "Tarnivex.cfg"), config) << c.what;
+        EXPECT_FALSE(DirectoryExists(tree.DataDirectory() + "Material/PUNCH1")) << c.what;
+    }
+}
+
+TEST_F(BendModuleTest, UnusedRecordsAreDroppedOnLoadAndTheNextSaveCompacts) {
+    BendRecord unused = Die(9);
+    unused.InUse = 0;
+    const std::string before = Bytes({Die(5, 1, {'a', 'b', 'c', 'd'}), unused, Die(2), Die(3)});
+    StartWith(before);
+    EXPECT_EQ(Radii(module), (std::vector<float>{5, 2, 3}));  // file order, not sorted
+    EXPECT_EQ(File(Table()), before);                         // loading writes nothing
+    ASSERT_TRUE(SaveBendTable(module));
+    // Records 1 to 3 only; the reserved bytes of the older record are written back unchanged.
+    EXPECT_EQ(File(Table()), Bytes({Die(5, 1, {'a', 'b', 'c', 'd'}), Die(2), Die(3)}));
+}
+
+TEST_F(BendModuleTest, AddedDiesAreSortedAndAnExistingRadiusChangesNothing) {
+    ASSERT_TRUE(BendProgramMain(suite, ui, module).ShowWindow);
+    for (float radius : {3.0f, 1.0f, 2.0f}) ASSERT_TRUE(AddDie(module, radius));
+    EXPECT_EQ(Radii(module), (std::vector<float>{0, 1, 2, 3}));
+    const std::string saved = File(Table());
+    ASSERT_EQ(saved.size(), 4 * BendRecord::kSize);
+    EXPECT_EQ(saved.substr(BendRecord::kSize + 2, 7), "1.00 mm");
+    EXPECT_TRUE(FindDie(module, 2.0f));
+    EXPECT_FALSE(FindDie(module, 2.0001f));
+    ASSERT_TRUE(AddDie(module, 2.0f));
+    EXPECT_EQ(module.DieCount, 4);
+    EXPECT_EQ(File(Table()), saved);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(BendModuleTest, SortWorksWithHalvingGapsAndNeverSwapsEqualRadii) {
+    std::vector<BendRecord> table;
+    for (float radius : {7.0f, 3.0f, 5.0f, 3.0f, 1.0f, 6.0f, 3.0f}) table.push_back(Die(radius, static_cast<float>(table.size())));
+    SortBendTable(table, 7);
+    std::vector<std::pair<float, float>> order;  // radius, position before the sort
+    for (const auto& r : table) order.emplace_back(r.Radius, r.PositionConstant);
+    // Gaps 4, 2, 1: gap 4 swaps 7 with 1 and 5 with the last 3, gap 2 swaps 7 with 5, and the
+    // equal radii stay where the gaps left them (not in their first order: the sort is no stable one).
+    EXPECT_EQ(order, (std::vector<std::pair<float, float>>{{1, 4}, {3, 1}, {3, 6}, {3, 3}, {5, 2}, {6, 5}, {7, 0}}));
+    // Only records 1 .. count are sorted.
+    std::vector<BendRecord> part = {Die(2), Die(1), Die(0)};
+    SortBendTable(part, 2);
+    EXPECT_EQ((std::vector<float>{part[0].Radius, part[1].Radius, part[2].Radius}), (std::vector<float>{1, 2, 0}));
+}
+
+TEST_F(BendModuleTest, RemovingTheLastDieLeavesOneUnusedRecordAndTheNextStartTheDefault) {
+    StartWith(Bytes({Die(0), Die(2), Die(1), Die(2)}));
+    ASSERT_TRUE(RemoveDie(module, 2.0f));  // every record of the radius
+    EXPECT_EQ(Radii(module), (std::vector<float>{0, 1}));
+    EXPECT_EQ(File(Table()), Bytes({Die(0), Die(1)}));
+    ASSERT_TRUE(RemoveDie(module, 0.0f));
+    ASSERT_TRUE(RemoveDie(module, 1.0f));
+    EXPECT_EQ(module.DieCount, 0);
+    EXPECT_EQ(File(Table()), std::string(2, '\0') + std::string(48, ' ') + std::string(160, '\0'));
+    EXPECT_FALSE(FindDie(module, 0.0f));
+
+    BendModule next;
+    ASSERT_TRUE(BendProgramMain(suite, ui, next).ShowWindow);
+    EXPECT_EQ(Radii(next), (std::vector<float>{0}));
+    EXPECT_EQ(File(Table()), Bytes({NewDieRecord(0)}));
+    // A die added after the last was removed takes the unused record's place.
+    ASSERT_TRUE(RemoveDie(next, 0.0f));
+    ASSERT_TRUE(AddDie(next, 4.0f));
+    EXPECT_EQ(File(Table()), Bytes({NewDieRecord(4)}));
+}
+
+TEST_F(BendModuleTest, ATornTableIsReadAsFarAsWholeRecordsGoAndKeptUntilAChange) {
+    const std::string torn = Bytes({Die(4)}) + std::string(100, 'x');
+    ui.Answer(MessageAnswer::Ok);
+    StartWith(torn);
+    EXPECT_EQ(Radii(module), (std::vector<float>{4}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, Table() + ", record 2: Incomplete Record Left Out !");
+    EXPECT_EQ(File(Table()), torn);
+    ASSERT_TRUE(AddDie(module, 1.0f));
+    EXPECT_EQ(File(Table()), Bytes({NewDieRecord(1), Die(4)}));
+
+    // Not even one whole record: the default die, in memory only.
+    BendModule tooShort;
+    tooShort.BendFilePath = Table();
+    ASSERT_TRUE(ReplaceFile(Table(), std::string(100, 'x')));
+    ui.Answer(MessageAnswer::Ok);
+    LoadBendTable(tooShort, ui);
+    EXPECT_EQ(Radii(tooShort), (std::vector<float>{0}));
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(File(Table()), std::string(100, 'x'));
+}
+
+TEST_F(BendModuleTest, AFailedWriteLeavesTheOldTableWhole) {
+    StartWith(Bytes({Die(1)}));
+    {
+        test::FileSizeLimit limit(300);
+        EXPECT_FALSE(AddDie(module, 2.0f));
+    }
+    EXPECT_EQ(File(Table()), Bytes({Die(1)}));
+    EXPECT_EQ(Radii(module), (std::vector<float>{1, 2}));  // the window keeps the values
+    EXPECT_EQ(WriteFailureText(Table(), Status::SystemFailure(Table(), "x", 27)).rfind(Table() + ": Cannot Write File", 0), 0u);
+}
+
+class EquationListTest : public ::testing::Test {
+protected:
+    std::string Lines() const { return ReadFileBytes(path).value_or("<missing>"); }
+    test::TempDir dir;
+    std::string path = dir / "Bend.eqn";
+};
+
+TEST_F(EquationListTest, KeepsTheFirstSpellingInTheOrderOfFirstUse) {
+    ASSERT_TRUE(UpdateEquationList(path, "", kAddEquation));
+    EXPECT_EQ(Lines(), "******\r\n");
+    ASSERT_TRUE(UpdateEquationList(path, " p2+1 ", kAddEquation));
+    ASSERT_TRUE(UpdateEquationList(path, "P2+1", kAddEquation));
+    ASSERT_TRUE(UpdateEquationList(path, "P2+1", kAddEquation));
+    ASSERT_TRUE(UpdateEquationList(path, "P1*2", kAddEquation));
+    ASSERT_TRUE(UpdateEquationList(path, "A+1", kAddEquation));
+    EXPECT_EQ(Lines(), "p2+1\r\nP1*2\r\nA+1\r\n******\r\n");
+}
+
+TEST_F(EquationListTest, DeletesOnlyTheExactSpellingAndDropsBlankAndEndLines) {
+    ASSERT_TRUE(ReplaceFile(path, "  SIN(P3)\r\n\r\n******\r\np2+1\r\nP1*2  \r\n******\r\n"));
+    ASSERT_TRUE(UpdateEquationList(path, "P2+1", kDeleteEquation));
+    EXPECT_EQ(Lines(), "SIN(P3)\r\np2+1\r\nP1*2\r\n******\r\n");
+    ASSERT_TRUE(UpdateEquationList(path, "P1*2", kDeleteEquation));
+    ASSERT_TRUE(UpdateEquationList(path, "SIN(P3)", kDeleteEquation));
+    EXPECT_EQ(Lines(), "p2+1\r\n******\r\n");
+}
+
+TEST_F(EquationListTest, AFailedWriteLeavesTheOldListWhole) {
+    const std::string before = "P1*2\r\n" + std::string(60, '1') + "\r\n******\r\n";
+    ASSERT_TRUE(ReplaceFile(path, before));
+    {
+        test::FileSizeLimit limit(80);
+        EXPECT_FALSE(UpdateEquationList(path, "P2+" + std::string(30, '2'), kAddEquation));
+    }
+    EXPECT_EQ(Lines(), before);
+}
+
+}  // namespace
+}  // namespace tarnivex
