@@ -66,6 +66,9 @@ TEST(TarnishpDisplayTest, TheShapesEntryRunsTheWindowOverTheSamplesCustomShapeUn
     // The window's questions are logged and answered with their default, No.
     const std::string log = dir / "ui.log";
     setenv("TARNIVEX_UI_LOG", log.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("TARNIVEX_UI_LOG"); }
+    } unsetLog;
     ShapesDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
     setenv("DISPLAY", display.Name().c_str(), 1);
@@ -90,7 +93,6 @@ TEST(TarnishpDisplayTest, TheShapesEntryRunsTheWindowOverTheSamplesCustomShapeUn
     const LaunchOutcome outcome =
         LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::ShapeManager, suite), hooks);
     EXPECT_EQ(user->Wait(), 0);
-    unsetenv("TARNIVEX_UI_LOG");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_TRUE(reloaded);
     // One row was listed: the sample's one custom shape that a drawing uses. It is kept.
