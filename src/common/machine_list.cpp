@@ -113,6 +113,10 @@ Status ReadReverseList(const std::string& programDirectory, std::vector<MachineE
     return ReadEntryList(WithTrailingSlash(programDirectory) + "Reverse.lst", 3, table);
 }
 
+std::string MachineShapesDirectory(const std::string& dataDirectory, const std::string& machineStem) {
+    return dataDirectory + "Shapes/" + machineStem + "/";
+}
+
 void ClearMachineSettings(Suite& suite) {
     suite.MachineNumber = 0;
     suite.MachineDescription.clear();
@@ -233,9 +237,9 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
             for (const std::string& folder : folders)
                 if (auto st = MakeFolder(folder); !st) return st;
         }
-        suite.ShapesDirectory = suite.DataDirectory + "Shapes/" + suite.MachineStem + "/";
+        suite.ShapesDirectory = MachineShapesDirectory(suite.DataDirectory, suite.MachineStem);
         if (auto st = MakeFolder(suite.DataDirectory + "Shapes"); !st) return st;
-        if (auto st = MakeFolder(suite.DataDirectory + "Shapes/" + suite.MachineStem); !st) return st;
+        if (auto st = MakeFolder(suite.ShapesDirectory.substr(0, suite.ShapesDirectory.size() - 1)); !st) return st;
         for (const char* sub : kShapeFolders)
             if (auto st = MakeFolder(suite.ShapesDirectory + sub); !st) return st;
         suite.CustomShapesDirectory = suite.ShapesDirectory + "Custom/";

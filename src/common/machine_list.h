@@ -25,6 +25,10 @@ Status ReadMachineList(const std::string& programDirectory, std::vector<MachineE
 // The same for "Reverse.lst" (number, name, key, processor stem).
 Status ReadReverseList(const std::string& programDirectory, std::vector<MachineEntry>& table);
 
+// The shape library of a machine: the data directory, "Shapes/", the machine's file stem, "/".
+// LoadMachine makes it for the current machine; the shape library program names any machine's.
+std::string MachineShapesDirectory(const std::string& dataDirectory, const std::string& machineStem);
+
 // Forgets the current machine: number 0, texts empty, every value of its data files 0.
 void ClearMachineSettings(Suite& suite);
 

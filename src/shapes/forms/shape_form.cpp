@@ -1,0 +1,411 @@
+#include "shapes/forms/shape_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/machine_list_fill.h"
+#include "material/material_lists.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "shapes/shape_start.h"
+#include "tooling/library_files.h"
+
+namespace tarnivex {
+namespace {
+
+// Sets a flag for a scope and puts back what it was: a handler run inside another keeps the
+// outer one's busy state.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~BusyFlag() { flag_ = was_; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+QLabel* Panel(const char* caption, QWidget* parent) {
+    auto* panel = new QLabel(caption, parent);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setAlignment(Qt::AlignCenter);
+    return panel;
+}
+
+void PutMachines(QComboBox* box, const ListBoxFill& fill) {
+    box->clear();
+    for (const ListBoxEntry& e : fill.Entries) box->addItem(ToQString(e.Text), e.ItemData);
+    box->setCurrentIndex(fill.Selected);
+}
+
+void PutNames(QComboBox* box, const std::vector<std::string>& names, int selected) {
+    box->clear();
+    for (const std::string& name : names) box->addItem(ToQString(name));
+    box->setCurrentIndex(selected);
+}
+
+// The colour of the empty preview boxes, stored as 0x00BBGGRR.
+QColor PreviewColour(std::uint32_t value) {
+    return QColor(static_cast<int>(value & 0xff), static_cast<int>((value >> 8) & 0xff),
+                  static_cast<int>((value >> 16) & 0xff));
+}
+
+}  // namespace
+
+ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
+    setWindowTitle("Shape / Tooling  Management");
+    FileMenu = menuBar()->addMenu("&File");
+    Exit = FileMenu->addAction("E&xit");
+
+    FormTab = new QTabWidget(this);
+    std::array<QWidget*, 2> pages{};
+    std::array<QGridLayout*, 2> grids{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        pages[i] = new QWidget(FormTab);
+        auto* pageLayout = new QVBoxLayout(pages[i]);
+        TabFrame[i] = new QFrame(pages[i]);
+        pageLayout->addWidget(TabFrame[i]);
+        grids[i] = new QGridLayout(TabFrame[i]);
+        MachinePanel[i] = Panel("Machine", TabFrame[i]);
+        MachineList[i] = new QComboBox(TabFrame[i]);
+        grids[i]->addWidget(MachinePanel[i], 0, 0);
+        grids[i]->addWidget(MachineList[i], 1, 0);
+        PreviewPanel[i] = Panel("", TabFrame[i]);
+        PreviewBox[i] = new QLabel(TabFrame[i]);
+        PreviewBox[i]->setMinimumSize(240, 180);
+        PreviewBox[i]->setAlignment(Qt::AlignCenter);
+        PreviewBox[i]->setAutoFillBackground(true);
+        PreviewBox[i]->setFrameShape(QFrame::Box);
+        PreviewLabel[i] = new QLabel("No Preview Available", PreviewBox[i]);
+        PreviewLabel[i]->setAlignment(Qt::AlignCenter);
+        PreviewLabel[i]->hide();
+    }
+    FormTab->addTab(pages[0], "Custom Shapes");
+    FormTab->addTab(pages[1], "&Associative Tooling");
+
+    // Page 0: the custom shapes.
+    QFrame* frame0 = TabFrame[0];
+    QGridLayout* grid0 = grids[0];
+    ShapePanel[0] = Panel("Shapes", frame0);
+    ShapeList = new QListWidget(frame0);
+    ShapeList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ShapePanel[1] = Panel("", frame0);
+    auto* filters = new QHBoxLayout(ShapePanel[1]);
+    ShapeSelect = new QPushButton("Select All", ShapePanel[1]);
+    ShapeFilter[1] = new QCheckBox("  Used  ", ShapePanel[1]);
+    ShapeFilter[2] = new QCheckBox("  Unused  ", ShapePanel[1]);
+    ShapeFilter[1]->setChecked(true);
+    filters->addWidget(ShapeSelect);
+    filters->addWidget(ShapeFilter[1]);
+    filters->addWidget(ShapeFilter[2]);
+    ShapeFrame[1] = new QFrame(frame0);
+    ShapeButton[1] = new QPushButton("Delete Shapes", ShapeFrame[1]);
+    (new QVBoxLayout(ShapeFrame[1]))->addWidget(ShapeButton[1]);
+    ShapeFrame[2] = new QFrame(frame0);
+    auto* copy = new QVBoxLayout(ShapeFrame[2]);
+    DestinationPanel[0] = Panel("Machine", ShapeFrame[2]);
+    DestinationList[0] = new QComboBox(ShapeFrame[2]);
+    ShapeButton[2] = new QPushButton("Copy Shapes", ShapeFrame[2]);
+    copy->addWidget(DestinationPanel[0]);
+    copy->addWidget(DestinationList[0]);
+    copy->addWidget(ShapeButton[2]);
+    grid0->addWidget(ShapePanel[0], 2, 0);
+    grid0->addWidget(ShapeList, 3, 0);
+    grid0->addWidget(ShapePanel[1], 4, 0);
+    grid0->addWidget(ShapeFrame[1], 5, 0);
+    grid0->addWidget(ShapeFrame[2], 6, 0);
+    grid0->addWidget(PreviewPanel[0], 0, 1);
+    grid0->addWidget(PreviewBox[0], 1, 1, 6, 1);
+
+    // Page 1: the associative tooling.
+    QFrame* frame1 = TabFrame[1];
+    QGridLayout* grid1 = grids[1];
+    TypePanel[1] = Panel("Shape Type", frame1);
+    TypeList[1] = new QComboBox(frame1);
+    const std::array<std::pair<const char*, int>, 7> types = {{{"Circle", 151}, {"Single-D", 152}, {"Double-D", 153},
+                                                               {"Obround", 154}, {"Rad-Rect", 155}, {"Rectangle", 156},
+                                                               {"Custom", 175}}};
+    for (const auto& [text, code] : types) TypeList[1]->addItem(text, code);
+    CompPanel[1] = Panel("Compensation", frame1);
+    CompList[1] = new QComboBox(frame1);
+    CompList[1]->addItem("Inside", -1);
+    CompList[1]->addItem("Outside", 1);
+    SizePanel = Panel("Shape Size / Description", frame1);
+    SizeList = new QComboBox(frame1);
+    MaterialPanel = Panel("Material", frame1);
+    MaterialList = new QComboBox(frame1);
+    ToolingPanel[0] = Panel("Tooling", frame1);
+    ToolingList = new QListWidget(frame1);
+    ToolingPanel[1] = Panel("", frame1);
+    auto* toolingFilters = new QHBoxLayout(ToolingPanel[1]);
+    ToolingSelect = new QPushButton("Select All", ToolingPanel[1]);
+    ToolingFilter[1] = new QCheckBox("  Used  ", ToolingPanel[1]);
+    ToolingFilter[2] = new QCheckBox("  Unused  ", ToolingPanel[1]);
+    ToolingFilter[1]->setChecked(true);
+    toolingFilters->addWidget(ToolingSelect);
+    toolingFilters->addWidget(ToolingFilter[1]);
+    toolingFilters->addWidget(ToolingFilter[2]);
+    ToolingFrame[1] = new QFrame(frame1);
+    ToolingButton[1] = new QPushButton("Delete Tooling", ToolingFrame[1]);
+    (new QVBoxLayout(ToolingFrame[1]))->addWidget(ToolingButton[1]);
+    ToolingFrame[2] = new QFrame(frame1);
+    auto* toolingCopy = new QVBoxLayout(ToolingFrame[2]);
+    DestinationPanel[1] = Panel("Material", ToolingFrame[2]);
+    DestinationList[1] = new QComboBox(ToolingFrame[2]);
+    ToolingButton[2] = new QPushButton("Copy Tooling", ToolingFrame[2]);
+    toolingCopy->addWidget(DestinationPanel[1]);
+    toolingCopy->addWidget(DestinationList[1]);
+    toolingCopy->addWidget(ToolingButton[2]);
+    int row = 2;
+    for (QWidget* w : std::initializer_list<QWidget*>{TypePanel[1], TypeList[1], CompPanel[1], CompList[1], SizePanel,
+                                                     SizeList, MaterialPanel, MaterialList, ToolingPanel[0],
+                                                     ToolingList, ToolingPanel[1], ToolingFrame[1], ToolingFrame[2]})
+        grid1->addWidget(w, row++, 0);
+    grid1->addWidget(PreviewPanel[1], 0, 1);
+    grid1->addWidget(PreviewBox[1], 1, 1, row - 1, 1);
+    setCentralWidget(FormTab);
+
+    connect(Exit, &QAction::triggered, this, &ShapeForm::Exit_Click);
+    for (int i = 0; i < 2; ++i)
+        connect(MachineList[static_cast<std::size_t>(i)], &QComboBox::currentIndexChanged, this,
+                [this, i](int) { MachineList_Click(i); });
+    connect(FormTab, &QTabWidget::currentChanged, this, &ShapeForm::FormTab_Click);
+    // Selecting a row from code counts as a click on it: the busy flag tells them apart.
+    connect(ShapeList, &QListWidget::currentRowChanged, this, [this](int) { ShapeList_Click(); });
+    connect(ShapeSelect, &QPushButton::clicked, this, &ShapeForm::ShapeSelect_Click);
+    for (int i = 1; i <= 2; ++i) {
+        connect(ShapeFilter[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, &ShapeForm::ShapeFilter_Click);
+        connect(ShapeButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { ShapeButton_Click(i); });
+    }
+    // The window opens with the keyboard in the shape list.
+    ShapeList->setFocus();
+}
+
+Status ShapeForm::Form_Load() {
+    if (Status st = StartShapes(suite_, ui_, state_); !st) return st;
+    {
+        BusyFlag busy(state_.Busy);
+        PutMachines(MachineList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2));
+        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, 0));
+        RefreshShapeList();
+        SetMaterialCaptions();
+        PutMachines(MachineList[1], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2));
+        TypeList[1]->setCurrentIndex(-1);
+        CompList[1]->setCurrentIndex(-1);
+        FillDestinationTooling();
+        ResetToolingPage();
+        DestinationList[1]->setEnabled(true);
+        ClearPreview(0);
+        FormTab->setCurrentIndex(0);
+        FormTab_Click(0);
+    }
+    return Status::Success();
+}
+
+void ShapeForm::SetMaterialCaptions() {
+    const char* caption = suite_.Profiling ? "Material" : "Tool Library";
+    MaterialPanel->setText(caption);
+    DestinationPanel[1]->setText(caption);
+}
+
+void ShapeForm::FillDestinationTooling() {
+    if (suite_.Profiling) {
+        const ListFill fill = FillMaterialList(suite_, suite_.MachineStem, "", false, true, 0);
+        PutNames(DestinationList[1], fill.Items, fill.Selected);
+    } else {
+        const ToolLibraryList fill = FillToolLibraryList(suite_.DataDirectory, suite_.MachineStem, "", false, 0, false, "");
+        PutNames(DestinationList[1], fill.Items, fill.Selected);
+    }
+}
+
+void ShapeForm::ResetToolingPage() {
+    TypeList[1]->setCurrentIndex(-1);
+    CompList[1]->setCurrentIndex(-1);
+    for (QWidget* w : std::initializer_list<QWidget*>{CompPanel[1], CompList[1], SizePanel, SizeList, MaterialPanel,
+                                                     MaterialList, ToolingPanel[0], ToolingList})
+        w->setEnabled(false);
+    SizeList->clear();
+    MaterialList->clear();
+    ToolingList->clear();
+    ClearPreview(1);
+}
+
+void ShapeForm::Exit_Click() { close(); }
+
+void ShapeForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit Unloaded();
+}
+
+void ShapeForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    for (std::size_t i = 0; i < 2; ++i) PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
+}
+
+void ShapeForm::MachineList_Click(int index) {
+    if (state_.Busy) return;
+    const int row = MachineList[static_cast<std::size_t>(index)]->currentIndex();
+    if (row < 0) return;
+    {
+        BusyFlag busy(state_.Busy);
+        MachineList[static_cast<std::size_t>(1 - index)]->setCurrentIndex(row);
+        const auto machine = static_cast<std::int16_t>(MachineList[0]->currentData().toInt());
+        if (Status st = ChangeShapeMachine(suite_, ui_, state_, machine); !st) {
+            // The machine's files or folders failed it as they would fail a start.
+            ReportStartupFailure(ui_, st);
+            close();
+            return;
+        }
+        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, 0));
+        RefreshShapeList();
+        SetMaterialCaptions();
+        ResetToolingPage();
+        DestinationList[1]->clear();
+    }
+    FocusOn(FormTab->currentIndex() == 1 ? static_cast<QWidget*>(TypeList[1]) : ShapeList);
+}
+
+void ShapeForm::FormTab_Click(int page) {
+    if (page != 0 && page != 1) return;
+    TabFrame[static_cast<std::size_t>(page)]->setEnabled(true);
+    TabFrame[static_cast<std::size_t>(1 - page)]->setEnabled(false);
+}
+
+void ShapeForm::ClearPreview(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    PreviewPanel[i]->clear();
+    PreviewBox[i]->clear();
+    QPalette palette = PreviewBox[i]->palette();
+    palette.setColor(QPalette::Window, PreviewColour(state_.PreviewColour));
+    PreviewBox[i]->setPalette(palette);
+    PreviewLabel[i]->hide();
+}
+
+void ShapeForm::RefreshShapeList() {
+    BusyFlag busy(state_.Busy);
+    ClearPreview(0);
+    const ListFill fill = FillDirectoryCombo(suite_, ui_, state_, ShapeFilter[1]->isChecked(),
+                                             ShapeFilter[2]->isChecked(), "");
+    ShapeList->clear();
+    for (const std::string& name : fill.Items) {
+        auto* item = new QListWidgetItem(ToQString(name), ShapeList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    ShapeList->setCurrentRow(fill.Selected);
+}
+
+void ShapeForm::ShapeFilter_Click() {
+    RefreshShapeList();
+    FocusOn(ShapeList);
+}
+
+void ShapeForm::ShowPicture(int index, const std::string& path) {
+    const auto i = static_cast<std::size_t>(index);
+    QPixmap picture;
+    if (!path.empty() && FileExists(path)) picture.load(ToQString(ResolveExisting(path)));
+    if (picture.isNull()) {
+        // No picture, or one that cannot be read: the empty box says so.
+        PreviewBox[i]->clear();
+        QPalette palette = PreviewBox[i]->palette();
+        palette.setColor(QPalette::Window, PreviewColour(state_.PreviewColour));
+        PreviewBox[i]->setPalette(palette);
+        PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
+        PreviewLabel[i]->show();
+        return;
+    }
+    PreviewLabel[i]->hide();
+    PreviewBox[i]->setPixmap(picture.scaled(PreviewBox[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ShapeForm::ShapeList_Click() {
+    if (state_.Busy) return;
+    const QListWidgetItem* current = ShapeList->currentItem();
+    if (current == nullptr) {
+        ClearPreview(0);
+        return;
+    }
+    const std::string name = FromQString(current->text());
+    const std::string path =
+        ShapeLibraryPath(suite_, suite_.MachineStem, "Custom", "", name, kShapePreview, "", "", 0);
+    PreviewPanel[0]->setText(ToQString(name));
+    ShowPicture(0, path);
+}
+
+void ShapeForm::ShapeSelect_Click() {
+    {
+        BusyFlag busy(state_.Busy);
+        const int current = ShapeList->currentRow();
+        for (int i = 0; i < ShapeList->count(); ++i) ShapeList->item(i)->setCheckState(Qt::Checked);
+        ShapeList->setCurrentRow(current);
+    }
+    FocusOn(ShapeList);
+}
+
+std::vector<std::string> ShapeForm::CheckedShapes() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < ShapeList->count(); ++i)
+        if (ShapeList->item(i)->checkState() == Qt::Checked) names.push_back(FromQString(ShapeList->item(i)->text()));
+    return names;
+}
+
+void ShapeForm::ShapeButton_Click(int index) {
+    const std::vector<std::string> checked = CheckedShapes();
+    if (checked.empty()) {
+        Tell(ui_, "No Shapes Selected !", true);
+        FocusOn(ShapeList);
+        return;
+    }
+    const bool copying = index == 2;
+    if (copying && DestinationList[0]->currentIndex() < 0) {
+        Tell(ui_, "No Destination Selected !", true);
+        FocusOn(DestinationList[0]);
+        return;
+    }
+    const std::string count = std::to_string(checked.size());
+    const std::string verb = copying ? "Copy " : "Delete ";
+    if (AskYesNo(ui_, checked.size() == 1 ? verb + "1 Shape ?" : verb + count + " Shapes ?")) {
+        // The closing message counts what was done: a shape skipped is not counted.
+        int done = 0;
+        if (copying) {
+            const auto machine = static_cast<std::int16_t>(DestinationList[0]->currentData().toInt());
+            const std::string destination = MachineNameOf(suite_.ProgramDirectory, machine, 2);
+            for (const std::string& name : checked)
+                if (CopyShapeToMachine(suite_, suite_.MachineStem, "Custom", "", name, destination)) ++done;
+        } else {
+            for (const std::string& name : checked)
+                if (DeleteShape(suite_, suite_.MachineStem, "Custom", "", name)) ++done;
+        }
+        const std::string past = copying ? "Copied !" : "Deleted !";
+        Tell(ui_, done == 1 ? "1 Shape " + past : std::to_string(done) + " Shapes " + past);
+        RefreshShapeList();
+    }
+    FocusOn(ShapeList);
+}
+
+void ShapeForm::FocusOn(QWidget* control) {
+    if (isVisible() && control->isVisible() && control->isEnabled()) control->setFocus();
+}
+
+}  // namespace tarnivex

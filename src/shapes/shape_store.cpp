@@ -1,0 +1,325 @@
+#include "shapes/shape_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
+
+#include "common/machine_list.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "material/material_lists.h"
+#include "platform/files.h"
+#include "program/hits/shape_library.h"
+
+namespace tarnivex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEndOfList = "******";
+constexpr const char* kDefaultMaterial = "Default";
+constexpr const char* kDefaultLibrary = "Full Library";
+
+// The existing entry of that name in `folder` (ending in "/"), whatever its letter case, else
+// the name as the library spells it.
+std::string Child(const std::string& folder, const std::string& name) {
+    const std::string path = folder + name;
+    const std::string found = ResolveExisting(path);
+    return found.empty() ? path : found;
+}
+
+bool EnsureFolder(const std::string& path) { return DirectoryExists(path) || MakeDirectory(path); }
+
+// The folders from the machine's shapes folder down to the shape folder, in path order.
+std::vector<std::string> FolderNames(const std::string& type, const std::string& compensation,
+                                     const std::string& size) {
+    if (IsCustomType(type)) return {type, size};
+    return {type, compensation, size};
+}
+
+bool NamesArePlain(const std::string& stem, const std::vector<std::string>& names) {
+    if (!IsPlainName(stem)) return false;
+    return std::all_of(names.begin(), names.end(), [](const std::string& n) { return IsPlainName(n); });
+}
+
+// Sorted by name ignoring case; equal names keep the order they came in.
+void SortIgnoringCase(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end(), LessIgnoreCase);
+}
+
+std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListDirectory(folder)) names.push_back(e.name);
+    return names;
+}
+
+bool HasExtension(const std::string& name, const std::string& extension) {
+    return name.size() > extension.size() &&
+           EqualsIgnoreCase(name.substr(name.size() - extension.size()), extension);
+}
+
+// True when `inner` is `outer` or lies below it, compared component by component.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the trailing "/" of a folder
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+// Removes a folder's contents and the folder; a link is removed, never followed.
+bool RemoveTree(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) return false;
+        if (fs::is_directory(status)) {
+            folders.push_back(it->path());
+        } else if (!fs::remove(it->path(), ec) || ec) {
+            return false;
+        }
+    }
+    if (ec) return false;
+    for (const fs::path& sub : folders)
+        if (!RemoveTree(sub)) return false;
+    return fs::remove(folder, ec) && !ec;
+}
+
+}  // namespace
+
+bool IsCustomType(const std::string& type) { return EqualsIgnoreCase(type, "Custom"); }
+
+std::string ShapeFolderPath(const Suite& suite, const std::string& stem, const std::string& type,
+                            const std::string& compensation, const std::string& size) {
+    const std::vector<std::string> names = FolderNames(type, compensation, size);
+    if (!NamesArePlain(stem, names)) return "";
+    std::string path = Child(suite.DataDirectory, "Shapes");
+    path = Child(path + "/", stem);
+    for (const std::string& name : names) path = Child(path + "/", name);
+    return path;
+}
+
+std::string ShapeLibraryPath(const Suite& suite, const std::string& stem, const std::string& type,
+                             const std::string& compensation, const std::string& size, std::int16_t kind,
+                             const std::string& material, const std::string& library, std::int16_t option) {
+    std::string materialName = TrimBlanks(material);
+    if (materialName.empty()) materialName = kDefaultMaterial;
+    std::string libraryName = TrimBlanks(library);
+    if (libraryName.empty()) libraryName = kDefaultLibrary;
+
+    const std::vector<std::string> names = FolderNames(type, compensation, size);
+    if (!NamesArePlain(stem, names)) return "";
+    std::string folder = Child(Child(suite.DataDirectory, "Shapes") + "/", stem);
+    if (!DirectoryExists(folder)) return "";
+    for (const std::string& name : names) {
+        folder = Child(folder + "/", name);
+        if (!EnsureFolder(folder)) return "";
+    }
+    folder += "/";
+    const std::string drawing = Child(folder, kBaseDrawingName);
+    const std::string preview = Child(folder, kBasePreviewName);
+
+    const bool usesSub = kind == kShapeSubFolder || kind == kShapeSubDrawing || kind == kShapeToolingIndex ||
+                         kind == kShapeOptionDrawing || kind == kShapeSubPreview || kind == kShapeOptionPreview;
+    if (!usesSub) {
+        if (kind == kShapePreview) return preview;
+        if (kind == kShapeDrawing) return drawing;
+        return folder;
+    }
+
+    const std::string subName = suite.Profiling ? materialName : libraryName;
+    if (!IsPlainName(subName)) return "";
+    const std::string subPath = Child(folder, subName);
+    if (!EnsureFolder(subPath)) return "";
+    const std::string sub = subPath + "/";
+    const std::string index = Child(sub, kToolingIndexName);
+    if (!FileExists(index) && !WriteTextLines(index, {kEndOfList})) return "";
+
+    const bool picture = kind == kShapeSubPreview || kind == kShapeOptionPreview;
+    const std::string source = picture ? preview : drawing;
+    const std::string copy = Child(sub, picture ? kBasePreviewName : kBaseDrawingName);
+    // A copy that fails leaves nothing: the caller then finds no file, as with no source.
+    if (FileExists(source) && !PathExists(copy)) (void)CopyFileBytes(source, copy);
+
+    const std::string n = IntegerText(std::max<std::int16_t>(option, 0));
+    switch (kind) {
+        case kShapeSubFolder: return sub;
+        case kShapeSubDrawing: return Child(sub, kBaseDrawingName);
+        case kShapeToolingIndex: return index;
+        case kShapeOptionDrawing: return Child(sub, n + ".drw");
+        case kShapeSubPreview: return copy;
+        default: return Child(sub, n + ".bmp");
+    }
+}
+
+std::vector<std::string> FillSizeList(const Suite& suite, const std::string& stem, const std::string& type,
+                                      const std::string& compensation) {
+    std::string folder = Child(Child(suite.DataDirectory, "Shapes") + "/", stem);
+    if (!IsPlainName(stem) || !IsPlainName(type)) return {};
+    folder = Child(folder + "/", type);
+    if (!IsCustomType(type)) {
+        if (!IsPlainName(compensation)) return {};
+        folder = Child(folder + "/", compensation);
+    }
+    return EntryNames(folder);
+}
+
+std::vector<std::string> FillToolingFolderList(const Suite& suite, const std::string& stem, const std::string& type,
+                                               const std::string& compensation, const std::string& size,
+                                               const std::string& excluded) {
+    const std::string folder = ShapeFolderPath(suite, stem, type, compensation, size);
+    if (folder.empty()) return {};
+    std::vector<std::string> names;
+    for (const std::string& name : EntryNames(folder)) {
+        if (EqualsIgnoreCase(name, kBaseDrawingName) || EqualsIgnoreCase(name, kBasePreviewName)) continue;
+        if (name == excluded) continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+ListFill FillDirectoryCombo(const Suite& suite, Ui& ui, const ShapeLibraryState& state, bool used, bool unused,
+                            const std::string& select) {
+    BusyPointer busy(ui);
+    const std::string wanted = TrimBlanks(select);
+    const std::string custom = Child(Child(Child(suite.DataDirectory, "Shapes") + "/", suite.MachineStem) + "/",
+                                     "Custom");
+    std::vector<std::string> names;
+    if (IsPlainName(suite.MachineStem))
+        for (const std::string& name : EntryNames(custom)) names.push_back(TrimBlanks(name));
+    SortStrings(names, static_cast<int>(names.size()));
+    // The list shows its rows sorted, ignoring case.
+    SortIgnoringCase(names);
+
+    ListFill fill;
+    for (const std::string& name : names) {
+        const bool isUsed = std::find(state.UsedCustomShapes.begin(), state.UsedCustomShapes.end(), name) !=
+                            state.UsedCustomShapes.end();
+        if ((used && unused) || (used && isUsed) || (unused && !isUsed)) fill.Items.push_back(name);
+    }
+    for (std::size_t i = 0; i < fill.Items.size(); ++i) {
+        if (EqualsIgnoreCase(fill.Items[i], wanted)) {
+            fill.Selected = static_cast<int>(i);
+            break;
+        }
+    }
+    return fill;
+}
+
+void ScanDrawings(const Suite& suite, Ui& ui, ShapeLibraryState& state) {
+    BusyPointer busy(ui);
+    state.UsedCustomShapes.clear();
+    std::unordered_set<std::string> seen;
+    const std::string group = Child(suite.JobRoot, suite.MachineStem);
+    if (!IsPlainName(suite.MachineStem)) return;
+    DrawingEntity record;
+    for (const DirEntry& job : ListDirectory(group)) {
+        if (!job.isDirectory) continue;
+        const std::string folder = group + "/" + job.name + "/";
+        for (const DirEntry& file : ListDirectory(folder)) {
+            if (file.isDirectory || !HasExtension(file.name, ".drw")) continue;
+            DrawingFile drawing;
+            if (!drawing.Open(folder + file.name, DrawingFile::Mode::Read)) continue;
+            if (!drawing.Read(1, record)) continue;
+            // A header that counts past the end still gives the records that are there.
+            const std::int32_t last = std::min(record.RecordCount, drawing.RecordsOnFile());
+            for (std::int32_t n = 2; n <= last; ++n) {
+                if (!drawing.Read(n, record)) break;
+                if (record.EntityCode != kCodeLibraryShape) continue;
+                std::string name = TrimBlanks(record.Text);
+                if (seen.insert(name).second) state.UsedCustomShapes.push_back(std::move(name));
+            }
+        }
+    }
+}
+
+bool DeleteShape(const Suite& suite, const std::string& stem, const std::string& type,
+                 const std::string& compensation, const std::string& size) {
+    // An empty size would name the type folder itself.
+    if (TrimBlanks(size).empty()) return false;
+    const std::string folder = ShapeFolderPath(suite, stem, type, compensation, size);
+    if (folder.empty() || !DirectoryExists(folder)) return false;
+    return DeleteDirectory(folder, MachineShapesDirectory(suite.DataDirectory, stem));
+}
+
+bool CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+                        const std::string& compensation, const std::string& size,
+                        const std::string& destinationStem) {
+    const std::vector<std::string> names = FolderNames(type, compensation, size);
+    if (!NamesArePlain(destinationStem, names) || !IsPlainName(stem)) return false;
+    std::string target = Child(suite.DataDirectory, "Shapes");
+    target = Child(target + "/", destinationStem);
+    if (!EnsureFolder(target)) return false;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        target = Child(target + "/", names[i]);
+        if (!EnsureFolder(target)) return false;
+    }
+
+    const std::string source = ShapeFolderPath(suite, stem, type, compensation, size);
+    if (source.empty() || !DirectoryExists(source)) return false;
+    const std::string sourceDrawing = Child(source + "/", kBaseDrawingName);
+    if (!FileExists(sourceDrawing)) return false;
+
+    target = Child(target + "/", names.back());
+    if (!EnsureFolder(target)) return false;
+    target += "/";
+    if (PathExists(Child(target, kBaseDrawingName))) return false;
+    if (!CopyFileBytes(sourceDrawing, target + kBaseDrawingName)) return false;
+    const std::string sourcePreview = Child(source + "/", kBasePreviewName);
+    if (FileExists(sourcePreview)) {
+        const std::string old = Child(target, kBasePreviewName);
+        if (PathExists(old)) (void)RemoveFile(old);
+        (void)CopyFileBytes(sourcePreview, target + kBasePreviewName);
+    }
+    return true;
+}
+
+bool DeleteDirectory(const std::string& path, const std::string& within) {
+    std::string p = TrimSpace(path);
+    if (p.size() < 4) return false;
+    if (p.back() == '/' || p.back() == '\\') p = TrimSpace(p.substr(0, p.size() - 1));
+    const std::string resolved = ResolveExisting(p);
+    const std::string root = ResolveExisting(within);
+    if (resolved.empty() || root.empty()) return resolved.empty();
+
+    std::error_code ec;
+    const fs::path target(resolved);
+    const fs::path name = target.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    // The folder's parent with every link in it followed: the target itself stays a name.
+    const fs::path parent = fs::canonical(target.parent_path(), ec);
+    if (ec) return false;
+    const fs::path top = fs::canonical(root, ec);
+    if (ec || !IsWithin(parent, top)) return false;
+    const fs::path where = parent / name;
+
+    const fs::file_status status = fs::symlink_status(where, ec);
+    if (ec) return false;
+    if (fs::is_symlink(status)) return fs::remove(where, ec) && !ec;
+    if (!fs::is_directory(status)) return false;
+    return RemoveTree(where);
+}
+
+std::string MachineNameOf(const std::string& programDirectory, std::int16_t machineNumber, std::int16_t field) {
+    if (field != 1 && field != 2) return "";
+    std::vector<MachineEntry> table;
+    // A list without its end marker still gives the entries read whole before the end.
+    (void)ReadMachineList(programDirectory, table);
+    std::string found;
+    for (std::size_t i = 1; i < table.size(); ++i)
+        if (table[i].Number == machineNumber)
+            found = TrimBlanks(field == 1 ? table[i].Description : table[i].FileStem);
+    return found;
+}
+
+std::int16_t NextOptionNumber(const std::string& folder) {
+    for (std::int16_t n = 2; n < 32767; ++n)
+        if (!FileExists(folder + IntegerText(n) + ".drw")) return n;
+    return 0;
+}
+
+}  // namespace tarnivex
