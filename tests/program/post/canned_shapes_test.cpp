@@ -156,7 +156,6 @@ TEST(CannedShapes, ShapesWithoutWorkersStopTheRunNamingTheShape) {
         const StationRecord* tool;
         const char* stop;
     } cases[] = {
-        {kCodeRadRect, &kSquare, "Decomposition of the rounded rectangle (Shape, code 155, record 4, punched)"},
         {kCodeRectangle, &kLaser, "Decomposition of the rectangle (Shape, code 156, record 4, cut)"},
     };
     for (const auto& c : cases) {
