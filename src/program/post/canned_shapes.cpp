@@ -140,7 +140,6 @@ void ShapeObround(PassOutput& out, const DrawingEntity& shape) {
         ShapeObroundCut(out, obround);
     }
 }
-void ShapeRadRect(PassOutput& out, const DrawingEntity& shape) { NoWorker(out, shape, "rounded rectangle"); }
 void ShapeRectangle(PassOutput& out, const DrawingEntity& shape) {
     DrawingEntity copy;
     CopyEntity(shape, copy);

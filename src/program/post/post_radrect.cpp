@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/text_format.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
+#include "program/post/canned_shapes.h"
 #include "program/post/post_numbers.h"
 #include "program/post/post_split.h"
 #include "program/post/radrect_outline.h"
@@ -32,15 +34,30 @@ void WriteInOrder(SplitOutput& out, std::vector<DrawingEntity>& records) {
 }
 
 // A straight lead of the cut path as ShapeLeadPoints gives it: its length and angle are the
-// lead's own, not those of its rounded ends.
-DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int which, std::int16_t side) {
+// lead's own, not those of its rounded ends. The shape drawing marks it (1 in, 2 out).
+DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int which, std::int16_t side,
+                       bool marked) {
     const StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
     DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
     SetLine(r, {lead.X1, lead.Y1}, {lead.X2, lead.Y2});
     r.Params(1) = static_cast<float>(lead.Length);
     r.Params(10) = static_cast<float>(lead.Angle);
     r.Side = side;
+    if (marked) r.Counts(8) = static_cast<std::int16_t>(which);
     return r;
+}
+
+// The cut path between its straight leads. Only a straight lead-out is written; without one the
+// last flat carries the end action, which a lead-out of another kind would otherwise lose.
+void CutPath(PassOutput& output, const DrawingEntity& shape, bool markLeads) {
+    SplitOutput out(output, shape, SourceLeads::AsElements);
+    const RadRectOutline o = RadRectOutlineOf(shape, RadRectChain::CutPath);
+    const std::int16_t side = RadRectLineSide(shape, DirectionOptionOf(output));
+    std::vector<DrawingEntity> records;
+    if (shape.LeadIn.Kind == 1) records.push_back(LeadLine(out, shape, kLeadIn, side, markLeads));
+    for (DrawingEntity& r : RadRectOutlineRecords(out, o, side)) records.push_back(r);
+    if (shape.LeadOut.Kind == 1) records.push_back(LeadLine(out, shape, kLeadOut, side, markLeads));
+    WriteInOrder(out, records);
 }
 
 // Hits over a straight part: the quotient rounded up.
@@ -130,18 +147,7 @@ void RadRectProfile(PassOutput& output, DrawingEntity& shape) {
     WriteInOrder(out, records);
 }
 
-void RadRectCutPath(PassOutput& output, DrawingEntity& shape) {
-    SplitOutput out(output, shape, SourceLeads::AsElements);
-    const RadRectOutline o = RadRectOutlineOf(shape, RadRectChain::CutPath);
-    const std::int16_t side = RadRectLineSide(shape, DirectionOptionOf(output));
-    std::vector<DrawingEntity> records;
-    if (shape.LeadIn.Kind == 1) records.push_back(LeadLine(out, shape, kLeadIn, side));
-    for (DrawingEntity& r : RadRectOutlineRecords(out, o, side)) records.push_back(r);
-    // Only a straight lead-out is written; without one the last flat carries the end action,
-    // which a lead-out of another kind would otherwise lose.
-    if (shape.LeadOut.Kind == 1) records.push_back(LeadLine(out, shape, kLeadOut, side));
-    WriteInOrder(out, records);
-}
+void RadRectCutPath(PassOutput& output, DrawingEntity& shape) { CutPath(output, shape, false); }
 
 void RadRectRoundToolNibble(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Drop);
@@ -208,5 +214,39 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
 void RadRectSideNibble(PassOutput& output, DrawingEntity& shape) { SideStrokes(output, shape, false); }
 
 void RadRectIndexedNibble(PassOutput& output, DrawingEntity& shape) { SideStrokes(output, shape, true); }
+
+// ---- the decomposition into the shape drawing ------------------------------------------------
+
+void ShapeRadRect(PassOutput& output, const DrawingEntity& shape) {
+    DrawingEntity copy;
+    CopyEntity(shape, copy);
+    const StationRecord& tool = copy.Tool;
+    if (tool.Defined == 0 || tool.Station.TypeClass < 10) return ShapeRadRectProfile(output, copy);
+    // Outside, any letter nibbles the outline; the splitting instead clears a tool other than "A".
+    if (copy.Side > 0) return ShapeRadRectNibbleOutline(output, copy);
+    const std::string& letter = tool.ShapeCode;
+    if (letter == "A") return ShapeRadRectNibbleOutline(output, copy);
+    if (letter == "C") {
+        return copy.Counts(1) != 0 ? ShapeRadRectGridHits(output, copy) : ShapeRadRectSideNibble(output, copy);
+    }
+    if (letter == "E") {
+        if (copy.Counts(1) != 0) return ShapeRadRectGridHits(output, copy);
+        return IsTwentyOrMore(tool.Station.TypeClass) ? ShapeRadRectIndexedNibble(output, copy)
+                                                      : ShapeRadRectSideNibble(output, copy);
+    }
+    // Nothing is written: the drawing stays empty, so no other shape's pieces are posted here.
+    output.Warn("rounded rectangle left out: no way to work inside it with a tool of letter \"" +
+                TrimBlanks(letter) + "\"");
+}
+
+void ShapeRadRectProfile(PassOutput& output, DrawingEntity& shape) { CutPath(output, shape, true); }
+
+void ShapeRadRectNibbleOutline(PassOutput& output, DrawingEntity& shape) { RadRectRoundToolNibble(output, shape); }
+
+void ShapeRadRectGridHits(PassOutput& output, DrawingEntity& shape) { RadRectGridHits(output, shape); }
+
+void ShapeRadRectSideNibble(PassOutput& output, DrawingEntity& shape) { RadRectSideNibble(output, shape); }
+
+void ShapeRadRectIndexedNibble(PassOutput& output, DrawingEntity& shape) { RadRectIndexedNibble(output, shape); }
 
 }  // namespace tarnivex

@@ -1,8 +1,9 @@
-// The post's splitting of a rounded rectangle (155) during its preparation passes: SplitRadRect
-// chooses one worker by the shape's tool, side flag and first count; each worker appends its
-// records to the pass output (post_split.h contract). The outline workers write the shape's
-// outline for any size, radius or sign; the punching workers work with a radiused tool's
-// straight parts and leave the corners to the tool's own.
+// The post's rounded rectangle (155): split during its preparation passes, or decomposed into the
+// shape drawing when the post definition has no canned cycle for it. SplitRadRect chooses one
+// worker by the shape's tool, side flag and first count; each worker appends its records to the
+// pass output (post_split.h contract). The outline workers write the shape's outline for any
+// size, radius or sign; the punching workers work with a radiused tool's straight parts and
+// leave the corners to the tool's own.
 #pragma once
 
 #include "drawing/entity.h"
@@ -45,5 +46,21 @@ void RadRectSideNibble(PassOutput& output, DrawingEntity& shape);
 // The same four strokes for a station that turns its tool: the inset from the tool's width, and
 // each stroke's tool turned to the stroke's direction.
 void RadRectIndexedNibble(PassOutput& output, DrawingEntity& shape);
+
+// Decomposition workers (the shape drawing's frame), chosen by ShapeRadRect (canned_shapes.h):
+//   no tool or a cutting head: ShapeRadRectProfile;  side flag above 0, any letter, or a round
+//     tool ("A"): ShapeRadRectNibbleOutline;  inside, "C" and "E" as the splitting chooses;
+//   inside with any other letter: nothing is written, and a warning names the record.
+// Each writes the records of its splitting twin; only the profile differs from its twin, the
+// cut path, by marking its lead lines (1 in, 2 out), and it also serves a shape without a tool.
+
+// The cut path from the middle of the side at +length/2: lead-in, five flats and four corners,
+// lead-out (straight leads only). The end action on the last record written.
+void ShapeRadRectProfile(PassOutput& output, DrawingEntity& shape);
+// RadRectRoundToolNibble's eight records, whatever the tool's letter.
+void ShapeRadRectNibbleOutline(PassOutput& output, DrawingEntity& shape);
+void ShapeRadRectGridHits(PassOutput& output, DrawingEntity& shape);
+void ShapeRadRectSideNibble(PassOutput& output, DrawingEntity& shape);
+void ShapeRadRectIndexedNibble(PassOutput& output, DrawingEntity& shape);
 
 }  // namespace tarnivex

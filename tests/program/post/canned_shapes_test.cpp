@@ -148,25 +148,8 @@ TEST(CannedShapes, AFalseWordPostsThePiecesThenTheNextElement) {
     EXPECT_EQ(test::ListFile(dir / "Shape.drw").size(), 2u);
 }
 
-// The shapes whose workers come later stop the run naming the shape, before the shape drawing is
-// written; a circle's word missing from the definition stops it in the word lookup.
-TEST(CannedShapes, ShapesWithoutWorkersStopTheRunNamingTheShape) {
-    const struct {
-        std::int16_t code;
-        const StationRecord* tool;
-        const char* stop;
-    } cases[] = {
-        {kCodeRadRect, &kSquare, "Decomposition of the rounded rectangle (Shape, code 155, record 4, punched)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.stop);
-        Emitting t(Words({}));
-        t.run.ShapeRecords = {DrawingEntity{}};  // an earlier decomposition
-        const std::string stop = t.StopOf([&] { PostShape(t, Shape(c.code, 30, 20, *c.tool)); });
-        EXPECT_EQ(stop, std::string(c.stop) + " is not available in this post processor yet");
-        EXPECT_FALSE(t.run.ShapeStreamOpen);
-        EXPECT_TRUE(t.Lines().empty());
-    }
+// A circle's word missing from the definition stops the run in the word lookup.
+TEST(CannedShapes, AMissingShapeWordStopsTheRunInTheWordLookup) {
     Emitting t({"CANNED_PUNCH", "******", "END"});
     EXPECT_EQ(t.StopOf([&] { PostShape(t, Shape(kCodeCircle, 10, 0, kLaser)); }).rfind("Reserved Word - SHAPE_DIAMETER_CUT", 0),
               0u);
