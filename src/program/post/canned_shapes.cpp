@@ -74,14 +74,6 @@ const ShapeForm kDoubleD{"SHAPE_DOUBLED", nullptr, true, false, false, true, Sha
 
 bool PunchedByTurret(const DrawingEntity& e) { return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10; }
 
-// A shape whose decomposition this post processor does not have yet stops the run before the
-// shape drawing is written, so no stale or empty drawing is ever posted in its place.
-[[noreturn]] void NoWorker(const PassOutput& out, const DrawingEntity& e, const char* shape) {
-    AbortPost(std::string("Decomposition of the ") + shape + " (" + TrimBlanks(e.EntityName) + ", code " +
-              std::to_string(e.EntityCode) + ", record " + std::to_string(out.SourceRecord) + ", " +
-              (PunchedByTurret(e) ? "punched" : "cut") + ") is not available in this post processor yet");
-}
-
 }  // namespace
 
 void ShapeDiameterCut(PostContext& c, DrawingEntity& e) { ShapeEmitter(c, e, true, kCircle); }
