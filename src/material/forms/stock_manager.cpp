@@ -1,0 +1,438 @@
+#include "material/forms/stock_manager.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "material/forms/tool_settings.h"
+#include "material/material_file.h"
+#include "material/material_lists.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+const char* const kStandardX[] = {"4000", "3000", "2500", "2000", "1500", "1250", "1000", "750", "500"};
+const char* const kStandardY[] = {"2000", "1500", "1250", "1000", "750", "500"};
+
+std::string Trimmed(const QLineEdit* edit) { return TrimBlanks(FromQString(edit->text())); }
+
+}  // namespace
+
+std::int32_t StockQuantityOf(const std::string& text) {
+    const double value = std::fabs(LeadingNumber(TrimBlanks(text)));
+    constexpr double kMost = std::numeric_limits<std::int32_t>::max();
+    // Beyond a Long (or no finite number at all) the most a Long holds.
+    if (!(value < kMost)) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+std::string BuiltStockDescription(float sizeX, float sizeY, const std::string& material, std::int16_t grain) {
+    std::string text = FormatDecimal(sizeX, 0) + "x" + FormatDecimal(sizeY, 0) + "  " + material;
+    if (grain == 1) text += " (X)";
+    if (grain == 2) text += " (Y)";
+    return text;
+}
+
+StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
+    setWindowTitle("Stock Manager");
+    FileMenu = menuBar()->addMenu("&File");
+    Exit = FileMenu->addAction("E&xit");
+    AddStock = menuBar()->addAction("&Add New Stock");
+    EditStock = menuBar()->addAction("&Edit Stock");
+    DeleteStock = menuBar()->addAction("Delete Stock");
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+
+    DefineFrame = new QGroupBox("Add New Stock Item", central);
+    auto* define = new QGridLayout(DefineFrame);
+    MaterialLabel = new QLabel("Material", DefineFrame);
+    MaterialList = new QComboBox(DefineFrame);
+    DescriptionLabel = new QLabel("Sheet Description", DefineFrame);
+    DescriptionBox = new QLineEdit(DefineFrame);
+    define->addWidget(MaterialLabel, 0, 0);
+    define->addWidget(MaterialList, 0, 1, 1, 2);
+    define->addWidget(DescriptionLabel, 1, 0);
+    define->addWidget(DescriptionBox, 1, 1, 1, 2);
+
+    SizeFrame = new QGroupBox("Sheet Size", DefineFrame);
+    auto* sizes = new QGridLayout(SizeFrame);
+    for (int i = 1; i <= 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        SizeLabel[k] = new QLabel(i == 1 ? "X : " : "Y : ", SizeFrame);
+        SizeCombo[k] = new QComboBox(SizeFrame);
+        SizeCombo[k]->setEditable(true);
+        SizeCombo[k]->setInsertPolicy(QComboBox::NoInsert);
+        sizes->addWidget(SizeLabel[k], i - 1, 0);
+        sizes->addWidget(SizeCombo[k], i - 1, 1);
+        SizeCombo[k]->installEventFilter(this);
+        SizeCombo[k]->lineEdit()->installEventFilter(this);
+    }
+    GrainFrame = new QGroupBox("Grain Direction", DefineFrame);
+    auto* grains = new QHBoxLayout(GrainFrame);
+    for (int i = 1; i <= 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        GrainOption[k] = new QRadioButton(i == 1 ? "X :" : "Y :", GrainFrame);
+        grains->addWidget(GrainOption[k]);
+    }
+    QuantFrame = new QGroupBox("Quantity", DefineFrame);
+    auto* quantity = new QHBoxLayout(QuantFrame);
+    QuantBox = new QLineEdit(QuantFrame);
+    quantity->addWidget(QuantBox);
+    define->addWidget(SizeFrame, 2, 0, 1, 3);
+    define->addWidget(GrainFrame, 3, 0, 1, 2);
+    define->addWidget(QuantFrame, 3, 2);
+    DefOk = new QPushButton("Ok", DefineFrame);
+    DefCncl = new QPushButton("Cancel", DefineFrame);
+    define->addWidget(DefOk, 4, 1);
+    define->addWidget(DefCncl, 4, 2);
+    DescriptionBox->installEventFilter(this);
+    QuantBox->installEventFilter(this);
+    MaterialList->installEventFilter(this);
+    column->addWidget(DefineFrame);
+
+    ListFrame = new QGroupBox("Sheet Stock", central);
+    auto* frame = new QVBoxLayout(ListFrame);
+    for (int i = 1; i <= 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        StockList[k] = new QListWidget(ListFrame);
+        frame->addWidget(StockList[k]);
+        connect(StockList[k], &QListWidget::itemDoubleClicked, this, &StockManager::StockList_DblClick);
+    }
+    StockList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    StockList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
+    ListOk = new QPushButton("Ok", ListFrame);
+    ListCncl = new QPushButton("Cancel", ListFrame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ListOk);
+    buttons->addWidget(ListCncl);
+    frame->addLayout(buttons);
+    column->addWidget(ListFrame);
+    column->addStretch();
+
+    StatusBar = new QLabel(central);
+    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar->setFrameShape(QFrame::Panel);
+    StatusBar->setFrameShadow(QFrame::Sunken);
+    column->addWidget(StatusBar);
+    setCentralWidget(central);
+
+    connect(Exit, &QAction::triggered, this, &StockManager::Exit_Click);
+    connect(AddStock, &QAction::triggered, this, &StockManager::AddStock_Click);
+    connect(EditStock, &QAction::triggered, this, &StockManager::EditStock_Click);
+    connect(DeleteStock, &QAction::triggered, this, &StockManager::DeleteStock_Click);
+    connect(ListOk, &QPushButton::clicked, this, &StockManager::ListOk_Click);
+    connect(ListCncl, &QPushButton::clicked, this, &StockManager::ListCncl_Click);
+    connect(DefOk, &QPushButton::clicked, this, &StockManager::DefOk_Click);
+    connect(DefCncl, &QPushButton::clicked, this, &StockManager::DefCncl_Click);
+
+    DefineFrame->hide();
+    HideStockList();
+}
+
+Status StockManager::Form_Load() {
+    if (Status started = StartSuite(suite_); !started) return started;
+    if (!FileExists(ListPath())) {
+        if (Status made = WriteTextLines(ListPath(), {kStockListEnd}); !made)
+            return Status::Failure(ListPath(), "Cannot Write File").Because(made);
+    }
+    StockStatus();
+    return Status::Success();
+}
+
+void StockManager::StockStatus() {
+    StatusBar->clear();
+    StatusBar->setText(ToQString(" " + TrimBlanks(suite_.MachineDescription)));
+}
+
+void StockManager::HideStockList() {
+    ListFrame->hide();
+    ListFrame->setTitle("Sheet Stock");
+    for (int i = 1; i <= 2; ++i) {
+        StockList[static_cast<std::size_t>(i)]->hide();
+        StockList[static_cast<std::size_t>(i)]->clear();
+    }
+}
+
+void StockManager::EnableMenu() {
+    StockMode = 0;
+    for (QAction* a : {FileMenu->menuAction(), AddStock, EditStock, DeleteStock}) a->setEnabled(true);
+}
+
+void StockManager::DisableMenu() {
+    for (QAction* a : {FileMenu->menuAction(), AddStock, EditStock, DeleteStock}) a->setEnabled(false);
+}
+
+void StockManager::ClearDefinition() {
+    DescriptionBox->clear();
+    ApplyListFill(MaterialList, FillMaterialList(suite_, suite_.MachineStem, "", true, true, 0));
+    MaterialList->setCurrentIndex(-1);
+    for (int i = 1; i <= 2; ++i) {
+        QComboBox* box = SizeCombo[static_cast<std::size_t>(i)];
+        box->clear();
+        if (i == 1) for (const char* length : kStandardX) box->addItem(length);
+        else for (const char* length : kStandardY) box->addItem(length);
+        box->setEditText("0");
+    }
+    GrainOption[1]->setChecked(true);
+    QuantBox->setText("0");
+}
+
+void StockManager::ShowStockItem(const StockItem& item) {
+    ClearDefinition();
+    if (item.Id <= 0) return;
+    DescriptionBox->setText(ToQString(item.Description));
+    // A material that is no longer listed shows none, so that Ok asks for one.
+    MaterialList->setCurrentIndex(MaterialList->findText(ToQString(item.Material), Qt::MatchFixedString));
+    SizeCombo[1]->setEditText(ToQString(FormatDecimal(item.SizeX, -1)));
+    SizeCombo[2]->setEditText(ToQString(FormatDecimal(item.SizeY, -1)));
+    // A grain without an option of its own keeps the X option.
+    if (item.Grain == 2) GrainOption[2]->setChecked(true);
+    QuantBox->setText(ToQString(LongText(item.Quantity)));
+    EditId = item.Id;
+    EditDescription = item.Description;
+}
+
+void StockManager::ShowDefinition() {
+    DefineFrame->show();
+}
+
+void StockManager::Exit_Click() { close(); }
+
+void StockManager::AddStock_Click() {
+    DisableMenu();
+    StockMode = 1;
+    ClearDefinition();
+    ShowDefinition();
+    MaterialList->setFocus();
+}
+
+void StockManager::FillList(int which, int selectionMode) {
+    QListWidget* list = StockList[static_cast<std::size_t>(which)];
+    const StockListFill fill = FillStockList(ListPath(), 0, true, selectionMode);
+    list->clear();
+    for (const StockListEntry& e : fill.Entries) {
+        auto* item = new QListWidgetItem(ToQString(e.Text), list);
+        item->setData(Qt::UserRole, static_cast<int>(e.ItemData));
+    }
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    if (fill.Selected >= 0) list->setCurrentRow(fill.Selected);
+    StockList[static_cast<std::size_t>(3 - which)]->hide();
+    list->show();
+}
+
+void StockManager::EditStock_Click() {
+    DisableMenu();
+    StockMode = 2;
+    FillList(1, 1);
+    StockItems.clear();
+    StockItemCount = ReadStockItems(ListPath(), 0, StockItems);
+    ListFrame->setTitle("Edit Sheet Stock");
+    ListFrame->show();
+    StockList[1]->setFocus();
+}
+
+void StockManager::DeleteStock_Click() {
+    DisableMenu();
+    StockMode = 3;
+    FillList(2, 0);
+    ListFrame->setTitle("Delete Sheet Stock");
+    ListFrame->show();
+    StockList[2]->setFocus();
+}
+
+void StockManager::StockList_DblClick() { ListOk_Click(); }
+
+void StockManager::ListCncl_Click() {
+    HideStockList();
+    EnableMenu();
+}
+
+void StockManager::Refuse(const char* text, QWidget* focus) {
+    Tell(ui_, text, true);
+    focus->setFocus();
+}
+
+void StockManager::ListOk_Click() {
+    if (StockMode == 2) {
+        QListWidget* list = StockList[1];
+        const int row = list->selectedItems().isEmpty() ? -1 : list->currentRow();
+        if (row < 0 || row >= StockItemCount) {
+            Refuse(kNoStockItemSelected, list);
+            return;
+        }
+        ShowStockItem(StockItems[static_cast<std::size_t>(row)]);
+        HideStockList();
+        ShowDefinition();
+        QuantBox->setFocus();
+        return;
+    }
+    if (StockMode != 3) return;
+    QListWidget* list = StockList[2];
+    std::vector<std::int16_t> chosen;
+    std::string description;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->item(i)->isSelected()) continue;
+        chosen.push_back(static_cast<std::int16_t>(list->item(i)->data(Qt::UserRole).toInt()));
+        if (description.empty()) description = FromQString(list->item(i)->text());
+    }
+    const auto n = static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767));
+    if (n == 0) {
+        Refuse(kNoStockItemsSelected, list);
+        return;
+    }
+    // One item: the question names the chosen one, never another entry the cursor rests on.
+    const std::string question =
+        n == 1 ? "Delete \"" + description + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";
+    if (AskYesNo(ui_, question)) {
+        Status deleted = Status::Success();
+        for (std::int16_t id : chosen) {
+            deleted = DeleteStockItem(ListPath(), id);
+            if (!deleted) break;
+        }
+        if (!deleted) Tell(ui_, deleted.Text());
+        else Tell(ui_, n == 1 ? std::string("1 Stock Item Deleted !") : IntegerText(n) + " Stock Items Deleted !");
+    }
+    HideStockList();
+    EnableMenu();
+}
+
+void StockManager::DefOk_Click() {
+    if (MaterialList->currentIndex() < 0) {
+        Refuse(kNoMaterialSelected, MaterialList);
+        return;
+    }
+    const std::string material = TrimBlanks(FromQString(MaterialList->currentText()));
+    const auto thickness = static_cast<float>(MaterialNumber(ReadMaterial(suite_, material, 2)));
+
+    const double x = LeadingNumber(Trimmed(SizeCombo[1]->lineEdit()));
+    const double y = LeadingNumber(Trimmed(SizeCombo[2]->lineEdit()));
+    // A size a Single cannot hold is as invalid as one of 0 or less.
+    if (!(x > 0.0) || !(y > 0.0) || !IsFinite(AsSingle(x)) || !IsFinite(AsSingle(y))) {
+        Refuse(kInvalidSheetSize, SizeCombo[1]);
+        return;
+    }
+    const std::int16_t grain = GrainOption[1]->isChecked() ? 1 : GrainOption[2]->isChecked() ? 2 : 0;
+    const std::int32_t quantity = StockQuantityOf(FromQString(QuantBox->text()));
+
+    std::string description = Trimmed(DescriptionBox);
+    if (description.empty()) {
+        description = BuiltStockDescription(static_cast<float>(x), static_cast<float>(y), material, grain);
+        DescriptionBox->setText(ToQString(description));
+    }
+    // The list's line has no escape for a double quote: such a description would break its line.
+    if (!IsStockText(description)) {
+        Refuse(kInvalidSheetDescription, DescriptionBox);
+        return;
+    }
+
+    std::int16_t id = 0;
+    if (StockMode == 2) {
+        if (description != EditDescription && FindStockItem(ListPath(), description)) {
+            Refuse(kSheetDescriptionExists, DescriptionBox);
+            return;
+        }
+        id = EditId;
+    } else {
+        if (FindStockItem(ListPath(), description)) {
+            Refuse(kSheetDescriptionExists, DescriptionBox);
+            return;
+        }
+        id = NextFreeStockId(ListPath());
+    }
+
+    DefineFrame->hide();
+    const StockItem item{id, description, material, static_cast<float>(x), static_cast<float>(y), thickness, grain, quantity};
+    if (Status saved = SaveStockItem(ListPath(), item); !saved) Tell(ui_, saved.Text());
+    EnableMenu();
+}
+
+void StockManager::DefCncl_Click() {
+    DefineFrame->hide();
+    SizeCombo[1]->setEditText("0");
+    SizeCombo[2]->setEditText("0");
+    EnableMenu();
+}
+
+bool StockManager::eventFilter(QObject* watched, QEvent* event) {
+    QLineEdit* edit = nullptr;
+    bool size = false;
+    if (watched == DescriptionBox || watched == QuantBox) edit = static_cast<QLineEdit*>(watched);
+    for (int i = 1; i <= 2; ++i) {
+        QComboBox* box = SizeCombo[static_cast<std::size_t>(i)];
+        if (watched == box || watched == box->lineEdit()) {
+            edit = box->lineEdit();
+            size = true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && DefineFrame->isVisible()) {
+        // Ok is the frame's default button and Cancel its cancel button, whichever box has the focus.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DefOk_Click();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            DefCncl_Click();
+            return true;
+        }
+    }
+    if (edit == nullptr) return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        // After the line edit's own focus handling, which would undo the selection.
+        if (!edit->text().isEmpty()) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    } else if (size && event->type() == QEvent::KeyPress) {
+        const int code = TypedKeyCode(*static_cast<QKeyEvent*>(event));
+        if (code == 0) return QMainWindow::eventFilter(watched, event);
+        if (code < 0) {
+            ui_.Beep();
+            return true;
+        }
+        return FilterKeyAscii(ui_, code, -4, Trimmed(edit), static_cast<int>(edit->selectedText().size())) == 0;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void StockManager::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool escape = event->key() == Qt::Key_Escape;
+    if (DefineFrame->isVisible() && (enter || escape)) {
+        if (enter && qobject_cast<QPushButton*>(focusWidget()) != nullptr) static_cast<QPushButton*>(focusWidget())->click();
+        else if (enter) DefOk_Click();
+        else DefCncl_Click();
+        return;
+    }
+    if (ListFrame->isVisible() && (enter || escape)) {
+        if (enter) ListOk_Click();
+        else ListCncl_Click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,114 @@
+// Tarnistk's one window "Stock Manager": adds, edits and deletes the sheet stock items of the
+// current machine ("Stock.lst"). A definition frame for one item and a list frame for choosing
+// items; at most one of them shows, and while one does the menus are disabled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "common/suite.h"
+#include "material/stock_list.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+namespace tarnivex {
+
+class Ui;
+
+inline constexpr const char* kNoMaterialSelected = "A Material Must Be Selected !";
+inline constexpr const char* kInvalidSheetSize = "Invalid Sheet Size !";
+inline constexpr const char* kInvalidSheetDescription = "Invalid Sheet Description !";
+inline constexpr const char* kSheetDescriptionExists = "Sheet Description Already Exists !";
+inline constexpr const char* kNoStockItemSelected = "No Stock Item Selected !";
+inline constexpr const char* kNoStockItemsSelected = "No Stock Items Selected !";
+
+// The quantity typed: made positive, cut to a whole number, at most the largest Long.
+std::int32_t StockQuantityOf(const std::string& text);
+// The description an item gets when none is typed: "2500x1250  Mild Steel (X)".
+std::string BuiltStockDescription(float sizeX, float sizeY, const std::string& material, std::int16_t grain);
+
+class StockManager : public QMainWindow {
+    Q_OBJECT
+public:
+    StockManager(Suite& suite, Ui& ui, QWidget* parent = nullptr);
+
+    // The start-up: configuration and machine, a missing "Stock.lst" made, the status bar.
+    Status Form_Load();
+
+    std::int16_t StockMode = 0;  // 0 idle, 1 adding, 2 editing, 3 deleting
+    std::int16_t EditId = 0;
+    std::string EditDescription;
+    std::vector<StockItem> StockItems;
+    int StockItemCount = 0;
+
+    QLabel* StatusBar = nullptr;
+    QGroupBox* DefineFrame = nullptr;
+    QLabel* MaterialLabel = nullptr;
+    QComboBox* MaterialList = nullptr;
+    QLabel* DescriptionLabel = nullptr;
+    QLineEdit* DescriptionBox = nullptr;
+    QGroupBox* SizeFrame = nullptr;
+    std::array<QLabel*, 3> SizeLabel{};        // 1 X, 2 Y
+    std::array<QComboBox*, 3> SizeCombo{};     // 1 X, 2 Y
+    QGroupBox* GrainFrame = nullptr;
+    std::array<QRadioButton*, 3> GrainOption{};  // 1 X, 2 Y
+    QGroupBox* QuantFrame = nullptr;
+    QLineEdit* QuantBox = nullptr;
+    QPushButton* DefOk = nullptr;
+    QPushButton* DefCncl = nullptr;
+    QGroupBox* ListFrame = nullptr;
+    std::array<QListWidget*, 3> StockList{};  // 1 edit (single selection), 2 delete (multiple)
+    QPushButton* ListOk = nullptr;
+    QPushButton* ListCncl = nullptr;
+    QMenu* FileMenu = nullptr;
+    QAction* Exit = nullptr;
+    QAction* AddStock = nullptr;
+    QAction* EditStock = nullptr;
+    QAction* DeleteStock = nullptr;
+
+    void StockStatus();
+    void HideStockList();
+    void EnableMenu();
+    void DisableMenu();
+    void ClearDefinition();
+    void ShowStockItem(const StockItem& item);
+
+public slots:
+    void Exit_Click();
+    void AddStock_Click();
+    void EditStock_Click();
+    void DeleteStock_Click();
+    void ListOk_Click();
+    void StockList_DblClick();
+    void ListCncl_Click();
+    void DefOk_Click();
+    void DefCncl_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowDefinition();
+    void FillList(int which, int selectionMode);
+    // A refused input: beep, the message, the focus to the field in question.
+    void Refuse(const char* text, QWidget* focus);
+    std::string ListPath() const { return suite_.StockListPath; }
+
+    Suite& suite_;
+    Ui& ui_;
+};
+
+}  // namespace tarnivex

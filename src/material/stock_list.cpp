@@ -1,0 +1,158 @@
+#include "material/stock_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/machine_list.h"
+#include "common/numbers.h"
+#include "common/text_format.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+constexpr int kItemFields = 8;
+
+// A Single field; a text too large for a Single (or not a number at all) reads as 0, so that
+// no infinity reaches the list again.
+float SingleField(const std::string& field) {
+    const float value = static_cast<float>(LeadingNumber(field));
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+template <typename T>
+T WholeField(const std::string& field) {
+    const double value = NearestWhole(LeadingNumber(field));
+    if (!std::isfinite(value)) return 0;
+    return static_cast<T>(std::clamp(value, static_cast<double>(std::numeric_limits<T>::min()),
+                                     static_cast<double>(std::numeric_limits<T>::max())));
+}
+
+std::vector<StockItem> ParseStockList(const std::string& bytes) {
+    const std::vector<std::string> fields = SplitListFields(bytes);
+    std::vector<StockItem> items;
+    std::size_t next = 0;
+    while (next < fields.size()) {
+        const std::string first = TrimBlanks(fields[next]);
+        if (first.empty() || first == kStockListEnd) break;
+        const std::int32_t id = IntegerPart(LeadingNumber(first));
+        if (id < 1 || id > std::numeric_limits<std::int16_t>::max()) break;
+        if (fields.size() - next < kItemFields) break;
+        StockItem item;
+        item.Id = static_cast<std::int16_t>(id);
+        item.Description = TrimBlanks(fields[next + 1]);
+        item.Material = TrimBlanks(fields[next + 2]);
+        item.Thickness = SingleField(fields[next + 3]);
+        item.SizeX = SingleField(fields[next + 4]);
+        item.SizeY = SingleField(fields[next + 5]);
+        item.Grain = WholeField<std::int16_t>(fields[next + 6]);
+        item.Quantity = WholeField<std::int32_t>(fields[next + 7]);
+        items.push_back(std::move(item));
+        next += kItemFields;
+    }
+    return items;
+}
+
+// The list before a change. A missing list is an empty one; a list that is there but cannot be
+// read must not be replaced by one that lacks its items.
+Result<std::vector<StockItem>> LoadForChange(const std::string& listPath) {
+    if (!FileExists(listPath)) return std::vector<StockItem>{};
+    auto bytes = ReadFileBytes(listPath);
+    if (!bytes) return Status::Failure(listPath, "Cannot Read File").Because(bytes.Failure());
+    return ParseStockList(*bytes);
+}
+
+Status WriteStockList(const std::string& listPath, const std::vector<StockItem>& items) {
+    std::vector<std::string> lines;
+    lines.reserve(items.size() + 1);
+    for (const StockItem& item : items) lines.push_back(StockItemLine(item));
+    lines.push_back(kStockListEnd);
+    AtomicFile file;
+    if (!file.Open(listPath) || !file.Write(JoinTextLines(lines)) || !file.Commit())
+        return Status::Failure(listPath, "Cannot Write File").Because(file.Failure());
+    return Status::Success();
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string StockItemLine(const StockItem& item) {
+    return IntegerText(item.Id) + ", " + Quoted(item.Description) + ", " + Quoted(item.Material) + ", " +
+           FormatDecimal(item.Thickness, -1) + ", " + FormatDecimal(item.SizeX, -1) + ", " +
+           FormatDecimal(item.SizeY, -1) + ", " + IntegerText(item.Grain) + ", " + LongText(item.Quantity);
+}
+
+bool IsStockText(const std::string& text) { return text.find_first_of("\"\r\n") == std::string::npos; }
+
+std::vector<StockItem> StockItems(const std::string& listPath) {
+    const auto bytes = ReadFileBytes(listPath);
+    if (!bytes) return {};
+    return ParseStockList(*bytes);
+}
+
+int ReadStockItems(const std::string& listPath, int first, std::vector<StockItem>& items) {
+    const std::vector<StockItem> read = StockItems(listPath);
+    const auto at = static_cast<std::size_t>(std::max(first, 0));
+    if (items.size() < at + read.size()) items.resize(at + read.size());
+    std::copy(read.begin(), read.end(), items.begin() + static_cast<std::ptrdiff_t>(at));
+    return static_cast<int>(read.size());
+}
+
+StockListFill FillStockList(const std::string& listPath, std::int16_t markId, bool includeMarked, int selectionMode) {
+    StockListFill fill;
+    int remembered = -1;
+    for (const StockItem& item : StockItems(listPath)) {
+        if (item.Id == markId) {
+            if (!includeMarked) continue;
+            remembered = static_cast<int>(fill.Entries.size());
+        }
+        fill.Entries.push_back({TrimBlanks(item.Description), item.Id});
+    }
+    if (selectionMode == 1) fill.Selected = fill.Entries.empty() ? -1 : 0;
+    if (selectionMode == 2) fill.Selected = remembered;
+    return fill;
+}
+
+std::int16_t NextFreeStockId(const std::string& listPath) {
+    const std::vector<StockItem> items = StockItems(listPath);
+    for (std::int32_t n = 1; n <= std::numeric_limits<std::int16_t>::max(); ++n) {
+        const bool taken = std::any_of(items.begin(), items.end(), [n](const StockItem& i) { return i.Id == n; });
+        if (!taken) return static_cast<std::int16_t>(n);
+    }
+    return 0;
+}
+
+std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std::string& description) {
+    const std::string wanted = TrimBlanks(description);
+    for (const StockItem& item : StockItems(listPath))
+        if (item.Description == wanted) return item.Id;
+    return std::nullopt;
+}
+
+Status SaveStockItem(const std::string& listPath, const StockItem& item) {
+    if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
+    if (!IsStockText(item.Description) || !IsStockText(item.Material))
+        return Status::Failure(listPath, "A Double Quote Or Line End Cannot Be Stored");
+    auto items = LoadForChange(listPath);
+    if (!items) return items.Failure();
+    bool replaced = false;
+    for (StockItem& old : *items) {
+        if (old.Id != item.Id) continue;
+        old = item;
+        replaced = true;
+    }
+    if (!replaced) items->push_back(item);
+    return WriteStockList(listPath, *items);
+}
+
+Status DeleteStockItem(const std::string& listPath, std::int16_t id) {
+    auto items = LoadForChange(listPath);
+    if (!items) return items.Failure();
+    std::erase_if(*items, [id](const StockItem& i) { return i.Id == id; });
+    return WriteStockList(listPath, *items);
+}
+
+}  // namespace tarnivex

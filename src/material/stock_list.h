@@ -1,0 +1,77 @@
+// The machine's sheet stock list "Stock.lst" (Suite::StockListPath): one line per stock item,
+//   Id, "Description", "Material", Thickness, SizeX, SizeY, Grain, Quantity
+// with ", " between the fields, then "******". The list lives only in the file: every procedure
+// reads it again, and every change rewrites it whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace tarnivex {
+
+inline constexpr const char* kStockListEnd = "******";
+
+struct StockItem {
+    std::int16_t Id = 0;  // 1 or more, unique in the list
+    std::string Description;
+    std::string Material;
+    float SizeX = 0.0f;  // mm
+    float SizeY = 0.0f;
+    float Thickness = 0.0f;  // mm, from the material when the item is saved
+    std::int16_t Grain = 0;  // 1 along X, 2 along Y, 0 none
+    std::int32_t Quantity = 0;
+    bool operator==(const StockItem&) const = default;
+};
+
+// The item's line, numbers in the list's own forms.
+std::string StockItemLine(const StockItem& item);
+
+// A text the line format can hold: it has no double quote (the format has no escape for one)
+// and no line end.
+bool IsStockText(const std::string& text);
+
+// The items in file order. Reading stops at the end of the file, at "******", at a first field
+// that is empty or whose whole part is not an item number (1 to 32767), and at an item cut off
+// by the end of the file; whatever follows is ignored. A list that cannot be read is empty.
+std::vector<StockItem> StockItems(const std::string& listPath);
+
+// The items put into `items` from index `first` on (the vector grown to hold them); returns how
+// many were read.
+int ReadStockItems(const std::string& listPath, int first, std::vector<StockItem>& items);
+
+// What a stock list box shows: the trimmed descriptions in file order with their item numbers.
+struct StockListEntry {
+    std::string Text;
+    std::int16_t ItemData = 0;
+    bool operator==(const StockListEntry&) const = default;
+};
+struct StockListFill {
+    std::vector<StockListEntry> Entries;
+    int Selected = -1;  // index of the current entry, -1 for none
+};
+// The item numbered `markId` is listed only with `includeMarked`. Selection mode 0: no current
+// entry; 1: the first entry; 2: the marked item's entry, when it was listed.
+StockListFill FillStockList(const std::string& listPath, std::int16_t markId, bool includeMarked, int selectionMode);
+
+// The smallest number from 1 on that no item has (gaps are reused); 0 when every number up to
+// 32767 is taken.
+std::int16_t NextFreeStockId(const std::string& listPath);
+
+// Number of the first item whose description equals the trimmed text exactly (letter case
+// counts); nullopt when there is none.
+std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std::string& description);
+
+// Replaces the item with the same number in place, or appends it after the last item. Every item
+// is written again in the list's number forms. The new list replaces the old one whole: on any
+// failure the old list stays as it was and the status names the list and the cause. An item
+// numbered below 1, or whose texts the format cannot hold, is refused the same way, as is a
+// list that exists but cannot be read.
+Status SaveStockItem(const std::string& listPath, const StockItem& item);
+// Removes the item with that number (nothing else changes but the number forms), as above.
+Status DeleteStockItem(const std::string& listPath, std::int16_t id);
+
+}  // namespace tarnivex
