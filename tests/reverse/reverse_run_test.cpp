@@ -65,7 +65,9 @@ TEST_F(ReverseRunTest, TheProcessorComesFromTheConfigurationOrIsTheFirst) {
     };
     for (const Case& c : cases) {
         RemoveFile(tree.ProgramFile("Reverse.cfg"));
-        if (c.config != nullptr) ASSERT_TRUE(ReplaceFile(tree.ProgramFile("Reverse.cfg"), c.config));
+        if (c.config != nullptr) {
+            ASSERT_TRUE(ReplaceFile(tree.ProgramFile("Reverse.cfg"), c.config));
+        }
         state = ReverseState{};
         Start();
         EXPECT_EQ(state.SelectedReverse.Number, c.number) << c.name;
@@ -110,6 +112,8 @@ TEST_F(ReverseRunTest, TheConfigurationHoldsOneNumber) {
 
 TEST_F(ReverseRunTest, ASuccessfulRunFillsTheRowsTheSheetAndTheCopy) {
     Start();
+    ASSERT_TRUE(MakeDirectories(suite.MaterialDirectory));
+    for (const char* name : {"Steel.mtl", "Brass.MTL"}) ASSERT_TRUE(ReplaceFile(suite.MaterialDirectory + name, ""));
     tree.PutProgram("Tarnivex", "PART1", "%\r\nO1234\r\n\r\n  G90 G00 X10  \r\nM30\r\n");
     tree.Answer("2500,1250,100,1800",
                 {"1,A,round,10,0,0,0,12,90,0", "2,b,sq,5,0,0,0,45,0,0", "3,C,x,10,0,0,2,0,0,0",
@@ -164,8 +168,8 @@ TEST_F(ReverseRunTest, ASuccessfulRunFillsTheRowsTheSheetAndTheCopy) {
     EXPECT_EQ(state.StationTable[15].Description, "Undefined" + std::string(55, ' '));
 
     // Listed with the current material selected; remembered as the last program.
-    ASSERT_GE(page.Materials.Selected, 0);
-    EXPECT_EQ(page.Materials.Items[static_cast<std::size_t>(page.Materials.Selected)], "Default");
+    EXPECT_EQ(page.Materials.Items, (std::vector<std::string>{"Default", "Brass", "Steel"}));
+    EXPECT_EQ(page.Materials.Selected, 0);
     std::string directory, name;
     ASSERT_TRUE(ReadLastFile(suite, directory, name, kLastProgram));
     EXPECT_EQ(directory, "Tarnivex");
@@ -196,6 +200,10 @@ TEST_F(ReverseRunTest, TheCopyKeepsNonEmptyLinesTrimmedAndCut) {
 TEST_F(ReverseRunTest, SheetValuesShowInInchesOnAnInchMachineAndToolSizesStayInMillimetres) {
     Start();
     suite.InchDisplay = true;
+    // A current material without its file is not listed: the first entry is selected.
+    ASSERT_TRUE(MakeDirectories(suite.MaterialDirectory));
+    ASSERT_TRUE(ReplaceFile(suite.MaterialDirectory + "Steel.mtl", ""));
+    suite.Material.MaterialName = "Copper";
     tree.PutProgram("Tarnivex", "P", "G00\r\n");
     tree.Answer("1000,1250,0,2.54", {"1,A,round,10,0,0,0,0,0,0"});
     ASSERT_EQ(Run("P"), ReverseOutcome::Loaded);
@@ -205,6 +213,8 @@ TEST_F(ReverseRunTest, SheetValuesShowInInchesOnAnInchMachineAndToolSizesStayInM
     EXPECT_EQ(page.SheetTexts[4], "0.1");
     EXPECT_EQ(state.SheetValues[1], 1000.0);
     EXPECT_EQ(page.Rows.at(0).Size, "10");
+    EXPECT_EQ(page.Materials.Items, (std::vector<std::string>{"Default", "Steel"}));
+    EXPECT_EQ(page.Materials.Selected, 0);
 }
 
 TEST_F(ReverseRunTest, TheScrollBarCoversTheRowsBeyondTwentyOne) {

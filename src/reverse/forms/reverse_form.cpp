@@ -354,7 +354,12 @@ void ReverseForm::ProgOk_Click() {
     }
     if (directoryChanged) ShowStatusBar();
     ProgFrame->hide();
-    const ReverseOutcome outcome = ReverseRun(suite_, ui_, state_, name, page_, [this](bool on) { setEnabled(on); });
+    // The window is disabled while the processor runs; enabling it again enables its menus too,
+    // which stay disabled for the rest of the run.
+    const ReverseOutcome outcome = ReverseRun(suite_, ui_, state_, name, page_, [this](bool on) {
+        setEnabled(on);
+        if (on) DisableReverseMenus();
+    });
     if (outcome != ReverseOutcome::Loaded) {
         EnableReverseMenus();
         return;
