@@ -132,22 +132,20 @@ bool IsTapeControl(char c) {
 
 std::vector<std::string> SplitProgramLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string current;
     const std::size_t n = text.size();
+    std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
+        if (c != '\r' && c != '\n') continue;
+        // Each line is taken whole: a long program is split without growing a line byte by byte.
+        lines.emplace_back(text, start, i - start);
         if (c == '\r') {
             if (i + 1 < n && text[i + 1] == '\n') i += 1;
             else if (i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n') i += 2;
         }
-        lines.push_back(std::move(current));
-        current.clear();
+        start = i + 1;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    if (start < n) lines.emplace_back(text, start, n - start);
     return lines;
 }
 

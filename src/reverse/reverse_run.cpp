@@ -110,7 +110,9 @@ Result<std::int32_t> CopyProgramLines(const std::string& program, const std::str
         while (a < b && (IsBlankOrTab(line[a]) || IsTapeControl(line[a]))) ++a;
         while (b > a && (IsBlankOrTab(line[b - 1]) || IsTapeControl(line[b - 1]))) --b;
         if (a == b) continue;
-        out += ReverseLineRecord(std::string_view(line).substr(a, b - a));
+        const std::size_t length = std::min(b - a, kReverseLineWidth);
+        out.append(line, a, length);
+        out.append(kReverseLineWidth - length, ' ');
         ++count;
     }
     AtomicFile file;

@@ -124,6 +124,9 @@ TEST_F(ReverseRunTest, ASuccessfulRunFillsTheRowsTheSheetAndTheCopy) {
                  "120,U,x,1,0,0,0,0,0,0"});
     ASSERT_EQ(Run("  PART1 "), ReverseOutcome::Loaded);
     EXPECT_TRUE(ui.messages.empty());
+    // The busy pointer while the processor ran, and back afterwards.
+    EXPECT_EQ(ui.busyTimes, 1);
+    EXPECT_EQ(ui.busyDepth, 0);
 
     const std::string job = tree.Job("Tarnivex");
     EXPECT_EQ(ReadFileBytes(tree.ProgramFile("Reverse.pth")).value_or(""),
@@ -324,6 +327,7 @@ TEST_F(ReverseRunTest, AMissingProcessorGivesTwoMessages) {
             << c.name;
         EXPECT_TRUE(FileExists(tree.ProgramFile("Reverse.pth"))) << c.name;
         EXPECT_EQ(tree.Log(), "") << c.name;
+        EXPECT_EQ(ui.busyTimes, 0) << c.name;
     }
 }
 

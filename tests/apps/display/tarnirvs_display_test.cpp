@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/suite.h"
 #include "common/text_format.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/launch_program.h"
