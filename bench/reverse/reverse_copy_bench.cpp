@@ -1,6 +1,8 @@
 // Time of the reverse run's copy of an NC program into its 80-character records, against a
-// plain copy of the same file. Prints both times and their ratio (goal: within 3 times).
+// plain copy of the same file. Prints the best of five times of each and their ratio (goal:
+// within 3 times).
 //   reverse_copy_bench [lines]     (100000 unless given)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,17 +39,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto start = Clock::now();
-    const tarnivex::Status copied = tarnivex::CopyFileBytes(program, (root / "Plain.prg").string(), tarnivex::Durability::WorkFile);
-    const double plain = Seconds(start);
-    start = Clock::now();
-    const auto records = tarnivex::reverse::CopyProgramLines(program, (root / "Reverse.rnd").string());
-    const double copy = Seconds(start);
+    // Best of five runs each: the machine's other work only ever adds time.
+    double plain = 1e9, copy = 1e9;
+    bool copied = true;
+    std::int32_t records = -1;
+    for (int run = 0; run < 5; ++run) {
+        auto start = Clock::now();
+        copied = copied && tarnivex::CopyFileBytes(program, (root / "Plain.prg").string(), tarnivex::Durability::WorkFile).Ok;
+        plain = std::min(plain, Seconds(start));
+        start = Clock::now();
+        const auto result = tarnivex::reverse::CopyProgramLines(program, (root / "Reverse.rnd").string());
+        copy = std::min(copy, Seconds(start));
+        records = result ? *result : -1;
+    }
 
     std::printf("copy of a program of %d lines:\n", lines);
     std::printf("  plain copy:    %.4f s\n", plain);
     std::printf("  into records:  %.4f s (%d records), %.2f times the plain copy (goal: within 3)\n", copy,
-                records ? *records : -1, plain > 0 ? copy / plain : 0.0);
+                records, plain > 0 ? copy / plain : 0.0);
     fs::remove_all(root);
-    return copied && records && *records > 0 ? 0 : 1;
+    return copied && records > 0 ? 0 : 1;
 }

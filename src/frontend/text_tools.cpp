@@ -132,20 +132,7 @@ bool IsTapeControl(char c) {
 
 std::vector<std::string> SplitProgramLines(const std::string& text) {
     std::vector<std::string> lines;
-    const std::size_t n = text.size();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        // Each line is taken whole: a long program is split without growing a line byte by byte.
-        lines.emplace_back(text, start, i - start);
-        if (c == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n') i += 1;
-            else if (i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n') i += 2;
-        }
-        start = i + 1;
-    }
-    if (start < n) lines.emplace_back(text, start, n - start);
+    ForEachProgramLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

@@ -101,23 +101,28 @@ std::string ChooseReverseProgram(Suite& suite, Ui& ui, const std::string& select
 Result<std::int32_t> CopyProgramLines(const std::string& program, const std::string& records) {
     const auto bytes = ReadFileBytes(program);
     if (!bytes) return bytes.Failure();
-    const std::vector<std::string> lines = SplitProgramLines(*bytes);
-    std::string out;
-    out.reserve(lines.size() * kReverseLineWidth);
+    AtomicFile file;
+    if (!file.Open(records, Durability::WorkFile)) return file.Failure();
+    // Records go out in blocks, so that a long program needs no second copy of itself in memory.
+    constexpr std::size_t kBlock = 1024 * kReverseLineWidth;
+    std::string block;
+    block.reserve(kBlock);
     std::int32_t count = 0;
-    for (const std::string& line : lines) {
+    ForEachProgramLine(*bytes, [&](std::string_view line) {
         std::size_t a = 0, b = line.size();
         while (a < b && (IsBlankOrTab(line[a]) || IsTapeControl(line[a]))) ++a;
         while (b > a && (IsBlankOrTab(line[b - 1]) || IsTapeControl(line[b - 1]))) --b;
-        if (a == b) continue;
+        if (a == b) return;
         const std::size_t length = std::min(b - a, kReverseLineWidth);
-        out.append(line, a, length);
-        out.append(kReverseLineWidth - length, ' ');
+        block.append(line.substr(a, length));
+        block.append(kReverseLineWidth - length, ' ');
         ++count;
-    }
-    AtomicFile file;
-    if (!file.Open(records, Durability::WorkFile)) return file.Failure();
-    file.Write(out);
+        if (block.size() >= kBlock) {
+            file.Write(block);
+            block.clear();
+        }
+    });
+    file.Write(block);
     if (!file.Commit()) return file.Failure();
     return count;
 }
