@@ -132,22 +132,7 @@ bool IsTapeControl(char c) {
 
 std::vector<std::string> SplitProgramLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string current;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
-        if (c == '\r') {
-            if (i + 1 < n && text[i + 1] == '\n') i += 1;
-            else if (i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n') i += 2;
-        }
-        lines.push_back(std::move(current));
-        current.clear();
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
+    ForEachProgramLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnivex {
@@ -18,6 +19,28 @@ bool IsTapeControl(char c);
 // The lines of an NC program's text. Old controls end a line with a lone CR or with CR CR LF
 // as well as with CR LF or LF; a last line without a line end counts.
 std::vector<std::string> SplitProgramLines(const std::string& text);
+
+// The same lines handed one by one to `visit` as views into the text, for a reader that keeps
+// none of them (a long program is then split without a copy of each line).
+template <typename Visit>
+void ForEachProgramLine(std::string_view text, Visit&& visit) {
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == n) {
+            visit(text.substr(start));
+            return;
+        }
+        visit(text.substr(start, end - start));
+        if (text[end] == '\r') {
+            if (end + 1 < n && text[end + 1] == '\n') end += 1;
+            else if (end + 2 < n && text[end + 1] == '\r' && text[end + 2] == '\n') end += 2;
+        }
+        start = end + 1;
+    }
+}
 
 // The program files below are rewritten through a temporary file beside them, which then
 // replaces the program whole. False when the program cannot be read or the new content cannot

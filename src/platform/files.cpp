@@ -179,6 +179,9 @@ Result<std::string> ReadFileBytes(const std::string& path) {
     std::FILE* f = std::fopen(r.c_str(), "rb");
     if (!f) return Status::SystemFailure(path, "cannot be opened", errno);
     std::string data;
+    // Room for the whole file at once, so that a large file is not copied as the text grows.
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);

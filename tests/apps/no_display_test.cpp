@@ -81,6 +81,13 @@ TEST(NoDisplay, ProgramGeneratorSaysItNeedsADisplayAndEnds) {
     EXPECT_EQ(ended.err, "Tarniprg needs a graphical display: DISPLAY is not set\n");
 }
 
+TEST(NoDisplay, ReverseEngineeringSaysItNeedsADisplayAndEnds) {
+    TempDir dir;
+    const Ended ended = RunProgramProcess(dir, "Tarnirvs", dir.Path(), "");
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "Tarnirvs needs a graphical display: DISPLAY is not set\n");
+}
+
 // The sample installation holds none of a job's work files, so a post run there stops at once.
 TEST(NoDisplay, PostProcessorWritesItsStopMessageAndEndsWithoutWaiting) {
     TempDir dir;

@@ -1,0 +1,473 @@
+#include "reverse/forms/reverse_form.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/file_lists.h"
+#include "common/forms/list_fill.h"
+#include "common/forms/qt_text.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/forms/directory_form.h"
+#include "frontend/forms/edit_form.h"
+#include "frontend/forms/machine_form.h"
+#include "frontend/forms/search_form.h"
+#include "material/material_load.h"
+#include "platform/ui.h"
+#include "reverse/forms/engine_form.h"
+
+namespace tarnivex::reverse {
+namespace {
+
+std::string WithoutAccessKey(const QString& caption) {
+    QString text = caption;
+    text.remove('&');
+    return FromQString(text);
+}
+
+}  // namespace
+
+// ---- Status line ---------------------------------------------------------------------------
+
+StatusPicture::StatusPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName("StatusBar");
+    setFixedHeight(fontMetrics().height() + 8);
+    setAutoFillBackground(true);
+}
+
+void StatusPicture::SetTexts(const StatusTexts& texts) {
+    texts_ = texts;
+    update();
+}
+
+void StatusPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, ToQString(texts_.Left));
+    painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, ToQString(texts_.Right));
+    painter.drawText(inner, Qt::AlignHCenter | Qt::AlignVCenter, ToQString(texts_.Centre));
+}
+
+// ---- Window --------------------------------------------------------------------------------
+
+ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
+    : QMainWindow(parent), suite_(suite), ui_(ui), state_(state) {
+    setObjectName("ReverseForm");
+    setWindowTitle("Reverse Engineering");
+
+    FileMenu = menuBar()->addMenu("&File");
+    MachineItem[1] = FileMenu->addAction("Select &Machine");
+    MachineItem[2] = FileMenu->addAction("Select &Reverse");
+    FileMenu->addSeparator();
+    const char* directoryCaptions[] = {"Change &Directory", "Create Directory", "Rename Directory", "Delete Directory"};
+    for (int i = 1; i <= 4; ++i) DirectoryItem[i] = FileMenu->addAction(directoryCaptions[i - 1]);
+    FileMenu->addSeparator();
+    SearchItem = FileMenu->addAction("File &Search");
+    FileMenu->addSeparator();
+    const char* fileCaptions[] = {"Delete File(s)", "Rename File As ...", "Copy File As ...", "Move File(s) To ...",
+                                  "Copy File(s) To ..."};
+    for (int i = 1; i <= 5; ++i) FileItem[i] = FileMenu->addAction(fileCaptions[i - 1]);
+    FileMenu->addSeparator();
+    ImportItem[1] = FileMenu->addAction("Import Program(s)");
+    ImportItem[2] = FileMenu->addAction("Import Sub-Routine(s)");
+    FileMenu->addSeparator();
+    const char* subCaptions[] = {"Delete Sub-Routine(s)", "Rename Sub-Routine", "Copy Sub-Routine"};
+    for (int i = 1; i <= 3; ++i) SubItem[i] = FileMenu->addAction(subCaptions[i - 1]);
+    FileMenu->addSeparator();
+    Exit = FileMenu->addAction("E&xit");
+    EditMenu = menuBar()->addMenu("&Edit");
+    EditItem[1] = EditMenu->addAction("Edit &Program");
+    EditItem[2] = EditMenu->addAction("Edit Sub-Routine");
+    ReverseEngineer = menuBar()->addAction("&Reverse");
+
+    for (int i = 1; i <= 2; ++i) connect(MachineItem[i], &QAction::triggered, this, [this, i] { MachineItem_Click(i); });
+    for (int i = 1; i <= 4; ++i)
+        connect(DirectoryItem[i], &QAction::triggered, this, [this, i] { DirectoryItem_Click(i); });
+    connect(SearchItem, &QAction::triggered, this, &ReverseForm::SearchItem_Click);
+    for (int i = 1; i <= 5; ++i) connect(FileItem[i], &QAction::triggered, this, [this, i] { FileItem_Click(i); });
+    for (int i = 1; i <= 2; ++i) connect(ImportItem[i], &QAction::triggered, this, [this, i] { ImportItem_Click(i); });
+    for (int i = 1; i <= 3; ++i) connect(SubItem[i], &QAction::triggered, this, [this, i] { SubItem_Click(i); });
+    connect(Exit, &QAction::triggered, this, &ReverseForm::Exit_Click);
+    for (int i = 1; i <= 2; ++i) connect(EditItem[i], &QAction::triggered, this, [this, i] { EditItem_Click(i); });
+    connect(ReverseEngineer, &QAction::triggered, this, &ReverseForm::ReverseEngineer_Click);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StatusBar = new StatusPicture(central);
+    layout->addWidget(StatusBar);
+
+    // Program choice.
+    ProgFrame = new QGroupBox(central);
+    auto* progLayout = new QVBoxLayout(ProgFrame);
+    DirectoryList = new QComboBox(ProgFrame);
+    ProgList = new QListWidget(ProgFrame);
+    progLayout->addWidget(DirectoryList);
+    progLayout->addWidget(ProgList);
+    auto* progButtons = new QHBoxLayout();
+    ProgOk = new QPushButton("Ok", ProgFrame);
+    ProgCncl = new QPushButton("Cancel", ProgFrame);
+    Search = new QPushButton("Search", ProgFrame);
+    progButtons->addWidget(ProgOk);
+    progButtons->addWidget(ProgCncl);
+    progButtons->addWidget(Search);
+    progLayout->addLayout(progButtons);
+    layout->addWidget(ProgFrame);
+    ProgFrame->hide();
+
+    // Tooling page.
+    RvsBck = new QWidget(central);
+    auto* page = new QVBoxLayout(RvsBck);
+    auto* sheetRow = new QHBoxLayout();
+    auto* sheetFrame = new QGroupBox(" X       SHEET       Y ", RvsBck);
+    auto* clampFrame = new QGroupBox(" Left     CLAMPS    Right ", RvsBck);
+    auto* sheetLayout = new QHBoxLayout(sheetFrame);
+    auto* clampLayout = new QHBoxLayout(clampFrame);
+    for (int i = 1; i <= 4; ++i) {
+        ShtBox[i] = new QLineEdit(i <= 2 ? sheetFrame : clampFrame);
+        (i <= 2 ? sheetLayout : clampLayout)->addWidget(ShtBox[i]);
+        ShtBox[i]->installEventFilter(this);
+    }
+    sheetRow->addWidget(sheetFrame);
+    sheetRow->addWidget(clampFrame);
+    page->addLayout(sheetRow);
+    page->addWidget(new QLabel(" STATION   TYPE             SIZE                  ANGLE      ", RvsBck));
+    auto* columns = new QHBoxLayout();
+    for (int i = 1; i <= 4; ++i) {
+        TrtList[i] = new QListWidget(RvsBck);
+        TrtList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        columns->addWidget(TrtList[i], i == 2 || i == 3 ? 2 : 1);
+    }
+    TrtBar = new QScrollBar(Qt::Vertical, RvsBck);
+    TrtBar->setRange(0, 0);
+    columns->addWidget(TrtBar);
+    page->addLayout(columns);
+    auto* bottom = new QHBoxLayout();
+    auto* materialPanel = new QGroupBox("Material", RvsBck);
+    auto* materialLayout = new QHBoxLayout(materialPanel);
+    MaterialList = new QComboBox(materialPanel);
+    materialLayout->addWidget(MaterialList);
+    ViewPanel = new QGroupBox("Filename", RvsBck);
+    auto* viewLayout = new QHBoxLayout(ViewPanel);
+    ViewProgram = new QPushButton("View Program", ViewPanel);
+    viewLayout->addWidget(ViewProgram);
+    RvsOk = new QPushButton("Ok", RvsBck);
+    RvsCncl = new QPushButton("Cancel", RvsBck);
+    bottom->addWidget(materialPanel);
+    bottom->addWidget(ViewPanel);
+    bottom->addWidget(RvsOk);
+    bottom->addWidget(RvsCncl);
+    page->addLayout(bottom);
+    layout->addWidget(RvsBck);
+    RvsBck->hide();
+    layout->addStretch(1);
+    setCentralWidget(central);
+
+    connect(ProgOk, &QPushButton::clicked, this, &ReverseForm::ProgOk_Click);
+    connect(ProgCncl, &QPushButton::clicked, this, &ReverseForm::ProgCncl_Click);
+    connect(Search, &QPushButton::clicked, this, &ReverseForm::Search_Click);
+    connect(ProgList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ProgList_DblClick(); });
+    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
+    connect(MaterialList, &QComboBox::currentIndexChanged, this, [this](int) { MaterialList_Click(); });
+    connect(ViewProgram, &QPushButton::clicked, this, &ReverseForm::ViewProgram_Click);
+    connect(RvsOk, &QPushButton::clicked, this, &ReverseForm::RvsOk_Click);
+    connect(RvsCncl, &QPushButton::clicked, this, &ReverseForm::RvsCncl_Click);
+    connect(TrtBar, &QScrollBar::valueChanged, this, &ReverseForm::TrtBar_Change);
+    resize(640, 520);
+}
+
+Status ReverseForm::Form_Load() {
+    if (Status st = LoadReverseSetup(suite_, ui_, state_); !st) return st;
+    MachineItem[1]->setEnabled(suite_.MachineCount > 1);
+    MachineItem[2]->setEnabled(suite_.ReverseCount > 1);
+    ShowStatusBar();
+    return Status::Success();
+}
+
+void ReverseForm::ShowStatusBar() { StatusBar->SetTexts(ReverseStatusTexts(suite_, state_)); }
+
+void ReverseForm::DisableReverseMenus() {
+    FileMenu->menuAction()->setEnabled(false);
+    EditMenu->menuAction()->setEnabled(false);
+    ReverseEngineer->setEnabled(false);
+}
+
+void ReverseForm::EnableReverseMenus() {
+    FileMenu->menuAction()->setEnabled(true);
+    EditMenu->menuAction()->setEnabled(true);
+    ReverseEngineer->setEnabled(true);
+}
+
+void ReverseForm::Fail(const Status& status) {
+    const int code = ReportStartupFailure(ui_, status);
+    hide();
+    QCoreApplication::exit(code);
+}
+
+void ReverseForm::NotAvailable(const QAction* item) { NotAvailable(WithoutAccessKey(item->text())); }
+
+void ReverseForm::NotAvailable(const std::string& caption) {
+    Tell(ui_, "\"" + caption + "\" Is Not Available Yet !");
+}
+
+// ---- Menus ---------------------------------------------------------------------------------
+
+void ReverseForm::MachineItem_Click(int index) {
+    if (index < 1 || index > 2) return;
+    DisableReverseMenus();
+    if (index == 1) {
+        MachineForm form(suite_, ui_, {}, this);
+        form.Form_Load();
+        form.exec();
+        if (!form.Failure()) {
+            Fail(form.Failure());
+            return;
+        }
+    } else {
+        EngineForm form(suite_, ui_, state_, this);
+        form.Form_Load();
+        form.exec();
+    }
+    ShowStatusBar();
+    EnableReverseMenus();
+}
+
+void ReverseForm::DirectoryItem_Click(int index) {
+    if (index < 1 || index > 4) return;
+    DisableReverseMenus();
+    state_.DirectoryMode = static_cast<std::int16_t>(index);
+    DirectoryForm form(suite_, ui_, index, this);
+    form.Form_Load();
+    form.exec();
+    state_.DirectoryMode = 0;
+    ShowStatusBar();
+    EnableReverseMenus();
+}
+
+void ReverseForm::SearchItem_Click() {
+    DisableReverseMenus();
+    state_.SearchMode = 3;
+    SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
+    form.Form_Load();
+    form.exec();
+    state_.SearchMode = 0;
+    const SearchResult& result = form.Result;
+    if (result.Found != 0) {
+        if (result.Directory != suite_.JobDirectoryName) {
+            if (Status saved = SaveSystemConfig(suite_, result.Directory); !saved) Tell(ui_, saved.Text(), true);
+            ShowStatusBar();
+        }
+        SaveLastFile(suite_, suite_.JobDirectoryName, result.Name);
+    }
+    EnableReverseMenus();
+}
+
+void ReverseForm::FileItem_Click(int index) {
+    if (index < 1 || index > 5) return;
+    NotAvailable(FileItem[index]);
+}
+
+void ReverseForm::ImportItem_Click(int index) {
+    if (index < 1 || index > 2) return;
+    NotAvailable(ImportItem[index]);
+}
+
+void ReverseForm::SubItem_Click(int index) {
+    if (index < 1 || index > 3) return;
+    NotAvailable(SubItem[index]);
+}
+
+void ReverseForm::EditItem_Click(int index) {
+    if (index == 2) {
+        NotAvailable(EditItem[2]);
+        return;
+    }
+    if (index != 1) return;
+    DisableReverseMenus();
+    state_.EditMode = 1;
+    EditForm form(suite_, ui_, state_.EditMode, state_.FormLoading, [this] { ShowStatusBar(); }, this);
+    form.Form_Load();
+    form.exec();
+    state_.EditMode = 0;
+    EnableReverseMenus();
+}
+
+void ReverseForm::Exit_Click() { QCoreApplication::quit(); }
+
+// ---- Program choice --------------------------------------------------------------------------
+
+void ReverseForm::FillProgList(const std::string& selected, int selection) {
+    const ListFill fill = FillFileList(suite_, suite_.MachineStem, suite_.JobDirectoryName, selected, selection,
+                                       kLastProgram, std::string());
+    ApplyListFill(ProgList, fill);
+}
+
+void ReverseForm::ReverseEngineer_Click() {
+    DisableReverseMenus();
+    state_.FormLoading = -1;
+    if (HasColon(suite_.JobDirectoryName)) {
+        if (Status saved = SaveSystemConfig(suite_, std::string()); !saved) Tell(ui_, saved.Text(), true);
+        ShowStatusBar();
+    }
+    std::string directory, name;
+    if (ReadLastFile(suite_, directory, name, kLastProgram)) {
+        if (Status saved = SaveSystemConfig(suite_, directory); !saved) Tell(ui_, saved.Text(), true);
+        ShowStatusBar();
+        FillProgList(name, 2);
+    } else {
+        FillProgList(std::string(), 0);
+    }
+    ApplyListFill(DirectoryList,
+                  FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
+    state_.FormLoading = 0;
+    ProgFrame->show();
+    ProgList->setFocus();
+}
+
+void ReverseForm::ProgOk_Click() {
+    const QListWidgetItem* item = ProgList->currentItem();
+    const std::string selected = item != nullptr && item->isSelected() ? FromQString(item->text()) : std::string();
+    bool directoryChanged = false;
+    const std::string name = ChooseReverseProgram(suite_, ui_, selected, directoryChanged);
+    if (name.empty()) {
+        ProgList->setFocus();
+        return;
+    }
+    if (directoryChanged) ShowStatusBar();
+    ProgFrame->hide();
+    // The window is disabled while the processor runs; enabling it again enables its menus too,
+    // which stay disabled for the rest of the run.
+    const ReverseOutcome outcome = ReverseRun(suite_, ui_, state_, name, page_, [this](bool on) {
+        setEnabled(on);
+        if (on) DisableReverseMenus();
+    });
+    if (outcome != ReverseOutcome::Loaded) {
+        EnableReverseMenus();
+        return;
+    }
+    ShowPage();
+}
+
+void ReverseForm::ProgList_DblClick() { ProgOk_Click(); }
+
+void ReverseForm::DirectoryList_Click() {
+    if (state_.FormLoading != 0) return;
+    if (Status saved = SaveSystemConfig(suite_, TrimBlanks(FromQString(DirectoryList->currentText()))); !saved)
+        Tell(ui_, saved.Text(), true);
+    FillProgList(std::string(), 0);
+    ShowStatusBar();
+    if (ProgList->isVisible()) ProgList->setFocus();
+}
+
+void ReverseForm::Search_Click() {
+    state_.SearchMode = 2;
+    SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
+    form.Form_Load();
+    form.exec();
+    state_.SearchMode = 0;
+    const SearchResult result = form.Result;
+    if (result.Found == 0) {
+        ProgList->setFocus();
+        return;
+    }
+    if (result.Directory != suite_.JobDirectoryName) {
+        if (Status saved = SaveSystemConfig(suite_, result.Directory); !saved) Tell(ui_, saved.Text(), true);
+        ShowStatusBar();
+    }
+    FillProgList(result.Name, 2);
+    const QListWidgetItem* item = ProgList->currentItem();
+    if (item != nullptr && item->isSelected()) ProgOk_Click();
+}
+
+void ReverseForm::ProgCncl_Click() {
+    ProgFrame->hide();
+    EnableReverseMenus();
+}
+
+// ---- Tooling page ------------------------------------------------------------------------------
+
+void ReverseForm::ShowPage() {
+    for (int i = 1; i <= 4; ++i) ShtBox[i]->setText(ToQString(page_.SheetTexts[static_cast<std::size_t>(i)]));
+    state_.FormLoading = -1;
+    for (int i = 1; i <= 4; ++i) TrtList[i]->clear();
+    for (const ToolRowTexts& row : page_.Rows) {
+        TrtList[1]->addItem(ToQString(row.Station));
+        TrtList[2]->addItem(ToQString(row.Shape));
+        TrtList[3]->addItem(ToQString(row.Size));
+        TrtList[4]->addItem(ToQString(row.Angle));
+    }
+    TrtBar->setRange(0, page_.ScrollMaximum);
+    TrtBar->setValue(0);
+    for (int i = 1; i <= 4; ++i) TrtList[i]->setCurrentRow(0);
+    state_.FormLoading = 0;
+    ApplyListFill(MaterialList, page_.Materials);
+    ViewPanel->setTitle(ToQString(page_.ProgramName));
+    RvsBck->show();
+}
+
+void ReverseForm::MaterialList_Click() {
+    if (state_.FormLoading != 0 || MaterialList->currentIndex() < 0) return;
+    const std::string name = TrimBlanks(FromQString(MaterialList->currentText()));
+    suite_.Material.MaterialName = name;
+    LoadMaterialAndLibrary(suite_, ui_, name);
+}
+
+void ReverseForm::ViewProgram_Click() { NotAvailable(FromQString(ViewProgram->text())); }
+
+void ReverseForm::RvsOk_Click() { NotAvailable(std::string("Ok")); }
+
+void ReverseForm::RvsCncl_Click() {
+    RvsBck->hide();
+    EnableReverseMenus();
+}
+
+void ReverseForm::TrtBar_Change(int value) {
+    for (int i = 1; i <= 4; ++i) {
+        if (QListWidgetItem* item = TrtList[i]->item(value)) TrtList[i]->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    }
+}
+
+void ReverseForm::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool escape = event->key() == Qt::Key_Escape;
+    if (ProgFrame->isVisible() && (enter || escape)) {
+        enter ? ProgOk_Click() : ProgCncl_Click();
+        return;
+    }
+    if (RvsBck->isVisible() && (enter || escape)) {
+        enter ? RvsOk_Click() : RvsCncl_Click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool ReverseForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        for (int i = 1; i <= 4; ++i) {
+            QLineEdit* box = ShtBox[i];
+            if (watched == box && !box->text().isEmpty()) QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex::reverse

@@ -1,0 +1,225 @@
+#include "reverse/reverse_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/angles.h"
+#include "common/last_file.h"
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "drawing/entity_helpers.h"
+#include "frontend/text_tools.h"
+#include "material/material_lists.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+#include "program/job/reverse_files.h"
+#include "reverse/reverse_setup.h"
+
+namespace tarnivex::reverse {
+namespace {
+
+constexpr const char* kFailed = "Reverse Engineering Failed";
+
+struct ShapeEntry {
+    char Letter;
+    const char* Name;  // 10 characters
+};
+
+constexpr ShapeEntry kShapes[] = {
+    {'A', "Diameter  "}, {'B', "Square    "}, {'C', "Rad-Square"}, {'D', "Rectangle "}, {'E', "Rad-Rect  "},
+    {'F', "Obround   "}, {'G', "Single-D  "}, {'H', "Double-D  "}, {'I', "Cannon-D  "}, {'J', "Hexagon   "},
+    {'K', "Keyway    "}, {'L', "Louvre    "}, {'M', "Cruciform "}, {'S', "Special   "},
+};
+
+std::string Shortest(float value) { return FormatDecimal(value, -1); }
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string SizeText(const StationRecord& e) {
+    const std::string d1 = Shortest(e.Dims(1)), d2 = Shortest(e.Dims(2)), d4 = Shortest(e.Dims(4));
+    switch (e.ShapeCode[0]) {
+        case 'A': case 'B': case 'J': return d1;
+        case 'C': return d1 + "r" + d4;
+        case 'D': case 'F': case 'G': case 'H': case 'I': case 'L': return d1 + "x" + d2;
+        case 'E': return d1 + "x" + d2 + "r" + d4;
+        case 'K': return d1 + "x" + d2 + "w" + Shortest(std::abs(e.Dims(3)));
+        case 'M': return d1 + "w" + Shortest(e.Dims(3)) + "r" + d4;
+        case 'S': return TrimBlanks(e.Description);
+        default: return {};
+    }
+}
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+void Fail(Ui& ui) { Tell(ui, kFailed, true); }
+
+}  // namespace
+
+ToolRowTexts ShapeRow(StationRecord& entry, std::int16_t reference) {
+    if (entry.ShapeCode.empty()) entry.ShapeCode = " ";
+    const auto* shape = std::find_if(std::begin(kShapes), std::end(kShapes),
+                                     [&](const ShapeEntry& s) { return s.Letter == entry.ShapeCode[0]; });
+    std::string name;
+    if (shape == std::end(kShapes)) {
+        entry.ShapeCode = "U";
+        name = "Undefined   ";
+        entry.Description = Padded(name, StationRecord::kDescriptionWidth);
+    } else {
+        name = shape->Name;
+        if (shape->Letter != 'S') entry.Description = Padded(name, StationRecord::kDescriptionWidth);
+    }
+    ToolRowTexts row;
+    row.Station = IntegerText(reference);
+    row.Shape = name;
+    row.Size = SizeText(entry);
+    row.Angle = IsStation20To99(entry.Station.TypeClass) ? "idx" : Shortest(entry.AngleOffset);
+    return row;
+}
+
+std::string ChooseReverseProgram(Suite& suite, Ui& ui, const std::string& selectedText, bool& directoryChanged) {
+    directoryChanged = false;
+    if (!selectedText.empty()) return TrimBlanks(selectedText);
+    std::string directory, name;
+    if (!ReadLastFile(suite, directory, name, kLastProgram) || name.empty()) {
+        Tell(ui, "No Program Selected !", true);
+        return {};
+    }
+    if (Status st = SaveSystemConfig(suite, directory); !st) {
+        Tell(ui, st.Text(), true);
+        return {};
+    }
+    directoryChanged = true;
+    return name;
+}
+
+Result<std::int32_t> CopyProgramLines(const std::string& program, const std::string& records) {
+    const auto bytes = ReadFileBytes(program);
+    if (!bytes) return bytes.Failure();
+    AtomicFile file;
+    if (!file.Open(records, Durability::WorkFile)) return file.Failure();
+    // Records go out in blocks, so that a long program needs no second copy of itself in memory.
+    constexpr std::size_t kBlock = 1024 * kReverseLineWidth;
+    std::string block;
+    block.reserve(kBlock);
+    std::int32_t count = 0;
+    ForEachProgramLine(*bytes, [&](std::string_view line) {
+        std::size_t a = 0, b = line.size();
+        while (a < b && (IsBlankOrTab(line[a]) || IsTapeControl(line[a]))) ++a;
+        while (b > a && (IsBlankOrTab(line[b - 1]) || IsTapeControl(line[b - 1]))) --b;
+        if (a == b) return;
+        const std::size_t length = std::min(b - a, kReverseLineWidth);
+        block.append(line.substr(a, length));
+        block.append(kReverseLineWidth - length, ' ');
+        ++count;
+        if (block.size() >= kBlock) {
+            file.Write(block);
+            block.clear();
+        }
+    });
+    file.Write(block);
+    if (!file.Commit()) return file.Failure();
+    return count;
+}
+
+ReverseOutcome ReverseRun(Suite& suite, Ui& ui, ReverseState& state, const std::string& programName,
+                          ReversePage& page, const std::function<void(bool)>& setWindowEnabled) {
+    const std::string name = TrimBlanks(programName);
+    const std::string path = suite.JobDirectory + name;
+    const std::string& dir = suite.ProgramDirectory;
+
+    if (!ResolveExisting(path + ".drw").empty() &&
+        !AskYesNo(ui, "Drawing for Program\n\n\"" + name + "\"\n\nAlready Exists!  Overwrite it ?"))
+        return ReverseOutcome::Declined;
+
+    if (Status st = WriteReversePaths(dir + std::string(kReversePathsName),
+                                      {path, name, suite.JobDirectoryName, suite.MachineDescription});
+        !st) {
+        Fail(ui);
+        return ReverseOutcome::Failed;
+    }
+    const std::string flag = dir + std::string(kReverseFinishedName);
+    if (const std::string old = ResolveExisting(flag); !old.empty()) RemoveFile(old);
+
+    const std::string processor = ReverseProcessorPath(suite, state);
+    if (processor.empty()) Tell(ui, "Reverse Processor is Missing\n\nReverse Engineering Aborted", true);
+
+    ui.ProcessEvents();
+    bool finished = false;
+    if (!processor.empty()) {
+        if (setWindowEnabled) setWindowEnabled(false);
+        {
+            BusyPointer busy(ui);
+            const Result<int> ran = RunAndPoll(ui, processor, dir);
+            finished = ran.Ok();
+        }
+        if (setWindowEnabled) setWindowEnabled(true);
+        if (const std::string written = ResolveExisting(flag); !written.empty()) {
+            finished = finished && ReverseFinishedOk(written);
+            RemoveFile(written);
+        } else {
+            finished = false;
+        }
+    }
+    if (!finished) {
+        Fail(ui);
+        return ReverseOutcome::Failed;
+    }
+
+    // Everything is read before anything is shown, so a fault leaves no half-filled page.
+    const auto sheet = ReadReverseSheet(dir + std::string(kReverseSheetName));
+    const auto tools = ReadReverseTooling(dir + std::string(kReverseToolingName));
+    if (!sheet || !tools) {
+        Fail(ui);
+        return ReverseOutcome::Failed;
+    }
+    const auto lines = CopyProgramLines(path + ".prg", dir + std::string(kReverseLinesName));
+    if (!lines) {
+        Fail(ui);
+        return ReverseOutcome::Failed;
+    }
+    state.ReverseLineCount = *lines;
+
+    ReversePage next;
+    next.ProgramName = name;
+    for (int i = 1; i <= 4; ++i) {
+        const double value = sheet.Value[static_cast<std::size_t>(i - 1)];
+        state.SheetValues[static_cast<std::size_t>(i)] = value;
+        const double shown = suite.InchDisplay ? RoundHalfEven(value / 25.4, 4) : value;
+        next.SheetTexts[static_cast<std::size_t>(i)] = Shortest(static_cast<float>(shown));
+    }
+
+    state.RowCount = 0;
+    for (const ReverseTool& tool : tools.Value) {
+        state.RowStation[static_cast<std::size_t>(state.RowCount++)] = tool.Reference;
+        StationRecord& e = state.StationTable[static_cast<std::size_t>(tool.Reference)];
+        ClearStationRecord(e);
+        e.ShapeCode = tool.Shape.empty() ? std::string(" ") : ToUpper(tool.Shape.substr(0, 1));
+        e.Description = Padded(ToUpper(tool.Description).substr(0, StationRecord::kDescriptionWidth),
+                               StationRecord::kDescriptionWidth);
+        for (int d = 1; d <= 4; ++d) e.Dims(d) = tool.Dims[static_cast<std::size_t>(d - 1)];
+        e.Station.TypeClass = tool.StationType;
+        e.Station.TypeNumber = 0;
+        e.AngleOffset = tool.FixedAngle;
+        e.Angle = tool.IndexAngle;
+    }
+    for (int i = 0; i < state.RowCount; ++i) {
+        const std::int16_t reference = state.RowStation[static_cast<std::size_t>(i)];
+        next.Rows.push_back(ShapeRow(state.StationTable[static_cast<std::size_t>(reference)], reference));
+    }
+    next.ScrollMaximum = std::max(0, static_cast<int>(next.Rows.size()) - kVisibleToolRows);
+
+    next.Materials = FillMaterialList(suite, suite.MachineStem, suite.Material.MaterialName, true, true, 2);
+    if (next.Materials.Selected < 0 && !next.Materials.Items.empty()) next.Materials.Selected = 0;
+
+    SaveLastFile(suite, suite.JobDirectoryName, name);
+    page = std::move(next);
+    return ReverseOutcome::Loaded;
+}
+
+}  // namespace tarnivex::reverse

@@ -1,0 +1,123 @@
+// The built reverse engineering program started by the front end's "Reverse Engineering" entry
+// on a virtual display, with the fake processor as the machine's reverse processor.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/suite.h"
+#include "common/text_format.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/launch_program.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+namespace {
+
+using test::TempDir;
+
+// A virtual X display of its own, ended with the test.
+class Display {
+public:
+    explicit Display(const TempDir& dir) {
+        const std::string number = dir / "display";
+        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
+                                   dir.Path());
+        if (!server) return;
+        server_ = std::move(*server);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && server_.Running()) {
+            const std::string text = ReadFileBytes(number).value_or("");
+            if (!text.empty() && text.back() == '\n') {
+                name_ = ":" + TrimBlanks(text.substr(0, text.size() - 1));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Display() {
+        if (server_.Valid() && server_.Running()) {
+            kill(server_.Pid(), SIGTERM);
+            server_.Wait();
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+};
+
+TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram) {
+    TempDir dir;
+    auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
+                                {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
+    ASSERT_TRUE(install);
+    ASSERT_EQ(install->Wait(), 0);
+    const std::string program = dir / "site/program/";
+    const std::string job = dir / "site/jobs/PUNCH1/Tarnivex/";
+    // The drawing package counts as installed; the sample's processor is the fake.
+    ASSERT_TRUE(WriteTextLines(program + "Tarnidrw", {"#!/bin/sh", "exit 0"}));
+    ASSERT_EQ(chmod((program + "Tarnidrw").c_str(), 0755), 0);
+    std::filesystem::create_symlink(FAKE_REVERSE_PATH, program + "Punchrvs");
+    ASSERT_TRUE(WriteTextLines(program + "FakeReverse.cfg",
+                               {"write Reverse.sht", "2500,1250,100,1800", "end", "write Reverse.trt",
+                                "1,A,ROUND,10,0,0,0,0,0,0", "end", "write Finished.flg", "0", "end",
+                                "write @drawing", "drawing", "end"}));
+    ASSERT_TRUE(WriteTextLines(job + "AAPART.prg", {"%", "G90", "M30"}));
+    // The last program worked on is the one the program choice selects.
+    ASSERT_TRUE(WriteTextLines(program + "Lastfile.lst", {"Tarnivex", "AAPART", "******"}));
+    // The program is started through a wrapper that keeps its exit status.
+    ASSERT_TRUE(RenameFile(program + "Tarnirvs", program + "Tarnirvs.real"));
+    ASSERT_TRUE(ReplaceFile(program + "Tarnirvs", "#!/bin/sh\n./Tarnirvs.real\necho $? > Tarnirvs.status\n"));
+    ASSERT_EQ(chmod((program + "Tarnirvs").c_str(), 0755), 0);
+    setenv("LSAN_OPTIONS", "suppressions=" TARNIVEX_SOURCE_DIR "/tests/apps/display/lsan.supp", 1);
+
+    Display display(dir);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+
+    // "&Reverse" with the last program selected, Enter runs it; once the copy for paging is
+    // there, Esc leaves the tooling page and File Exit ends the program.
+    auto user = StartProcess("/bin/sh",
+                             {"-c", "w=$(timeout 60 xdotool search --sync --name '^Reverse Engineering$' | head -n 1) && "
+                                    "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
+                                    "xdotool key --delay 300 alt+r Return && "
+                                    "timeout 30 sh -c 'until [ -f Reverse.rnd ]; do sleep 0.2; done' && sleep 1 && "
+                                    "xdotool key --delay 300 Escape alt+f x"},
+                             program);
+    ASSERT_TRUE(user);
+
+    Suite suite;
+    suite.ProgramDirectory = program;
+    FrontEndMenus menus;
+    int reloads = 0;
+    LaunchHooks hooks;
+    hooks.Reload = [&] { ++reloads; };
+    SilentUi ui;
+    const LaunchOutcome outcome =
+        LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::ReverseEngineering, suite), hooks);
+    EXPECT_EQ(user->Wait(), 0);
+    EXPECT_EQ(outcome, LaunchOutcome::Ended);
+    EXPECT_EQ(ReadFileBytes(program + "Tarnirvs.status").value_or("<none>"), "0\n");
+    EXPECT_EQ(reloads, 1);
+
+    const std::string log = ReadFileBytes(program + "FakeReverse.log").value_or("");
+    EXPECT_NE(log.find("pth AAPART\n"), std::string::npos) << log;
+    EXPECT_FALSE(FileExists(program + "Finished.flg"));
+    EXPECT_EQ(FileSize(program + "Reverse.rnd"), 3 * 80);
+    EXPECT_TRUE(FileExists(job + "AAPART.drw"));
+}
+
+}  // namespace
+}  // namespace tarnivex
