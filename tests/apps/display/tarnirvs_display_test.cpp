@@ -18,43 +18,14 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "virtual_display.h"
 
 namespace tarnivex {
 namespace {
 
 using test::TempDir;
 
-// A virtual X display of its own, ended with the test.
-class Display {
-public:
-    explicit Display(const TempDir& dir) {
-        const std::string number = dir / "display";
-        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
-                                   dir.Path());
-        if (!server) return;
-        server_ = std::move(*server);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && server_.Running()) {
-            const std::string text = ReadFileBytes(number).value_or("");
-            if (!text.empty() && text.back() == '\n') {
-                name_ = ":" + TrimBlanks(text.substr(0, text.size() - 1));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~Display() {
-        if (server_.Valid() && server_.Running()) {
-            kill(server_.Pid(), SIGTERM);
-            server_.Wait();
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    ChildProcess server_;
-    std::string name_;
-};
+using test::VirtualDisplay;
 
 TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram) {
     TempDir dir;
@@ -81,7 +52,7 @@ TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram)
     ASSERT_EQ(chmod((program + "Tarnirvs").c_str(), 0755), 0);
     setenv("LSAN_OPTIONS", "suppressions=" TARNIVEX_SOURCE_DIR "/tests/apps/display/lsan.supp", 1);
 
-    Display display(dir);
+    VirtualDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
     setenv("DISPLAY", display.Name().c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
