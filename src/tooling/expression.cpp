@@ -20,16 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // The text a value goes back into the working text with; no value leaves nothing.
-std::string TextOf(const std::optional<double>& v, ExpressionGrammar grammar) {
-    if (!v) return std::string();
-    std::string t = FormatDecimal(*v, -1);
-    if (grammar == ExpressionGrammar::BendEquation) {
-        // A digit before it keeps a following group or value from joining the digits in front.
-        if (t.rfind(".", 0) == 0) t.insert(0, "0");
-        else if (t.rfind("-.", 0) == 0) t.insert(1, "0");
-    }
-    return t;
-}
+std::string TextOf(const std::optional<double>& v) { return v ? FormatDecimal(*v, -1) : std::string(); }
 
 // The argument after a function name: runs over the grammar's characters and ends at the
 // matching ")" or at the first other character outside parentheses. Characters dropped inside
@@ -98,7 +89,7 @@ std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar gr
             const double v = EvaluateExpression(arg, grammar).value_or(0.0);
             const auto r = ApplyFunction(name, v, grammar);
             if (!r || !std::isfinite(*r)) return std::nullopt;
-            out += TextOf(RoundHalfEven(*r, 5), grammar);
+            out += FormatDecimal(RoundHalfEven(*r, 5), -1);
             i += 3 + arg.size();
         } else {
             ++i;
@@ -109,7 +100,6 @@ std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar gr
 
 // State of the evaluation passes. The value and operator slots live across passes.
 struct Passes {
-    ExpressionGrammar grammar = ExpressionGrammar::Full;
     std::optional<double> value1, value2;
     char current = 0, next = 0;
     int held = 0;
@@ -147,10 +137,10 @@ struct Passes {
     // The text the value goes back into the working text with. A value whose text carries an
     // exponent is rounded to 5 decimals first, and kept so.
     std::string ValueText() {
-        std::string t = TextOf(value1, grammar);
+        std::string t = TextOf(value1);
         if (value1 && t.find_first_of("ED") != std::string::npos) {
             value1 = RoundHalfEven(*value1, 5);
-            t = TextOf(value1, grammar);
+            t = TextOf(value1);
         }
         return t;
     }
@@ -205,7 +195,6 @@ std::optional<double> EvaluateExpression(const std::string& text, ExpressionGram
     // order with its group complete: one pass, a stack of the groups still open, each holding
     // its text reversed.
     Passes state;
-    state.grammar = grammar;
     std::vector<std::string> open(1);
     for (std::size_t i = w.size(); i-- > 0;) {
         const char c = w[i];

@@ -11,10 +11,8 @@ namespace tarnivex {
 // What the evaluator of each program accepts.
 enum class ExpressionGrammar {
     Full,                     // tool library: functions and "^"
-    // Bend allowances: the full grammar, but a value goes back into the text with a "0" before
-    // a leading point (2 then SIN(30) reads 20.5, not 2.5), and a function without a finite
-    // value (ASN or ACS of a magnitude of 1 or more, TAN of 90 or 270 degrees) leaves the whole
-    // text without a value.
+    // Bend allowances: the full grammar, where a function without a finite value (ASN or ACS of
+    // a magnitude of 1 or more, TAN of 90 or 270 degrees) leaves the whole text without a value.
     BendEquation,
     WithoutFunctions,         // reverse engineering: letters dropped, "^" is a power
     WithoutFunctionsOrPower,  // post processor: letters and "^" dropped ("2^3" reads 23)

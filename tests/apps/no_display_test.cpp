@@ -74,6 +74,16 @@ TEST(NoDisplay, FrontEndSaysItNeedsADisplayAndEnds) {
     }
 }
 
+TEST(NoDisplay, BendAllowancesSayItNeedsADisplayAndLeaveTheRequest) {
+    TempDir dir;
+    const std::string request = "1,\"Punch One\",\"PUNCH1\"\r\n\"Steel\",1.5\r\n1\r\n******\r\n";
+    dir.Write("Bends.cfg", request);
+    const Ended ended = RunProgramProcess(dir, "Tarnibnd", dir.Path(), "");
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, "Tarnibnd needs a graphical display: DISPLAY is not set\n");
+    EXPECT_EQ(dir.Read("Bends.cfg"), request);
+}
+
 TEST(NoDisplay, ProgramGeneratorSaysItNeedsADisplayAndEnds) {
     TempDir dir;
     const Ended ended = RunProgramProcess(dir, "Tarniprg", dir.Path(), "");

@@ -127,6 +127,21 @@ TEST(EvaluateExpression, ReducedGrammars) {
     Check({"2+3*4", 20, "same order"}, ExpressionGrammar::WithoutFunctionsOrPower);
 }
 
+TEST(EvaluateExpression, BendGrammarRefusesFunctionsWithoutAValue) {
+    const Case cases[] = {
+        {"ASN(1)", std::nullopt, "the arc sine's formula divides by zero"},
+        {"ACS(-1)", std::nullopt, "so does the arc cosine's"},
+        {"TAN(270)", std::nullopt, "no tangent"},
+        {"TAN(-90)+1", std::nullopt, "normalised to 270 first"},
+        {"SIN(30)+TAN(45)", 1.5, "defined values as in the full grammar"},
+        {"2SIN(30)", 20.5, "the sine goes back as 0.5"},
+    };
+    for (const auto& c : cases) Check(c, ExpressionGrammar::BendEquation);
+    // The tool library's grammar keeps the limits.
+    Check({"ASN(1)", 1.5708, "the limit, rounded"});
+    EXPECT_GT(EvaluateExpression("TAN(90)").value_or(0), 1e14);
+}
+
 TEST(AngleFunctions, RadiansAndInverses) {
     EXPECT_DOUBLE_EQ(DegreesToRadians(-90), 270 * 3.14159265358979 / 180);
     EXPECT_DOUBLE_EQ(DegreesToRadians(180), 3.14159265358979);

@@ -23,14 +23,6 @@ bool IsKept(char c) { return (c >= '0' && c <= '9') || std::string_view(".+-*/()
 
 }  // namespace
 
-std::string EquationNumberText(float value) {
-    // The general text never has an exponent: below 0.0001 it is "0", large values in full.
-    std::string t = FormatDecimal(value, -1);
-    if (t.rfind(".", 0) == 0) t.insert(0, "0");
-    else if (t.rfind("-.", 0) == 0) t.insert(1, "0");
-    return t;
-}
-
 std::optional<double> EvaluateEquation(const std::string& text, const std::array<float, 3>& parameters) {
     std::string out;
     std::size_t i = 0;
@@ -43,7 +35,7 @@ std::optional<double> EvaluateEquation(const std::string& text, const std::array
             // The index is read from "P" and the two characters after it; its digits are skipped.
             const double index = WordValue(text.substr(i, 3), "P", ProgramVariant::Tarnibnd);
             const auto n = static_cast<std::int16_t>(index);
-            if (n >= 1 && n <= 3) out += EquationNumberText(parameters[static_cast<std::size_t>(n - 1)]);
+            if (n >= 1 && n <= 3) out += FormatDecimal(parameters[static_cast<std::size_t>(n - 1)], -1);
             i += 1 + IntegerText(n).size();
         } else if (std::string_view("SCTARI").find(c) != std::string_view::npos && IsFunctionName(std::string_view(text).substr(i, 3))) {
             out += text.substr(i, 3);

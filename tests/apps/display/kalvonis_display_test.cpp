@@ -147,5 +147,44 @@ TEST_F(KalvonisDisplayTest, WithoutADisplayItSaysSoAndLeavesTheRequest) {
     EXPECT_EQ(Request(), request);
 }
 
+// The database's "Bend Allowances" starts the built Tarnibnd for the chosen material; its window
+// shows that material's table (a first start writes the table's default die), and closing it
+// returns to the database with the request gone (its menus come back only then).
+TEST_F(KalvonisWindowTest, BendAllowancesRunsTarnibndForTheChosenMaterial) {
+    ASSERT_TRUE(WriteRequestValues(suite, {IntegerText(1)}));
+    const std::string table = dir / "site/data/Material/PUNCH1/Galvanised 1.0.bnd";
+    ASSERT_FALSE(FileExists(table));
+    const std::string defaultTable = ReadFileBytes(dir / "site/data/Material/PUNCH1/Default.bnd").value_or("<none>");
+    // Menu bar: File, Add New Material, Edit Material, Delete Material, Bend Allowances; the list:
+    // Default, Aluminium 2.0, Galvanised 1.0. The request is copied while the table is shown.
+    auto user = StartProcess(
+        "/bin/sh",
+        {"-c", "w=$(timeout 60 xdotool search --sync --name '^Material Database$' | head -n 1) && [ -n \"$w\" ] && "
+               "xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
+               "xdotool key --delay 300 alt+f Right Right Right Right Return Down Down Return && "
+               "b=$(timeout 60 xdotool search --sync --name '^Bend Allowances$' | head -n 1) && [ -n \"$b\" ] && "
+               "cp site/program/Bends.cfg seen.cfg && xdotool windowfocus --sync \"$b\" && sleep 0.3 && "
+               "xdotool key --delay 300 alt+f x && "
+               "timeout 60 sh -c 'while [ -e site/program/Bends.cfg ]; do sleep 0.2; done' && "
+               "xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
+               "xdotool key --delay 300 alt+f x"},
+        dir.Path());
+    ASSERT_TRUE(user);
+    SilentUi ui;
+    const auto ended = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(user->Wait(), 0);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, 0);
+    EXPECT_EQ(Status(), "0\n");
+    const auto seen = ReadTextLines(dir / "seen.cfg");
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(seen->size(), 4u);
+    EXPECT_EQ(seen->at(1), "\"Galvanised 1.0\",1");
+    EXPECT_EQ(ReadFileBytes(table).value_or("<none>"),
+              std::string("\xff\xff", 2) + "0.00 mm" + std::string(41, ' ') + std::string(160, '\0'));
+    EXPECT_EQ(ReadFileBytes(dir / "site/data/Material/PUNCH1/Default.bnd").value_or("<none>"), defaultTable);
+    EXPECT_FALSE(FileExists(suite.ProgramDirectory + "Bends.cfg"));
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -45,6 +45,7 @@ TEST(EvaluateEquationTest, WorksTheEquationOfACellLeftToRight) {
         {"S1+2", 3},   // a letter that starts no function name is dropped, not read as a name
         {"P1 * P2 + X", 6},
         {"2SIN(30)", 20.5},  // a value below 1 goes back with its "0": 2 then 0.5
+        {"2(1/2)", 20.5},
         {"(1+2", std::nullopt},
         {"1/0", std::nullopt},
         {"", std::nullopt},
@@ -75,11 +76,10 @@ TEST(EvaluateEquationTest, ParametersGoInAsTheirNumberTexts) {
     // A fraction gets its "0", so that a digit before the parameter stays a digit of its own.
     EXPECT_NEAR(*EvaluateEquation("2P1", {0.5f, 0, 0}), 20.5, 1e-9);
     EXPECT_NEAR(*EvaluateEquation("2P1", {-0.5f, 0, 0}), 1.5, 1e-9);  // 2-0.5
-    EXPECT_NEAR(*EvaluateEquation("P1*2", {1.26f, 0, 0}), 2.52, 1e-6);
-    EXPECT_EQ(EquationNumberText(0.5f), "0.5");
-    EXPECT_EQ(EquationNumberText(-0.25f), "-0.25");
-    EXPECT_EQ(EquationNumberText(1.26f), "1.26");
-    EXPECT_EQ(EquationNumberText(0.00001f), "0");
+    // Seven significant digits of a Single; below 0.0001 the text is "0", large values in full.
+    EXPECT_NEAR(*EvaluateEquation("P1*2", {1.26f, 0, 0}), 2.52, 1e-12);
+    EXPECT_NEAR(*EvaluateEquation("5P1", {0.00001f, 0, 0}), 50, 1e-12);
+    EXPECT_NEAR(*EvaluateEquation("P1/1E19", {1e20f, 0, 0}), 1e20 / 119, 1e3);  // 1E19 reads 119
 }
 
 }  // namespace

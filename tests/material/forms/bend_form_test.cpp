@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QtTest/QTest>
 
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
@@ -304,6 +305,33 @@ TEST_F(BendFormTest, AFailedWriteIsToldAndTheWindowKeepsTheValue) {
     EXPECT_EQ(form->CellText(19, 1), " 1.500");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.rfind(Table() + ": Cannot Write File", 0), 0u) << ui.messages[0].text;
+}
+
+TEST_F(BendFormTest, TypedKeysPassTheFilterOfTheirBox) {
+    auto form = Open();
+    // The equation: letters, digits and the operators; a blank or a comma beeps and is dropped.
+    QTest::keyClicks(form->EquationCombo->lineEdit(), "p1*2, (x)^");
+    EXPECT_EQ(form->EquationCombo->currentText().toStdString(), "p1*2(x)^");
+    EXPECT_EQ(ui.beeps, 2);
+    // A value may be negative; a new radius may not.
+    form->BendGrid->setCurrentCell(19, 1);
+    OnModal<InputForm>([](InputForm& d) {
+        d.InptBox->clear();
+        QTest::keyClicks(d.InptBox, "-1.5a");
+        EXPECT_EQ(d.InptBox->text().toStdString(), "-1.5");
+        d.InptOk_Click();
+    });
+    form->CellButton_Click();
+    EXPECT_EQ(module.BendTable[0].Allowance[18], -1.5f);
+    OnModal<InputForm>([](InputForm& d) {
+        d.InptBox->clear();
+        QTest::keyClicks(d.InptBox, "-2.5");
+        EXPECT_EQ(d.InptBox->text().toStdString(), "2.5");
+        d.InptOk_Click();
+    });
+    form->DieButton_Click(1);
+    EXPECT_EQ(form->CellText(0, 3), "2.50 mm ");
+    EXPECT_EQ(ui.beeps, 4);
 }
 
 TEST_F(BendFormTest, TheProgramRunsOnTheRequestUntilItsWindowCloses) {
