@@ -27,28 +27,6 @@
 
 namespace tarnivex {
 
-// ---- Status line -------------------------------------------------------------------------
-
-StatusPicture::StatusPicture(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(fontMetrics().height() + 8);
-    setAutoFillBackground(true);
-}
-
-void StatusPicture::SetTexts(const StatusTexts& texts) {
-    texts_ = texts;
-    update();
-}
-
-void StatusPicture::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect inner = rect().adjusted(1, 1, -1, -1);
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, ToQString(texts_.Left));
-    painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, ToQString(texts_.Right));
-}
-
 // ---- Window ------------------------------------------------------------------------------
 
 FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
@@ -81,7 +59,7 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
     ReceiveFrame->hide();
     connect(ReceiveButton, &QPushButton::clicked, this, &FrontEnd::ReceiveButton_Click);
 
-    StatusBar = new StatusPicture(central);
+    StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
 
@@ -183,7 +161,10 @@ void FrontEnd::ApplyMenus() {
     }
 }
 
-void FrontEnd::ShowStatus() { StatusBar->SetTexts(StatusLineTexts(suite_)); }
+void FrontEnd::ShowStatus() {
+    const StatusTexts texts = StatusLineTexts(suite_);
+    StatusBar->SetTexts({texts.Left, "", texts.Right});
+}
 
 Status FrontEnd::Form_Load() {
     DialogBusy = 0;

@@ -3,6 +3,7 @@
 // front-end procedures; this window applies them.
 #pragma once
 
+#include "common/forms/status_strip.h"
 #include <map>
 #include <string>
 
@@ -28,21 +29,6 @@ class BackgroundReceiver;
 class ReceiveForm;
 class SendForm;
 class Ui;
-
-// The status line: one text at the left edge, one at the right, both centred vertically.
-class StatusPicture : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusPicture(QWidget* parent = nullptr);
-    void SetTexts(const StatusTexts& texts);
-    const StatusTexts& Texts() const { return texts_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    StatusTexts texts_;
-};
 
 class FrontEnd : public QMainWindow {
     Q_OBJECT
@@ -71,7 +57,7 @@ public:
     QLabel* ReceiveLabel = nullptr;
     QListWidget* ReceiveList = nullptr;
     QPushButton* ReceiveButton = nullptr;
-    StatusPicture* StatusBar = nullptr;
+    StatusStrip* StatusBar = nullptr;
 
     // The background receive (its line is RcvComms) and the communications dialogs' state.
     BackgroundReceiver* Receiver = nullptr;

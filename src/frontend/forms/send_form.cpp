@@ -108,7 +108,7 @@ SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDia
     ProgramBrowse = Button("Browse", ProgramFrame, 1620, 4020);
     ProgramOk = Button("Ok", ProgramFrame, 5220, 4020);
     ProgramCncl = Button("Cancel", ProgramFrame, 7185, 4020);
-    StatusBar = new StatusPicture(this);
+    StatusBar = new StatusStrip(this);
     StatusBar->setGeometry(TwipRect(60, 4650, 8685, 330));
 
     // Executive mode.
@@ -217,7 +217,7 @@ void SendForm::ShowSelection() {
 }
 
 void SendForm::ShowSendStatus() {
-    StatusBar->SetTexts({" " + comms_.DialogDirectory, description_ + " "});
+    StatusBar->SetTexts({" " + comms_.DialogDirectory, "", description_ + " "});
 }
 
 void SendForm::ShowSendDisplay() {

@@ -29,7 +29,7 @@ namespace tarnivex {
 
 class BackgroundReceive;
 class SendForm;
-class StatusPicture;
+class StatusStrip;
 
 // The dialog's view of the user: message boxes and events go to the program's Ui; the send
 // progress goes to the dialog's own send frame.
@@ -84,7 +84,7 @@ public:
     QPushButton* ProgramBrowse = nullptr;
     QPushButton* ProgramOk = nullptr;
     QPushButton* ProgramCncl = nullptr;
-    StatusPicture* StatusBar = nullptr;
+    StatusStrip* StatusBar = nullptr;
 
     QGroupBox* ExecutiveFrame = nullptr;
     QGroupBox* DirectoryFrame = nullptr;

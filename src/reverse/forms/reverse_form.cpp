@@ -43,30 +43,6 @@ std::string WithoutAccessKey(const QString& caption) {
 
 }  // namespace
 
-// ---- Status line ---------------------------------------------------------------------------
-
-StatusPicture::StatusPicture(QWidget* parent) : QWidget(parent) {
-    setObjectName("StatusBar");
-    setFixedHeight(fontMetrics().height() + 8);
-    setAutoFillBackground(true);
-}
-
-void StatusPicture::SetTexts(const StatusTexts& texts) {
-    texts_ = texts;
-    update();
-}
-
-void StatusPicture::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect inner = rect().adjusted(1, 1, -1, -1);
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, ToQString(texts_.Left));
-    painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, ToQString(texts_.Right));
-    painter.drawText(inner, Qt::AlignHCenter | Qt::AlignVCenter, ToQString(texts_.Centre));
-}
-
 // ---- Window --------------------------------------------------------------------------------
 
 ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
@@ -113,7 +89,8 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    StatusBar = new StatusPicture(central);
+    StatusBar = new StatusStrip(central);
+    StatusBar->setObjectName("StatusBar");
     layout->addWidget(StatusBar);
 
     // Program choice.
@@ -203,7 +180,10 @@ Status ReverseForm::Form_Load() {
     return Status::Success();
 }
 
-void ReverseForm::ShowStatusBar() { StatusBar->SetTexts(ReverseStatusTexts(suite_, state_)); }
+void ReverseForm::ShowStatusBar() {
+    const StatusTexts texts = ReverseStatusTexts(suite_, state_);
+    StatusBar->SetTexts({texts.Left, texts.Centre, texts.Right});
+}
 
 void ReverseForm::DisableReverseMenus() {
     FileMenu->menuAction()->setEnabled(false);

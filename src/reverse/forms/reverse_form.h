@@ -2,6 +2,7 @@
 // its menus, the program choice that starts a reverse run and the tooling page of a run.
 #pragma once
 
+#include "common/forms/status_strip.h"
 #include <array>
 #include <functional>
 #include <string>
@@ -30,21 +31,6 @@ class Ui;
 
 namespace tarnivex::reverse {
 
-// The status line: three texts, each centred vertically.
-class StatusPicture : public QWidget {
-    Q_OBJECT
-public:
-    explicit StatusPicture(QWidget* parent = nullptr);
-    void SetTexts(const StatusTexts& texts);
-    const StatusTexts& Texts() const { return texts_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    StatusTexts texts_;
-};
-
 class ReverseForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,7 +46,7 @@ public:
     // What the last run put on the tooling page.
     const ReversePage& Page() const { return page_; }
 
-    StatusPicture* StatusBar = nullptr;
+    StatusStrip* StatusBar = nullptr;
     QMenu* FileMenu = nullptr;
     QMenu* EditMenu = nullptr;
     QAction* ReverseEngineer = nullptr;

@@ -31,37 +31,6 @@
 
 namespace tarnivex {
 
-// ---- Status line -------------------------------------------------------------------------
-
-ToolStatusStrip::ToolStatusStrip(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(fontMetrics().height() + 8);
-    setAutoFillBackground(true);
-}
-
-void ToolStatusStrip::SetTexts(const ToolStatusTexts& texts) {
-    texts_ = texts;
-    ++redraws_;
-    update();
-}
-
-void ToolStatusStrip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect inner = rect().adjusted(1, 1, -1, -1);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int baseline = inner.top() + inner.height() / 2 - metrics.height() / 2 + metrics.ascent();
-    const auto draw = [&](const std::string& text, int left) {
-        painter.drawText(inner.left() + left, baseline, ToQString(text));
-    };
-    const int centreWidth = metrics.horizontalAdvance(ToQString(texts_.Centre));
-    const int rightWidth = metrics.horizontalAdvance(ToQString(texts_.Right));
-    draw(texts_.Left, 0);
-    draw(texts_.Centre, inner.width() / 2 - centreWidth / 2);
-    draw(texts_.Right, inner.width() - rightWidth);
-}
-
 // ---- Window ------------------------------------------------------------------------------
 
 ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget* parent)
@@ -83,7 +52,7 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
     Turrets->PrinterToUse = [this]() -> Printer& { return ThePrinter(); };
     layout->addWidget(Turrets, 1);
-    StatusBar = new ToolStatusStrip(central);
+    StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     BuildMenus();
@@ -171,7 +140,7 @@ void ToolLibrary::ClearStnLidx() { state_.StnLidx.fill(false); }
 void ToolLibrary::ToolStatus() {
     const ToolStatusTexts texts = ComputeToolStatus(suite_, state_);
     for (int i = 1; i <= kToolShapeEntries; ++i) MenuAction(Indexed("ToolShape", i))->setChecked(i == texts.TickedShape);
-    StatusBar->SetTexts(texts);
+    StatusBar->SetTexts({texts.Left, texts.Centre, texts.Right});
 }
 
 void ToolLibrary::DisableToolLibraryMenus() {

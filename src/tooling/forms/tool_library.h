@@ -3,6 +3,7 @@
 // the menus hold and what the status line reads are computed in tooling/tool_library_menus.h.
 #pragma once
 
+#include "common/forms/status_strip.h"
 #include <map>
 #include <memory>
 #include <string>
@@ -23,24 +24,6 @@ namespace tarnivex {
 class Ui;
 class ToolListPanel;
 class StandardTurretPanel;
-
-// The status line: a strip that paints the three texts of ToolStatus, left-aligned, centred
-// and right-aligned, each vertically centred.
-class ToolStatusStrip : public QWidget {
-    Q_OBJECT
-public:
-    explicit ToolStatusStrip(QWidget* parent = nullptr);
-    void SetTexts(const ToolStatusTexts& texts);
-    const ToolStatusTexts& Texts() const { return texts_; }
-    int Redraws() const { return redraws_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ToolStatusTexts texts_;
-    int redraws_ = 0;
-};
 
 class ToolLibrary : public QMainWindow {
     Q_OBJECT
@@ -66,7 +49,7 @@ public:
     // True once Exit or closing the window ended the program.
     bool Ended() const { return ended_; }
 
-    ToolStatusStrip* StatusBar = nullptr;
+    StatusStrip* StatusBar = nullptr;
     ToolListPanel* ToolPanel = nullptr;
     StandardTurretPanel* Turrets = nullptr;
 
