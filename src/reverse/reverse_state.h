@@ -40,6 +40,10 @@ struct ReverseState {
     // Not 0 while the program fills or selects its own lists: their handlers do nothing then.
     // The shared dialogs take the same guard.
     std::int16_t FormLoading = 0;
+
+    // The tool choice dialog's answer: its Tool is defined (and has a shape letter) only when
+    // the user confirmed a tool.
+    DrawingEntity ToolChoice;
 };
 
 }  // namespace tarnivex::reverse

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,7 +31,11 @@
 #include "frontend/forms/search_form.h"
 #include "material/material_load.h"
 #include "platform/ui.h"
+#include "reverse/completion.h"
 #include "reverse/forms/engine_form.h"
+#include "reverse/forms/review_form.h"
+#include "reverse/forms/rvs_tol.h"
+#include "reverse/tooling_rows.h"
 
 namespace tarnivex::reverse {
 namespace {
@@ -133,6 +138,7 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
         TrtList[i] = new QListWidget(RvsBck);
         TrtList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         columns->addWidget(TrtList[i], i == 2 || i == 3 ? 2 : 1);
+        TrtList[i]->viewport()->installEventFilter(this);
     }
     TrtBar = new QScrollBar(Qt::Vertical, RvsBck);
     TrtBar->setRange(0, 0);
@@ -149,6 +155,8 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     viewLayout->addWidget(ViewProgram);
     RvsOk = new QPushButton("Ok", RvsBck);
     RvsCncl = new QPushButton("Cancel", RvsBck);
+    SelectTool = new QPushButton("Select Tool", RvsBck);
+    bottom->addWidget(SelectTool);
     bottom->addWidget(materialPanel);
     bottom->addWidget(ViewPanel);
     bottom->addWidget(RvsOk);
@@ -169,6 +177,11 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     connect(RvsOk, &QPushButton::clicked, this, &ReverseForm::RvsOk_Click);
     connect(RvsCncl, &QPushButton::clicked, this, &ReverseForm::RvsCncl_Click);
     connect(TrtBar, &QScrollBar::valueChanged, this, &ReverseForm::TrtBar_Change);
+    connect(SelectTool, &QPushButton::clicked, this, &ReverseForm::SelectTool_Click);
+    for (int i = 1; i <= 4; ++i) {
+        connect(TrtList[i], &QListWidget::currentRowChanged, this, [this, i](int) { TrtList_Click(i); });
+        connect(TrtList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { TrtList_DblClick(i); });
+    }
     resize(640, 520);
 }
 
@@ -411,13 +424,84 @@ void ReverseForm::MaterialList_Click() {
     LoadMaterialAndLibrary(suite_, ui_, name);
 }
 
-void ReverseForm::ViewProgram_Click() { NotAvailable(FromQString(ViewProgram->text())); }
+void ReverseForm::ViewProgram_Click() {
+    if (ReviewWindow.isNull()) {
+        ReviewWindow = new Review(suite_, state_, this);
+        ReviewWindow->setAttribute(Qt::WA_DeleteOnClose);
+        ReviewWindow->Form_Load();
+    }
+    ReviewWindow->show();
+    ReviewWindow->raise();
+    ReviewWindow->activateWindow();
+}
 
-void ReverseForm::RvsOk_Click() { NotAvailable(std::string("Ok")); }
+void ReverseForm::CloseReview() {
+    if (!ReviewWindow.isNull()) ReviewWindow->close();
+}
+
+void ReverseForm::RvsOk_Click() {
+    std::array<std::string, 5> texts;
+    for (int i = 1; i <= 4; ++i) texts[static_cast<std::size_t>(i)] = FromQString(ShtBox[i]->text());
+    if (Status done = CompleteDrawing(suite_, state_, texts); !done) {
+        // Nothing was replaced or removed: the page stays for another try or "Cancel".
+        Tell(ui_, done.Text() + "\n\n" + kReverseAborted, true);
+        return;
+    }
+    RvsBck->hide();
+    CloseReview();
+    Tell(ui_, "Reverse Engineering Complete !");
+    EnableReverseMenus();
+}
 
 void ReverseForm::RvsCncl_Click() {
     RvsBck->hide();
+    CloseReview();
     EnableReverseMenus();
+}
+
+void ReverseForm::SyncToolRows(int index) {
+    if (index < 1 || index > 4) return;
+    const int row = TrtList[index]->currentRow();
+    const std::int16_t before = state_.FormLoading;
+    state_.FormLoading = -1;  // the other lists follow without answering in turn
+    for (int i = 1; i <= 4; ++i) TrtList[i]->setCurrentRow(row);
+    state_.FormLoading = before;
+    const QModelIndex top = TrtList[1]->indexAt(QPoint(1, 1));
+    TrtBar->setValue(top.isValid() ? top.row() : 0);
+    TrtList[1]->setFocus();
+}
+
+void ReverseForm::TrtList_Click(int index) {
+    if (state_.FormLoading != 0) return;
+    SyncToolRows(index);
+}
+
+void ReverseForm::TrtList_MouseDown(int index) { SyncToolRows(index); }
+
+void ReverseForm::TrtList_MouseMove(int index, Qt::MouseButtons buttons) {
+    if (buttons != Qt::NoButton) SyncToolRows(index);
+}
+
+void ReverseForm::TrtList_DblClick(int index) {
+    SyncToolRows(index);
+    SelectTool_Click();
+}
+
+void ReverseForm::SelectTool_Click() {
+    const int row = TrtList[1]->currentRow();
+    // Without rows there is nothing to give a tool to.
+    if (row < 0 || row >= state_.RowCount) return;
+    RvsTol dialog(suite_, ui_, state_, this);
+    dialog.Form_Load();
+    dialog.exec();
+    ToolRowTexts texts;
+    if (ApplyToolChoice(state_, state_.ToolChoice.Tool, row, suite_.InchDisplay, texts)) {
+        TrtList[2]->item(row)->setText(ToQString(texts.Shape));
+        TrtList[3]->item(row)->setText(ToQString(texts.Size));
+        TrtList[4]->item(row)->setText(ToQString(texts.Angle));
+    }
+    TrtList[1]->setFocus();
+    RvsOk->setDefault(true);
 }
 
 void ReverseForm::TrtBar_Change(int value) {
@@ -441,6 +525,17 @@ void ReverseForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReverseForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
+        for (int i = 1; i <= 4; ++i) {
+            if (watched != TrtList[i]->viewport()) continue;
+            // The list takes the row under the pointer first; the others follow it then.
+            const auto buttons = static_cast<QMouseEvent*>(event)->buttons();
+            const bool press = event->type() == QEvent::MouseButtonPress;
+            QTimer::singleShot(0, this, [this, i, buttons, press] {
+                press ? TrtList_MouseDown(i) : TrtList_MouseMove(i, buttons);
+            });
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         for (int i = 1; i <= 4; ++i) {
             QLineEdit* box = ShtBox[i];

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include "common/suite.h"
@@ -30,6 +31,8 @@ class Ui;
 }
 
 namespace tarnivex::reverse {
+
+class Review;
 
 class ReverseForm : public QMainWindow {
     Q_OBJECT
@@ -75,6 +78,9 @@ public:
     QPushButton* ViewProgram = nullptr;
     QPushButton* RvsOk = nullptr;
     QPushButton* RvsCncl = nullptr;
+    QPushButton* SelectTool = nullptr;
+    // The program review while it is open.
+    QPointer<Review> ReviewWindow;
 
 public slots:
     void MachineItem_Click(int index);
@@ -96,6 +102,11 @@ public slots:
     void RvsOk_Click();
     void RvsCncl_Click();
     void TrtBar_Change(int value);
+    void TrtList_Click(int index);
+    void TrtList_MouseDown(int index);
+    void TrtList_MouseMove(int index, Qt::MouseButtons buttons);
+    void TrtList_DblClick(int index);
+    void SelectTool_Click();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +118,8 @@ private:
     void FillProgList(const std::string& selected, int selection);
     void ShowPage();
     void Fail(const Status& status);
+    void SyncToolRows(int index);
+    void CloseReview();
 
     Suite& suite_;
     Ui& ui_;

@@ -267,10 +267,6 @@ TEST_F(ReverseFormTest, EntriesOfLaterDialogsSaySoInsteadOfDoingNothing) {
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.text});
         EXPECT_TRUE(MenusEnabled());
     }
-    ui.messages.clear();
-    ui.Answer(MessageAnswer::Ok);
-    form->RvsOk_Click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"Ok\" Is Not Available Yet !"});
 }
 
 }  // namespace
