@@ -9,6 +9,10 @@
 
 namespace tarnivex::reverse {
 
+std::string ReviewCopyPath(const std::string& programDirectory) {
+    return programDirectory + std::string(kReverseLinesName);
+}
+
 std::int32_t LastFirstLine(std::int32_t lineCount) { return std::max<std::int32_t>(1, lineCount - kReviewPageStep); }
 
 std::int32_t ClampFirstLine(std::int32_t firstLine, std::int32_t lineCount) {

@@ -12,6 +12,9 @@ inline constexpr std::int32_t kReviewPageLines = 21;
 // Page Up and Page Down move one line less than a page, so neighbouring pages share a line.
 inline constexpr std::int32_t kReviewPageStep = 20;
 
+// The copy in the program directory (which ends in "/").
+std::string ReviewCopyPath(const std::string& programDirectory);
+
 // The highest first line of a page: the count less 20, at least 1.
 std::int32_t LastFirstLine(std::int32_t lineCount);
 // First below 1 becomes 1, then past the last first line becomes the last first line.

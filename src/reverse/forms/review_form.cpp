@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "common/forms/qt_text.h"
-#include "program/job/reverse_files.h"
 #include "reverse/review.h"
 
 namespace tarnivex::reverse {
@@ -83,7 +82,7 @@ void Review::Form_Load() {
 void Review::ShowLines(std::int32_t first) {
     BlockList->clear();
     const auto lines =
-        ReadReviewPage(suite_.ProgramDirectory + std::string(kReverseLinesName), first, state_.ReverseLineCount);
+        ReadReviewPage(ReviewCopyPath(suite_.ProgramDirectory), first, state_.ReverseLineCount);
     for (const std::string& line : lines) BlockList->addItem(ToQString(line));
     BlockList->clearSelection();
 }
