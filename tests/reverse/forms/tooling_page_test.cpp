@@ -314,6 +314,27 @@ TEST_F(ToolingPageTest, OkOnTheFreshDialogTakesTheLoneSizeAndStationAndCancelLea
     EXPECT_EQ(state.ToolChoice.Tool.ShapeCode, " ");
 }
 
+TEST_F(ToolingPageTest, TheAngleBoxTakesShortExpressionsKeyByKey) {
+    Start();
+    auto dialog = Dialog();
+    dialog->AngBox->clear();
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dialog->AngBox, &press);
+        }
+    };
+    type(" ");
+    EXPECT_EQ(FromQString(dialog->AngBox->text()), "");  // no blank into an empty box
+    type("4*5+(1)x");
+    // "*" is refused; the rest passes until the text has six characters.
+    EXPECT_EQ(FromQString(dialog->AngBox->text()), "45+(1)");
+    EXPECT_EQ(ui.beeps, 3);
+    dialog->AngBox->selectAll();
+    type("9");
+    EXPECT_EQ(FromQString(dialog->AngBox->text()), "9");
+}
+
 TEST_F(ToolingPageTest, AChosenToolRewritesItsRowAndCancelLeavesIt) {
     Start();
     Library();
