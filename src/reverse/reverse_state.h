@@ -40,6 +40,10 @@ struct ReverseState {
     // Not 0 while the program fills or selects its own lists: their handlers do nothing then.
     // The shared dialogs take the same guard.
     std::int16_t FormLoading = 0;
+
+    // The folder the import dialog opens on: where the user last imported from. Empty until
+    // then (the dialog starts at the program's drive).
+    std::string ImportDirectory;
 };
 
 }  // namespace tarnivex::reverse
