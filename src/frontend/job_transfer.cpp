@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -102,43 +103,6 @@ void ReportCopy(Ui& ui, const std::string& source, const std::string& target, co
     Tell(ui, "Unable To Copy \"" + source + "\" To \"" + target + "\" !\n\n" + failure.Text(), true);
 }
 
-struct Copy {
-    std::string source;
-    std::string target;
-};
-
-// Copies every source whole into a temporary beside its target; only then deletes the old
-// files that no copy replaces and puts the copies in place. A failure is shown; false then,
-// and before the deleting step nothing in the target folder has changed.
-bool ReplaceFiles(Ui& ui, const std::vector<Copy>& copies, const std::vector<std::string>& obsolete) {
-    std::vector<std::unique_ptr<AtomicFile>> staged;
-    std::vector<std::string> targets;
-    for (const Copy& copy : copies) {
-        auto file = std::make_unique<AtomicFile>();
-        if (!file->Open(copy.target) || !file->CopyFrom(copy.source)) {
-            ReportCopy(ui, copy.source, copy.target, file->Failure());
-            return false;
-        }
-        targets.push_back(Existing(copy.target));
-        staged.push_back(std::move(file));
-    }
-    for (const std::string& path : obsolete) {
-        if (std::find(targets.begin(), targets.end(), path) != targets.end()) continue;
-        errno = 0;
-        if (!RemoveFile(path)) {
-            const Status failed = Status::SystemFailure(path, "cannot be deleted", errno);
-            Tell(ui, "Unable To Delete \"" + path + "\" !\n\n" + failed.Text(), true);
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (!staged[i]->Commit()) {
-            ReportCopy(ui, copies[i].source, copies[i].target, staged[i]->Failure());
-            return false;
-        }
-    }
-    return true;
-}
 
 // The chosen file must be there to be read; nothing is touched otherwise.
 bool SourceReadable(Ui& ui, const std::string& source, const std::string& target) {
@@ -177,13 +141,13 @@ int ExportLookup(Ui& ui, const std::string& from, const std::string& to, const s
     const std::string number = IntegerText(n);
     const std::string program = JoinPath(from, name + ".prg");
     if (!SourceReadable(ui, program, JoinPath(to, number))) return 0;
-    std::vector<Copy> copies = {{program, JoinPath(to, number)}};
+    std::vector<FileCopy> copies = {{program, JoinPath(to, number)}};
     for (const char* ext : {"inf", "rpt", "stp"}) {
         if (std::string(ext) == "stp" && !intoMachineTree) continue;
         const std::string source = JoinPath(from, name + "." + ext);
         if (FileExists(source)) copies.push_back({source, JoinPath(to, number + "." + ext)});
     }
-    if (!ReplaceFiles(ui, copies, NumberFiles(to, n))) return 0;
+    if (!ReplaceJobFiles(ui, copies, NumberFiles(to, n))) return 0;
     if (const Status written = WriteTextLines(index, RewriteLookupIndex(entries, newName, n)); !written) {
         Tell(ui, "Unable To Write \"" + index + "\" !\n\n" + written.Text(), true);
         return 0;
@@ -205,6 +169,43 @@ std::string Field(const std::string& line) {
 std::int16_t WholeNumber(const std::string& text) { return ToInteger16(LeadingNumber(text)).value_or(0); }
 
 }  // namespace
+
+bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete) {
+    std::vector<std::unique_ptr<AtomicFile>> staged;
+    std::vector<std::string> targets;
+    for (const FileCopy& copy : copies) {
+        auto file = std::make_unique<AtomicFile>();
+        if (!file->Open(copy.target) || !file->CopyFrom(copy.source)) {
+            ReportCopy(ui, copy.source, copy.target, file->Failure());
+            return false;
+        }
+        // A full disc may show only when the buffer is written: find out before anything of
+        // the old job is deleted.
+        errno = 0;
+        if (std::fflush(file->Stream()) != 0 || std::ferror(file->Stream())) {
+            ReportCopy(ui, copy.source, copy.target, Status::SystemFailure(copy.target, "cannot be written", errno));
+            return false;
+        }
+        targets.push_back(Existing(copy.target));
+        staged.push_back(std::move(file));
+    }
+    for (const std::string& path : obsolete) {
+        if (std::find(targets.begin(), targets.end(), path) != targets.end()) continue;
+        errno = 0;
+        if (!RemoveFile(path)) {
+            const Status failed = Status::SystemFailure(path, "cannot be deleted", errno);
+            Tell(ui, "Unable To Delete \"" + path + "\" !\n\n" + failed.Text(), true);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (!staged[i]->Commit()) {
+            ReportCopy(ui, copies[i].source, copies[i].target, staged[i]->Failure());
+            return false;
+        }
+    }
+    return true;
+}
 
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
     std::set<long> taken;
@@ -234,7 +235,7 @@ int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDi
 
     std::string asked;
     bool exists = false;
-    std::vector<Copy> copies;
+    std::vector<FileCopy> copies;
     std::vector<std::string> obsolete;
     if (ext == "drw" || ext == "prg") {
         if (!IsPlainName(base)) return 0;
@@ -270,7 +271,7 @@ int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDi
         copies.push_back({JoinPath(from, file), JoinPath(job, file + ".prg")});
     }
     if (exists && !AskOverwrite(ui, asked)) return 0;
-    return ReplaceFiles(ui, copies, obsolete) ? 1 : 0;
+    return ReplaceJobFiles(ui, copies, obsolete) ? 1 : 0;
 }
 
 int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDirectory, const std::string& jobName,
@@ -290,7 +291,7 @@ int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDir
 
     // An empty extension writes the program without one (and without a trailing dot).
     const std::string programName = extension.empty() ? newName : newName + "." + extension;
-    std::vector<Copy> copies;
+    std::vector<FileCopy> copies;
     std::vector<std::string> obsolete = Replaced(to, newName, fileKinds);
     bool exists = false;
     switch (fileKinds) {
@@ -322,7 +323,7 @@ int ExportFile(Ui& ui, const std::string& machineStem, const std::string& jobDir
             break;
     }
     if (exists && !AskOverwrite(ui, newName)) return 0;
-    return ReplaceFiles(ui, copies, obsolete) ? 1 : 0;
+    return ReplaceJobFiles(ui, copies, obsolete) ? 1 : 0;
 }
 
 std::vector<LookupEntry> ReadLookupIndex(const std::vector<std::string>& lines) {

@@ -19,6 +19,17 @@ namespace tarnivex {
 
 class Ui;
 
+// One file of a job and where it goes.
+struct FileCopy {
+    std::string source;
+    std::string target;
+};
+
+// Copies every source whole into a temporary beside its target; only then deletes the
+// `obsolete` files that no copy replaces and puts the copies in place. A failure is shown (the
+// file and its cause); false then, and a failed copy leaves the target folder as it was.
+bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete);
+
 // The first number n from 1 for which the folder holds no file n or n.<anything>. 0, after a
 // message, when every number up to 32767 is taken.
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder);

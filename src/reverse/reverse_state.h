@@ -44,6 +44,9 @@ struct ReverseState {
     // The tool choice dialog's answer: its Tool is defined (and has a shape letter) only when
     // the user confirmed a tool.
     DrawingEntity ToolChoice;
+    // The folder the import dialog opens on: where the user last imported from. Empty until
+    // then (the dialog starts at the program's drive).
+    std::string ImportDirectory;
 };
 
 }  // namespace tarnivex::reverse

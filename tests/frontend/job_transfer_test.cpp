@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -141,6 +142,24 @@ TEST_F(JobTransferTest, ImportOfASourceThatCannotBeReadLeavesTheJobUntouched) {
     ui.Answer(MessageAnswer::Ok);
     EXPECT_EQ(ImportFile(ui, source, jobA, "gone.prg"), 0);
     EXPECT_EQ(ui.Texts().back().rfind("Unable To Copy \"" + source + "gone.prg\"", 0), 0u);
+}
+
+TEST_F(JobTransferTest, ImportOfACompanionThatCannotBeWrittenLeavesTheJobUntouched) {
+    dir.Write("source/job.drw", "new");
+    dir.Write("source/job.dxf", std::string(4096, 'x'));
+    dir.Write("jobs/PUNCH1/Job A/job.drw", "old");
+    dir.Write("jobs/PUNCH1/Job A/job.bmp", "old");
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    {
+        // Past the limit the copy fails only when its buffer is written out.
+        test::FileSizeLimit limit(1024);
+        EXPECT_EQ(ImportFile(ui, source, jobA, "job.drw"), 0);
+    }
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.Texts()[1].rfind("Unable To Copy \"" + source + "job.dxf\"", 0), 0u) << ui.Texts()[1];
+    EXPECT_EQ(Files(jobA), (Names{"job.bmp", "job.drw"}));
+    EXPECT_EQ(dir.Read("jobs/PUNCH1/Job A/job.drw"), "old");
 }
 
 // ---- Export in the Normal and 8 Character formats -------------------------------------------

@@ -120,32 +120,35 @@ void FileForm::Form_Load() {
     DirectoryFrame[0]->move(Px(90), Px(3870));
     DirectoryFrame[0]->setVisible(withSource_);
     const bool machines = (mode_ == 4 || mode_ == 5) && suite_.MachineCount >= 2;
-    int buttons = 4600;
+    // Without the source list the panels below the file list move up into its place.
+    const int below = withSource_ ? 4600 : 3870;
+    const int shorter = withSource_ ? 0 : 730;
+    int buttons = below;
     int top = 1400;
     int height = 5865;
     if (mode_ == 2 || mode_ == 3) {
-        BoxFrame->move(Px(90), Px(4600));
+        BoxFrame->move(Px(90), Px(below));
         BoxFrame->show();
-        buttons = 5330;
+        buttons = below + 730;
         top = 1200;
         height = 6595;
     } else if (mode_ == 4 || mode_ == 5) {
-        DirectoryFrame[1]->move(Px(90), Px(4600));
+        DirectoryFrame[1]->move(Px(90), Px(below));
         DirectoryFrame[1]->show();
-        buttons = 5330;
+        buttons = below + 730;
         top = 1200;
         height = 6595;
         if (machines) {
-            MachineFrame->move(Px(90), Px(5330));
+            MachineFrame->move(Px(90), Px(below + 730));
             MachineFrame->show();
-            buttons = 6060;
+            buttons = below + 1460;
             top = 1000;
             height = 7325;
         }
     }
     ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
     FileFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
-    setGeometry(Px(4200), Px(top), Px(4800), Px(height));
+    setGeometry(Px(4200), Px(top), Px(4800), Px(height - shorter));
     FillFiles();
 
     if (mode_ == 4 || mode_ == 5) {

@@ -27,6 +27,7 @@
 #include "common/text_format.h"
 #include "frontend/forms/directory_form.h"
 #include "frontend/forms/edit_form.h"
+#include "frontend/forms/file_form.h"
 #include "frontend/forms/machine_form.h"
 #include "frontend/forms/search_form.h"
 #include "material/material_load.h"
@@ -36,18 +37,11 @@
 #include "reverse/forms/review_form.h"
 #include "reverse/forms/rvs_tol.h"
 #include "reverse/tooling_rows.h"
+#include "reverse/forms/external_form.h"
+#include "reverse/forms/sub_form.h"
+#include "reverse/import_files.h"
 
 namespace tarnivex::reverse {
-namespace {
-
-std::string WithoutAccessKey(const QString& caption) {
-    QString text = caption;
-    text.remove('&');
-    return FromQString(text);
-}
-
-}  // namespace
-
 // ---- Window --------------------------------------------------------------------------------
 
 ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
@@ -216,12 +210,6 @@ void ReverseForm::Fail(const Status& status) {
     QCoreApplication::exit(code);
 }
 
-void ReverseForm::NotAvailable(const QAction* item) { NotAvailable(WithoutAccessKey(item->text())); }
-
-void ReverseForm::NotAvailable(const std::string& caption) {
-    Tell(ui_, "\"" + caption + "\" Is Not Available Yet !");
-}
-
 // ---- Menus ---------------------------------------------------------------------------------
 
 void ReverseForm::MachineItem_Click(int index) {
@@ -276,22 +264,43 @@ void ReverseForm::SearchItem_Click() {
 
 void ReverseForm::FileItem_Click(int index) {
     if (index < 1 || index > 5) return;
-    NotAvailable(FileItem[index]);
+    DisableReverseMenus();
+    state_.FileMode = static_cast<std::int16_t>(index);
+    FileForm form(suite_, ui_, index, state_.FormLoading, this);
+    form.Form_Load();
+    form.exec();
+    state_.FileMode = 0;
+    EnableReverseMenus();
 }
 
 void ReverseForm::ImportItem_Click(int index) {
     if (index < 1 || index > 2) return;
-    NotAvailable(ImportItem[index]);
+    DisableReverseMenus();
+    state_.ExternalMode = index == 1 ? ImportPrograms : ImportSubRoutines;
+    ExternalForm form(suite_, ui_, state_, this);
+    form.Form_Load();
+    form.exec();
+    EnableReverseMenus();
 }
 
 void ReverseForm::SubItem_Click(int index) {
     if (index < 1 || index > 3) return;
-    NotAvailable(SubItem[index]);
+    DisableReverseMenus();
+    state_.SubMode = static_cast<std::int16_t>(index);
+    SubForm form(suite_, ui_, state_, this);
+    form.Form_Load();
+    form.exec();
+    EnableReverseMenus();
 }
 
 void ReverseForm::EditItem_Click(int index) {
     if (index == 2) {
-        NotAvailable(EditItem[2]);
+        DisableReverseMenus();
+        state_.SubMode = 4;
+        SubForm form(suite_, ui_, state_, this);
+        form.Form_Load();
+        form.exec();
+        EnableReverseMenus();
         return;
     }
     if (index != 1) return;

@@ -113,8 +113,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void NotAvailable(const QAction* item);
-    void NotAvailable(const std::string& caption);
     void FillProgList(const std::string& selected, int selection);
     void ShowPage();
     void Fail(const Status& status);

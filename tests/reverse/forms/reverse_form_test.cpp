@@ -249,25 +249,5 @@ TEST_F(ReverseFormTest, SearchStartsARunInAnotherJobDirectory) {
     EXPECT_EQ(FromQString(form->ViewPanel->title()), "Gear");
 }
 
-TEST_F(ReverseFormTest, EntriesOfLaterDialogsSaySoInsteadOfDoingNothing) {
-    Start();
-    struct Case {
-        QAction* item;
-        const char* text;
-    } cases[] = {
-        {form->FileItem[1], "\"Delete File(s)\" Is Not Available Yet !"},
-        {form->ImportItem[2], "\"Import Sub-Routine(s)\" Is Not Available Yet !"},
-        {form->SubItem[3], "\"Copy Sub-Routine\" Is Not Available Yet !"},
-        {form->EditItem[2], "\"Edit Sub-Routine\" Is Not Available Yet !"},
-    };
-    for (const Case& c : cases) {
-        ui.messages.clear();
-        ui.Answer(MessageAnswer::Ok);
-        c.item->trigger();
-        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.text});
-        EXPECT_TRUE(MenusEnabled());
-    }
-}
-
 }  // namespace
 }  // namespace tarnivex::test

@@ -1,0 +1,217 @@
+#include "reverse/forms/sub_form.h"
+
+#include <vector>
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/forms/qt_text.h"
+#include "common/text_format.h"
+#include "frontend/forms/browsend_form.h"
+#include "frontend/forms/dialog_support.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "reverse/sub_routines.h"
+
+namespace tarnivex::reverse {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool KnownMode(std::int16_t mode) { return mode >= 1 && mode <= 4; }
+
+}  // namespace
+
+SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), state_(state) {
+    setObjectName("SubForm");
+    setModal(true);
+    SubFrame = new QGroupBox(this);
+    ListFrame = new QGroupBox(SubFrame);
+    ListLabel = new QLabel(ListFrame);
+    for (int i : {1, 2}) {
+        SubList[i] = new FileListBox(ListFrame);
+        SubList[i]->hide();
+        connect(SubList[i], &QListWidget::itemSelectionChanged, this, [this, i] { SubList_Click(i); });
+        connect(SubList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { SubList_DblClick(i); });
+    }
+    SubList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    SubList[2]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    BoxFrame = new QGroupBox(SubFrame);
+    BoxLabel = new QLabel(BoxFrame);
+    SubBox = new QLineEdit(BoxFrame);
+    new KeyFilter(SubBox, ui_, -321);
+    SubBox->installEventFilter(this);
+    ButtonFrame = new QGroupBox(SubFrame);
+    SubOk = new QPushButton("Ok", ButtonFrame);
+    SubCncl = new QPushButton("Cancel", ButtonFrame);
+    SubOk->setDefault(true);
+    SubCncl->setAutoDefault(false);
+    SubFrame->hide();
+    ListFrame->hide();
+    BoxFrame->hide();
+
+    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
+    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    for (int i : {1, 2}) SubList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
+    BoxLabel->setGeometry(TwipRect(90, 0, 4215, 240));
+    SubBox->setGeometry(TwipRect(90, 240, 4215, 360));
+    SubOk->setGeometry(TwipRect(1530, 200, 1335, 420));
+    SubCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+
+    connect(SubOk, &QPushButton::clicked, this, &SubForm::SubOk_Click);
+    connect(SubCncl, &QPushButton::clicked, this, &SubForm::SubCncl_Click);
+}
+
+FileListBox* SubForm::ShownList() const { return state_.SubMode == 1 ? SubList[2] : SubList[1]; }
+
+void SubForm::Form_Load() {
+    BusyGuard busy(state_.FormLoading);
+    const std::int16_t mode = state_.SubMode;
+    int buttons = 3870;
+    if (KnownMode(mode)) {
+        static const char* const captions[] = {"Delete Sub-Routine(s)", "Rename Sub-Routine", "Copy Sub-Routine",
+                                               "Edit Sub-Routine"};
+        setWindowTitle(captions[mode - 1]);
+        ListLabel->setText(captions[mode - 1]);
+        ListFrame->show();
+        FileListBox* list = ShownList();
+        list->show();
+        list->SetPath(suite_.RevSubsDirectory);
+        list->SetPattern("*.*");
+        list->clearSelection();
+        if (mode == 2 || mode == 3) {
+            BoxLabel->setText("As");
+            BoxFrame->setGeometry(TwipRect(90, 3870, 4395, 650));
+            BoxFrame->show();
+            buttons = 4600;
+        }
+    }
+    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
+    SubFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
+    resize(Px(4800), Px(buttons + 1265));
+}
+
+void SubForm::Form_GotFocus() {
+    SubFrame->setVisible(true);
+    if (KnownMode(state_.SubMode)) ShownList()->setFocus();
+}
+
+void SubForm::Form_Unload() {
+    unloaded_ = true;
+    state_.SubMode = 0;
+    BusyGuard busy(state_.FormLoading);
+    for (int i : {1, 2}) SubList[i]->Refresh();
+}
+
+void SubForm::SubList_Click(int index) {
+    const std::int16_t mode = state_.SubMode;
+    if (index != 1 || (mode != 2 && mode != 3)) return;
+    const std::string name = SelectedName();
+    if (!name.empty()) SubBox->setText(ToQString(name));
+}
+
+void SubForm::SubList_DblClick(int) {
+    const std::int16_t mode = state_.SubMode;
+    if (mode == 1 || mode == 4) SubOk_Click();
+    else if (mode == 2 || mode == 3) SubBox->setFocus();
+}
+
+void SubForm::SubBox_GotFocus() {
+    if (!SubBox->text().isEmpty()) QTimer::singleShot(0, SubBox, [this] { SubBox->selectAll(); });
+}
+
+std::string SubForm::SelectedName() const {
+    const QListWidgetItem* item = SubList[1]->currentItem();
+    return item != nullptr && item->isSelected() ? TrimBlanks(FromQString(item->text())) : std::string();
+}
+
+void SubForm::SubOk_Click() {
+    switch (state_.SubMode) {
+        case 1: DeleteSelected(); break;
+        case 2:
+        case 3: RenameOrCopy(); break;
+        case 4: EditSelected(); break;
+        default: done(QDialog::Rejected); break;
+    }
+}
+
+void SubForm::DeleteSelected() {
+    std::vector<std::string> names;
+    for (int i = 0; i < SubList[2]->count(); ++i)
+        if (SubList[2]->item(i)->isSelected()) names.push_back(FromQString(SubList[2]->item(i)->text()));
+    if (names.empty()) {
+        Tell(ui_, "No Sub-Routines Selected !", true);
+        SubList[2]->setFocus();
+        return;
+    }
+    if (!AskYesNo(ui_, DeleteSubRoutinesQuestion(names))) {
+        Tell(ui_, "No Sub-Routines Deleted !");
+    } else {
+        const int deleted = DeleteSubRoutines(ui_, suite_.RevSubsDirectory, names);
+        Tell(ui_, DeletedSubRoutinesNotice(deleted));
+    }
+    done(QDialog::Accepted);
+}
+
+void SubForm::RenameOrCopy() {
+    const std::string oldName = SelectedName();
+    if (oldName.empty()) {
+        Tell(ui_, "No Sub-Routine Selected !", true);
+        SubList[1]->setFocus();
+        return;
+    }
+    const std::string newName = TrimBlanks(FromQString(SubBox->text()));
+    if (!IsSubRoutineName(newName)) {
+        Tell(ui_, "Invalid Sub-Routine Name !", true);
+        SubBox->setFocus();
+        return;
+    }
+    const bool rename = state_.SubMode == 2;
+    const std::string question =
+        std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?";
+    if (AskYesNo(ui_, question) && CopySubRoutine(ui_, suite_.RevSubsDirectory, oldName, newName, rename))
+        Tell(ui_, rename ? "Sub-Routine Renamed !" : "Sub-Routine Copied !");
+    else
+        Tell(ui_, rename ? "Sub-Routine Not Renamed !" : "Sub-Routine Not Copied !");
+    done(QDialog::Accepted);
+}
+
+void SubForm::EditSelected() {
+    const std::string name = SelectedName();
+    if (name.empty()) {
+        Tell(ui_, "No Sub-Routine Selected !", true);
+        SubList[1]->setFocus();
+        return;
+    }
+    EditSubRoutine(JoinPath(suite_.RevSubsDirectory, name));
+    done(QDialog::Accepted);
+}
+
+void SubForm::EditSubRoutine(const std::string& path) { OpenSubRoutineInEditor(ui_, suite_.ProgramDirectory, path); }
+
+void SubForm::SubCncl_Click() { done(QDialog::Rejected); }
+
+void SubForm::reject() { SubCncl_Click(); }
+
+void SubForm::done(int result) {
+    if (!unloaded_) Form_Unload();
+    QDialog::done(result);
+}
+
+void SubForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_GotFocus();
+}
+
+bool SubForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SubBox && event->type() == QEvent::FocusIn) SubBox_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarnivex::reverse

@@ -1,0 +1,241 @@
+#include "reverse/import_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <initializer_list>
+#include <system_error>
+
+#include "common/drive_list.h"
+#include "common/text_format.h"
+#include "frontend/job_transfer.h"
+#include "platform/files.h"
+#include "platform/status.h"
+#include "platform/ui.h"
+
+namespace tarnivex::reverse {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
+    return std::any_of(list.begin(), list.end(), [&](const char* x) { return ext == x; });
+}
+
+std::string Existing(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    return found.empty() ? path : found;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Both paths name one file on disk (the same folder reached twice, a letter case apart).
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::string ra = ResolveExisting(a);
+    const std::string rb = ResolveExisting(b);
+    if (ra.empty() || rb.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(ra, rb, ec);
+}
+
+// The plain files "name" and "name.ext" of a folder, whatever their letter case; "name.a.b"
+// belongs to "name.a".
+std::vector<std::string> FilesOfName(const std::string& folder, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& e : ListDirectory(folder)) {
+        if (e.isDirectory || e.name.size() < name.size()) continue;
+        if (!EqualsIgnoreCase(e.name.substr(0, name.size()), name)) continue;
+        const std::string suffix = e.name.substr(name.size());
+        if (!suffix.empty() && (suffix[0] != '.' || suffix.find('.', 1) != std::string::npos)) continue;
+        out.push_back(e.name);
+    }
+    return out;
+}
+
+bool ProgramHalf(const std::string& lowerExt) { return IsOneOf(lowerExt, {"prg", "inf", "rpt", "stp"}); }
+
+// What deleting the drawing (1) or the program (2) of a name removes from the job.
+std::vector<std::string> OldFiles(const std::string& job, const std::string& name, int kind) {
+    std::vector<std::string> out;
+    for (const std::string& file : FilesOfName(job, name)) {
+        const std::size_t dot = file.find('.', name.size());
+        const std::string ext = dot == std::string::npos ? std::string() : Lower(file.substr(dot + 1));
+        const bool takes = kind == 1 ? !ext.empty() && ext != "nst" && !ProgramHalf(ext) : ProgramHalf(ext);
+        if (takes) out.push_back(JoinPath(job, file));
+    }
+    return out;
+}
+
+void AddIfPresent(std::vector<std::string>& files, const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    if (!found.empty() && FileExists(found)) files.push_back(found);
+}
+
+bool AskOverwrite(Ui& ui, const std::string& name) {
+    return AskYesNo(ui, Quoted(name) + " Already Exists !\n\nOverwrite It ?");
+}
+
+// The chosen file itself must be there; its companions need not be.
+bool SourceThere(Ui& ui, const std::string& source, const std::string& target) {
+    if (FileExists(source)) return true;
+    const Status missing = Status::SystemFailure(source, "cannot be read", ENOENT);
+    Tell(ui, "Unable To Copy " + Quoted(source) + " To " + Quoted(target) + " !\n\n" + missing.Text(), true);
+    return false;
+}
+
+// The name the file is stored under; a name that is not a plain one is told about.
+std::string StoredName(Ui& ui, const std::string& file) {
+    const std::string stored = SafeFileName(file);
+    if (stored != file) Tell(ui, Quoted(file) + " Is Not A Valid File Name !\n\nIt Is Imported As " + Quoted(stored));
+    return stored;
+}
+
+// The copies and deletions of one import, with the name the overwrite question shows and
+// whether its target is there already.
+struct ImportPlan {
+    std::string asked;
+    bool exists = false;
+    std::vector<FileCopy> copies;
+    std::vector<std::string> obsolete;
+};
+
+std::int16_t Carry(Ui& ui, ImportPlan plan) {
+    // An import from the destination itself: the file is already where it would go.
+    for (const FileCopy& copy : plan.copies)
+        if (SameFile(copy.source, copy.target)) return 0;
+    if (plan.exists && !AskOverwrite(ui, plan.asked)) return 0;
+    // Never delete what is about to be copied.
+    std::erase_if(plan.obsolete, [&](const std::string& old) {
+        return std::any_of(plan.copies.begin(), plan.copies.end(),
+                           [&](const FileCopy& copy) { return SameFile(copy.source, old); });
+    });
+    return ReplaceJobFiles(ui, plan.copies, plan.obsolete) ? 1 : 0;
+}
+
+}  // namespace
+
+std::string ImportStartFolder(const Suite& suite, const std::string& remembered) {
+    const std::string own = suite.ProgramDrive.empty() ? std::string("/") : suite.ProgramDrive;
+    const std::string wanted = !remembered.empty() && PathDriveReady(suite, remembered) ? remembered : own;
+    if (DirectoryExists(wanted)) return WithTrailingSlash(wanted);
+    const std::string root = suite.Devices.DriveRootOf(wanted);
+    return DirectoryExists(root) ? WithTrailingSlash(root) : std::string("/");
+}
+
+std::string SafeFileName(const std::string& name) {
+    if (IsPlainName(name)) return name;
+    std::string safe = name;
+    for (char& c : safe) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+            c == '<' || c == '>' || c == '|')
+            c = '_';
+    }
+    for (std::size_t at = safe.find(".."); at != std::string::npos; at = safe.find(".."))
+        safe[at] = '_';
+    if (safe.empty()) safe = "_";
+    return safe;
+}
+
+std::int16_t ImportJobFile(Ui& ui, const std::string& sourceDirectory, const std::string& jobDirectory,
+                           const std::string& fileName) {
+    const std::string file = TrimBlanks(fileName);
+    if (file.empty()) return 0;
+    const std::string from = Existing(WithTrailingSlash(sourceDirectory));
+    const std::string job = Existing(WithTrailingSlash(jobDirectory));
+    const std::string source = JoinPath(from, file);
+    const std::string stored = StoredName(ui, file);
+    const std::string ext = Lower(FileExtension(stored));
+
+    ImportPlan plan;
+    if (ext == "drw" || ext == "prg") {
+        const std::string sourceName = StripExtension(file);
+        const std::string name = StripExtension(stored);
+        if (!SourceThere(ui, source, JoinPath(job, name + "." + ext))) return 0;
+        plan.asked = name;
+        plan.exists = FileExists(JoinPath(job, name + "." + ext));
+        if (ext == "drw") {
+            plan.obsolete = OldFiles(job, name, 1);
+            // The exclusion compares the extension as listed: "PART.PRG" travels with the drawing.
+            for (const std::string& listed : FilesOfName(from, sourceName)) {
+                const std::string x = FileExtension(listed);
+                if (x.empty() || IsOneOf(x, {"prg", "inf", "rpt", "stp"})) continue;
+                const FileCopy copy{JoinPath(from, listed), JoinPath(job, name + "." + x)};
+                // Two spellings of one file: the chosen one goes, else the first listed.
+                const auto twin = std::find_if(plan.copies.begin(), plan.copies.end(), [&](const FileCopy& c) {
+                    return EqualsIgnoreCase(c.target, copy.target);
+                });
+                if (twin == plan.copies.end()) plan.copies.push_back(copy);
+                else if (listed == file) *twin = copy;
+            }
+        } else {
+            plan.obsolete = OldFiles(job, name, 2);
+            for (const char* half : {".prg", ".inf", ".rpt", ".stp"}) {
+                const std::string companion = std::string(half) == ".prg" ? source : JoinPath(from, sourceName + half);
+                if (FileExists(companion)) plan.copies.push_back({Existing(companion), JoinPath(job, name + half)});
+            }
+        }
+    } else if (IsOneOf(ext, {"drg", "dxf", "usr", "seq", "inf", "rpt", "stp"})) {
+        if (!SourceThere(ui, source, JoinPath(job, stored))) return 0;
+        plan.asked = stored;
+        plan.exists = FileExists(JoinPath(job, stored));
+        AddIfPresent(plan.obsolete, JoinPath(job, stored));
+        plan.copies.push_back({Existing(source), JoinPath(job, stored)});
+    } else {
+        // A program from elsewhere: its whole name, extension and all, becomes the job's name.
+        if (!SourceThere(ui, source, JoinPath(job, stored + ".prg"))) return 0;
+        plan.asked = stored;
+        plan.exists = FileExists(JoinPath(job, stored + ".prg"));
+        plan.obsolete = OldFiles(job, stored, 2);
+        plan.copies.push_back({Existing(source), JoinPath(job, stored + ".prg")});
+    }
+    return Carry(ui, std::move(plan));
+}
+
+std::int16_t ImportSubRoutine(Ui& ui, const std::string& sourceDirectory, const std::string& libraryFolder,
+                              const std::string& fileName) {
+    const std::string file = TrimBlanks(fileName);
+    if (file.empty()) return 0;
+    const std::string source = JoinPath(Existing(WithTrailingSlash(sourceDirectory)), file);
+    const std::string stored = StoredName(ui, file);
+    const std::string target = JoinPath(Existing(WithTrailingSlash(libraryFolder)), stored);
+    if (!SourceThere(ui, source, target)) return 0;
+    ImportPlan plan;
+    plan.asked = stored;
+    plan.exists = FileExists(target);
+    plan.copies.push_back({Existing(source), target});
+    return Carry(ui, std::move(plan));
+}
+
+std::string ImportQuestion(std::int16_t kind, const std::vector<std::string>& names,
+                           const std::string& jobDirectoryName) {
+    const bool one = names.size() == 1;
+    const std::string count = LongText(static_cast<std::int32_t>(names.size()));
+    if (kind == ImportSubRoutines) return one ? "Import " + Quoted(names[0]) + " ?" : "Import " + count + " Sub-Routines ?";
+    const std::string to = "\nTo " + Quoted(jobDirectoryName) + " ?";
+    return (one ? "Import " + Quoted(names[0]) : "Import " + count + " Files") + to;
+}
+
+std::string ImportedNotice(std::int16_t kind, int count) {
+    const bool subs = kind == ImportSubRoutines;
+    if (count <= 0) return subs ? "No Sub-Routines Imported !" : "No Files Imported !";
+    if (count == 1) return subs ? "1 Sub-Routine Imported !" : "1 File Imported !";
+    return LongText(count) + (subs ? " Sub-Routines Imported !" : " Files Imported !");
+}
+
+int ImportFiles(Ui& ui, std::int16_t kind, const std::string& sourceDirectory, const std::string& destination,
+                const std::vector<std::string>& names) {
+    int count = 0;
+    for (const std::string& name : names) {
+        count += kind == ImportSubRoutines ? ImportSubRoutine(ui, sourceDirectory, destination, name)
+                                           : ImportJobFile(ui, sourceDirectory, destination, name);
+    }
+    return count;
+}
+
+}  // namespace tarnivex::reverse

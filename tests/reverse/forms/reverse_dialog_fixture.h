@@ -1,0 +1,81 @@
+// What the tests of reverse engineering's own dialogs share: the reverse tree loaded as the
+// program loads it, the main window for the menu entries, and small helpers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include "common/forms/qt_text.h"
+#include "dialog_fixture.h"
+#include "platform/files.h"
+#include "reverse/forms/reverse_form.h"
+#include "reverse/reverse_state.h"
+#include "reverse_fixture.h"
+
+namespace tarnivex::test {
+
+class ReverseDialogTest : public ::testing::Test {
+protected:
+    ReverseDialogTest() : tree(dir) {
+        FormsApp();
+        suite.Variant = ProgramVariant::Tarnirvs;
+        suite.StartDirectory = tree.tree.ProgramDirectory();
+    }
+
+    // The main window, started; its dialogs see the same suite, state and messages.
+    void Start() {
+        window = std::make_unique<reverse::ReverseForm>(suite, ui, state);
+        const Status started = window->Form_Load();
+        ASSERT_TRUE(started.Ok) << started.Text();
+    }
+    bool MenusEnabled() const { return window->FileMenu->menuAction()->isEnabled(); }
+
+    // Opens a dialog as its menu entry does, without the modal loop.
+    template <typename Form>
+    std::unique_ptr<Form> Open() {
+        auto form = std::make_unique<Form>(suite, ui, state);
+        form->Form_Load();
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state.FormLoading, 0);
+        return form;
+    }
+
+    // An answer for the next box, which must have this text; CheckMessages compares them all.
+    void Expect(const std::string& text, MessageAnswer answer = MessageAnswer::Ok) {
+        ui.Answer(answer);
+        expected.push_back(text);
+    }
+    void CheckMessages() const { EXPECT_EQ(ui.Texts(), expected); }
+
+    // Names of a folder's files.
+    static std::vector<std::string> FilesIn(const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : ListDirectory(folder))
+            if (!e.isDirectory) out.push_back(e.name);
+        return out;
+    }
+    // Selects entries of a list of several selections (Choose picks the one of a single list).
+    static void Select(QListWidget* list, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const auto found = list->findItems(ToQString(name), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name;
+            found[0]->setSelected(true);
+        }
+    }
+
+    TempDir dir;
+    ReverseTree tree;
+    Suite suite;
+    DialogUi ui;
+    reverse::ReverseState state;
+    std::unique_ptr<reverse::ReverseForm> window;
+    std::vector<std::string> expected;
+};
+
+}  // namespace tarnivex::test

@@ -1,0 +1,226 @@
+// Importing programs, drawings and sub-routines into reverse engineering, on fixture folders
+// with scripted message boxes.
+#include "reverse/import_files.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/file_size_limit.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+
+namespace tarnivex::test {
+namespace {
+
+using reverse::ImportJobFile;
+using reverse::ImportSubRoutine;
+using Contents = std::map<std::string, std::string>;
+
+// "src/" is the folder imported from, "job/" the job directory, "subs/" the library.
+class ImportTest : public ::testing::Test {
+protected:
+    void Put(const std::string& folder, const Contents& files) const {
+        ASSERT_TRUE(MakeDirectories(dir / folder));
+        for (const auto& [name, bytes] : files) dir.Write(folder + "/" + name, bytes);
+    }
+    // Every file of a folder with its content.
+    Contents In(const std::string& folder) const {
+        Contents out;
+        for (const auto& e : ListDirectory(dir / folder)) out[e.name] = dir.Read(folder + "/" + e.name);
+        return out;
+    }
+    std::int16_t Import(const std::string& name) { return ImportJobFile(ui, dir / "src/", dir / "job/", name); }
+
+    TempDir dir;
+    ScriptedUi ui;
+};
+
+std::string Overwrite(const std::string& name) { return "\"" + name + "\" Already Exists !\n\nOverwrite It ?"; }
+
+TEST_F(ImportTest, ADrawingBringsItsCompanionsButNotItsProgramHalf) {
+    Put("src", {{"PART.drw", "new drw"}, {"PART.dxf", "dxf"}, {"PART.usr", "usr"}, {"PART.prg", "src prg"},
+                {"PART.inf", "src inf"}, {"PARTS.drw", "another part"}});
+    Put("job", {{"PART.drw", "old drw"}, {"PART.bmp", "old bmp"}, {"PART.prg", "old prg"}, {"PART.inf", "old inf"},
+                {"PART.rpt", "rpt"}, {"PART.stp", "stp"}, {"PART.nst", "nst"}, {"PART", "bare"},
+                {"OTHER.drw", "other"}});
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_EQ(Import("PART.drw"), 1);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{Overwrite("PART")});
+    // The old drawing half is gone (the bitmap), the program half, nesting and bare files stay.
+    EXPECT_EQ(In("job"), (Contents{{"OTHER.drw", "other"}, {"PART", "bare"}, {"PART.drw", "new drw"},
+                                   {"PART.dxf", "dxf"}, {"PART.inf", "old inf"}, {"PART.nst", "nst"},
+                                   {"PART.prg", "old prg"}, {"PART.rpt", "rpt"}, {"PART.stp", "stp"},
+                                   {"PART.usr", "usr"}}));
+}
+
+TEST_F(ImportTest, TheDrawingsExclusionComparesTheListedExtensionExactly) {
+    Put("src", {{"PART.drw", "drw"}, {"PART.PRG", "upper prg"}, {"PART.inf", "inf"}});
+    Put("job", {});
+    EXPECT_EQ(Import("PART.drw"), 1);
+    EXPECT_TRUE(ui.Texts().empty());
+    EXPECT_EQ(In("job"), (Contents{{"PART.PRG", "upper prg"}, {"PART.drw", "drw"}}));
+}
+
+TEST_F(ImportTest, AProgramBringsItsOwnHalfAndReplacesTheJobsOlderOne) {
+    Put("src", {{"PART.prg", "prg"}, {"PART.inf", "inf"}, {"PART.usr", "usr"}});
+    Put("job", {{"PART.rpt", "old rpt"}, {"PART.stp", "old stp"}, {"PART.drw", "drw"}});
+    EXPECT_EQ(Import("PART.prg"), 1);
+    EXPECT_TRUE(ui.Texts().empty());  // no program there yet: nothing to ask
+    EXPECT_EQ(In("job"), (Contents{{"PART.drw", "drw"}, {"PART.inf", "inf"}, {"PART.prg", "prg"}}));
+}
+
+TEST_F(ImportTest, CompanionsAreFoundWhateverTheirLetterCase) {
+    Put("src", {{"Gear.prg", "prg"}, {"GEAR.INF", "inf"}, {"Bolt.drw", "drw"}, {"BOLT.DXF", "dxf"}});
+    Put("job", {});
+    EXPECT_EQ(Import("Gear.prg"), 1);
+    EXPECT_EQ(Import("Bolt.drw"), 1);
+    EXPECT_EQ(In("job"), (Contents{{"Bolt.DXF", "dxf"}, {"Bolt.drw", "drw"}, {"Gear.inf", "inf"}, {"Gear.prg", "prg"}}));
+}
+
+TEST_F(ImportTest, NamesOutsideTheTableBecomePrograms) {
+    struct Case {
+        const char* file;
+        const char* stored;
+    } cases[] = {{"123", "123.prg"}, {"PART.TAP", "PART.TAP.prg"}, {"Page.html", "Page.html.prg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir fresh;
+        ASSERT_TRUE(MakeDirectories(fresh / "src"));
+        ASSERT_TRUE(MakeDirectories(fresh / "job"));
+        fresh.Write(std::string("src/") + c.file, "nc");
+        fresh.Write(std::string("job/") + c.file + ".rpt", "old report");
+        EXPECT_EQ(ImportJobFile(ui, fresh / "src", fresh / "job", c.file), 1);
+        EXPECT_EQ(fresh.Read(std::string("job/") + c.stored), "nc");
+        EXPECT_FALSE(FileExists(fresh / (std::string("job/") + c.file + ".rpt")));
+    }
+    // The question names the name with its extension.
+    Put("src", {{"PART.TAP", "new"}});
+    Put("job", {{"PART.TAP.prg", "old"}});
+    ui.Answer(MessageAnswer::No);
+    EXPECT_EQ(Import("PART.TAP"), 0);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{Overwrite("PART.TAP")});
+    EXPECT_EQ(In("job"), (Contents{{"PART.TAP.prg", "old"}}));
+}
+
+TEST_F(ImportTest, SideFilesArriveAloneUnderTheirOwnName) {
+    Put("src", {{"PART.dxf", "dxf"}, {"PART.usr", "usr"}, {"PART.drw", "drw"}, {"PART.prg", "prg"}});
+    Put("job", {{"PART.usr", "old usr"}, {"PART.bmp", "bmp"}});
+    EXPECT_EQ(Import("PART.dxf"), 1);
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_EQ(Import("PART.usr"), 1);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{Overwrite("PART.usr")});
+    EXPECT_EQ(In("job"), (Contents{{"PART.bmp", "bmp"}, {"PART.dxf", "dxf"}, {"PART.usr", "usr"}}));
+}
+
+TEST_F(ImportTest, ADeclinedOverwriteTouchesNothing) {
+    Put("src", {{"PART.drw", "new"}, {"PART.dxf", "new dxf"}});
+    Put("job", {{"PART.drw", "old"}, {"PART.bmp", "bmp"}});
+    ui.Answer(MessageAnswer::No);
+    EXPECT_EQ(Import("PART.drw"), 0);
+    EXPECT_EQ(In("job"), (Contents{{"PART.bmp", "bmp"}, {"PART.drw", "old"}}));
+}
+
+TEST_F(ImportTest, AnImportFromTheJobDirectoryItselfLeavesEveryFileAsItWas) {
+    Put("job", {{"PART.drw", "drw"}, {"PART.dxf", "dxf"}, {"PART.prg", "prg"}, {"PART.inf", "inf"}, {"PART.usr", "usr"}});
+    const Contents before = In("job");
+    for (const char* name : {"PART.drw", "PART.prg", "PART.usr"}) {
+        EXPECT_EQ(ImportJobFile(ui, dir / "job", dir / "job/", name), 0) << name;
+        EXPECT_EQ(In("job"), before) << name;
+    }
+    // The same folder reached by another spelling is still the same folder.
+    EXPECT_EQ(ImportJobFile(ui, dir / "JOB", dir / "job/", "part.DRW"), 0);
+    EXPECT_EQ(In("job"), before);
+    EXPECT_TRUE(ui.Texts().empty());
+    // A name outside the table is stored under another name: that copy is made.
+    Put("job", {{"123", "nc"}});
+    EXPECT_EQ(ImportJobFile(ui, dir / "job", dir / "job", "123"), 1);
+    EXPECT_EQ(dir.Read("job/123"), "nc");
+    EXPECT_EQ(dir.Read("job/123.prg"), "nc");
+}
+
+TEST_F(ImportTest, AFailedCopyLeavesTheJobAsItWasAndSaysWhich) {
+    Put("src", {{"PART.drw", "new"}, {"PART.dxf", std::string(4096, 'x')}});
+    Put("job", {{"PART.drw", "old"}, {"PART.bmp", "bmp"}});
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_EQ(Import("PART.drw"), 0);
+    }
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[1].rfind("Unable To Copy \"" + (dir / "src/PART.dxf") + "\" To \"", 0), 0u) << ui.Texts()[1];
+    EXPECT_EQ(In("job"), (Contents{{"PART.bmp", "bmp"}, {"PART.drw", "old"}}));
+}
+
+TEST_F(ImportTest, ANameThatIsNotPlainIsStoredUnderASafeNameAndSaidSo) {
+    Put("src", {{"A:B.prg", "prg"}, {"A:B.inf", "inf"}, {"x*y", "nc"}, {"sub\\1", "sub"}});
+    Put("job", {});
+    Put("subs", {});
+    for (int i = 0; i < 3; ++i) ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Import("A:B.prg"), 1);
+    EXPECT_EQ(Import("x*y"), 1);
+    EXPECT_EQ(ImportSubRoutine(ui, dir / "src", dir / "subs", "sub\\1"), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "\"A:B.prg\" Is Not A Valid File Name !\n\nIt Is Imported As \"A_B.prg\"",
+                              "\"x*y\" Is Not A Valid File Name !\n\nIt Is Imported As \"x_y\"",
+                              "\"sub\\1\" Is Not A Valid File Name !\n\nIt Is Imported As \"sub_1\""}));
+    EXPECT_EQ(In("job"), (Contents{{"A_B.inf", "inf"}, {"A_B.prg", "prg"}, {"x_y.prg", "nc"}}));
+    EXPECT_EQ(In("subs"), (Contents{{"sub_1", "sub"}}));
+    EXPECT_EQ(reverse::SafeFileName("a..drw"), "a_.drw");
+    EXPECT_EQ(reverse::SafeFileName("tab\there"), "tab_here");
+    EXPECT_EQ(reverse::SafeFileName("Plain Name.prg"), "Plain Name.prg");
+}
+
+TEST_F(ImportTest, AChosenFileThatVanishedIsReportedAndNotCounted) {
+    Put("src", {});
+    Put("job", {});
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Import("GONE.prg"), 0);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0].rfind("Unable To Copy \"" + (dir / "src/GONE.prg") + "\"", 0), 0u);
+    EXPECT_TRUE(In("job").empty());
+}
+
+TEST_F(ImportTest, SubRoutinesAreCopiedUnchangedAndAskedAboutOnce) {
+    Put("src", {{"O1000", "new"}, {"sub.nc", "sub"}});
+    Put("subs", {{"o1000", "old"}});
+    ui.Answer(MessageAnswer::No);
+    EXPECT_EQ(ImportSubRoutine(ui, dir / "src", dir / "subs", "O1000"), 0);
+    EXPECT_EQ(ImportSubRoutine(ui, dir / "src", dir / "subs", "sub.nc"), 1);
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_EQ(ImportSubRoutine(ui, dir / "src", dir / "subs", "O1000"), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{Overwrite("O1000"), Overwrite("O1000")}));
+    // The existing file keeps its spelling.
+    EXPECT_EQ(In("subs"), (Contents{{"o1000", "new"}, {"sub.nc", "sub"}}));
+    // From the library itself: nothing to do, nothing lost.
+    EXPECT_EQ(ImportSubRoutine(ui, dir / "subs", dir / "subs", "sub.nc"), 0);
+    EXPECT_EQ(dir.Read("subs/sub.nc"), "sub");
+}
+
+TEST(ImportTexts, QuestionsAndNoticesByKindAndCount) {
+    using reverse::ImportPrograms;
+    using reverse::ImportSubRoutines;
+    EXPECT_EQ(reverse::ImportQuestion(ImportPrograms, {"PART.drw"}, "Tarnivex"), "Import \"PART.drw\"\nTo \"Tarnivex\" ?");
+    EXPECT_EQ(reverse::ImportQuestion(ImportPrograms, {"a", "b", "c"}, "Job 2"), "Import 3 Files\nTo \"Job 2\" ?");
+    EXPECT_EQ(reverse::ImportQuestion(ImportSubRoutines, {"O1000"}, "x"), "Import \"O1000\" ?");
+    EXPECT_EQ(reverse::ImportQuestion(ImportSubRoutines, {"a", "b"}, "x"), "Import 2 Sub-Routines ?");
+    struct Case {
+        std::int16_t kind;
+        int count;
+        const char* text;
+    } cases[] = {{ImportPrograms, 0, "No Files Imported !"},
+                 {ImportPrograms, 1, "1 File Imported !"},
+                 {ImportPrograms, 2, "2 Files Imported !"},
+                 {ImportPrograms, 40000, "40000 Files Imported !"},
+                 {ImportSubRoutines, 0, "No Sub-Routines Imported !"},
+                 {ImportSubRoutines, 1, "1 Sub-Routine Imported !"},
+                 {ImportSubRoutines, 12, "12 Sub-Routines Imported !"}};
+    for (const Case& c : cases) EXPECT_EQ(reverse::ImportedNotice(c.kind, c.count), c.text);
+}
+
+}  // namespace
+}  // namespace tarnivex::test
