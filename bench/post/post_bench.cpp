@@ -360,7 +360,7 @@ std::vector<DrawingEntity> GroupElements(int g, long count) {
 // The whole run on the sample punching machine's definition: a 30-station punching machine,
 // the elements in tool groups of round tools, each group in a station of its own number
 // modulo 30.
-bool WholeRun(long elements, const std::filesystem::path& dir, const std::string& stem, double languagePerWord) {
+bool WholeRun(long elements, const std::filesystem::path& dir, const std::string& stem, const Span& languagePerWord) {
     Suite suite;
     suite.ProgramDirectory = (dir / "program").string() + "/";
     suite.DataPrefix = stem;
@@ -426,6 +426,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     const int status = RunPost(suite, ui, run);
     const Span whole = Between(t0, Clock::Now());
     if (status != 0) return false;
+    const long peak = PeakKilobytes();
     const auto finalLines = FileLines(work.Main("prg"));
     // The run leaves its first pass's text in "Progmain.tmp".
     const auto firstLines = FileLines(work.In(kPostFormatName));
@@ -436,11 +437,12 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     std::printf("             %.3f us per element, %.3f us per word (processor: %.3f us per word)\n",
                 whole.wall / static_cast<double>(written), whole.wall / static_cast<double>(words),
                 whole.cpu / static_cast<double>(words));
-    std::printf("per word, whole run against both passes of the language alone: %.2f (target: at most 2)\n",
-                whole.wall / static_cast<double>(words) / languagePerWord);
+    std::printf("per word, whole run against both passes of the language alone: %.2f wall, %.2f processor (target: at most 2)\n",
+                whole.wall / static_cast<double>(words) / languagePerWord.wall,
+                whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
-    std::printf("peak memory: %ld kB after the whole run\n", PeakKilobytes());
+    std::printf("peak memory: %ld kB after the whole run\n", peak);
     return true;
 }
 
@@ -448,6 +450,8 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::atol(argv[1]) : 100000;
+    // "whole": the language alone and the whole run, without the family table (for profiling).
+    const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
     const std::string data = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
     const std::string stem = data + "PUNCH1.";
     const auto dir = std::filesystem::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
@@ -469,6 +473,7 @@ int main(int argc, char** argv) {
             post.OutputIfEnabled("CANNED_PUNCH");
             if (i == hits / 10) peakAtTenth = PeakKilobytes();
         });
+        const long peakAfterAll = PeakKilobytes();  // before the lines are read back for the direct write
         const auto firstLines = FileLines(first), finalLines = FileLines(second);
         const Span direct = DirectWrite(firstLines, finalLines, (dir / "punch").string());
         // The words of the finished program, counted: the block number and X at each hit, Y at
@@ -479,10 +484,10 @@ int main(int argc, char** argv) {
                     both.wall / wordsWritten, both.cpu / wordsWritten);
         std::printf("against a direct write of the same lines: %.2f wall, %.2f processor\n", both.wall / direct.wall,
                     both.cpu / direct.cpu);
-        std::printf("peak memory: %ld kB after %ld hits, %ld kB after all\n", peakAtTenth, hits / 10, PeakKilobytes());
-        const double languagePerWord = both.wall / wordsWritten;
+        std::printf("peak memory: %ld kB after %ld hits, %ld kB after all\n", peakAtTenth, hits / 10, peakAfterAll);
+        const Span languagePerWord{both.wall / wordsWritten, both.cpu / wordsWritten};
 
-        FamilyTable(combi, hits, dir);
+        if (!wholeOnly) FamilyTable(combi, hits, dir);
         if (!WholeRun(hits, dir, stem, languagePerWord)) return 1;
     } catch (const PostAborted& stop) {
         std::fprintf(stderr, "post stopped: %s\n", stop.what());
