@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "common/suite.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "program/post/post_abort.h"
@@ -30,7 +31,7 @@ std::string FixedDecimals(double value, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const auto n = ToLong32(value * kScale[d]);
-    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(RoundDecimals(value, d), d);
+    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
     const long long whole = *n;
     std::string digits = std::to_string(whole < 0 ? -whole : whole);
     if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
