@@ -1,19 +1,28 @@
-// Two measures in one run, both on the sample punching machine's post definition and 100,000
-// punch hits, written to files in a temporary folder:
-// - the language alone: the punch block written for each hit, both passes; time per hit and
-//   per written word, and the peak memory after a tenth and after all of the hits;
-// - the whole post run on a generated drawing of the hits in 100 tool groups: time per element
-//   and per word of the finished program, and its ratio to the language's figure per word.
+// The post-definition language against a direct write of the same lines, measured in one run
+// on the sample machines' post definitions, written to files in a temporary folder:
+// - per element family (punches, moves, nibbled lines and arcs, grids, profiled lines and arcs,
+//   repositions, dwells, and all of them mixed): the family's blocks for every element, both
+//   passes; the words actually written; the time per word; and the ratio to writing the same
+//   lines (those of both passes, taken from the files afterwards) straight to files;
+// - the language alone on the punch block, as before, per word and with peak memory;
+// - the whole post run on a generated drawing of every punching family in 100 tool groups:
+//   time per element and per word of the finished program, its ratio to the language's figure
+//   per word, and its ratio to a direct write of the run's lines.
+// Every ratio is printed for wall time and for processor time; none is checked.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
@@ -42,20 +51,51 @@ private:
     std::ofstream out_;
 };
 
+// Wall and processor time together.
+struct Clock {
+    std::chrono::steady_clock::time_point wall;
+    double cpu = 0;  // seconds
+    static Clock Now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return {std::chrono::steady_clock::now(), static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9};
+    }
+};
+
+struct Span {
+    double wall = 0, cpu = 0;  // microseconds
+    Span& operator+=(const Span& o) {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+Span Between(const Clock& a, const Clock& b) {
+    return {std::chrono::duration<double, std::micro>(b.wall - a.wall).count(), (b.cpu - a.cpu) * 1e6};
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-constexpr int kToolGroups = 100;
-
-// Words of the finished program: every letter that starts an address with its value.
-long CountWords(const std::string& path) {
-    long words = 0;
+std::vector<std::string> FileLines(const std::string& path) {
+    std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Words of a program: every letter that starts an address with its value.
+long CountWords(const std::vector<std::string>& lines) {
+    long words = 0;
+    for (const std::string& line : lines) {
         for (std::size_t i = 0; i + 1 < line.size(); ++i) {
             const char c = line[i], next = line[i + 1];
             const bool startsWord = c >= 'A' && c <= 'Z' && (i == 0 || line[i - 1] == ' ' || (line[i - 1] >= '0' && line[i - 1] <= '9'));
@@ -65,9 +105,262 @@ long CountWords(const std::string& path) {
     return words;
 }
 
-// The whole run on the sample machine's definition: a 30-station punching machine, the hits in
-// tool groups of round tools, each group in a station of its own number modulo 30.
-bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& stem, double languagePerWord) {
+// The baseline: the lines of both passes written straight to files through the same kind of
+// stream, best of five (the smallest baseline gives the least flattering ratio).
+Span DirectWrite(const std::vector<std::string>& first, const std::vector<std::string>& final, const std::string& path) {
+    Span best{1e300, 1e300};
+    for (int round = 0; round < 5; ++round) {
+        const Clock a = Clock::Now();
+        {
+            FileOutput out(path + ".direct1");
+            for (const std::string& line : first) out.WriteLine(OutputChannel::Program, line);
+        }
+        {
+            FileOutput out(path + ".direct2");
+            for (const std::string& line : final) out.WriteLine(OutputChannel::Program, line);
+        }
+        const Span s = Between(a, Clock::Now());
+        if (s.wall < best.wall) best.wall = s.wall;
+        if (s.cpu < best.cpu) best.cpu = s.cpu;
+    }
+    return best;
+}
+
+struct Definition {
+    std::string stem;
+    std::shared_ptr<const DefinitionText> text;
+    std::shared_ptr<WordFile> words;
+};
+
+// Both passes of the language over `count` elements; `element` fills the registers of one
+// element and writes its blocks. Returns the time of both passes.
+Span BothPasses(const Definition& d, RegisterBanks& banks, long count, const std::string& first, const std::string& second,
+                const std::function<void(PostInterpreter&, long)>& element) {
+    const std::string copies[3] = {d.stem + "pst", d.stem + "pst", d.stem + "pst"};
+    const Clock t0 = Clock::Now();
+    {
+        FileOutput out(first);
+        out.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");
+        PostInterpreter post(banks, out);
+        post.SetDefinition(std::make_unique<MemoryDefinition>(d.text, d.stem + "pst"));
+        post.SetNestingCopies(d.text, copies);
+        post.SetWordFile(d.words);
+        for (long i = 0; i < count; ++i) element(post, i);
+        out.WriteLine(OutputChannel::Program, "******");
+    }
+    {
+        FileOutput out(second);
+        PostInterpreter post(banks, out);
+        post.SetDefinition(std::make_unique<FileDefinition>(first));
+        post.SetNestingCopies(d.text, copies);
+        post.SetWordFile(d.words);
+        post.numberingPass = true;
+        banks.P[1] = 10;
+        post.OutputIfEnabled("PROGRAM_FORMAT");
+    }
+    return Between(t0, Clock::Now());
+}
+
+// A serpentine of positions on a 10 mm grid, 200 to a row.
+void Position(RegisterBanks& b, long i, int x = 10, int y = 11) {
+    const long row = i / 200, col = row % 2 ? 199 - i % 200 : i % 200;
+    b.M[x] = static_cast<float>(10 + col * 10);
+    b.M[y] = static_cast<float>(10 + row * 10);
+}
+
+// A new tool every 1000 elements, turned every 500.
+void Tool(RegisterBanks& b, long i) {
+    b.M[14] = static_cast<float>(i / 1000 % 30 + 1);
+    b.M[12] = static_cast<float>(i / 500 % 2 * 90);
+}
+
+struct Family {
+    const char* name;
+    std::function<void(PostInterpreter&, RegisterBanks&, long)> element;
+};
+
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = {
+        {"punches",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Tool(b, i);
+             Position(b, i);
+             p.OutputIfEnabled("CANNED_PUNCH");
+         }},
+        {"moves",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Position(b, i);
+             p.OutputIfEnabled("CANNED_MOVE");
+         }},
+        {"nibbled lines",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Tool(b, i);
+             Position(b, i);
+             b.P[30] = static_cast<float>(20 + i % 7 * 2.5);
+             b.P[32] = static_cast<float>(i % 4 * 90);
+             b.P[33] = 1.5f;
+             b.P[34] = static_cast<float>(14 + i % 7 * 2);
+             p.OutputIfEnabled("CANNED_NIBBLED_LINE");
+         }},
+        {"nibbled arcs",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Tool(b, i);
+             Position(b, i);
+             b.P[30] = static_cast<float>(15 + i % 5);
+             b.P[31] = static_cast<float>(i % 8 * 45);
+             b.P[35] = 2.25f;
+             b.P[32] = static_cast<float>(20 + i % 3);
+             p.OutputIfEnabled("CANNED_NIBBLED_ARC");
+         }},
+        {"grids",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Tool(b, i);
+             Position(b, i);
+             b.P[30] = 12.5f;
+             b.P[31] = static_cast<float>(10 + i % 3 * 5);
+             b.P[33] = static_cast<float>(3 + i % 4);
+             b.P[34] = static_cast<float>(2 + i % 3);
+             b.P[41] = 0;
+             p.OutputIfEnabled("CANNED_GRID_X");
+         }},
+        {"profiled lines",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Position(b, i, 15, 16);
+             p.OutputIfEnabled("CANNED_PROFILED_LINE");
+         }},
+        {"profiled arcs",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             Position(b, i, 15, 16);
+             b.M[1] = static_cast<float>(2 + i % 2);
+             b.P[15] = static_cast<float>(i % 50) * 0.5f;
+             b.P[16] = static_cast<float>(-(i % 30)) * 0.25f;
+             p.OutputIfEnabled("CANNED_PROFILED_ARC");
+         }},
+        {"repositions",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             b.P[30] = static_cast<float>(300 + i % 40 * 12.5);
+             p.OutputIfEnabled("CANNED_REPOSITION");
+         }},
+        {"dwells",
+         [](PostInterpreter& p, RegisterBanks& b, long i) {
+             b.P[30] = static_cast<float>(i % 9) * 0.25f;
+             p.OutputIfEnabled("CANNED_DWELL");
+         }},
+    };
+    return families;
+}
+
+void ResetBanks(RegisterBanks& banks) {
+    banks = RegisterBanks{};
+    banks.P[1] = 10;
+    banks.P[4] = 10;
+    banks.M[12] = -999;
+    banks.MMemory[12] = -999;
+}
+
+// One row of the family table.
+void FamilyRow(const Definition& d, const std::string& name, long count, const std::filesystem::path& dir,
+               const std::function<void(PostInterpreter&, RegisterBanks&, long)>& element) {
+    RegisterBanks banks;
+    ResetBanks(banks);
+    const std::string first = (dir / "family.tmp").string(), second = (dir / "family.prg").string();
+    const Span both = BothPasses(d, banks, count, first, second, [&](PostInterpreter& p, long i) { element(p, banks, i); });
+    const auto firstLines = FileLines(first), finalLines = FileLines(second);
+    const Span direct = DirectWrite(firstLines, finalLines, (dir / "family").string());
+    const long words = CountWords(finalLines);
+    std::printf("%-15s %8ld %8zu %9ld %9.3f %9.3f %9.2f %9.2f\n", name.c_str(), count, finalLines.size(), words,
+                both.wall / static_cast<double>(words), both.cpu / static_cast<double>(words), both.wall / direct.wall,
+                both.cpu / direct.cpu);
+}
+
+void FamilyTable(const Definition& d, long count, const std::filesystem::path& dir) {
+    std::printf("\nper element family, both passes, on %s (ratios: language against a direct write of the same lines)\n",
+                (d.stem + "pst").c_str());
+    std::printf("%-15s %8s %8s %9s %9s %9s %9s %9s\n", "family", "elements", "lines", "words", "us/word", "cpu/word",
+                "x wall", "x cpu");
+    for (const Family& f : Families()) FamilyRow(d, f.name, count, dir, f.element);
+    const auto& all = Families();
+    FamilyRow(d, "all mixed", count, dir, [&](PostInterpreter& p, RegisterBanks& b, long i) {
+        all[static_cast<std::size_t>(i) % all.size()].element(p, b, i);
+    });
+}
+
+constexpr int kToolGroups = 100;
+
+// A round punching tool of the group.
+StationRecord GroupTool(int g) {
+    StationRecord t;
+    ClearStationRecord(t);
+    t.Defined = -1;
+    t.ShapeCode = "A";
+    t.Description = "ROUND " + std::to_string(g + 1);
+    t.Description.resize(StationRecord::kDescriptionWidth, ' ');
+    t.Dims(1) = static_cast<float>(g + 1);
+    t.Station = {1, 10};
+    return t;
+}
+
+// The elements of one tool group: a move, the hits, and every tenth element a nibbled line, a
+// grid, a dwell or (every hundredth) a reposition, so that every punching family of the
+// sample post is written.
+std::vector<DrawingEntity> GroupElements(int g, long count) {
+    std::vector<DrawingEntity> out;
+    const StationRecord tool = GroupTool(g);
+    DrawingEntity e;
+    auto fresh = [&](std::int16_t code, const char* name) {
+        ClearEntity(e);
+        e.EntityCode = code;
+        e.EntityName = name;
+        e.EntityName.resize(DrawingEntity::kNameWidth, ' ');
+    };
+    fresh(kCodeMove, "");
+    e.Points(1) = {0, 0};
+    e.Points(3) = {10, 10};
+    e.Params(1) = 14.142136f;
+    e.Params(10) = 45;
+    out.push_back(e);
+    for (long n = 1; n < count; ++n) {
+        const long row = n / 100, col = row % 2 ? 99 - n % 100 : n % 100;
+        const float x = static_cast<float>(10 + col * 20), y = static_cast<float>(10 + row * 20);
+        if (n % 10 == 3) {
+            fresh(kCodeLineProfile, "Line Profile");
+            CopyStationRecord(tool, e.Tool);
+            e.Points(1) = {x, y};
+            e.Points(3) = {x + 15, y};
+            e.Params(1) = 15;
+            e.Params(10) = 0;
+        } else if (n % 10 == 6) {
+            fresh(kCodeGridPattern, "Grid Pattern");
+            CopyStationRecord(tool, e.Tool);
+            e.Points(1) = {x, y};
+            e.Params(1) = 10;
+            e.Params(2) = 5;
+            e.Params(3) = 5;
+            e.Params(4) = 5;
+            e.Counts(1) = 3;
+            e.Counts(2) = 2;
+        } else if (n % 10 == 8) {
+            fresh(kCodeDwell, "");
+            e.Params(1) = 0.5f;
+        } else if (n % 100 == 99) {
+            fresh(kCodeReposition, "Reposition");
+            e.Points(4) = {x, 20};
+            e.Params(1) = 400;
+            e.Params(2) = 30;
+        } else {
+            fresh(kCodePunch, "Punch");
+            CopyStationRecord(tool, e.Tool);
+            e.Points(4) = {x, y};
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+// The whole run on the sample punching machine's definition: a 30-station punching machine,
+// the elements in tool groups of round tools, each group in a station of its own number
+// modulo 30.
+bool WholeRun(long elements, const std::filesystem::path& dir, const std::string& stem, const Span& languagePerWord) {
     Suite suite;
     suite.ProgramDirectory = (dir / "program").string() + "/";
     suite.DataPrefix = stem;
@@ -101,6 +394,7 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
         sequence.Tools.push_back(t);
     }
     if (!WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final)) return false;
+    long written = 0;
     {
         DrawingFile drawing;
         if (!drawing.Open(work.MainDrawing(), DrawingFile::Mode::Create)) return false;
@@ -111,24 +405,14 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
         header.Tag = 0;  // a plain part, no multiparts
         header.Params(kHeaderSheetX) = 2500;
         header.Params(kHeaderSheetY) = 1250;
-        header.RecordCount = static_cast<std::int32_t>(hits) + 1;
+        header.RecordCount = static_cast<std::int32_t>(elements) + 1;
         drawing.Write(1, header);
-        const long perGroup = (hits + kToolGroups - 1) / kToolGroups;
-        DrawingEntity hit;
-        for (long i = 0; i < hits; ++i) {
-            const int g = static_cast<int>(i / perGroup);
-            ClearEntity(hit);
-            hit.EntityCode = kCodePunch;
-            hit.Tool.Defined = -1;
-            hit.Tool.ShapeCode = "A";
-            hit.Tool.Description = "ROUND " + std::to_string(g + 1);
-            hit.Tool.Description.resize(StationRecord::kDescriptionWidth, ' ');
-            hit.Tool.Dims(1) = static_cast<float>(g + 1);
-            hit.Tool.Station = {1, 10};
-            const long n = i % perGroup, row = n / 100, col = row % 2 ? 99 - n % 100 : n % 100;
-            hit.Points(4) = {static_cast<float>(10 + col * 20), static_cast<float>(10 + row * 20)};
-            BindEntity(hit, BindContext{});
-            drawing.Write(static_cast<std::int32_t>(i) + 2, hit);
+        const long perGroup = (elements + kToolGroups - 1) / kToolGroups;
+        for (int g = 0; g < kToolGroups && written < elements; ++g) {
+            for (DrawingEntity& e : GroupElements(g, std::min(perGroup, elements - written))) {
+                BindEntity(e, BindContext{});
+                drawing.Write(static_cast<std::int32_t>(++written) + 1, e);
+            }
         }
         if (!drawing.Close()) return false;
     }
@@ -138,19 +422,27 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
     run.Services.ReadMaterial = [](const Suite&, const std::string&, int field) -> std::string {
         return field == 11 ? "Full Library" : "0";
     };
-    const auto t0 = std::chrono::steady_clock::now();
+    const Clock t0 = Clock::Now();
     const int status = RunPost(suite, ui, run);
-    const auto t1 = std::chrono::steady_clock::now();
-    if (status != 0) {
-        return false;
-    }
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-    const long words = CountWords(work.Main("prg"));
-    std::printf("whole run:   %ld elements in %d tool groups, %ld words: %.3f us per element, %.3f us per word\n",
-                hits, kToolGroups, words, us / static_cast<double>(hits), us / static_cast<double>(words));
-    std::printf("per word, whole run against both passes of the language alone: %.2f (target: at most 2)\n",
-                us / static_cast<double>(words) / languagePerWord);
-    std::printf("peak memory: %ld kB after the whole run\n", PeakKilobytes());
+    const Span whole = Between(t0, Clock::Now());
+    if (status != 0) return false;
+    const long peak = PeakKilobytes();
+    const auto finalLines = FileLines(work.Main("prg"));
+    // The run leaves its first pass's text in "Progmain.tmp".
+    const auto firstLines = FileLines(work.In(kPostFormatName));
+    const Span direct = DirectWrite(firstLines, finalLines, (dir / "whole").string());
+    const long words = CountWords(finalLines);
+    std::printf("\nwhole run:   %ld elements in %d tool groups (hits, moves, nibbled lines, grids, dwells, repositions), %zu lines, %ld words\n",
+                written, kToolGroups, finalLines.size(), words);
+    std::printf("             %.3f us per element, %.3f us per word (processor: %.3f us per word)\n",
+                whole.wall / static_cast<double>(written), whole.wall / static_cast<double>(words),
+                whole.cpu / static_cast<double>(words));
+    std::printf("per word, whole run against both passes of the language alone: %.2f wall, %.2f processor (target: at most 2)\n",
+                whole.wall / static_cast<double>(words) / languagePerWord.wall,
+                whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
+    std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
+                whole.wall / direct.wall, whole.cpu / direct.cpu);
+    std::printf("peak memory: %ld kB after the whole run\n", peak);
     return true;
 }
 
@@ -158,70 +450,44 @@ bool WholeRun(long hits, const std::filesystem::path& dir, const std::string& st
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::atol(argv[1]) : 100000;
-    const std::string stem = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/PUNCH1.";
+    // "whole": the language alone and the whole run, without the family table (for profiling).
+    const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
+    const std::string data = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
+    const std::string stem = data + "PUNCH1.";
     const auto dir = std::filesystem::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string first = (dir / "Progmain.tmp").string(), second = (dir / "Progmain.prg").string();
     try {
-        const auto definition = DefinitionText::Load(stem + "pst");
-        const auto words = WordFile::Load(stem + "wrd");
-        if (!definition || !words) {
-            std::fprintf(stderr, "sample post definition not found under %s\n", stem.c_str());
+        Definition punch{stem, DefinitionText::Load(stem + "pst"), WordFile::Load(stem + "wrd")};
+        Definition combi{data + "COMBI1.", DefinitionText::Load(data + "COMBI1.pst"), WordFile::Load(data + "COMBI1.wrd")};
+        if (!punch.text || !punch.words || !combi.text || !combi.words) {
+            std::fprintf(stderr, "sample post definitions not found under %s\n", data.c_str());
             return 1;
         }
-        const std::string copies[3] = {stem + "pst", stem + "pst", stem + "pst"};
         RegisterBanks banks;
-        banks.P[1] = 10;
-        banks.P[4] = 10;
+        ResetBanks(banks);
         banks.M[14] = 3;
-        banks.M[12] = -999;
-        banks.MMemory[12] = -999;
         long peakAtTenth = 0;
-
-        const auto t0 = std::chrono::steady_clock::now();
-        {
-            FileOutput out(first);
-            out.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");
-            PostInterpreter post(banks, out);
-            post.SetDefinition(std::make_unique<MemoryDefinition>(definition, stem + "pst"));
-            post.SetNestingCopies(definition, copies);
-            post.SetWordFile(words);
-            for (long i = 0; i < hits; ++i) {
-                // A serpentine of hits on a 10 mm grid, 200 to a row.
-                const long row = i / 200, col = row % 2 ? 199 - i % 200 : i % 200;
-                banks.M[10] = static_cast<float>(10 + col * 10);
-                banks.M[11] = static_cast<float>(10 + row * 10);
-                post.OutputIfEnabled("CANNED_PUNCH");
-                if (i == hits / 10) peakAtTenth = PeakKilobytes();
-            }
-            out.WriteLine(OutputChannel::Program, "******");
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        long written = 0;
-        {
-            FileOutput out(second);
-            PostInterpreter post(banks, out);
-            post.SetDefinition(std::make_unique<FileDefinition>(first));
-            post.SetNestingCopies(definition, copies);
-            post.SetWordFile(words);
-            post.numberingPass = true;
-            banks.P[1] = 10;
-            post.OutputIfEnabled("PROGRAM_FORMAT");
-            written = out.lines;
-        }
-        const auto t2 = std::chrono::steady_clock::now();
-        const double pass1 = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        const double pass2 = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        const Span both = BothPasses(punch, banks, hits, first, second, [&](PostInterpreter& post, long i) {
+            Position(banks, i);
+            post.OutputIfEnabled("CANNED_PUNCH");
+            if (i == hits / 10) peakAtTenth = PeakKilobytes();
+        });
+        const long peakAfterAll = PeakKilobytes();  // before the lines are read back for the direct write
+        const auto firstLines = FileLines(first), finalLines = FileLines(second);
+        const Span direct = DirectWrite(firstLines, finalLines, (dir / "punch").string());
         // The words of the finished program, counted: the block number and X at each hit, Y at
         // each new row, the tool once.
-        const double wordsWritten = static_cast<double>(CountWords(second));
-        std::printf("hits: %ld, NC lines: %ld, words: %.0f\n", hits, written, wordsWritten);
-        std::printf("first pass:  %.3f us per hit, %.3f us per word\n", pass1 / hits, pass1 / wordsWritten);
-        std::printf("second pass: %.3f us per hit\n", pass2 / hits);
-        std::printf("peak memory: %ld kB after %ld hits, %ld kB after all\n", peakAtTenth, hits / 10, PeakKilobytes());
-        // The whole run writes both passes too: it is measured against both.
-        const double languagePerWord = (pass1 + pass2) / wordsWritten;
-        std::printf("both passes: %.3f us per word\n", languagePerWord);
+        const double wordsWritten = static_cast<double>(CountWords(finalLines));
+        std::printf("language alone, punch block: %ld hits, %zu NC lines, %.0f words\n", hits, finalLines.size(), wordsWritten);
+        std::printf("both passes: %.3f us per hit, %.3f us per word (processor: %.3f us per word)\n", both.wall / static_cast<double>(hits),
+                    both.wall / wordsWritten, both.cpu / wordsWritten);
+        std::printf("against a direct write of the same lines: %.2f wall, %.2f processor\n", both.wall / direct.wall,
+                    both.cpu / direct.cpu);
+        std::printf("peak memory: %ld kB after %ld hits, %ld kB after all\n", peakAtTenth, hits / 10, peakAfterAll);
+        const Span languagePerWord{both.wall / wordsWritten, both.cpu / wordsWritten};
+
+        if (!wholeOnly) FamilyTable(combi, hits, dir);
         if (!WholeRun(hits, dir, stem, languagePerWord)) return 1;
     } catch (const PostAborted& stop) {
         std::fprintf(stderr, "post stopped: %s\n", stop.what());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/numbers.h"
+#include "common/suite.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -64,21 +65,32 @@ bool IsIn(int c, const char* set) {
 
 }  // namespace
 
-std::string FormatDecimal(double value, int decimals) {
+std::string FormatDecimal(double value, int decimals) { return FormatDecimal(value, decimals, ProgramVariant::Tarnivex32); }
+
+std::string FormatDecimal(float value, int decimals) { return FormatDecimal(value, decimals, ProgramVariant::Tarnivex32); }
+
+std::string FormatDecimal(double value, int decimals, ProgramVariant program) {
     if (decimals > 6) decimals = 6;
-    if (decimals >= 0) value = RoundHalfEven(value, decimals);
+    if (decimals >= 0) {
+        value = program == ProgramVariant::Brevlon ? RoundDecimals(value, decimals) : RoundHalfEven(value, decimals);
+    }
     return Finish(GeneralText(value, 15), decimals);
 }
 
-std::string FormatDecimal(float value, int decimals) {
+std::string FormatDecimal(float value, int decimals, ProgramVariant program) {
     if (decimals > 6) decimals = 6;
     if (decimals >= 0 && std::isfinite(value)) {
-        // Rounded on the Single's own shortest digits (12.345f is 12.345, not 12.3449993...),
-        // and kept a Single.
-        char buf[32];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value);
-        const double typed = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
-        value = static_cast<float>(RoundHalfEven(typed, decimals));
+        if (program == ProgramVariant::Brevlon) {
+            // The stored Single as it is (12.345f is 12.3450002...), kept a Single.
+            value = static_cast<float>(RoundDecimals(static_cast<double>(value), decimals, true));
+        } else {
+            // Rounded on the Single's own shortest digits (12.345f is 12.345, not 12.3449993...),
+            // and kept a Single.
+            char buf[32];
+            const auto res = std::to_chars(buf, buf + sizeof buf, value);
+            const double typed = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
+            value = static_cast<float>(RoundHalfEven(typed, decimals));
+        }
     }
     return Finish(GeneralText(static_cast<double>(value), 7), decimals);
 }

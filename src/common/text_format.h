@@ -9,6 +9,7 @@
 namespace tarnivex {
 
 class Ui;
+enum class ProgramVariant;  // common/suite.h
 
 // Decimal text of a number. decimals < 0: the general text (15 significant digits for a
 // double, 7 for a Single, no digit before the point below 1, trailing zeros dropped).
@@ -20,6 +21,11 @@ template <std::integral T>
 std::string FormatDecimal(T value, int decimals) {
     return FormatDecimal(static_cast<double>(value), decimals);
 }
+// The same in the form of a program: the post processor (Brevlon) rounds through its own
+// RoundDecimals (halves to even through a 32-bit whole number of the value as it is stored,
+// digits cut beyond that range); every other program rounds as above.
+std::string FormatDecimal(double value, int decimals, ProgramVariant program);
+std::string FormatDecimal(float value, int decimals, ProgramVariant program);
 
 // A Single in the free-format text of the request files: the general text (at most 7
 // significant digits, no blank, no exponent) without the "0" before a leading point: 0.5 is

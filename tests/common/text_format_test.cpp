@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/suite.h"
 #include "fixtures/scripted_ui.h"
 
 namespace tarnivex {
@@ -56,6 +57,45 @@ TEST(TextFormat, FormatDecimalOfSinglesHasSevenDigits) {
     // Whole numbers of any integer type read as doubles.
     EXPECT_EQ(FormatDecimal(7, 2), "7.00");
     EXPECT_EQ(FormatDecimal(static_cast<std::int16_t>(-3), -1), "-3");
+}
+
+// The post processor's form rounds with its own rounding: a Single as it is stored (not on its
+// shortest digits), halves to even through a 32-bit whole number, and beyond that range the
+// digits are cut, not rounded. Everything else is the common form.
+TEST(TextFormat, FormatDecimalOfThePostProcessorRoundsThroughItsOwnRounding) {
+    struct Case {
+        const char* what;
+        double value;
+        bool single;
+        int decimals;
+        const char* common;
+        const char* post;
+    } cases[] = {
+        {"a Single above its half-way digits", 12.345, true, 2, "12.34", "12.35"},
+        {"a Single below its half-way digits", 2.675, true, 2, "2.68", "2.67"},
+        {"a value beyond the Long range is cut", 5000.1234567, false, 6, "5000.123457", "5000.123456"},
+        {"a negative one too", -5000.1234567, false, 6, "-5000.123457", "-5000.123456"},
+        {"a whole number beyond the Long range is cut", 2147483649.5, false, 0, "2147483650", "2147483649"},
+        {"halves go to the even neighbour in both", 2.5, false, 0, "2", "2"},
+        {"and below zero", -2.5, false, 0, "-2", "-2"},
+        {"an exact half of a Single", 0.125, true, 2, "0.12", "0.12"},
+        {"nine decimals are six", 1.5, false, 9, "1.500000", "1.500000"},
+        {"a tiny value is 0", 0.00004, false, 6, "0.000000", "0.000000"},
+        {"no rounding with -1", 7.25, false, -1, "7.25", "7.25"},
+        {"a Single keeps seven digits", 12345.678, true, 6, "12345.680000", "12345.680000"},
+    };
+    for (const auto& c : cases) {
+        if (c.single) {
+            const float v = static_cast<float>(c.value);
+            EXPECT_EQ(FormatDecimal(v, c.decimals), c.common) << c.what;
+            EXPECT_EQ(FormatDecimal(v, c.decimals, ProgramVariant::Tarniprg), c.common) << c.what;
+            EXPECT_EQ(FormatDecimal(v, c.decimals, ProgramVariant::Brevlon), c.post) << c.what;
+        } else {
+            EXPECT_EQ(FormatDecimal(c.value, c.decimals), c.common) << c.what;
+            EXPECT_EQ(FormatDecimal(c.value, c.decimals, ProgramVariant::Rodexil), c.common) << c.what;
+            EXPECT_EQ(FormatDecimal(c.value, c.decimals, ProgramVariant::Brevlon), c.post) << c.what;
+        }
+    }
 }
 
 TEST(TextFormat, GeneralDecimalDropsTheZeroBeforeTheLeadingPoint) {

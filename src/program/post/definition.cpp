@@ -11,7 +11,86 @@ bool Matches(const std::string& line, const std::string& word, bool skipCalls) {
     return line.find(word) != std::string::npos && !(skipCalls && line.find("CALL") != std::string::npos);
 }
 
+const std::string kSubstitute(1, '\x1A');
+
+const char* const kBlockNumberingNames[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET", "BLOCK_MEMO_RESET",
+                                            "BLOCK_SUB_NUMBER", "RESET_PUNCH",   "INCREMENT_SUB"};
+
+void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& hasLayout) {
+    parts.clear();
+    hasLayout = false;
+    std::string literal, name;
+    bool bracket = false;
+    auto flushLiteral = [&] {
+        if (literal.empty()) return;
+        BlockPart part;
+        part.text = std::move(literal);
+        parts.push_back(std::move(part));
+        literal.clear();
+    };
+    for (const char c : text) {
+        if (c == '[') {
+            flushLiteral();
+            bracket = true;
+        } else if (c == ']') {
+            flushLiteral();
+            BlockPart part;
+            part.isName = true;
+            part.layoutMode = LayoutWordMode(name);
+            part.blockNumbering = IsBlockNumberingName(name);
+            if (part.layoutMode > 0) hasLayout = true;
+            part.text = std::move(name);
+            parts.push_back(std::move(part));
+            name.clear();
+            bracket = false;
+        } else {
+            (bracket ? name : literal) += c;
+        }
+    }
+    flushLiteral();  // a name never closed on its line is not output
+}
+
 }  // namespace
+
+int LayoutWordMode(const std::string& name) {
+    if (name == "TURRET_LAYOUT") return 1;
+    if (name == "TOOL_LAYOUT") return 2;
+    if (name == "REPORT_LAYOUT") return 3;
+    if (name == "TIME_LAYOUT") return 4;
+    return 0;
+}
+
+bool IsBlockNumberingName(const std::string& name) {
+    for (const char* n : kBlockNumberingNames)
+        if (name == n) return true;
+    return false;
+}
+
+const std::string& BlockLine::Text() const { return special ? kSubstitute : raw; }
+
+void CompileBlockLine(BlockLine& out, bool withParts) {
+    constexpr auto npos = std::string::npos;
+    out.enabling = out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
+    out.special = out.raw.find('\xE2') != npos;
+    const std::string& text = out.Text();
+    const auto call = text.find("[CALL ");
+    out.call = call != npos;
+    out.subroutineCall = out.call && text.find("[CALL SUBROUTINES") != npos;
+    out.callName.clear();
+    if (out.call) {
+        const auto close = text.find(']', call + 6);
+        out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
+    }
+    out.end = text.find("******") != npos;
+    out.empty = text == "-9999";
+    out.hasAt = text.find('@') != npos;
+    if (withParts) {
+        SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
+    } else {
+        out.parts.clear();
+        out.hasLayout = false;
+    }
+}
 
 std::shared_ptr<const DefinitionText> DefinitionText::Load(const std::string& path) {
     auto lines = ReadTextLines(ResolveExisting(path).empty() ? path : ResolveExisting(path));
@@ -23,16 +102,20 @@ std::shared_ptr<const DefinitionText> DefinitionText::FromLines(std::string name
     auto text = std::make_shared<DefinitionText>();
     text->name = std::move(name);
     text->lines = std::move(lines);
+    text->compiled.resize(text->lines.size());
+    for (std::size_t i = 0; i < text->lines.size(); ++i) {
+        text->compiled[i].raw = text->lines[i];
+        CompileBlockLine(text->compiled[i], true);
+    }
     return text;
 }
 
-bool MemoryDefinition::Next(std::string& line) {
-    if (pos_ >= text_->lines.size()) return false;
-    line = text_->lines[pos_++];
-    return true;
+const BlockLine* MemoryDefinition::Next() {
+    if (pos_ >= text_->compiled.size()) return nullptr;
+    return &text_->compiled[pos_++];
 }
 
-std::optional<std::string> MemoryDefinition::FindFromTop(const std::string& word, bool skipCalls) {
+const BlockLine* MemoryDefinition::FindFromTop(const std::string& word, bool skipCalls) {
     auto& table = text_->found[skipCalls ? 1 : 0];
     auto it = table.find(word);
     if (it == table.end()) {
@@ -49,10 +132,10 @@ std::optional<std::string> MemoryDefinition::FindFromTop(const std::string& word
     const long at = it->second;
     if (at < 0 || static_cast<std::size_t>(at) + 1 >= text_->lines.size()) {
         pos_ = text_->lines.size();
-        return std::nullopt;
+        return nullptr;
     }
     pos_ = static_cast<std::size_t>(at) + 1;
-    return text_->lines[static_cast<std::size_t>(at)];
+    return &text_->compiled[static_cast<std::size_t>(at)];
 }
 
 void FileDefinition::Rewind() {
@@ -63,23 +146,29 @@ void FileDefinition::Rewind() {
     if (!in_) AbortPost("File not found : " + path_);
 }
 
-bool FileDefinition::Next(std::string& line) {
+bool FileDefinition::ReadRaw(std::string& line) {
     if (!in_.is_open()) Rewind();
     if (!std::getline(in_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
-std::optional<std::string> FileDefinition::FindFromTop(const std::string& word, bool skipCalls) {
+const BlockLine* FileDefinition::Next() {
+    if (!ReadRaw(line_.raw)) return nullptr;
+    CompileBlockLine(line_, false);
+    return &line_;
+}
+
+const BlockLine* FileDefinition::FindFromTop(const std::string& word, bool skipCalls) {
     Rewind();
-    std::string line;
-    while (Next(line)) {
-        if (Matches(line, word, skipCalls)) {
-            if (in_.peek() == std::char_traits<char>::eof()) return std::nullopt;
-            return line;
+    while (ReadRaw(line_.raw)) {
+        if (Matches(line_.raw, word, skipCalls)) {
+            if (in_.peek() == std::char_traits<char>::eof()) return nullptr;
+            CompileBlockLine(line_, false);
+            return &line_;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace tarnivex

@@ -3,6 +3,7 @@
 // first-pass program and the subroutine file, whose size grows with the drawing).
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,10 +13,47 @@
 
 namespace tarnivex {
 
+// One definition line taken apart once: what the lookup and the block output test on it, and
+// its text split into literal runs and bracketed names, so that a block used for every element
+// is only walked.
+struct BlockPart {
+    bool isName = false;
+    std::string text;             // a run of literal characters, or a name without its brackets
+    int layoutMode = 0;           // names: 1 to 4 for the four layout words
+    bool blockNumbering = false;  // names: one of the seven kept for the second pass
+    // The name's use in a word file, found the first time the name is expanded with it.
+    mutable std::uint64_t useFile = 0;
+    mutable int use = -1;
+};
+
+struct BlockLine {
+    std::string raw;       // the line as read
+    bool special = false;  // holds the character 226: output as the single character 26
+    bool call = false, subroutineCall = false;
+    std::string callName;
+    bool end = false;            // holds "******"
+    bool empty = false;          // exactly "-9999": an empty line
+    bool hasAt = false;          // column groups: the block output reads it character by character
+    bool hasLayout = false;      // a layout word, after which the rest of the line is never output
+    int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
+    std::vector<BlockPart> parts;  // only for lines held in memory
+
+    // The text the block output works on.
+    const std::string& Text() const;
+};
+
+// Takes `line.raw` apart. `withParts`: split the text too (lines read from disk are read once
+// and need not be).
+void CompileBlockLine(BlockLine& line, bool withParts);
+// The layout mode of a bracketed name (1 to 4), else 0.
+int LayoutWordMode(const std::string& name);
+bool IsBlockNumberingName(const std::string& name);
+
 // Lines of a definition file, read once; lookups of a word's line are remembered.
 struct DefinitionText {
     std::string name;  // full file name, for messages
     std::vector<std::string> lines;
+    std::vector<BlockLine> compiled;  // one per line
     // word -> index of its line (-1: none), one table without and one with "CALL" lines skipped
     mutable std::unordered_map<std::string, long> found[2];
 
@@ -30,12 +68,13 @@ public:
     virtual ~DefinitionSource() = default;
     virtual const std::string& Name() const = 0;
     virtual void Rewind() = 0;
-    virtual bool Next(std::string& line) = 0;  // false at the end of the file
+    // The next line; nullptr at the end of the file. Valid until the next read of this source.
+    virtual const BlockLine* Next() = 0;
     virtual void Close() {}
     // From the top: the first line that contains the word (with skipCalls, the first that
     // contains it and not "CALL"); the reading goes on after it. A word found only on the last
-    // line cannot have a block and counts as missing.
-    virtual std::optional<std::string> FindFromTop(const std::string& word, bool skipCalls) = 0;
+    // line cannot have a block and counts as missing (nullptr).
+    virtual const BlockLine* FindFromTop(const std::string& word, bool skipCalls) = 0;
 };
 
 class MemoryDefinition : public DefinitionSource {
@@ -44,8 +83,8 @@ public:
         : text_(std::move(text)), name_(std::move(name)) {}
     const std::string& Name() const override { return name_; }
     void Rewind() override { pos_ = 0; }
-    bool Next(std::string& line) override;
-    std::optional<std::string> FindFromTop(const std::string& word, bool skipCalls) override;
+    const BlockLine* Next() override;
+    const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
 
 private:
     std::shared_ptr<const DefinitionText> text_;
@@ -58,13 +97,16 @@ public:
     explicit FileDefinition(std::string path) : path_(std::move(path)) {}
     const std::string& Name() const override { return path_; }
     void Rewind() override;
-    bool Next(std::string& line) override;
+    const BlockLine* Next() override;
     void Close() override { in_.close(); }
-    std::optional<std::string> FindFromTop(const std::string& word, bool skipCalls) override;
+    const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
 
 private:
+    bool ReadRaw(std::string& line);
+
     std::string path_;
     std::ifstream in_;
+    BlockLine line_;
 };
 
 }  // namespace tarnivex

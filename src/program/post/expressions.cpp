@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "common/suite.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "program/post/post_abort.h"
@@ -30,7 +31,7 @@ std::string FixedDecimals(double value, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const auto n = ToLong32(value * kScale[d]);
-    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(RoundDecimals(value, d), d);
+    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
     const long long whole = *n;
     std::string digits = std::to_string(whole < 0 ? -whole : whole);
     if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
@@ -130,74 +131,96 @@ std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& ban
     return out;
 }
 
-FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where) {
+FormatKeywords ReadFormatKeywords(const std::string& keywords) {
     std::string kw = ToUpper(keywords);
-    const std::string all = kw;
-    auto take = [&kw](const char* k) {
-        const auto p = kw.find(k);
+    FormatKeywords k;
+    k.onlyUcs = kw == "UCS";
+    auto take = [&kw](const char* name) {
+        const auto p = kw.find(name);
         if (p == std::string::npos) return false;
         kw.erase(p, 3);
         return true;
     };
-    FormatFlags flags;
-    flags.ntz = take("NTZ");
-    const bool abs = take("ABS"), neg = take("NEG"), inv = take("INV"), ang = take("ANG"), ucs = take("UCS");
-    flags.nop = take("NOP");
-    const bool dod = take("DOD"), integer = take("INT"), rnd = take("RND"), asc = take("ASC");
+    k.flags.ntz = take("NTZ");
+    k.abs = take("ABS");
+    k.neg = take("NEG");
+    k.inv = take("INV");
+    k.ang = take("ANG");
+    k.ucs = take("UCS");
+    k.flags.nop = take("NOP");
+    k.dod = take("DOD");
+    k.integer = take("INT");
+    k.rnd = take("RND");
+    k.asc = take("ASC");
     const auto maxAt = kw.find("MAX");
-
-    if (ucs) value = PostValue::Text(ToUpper(value.AsText()));
-    if (all == "UCS") return flags;
-    if (asc) {
+    if (k.asc) {
         const auto a = kw.find('('), b = kw.find(')');
         const std::string n = a == std::string::npos ? "" : kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
-        value = PostValue::Text(std::string(1, static_cast<char>(static_cast<unsigned char>(IntegerPart(LeadingNumber(n)) & 0xFF))));
-    }
-    if (value.isText && value.text.empty()) value = PostValue::Number(0);
-    if (abs || neg || inv || ang || integer || rnd) {
-        double v = value.AsNumber();
-        const bool single = !value.isText && value.single;
-        if (abs) v = std::fabs(v);
-        if (neg && v > 0) v = -v;
-        if (inv) v = -v;
-        if (ang) v = single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
-        if (integer) v = std::floor(v);
-        if (rnd) v = std::ceil(v);
-        value = PostValue::Number(v, single);
+        k.ascChar = static_cast<char>(static_cast<unsigned char>(IntegerPart(LeadingNumber(n)) & 0xFF));
     }
     const auto dAt = kw.find('D'), pAt = kw.find('P');
     if (dAt != std::string::npos) {
         const std::size_t end = (pAt != std::string::npos && pAt > dAt) ? pAt : kw.size();
-        const int decimals = IntegerPart(LeadingNumber(kw.substr(dAt + 1, end - dAt - 1)));
-        value = PostValue::Text(FixedDecimals(value.AsNumber(), decimals));
+        k.hasDecimals = true;
+        k.decimals = IntegerPart(LeadingNumber(kw.substr(dAt + 1, end - dAt - 1)));
     }
     if (pAt != std::string::npos) {
         const std::size_t end = (dAt != std::string::npos && dAt > pAt) ? dAt : kw.size();
-        const int width = IntegerPart(LeadingNumber(kw.substr(pAt + 1, end - pAt - 1)));
+        k.hasWidth = true;
+        k.width = IntegerPart(LeadingNumber(kw.substr(pAt + 1, end - pAt - 1)));
+    }
+    if (maxAt != std::string::npos) {
+        const auto a = kw.find('(', maxAt), b = kw.find(')', maxAt);
+        if (a != std::string::npos) {
+            k.hasMax = true;
+            k.max = IntegerPart(LeadingNumber(kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1)));
+        }
+    }
+    return k;
+}
+
+FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where) {
+    return WordFunction(ReadFormatKeywords(keywords), value, where);
+}
+
+FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::string& where) {
+    if (k.ucs) value = PostValue::Text(ToUpper(value.AsText()));
+    if (k.onlyUcs) return k.flags;
+    if (k.asc) value = PostValue::Text(std::string(1, k.ascChar));
+    if (value.isText && value.text.empty()) value = PostValue::Number(0);
+    if (k.abs || k.neg || k.inv || k.ang || k.integer || k.rnd) {
+        double v = value.AsNumber();
+        const bool single = !value.isText && value.single;
+        if (k.abs) v = std::fabs(v);
+        if (k.neg && v > 0) v = -v;
+        if (k.inv) v = -v;
+        if (k.ang) v = single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
+        if (k.integer) v = std::floor(v);
+        if (k.rnd) v = std::ceil(v);
+        value = PostValue::Number(v, single);
+    }
+    if (k.hasDecimals) value = PostValue::Text(FixedDecimals(value.AsNumber(), k.decimals));
+    if (k.hasWidth) {
         // No control takes a word that long; a typing slip here would fill the memory.
-        if (width > kLargestFormatWidth)
-            AbortPost(where + " : FORMAT width P" + std::to_string(width) + " is beyond " +
+        if (k.width > kLargestFormatWidth)
+            AbortPost(where + " : FORMAT width P" + std::to_string(k.width) + " is beyond " +
                       std::to_string(kLargestFormatWidth));
         const std::string t = value.AsText();
         const auto point = t.find('.');
         const std::string rest = point == std::string::npos ? "" : t.substr(point);
-        value = PostValue::Text(ZeroPadLong(IntegerPart(LeadingNumber(t)), width) + rest);
+        value = PostValue::Text(ZeroPadLong(IntegerPart(LeadingNumber(t)), k.width) + rest);
     }
     if (value.isText) {
         const auto first = value.text.find_first_not_of(' ');
         value.text.erase(0, first == std::string::npos ? value.text.size() : first);
     }
-    if (maxAt != std::string::npos) {
-        const auto a = kw.find('(', maxAt), b = kw.find(')', maxAt);
-        if (a != std::string::npos) {
-            const int n = IntegerPart(LeadingNumber(kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1)));
-            std::string t = value.AsText();
-            if (n >= 0 && static_cast<std::size_t>(n) < t.size()) t.resize(static_cast<std::size_t>(n));
-            value = PostValue::Text(t);
-        }
+    if (k.hasMax) {
+        std::string t = value.AsText();
+        if (k.max >= 0 && static_cast<std::size_t>(k.max) < t.size()) t.resize(static_cast<std::size_t>(k.max));
+        value = PostValue::Text(t);
     }
-    if (dod) value = PostValue::Text(FormatDecimal(value.AsNumber(), -1));
-    return flags;
+    if (k.dod) value = PostValue::Text(FormatDecimal(value.AsNumber(), -1));
+    return k.flags;
 }
 
 void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std::string& where) {

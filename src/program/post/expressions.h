@@ -58,10 +58,24 @@ struct FormatFlags {
     bool nop = false;  // the value is not written
 };
 
+// The keywords of a "[FORMAT=" taken apart once, so that a word line used for every element
+// does not read its keywords again.
+struct FormatKeywords {
+    FormatFlags flags;
+    bool abs = false, neg = false, inv = false, ang = false, ucs = false, dod = false, integer = false, rnd = false;
+    bool onlyUcs = false;  // the keywords were exactly "UCS"
+    bool asc = false;
+    char ascChar = 0;
+    bool hasDecimals = false, hasWidth = false, hasMax = false;
+    int decimals = 0, width = 0, max = 0;
+};
+FormatKeywords ReadFormatKeywords(const std::string& keywords);
+
 // Formats the value by the keywords ("D3", "P4", "NTZ", "ABS", "MAX(3)", ...). A width "P"
 // beyond kLargestFormatWidth stops the run, naming the definition line `where`.
 inline constexpr int kLargestFormatWidth = 32;
 FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where);
+FormatFlags WordFunction(const FormatKeywords& keywords, PostValue& value, const std::string& where);
 
 // Carries out a "[SET=" text such as "P1=5 P2=P1 M5=3 V7=P10".
 void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, const std::string& where);

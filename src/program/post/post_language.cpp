@@ -1,6 +1,7 @@
 #include "program/post/post_language.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/numbers.h"
 #include "platform/files.h"
@@ -88,10 +89,12 @@ WordLine CompileWordLine(const std::string& raw) {
     if (const auto f = t.find("[FORMAT="); f != npos) {
         w.hasFormat = true;
         w.format = UpToBracket(t, f + 8, &w.formatClosed);
+        w.formatKeywords = ReadFormatKeywords(w.format);
     }
     if (const auto c = t.find("[CONV="); c != npos) {
         w.hasConv = true;
         w.conv = UpToBracket(t, c + 6);
+        if (w.conv != "*") w.address = w.conv;
     }
     if (const auto s = t.find("[SET="); s != npos) w.set = UpToBracket(t, s + 5);
     if (const auto x = t.find("[TEXT="); x != npos) {
@@ -99,28 +102,6 @@ WordLine CompileWordLine(const std::string& raw) {
         w.textUse = UpToBracket(t, x + 6);
     }
     return w;
-}
-
-const char* const kBlockNumbering[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET", "BLOCK_MEMO_RESET",
-                                       "BLOCK_SUB_NUMBER", "RESET_PUNCH",   "INCREMENT_SUB"};
-
-bool IsBlockNumberingName(const std::string& name) {
-    return std::any_of(std::begin(kBlockNumbering), std::end(kBlockNumbering),
-                       [&](const char* n) { return name == n; });
-}
-
-int LayoutMode(const std::string& name) {
-    if (name == "TURRET_LAYOUT") return 1;
-    if (name == "TOOL_LAYOUT") return 2;
-    if (name == "REPORT_LAYOUT") return 3;
-    if (name == "TIME_LAYOUT") return 4;
-    return 0;
-}
-
-std::string TrimSpaces(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 }  // namespace
@@ -135,14 +116,21 @@ std::shared_ptr<WordFile> WordFile::Load(const std::string& path) {
 }
 
 std::shared_ptr<WordFile> WordFile::FromLines(std::string name, std::vector<std::string> lines) {
+    static std::atomic<std::uint64_t> serials{0};
     auto file = std::make_shared<WordFile>();
     file->name_ = std::move(name);
     file->lines_ = std::move(lines);
+    file->serial_ = ++serials;
     file->compiled_.resize(file->lines_.size());
+    file->lineWord_.assign(file->lines_.size(), -1);
     for (std::size_t i = 0; i < file->lines_.size(); ++i) {
         const auto& l = file->lines_[i];
         const auto space = l.find(' ');
-        if (space != npos && space > 0) file->starts_[l.substr(0, space)].push_back(i);
+        if (space == npos || space == 0) continue;
+        const auto [it, added] = file->ids_.emplace(l.substr(0, space), static_cast<int>(file->starts_.size()));
+        if (added) file->starts_.emplace_back();
+        file->starts_[static_cast<std::size_t>(it->second)].push_back(i);
+        file->lineWord_[i] = it->second;
     }
     return file;
 }
@@ -161,11 +149,46 @@ long WordFile::Find(const std::string& word, std::size_t from) const {
             if (LineBegins(i, word)) return static_cast<long>(i);
         return -1;
     }
-    const auto it = starts_.find(word);
-    if (it == starts_.end()) return -1;
-    const auto& v = it->second;
+    const auto it = ids_.find(word);
+    if (it == ids_.end()) return -1;
+    WordUse use;
+    use.id = it->second;
+    return Find(use, from);
+}
+
+long WordFile::Find(const WordUse& use, std::size_t from) const {
+    if (use.id == WordUse::kBlank) return Find(use.word, from);
+    if (use.id < 0) return -1;
+    const auto& v = starts_[static_cast<std::size_t>(use.id)];
     const auto at = std::lower_bound(v.begin(), v.end(), from);
     return static_cast<long>(at != v.end() ? *at : v.front());
+}
+
+bool WordFile::LineBegins(std::size_t i, const WordUse& use) const {
+    if (use.id == WordUse::kBlank) return LineBegins(i, use.word);
+    return use.id >= 0 && lineWord_[i] == use.id;
+}
+
+int WordFile::UseOf(const std::string& name) {
+    const auto [it, added] = useIds_.emplace(name, static_cast<int>(uses_.size()));
+    if (!added) return it->second;
+    WordUse use;
+    use.name = name;
+    use.word = name;
+    const auto dotText = use.word.find(".text");
+    use.textUse = dotText != npos;
+    if (use.textUse) use.word.resize(dotText);
+    use.block1 = use.word == "BLOCK_NUMBER1";
+    use.block2 = use.word == "BLOCK_NUMBER2";
+    use.numbered = name.find("BLOCK_NUMBER") != npos;
+    if (use.word.find(' ') != npos) {
+        use.id = WordUse::kBlank;
+    } else {
+        const auto id = ids_.find(use.word);
+        use.id = id == ids_.end() ? WordUse::kMissing : id->second;
+    }
+    uses_.push_back(std::move(use));
+    return it->second;
 }
 
 const WordLine& WordFile::Compiled(std::size_t i) {
@@ -179,15 +202,14 @@ void PostInterpreter::SetNestingCopies(std::shared_ptr<const DefinitionText> tex
     for (int i = 0; i < 3; ++i) copies_[i] = std::make_unique<MemoryDefinition>(text, names[i]);
 }
 
-bool PostInterpreter::Enabled(const std::string& line) {
-    bool result = line.find("=TRUE") != npos;
-    if (line.find("=TRUE IF") != npos) result = EvaluateCondition(line, banks_);
-    return result;
+bool PostInterpreter::Enabled(const BlockLine& line) {
+    if (line.enabling == 2) return EvaluateCondition(line.raw, banks_);
+    return line.enabling == 1;
 }
 
 bool PostInterpreter::ReservedWordEnabled(const std::string& word) {
     if (!level0_) AbortPost("Reserved Word - " + word + " not found in file ");
-    const auto line = level0_->FindFromTop(word, false);
+    const BlockLine* line = level0_->FindFromTop(word, false);
     if (!line) AbortPost("Reserved Word - " + word + " not found in file " + level0_->Name());
     word_ = word;
     return Enabled(*line);
@@ -217,15 +239,15 @@ DefinitionSource& PostInterpreter::SelectNestingFile() {
         if (!subroutines_) subroutines_ = std::make_unique<FileDefinition>(subroutinePath_);
         source = subroutines_.get();
     } else {
-        AbortPost(currentLine_ + " - Too many levels of nesting in File : Post.sub");
+        AbortPost(CurrentDefinitionLine() + " - Too many levels of nesting in File : Post.sub");
     }
-    if (!source) AbortPost(currentLine_ + " - Too many levels of nesting in File : Post.sub");
+    if (!source) AbortPost(CurrentDefinitionLine() + " - Too many levels of nesting in File : Post.sub");
     return *source;
 }
 
 bool PostInterpreter::FindCalledWord(const std::string& word) {
     DefinitionSource& source = SelectNestingFile();
-    const auto line = source.FindFromTop(word, true);
+    const BlockLine* line = source.FindFromTop(word, true);
     if (!line) AbortPost("Reserved Word - " + word + " not found in file " + source.Name());
     return Enabled(*line);
 }
@@ -235,23 +257,22 @@ void PostInterpreter::ReturnFromLevel() {
     level_ = (level_ >= 4) ? 0 : level_ - 1;
 }
 
-std::string PostInterpreter::ReadDefinitionLine() {
+const BlockLine& PostInterpreter::ReadDefinitionLine() {
     for (;;) {
         DefinitionSource& source = SelectNestingFile();
-        std::string line;
-        if (!source.Next(line)) AbortPost("Reserved Word - end of block ****** not found in file " + source.Name());
-        if (line.find('\xE2') != npos) line = "\x1A";
-        currentLine_ = line;
-        const auto call = line.find("[CALL ");
-        if (call == npos) return line;
-        if (line.find("[CALL SUBROUTINES") != npos) {
-            if (level_ == 5) AbortPost(line + " - Too many levels of nesting in File : Post.sub");
+        const BlockLine* line = source.Next();
+        if (!line) AbortPost("Reserved Word - end of block ****** not found in file " + source.Name());
+        currentLine_ = &line->Text();
+        if (!line->call) return *line;
+        if (line->subroutineCall) {
+            if (level_ == 5) AbortPost(line->Text() + " - Too many levels of nesting in File : Post.sub");
             level_ = 5;
         } else {
             ++level_;
-            if (level_ == 4 || level_ > 5) AbortPost(line + " - Too many levels of nesting in File : Post.sub");
+            if (level_ == 4 || level_ > 5) AbortPost(line->Text() + " - Too many levels of nesting in File : Post.sub");
         }
-        const std::string name = UpToBracket(line, call + 6);
+        // The called head line may be read from the same file as the call: keep the name.
+        const std::string name = line->callName;
         if (!FindCalledWord(name)) ReturnFromLevel();
     }
 }
@@ -263,7 +284,7 @@ void PostInterpreter::ApplyFormat(const WordLine& line, PostValue& value) {
     if (!line.formatClosed) {
         AbortPost("Reserved Word - end of FORMAT expression ] not found in file " + words_->Name());
     }
-    flags_ = WordFunction(line.format, value, line.text);
+    flags_ = WordFunction(line.formatKeywords, value, line.text);
 }
 
 void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
@@ -349,30 +370,54 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
     }
 }
 
-void PostInterpreter::ExpandWord(const std::string& name) {
-    if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
+void PostInterpreter::ExpandName(const std::string& name) {
+    if (!words_) {
+        if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
+            outLine_ += '[';
+            outLine_ += name;
+            outLine_ += ']';
+            return;
+        }
+        const auto dotText = name.find(".text");
+        AbortPost("Reserved Word - " + (dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
+    }
+    ExpandWord(words_->Use(words_->UseOf(name)));
+}
+
+void PostInterpreter::ExpandPart(const BlockPart& part) {
+    if (!words_) {
+        ExpandName(part.text);
+        return;
+    }
+    if (part.useFile != words_->Serial()) {
+        part.use = words_->UseOf(part.text);
+        part.useFile = words_->Serial();
+    }
+    ExpandWord(words_->Use(part.use));
+}
+
+void PostInterpreter::ExpandWord(const WordUse& use) {
+    if (numberingPass && !use.numbered) {
         outLine_ += '[';
-        outLine_ += name;
+        outLine_ += use.name;
         outLine_ += ']';
         return;
     }
     bool write = true;
     wordProduced_ = false;
     flags_ = FormatFlags{};
-    std::string word = name;
-    const auto dotText = word.find(".text");
-    const bool textUse = dotText != npos;
-    if (textUse) word.resize(dotText);
-    if (!words_) AbortPost("Reserved Word - " + word + " not found in file ");
+    const bool textUse = use.textUse;
 
-    const long found = words_->Find(word, wordPos_);
-    if (found < 0) AbortPost("Reserved Word - " + word + " not found in file " + words_->Name());
-    const bool block1 = word == "BLOCK_NUMBER1", block2 = word == "BLOCK_NUMBER2";
+    const long found = words_->Find(use, wordPos_);
+    if (found < 0) AbortPost("Reserved Word - " + use.word + " not found in file " + words_->Name());
     int registerIndex = 0;
     std::size_t i = static_cast<std::size_t>(found);
+    std::string sOverride, vOverride, outText;
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        std::string sOverride, vOverride, outText;
+        sOverride.clear();
+        vOverride.clear();
+        outText.clear();
         WordCommand(line, registerIndex, write, sOverride, vOverride);
         if (line.hasCalc) {
             if (!line.calcClosed) {
@@ -403,7 +448,7 @@ void PostInterpreter::ExpandWord(const std::string& name) {
         if (flags_.nop) value_ = PostValue::None();
         if (write && !textUse) {
             if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
-            outText = line.conv == "*" ? std::string() : line.conv;
+            outText = line.address;
             if (!sOverride.empty()) {
                 outText = sOverride;
                 value_ = PostValue::None();
@@ -412,7 +457,10 @@ void PostInterpreter::ExpandWord(const std::string& name) {
                 outText = vOverride;
                 value_ = PostValue::None();
             }
-            if (!value_.IsNoValue()) outText += value_.AsText();
+            if (!value_.IsNoValue()) {
+                if (value_.isText) outText += value_.text;
+                else outText += value_.AsText();
+            }
             if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
         }
         if (write && textUse) {
@@ -426,10 +474,10 @@ void PostInterpreter::ExpandWord(const std::string& name) {
                 outLine_ += outText;
                 wordProduced_ = true;
             }
-            if (block1) {
+            if (use.block1) {
                 banks_.P[1] += banks_.P[4];
                 block1Used_ = true;
-            } else if (block2) {
+            } else if (use.block2) {
                 banks_.P[2] += banks_.P[5];
                 block2Used_ = true;
             } else {
@@ -441,7 +489,7 @@ void PostInterpreter::ExpandWord(const std::string& name) {
             wordPos_ = i;
             return;
         }
-        if (!words_->LineBegins(i, word)) {
+        if (!words_->LineBegins(i, use)) {
             wordPos_ = i + 1;
             return;
         }
@@ -454,11 +502,18 @@ void PostInterpreter::EndOfLine() {
     if (reportOutput) {
         output_.WriteLine(OutputChannel::Report, outLine_);
     } else if (charCount_ > 0 || wordCount_ > 0) {
-        std::string line = TrimSpaces(outLine_);
-        const std::string notSign(1, '\xAC');
-        if (numberingPass && line == notSign) line.assign(1, '\0');
+        const std::size_t first = outLine_.find_first_not_of(' ');
+        if (first == npos) {
+            outLine_.clear();
+        } else {
+            outLine_.resize(outLine_.find_last_not_of(' ') + 1);
+            outLine_.erase(0, first);
+        }
+        std::string& line = outLine_;
+        const bool notSign = line.size() == 1 && line[0] == '\xAC';
+        if (numberingPass && notSign) line.assign(1, '\0');
         if (banks_.P[9] == 100.0f) {
-            if (line == notSign) line.assign(1, '\0');
+            if (line.size() == 1 && line[0] == '\xAC') line.assign(1, '\0');
             if (!line.empty()) output_.WriteLine(OutputChannel::Secondary, line);
         } else if (banks_.P[80] == 1.0f || !subroutineOutput) {
             if (!line.empty()) output_.WriteLine(OutputChannel::Program, line);
@@ -475,96 +530,161 @@ void PostInterpreter::EndOfLine() {
     wordCount_ = 0;
 }
 
+// Characters copied from a definition line: a non-space one counts; two spaces in a row
+// collapse to one (not in the report, and not after a word that wrote text).
+void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::string& to) {
+    if (begin == end) return;
+    for (const char* p = begin; p != end; ++p)
+        if (*p != ' ') ++charCount_;
+    if (wordProduced_ || reportOutput) {
+        to.append(begin, end);
+        previous_ = end[-1];
+        return;
+    }
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        if (*p == ' ' && previous_ == ' ') {
+            to.append(run, p);
+            run = p + 1;
+            continue;
+        }
+        previous_ = *p;
+    }
+    to.append(run, end);
+}
+
+namespace {
+bool Marks(char c) { return c == '[' || c == ']' || c == '{' || c == '}' || c == '@'; }
+}  // namespace
+
+// A definition line character by character: column groups, layout words and lines read from
+// disk. Runs of characters without a mark are copied at once.
+void PostInterpreter::OutputCharacters(const std::string& line) {
+    const bool hasAt = line.find('@') != npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (!Marks(c)) {
+            std::size_t j = i + 1;
+            while (j < line.size() && !Marks(line[j])) ++j;
+            if (bracket_) name_.append(line, i, j - i);
+            else AppendLiteral(line.data() + i, line.data() + j, groupState_ == 1 ? groupText_ : outLine_);
+            i = j - 1;
+            continue;
+        }
+        if (c == '{' && hasAt) {
+            groupState_ = 1;
+            continue;
+        }
+        if (c == '}' && hasAt) {
+            groupState_ = -1;
+            continue;
+        }
+        if (c == '@') {
+            if (groupState_ != -1) continue;
+            const char align = i + 1 < line.size() ? line[i + 1] : ' ';
+            const std::string column = i + 2 < line.size() ? line.substr(i + 2, 3) : std::string();
+            i += 4;
+            const long target = IntegerPart(LeadingNumber(column)) - 2;
+            const long want = align == 'L' ? target : target - static_cast<long>(groupText_.size());
+            if (static_cast<long>(outLine_.size()) < want) {
+                outLine_.append(static_cast<std::size_t>(want) - outLine_.size(), ' ');
+            }
+            outLine_ += groupText_;
+            groupText_.clear();
+            groupState_ = 0;
+            continue;
+        }
+        if (c == '[') {
+            bracket_ = true;
+            continue;
+        }
+        if (c == ']') {
+            if (const int mode = LayoutWordMode(name_); mode > 0) {
+                if (!layout_) AbortPost(name_ + " : tool layouts are not available in this post processor");
+                layoutMode_ = mode;
+                layout_->Begin(mode);
+                continue;  // the name stays open: nothing after a layout word is output
+            }
+            if (!numberingPass && IsBlockNumberingName(name_)) {
+                outLine_ += '[';
+                outLine_ += name_;
+                outLine_ += ']';
+            } else if (groupState_ == 1) {
+                const std::size_t saved = outLine_.size();
+                ExpandName(name_);
+                groupText_ += outLine_.substr(saved);
+                outLine_.resize(saved);
+            } else if (!name_.empty()) {
+                ExpandName(name_);
+            }
+            bracket_ = false;
+            name_.clear();
+            continue;
+        }
+        if (bracket_) {
+            name_ += c;
+            continue;
+        }
+        if (wordProduced_) previous_ = 0;
+        if (c != ' ') ++charCount_;
+        if (c == ' ' && previous_ == ' ' && !reportOutput) continue;
+        previous_ = c;
+        (groupState_ == 1 ? groupText_ : outLine_) += c;
+    }
+}
+
+// A line taken apart beforehand, with no column group open and no layout word: its literal runs
+// and names in turn, with the same rules as character by character.
+void PostInterpreter::OutputParts(const BlockLine& line) {
+    for (const BlockPart& part : line.parts) {
+        if (part.isName) {
+            if (!numberingPass && part.blockNumbering) {
+                outLine_ += '[';
+                outLine_ += part.text;
+                outLine_ += ']';
+            } else if (!part.text.empty()) {
+                ExpandPart(part);
+            }
+            continue;
+        }
+        AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
+    }
+}
+
 void PostInterpreter::OutputReservedWord() {
     output_.BeginBlock(word_);
-    currentLine_.clear();
+    currentLine_ = nullptr;
     outLine_.clear();
     charCount_ = 0;
     wordCount_ = 0;
-    bool bracket = false;
-    std::string name;
+    bracket_ = false;
+    name_.clear();
     for (;;) {
-        std::string line;
+        previous_ = 0;
         if (layoutMode_ > 0) {
-            line = layout_->Next(layoutMode_);
-            currentLine_ = line;
+            layoutLine_ = layout_->Next(layoutMode_);
+            currentLine_ = &layoutLine_;
+            if (!numberingPass) wordCount_ = 1;
+            OutputCharacters(layoutLine_ == "-9999" ? std::string() : layoutLine_);
         } else {
-            line = ReadDefinitionLine();
-            while (line.find("******") != npos) {
+            const BlockLine* line = &ReadDefinitionLine();
+            while (line->end) {
                 if (level_ == 0) return;
                 ReturnFromLevel();
-                line = ReadDefinitionLine();
+                line = &ReadDefinitionLine();
             }
-        }
-        if (line == "-9999") line.clear();
-        if (!numberingPass) wordCount_ = 1;
-        const bool hasAt = line.find('@') != npos;
-        char previous = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '{' && hasAt) {
-                groupState_ = 1;
-                continue;
+            if (!numberingPass) wordCount_ = 1;
+            if (line->empty) {
+                // nothing to walk
+            } else if (!line->parts.empty() && !line->hasAt && !line->hasLayout && groupState_ != 1) {
+                OutputParts(*line);
+            } else {
+                OutputCharacters(line->Text());
             }
-            if (c == '}' && hasAt) {
-                groupState_ = -1;
-                continue;
-            }
-            if (c == '@') {
-                if (groupState_ != -1) continue;
-                const char align = i + 1 < line.size() ? line[i + 1] : ' ';
-                const std::string column = i + 2 < line.size() ? line.substr(i + 2, 3) : std::string();
-                i += 4;
-                const long target = IntegerPart(LeadingNumber(column)) - 2;
-                const long want = align == 'L' ? target : target - static_cast<long>(groupText_.size());
-                if (static_cast<long>(outLine_.size()) < want) {
-                    outLine_.append(static_cast<std::size_t>(want) - outLine_.size(), ' ');
-                }
-                outLine_ += groupText_;
-                groupText_.clear();
-                groupState_ = 0;
-                continue;
-            }
-            if (c == '[') {
-                bracket = true;
-                continue;
-            }
-            if (c == ']') {
-                if (const int mode = LayoutMode(name); mode > 0) {
-                    if (!layout_) AbortPost(name + " : tool layouts are not available in this post processor");
-                    layoutMode_ = mode;
-                    layout_->Begin(mode);
-                    continue;  // the name stays open: nothing after a layout word is output
-                }
-                if (!numberingPass && IsBlockNumberingName(name)) {
-                    outLine_ += '[';
-                    outLine_ += name;
-                    outLine_ += ']';
-                } else if (groupState_ == 1) {
-                    const std::size_t saved = outLine_.size();
-                    ExpandWord(name);
-                    groupText_ += outLine_.substr(saved);
-                    outLine_.resize(saved);
-                } else if (!name.empty()) {
-                    ExpandWord(name);
-                }
-                bracket = false;
-                name.clear();
-                continue;
-            }
-            if (bracket) {
-                name += c;
-                continue;
-            }
-            if (wordProduced_) previous = 0;
-            if (c != ' ') ++charCount_;
-            if (c == ' ' && previous == ' ' && !reportOutput) continue;
-            previous = c;
-            (groupState_ == 1 ? groupText_ : outLine_) += c;
         }
         EndOfLine();
-        bracket = false;
-        name.clear();
+        bracket_ = false;
+        name_.clear();
     }
 }
 

@@ -3,6 +3,7 @@
 // word files are read once per run; every NC line leaves through one NcOutput.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -54,11 +55,26 @@ struct WordLine {
     std::string calc;
     bool hasFormat = false, formatClosed = true;
     std::string format;
+    FormatKeywords formatKeywords;
     bool hasConv = false;
     std::string conv;
     std::string set;
     bool hasText = false;
     std::string textUse;
+    std::string address;  // the "[CONV=" text, empty for "*"
+};
+
+// A bracketed name of a block as the word file resolves it, once per run.
+struct WordUse {
+    std::string name;  // as written between the brackets
+    std::string word;  // without ".text"
+    bool textUse = false;
+    bool block1 = false, block2 = false;  // BLOCK_NUMBER1, BLOCK_NUMBER2
+    bool numbered = false;                // the name holds "BLOCK_NUMBER": expanded in the second pass
+    // Index of the word's definition lines; kMissing: not in the file; kBlank: a name with a blank,
+    // which the index cannot hold (its lines are searched).
+    int id = -1;
+    static constexpr int kMissing = -1, kBlank = -2;
 };
 
 // The word file: its lines, an index of the lines each word begins, and the lines taken apart.
@@ -75,11 +91,25 @@ public:
     bool LineBegins(std::size_t i, const std::string& word) const;
     const WordLine& Compiled(std::size_t i);
 
+    // The use of a bracketed name, resolved the first time it is asked for.
+    int UseOf(const std::string& name);
+    const WordUse& Use(int i) const { return uses_[static_cast<std::size_t>(i)]; }
+    // Find and LineBegins for a resolved word.
+    long Find(const WordUse& use, std::size_t from) const;
+    bool LineBegins(std::size_t i, const WordUse& use) const;
+    // Tells word files apart for the names that remember their use.
+    std::uint64_t Serial() const { return serial_; }
+
 private:
     std::string name_;
     std::vector<std::string> lines_;
-    std::unordered_map<std::string, std::vector<std::size_t>> starts_;
+    std::unordered_map<std::string, int> ids_;  // word -> index into starts_
+    std::vector<std::vector<std::size_t>> starts_;  // the lines that begin each word
+    std::vector<int> lineWord_;                     // the word each line begins, -1: none
     std::vector<std::unique_ptr<WordLine>> compiled_;
+    std::unordered_map<std::string, int> useIds_;
+    std::vector<WordUse> uses_;
+    std::uint64_t serial_ = 0;
 };
 
 class PostInterpreter {
@@ -114,15 +144,20 @@ public:
     bool reportOutput = false;
 
     int NestingLevel() const { return level_; }
-    const std::string& CurrentDefinitionLine() const { return currentLine_; }
+    const std::string& CurrentDefinitionLine() const { return currentLine_ ? *currentLine_ : noLine_; }
 
 private:
-    bool Enabled(const std::string& line);
+    bool Enabled(const BlockLine& line);
     DefinitionSource& SelectNestingFile();
-    std::string ReadDefinitionLine();
+    const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
-    void ExpandWord(const std::string& name);
+    void ExpandName(const std::string& name);
+    void ExpandPart(const BlockPart& part);
+    void ExpandWord(const WordUse& use);
+    void AppendLiteral(const char* begin, const char* end, std::string& to);
+    void OutputCharacters(const std::string& line);
+    void OutputParts(const BlockLine& line);
     void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
                      std::string& vOverride);
     void ApplyFormat(const WordLine& line, PostValue& value);
@@ -139,7 +174,9 @@ private:
     std::size_t wordPos_ = 0;
 
     int level_ = 0;
-    std::string currentLine_;
+    const std::string* currentLine_ = nullptr;
+    const std::string noLine_;
+    std::string layoutLine_;
     std::string word_;  // the reserved word found last
     // Block output.
     std::string outLine_;
@@ -150,6 +187,10 @@ private:
     int layoutMode_ = 0;
     int groupState_ = 0;
     std::string groupText_;
+    // Characters of the line being walked: the bracketed name and the previous character.
+    bool bracket_ = false;
+    std::string name_;
+    char previous_ = 0;
     // Word expansion.
     PostValue value_;
     char registerLetter_ = 0;

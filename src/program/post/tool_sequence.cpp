@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/suite.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
 #include "program/post/expressions.h"
@@ -22,7 +23,7 @@ std::string Padded(std::string text, std::size_t width) {
 std::string Hundredths(float dimension) {
     const double whole = NearestWhole(static_cast<double>(dimension) * 100.0);
     if (const auto n = ToLong32(whole)) return ZeroPadLong(*n, 5);
-    return FormatDecimal(whole, 0);
+    return FormatDecimal(whole, 0, ProgramVariant::Brevlon);
 }
 
 // The text without the blanks around it, as a view into it.
