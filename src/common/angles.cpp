@@ -36,11 +36,49 @@ float AddAngles(double a, double b) {
     return NormaliseAngle(static_cast<float>(a + b));
 }
 
-void PolarToCartesian(double length, double angle, double& x, double& y, PolarForm form) {
+namespace {
+
+// Cosine and sine of an angle in degrees, with the suite's pi or the short one. Both the
+// table below and every other angle go through this one computation (kept out of line, so the
+// compiler makes one body of it for both).
+[[gnu::noinline]] void CosSin(double angle, double pi, double& c, double& s) {
+    c = std::cos(angle / 180.0 * pi);
+    s = std::sin(angle / 180.0 * pi);
+}
+
+// Most angles a drawing holds are whole degrees: their cosines and sines are worked out once,
+// by the same computation, so a table entry is the very value it stands for.
+struct WholeDegrees {
+    double Cos[360];
+    double Sin[360];
+    explicit WholeDegrees(double pi) {
+        for (int d = 0; d < 360; ++d) CosSin(d, pi, Cos[d], Sin[d]);
+    }
+};
+
+void CosSinOf(double angle, PolarForm form, double& c, double& s) {
     const double pi = form == PolarForm::Rounded ? kSuitePi : kShortPi;
+    // angle is normalised: 0 <= angle < 360.
+    const int whole = static_cast<int>(angle);
+    if (whole == angle) {
+        static const WholeDegrees suite(kSuitePi);
+        static const WholeDegrees shortPi(kShortPi);
+        const WholeDegrees& table = form == PolarForm::Rounded ? suite : shortPi;
+        c = table.Cos[whole];
+        s = table.Sin[whole];
+        return;
+    }
+    CosSin(angle, pi, c, s);
+}
+
+}  // namespace
+
+void PolarToCartesian(double length, double angle, double& x, double& y, PolarForm form) {
     angle = NormaliseAngle(angle);
-    x = length * std::cos(angle / 180.0 * pi);
-    y = length * std::sin(angle / 180.0 * pi);
+    double c = 0, s = 0;
+    CosSinOf(angle, form, c, s);
+    x = length * c;
+    y = length * s;
     if (form == PolarForm::Rounded) {
         x = RoundHalfEven(x, 6);
         y = RoundHalfEven(y, 6);

@@ -118,30 +118,47 @@ bool DrawingFile::Close() {
 }
 
 bool DrawingFile::Read(std::int32_t number, DrawingEntity& entity) {
-    if (!file_) return Fail("not open");
-    if (number < 1 || number > records_)
-        return Fail("is not on the file (" + std::to_string(records_) + " records)", number);
+    const char* record = ReadBytes(number);
+    if (!record) return false;
+    DecodeEntity(record, entity);
+    return true;
+}
+
+const char* DrawingFile::ReadBytes(std::int32_t number) {
+    if (!file_) {
+        Fail("not open");
+        return nullptr;
+    }
+    if (number < 1 || number > records_) {
+        Fail("is not on the file (" + std::to_string(records_) + " records)", number);
+        return nullptr;
+    }
     // Switching from writing to reading needs a positioning call in any case.
     const bool inPlace = next_ == number && !lastWasWrite_;
     next_ = 0;
     if ((!inPlace && !SeekRecord(file_, number)) ||
-        std::fread(record_.data(), 1, record_.size(), file_) != record_.size())
-        return Fail("cannot be read", number, std::ferror(file_) ? errno : 0);
-    DecodeEntity(record_.data(), entity);
+        std::fread(record_.data(), 1, record_.size(), file_) != record_.size()) {
+        Fail("cannot be read", number, std::ferror(file_) ? errno : 0);
+        return nullptr;
+    }
     next_ = number + 1;
     lastWasWrite_ = false;
-    return true;
+    return record_.data();
 }
 
 bool DrawingFile::Write(std::int32_t number, const DrawingEntity& entity) {
+    EncodeEntity(entity, record_.data());
+    return WriteBytes(number, record_.data());
+}
+
+bool DrawingFile::WriteBytes(std::int32_t number, const char* record) {
     if (!file_) return Fail("not open");
     if (!writable_) return Fail("opened for reading only");
     if (number < 1) return Fail("cannot be written", number);
-    EncodeEntity(entity, record_.data());
     const bool inPlace = next_ == number && lastWasWrite_;
     next_ = 0;
     if ((!inPlace && !SeekRecord(file_, number)) ||
-        std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size())
+        std::fwrite(record, 1, DrawingEntity::kSize, file_) != DrawingEntity::kSize)
         return Fail("cannot be written", number, errno);
     if (number > records_) records_ = number;
     next_ = number + 1;
@@ -214,17 +231,22 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
     // An older-form header would still read as option 1 when the machine's option is 0.
     if (RecordedDirectionOption(header) != context.DirectionOption) header.Side = 0;
     if (!out.Write(1, header)) return fail(out.Failure());
-    // Records past the header's count are carried as they are.
+    // Records past the header's count are carried as they are; so is every record but the
+    // lines, without being decoded.
     DrawingEntity e;
     for (std::int32_t n = 2; n <= in.RecordsOnFile(); ++n) {
-        if (!in.Read(n, e)) return fail(in.Failure());
-        if (n <= in.LastRecord() && (e.EntityCode == kCodeLineProfile ||
-                                     e.EntityCode == kCodeProfile521 ||
-                                     e.EntityCode == kCodeProfile522)) {
+        const char* record = in.ReadBytes(n);
+        if (!record) return fail(in.Failure());
+        const std::int16_t code = EntityView(record).EntityCode();
+        if (n <= in.LastRecord() && (code == kCodeLineProfile || code == kCodeProfile521 ||
+                                     code == kCodeProfile522)) {
+            DecodeEntity(record, e);
             e.Side = static_cast<std::int16_t>(-e.Side);
             BindEntity(e, context);
+            if (!out.Write(n, e)) return fail(out.Failure());
+        } else if (!out.WriteBytes(n, record)) {
+            return fail(out.Failure());
         }
-        if (!out.Write(n, e)) return fail(out.Failure());
     }
     if (!out.Close()) return fail(out.Failure());
     in.Close();

@@ -52,6 +52,13 @@ public:
     // Writes record `number` (from 1); a number past the end extends the file.
     bool Write(std::int32_t number, const DrawingEntity& entity);
 
+    // The same without decoding: the record's bytes as they stand on the file, for passes
+    // that copy the records they leave alone. Valid until the next read or write; null, with
+    // Error() set, for a record not on the file.
+    const char* ReadBytes(std::int32_t number);
+    // Writes DrawingEntity::kSize bytes as record `number`.
+    bool WriteBytes(std::int32_t number, const char* record);
+
     // Record 1, checked: its RecordCount must not reach past the file's records. Afterwards
     // LastRecord() is the header's RecordCount and entities are records 2 .. LastRecord().
     bool ReadHeader(DrawingHeader& header);

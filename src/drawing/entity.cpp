@@ -1,5 +1,7 @@
 #include "drawing/entity.h"
 
+#include <cstring>
+
 #include "common/record_io.h"
 
 namespace tarnivex {
@@ -8,19 +10,7 @@ namespace {
 
 using namespace fieldbytes;
 
-// Offsets of the fields in the 518-byte record (FORMAT.md beside this file).
-namespace at {
-constexpr std::size_t EntityCode = 0, EntityName = 2, Text = 20, Spare = 92, RecordCount = 94,
-                      Tag = 98, Tag2 = 100, Points = 102, Params = 150, Counts = 230,
-                      SpareLongs = 246, Side = 254, EndsInside = 256, Extent1 = 258,
-                      Extent2 = 274, Tool = 290, Tool2 = 389, LeadIn = 488, LeadOut = 500,
-                      EndAction = 512;
-// Within a StationRecord.
-constexpr std::size_t Defined = 0, ShapeCode = 2, Description = 3, Dims = 67, TypeNumber = 83,
-                      TypeClass = 85, AngleOffset = 87, Angle = 91, SettingsIndex = 95;
-// Within an EntityLead.
-constexpr std::size_t Kind = 0, Length = 2, LeadAngle = 6, LeadSpare = 10;
-}  // namespace at
+namespace at = recordat;
 
 static_assert(at::Text + DrawingEntity::kTextWidth == at::Spare);
 static_assert(at::Params + 20 * 4 == at::Counts && at::Counts + 8 * 2 == at::SpareLongs);
@@ -28,6 +18,16 @@ static_assert(at::Tool2 - at::Tool == StationRecord::kSize);
 static_assert(at::LeadIn - at::Tool2 == StationRecord::kSize);
 static_assert(at::SettingsIndex + 4 == StationRecord::kSize);
 static_assert(at::EndAction + EndAction::kSize == DrawingEntity::kSize);
+
+// A text field. Texts read from a record or cleared are already their field's width: those are
+// copied in one fixed-size move.
+template <std::size_t Width>
+void EncodeText(char* p, const std::string& text) {
+    if (text.size() == Width)
+        std::memcpy(p, text.data(), Width);
+    else
+        StoreFixedText(p, text, Width);
+}
 
 void EncodePoints(char* p, const Point* points, int count) {
     for (int i = 0; i < count; ++i, p += 8) {
@@ -61,8 +61,8 @@ void DecodeLead(const char* p, EntityLead& lead) {
 
 void EncodeStationRecord(const StationRecord& tool, char* p) {
     StoreInteger(p + at::Defined, tool.Defined);
-    StoreFixedText(p + at::ShapeCode, tool.ShapeCode, StationRecord::kShapeCodeWidth);
-    StoreFixedText(p + at::Description, tool.Description, StationRecord::kDescriptionWidth);
+    EncodeText<StationRecord::kShapeCodeWidth>(p + at::ShapeCode, tool.ShapeCode);
+    EncodeText<StationRecord::kDescriptionWidth>(p + at::Description, tool.Description);
     for (std::size_t i = 0; i < 4; ++i) StoreSingle(p + at::Dims + 4 * i, tool.Dims.Items[i]);
     StoreInteger(p + at::TypeNumber, tool.Station.TypeNumber);
     StoreInteger(p + at::TypeClass, tool.Station.TypeClass);
@@ -85,8 +85,8 @@ void DecodeStationRecord(const char* p, StationRecord& tool) {
 
 void EncodeEntity(const DrawingEntity& e, char* p) {
     StoreInteger(p + at::EntityCode, e.EntityCode);
-    StoreFixedText(p + at::EntityName, e.EntityName, DrawingEntity::kNameWidth);
-    StoreFixedText(p + at::Text, e.Text, DrawingEntity::kTextWidth);
+    EncodeText<DrawingEntity::kNameWidth>(p + at::EntityName, e.EntityName);
+    EncodeText<DrawingEntity::kTextWidth>(p + at::Text, e.Text);
     StoreInteger(p + at::Spare, e.Spare);
     StoreLong(p + at::RecordCount, e.RecordCount);
     StoreInteger(p + at::Tag, e.Tag);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "common/record_io.h"
 #include "common/tool_records.h"
 
 namespace tarnivex {
@@ -155,6 +156,21 @@ inline constexpr std::int16_t kCodeMultipart2 = 510;
 inline constexpr std::int16_t kCodeProfile521 = 521;  // line-like profiles, treated like 120
 inline constexpr std::int16_t kCodeProfile522 = 522;
 
+// Offsets of the fields in the 518-byte record (FORMAT.md beside this file).
+namespace recordat {
+inline constexpr std::size_t EntityCode = 0, EntityName = 2, Text = 20, Spare = 92,
+                             RecordCount = 94, Tag = 98, Tag2 = 100, Points = 102, Params = 150,
+                             Counts = 230, SpareLongs = 246, Side = 254, EndsInside = 256,
+                             Extent1 = 258, Extent2 = 274, Tool = 290, Tool2 = 389, LeadIn = 488,
+                             LeadOut = 500, EndAction = 512;
+// Within a StationRecord.
+inline constexpr std::size_t Defined = 0, ShapeCode = 2, Description = 3, Dims = 67,
+                             TypeNumber = 83, TypeClass = 85, AngleOffset = 87, Angle = 91,
+                             SettingsIndex = 95;
+// Within an EntityLead.
+inline constexpr std::size_t Kind = 0, Length = 2, LeadAngle = 6, LeadSpare = 10;
+}  // namespace recordat
+
 // Field by field at the record's offsets, in place in a record buffer of kSize bytes: nothing
 // is allocated, and decoding into an entity that is used again reuses its texts' storage.
 void EncodeStationRecord(const StationRecord& tool, char* record);
@@ -168,6 +184,37 @@ void WriteStationRecord(RecordWriter& out, const StationRecord& tool);
 void ReadStationRecord(RecordReader& in, StationRecord& tool);
 void WriteEntity(RecordWriter& out, const DrawingEntity& entity);
 void ReadEntity(RecordReader& in, DrawingEntity& entity);
+
+// The few fields a pass looks at to decide whether it acts on a record, read where they stand
+// in the record's bytes: the records a pass leaves alone are copied without being decoded.
+class EntityView {
+public:
+    explicit EntityView(const char* record) : p_(record) {}
+
+    std::int16_t EntityCode() const { return fieldbytes::LoadInteger(p_ + recordat::EntityCode); }
+    std::int16_t Counts(int i) const {
+        assert(i >= 1 && i <= 8);
+        return fieldbytes::LoadInteger(p_ + recordat::Counts + 2 * static_cast<std::size_t>(i - 1));
+    }
+    std::int16_t ToolDefined() const {
+        return fieldbytes::LoadInteger(p_ + recordat::Tool + recordat::Defined);
+    }
+    // The tool's shape letter as stored (a blank when none).
+    char ToolLetter() const { return p_[recordat::Tool + recordat::ShapeCode]; }
+    std::int16_t ToolTypeClass() const {
+        return fieldbytes::LoadInteger(p_ + recordat::Tool + recordat::TypeClass);
+    }
+    std::int16_t LeadInKind() const {
+        return fieldbytes::LoadInteger(p_ + recordat::LeadIn + recordat::Kind);
+    }
+    std::int16_t LeadOutKind() const {
+        return fieldbytes::LoadInteger(p_ + recordat::LeadOut + recordat::Kind);
+    }
+    const char* Bytes() const { return p_; }
+
+private:
+    const char* p_;
+};
 
 // The 518 bytes of one record.
 std::string EntityBytes(const DrawingEntity& entity);

@@ -1,6 +1,9 @@
 #include "common/angles.h"
+#include "common/numbers.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,29 @@ TEST(Angles, PolarToCartesianRoundsToSixDecimals) {
         EXPECT_EQ(x, c.x) << c.length << " at " << c.angle;
         EXPECT_EQ(y, c.y) << c.length << " at " << c.angle;
         EXPECT_FALSE(std::signbit(x) && x == 0) << "negative zero at " << c.angle;
+    }
+}
+
+TEST(Angles, WholeDegreesGiveTheDefinitionsValuesBitForBit) {
+    // x = length * cos(angle / 180 * pi), rounded to 6 decimals in the suite's form; whole
+    // degrees are looked up, so every one of them, and the angles beside them, are checked.
+    for (double length : {1.0, -3.5, 250.0, 1234.5678, 2.5e6}) {
+        for (int d = -360; d < 720; ++d) {
+            for (double angle : {static_cast<double>(d), d + 0.5, d + 1e-9}) {
+                const double a = NormaliseAngle(angle);
+                double x = 0, y = 0;
+                PolarToCartesian(length, angle, x, y);
+                double ex = RoundHalfEven(length * std::cos(a / 180.0 * kSuitePi), 6);
+                double ey = RoundHalfEven(length * std::sin(a / 180.0 * kSuitePi), 6);
+                if (ex == 0.0) ex = 0.0;
+                if (ey == 0.0) ey = 0.0;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(ex)) << length << " at " << angle;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(y), std::bit_cast<std::uint64_t>(ey)) << length << " at " << angle;
+                PolarToCartesian(length, angle, x, y, PolarForm::Raw);
+                ASSERT_EQ(x, length * std::cos(a / 180.0 * kShortPi)) << length << " at " << angle;
+                ASSERT_EQ(y, length * std::sin(a / 180.0 * kShortPi)) << length << " at " << angle;
+            }
+        }
     }
 }
 

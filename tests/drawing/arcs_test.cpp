@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
 
 #include "common/angles.h"
+#include "common/numbers.h"
 #include "drawing/arcs.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
 
 namespace tarnivex {
 namespace {
@@ -380,6 +383,95 @@ TEST(DegenerateArcTest, ZeroSweepsAndStepsGiveFiniteRecords) {
         EXPECT_LE(arc.Extent1(1).X, arc.Extent1(2).X) << c.name;
     }
 }
+
+// The hits' box of a nibbled arc or arc pattern is that of every hit placed in turn, each from
+// the centre at its own angle, bit for bit, however few of them binding places itself.
+struct HitBoxCase {
+    std::int16_t code;
+    float cx, cy, radius, start, sweep, step;
+    bool post;
+};
+
+std::ostream& operator<<(std::ostream& out, const HitBoxCase& c) {
+    return out << c.code << " r" << c.radius << " a" << c.start << " s" << c.sweep << " p"
+               << c.step << (c.post ? " post" : "");
+}
+
+class HitBoxTest : public ::testing::TestWithParam<HitBoxCase> {};
+
+TEST_P(HitBoxTest, IsTheBoxOfEveryHit) {
+    const HitBoxCase c = GetParam();
+    DrawingEntity arc = Arc(c.code, c.radius, c.start, c.sweep);
+    arc.Points(4) = {c.cx, c.cy};
+    arc.Tool = PunchTool('A', 6, 6);
+    arc.Params(12) = c.step;
+    const bool pattern = c.code == kCodeArcPattern;
+    if (!pattern) arc.Side = 1;  // nibbled outside: the hits run 3 mm out
+    BindContext context;
+    if (c.post) context.Variant = ProgramVariant::Brevlon;
+    BindEntity(arc, context);
+
+    // The walk as the hits lie: from the working start, by the step, each from the centre.
+    const PolarForm form = c.post ? PolarForm::Raw : PolarForm::Rounded;
+    double r = arc.Params(1), a0 = arc.Params(10), sweep = arc.Params(11), step = arc.Params(12);
+    double steps = bindmath::WholePartOf(sweep / step);
+    if (!pattern) {
+        ASSERT_GT(arc.Counts(1), 1);
+        const double out = static_cast<double>(c.radius) + 3;
+        r = c.post ? RoundDecimals(out, 4) : RoundHalfEven(out, 4);
+        a0 = arc.Params(13);
+        sweep = arc.Params(14);
+        steps = arc.Counts(1) - 1;
+        step = sweep / steps;
+    }
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    auto place = [&](double angle) {
+        double dx = 0, dy = 0;
+        PolarToCartesian(r, angle, dx, dy, form);
+        const double x = static_cast<double>(arc.Points(4).X) + dx;
+        const double y = static_cast<double>(arc.Points(4).Y) + dy;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    for (double i = 0; i <= steps; ++i) place(a0 + i * step);
+    if (pattern) {
+        // The pattern's box also takes in the arc's ends.
+        for (const Point& p : {arc.Points(1), arc.Points(3)}) {
+            minX = std::min(minX, static_cast<double>(p.X));
+            maxX = std::max(maxX, static_cast<double>(p.X));
+            minY = std::min(minY, static_cast<double>(p.Y));
+            maxY = std::max(maxY, static_cast<double>(p.Y));
+        }
+    }
+    EXPECT_EQ(arc.Extent1(1).X, static_cast<float>(minX));
+    EXPECT_EQ(arc.Extent1(1).Y, static_cast<float>(minY));
+    EXPECT_EQ(arc.Extent1(2).X, static_cast<float>(maxX));
+    EXPECT_EQ(arc.Extent1(2).Y, static_cast<float>(maxY));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, HitBoxTest,
+    ::testing::Values(
+        // Whole-degree steps, within a quadrant, across one, across several and round a turn.
+        HitBoxCase{kCodeArcProfile, 1200, 800, 250, 10, 60, 5, false},
+        HitBoxCase{kCodeArcProfile, 1200, 800, 250, 10, 160, 5, false},
+        HitBoxCase{kCodeArcProfile, 2400.5f, 13.25f, 1000, 350, 300, 7, false},
+        HitBoxCase{kCodeArcProfile, 0, 0, 37.3f, 0, 360, 3, false},
+        // Steps that are not whole, sweeps backwards, hits that land on a quadrant boundary.
+        HitBoxCase{kCodeArcProfile, 500, 500, 123.456f, 33.3f, 247.7f, 2.345f, false},
+        HitBoxCase{kCodeArcProfile, 500, 500, 80, 200, -170, 4.5f, false},
+        HitBoxCase{kCodeArcProfile, -20, 35, 12, 45, 180, 45, false},
+        HitBoxCase{kCodeArcProfile, 10, 10, 3000, 89.99f, 0.5f, 0.0011f, false},
+        // Steps too fine for the shortcut, and the post's form.
+        HitBoxCase{kCodeArcProfile, 10, 10, 3000, 80, 20, 0.0005f, false},
+        HitBoxCase{kCodeArcProfile, 1200, 800, 250, 10, 160, 5, true},
+        HitBoxCase{kCodeArcProfile, 500, 500, 80, 200, -170, 4.5f, true},
+        // Arc patterns walk their own pitch from the start, one past the turn included.
+        HitBoxCase{kCodeArcPattern, 700, 300, 45, 30, 300, 17, false},
+        HitBoxCase{kCodeArcPattern, 700, 300, 45, 300, 400, 50, false},
+        HitBoxCase{kCodeArcPattern, 700, 300, 45, 30, -300, -17, true}));
 
 TEST(ArcPatternTest, PitchAndHitBox) {
     DrawingEntity pattern = Arc(kCodeArcPattern, 10, 0, 180);

@@ -1,6 +1,7 @@
 #include "drawing/drawing_file.h"
 
 #include <gtest/gtest.h>
+#include <bit>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,34 @@ TEST(DrawingFile, WritesAndReadsRecordByRecord) {
     EXPECT_NE(io.Error().find("record 4"), std::string::npos) << io.Error();
     EXPECT_FALSE(io.Read(0, e));
     EXPECT_EQ(e, Numbered(321, 9));  // a refused read leaves the record alone
+}
+
+TEST(DrawingFile, RecordBytesAreCopiedAsTheyStand) {
+    // Passes copy the records they leave alone as bytes: the copy is the file, byte for byte,
+    // whatever order the records are taken in.
+    test::TempDir dir;
+    DrawingEntity odd = Numbered(210, 3);
+    odd.Text = std::string(DrawingEntity::kTextWidth, '\xFF');
+    odd.Params(5) = std::bit_cast<float>(0x7FC12345u);  // a NaN with a payload
+    ASSERT_TRUE(Succeeded(SaveDrawing(dir / "in.drw", Drawing{Header(4), {Numbered(110, 1), odd, Numbered(321, 2)}})));
+    DrawingFile in, out;
+    ASSERT_TRUE(in.Open(dir / "in.drw", DrawingFile::Mode::Read)) << in.Error();
+    ASSERT_TRUE(out.Open(dir / "out.drw", DrawingFile::Mode::Create)) << out.Error();
+    for (std::int32_t n : {1, 2, 3, 4}) {
+        const char* bytes = in.ReadBytes(n);
+        ASSERT_NE(bytes, nullptr) << in.Error();
+        ASSERT_TRUE(out.WriteBytes(n, bytes)) << out.Error();
+    }
+    const char* last = in.ReadBytes(3);  // back again: the stream is placed anew
+    ASSERT_NE(last, nullptr);
+    DrawingEntity decoded;
+    DecodeEntity(last, decoded);
+    EXPECT_EQ(EntityBytes(decoded), std::string(last, DrawingEntity::kSize));
+    EXPECT_EQ(in.ReadBytes(5), nullptr);
+    EXPECT_NE(in.Error().find("record 5"), std::string::npos) << in.Error();
+    EXPECT_FALSE(in.WriteBytes(2, last));  // opened for reading only
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(dir.Read("out.drw"), dir.Read("in.drw"));
 }
 
 TEST(DrawingFile, ReadOnlyRefusesWrites) {

@@ -22,7 +22,7 @@ void SplitArc(PassOutput& output, DrawingEntity& arc) {
         PolarToCartesian(arc.Params(5), arc.Params(13) + i * pitch, dx, dy);
         ClearEntity(hit);
         hit.EntityCode = kCodePunch;
-        hit.EntityName = FixedName("Punch");
+        SetEntityName(hit, "Punch");
         hit.Points(4) = {static_cast<float>(arc.Points(4).X + dx),
                          static_cast<float>(arc.Points(4).Y + dy)};
         hit.Tag = arc.Tag;
@@ -46,7 +46,8 @@ bool TurnedGridToPlain(DrawingEntity& g) {
 }
 
 Status ProcessGrids(HitsRun& run, const std::string& drawingPath) {
-    return RunInPlacePass(run, drawingPath, "Processing Grids", 1, TurnedGridToPlain);
+    return RunInPlacePass(run, drawingPath, "Processing Grids", 1, TurnedGridToPlain,
+                          [](const EntityView& e) { return e.EntityCode() == kCodeGridPattern; });
 }
 
 }  // namespace tarnivex

@@ -55,7 +55,7 @@ void LeaveOut(PassOutput& output, const std::string& why) {
 void CutCircleForPost(PassOutput& output, DrawingEntity& circle) {
     DrawingEntity& profile = circle;
     profile.EntityCode = kCodeArcProfile;
-    profile.EntityName = FixedName("Arc Profile");
+    SetEntityName(profile, "Arc Profile");
     BindEntity(profile, output.Run.Bind);
     const DrawingEntity withLeads = profile;
     AppendLead(output, kLeadIn, withLeads);
@@ -96,7 +96,7 @@ void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
 
     DrawingEntity& profile = circle;
     profile.EntityCode = kCodeArcProfile;
-    profile.EntityName = FixedName("Arc Profile");
+    SetEntityName(profile, "Arc Profile");
     profile.Params(11) = CircleProfileSweep(source.Side, output.Run.Settings.Material.ProfileValue[23],
                                             output.Run.Settings.DirectionOption);
     ClearLead(profile.LeadIn);

@@ -10,7 +10,7 @@ void CruciformToPunch(DrawingEntity& entity, const BindContext& context) {
     DrawingEntity punch;
     ClearEntity(punch);
     punch.EntityCode = kCodePunch;
-    punch.EntityName = FixedName("Punch");
+    SetEntityName(punch, "Punch");
     punch.Tag = entity.Tag;
     punch.Points(4) = entity.Points(5);
     CopyStationRecord(entity.Tool, punch.Tool);

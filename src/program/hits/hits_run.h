@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,12 @@ struct HitsRun {
     BindContext Bind;                   // the machine's direction option, the nibble increment
     std::vector<std::string> Warnings;  // "Record n: what was left out", in the order found
     ShapeLibraryCache LibraryCache;     // the shape-library reads of the current pass
+    // Tooling drawings of the current pass as turned for its shapes, by drawing and turn: each
+    // is turned once, however many shapes take it so.
+    std::map<std::string, std::vector<DrawingEntity>> TurnedTooling;
+    // The working copy of a turned tooling drawing, used again for every shape: its records keep
+    // the storage of their texts, so copying the next shape's tooling allocates nothing.
+    std::vector<DrawingEntity> ToolingCopy;
 };
 
 // The output of a rewriting pass, lent to the splitters. Splitters write only
@@ -60,6 +67,11 @@ public:
 
 private:
     friend void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
+// The same for a record's bytes as read (DrawingEntity::kSize of them), written through
+// without decoding unless the output has to change it (a reposition whose clamps it sets).
+void AppendOutputBytes(PassOutput& output, const char* record);
+    friend void AppendOutputBytes(PassOutput& output, const char* record);
+    bool NextRecordNumber();
 
     DrawingFile* file_ = nullptr;
     ClampZones* zones_ = nullptr;
@@ -70,5 +82,8 @@ private:
 // Adds 1 to OutputRecordNumber and writes the record there; past the last 32-bit record number
 // the output fails instead.
 void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
+// The same for a record's bytes as read (DrawingEntity::kSize of them), written through
+// without decoding unless the output has to change it (a reposition whose clamps it sets).
+void AppendOutputBytes(PassOutput& output, const char* record);
 
 }  // namespace tarnivex

@@ -6,6 +6,7 @@
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/hits/passes.h"
+#include "program/hits/split.h"
 
 namespace tarnivex {
 
@@ -37,7 +38,7 @@ void WritePiece(PassOutput& output, const DrawingEntity& arc, double start, int 
     if (hits >= 2) {
         const double span = (hits - 1) * pitch;
         piece.EntityCode = kCodeArcPattern;
-        piece.EntityName = FixedName("Arc Pattern");
+        SetEntityName(piece, "Arc Pattern");
         piece.Points(1) = at(start);
         piece.Points(2) = at(start + span / 2);
         piece.Points(3) = at(start + span);
@@ -49,7 +50,7 @@ void WritePiece(PassOutput& output, const DrawingEntity& arc, double start, int 
         piece.Counts(1) = static_cast<std::int16_t>(hits);
     } else {
         piece.EntityCode = kCodePunch;
-        piece.EntityName = FixedName("Punch");
+        SetEntityName(piece, "Punch");
         const Point hit = at(start);
         for (int i = 1; i <= 4; ++i) piece.Points(i) = hit;
     }
@@ -105,7 +106,9 @@ void SplitNibbledArc(PassOutput& output, DrawingEntity& arc) {
 }
 
 Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath) {
-    return RunRewritingPass(run, drawingPath, "Processing Nibbled Arcs", SelectNibbledArc);
+    RewritingFrame frame;
+    frame.MayAct = [](const EntityView& e) { return IsNibbledArcCode(e.EntityCode()); };
+    return RunRewritingPass(run, drawingPath, "Processing Nibbled Arcs", SelectNibbledArc, frame);
 }
 
 }  // namespace tarnivex

@@ -1,6 +1,7 @@
 #include "program/hits/passes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "drawing/drawing_file.h"
 #include "platform/atomic_file.h"
@@ -78,9 +79,15 @@ public:
                   const std::function<void(DrawingEntity&)>& change = {}, std::int32_t lastChanged = 0) {
         DrawingEntity record;
         for (std::int32_t n = lastWritten + 1; n <= old.RecordsOnFile(); ++n) {
-            if (!old.Read(n, record)) return old.Failure();
-            if (change && n <= lastChanged) change(record);
-            if (!file_.Write(n, record)) return file_.Failure();
+            const char* bytes = old.ReadBytes(n);
+            if (!bytes) return old.Failure();
+            if (change && n <= lastChanged) {
+                DecodeEntity(bytes, record);
+                change(record);
+                if (!file_.Write(n, record)) return file_.Failure();
+            } else if (!file_.WriteBytes(n, bytes)) {
+                return file_.Failure();
+            }
         }
         if (!file_.Close()) return file_.Failure();
         old.Close();
@@ -141,9 +148,15 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
     progress.Step();
     DrawingEntity entity;
     for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
-        if (!drawing.Read(r, entity)) return drawing.Failure();
+        const char* bytes = drawing.ReadBytes(r);
+        if (!bytes) return drawing.Failure();
         output.SourceRecord = r;
-        select(output, entity);
+        if (frame.MayAct && !frame.MayAct(EntityView(bytes))) {
+            AppendOutputBytes(output, bytes);
+        } else {
+            DecodeEntity(bytes, entity);
+            select(output, entity);
+        }
         progress.Step();
     }
     if (frame.AfterLastRecord && !output.Failed()) frame.AfterLastRecord(output, drawing);
@@ -162,7 +175,7 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
 
 Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
                           const std::string& caption, std::int32_t progressExtra,
-                          const RecordAction& act) {
+                          const RecordAction& act, const RecordFilter& mayAct) {
     DrawingFile drawing;
     DrawingHeader header;
     std::int32_t lastRecord = 0;
@@ -176,14 +189,22 @@ Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
     bool changed = false;
     DrawingEntity entity;
     for (std::int32_t r = 2; r <= lastRecord; ++r) {
-        if (!drawing.Read(r, entity)) return drawing.Failure();
+        const char* bytes = drawing.ReadBytes(r);
+        if (!bytes) return drawing.Failure();
+        if (mayAct && !mayAct(EntityView(bytes))) {
+            if (changed && !replacement.File().WriteBytes(r, bytes))
+                return replacement.File().Failure();
+            progress.Step();
+            continue;
+        }
+        DecodeEntity(bytes, entity);
         if (act(entity) && !changed) {
             changed = true;
             if (Status begun = replacement.Begin(); !begun) return begun;
-            DrawingEntity earlier;
             for (std::int32_t n = 1; n < r; ++n) {
-                if (!drawing.Read(n, earlier)) return drawing.Failure();
-                if (!replacement.File().Write(n, earlier))
+                const char* earlier = drawing.ReadBytes(n);
+                if (!earlier) return drawing.Failure();
+                if (!replacement.File().WriteBytes(n, earlier))
                     return replacement.File().Failure();
             }
         }
@@ -213,6 +234,38 @@ void NormaliseRectangle(DrawingEntity& r, const BindContext& context) {
     BindEntity(r, context);
 }
 
+namespace {
+
+// The records the shape pass may split or settle, by their bytes.
+bool MayBeShape(const EntityView& e) {
+    switch (e.EntityCode()) {
+    case kCodeLineProfile:
+    case kCodeArcProfile: return e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0);
+    case kCodeRectangle:
+    case kCodeCircle:
+    case kCodeSingleD:
+    case kCodeDoubleD:
+    case kCodeObround:
+    case kCodeRadRect:
+    case kCodeSpecial:
+    case kCodeLibraryShape: return true;
+    default: return false;
+    }
+}
+
+bool MayBeAssociativelyTooled(const EntityView& e) {
+    return e.EntityCode() == kCodeRectangle ||
+           (e.EntityCode() < kCodeMultipart && e.ToolLetter() == 'U' && e.ToolDefined() != 0);
+}
+
+RewritingFrame Filtered(RecordFilter mayAct) {
+    RewritingFrame frame;
+    frame.MayAct = std::move(mayAct);
+    return frame;
+}
+
+}  // namespace
+
 Status ProcessShapes(HitsRun& run, const std::string& drawingPath) {
     return RunRewritingPass(run, drawingPath, "Processing Shapes",
                             [](PassOutput& output, DrawingEntity& e) {
@@ -237,7 +290,7 @@ Status ProcessShapes(HitsRun& run, const std::string& drawingPath) {
             SplitEntity(output, e);
         else
             AppendOutputRecord(output, e);
-    });
+    }, Filtered(MayBeShape));
 }
 
 Status ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath) {
@@ -248,7 +301,7 @@ Status ProcessAssociativeTooling(HitsRun& run, const std::string& drawingPath) {
             SplitEntity(output, e);
         else
             AppendOutputRecord(output, e);
-    });
+    }, Filtered(MayBeAssociativelyTooled));
 }
 
 Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
@@ -258,7 +311,7 @@ Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
         if (!IsCruciformArc(e)) return false;
         CruciformToPunch(e, bind);
         return true;
-    });
+    }, [](const EntityView& e) { return e.EntityCode() == kCodeArcProfile && e.ToolLetter() == 'M'; });
 }
 
 Status RebindFile(HitsRun& run, const std::string& drawingPath) {

@@ -25,6 +25,10 @@ namespace tarnivex {
 // what a splitter makes of it. The header is always copied as it is.
 using RecordSelector = std::function<void(PassOutput& output, DrawingEntity& entity)>;
 
+// Says from a record's bytes whether a pass may act on it. The records it rules out are copied
+// as they were read, never decoded.
+using RecordFilter = std::function<bool(const EntityView& record)>;
+
 // Where a rewriting pass differs from the shape passes.
 struct RewritingFrame {
     bool ShowProgress = true;              // false: the pass shows its own progress, or none
@@ -36,6 +40,9 @@ struct RewritingFrame {
     // Changes a record that the pass read and that stays past the new RecordCount, for a pass
     // that also changes the records it reads where they stand.
     std::function<void(DrawingEntity& entity)> ChangeCarried;
+    // Null: every entity goes to the selector. Otherwise only those it lets through; the rest
+    // are written unchanged (a reposition still gets its clamp positions).
+    RecordFilter MayAct;
 };
 
 Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
@@ -46,9 +53,10 @@ Status RunRewritingPass(HitsRun& run, const std::string& drawingPath,
 using RecordAction = std::function<bool(DrawingEntity& entity)>;
 
 // The progress maximum is RecordCount + progressExtra.
+// With `mayAct`, only the records it lets through are decoded and handed to `act`.
 Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
                           const std::string& caption, std::int32_t progressExtra,
-                          const RecordAction& act);
+                          const RecordAction& act, const RecordFilter& mayAct = {});
 
 // Shapes (151 to 156, 171, 175) and cut profiles with leads go to SplitEntity.
 Status ProcessShapes(HitsRun& run, const std::string& drawingPath);

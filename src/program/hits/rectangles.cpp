@@ -51,7 +51,7 @@ DrawingEntity Cleared(const DrawingEntity& shape, std::int16_t code, const char*
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = code;
-    e.EntityName = FixedName(name);
+    SetEntityName(e, name);
     e.Tag = shape.Tag;
     return e;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -296,8 +297,25 @@ std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& ent
                                     const std::string& libraryName, std::string* warning) {
     std::int16_t n = 0;
     if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0) n = entity.Tool.Station.TypeNumber;
+    // The size fields stand for the size folder's name by their bits: equal values always name
+    // the same folder, and writing the name out costs more than the rest of the look-up.
+    char size[12] = {};
+    int fields = 0;
+    switch (entity.EntityCode) {
+    case kCodeCircle: fields = 1; break;
+    case kCodeSingleD:
+    case kCodeDoubleD:
+    case kCodeObround:
+    case kCodeRectangle: fields = 2; break;
+    case kCodeRadRect: fields = 3; break;
+    default: break;
+    }
+    for (int i = 0; i < fields; ++i) {
+        const float v = std::fabs(entity.Params(i + 1));
+        std::memcpy(size + 4 * i, &v, 4);
+    }
     const std::string key = std::to_string(entity.EntityCode) + "|" + (entity.Side > 0 ? "+" : "-") +
-                            "|" + LibrarySizeName(entity, suite.Variant) + "|" + entity.Text + "|" +
+                            "|" + std::string(size, sizeof size) + "|" + entity.Text + "|" +
                             std::to_string(entity.Counts(6)) + "|" + std::to_string(request) + "|" +
                             std::to_string(n) + "|" + materialName + "|" + libraryName;
     auto it = found_.find(key);

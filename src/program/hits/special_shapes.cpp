@@ -5,6 +5,8 @@
 // The tooling drawing is turned and moved as a working copy held in memory, read once per pass
 // (the fixed-name work file the copy once went through is no longer made; a leftover of it is
 // still removed).
+#include <algorithm>
+
 #include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
@@ -17,13 +19,29 @@
 
 namespace tarnivex {
 
+namespace {
+constexpr std::size_t kMostTurnedToolings = 256;
+}  // namespace
+
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     HitsRun& run = output.Run;
     const Suite& suite = run.Settings;
     const auto tooling = ToolingForSplit(output, shape);
     if (!tooling) return;
-    std::vector<DrawingEntity> records = *tooling->Records;
-    TurnLibraryTooling(records, LibraryToolingTurn(shape, tooling->OptionAngle), suite.Variant, run.Bind);
+    const double turn = LibraryToolingTurn(shape, tooling->OptionAngle);
+    std::string key = tooling->Drawing;
+    key.append(reinterpret_cast<const char*>(&turn), sizeof turn);
+    auto turned = run.TurnedTooling.find(key);
+    if (turned == run.TurnedTooling.end()) {
+        // Shapes at ever new angles would otherwise keep a turned copy each.
+        if (run.TurnedTooling.size() >= kMostTurnedToolings) run.TurnedTooling.clear();
+        std::vector<DrawingEntity> drawn = *tooling->Records;
+        TurnLibraryTooling(drawn, turn, suite.Variant, run.Bind);
+        turned = run.TurnedTooling.emplace(std::move(key), std::move(drawn)).first;
+    }
+    std::vector<DrawingEntity>& records = run.ToolingCopy;
+    records.resize(turned->second.size());
+    std::copy(turned->second.begin(), turned->second.end(), records.begin());
     if (records.size() < 2) return;
     GiveEndActionToLastTaker(records, shape, run.Bind);
     for (std::size_t i = 1; i < records.size(); ++i) {

@@ -18,11 +18,11 @@ bool OnPunchingStation(const DrawingEntity& e) { return e.Tool.Station.TypeClass
 void LineToPunches(PassOutput& output, DrawingEntity& line) {
     if (line.Counts(1) == 1) {
         line.EntityCode = kCodePunch;
-        line.EntityName = FixedName("Punch");
+        SetEntityName(line, "Punch");
         line.Points(4) = line.Points(5);
     } else {
         line.EntityCode = kCodeLinearPattern;
-        line.EntityName = FixedName("Line Pattern");
+        SetEntityName(line, "Line Pattern");
     }
     BindEntity(line, output.Run.Bind);
     AppendOutputRecord(output, line);
@@ -52,11 +52,16 @@ void ProfileWithLeads(PassOutput& output, DrawingEntity& entity, DrawingEntity& 
 
 }  // namespace
 
+void SetEntityName(DrawingEntity& record, std::string_view name) {
+    record.EntityName.assign(name.substr(0, DrawingEntity::kNameWidth));
+    record.EntityName.resize(DrawingEntity::kNameWidth, ' ');
+}
+
 DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const char* name) {
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = code;
-    e.EntityName = FixedName(name);
+    SetEntityName(e, name);
     e.Tag = shape.Tag;
     CopyStationRecord(shape.Tool, e.Tool);
     return e;

@@ -4,6 +4,8 @@
 // nothing removes the entity from the drawing.
 #pragma once
 
+#include <string_view>
+
 #include "drawing/entity.h"
 #include "program/hits/hits_run.h"
 
@@ -20,6 +22,10 @@ bool IsCruciformArc(const DrawingEntity& arc);
 // A record made from a shape: cleared, with the shape's kind and tool, as every record that a
 // splitter derives from its entity carries them.
 DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const char* name);
+
+// Gives a record its name, padded with blanks to the field's width, in the storage its name
+// already has (FixedName would make a new text for every record).
+void SetEntityName(DrawingEntity& record, std::string_view name);
 
 // Splitters by family.
 void SplitArc(PassOutput& output, DrawingEntity& arc);                // punched arc profile

@@ -23,16 +23,42 @@ bool LibraryTooled(const DrawingEntity& e) { return e.EntityCode < kCodeMultipar
 
 bool SpecialShape(const DrawingEntity& e) { return e.EntityCode >= kCodeSpecial && e.EntityCode <= kCodeLibraryShape; }
 
+// The same tests on a record's bytes.
+bool MayBeLibraryTooled(const EntityView& e) { return e.EntityCode() < kCodeMultipart && e.ToolLetter() == 'U'; }
+
+bool MayBeSpecialShape(const EntityView& e) {
+    return e.EntityCode() >= kCodeSpecial && e.EntityCode() <= kCodeLibraryShape;
+}
+
+bool MayBeShape(const EntityView& e) {
+    switch (e.EntityCode()) {
+        case kCodeLineProfile:
+        case kCodeArcProfile:
+            return e.ToolLetter() == 'U' ||
+                   (e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0));
+        case kCodeCircle:
+        case kCodeSingleD:
+        case kCodeDoubleD:
+        case kCodeObround:
+        case kCodeRadRect:
+        case kCodeRectangle: return true;
+        default: return MayBeSpecialShape(e) || MayBeLibraryTooled(e);
+    }
+}
+
 // The post's splitting passes: the frame of the generator's passes, with the post's caption and
 // selection, and without setting clamp positions at repositions.
 // `split` may change the record it selects where it stands (`changeInPlace` does the same to a
 // record that stays past the new count).
+// `mayAct` rules out, from their bytes, records that `split` never selects: they are copied
+// without being decoded.
 Status SplittingPass(HitsRun& run, const std::string& drawingPath, const char* caption,
-                     std::function<bool(DrawingEntity&)> split,
+                     RecordFilter mayAct, std::function<bool(DrawingEntity&)> split,
                      std::function<void(DrawingEntity&)> changeInPlace = {}) {
     RewritingFrame frame;
     frame.ClampPositions = false;
     frame.ChangeCarried = std::move(changeInPlace);
+    frame.MayAct = std::move(mayAct);
     return RunRewritingPass(
         run, drawingPath, caption,
         [&split](PassOutput& output, DrawingEntity& e) {
@@ -63,13 +89,14 @@ void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, 
 
 Status AssociativeToolingPass(HitsRun& run, const std::string& drawingPath) {
     return SplittingPass(run, drawingPath, "Processing Associative Tooling",
+                         [](const EntityView& e) { return MayBeSpecialShape(e) || MayBeLibraryTooled(e); },
                          [](DrawingEntity& e) { return SpecialShape(e) || LibraryTooled(e); });
 }
 
 Status ShapesPass(HitsRun& run, const std::string& drawingPath) {
     const BindContext bind = run.Bind;
     return SplittingPass(
-        run, drawingPath, "Processing Shapes",
+        run, drawingPath, "Processing Shapes", MayBeShape,
         [bind](DrawingEntity& e) {
             switch (e.EntityCode) {
                 case kCodeLineProfile:

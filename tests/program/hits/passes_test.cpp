@@ -350,6 +350,50 @@ TEST_F(InPlacePasses, ADrawingWithNothingToChangeIsOnlyRead) {
     EXPECT_TRUE(NoTemporaryFilesLeft(dir.Path()));
 }
 
+TEST_F(InPlacePasses, RecordsAroundAChangeKeepEveryByte) {
+    // Records a pass does not act on are carried as read, before the first change and after.
+    const StationRecord square = MakeTool("B", 5, 5, 10);
+    DrawingEntity turned = MakeGrid(0, 0, 4, 2, 10, 20, 30, true, square);
+    turned.Tool.Defined = -1;
+    DrawingEntity named = MakePunch(7, 8, square);
+    named.Text = std::string(DrawingEntity::kTextWidth, '\xE9');  // not a blank text
+    const DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, square);
+    const std::string path = Builder()
+                                 .Add(named)
+                                 .Add(line)
+                                 .AddRaw(turned)
+                                 .Add(MakeArc(kCodeArcProfile, 0, 0, 10, 0, 45, square))
+                                 .Add(named)
+                                 .Save(dir / "Progsplt.drw");
+    auto bytesOf = [](const std::string& file) {
+        const Result<std::string> read = ReadFileBytes(file);
+        EXPECT_TRUE(read.Ok());
+        return read.Ok() ? *read : std::string();
+    };
+    auto record = [](const std::string& bytes, std::size_t n) {
+        return bytes.substr((n - 1) * DrawingEntity::kSize, DrawingEntity::kSize);
+    };
+    const std::string before = bytesOf(path);
+    ASSERT_TRUE(ProcessGrids(run, path));
+    std::string after = bytesOf(path);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t n : {1u, 2u, 3u, 5u, 6u}) EXPECT_EQ(record(after, n), record(before, n)) << n;
+    EXPECT_NE(record(after, 4), record(before, 4));
+
+    // A rewriting pass writes them through at their new numbers, after what it split.
+    DrawingEntity circle = MakeArc(kCodeCircle, 100, 100, 30, 0, 360, MakeTool("A", 10, 10, 10));
+    circle.Side = -1;
+    const std::string split = Builder().Add(named).Add(circle).Add(line).Add(named).Save(dir / "Progsplt.drw");
+    const std::string source = bytesOf(split);
+    ASSERT_TRUE(ProcessShapes(run, split));
+    after = bytesOf(split);
+    const std::size_t records = after.size() / DrawingEntity::kSize;
+    ASSERT_GE(records, 5u);
+    EXPECT_EQ(record(after, 2), record(source, 2));
+    EXPECT_EQ(record(after, records - 1), record(source, 4));
+    EXPECT_EQ(record(after, records), record(source, 5));
+}
+
 using Rebind = HitsTest;
 
 TEST_F(Rebind, LinesOfADrawingForTheOtherDirectionOptionAreTurnedOnce) {

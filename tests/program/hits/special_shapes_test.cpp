@@ -155,6 +155,36 @@ TEST_F(AssociativeTooling, AnUndefinedShapeTurnsByItsOwnDirection) {
     EXPECT_NEAR(out[0].Points(4).Y, 10, 1e-5);
 }
 
+TEST_F(AssociativeTooling, ShapesSharingAToolingEachGetTheirOwnTurnAndEndAction) {
+    // One pass turns a tooling once per turn and hands each shape a fresh copy: shapes at the
+    // same and at other turns, with and without an end action, come out as each alone would.
+    const DrawingEntity base = Rectangle(0, 0, 0, 1);
+    StoreOption(base, 1, 0, HitAndMove());
+    std::vector<DrawingEntity> shapes;
+    for (int i = 0; i < 12; ++i) {
+        DrawingEntity e = base;
+        e.Points(4) = {static_cast<float>(10 * i), static_cast<float>(i)};
+        e.Params(10) = static_cast<float>((i % 3) * 45);
+        if (i % 4 == 1) e.EndAction = {kActionStop, 0};
+        BindEntity(e, run.Bind);
+        shapes.push_back(e);
+    }
+    std::vector<DrawingEntity> expected;
+    for (const DrawingEntity& e : shapes) {
+        const auto alone = Split(SplitEntity, e);
+        expected.insert(expected.end(), alone.begin(), alone.end());
+    }
+    DrawingBuilder b = Builder();
+    for (const DrawingEntity& e : shapes) b.AddRaw(e);
+    const std::string path = b.Save(WorkFiles(suite.ProgramDirectory).SplitDrawing());
+    ASSERT_TRUE(ProcessAssociativeTooling(run, path));
+    const Drawing d = Load(path);
+    ASSERT_EQ(d.Entities.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(d.Entities[i], expected[i]) << i;
+    EXPECT_EQ(d.Entities[3].EndAction.Action, kActionStop);  // the second shape's move
+    EXPECT_EQ(d.Entities[5].EndAction.Action, kActionNone);
+}
+
 TEST_F(AssociativeTooling, APassReadsEachIndexAndToolingDrawingOnce) {
     const DrawingEntity small = Rectangle(0, 0, 0, 1);
     DrawingEntity large = Rectangle(0, 0, 90, 1);
