@@ -1,9 +1,12 @@
 #include "program/reposition/zone_pass.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "common/angles.h"
+#include "common/record_io.h"
 #include "common/tool_records.h"
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
@@ -58,6 +61,14 @@ void FreshRun(const RepositionWorkRecord& pattern, RepositionWorkRecord& piece, 
 }
 
 Status Fail(RecordFile& file) { return file.Failure(); }
+
+// Offsets in a work record's bytes (FORMAT.md here and in src/drawing): the entity's code and
+// the X of its box's corners; ExtentMinX and ExtentMaxX after the entity.
+constexpr std::size_t kCodeAt = 0;
+constexpr std::size_t kBoxLowXAt = 258;
+constexpr std::size_t kBoxHighXAt = 266;
+constexpr std::size_t kMinXAt = DrawingEntity::kSize + 8;
+constexpr std::size_t kMaxXAt = DrawingEntity::kSize + 12;
 
 }  // namespace
 
@@ -122,7 +133,7 @@ void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, doubl
 // ---- Splitters ----
 
 Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
-    BindEntity(record.Entity, c.run.Bind);
+    BindWorkEntity(c.run, record.Entity);
     const Point at = record.Entity.Points(3);
     if (OnClamp(c.run, record, at.X, at.Y)) return ToClampFile(c, record, state);
     if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
@@ -132,7 +143,7 @@ Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, st
 
 Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double x0 = e.Points(5).X;
     const double y0 = e.Points(5).Y;
@@ -190,7 +201,7 @@ Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& recor
 Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     if (mode == kSplitInside) return ClampSplitLinearPattern(c, record, state);
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double x0 = e.Points(5).X;
     const double y0 = e.Points(5).Y;
@@ -241,7 +252,7 @@ Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record
 
 Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double pitch = e.Params(2);
     const double rowStep = e.Params(4);
@@ -444,13 +455,23 @@ Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
 
         // The zone's input: what waits, with its X extent taken afresh.
         if (run.Deferred.IsOpen()) run.Deferred.Close();
-        if (!run.Deferred.Open(deferredPath)) return Fail(run.Deferred);
+        if (!run.Deferred.Open(deferredPath, true)) return Fail(run.Deferred);
         run.DeferredCount = 0;
         run.ZoneInputCount = 0;
         const std::int32_t waiting = run.Deferred.RecordsOnFile();
+        std::array<char, RepositionWorkRecord::kSize> bytes{};
         for (std::int32_t i = 1; i <= waiting; ++i) {
-            if (!run.Deferred.Read(i, run.WorkRecord)) return Fail(run.Deferred);
-            if (!ZoneEntityCode(run.WorkRecord.Entity.EntityCode)) continue;
+            if (!run.Deferred.ReadBytes(i, bytes.data())) return Fail(run.Deferred);
+            if (!ZoneEntityCode(fieldbytes::LoadInteger(bytes.data() + kCodeAt))) continue;
+            if (run.Deferred.Settled(i)) {
+                // Binding would leave it as it is: the bytes go over with the box's X taken afresh.
+                std::memcpy(bytes.data() + kMinXAt, bytes.data() + kBoxLowXAt, 4);
+                std::memcpy(bytes.data() + kMaxXAt, bytes.data() + kBoxHighXAt, 4);
+                if (!run.ZoneInput.WriteBytes(run.ZoneInputCount + 1, bytes.data(), true)) return Fail(run.ZoneInput);
+                ++run.ZoneInputCount;
+                continue;
+            }
+            RepositionWorkRecord::Decode(bytes.data(), run.WorkRecord);
             run.WorkRecord.ExtentMinX = run.WorkRecord.Entity.Extent1(1).X;
             run.WorkRecord.ExtentMaxX = run.WorkRecord.Entity.Extent1(2).X;
             if (Status st = WriteWorkRecord(c, run.WorkRecord, run.ZoneInput, run.ZoneInputCount); !st) return st;
@@ -465,6 +486,7 @@ Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
 
         for (std::int32_t i = 1; i <= run.ZoneRecordCount; ++i) {
             if (!run.ZoneInput.Read(i, run.WorkRecord)) return Fail(run.ZoneInput);
+            NoteSettled(run, run.ZoneInput, i);
             if (Status st = ProcessEntities(c, splitters, run.WorkRecord); !st) return st;
         }
         if (!run.ClampHits.Close()) return Fail(run.ClampHits);
