@@ -169,6 +169,8 @@ void NoteSettled(RepositionRun& run, const WorkRecordFile& file, std::int32_t nu
     if (file.Settled(number)) SettledOf(run).Add(file.LastBytes());
 }
 
+void NoteSettled(RepositionRun& run, const char* bytes) { SettledOf(run).Add(bytes); }
+
 Status WriteWorkRecord(RepositionContext& c, RepositionWorkRecord& record, WorkRecordFile& file,
                        std::int32_t& counter) {
     std::array<char, RepositionWorkRecord::kSize> bytes{};

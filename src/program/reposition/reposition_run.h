@@ -154,6 +154,8 @@ void BindWorkEntity(RepositionRun& run, DrawingEntity& entity);
 // The record just read from `file` at `number`: when it was written settled, its entity is
 // remembered as such.
 void NoteSettled(RepositionRun& run, const WorkRecordFile& file, std::int32_t number);
+// The stored form of an entity known to come out of binding unchanged.
+void NoteSettled(RepositionRun& run, const char* bytes);
 
 // Binds the record's entity, counts it and writes it at the new count in `file`.
 Status WriteWorkRecord(RepositionContext& c, RepositionWorkRecord& record, WorkRecordFile& file,

@@ -422,28 +422,65 @@ Status ZoneSplitEntity(RepositionContext& c, const ZoneSplitters& splitters, Rep
     }
 }
 
+namespace {
+
+// What the zone does with an entity: by its code, the state of the entity before it (for a
+// follower) and its X extent against the zone.
+enum class Route { Nothing, Output, Deferred, ClampFile, Defer, Inside, AtStart, AtEnd };
+
+Route RouteOf(const RepositionRun& run, std::int16_t code, double lo, double hi) {
+    if (FollowerCode(code)) {
+        if (run.EntityState == kPieceToOutput) return Route::Output;
+        if (run.EntityState == kPieceDeferred) return Route::Deferred;
+        if (run.EntityState == kPieceOnClamp) return Route::ClampFile;
+        return Route::Nothing;
+    }
+    if (!ZoneEntityCode(code)) return Route::Nothing;
+    if (hi <= run.ZoneEnd) {
+        if (lo >= run.ZoneStart) return Route::Inside;
+        if (hi < run.ZoneStart) return Route::Defer;
+        return Route::AtStart;
+    }
+    if (lo > run.ZoneEnd || lo < run.ZoneStart) return Route::Defer;
+    return Route::AtEnd;
+}
+
+}  // namespace
+
 Status ProcessEntities(RepositionContext& c, const ZoneSplitters& splitters, RepositionWorkRecord& record) {
     RepositionRun& run = c.run;
     std::int16_t& state = run.EntityState;
     if (state == 0) state = kPieceToOutput;
-    const std::int16_t code = record.Entity.EntityCode;
-    const double lo = record.ExtentMinX;
-    const double hi = record.ExtentMaxX;
-    if (FollowerCode(code)) {
-        if (state == kPieceToOutput) return WriteOutputRecord(c, record.Entity);
-        if (state == kPieceDeferred) return WriteWorkRecord(c, record, run.Deferred, run.DeferredCount);
-        if (state == kPieceOnClamp) return WriteWorkRecord(c, record, run.ClampHits, run.ClampHitCount);
-        return Status::Success();
+    switch (RouteOf(run, record.Entity.EntityCode, record.ExtentMinX, record.ExtentMaxX)) {
+        case Route::Nothing: return Status::Success();
+        case Route::Output: return WriteOutputRecord(c, record.Entity);
+        case Route::Deferred: return WriteWorkRecord(c, record, run.Deferred, run.DeferredCount);
+        case Route::ClampFile: return WriteWorkRecord(c, record, run.ClampHits, run.ClampHitCount);
+        case Route::Defer: return ToDeferred(c, record, state);
+        case Route::Inside: return ZoneSplitEntity(c, splitters, record, kSplitInside, state);
+        case Route::AtStart: return ZoneSplitEntity(c, splitters, record, kSplitAtStart, state);
+        case Route::AtEnd: return ZoneSplitEntity(c, splitters, record, kSplitAtEnd, state);
     }
-    if (!ZoneEntityCode(code)) return Status::Success();
-    if (hi <= run.ZoneEnd) {
-        if (lo >= run.ZoneStart) return ZoneSplitEntity(c, splitters, record, kSplitInside, state);
-        if (hi < run.ZoneStart) return ToDeferred(c, record, state);
-        return ZoneSplitEntity(c, splitters, record, kSplitAtStart, state);
-    }
-    if (lo > run.ZoneEnd || lo < run.ZoneStart) return ToDeferred(c, record, state);
-    return ZoneSplitEntity(c, splitters, record, kSplitAtEnd, state);
+    return Status::Success();
 }
+
+namespace {
+
+// ProcessEntities for a settled record that only waits again: its bytes go back unchanged, as
+// binding would leave them. False when the record takes any other way.
+bool WaitsUnchanged(RepositionRun& run, const char* bytes, bool& failed) {
+    if (run.EntityState == 0) run.EntityState = kPieceToOutput;
+    const Route route = RouteOf(run, fieldbytes::LoadInteger(bytes + kCodeAt), fieldbytes::LoadSingle(bytes + kMinXAt),
+                                fieldbytes::LoadSingle(bytes + kMaxXAt));
+    if (route != Route::Defer && route != Route::Deferred) return false;
+    failed = !run.Deferred.WriteBytes(run.DeferredCount + 1, bytes, true);
+    if (failed) return true;
+    ++run.DeferredCount;
+    if (route == Route::Defer) run.EntityState = kPieceDeferred;
+    return true;
+}
+
+}  // namespace
 
 Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
     RepositionRun& run = c.run;
@@ -485,8 +522,16 @@ Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
         run.ClampHitCount = 0;
 
         for (std::int32_t i = 1; i <= run.ZoneRecordCount; ++i) {
-            if (!run.ZoneInput.Read(i, run.WorkRecord)) return Fail(run.ZoneInput);
-            NoteSettled(run, run.ZoneInput, i);
+            if (!run.ZoneInput.ReadBytes(i, bytes.data())) return Fail(run.ZoneInput);
+            if (run.ZoneInput.Settled(i)) {
+                bool failed = false;
+                if (WaitsUnchanged(run, bytes.data(), failed)) {
+                    if (failed) return Fail(run.Deferred);
+                    continue;
+                }
+                NoteSettled(run, bytes.data());
+            }
+            RepositionWorkRecord::Decode(bytes.data(), run.WorkRecord);
             if (Status st = ProcessEntities(c, splitters, run.WorkRecord); !st) return st;
         }
         if (!run.ClampHits.Close()) return Fail(run.ClampHits);
