@@ -2,7 +2,8 @@
 // followed by an untooled record, two reposition records) by a sequence that names the tools in
 // reverse order, and compares the time with a plain copy of the same file. Prints the
 // sort/copy ratio. An argument sets the record count. Build without sanitizers for meaningful
-// times.
+// times. Times are the best of several runs, wall-clock and processor time of the process.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +27,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = ProcessorSeconds();
+};
+
+// The best of several runs, in wall-clock time and in processor time.
+struct Times {
+    double Wall = 1e9;
+    double Processor = 1e9;
+    void Take(const Stopwatch& since) {
+        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
+        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
+    }
+};
 
 StationRecord ToolNumber(int n) {
     StationRecord t;
@@ -95,12 +115,12 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    double best = 1e9;
+    Times sort, plain, atomic;
     for (int i = 0; i < 5; ++i) {
         std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
-        const auto start = Clock::now();
+        const Stopwatch watch;
         const Status done = SortDrawingBySequence(drawing, sequence);
-        best = std::min(best, Seconds(start));
+        sort.Take(watch);
         if (!done) {
             std::fprintf(stderr, "SortDrawingBySequence failed: %s\n", done.Text().c_str());
             status = 1;
@@ -110,25 +130,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the sorted drawing has another size\n");
         status = 1;
     }
-    double copySeconds = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
+    for (int i = 0; i < 5; ++i) {
+        const Stopwatch watch;
         if (!PlainCopy(drawing, copy)) status = 1;
-        copySeconds = std::min(copySeconds, Seconds(start));
+        plain.Take(watch);
     }
     // The sort replaces the drawing through the atomic file, which syncs it to disk: the copy
     // made the same way is the second yardstick.
-    double atomicSeconds = 1e9;
     for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
+        const Stopwatch watch;
         if (!CopyFileBytes(drawing, copy)) status = 1;
-        atomicSeconds = std::min(atomicSeconds, Seconds(start));
+        atomic.Take(watch);
     }
-    const double ratio = best / copySeconds;
-    std::printf("sort by a sequence of %d tools: %ld records (%.1f MB), plain copy %.4f s, atomic copy %.4f s, "
-                "sort %.4f s, sort/copy %.2f%s, sort/atomic copy %.2f\n",
-                tools, records, static_cast<double>(std::filesystem::file_size(drawing)) / 1e6, copySeconds,
-                atomicSeconds, best, ratio, ratio > 3 ? "  (above 3)" : "", best / atomicSeconds);
+    const double ratio = sort.Wall / plain.Wall;
+    std::printf("sort by a sequence of %d tools: %ld records (%.1f MB)\n", tools, records,
+                static_cast<double>(std::filesystem::file_size(drawing)) / 1e6);
+    std::printf("  plain copy  %.4f s wall, %.4f s processor\n", plain.Wall, plain.Processor);
+    std::printf("  atomic copy %.4f s wall, %.4f s processor\n", atomic.Wall, atomic.Processor);
+    std::printf("  sort        %.4f s wall, %.4f s processor; sort/copy %.2f wall, %.2f processor%s; "
+                "sort/atomic copy %.2f wall\n",
+                sort.Wall, sort.Processor, ratio, sort.Processor / plain.Processor, ratio > 3 ? "  (above 3)" : "",
+                sort.Wall / atomic.Wall);
     std::filesystem::remove_all(dir);
     return status;
 }

@@ -4,9 +4,12 @@
 // gives each its call (64,001 output records; the calls are numbered in 16 bits, so a drawing
 // holds at most 32,767 placements). Each call prepares its part afresh, as the pass does.
 // Compares the time with a plain copy of the output and prints the ratio. An argument sets the
-// number of calls. Build without sanitizers for meaningful times.
+// number of calls. Build without sanitizers for meaningful times. Times are the best of
+// several runs, wall-clock and processor time of the process.
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +31,26 @@ using Clock = std::chrono::steady_clock;
 constexpr int kParts = 5;
 constexpr int kPunchingTools = 31;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
+
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double processor = ProcessorSeconds();
+};
+
+// The best of several runs, in wall-clock time and in processor time.
+struct Times {
+    double Wall = 1e9;
+    double Processor = 1e9;
+    void Take(const Stopwatch& since) {
+        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
+        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
+    }
+};
 
 StationRecord Tool(const std::string& letter, const std::string& name, float size, std::int16_t type,
                    std::int16_t typeClass) {
@@ -149,31 +169,34 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    double best = 1e9;
-    // A long run is timed once.
-    for (int i = 0; i < (calls > 100 ? 1 : 3); ++i) {
+    Times modify, copying;
+    // A long run is timed twice, a short one five times.
+    for (int i = 0; i < (calls > 100 ? 2 : 5); ++i) {
         std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
-        const auto start = Clock::now();
+        const Stopwatch watch;
         const Status done = ModifyMultiparts(run, drawing);
-        best = std::min(best, Seconds(start));
+        modify.Take(watch);
         if (!done) {
             std::fprintf(stderr, "ModifyMultiparts failed: %s\n", done.Text().c_str());
             status = 1;
         }
     }
-    double copySeconds = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
+    for (int i = 0; i < 5; ++i) {
+        const Stopwatch watch;
         if (!PlainCopy(drawing, copy)) status = 1;
-        copySeconds = std::min(copySeconds, Seconds(start));
+        copying.Take(watch);
     }
-    const double ratio = best / copySeconds;
+    const double ratio = modify.Wall / copying.Wall;
     const auto records = static_cast<long long>(std::filesystem::file_size(drawing) / DrawingEntity::kSize);
     std::printf("modify pass over %d calls of %d parts (%d tools each), punching and profiling: %lld records "
-                "(%.1f MB), plain copy %.3f s, modify %.3f s (%.2f ms a call), modify/copy %.2f%s\n",
+                "(%.1f MB)\n",
                 calls, kParts, kPunchingTools + 1, records,
-                static_cast<double>(std::filesystem::file_size(drawing)) / 1e6, copySeconds, best,
-                1000.0 * best / calls, ratio, ratio > 3 ? "  (above 3)" : "");
+                static_cast<double>(std::filesystem::file_size(drawing)) / 1e6);
+    std::printf("  plain copy %.4f s wall, %.4f s processor\n", copying.Wall, copying.Processor);
+    std::printf("  modify     %.4f s wall (%.2f ms a call), %.4f s processor; modify/copy %.2f wall, %.2f "
+                "processor%s\n",
+                modify.Wall, 1000.0 * modify.Wall / calls, modify.Processor, ratio,
+                modify.Processor / copying.Processor, ratio > 3 ? "  (above 3)" : "");
     std::filesystem::remove_all(dir);
     return status;
 }

@@ -4,8 +4,10 @@
 // analysis, the default clamp layout and the zone pass, and compares each zone with a plain copy
 // of the records it read. Prints the ratios and the peak memory of the pass. An argument sets
 // the record count; a second, "punches", makes every record a punch. Build without sanitizers
-// for meaningful times.
+// for meaningful times. Each zone is timed in wall-clock and in processor time; each copy is the
+// best of three.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +37,12 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -48,9 +56,11 @@ public:
     explicit ZoneClock(const RepositionRun& run) : run_(run) {}
     void ProcessEvents() override {
         ends.push_back(Clock::now());
+        processorEnds.push_back(ProcessorSeconds());
         inputs.push_back(run_.ZoneRecordCount);
     }
     std::vector<Clock::time_point> ends;
+    std::vector<double> processorEnds;
     std::vector<std::int32_t> inputs;
 
 private:
@@ -223,11 +233,13 @@ int main(int argc, char** argv) {
         fail("work files", Status::Failure(run.Files.RepositionWork(4), "cannot be made"));
     }
     Clock::time_point start = Clock::now();
+    double processorStart = ProcessorSeconds();
     if (result == 0) {
         DrawingHeader header;
         ClearEntity(header);
         if (Status st = WriteOutputRecord(c, header); !st) fail("output header", st);
         start = Clock::now();
+        processorStart = ProcessorSeconds();
         if (Status st = RunZonePass(c, BuiltZoneSplitters()); !st) fail("zone pass", st);
         run.Output.Close();
         run.ZoneInput.Close();
@@ -238,9 +250,11 @@ int main(int argc, char** argv) {
     const std::string scratch = (dir / "Scratch").string();
     const std::string copy = (dir / "Copy").string();
     double worst = 0;
+    double worstProcessor = 0;
     for (std::size_t z = 0; result == 0 && z < ui.ends.size(); ++z) {
         const double zoneSeconds =
             std::chrono::duration<double>(ui.ends[z] - (z == 0 ? start : ui.ends[z - 1])).count();
+        const double zoneProcessor = ui.processorEnds[z] - (z == 0 ? processorStart : ui.processorEnds[z - 1]);
         {
             std::FILE* f = std::fopen(scratch.c_str(), "wb");
             if (!f) return 1;
@@ -249,18 +263,26 @@ int main(int argc, char** argv) {
             std::fclose(f);
         }
         double copySeconds = 1e9;
+        double copyProcessor = 1e9;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = Clock::now();
+            const double p0 = ProcessorSeconds();
             if (!PlainCopy(scratch, copy)) result = 1;
             copySeconds = std::min(copySeconds, Seconds(t0));
+            copyProcessor = std::min(copyProcessor, ProcessorSeconds() - p0);
         }
         const double ratio = zoneSeconds / copySeconds;
+        const double processorRatio = zoneProcessor / copyProcessor;
         worst = std::max(worst, ratio);
-        std::printf("zone %zu: %d records read, zone pass %.4f s, plain copy %.4f s, pass/copy %.2f%s\n", z + 1,
-                    ui.inputs[z], zoneSeconds, copySeconds, ratio, ratio > 3 ? "  (above 3)" : "");
+        worstProcessor = std::max(worstProcessor, processorRatio);
+        std::printf("zone %zu: %d records read, zone pass %.4f s wall %.4f s processor, plain copy %.4f s wall "
+                    "%.4f s processor, pass/copy %.2f wall %.2f processor%s\n",
+                    z + 1, ui.inputs[z], zoneSeconds, zoneProcessor, copySeconds, copyProcessor, ratio,
+                    processorRatio, ratio > 3 ? "  (above 3)" : "");
     }
-    std::printf("reposition of %ld records: %zu zones, %d output records, worst pass/copy %.2f, peak memory %ld kB\n",
-                records, ui.ends.size(), run.OutputCount, worst, peak);
+    std::printf("reposition of %ld records: %zu zones, %d output records, worst pass/copy %.2f wall %.2f "
+                "processor, peak memory %ld kB\n",
+                records, ui.ends.size(), run.OutputCount, worst, worstProcessor, peak);
     if (result == 0 && ui.ends.size() != 4) {
         std::fprintf(stderr, "the part took %zu zones, not 4\n", ui.ends.size());
         result = 1;

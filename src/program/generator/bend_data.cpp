@@ -253,6 +253,7 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
         if (hasFile && s.Record > 1) {
             data.bendList_.push_back(b);
             data.bendList_.back().RecordCount = s.Record;
+            data.cuts_.push_back(BendCutOf(data, b));
         }
         if (s.Shifts) {
             ShiftingBend shift{s.Record, b.Spare, b.Counts(bendline::kGrowsX) != 0, b.Counts(bendline::kGrowsY) != 0};
@@ -266,6 +267,16 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
     }
     data.count_ = static_cast<std::int16_t>(std::min(count, 32767));
     return data;
+}
+
+BendCut BendCutOf(const BendData& data, const DrawingEntity& b) {
+    BendCut cut;
+    cut.Reference = b.Points(bendline::kReference);
+    cut.Direction = b.Params(bendline::kDirection);
+    const float a = data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), false);
+    PolarToCartesian(a, cut.Direction, cut.DX, cut.DY, PolarForm::Rounded);
+    cut.LineAngle = NearestWhole(NormaliseAngle(b.Params(bendline::kLineAngle)));
+    return cut;
 }
 
 const BendData::BendFile* BendData::File(std::int16_t bend) const {

@@ -105,6 +105,19 @@ private:
     Status status_;
 };
 
+class BendData;
+
+// What one bend does to the records it lists.
+struct BendCut {
+    Point Reference;         // a point of the bend line
+    double Direction = 0;    // degrees: the material beyond the line moves this way
+    double DX = 0, DY = 0;   // the displacement: the whole allowance along the direction
+    double LineAngle = 0;    // the bend line's angle, normalised, in whole degrees
+    bool AlongX() const { return LineAngle == 0 || LineAngle == 180; }
+    bool AlongY() const { return LineAngle == 90 || LineAngle == 270; }
+};
+BendCut BendCutOf(const BendData& data, const DrawingEntity& bend);
+
 // The bend data of one drawing, read once.
 class BendData {
 public:
@@ -132,6 +145,8 @@ public:
     // Active bend lines with bend files in record order, over the whole drawing; each copy's
     // RecordCount holds its record number.
     const std::vector<DrawingEntity>& BendList() const { return bendList_; }
+    // BendCutOf each bend of the list, in the same order.
+    const std::vector<BendCut>& Cuts() const { return cuts_; }
     // Linear and grid patterns (record numbers) that a bend of the list lists.
     std::vector<std::int32_t> PatternsAcrossBends() const;
 
@@ -161,6 +176,7 @@ private:
     std::vector<BendFile> files_;
     std::vector<ShiftingBend> shifting_;
     std::vector<DrawingEntity> bendList_;
+    std::vector<BendCut> cuts_;
     std::vector<std::int32_t> patterns_;  // every 220 and 225 record
     std::int16_t count_ = 0;
 };

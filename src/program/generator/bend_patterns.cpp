@@ -247,10 +247,10 @@ Status AdjustThroughBends(const BendData& data, std::int32_t record, const Drawi
     // pair of piece files per bend and pattern costs more than the whole pass.
     std::vector<DrawingEntity> pieces{pattern};
     std::vector<DrawingEntity> next;
-    for (const DrawingEntity& b : data.BendList()) {
+    for (std::size_t k = 0; k < data.BendList().size(); ++k) {
         // Every piece stands for the pattern's own record: the bend lists all or none of them.
-        if (!data.Lists(b.Spare, record)) continue;
-        const BendCut cut = BendCutOf(data, b);
+        if (!data.Lists(data.BendList()[k].Spare, record)) continue;
+        const BendCut& cut = data.Cuts()[k];
         next.clear();
         for (const DrawingEntity& piece : pieces) route(piece, cut, next);
         std::swap(pieces, next);
@@ -263,16 +263,6 @@ Status AdjustThroughBends(const BendData& data, std::int32_t record, const Drawi
 }
 
 }  // namespace
-
-BendCut BendCutOf(const BendData& data, const DrawingEntity& b) {
-    BendCut cut;
-    cut.Reference = b.Points(bendline::kReference);
-    cut.Direction = b.Params(bendline::kDirection);
-    const float a = data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), false);
-    PolarToCartesian(a, cut.Direction, cut.DX, cut.DY, PolarForm::Rounded);
-    cut.LineAngle = NearestWhole(NormaliseAngle(b.Params(bendline::kLineAngle)));
-    return cut;
-}
 
 bool OnMovingSide(float v, float p, double direction, int axis) {
     const double e = static_cast<double>(v) - p;

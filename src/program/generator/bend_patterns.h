@@ -14,17 +14,6 @@
 
 namespace tarnivex {
 
-// What one bend does to the pieces it lists.
-struct BendCut {
-    Point Reference;         // a point of the bend line
-    double Direction = 0;    // degrees: the material beyond the line moves this way
-    double DX = 0, DY = 0;   // the displacement: the whole allowance along the direction
-    double LineAngle = 0;    // the bend line's angle, normalised, in whole degrees
-    bool AlongX() const { return LineAngle == 0 || LineAngle == 180; }
-    bool AlongY() const { return LineAngle == 90 || LineAngle == 270; }
-};
-BendCut BendCutOf(const BendData& data, const DrawingEntity& bend);
-
 // v lies off the bend line (at p) on the side opposite the direction, measured along X (axis 1)
 // or Y (any other axis). The directions are compared exactly, so only a direction square across
 // the line has a moving side.

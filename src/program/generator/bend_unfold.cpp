@@ -28,17 +28,14 @@ void MoveWhole(DrawingEntity& e, double dx, double dy) {
     for (Point& p : e.Extent2) MoveBy(p, dx, dy);
 }
 
-// The ends of a line that lie beyond bend line b (off the line, on the side the displacement
+// The ends of a line that lie beyond the bend line (off the line, on the side the displacement
 // points away from) move by the whole allowance; across an oblique bend line the line moves.
-void UnfoldAcross(const BendData& data, const DrawingEntity& b, DrawingEntity& e, const BindContext& bind) {
-    const Point p0 = b.Points(bendline::kReference);
-    const double dir = b.Params(bendline::kDirection);
-    const float a = data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), false);
-    double dx = 0, dy = 0;
-    PolarToCartesian(a, dir, dx, dy, PolarForm::Rounded);
-    const double line = NearestWhole(NormaliseAngle(b.Params(bendline::kLineAngle)));
-    const bool alongX = line == 0 || line == 180;
-    const bool alongY = line == 90 || line == 270;
+void UnfoldAcross(const BendCut& cut, DrawingEntity& e, const BindContext& bind) {
+    const Point p0 = cut.Reference;
+    const double dir = cut.Direction;
+    const double dx = cut.DX, dy = cut.DY;
+    const bool alongX = cut.AlongX();
+    const bool alongY = cut.AlongY();
     if (!alongX && !alongY) {
         MoveWhole(e, dx, dy);
     } else {
@@ -72,15 +69,18 @@ BendPassResult Refuse(Status why) { return {std::move(why), true}; }
 
 Status UnfoldLineProfile(const BendData& data, std::int32_t record, DrawingEntity& entity, DrawingFile& output,
                          std::int32_t& counter, const BindContext& bind) {
-    for (const DrawingEntity& b : data.BendList()) {
-        if (data.Lists(b.Spare, record)) UnfoldAcross(data, b, entity, bind);
+    const std::vector<DrawingEntity>& bends = data.BendList();
+    for (std::size_t k = 0; k < bends.size(); ++k) {
+        if (data.Lists(bends[k].Spare, record)) UnfoldAcross(data.Cuts()[k], entity, bind);
     }
     return Append(entity, output, counter);
 }
 
 Status UnfoldBendLine(const BendData& data, std::int32_t record, DrawingEntity& entity, DrawingFile& output,
                       std::int32_t& counter, const BindContext& bind) {
-    for (const DrawingEntity& b : data.BendList()) {
+    const std::vector<DrawingEntity>& bends = data.BendList();
+    for (std::size_t k = 0; k < bends.size(); ++k) {
+        const DrawingEntity& b = bends[k];
         if (b.RecordCount == record) {
             // The bend line itself: its own bend file is not asked.
             const float a =
@@ -90,7 +90,7 @@ Status UnfoldBendLine(const BendData& data, std::int32_t record, DrawingEntity& 
             MoveWhole(entity, dx, dy);
             BindEntity(entity, bind);
         } else if (data.Lists(b.Spare, record)) {
-            UnfoldAcross(data, b, entity, bind);
+            UnfoldAcross(data.Cuts()[k], entity, bind);
         }
     }
     return Append(entity, output, counter);

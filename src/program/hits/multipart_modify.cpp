@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,10 +136,43 @@ void WriteUnnamedTools(PassOutput& output, const TemplateCall& call) {
         AppendOutputRecord(output, PlacementOf(call.Template, cutting));
 }
 
+// The tool lists of the prepared parts met in one pass, by the prepared drawing's bytes. A
+// drawing calls the same few parts many times, and collecting a part's tools reads the library's
+// shape file of every tool it meets; the list depends on nothing but the drawing and the library,
+// which no multipart pass changes, so equal bytes give an equal list. Bounded: past the budget
+// the lists are collected afresh.
+class PartToolLists {
+public:
+    Status Collect(const std::string& path, const ToolListSources& sources, ToolList& list) {
+        Result<std::string> bytes = ReadFileBytes(path);
+        if (bytes) {
+            if (const auto found = lists_.find(*bytes); found != lists_.end()) {
+                list = found->second;
+                return Status::Success();
+            }
+        }
+        DrawingFile part;
+        DrawingHeader header;
+        if (!part.Open(path, DrawingFile::Mode::Read) || !part.ReadHeader(header) ||
+            !CollectDrawingTools(part, part.LastRecord(), list, sources))
+            return part.Failure();
+        if (bytes && held_ + bytes->size() <= kBudgetBytes) {
+            held_ += bytes->size();
+            lists_.emplace(std::move(*bytes), list);
+        }
+        return Status::Success();
+    }
+
+private:
+    static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
+    std::unordered_map<std::string, ToolList> lists_;
+    std::size_t held_ = 0;
+};
+
 // What a part call's placements make of it: nothing to do without a template; otherwise its
 // part's tools (from "Progpart.drw"), which of them the placements name, and the anchor.
 Status ScanCall(PassOutput& output, const std::string& partName, std::int16_t number,
-                const PlacementIndex& index, const ToolListSources& sources,
+                const PlacementIndex& index, const ToolListSources& sources, PartToolLists& lists,
                 std::optional<TemplateCall>& result) {
     result.reset();
     const std::vector<PlacementIndex::Placement> placements = index.Of(number, output.SourceRecord);
@@ -146,14 +181,10 @@ Status ScanCall(PassOutput& output, const std::string& partName, std::int16_t nu
         return Status::Success();
 
     TemplateCall call;
-    {
-        DrawingFile part;
-        DrawingHeader header;
-        const std::string path = WorkFiles(output.Run.Settings.ProgramDirectory).PartDrawing();
-        if (!part.Open(path, DrawingFile::Mode::Read) || !part.ReadHeader(header) ||
-            !CollectDrawingTools(part, part.LastRecord(), call.Tools, sources))
-            return part.Failure();
-    }
+    if (Status collected =
+            lists.Collect(WorkFiles(output.Run.Settings.ProgramDirectory).PartDrawing(), sources, call.Tools);
+        !collected)
+        return collected;
     for (const std::string& report : call.Tools.Reports)
         if (report.rfind("No room", 0) == 0)
             output.Warn("part " + partName + ": " + report + ", so no placement is made for it");
@@ -264,6 +295,7 @@ Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath) {
         };
         how.SplitDoubleRectangles = SplitDoubleRectangles;
         const ToolListSources sources = ToolListSourcesOf(run.Settings);
+        PartToolLists partTools;
         std::map<std::int16_t, TemplateCall> calls;  // by call number, until their last placement
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
@@ -273,7 +305,7 @@ Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath) {
                 std::string name, path;
                 Status done = multipart::PreparePart(run, e, how, name, path);
                 std::optional<TemplateCall> call;
-                if (done) done = ScanCall(output, name, e.Spare, index, sources, call);
+                if (done) done = ScanCall(output, name, e.Spare, index, sources, partTools, call);
                 if (!done) {
                     output.Fail(std::move(done).AtRecord(output.SourceRecord));
                     break;
@@ -310,12 +342,20 @@ Status SplitCallsByTool(HitsRun& run, const std::string& drawingPath) {
         std::int16_t sequence = 0;
         bool partFound = false;
         DrawingEntity call;
+        // Whether a part drawing exists, asked once per part: the pass changes no job folder.
+        std::unordered_map<std::string, bool> parts;
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {
             case kCodeMultipart: {
                 const std::string path = PartPathOf(settings, e.Text);
-                partFound = !path.empty() && !multipart::FindPartDrawing(settings, path).empty();
+                if (!path.empty()) {
+                    auto [known, added] = parts.try_emplace(path, false);
+                    if (added) known->second = !multipart::FindPartDrawing(settings, path).empty();
+                    partFound = known->second;
+                } else {
+                    partFound = false;
+                }
                 if (!partFound) {
                     output.Fail(path.empty() ? Status::Failure(TrimSpace(e.Text), "refused as a part name")
                                              : Status::Failure(path + ".drw", "not found"));

@@ -136,7 +136,7 @@ Status WalkRuns(const ArcHits& a, const HitTest& test, const RunWriter& write) {
 
 Status WalkArcPatternHits(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const ArcHits a = ReadArcHits(record, run.Polar);
     const HitTest onClamp = [&](double angle) {
         double x = 0;
@@ -174,7 +174,7 @@ Status WalkArcPatternHits(RepositionContext& c, RepositionWorkRecord& record, st
 Status ZoneSplitArcPattern(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     if (mode == kSplitInside) return WalkArcPatternHits(c, record, state);
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const ArcHits a = ReadArcHits(record, run.Polar);
     const HitTest inZone = [&](double angle) {
         double x = 0;

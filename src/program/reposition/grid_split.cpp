@@ -208,7 +208,7 @@ Status SplitRowByRow(RepositionContext& c, RepositionWorkRecord& record, const G
 Status ZoneSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     if (mode == kSplitInside) return ClampSplitGridPattern(c, record, state);
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     GridLattice g;
     g.x = e.Points(1).X;

@@ -87,7 +87,7 @@ Status ToOutput(RepositionContext& c, RepositionWorkRecord& piece, std::int16_t&
 Status ZoneSplitArcProfile(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     RepositionRun& run = c.run;
     if (mode == kSplitInside) return ToOutput(c, record, state);
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     Arc arc;
     arc.cx = e.Points(4).X;
@@ -173,7 +173,7 @@ Status ZoneSplitArcProfile(RepositionContext& c, RepositionWorkRecord& record, i
 Status ZoneSplitLineProfile(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     RepositionRun& run = c.run;
     if (mode == kSplitInside) return ToOutput(c, record, state);
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double px = e.Points(1).X;
     const double py = e.Points(1).Y;

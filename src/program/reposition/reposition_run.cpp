@@ -1,6 +1,8 @@
 #include "program/reposition/reposition_run.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "common/numbers.h"
 #include "common/suite_config.h"
@@ -125,17 +127,63 @@ Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run) {
 
 void DeleteWorkFile(const std::string& path) { RemoveFile(path); }
 
+namespace {
+
+bool SameContext(const BindContext& a, const BindContext& b) {
+    return a.DirectionOption == b.DirectionOption && a.Variant == b.Variant &&
+           std::memcmp(&a.NibbleIncrement, &b.NibbleIncrement, sizeof a.NibbleIncrement) == 0;
+}
+
+// The remembered entities hold for one binding context.
+SettledEntities& SettledOf(RepositionRun& run) {
+    if (!SameContext(run.SettledIn, run.Bind)) {
+        run.Settled.Clear();
+        run.SettledIn = run.Bind;
+    }
+    return run.Settled;
+}
+
+}  // namespace
+
+// Every write binds its entity again. Most entities come out of binding as they went in, and an
+// entity whose stored form is one of those needs no binding: the result would be the same bytes.
+bool BindWorkEntity(RepositionRun& run, DrawingEntity& entity, char* bytes) {
+    SettledEntities& settled = SettledOf(run);
+    EncodeEntity(entity, bytes);
+    if (settled.Holds(bytes)) return true;
+    BindEntity(entity, run.Bind);
+    std::array<char, DrawingEntity::kSize> bound{};
+    EncodeEntity(entity, bound.data());
+    const bool unchanged = std::memcmp(bound.data(), bytes, bound.size()) == 0;
+    std::memcpy(bytes, bound.data(), bound.size());
+    if (unchanged) settled.Add(bytes);
+    return unchanged;
+}
+
+void BindWorkEntity(RepositionRun& run, DrawingEntity& entity) {
+    std::array<char, DrawingEntity::kSize> bytes{};
+    BindWorkEntity(run, entity, bytes.data());
+}
+
+void NoteSettled(RepositionRun& run, const WorkRecordFile& file, std::int32_t number) {
+    if (file.Settled(number)) SettledOf(run).Add(file.LastBytes());
+}
+
+void NoteSettled(RepositionRun& run, const char* bytes) { SettledOf(run).Add(bytes); }
+
 Status WriteWorkRecord(RepositionContext& c, RepositionWorkRecord& record, WorkRecordFile& file,
                        std::int32_t& counter) {
-    BindEntity(record.Entity, c.run.Bind);
-    if (!file.Write(counter + 1, record)) return file.Failure();
+    std::array<char, RepositionWorkRecord::kSize> bytes{};
+    const bool settled = BindWorkEntity(c.run, record.Entity, bytes.data());
+    RepositionWorkRecord::EncodeTail(record, bytes.data());
+    if (!file.WriteBytes(counter + 1, bytes.data(), settled)) return file.Failure();
     ++counter;
     return Status::Success();
 }
 
 Status WriteOutputRecord(RepositionContext& c, DrawingEntity& entity) {
     RepositionRun& run = c.run;
-    BindEntity(entity, run.Bind);
+    BindWorkEntity(run, entity);
     if (!run.Output.Write(run.OutputCount + 1, entity)) return run.Output.Failure();
     ++run.OutputCount;
     c.status.SetBox(1, 1, LongText(run.OutputCount));

@@ -96,6 +96,9 @@ struct RepositionRun {
     // Shared record buffers.
     RepositionWorkRecord WorkRecord;
     HitPoint HitRecord;
+    // Entities that binding leaves as they are (in the context Bind), met last.
+    SettledEntities Settled;
+    BindContext SettledIn;
 
     // How this program turns polar into plane coordinates, and binds records.
     PolarForm Polar = PolarForm::Raw;
@@ -142,6 +145,17 @@ Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run);
 double ClampShift(double sheetLength);
 
 // ---- Steps shared with the passes ------------------------------------------------------------
+
+// Binds the entity in the run's context, leaving out a binding that is known to change nothing.
+// `bytes` (DrawingEntity::kSize) receives its stored form. True when that form is known to come
+// out of binding unchanged.
+bool BindWorkEntity(RepositionRun& run, DrawingEntity& entity, char* bytes);
+void BindWorkEntity(RepositionRun& run, DrawingEntity& entity);
+// The record just read from `file` at `number`: when it was written settled, its entity is
+// remembered as such.
+void NoteSettled(RepositionRun& run, const WorkRecordFile& file, std::int32_t number);
+// The stored form of an entity known to come out of binding unchanged.
+void NoteSettled(RepositionRun& run, const char* bytes);
 
 // Binds the record's entity, counts it and writes it at the new count in `file`.
 Status WriteWorkRecord(RepositionContext& c, RepositionWorkRecord& record, WorkRecordFile& file,

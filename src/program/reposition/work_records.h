@@ -27,6 +27,8 @@ struct RepositionWorkRecord {
 
     static void Encode(const RepositionWorkRecord& record, char* bytes);
     static void Decode(const char* bytes, RepositionWorkRecord& record);
+    // The fields after the entity only.
+    static void EncodeTail(const RepositionWorkRecord& record, char* bytes);
 };
 
 // A hit in the clamp band: no clamp centre may stand within HalfWidth of X (8 bytes).
@@ -41,7 +43,9 @@ struct HitPoint {
     bool operator==(const HitPoint&) const = default;
 };
 
-// A file of fixed-size records numbered from 1, read and written in place.
+// A file of fixed-size records numbered from 1, read and written in place. A record may be
+// written marked as settled (its entity is known to come out of binding unchanged); the marks
+// live beside the open file and go with a rewrite of the record.
 class RecordFile {
 public:
     explicit RecordFile(std::size_t recordSize) : size_(recordSize) {}
@@ -52,15 +56,20 @@ public:
     // A new, empty file (an existing one is emptied).
     bool Create(const std::string& path);
     // An existing file, found whatever its letter case, for reading and writing. A size that is
-    // not a whole number of records is refused.
-    bool Open(const std::string& path);
+    // not a whole number of records is refused. With keepMarks, the marks written before this
+    // object last closed the same file stay, provided the file has not changed since.
+    bool Open(const std::string& path, bool keepMarks = false);
     // False when written records could not be flushed to disk.
     bool Close();
     bool IsOpen() const { return file_ != nullptr; }
 
     std::int32_t RecordsOnFile() const { return records_; }
     bool ReadBytes(std::int32_t number, char* bytes);
-    bool WriteBytes(std::int32_t number, const char* bytes);
+    bool WriteBytes(std::int32_t number, const char* bytes, bool settled = false);
+    bool Settled(std::int32_t number) const {
+        return number >= 1 && static_cast<std::size_t>(number) < settled_.size() &&
+               settled_[static_cast<std::size_t>(number)];
+    }
 
     const Status& Failure() const { return status_; }
 
@@ -78,6 +87,11 @@ private:
     std::int32_t next_ = 0;
     bool lastWasWrite_ = false;
     Status status_;
+    // By record number; and what the file was when this object last closed it.
+    std::vector<bool> settled_;
+    std::string closedPath_;
+    std::int64_t closedSize_ = -1;
+    std::int64_t closedTime_ = 0;
 };
 
 // A RecordFile of one record type.
@@ -95,9 +109,27 @@ public:
         Record::Encode(record, buffer_.data());
         return WriteBytes(number, buffer_.data());
     }
+    // The bytes of the record read last.
+    const char* LastBytes() const { return buffer_.data(); }
 
 private:
     std::array<char, Record::kSize> buffer_{};
+};
+
+// The stored forms (DrawingEntity::kSize bytes) of a few entities known to come out of binding
+// unchanged in one binding context: binding them again may be left out, since binding depends on
+// nothing but the entity and the context.
+class SettledEntities {
+public:
+    bool Holds(const char* bytes) const;
+    void Add(const char* bytes);
+    void Clear() { used_ = 0; }
+
+private:
+    static constexpr std::size_t kHeld = 4;
+    std::array<std::array<char, DrawingEntity::kSize>, kHeld> entries_{};
+    std::size_t used_ = 0;
+    std::size_t next_ = 0;
 };
 
 using WorkRecordFile = WorkFile<RepositionWorkRecord>;

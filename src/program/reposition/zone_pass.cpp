@@ -1,9 +1,12 @@
 #include "program/reposition/zone_pass.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "common/angles.h"
+#include "common/record_io.h"
 #include "common/tool_records.h"
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
@@ -58,6 +61,14 @@ void FreshRun(const RepositionWorkRecord& pattern, RepositionWorkRecord& piece, 
 }
 
 Status Fail(RecordFile& file) { return file.Failure(); }
+
+// Offsets in a work record's bytes (FORMAT.md here and in src/drawing): the entity's code and
+// the X of its box's corners; ExtentMinX and ExtentMaxX after the entity.
+constexpr std::size_t kCodeAt = 0;
+constexpr std::size_t kBoxLowXAt = 258;
+constexpr std::size_t kBoxHighXAt = 266;
+constexpr std::size_t kMinXAt = DrawingEntity::kSize + 8;
+constexpr std::size_t kMaxXAt = DrawingEntity::kSize + 12;
 
 }  // namespace
 
@@ -122,7 +133,7 @@ void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, doubl
 // ---- Splitters ----
 
 Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
-    BindEntity(record.Entity, c.run.Bind);
+    BindWorkEntity(c.run, record.Entity);
     const Point at = record.Entity.Points(3);
     if (OnClamp(c.run, record, at.X, at.Y)) return ToClampFile(c, record, state);
     if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
@@ -132,7 +143,7 @@ Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, st
 
 Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double x0 = e.Points(5).X;
     const double y0 = e.Points(5).Y;
@@ -190,7 +201,7 @@ Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& recor
 Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record, int mode, std::int16_t& state) {
     if (mode == kSplitInside) return ClampSplitLinearPattern(c, record, state);
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double x0 = e.Points(5).X;
     const double y0 = e.Points(5).Y;
@@ -241,7 +252,7 @@ Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record
 
 Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     RepositionRun& run = c.run;
-    BindEntity(record.Entity, run.Bind);
+    BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
     const double pitch = e.Params(2);
     const double rowStep = e.Params(4);
@@ -411,28 +422,65 @@ Status ZoneSplitEntity(RepositionContext& c, const ZoneSplitters& splitters, Rep
     }
 }
 
+namespace {
+
+// What the zone does with an entity: by its code, the state of the entity before it (for a
+// follower) and its X extent against the zone.
+enum class Route { Nothing, Output, Deferred, ClampFile, Defer, Inside, AtStart, AtEnd };
+
+Route RouteOf(const RepositionRun& run, std::int16_t code, double lo, double hi) {
+    if (FollowerCode(code)) {
+        if (run.EntityState == kPieceToOutput) return Route::Output;
+        if (run.EntityState == kPieceDeferred) return Route::Deferred;
+        if (run.EntityState == kPieceOnClamp) return Route::ClampFile;
+        return Route::Nothing;
+    }
+    if (!ZoneEntityCode(code)) return Route::Nothing;
+    if (hi <= run.ZoneEnd) {
+        if (lo >= run.ZoneStart) return Route::Inside;
+        if (hi < run.ZoneStart) return Route::Defer;
+        return Route::AtStart;
+    }
+    if (lo > run.ZoneEnd || lo < run.ZoneStart) return Route::Defer;
+    return Route::AtEnd;
+}
+
+}  // namespace
+
 Status ProcessEntities(RepositionContext& c, const ZoneSplitters& splitters, RepositionWorkRecord& record) {
     RepositionRun& run = c.run;
     std::int16_t& state = run.EntityState;
     if (state == 0) state = kPieceToOutput;
-    const std::int16_t code = record.Entity.EntityCode;
-    const double lo = record.ExtentMinX;
-    const double hi = record.ExtentMaxX;
-    if (FollowerCode(code)) {
-        if (state == kPieceToOutput) return WriteOutputRecord(c, record.Entity);
-        if (state == kPieceDeferred) return WriteWorkRecord(c, record, run.Deferred, run.DeferredCount);
-        if (state == kPieceOnClamp) return WriteWorkRecord(c, record, run.ClampHits, run.ClampHitCount);
-        return Status::Success();
+    switch (RouteOf(run, record.Entity.EntityCode, record.ExtentMinX, record.ExtentMaxX)) {
+        case Route::Nothing: return Status::Success();
+        case Route::Output: return WriteOutputRecord(c, record.Entity);
+        case Route::Deferred: return WriteWorkRecord(c, record, run.Deferred, run.DeferredCount);
+        case Route::ClampFile: return WriteWorkRecord(c, record, run.ClampHits, run.ClampHitCount);
+        case Route::Defer: return ToDeferred(c, record, state);
+        case Route::Inside: return ZoneSplitEntity(c, splitters, record, kSplitInside, state);
+        case Route::AtStart: return ZoneSplitEntity(c, splitters, record, kSplitAtStart, state);
+        case Route::AtEnd: return ZoneSplitEntity(c, splitters, record, kSplitAtEnd, state);
     }
-    if (!ZoneEntityCode(code)) return Status::Success();
-    if (hi <= run.ZoneEnd) {
-        if (lo >= run.ZoneStart) return ZoneSplitEntity(c, splitters, record, kSplitInside, state);
-        if (hi < run.ZoneStart) return ToDeferred(c, record, state);
-        return ZoneSplitEntity(c, splitters, record, kSplitAtStart, state);
-    }
-    if (lo > run.ZoneEnd || lo < run.ZoneStart) return ToDeferred(c, record, state);
-    return ZoneSplitEntity(c, splitters, record, kSplitAtEnd, state);
+    return Status::Success();
 }
+
+namespace {
+
+// ProcessEntities for a settled record that only waits again: its bytes go back unchanged, as
+// binding would leave them. False when the record takes any other way.
+bool WaitsUnchanged(RepositionRun& run, const char* bytes, bool& failed) {
+    if (run.EntityState == 0) run.EntityState = kPieceToOutput;
+    const Route route = RouteOf(run, fieldbytes::LoadInteger(bytes + kCodeAt), fieldbytes::LoadSingle(bytes + kMinXAt),
+                                fieldbytes::LoadSingle(bytes + kMaxXAt));
+    if (route != Route::Defer && route != Route::Deferred) return false;
+    failed = !run.Deferred.WriteBytes(run.DeferredCount + 1, bytes, true);
+    if (failed) return true;
+    ++run.DeferredCount;
+    if (route == Route::Defer) run.EntityState = kPieceDeferred;
+    return true;
+}
+
+}  // namespace
 
 Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
     RepositionRun& run = c.run;
@@ -444,13 +492,23 @@ Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
 
         // The zone's input: what waits, with its X extent taken afresh.
         if (run.Deferred.IsOpen()) run.Deferred.Close();
-        if (!run.Deferred.Open(deferredPath)) return Fail(run.Deferred);
+        if (!run.Deferred.Open(deferredPath, true)) return Fail(run.Deferred);
         run.DeferredCount = 0;
         run.ZoneInputCount = 0;
         const std::int32_t waiting = run.Deferred.RecordsOnFile();
+        std::array<char, RepositionWorkRecord::kSize> bytes{};
         for (std::int32_t i = 1; i <= waiting; ++i) {
-            if (!run.Deferred.Read(i, run.WorkRecord)) return Fail(run.Deferred);
-            if (!ZoneEntityCode(run.WorkRecord.Entity.EntityCode)) continue;
+            if (!run.Deferred.ReadBytes(i, bytes.data())) return Fail(run.Deferred);
+            if (!ZoneEntityCode(fieldbytes::LoadInteger(bytes.data() + kCodeAt))) continue;
+            if (run.Deferred.Settled(i)) {
+                // Binding would leave it as it is: the bytes go over with the box's X taken afresh.
+                std::memcpy(bytes.data() + kMinXAt, bytes.data() + kBoxLowXAt, 4);
+                std::memcpy(bytes.data() + kMaxXAt, bytes.data() + kBoxHighXAt, 4);
+                if (!run.ZoneInput.WriteBytes(run.ZoneInputCount + 1, bytes.data(), true)) return Fail(run.ZoneInput);
+                ++run.ZoneInputCount;
+                continue;
+            }
+            RepositionWorkRecord::Decode(bytes.data(), run.WorkRecord);
             run.WorkRecord.ExtentMinX = run.WorkRecord.Entity.Extent1(1).X;
             run.WorkRecord.ExtentMaxX = run.WorkRecord.Entity.Extent1(2).X;
             if (Status st = WriteWorkRecord(c, run.WorkRecord, run.ZoneInput, run.ZoneInputCount); !st) return st;
@@ -464,7 +522,16 @@ Status RunZonePass(RepositionContext& c, const ZoneSplitters& splitters) {
         run.ClampHitCount = 0;
 
         for (std::int32_t i = 1; i <= run.ZoneRecordCount; ++i) {
-            if (!run.ZoneInput.Read(i, run.WorkRecord)) return Fail(run.ZoneInput);
+            if (!run.ZoneInput.ReadBytes(i, bytes.data())) return Fail(run.ZoneInput);
+            if (run.ZoneInput.Settled(i)) {
+                bool failed = false;
+                if (WaitsUnchanged(run, bytes.data(), failed)) {
+                    if (failed) return Fail(run.Deferred);
+                    continue;
+                }
+                NoteSettled(run, bytes.data());
+            }
+            RepositionWorkRecord::Decode(bytes.data(), run.WorkRecord);
             if (Status st = ProcessEntities(c, splitters, run.WorkRecord); !st) return st;
         }
         if (!run.ClampHits.Close()) return Fail(run.ClampHits);
