@@ -1,7 +1,15 @@
-// Time of the reverse run's copy of an NC program into its 80-character records, against a
-// plain copy of the same file. Prints the best of five times of each and their ratio (goal:
-// within 3 times).
+// Time of the reverse run's copy of an NC program into its 80-character records, against two
+// yardsticks measured in the same run:
+//   - a plain copy of the program file (the goal: the records within 3 times of it);
+//   - a plain write of the same record bytes: the program read whole and the finished bytes of
+//     "Reverse.rnd" written whole, the least that reading the program and writing the records
+//     can cost. The records file is 80 bytes a line, about 2.7 times the program's bytes, so
+//     this part of the time is no work of the copy's own.
+// Prints the best of five times of each, wall and processor time, the ratios, and the load.
 //   reverse_copy_bench [lines]     (100000 unless given)
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,16 +18,49 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "reverse/reverse_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Wall and processor time since it was made; the processor time counts the system's work for
+// the process too, which is most of a plain copy.
+struct Timer {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double processor = ProcessorSeconds();
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+    static double ProcessorSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+    double Processor() const { return ProcessorSeconds() - processor; }
+};
+
+// The best (smallest) wall and processor times of several runs.
+struct Best {
+    double wall = 1e9, processor = 1e9;
+    void Take(const Timer& t) {
+        processor = std::min(processor, t.Processor());
+        wall = std::min(wall, t.Wall());
+    }
+};
+
+double Load() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// What the record file's bytes cost to write once the program is read: the program read whole,
+// the given bytes written whole beside it, as the copy writes its records (replaced whole, left
+// to the system's write-back).
+bool PlainWrite(const std::string& program, const std::string& bytes, const std::string& target) {
+    const auto read = tarnivex::ReadFileBytes(program);
+    tarnivex::AtomicFile file;
+    return read && file.Open(target, tarnivex::Durability::WorkFile) && file.Write(bytes) && file.Commit();
+}
 
 }  // namespace
 
@@ -38,25 +79,41 @@ int main(int argc, char** argv) {
                 << ".25 T" << (i % 30 + 1) << " M" << (i % 3 == 0 ? "12" : "13") << "\r\n";
         }
     }
+    const std::string records = (root / "Reverse.rnd").string();
 
     // Best of five runs each: the machine's other work only ever adds time.
-    double plain = 1e9, copy = 1e9;
-    bool copied = true;
-    std::int32_t records = -1;
+    Best plain, write, copy;
+    bool ok = true;
+    std::int32_t count = -1;
+    std::string recordBytes;
     for (int run = 0; run < 5; ++run) {
-        auto start = Clock::now();
-        copied = copied && tarnivex::CopyFileBytes(program, (root / "Plain.prg").string(), tarnivex::Durability::WorkFile).Ok;
-        plain = std::min(plain, Seconds(start));
-        start = Clock::now();
-        const auto result = tarnivex::reverse::CopyProgramLines(program, (root / "Reverse.rnd").string());
-        copy = std::min(copy, Seconds(start));
-        records = result ? *result : -1;
+        const Timer copying;
+        ok = tarnivex::CopyFileBytes(program, (root / "Plain.prg").string(), tarnivex::Durability::WorkFile).Ok && ok;
+        plain.Take(copying);
+        const Timer converting;
+        const auto result = tarnivex::reverse::CopyProgramLines(program, records);
+        copy.Take(converting);
+        count = result ? *result : -1;
+        if (recordBytes.empty()) {
+            const auto made = tarnivex::ReadFileBytes(records);
+            ok = made && ok;
+            if (made) recordBytes = *made;
+        }
+        const Timer writing;
+        ok = PlainWrite(program, recordBytes, (root / "Plain.rnd").string()) && ok;
+        write.Take(writing);
     }
 
-    std::printf("copy of a program of %d lines:\n", lines);
-    std::printf("  plain copy:    %.4f s\n", plain);
-    std::printf("  into records:  %.4f s (%d records), %.2f times the plain copy (goal: within 3)\n", copy,
-                records, plain > 0 ? copy / plain : 0.0);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("copy of a program of %d lines (%lld bytes) into %d records (%zu bytes), load %.1f:\n", lines,
+                static_cast<long long>(fs::file_size(program)), count, recordBytes.size(), Load());
+    std::printf("  plain copy of the program:   wall %.4f s, processor %.4f s\n", plain.wall, plain.processor);
+    std::printf("  plain write of the records:  wall %.4f s, processor %.4f s\n", write.wall, write.processor);
+    std::printf("  into records:                wall %.4f s, processor %.4f s\n", copy.wall, copy.processor);
+    std::printf("  against the plain copy:      wall %.2f x, processor %.2f x (goal: within 3)\n",
+                ratio(copy.wall, plain.wall), ratio(copy.processor, plain.processor));
+    std::printf("  against the plain write:     wall %.2f x, processor %.2f x\n", ratio(copy.wall, write.wall),
+                ratio(copy.processor, write.processor));
     fs::remove_all(root);
-    return copied && records > 0 ? 0 : 1;
+    return ok && count > 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,18 @@ std::vector<std::string> SplitProgramLines(const std::string& text);
 template <typename Visit>
 void ForEachProgramLine(std::string_view text, Visit&& visit) {
     const std::size_t n = text.size();
+    // The next CR and the next LF at or after `from` (n when none), each searched with memchr
+    // and kept until the lines pass it, so the text is scanned once for each.
+    const auto next = [&text, n](char c, std::size_t from) {
+        const void* found = from < n ? std::memchr(text.data() + from, c, n - from) : nullptr;
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : n;
+    };
+    std::size_t cr = next('\r', 0), lf = next('\n', 0);
     std::size_t start = 0;
     while (start < n) {
-        std::size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        if (cr < start) cr = next('\r', start);
+        if (lf < start) lf = next('\n', start);
+        std::size_t end = cr < lf ? cr : lf;
         if (end == n) {
             visit(text.substr(start));
             return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/angles.h"
 #include "common/last_file.h"
@@ -57,6 +58,13 @@ std::string SizeText(const StationRecord& e) {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
+// Trimmed from the ends of a program line: blanks, tabs and tape control bytes, all of them
+// control bytes, the blank or DEL; the common printable byte is told apart without a call.
+bool TrimmedFromLine(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u <= ' ' || u == 0x7F) && (IsBlankOrTab(c) || IsTapeControl(c));
+}
+
 void Fail(Ui& ui) { Tell(ui, kFailed, true); }
 
 }  // namespace
@@ -103,26 +111,30 @@ Result<std::int32_t> CopyProgramLines(const std::string& program, const std::str
     if (!bytes) return bytes.Failure();
     AtomicFile file;
     if (!file.Open(records, Durability::WorkFile)) return file.Failure();
-    // Records go out in blocks, so that a long program needs no second copy of itself in memory.
-    constexpr std::size_t kBlock = 1024 * kReverseLineWidth;
-    std::string block;
-    block.reserve(kBlock);
+    // Records are made in place in a block that goes out whole when full, so that a long program
+    // needs no second copy of itself in memory. A block of whole 64 KiB pages mostly bypasses the
+    // stream's buffer.
+    constexpr std::size_t kBlock = 4096 * kReverseLineWidth;
+    std::string block(kBlock, ' ');
+    std::size_t used = 0;
     std::int32_t count = 0;
     ForEachProgramLine(*bytes, [&](std::string_view line) {
         std::size_t a = 0, b = line.size();
-        while (a < b && (IsBlankOrTab(line[a]) || IsTapeControl(line[a]))) ++a;
-        while (b > a && (IsBlankOrTab(line[b - 1]) || IsTapeControl(line[b - 1]))) --b;
+        while (a < b && TrimmedFromLine(line[a])) ++a;
+        while (b > a && TrimmedFromLine(line[b - 1])) --b;
         if (a == b) return;
         const std::size_t length = std::min(b - a, kReverseLineWidth);
-        block.append(line.substr(a, length));
-        block.append(kReverseLineWidth - length, ' ');
+        char* record = block.data() + used;
+        std::memcpy(record, line.data() + a, length);
+        std::memset(record + length, ' ', kReverseLineWidth - length);
+        used += kReverseLineWidth;
         ++count;
-        if (block.size() >= kBlock) {
+        if (used == kBlock) {
             file.Write(block);
-            block.clear();
+            used = 0;
         }
     });
-    file.Write(block);
+    file.Write(std::string_view(block).substr(0, used));
     if (!file.Commit()) return file.Failure();
     return count;
 }

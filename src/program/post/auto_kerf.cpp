@@ -29,17 +29,27 @@ constexpr float kJoined = 0.1f;
 // A meeting point on an extension farther than this from the input corner gets a corner arc.
 constexpr double kFarthestMeeting = 50 * kKerfOffset;
 
-bool IsProfile(const DrawingEntity& e) { return e.EntityCode == kCodeLineProfile || e.EntityCode == kCodeArcProfile; }
+bool IsProfile(std::int16_t code) { return code == kCodeLineProfile || code == kCodeArcProfile; }
+bool IsProfile(const DrawingEntity& e) { return IsProfile(e.EntityCode); }
 
 bool BreaksChain(std::int16_t code) {
     return code == kCodeMove || code == kCodeSheetManipulation || code == kCodeChainBreak || code == kCodeChainBreak2;
 }
 
+// What the joins ask of an input element; kept when its copy takes the element's place.
+struct InputEnds {
+    std::int16_t Code = 0;
+    std::int16_t Side = 0;
+    Point Start, End;
+};
+
+InputEnds Ends(const DrawingEntity& e) { return {e.EntityCode, e.Side, e.Points(1), e.Points(3)}; }
+
 // `from`'s end and `to`'s start lie within 0.1 of each other (exclusive) and both elements work
 // on the same side.
-bool Joined(const DrawingEntity& from, const DrawingEntity& to) {
-    return IsProfile(from) && IsProfile(to) && std::fabs(to.Points(1).X - from.Points(3).X) < kJoined &&
-           std::fabs(to.Points(1).Y - from.Points(3).Y) < kJoined && from.Side == to.Side;
+bool Joined(const InputEnds& from, const InputEnds& to) {
+    return IsProfile(from.Code) && IsProfile(to.Code) && std::fabs(to.Start.X - from.End.X) < kJoined &&
+           std::fabs(to.Start.Y - from.End.Y) < kJoined && from.Side == to.Side;
 }
 
 Point At(double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; }
@@ -98,7 +108,7 @@ bool InBox(const Segment& s, const MeetingPoint& p) {
 // An arc as chords of about a tenth of a degree: ten for every whole degree of its sweep, and
 // one over the whole arc when it sweeps less than one degree (or its sweep is not a number). A
 // sweep past a full turn is walked as one turn's chords, so a damaged arc cannot make the walk
-// endless. Each point on the arc is worked out once, when a walk first reaches it.
+// endless. The walks below work out each point on the arc once, when they first reach it.
 class Chords {
 public:
     explicit Chords(const DrawingEntity& arc)
@@ -107,36 +117,45 @@ public:
         const double degrees = std::min(std::floor(std::fabs(sweep)), 360.0);
         count_ = degrees >= 1 ? static_cast<long>(10 * degrees) : 1;
         step_ = std::isfinite(sweep) ? sweep / static_cast<double>(count_) : 0;
-        x_.resize(static_cast<std::size_t>(count_) + 1);
-        y_.resize(x_.size());
-        known_.assign(x_.size(), 0);
     }
     long Count() const { return count_; }
-    // Chord k, from the arc's start (0) to its end (Count() - 1).
-    Segment Chord(long k) {
-        Segment s{};
-        OnArc(k, s.x1, s.y1);
-        OnArc(k + 1, s.x2, s.y2);
-        return s;
+    // Point k on the arc, from its start (0) to its end (Count()): chord k runs from point k to
+    // point k + 1.
+    void At(long k, double& x, double& y) const {
+        Polar(r_, start_ + static_cast<double>(k) * step_, x, y);
+        x += cx_;
+        y += cy_;
     }
 
 private:
-    void OnArc(long k, double& x, double& y) {
-        const auto i = static_cast<std::size_t>(k);
-        if (!known_[i]) {
-            Polar(r_, start_ + static_cast<double>(k) * step_, x_[i], y_[i]);
-            x_[i] += cx_;
-            y_[i] += cy_;
-            known_[i] = 1;
+    double cx_, cy_, r_, start_;
+    long count_ = 1;
+    double step_ = 0;
+};
+
+// The points of an arc walked again and again from its end back towards its start, each worked
+// out once: the i-th kept is point Count() - i.
+class PointsFromEnd {
+public:
+    explicit PointsFromEnd(const Chords& chords) : chords_(chords) {
+        x_.reserve(static_cast<std::size_t>(chords.Count()) + 1);
+        y_.reserve(x_.capacity());
+    }
+    void At(long k, double& x, double& y) {
+        const auto i = static_cast<std::size_t>(chords_.Count() - k);
+        while (x_.size() <= i) {
+            double px = 0, py = 0;
+            chords_.At(chords_.Count() - static_cast<long>(x_.size()), px, py);
+            x_.push_back(px);
+            y_.push_back(py);
         }
         x = x_[i];
         y = y_[i];
     }
-    double cx_, cy_, r_, start_;
-    long count_ = 1;
-    double step_ = 0;
+
+private:
+    const Chords& chords_;
     std::vector<double> x_, y_;
-    std::vector<char> known_;
 };
 
 // A chord against the line through a line element's Points(1) and Points(3). The crossing is
@@ -165,29 +184,49 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
     if (lineA) {
         // Line into arc: the arc's chords from its far end back towards the corner.
         const Segment line = LineThrough(a, 1, 3);
-        Chords chords(b);
+        const Chords chords(b);
+        Segment chord{};
+        chords.At(chords.Count(), chord.x2, chord.y2);
         for (long k = chords.Count() - 1; k >= 0; --k) {
-            code = ChordAgainstLine(chords.Chord(k), line, p);
+            chords.At(k, chord.x1, chord.y1);
+            code = ChordAgainstLine(chord, line, p);
             if (code == 2) break;
+            chord.x2 = chord.x1;
+            chord.y2 = chord.y1;
         }
         return code;
     }
     if (lineB) {
         // Arc into line: the arc's chords from its start, away from the corner.
         const Segment line = LineThrough(b, 1, 3);
-        Chords chords(a);
+        const Chords chords(a);
+        Segment chord{};
+        chords.At(0, chord.x2, chord.y2);
         for (long k = 0; k < chords.Count(); ++k) {
-            code = ChordAgainstLine(chords.Chord(k), line, p);
+            chord.x1 = chord.x2;
+            chord.y1 = chord.y2;
+            chords.At(k + 1, chord.x2, chord.y2);
+            code = ChordAgainstLine(chord, line, p);
             if (code == 2) break;
         }
         return code;
     }
-    Chords first(a), second(b);
+    // Arc into arc: every chord of the second, from its end back, against each chord of the
+    // first, from its start.
+    const Chords first(a), second(b);
+    PointsFromEnd secondPoints(second);
+    Segment ca{};
+    first.At(0, ca.x2, ca.y2);
     for (long i = 0; i < first.Count(); ++i) {
-        const Segment ca = first.Chord(i);
+        ca.x1 = ca.x2;
+        ca.y1 = ca.y2;
+        first.At(i + 1, ca.x2, ca.y2);
         for (long k = second.Count() - 1; k >= 0; --k) {
+            Segment cb{};
+            secondPoints.At(k, cb.x1, cb.y1);
+            secondPoints.At(k + 1, cb.x2, cb.y2);
             double ua = 0, ub = 0;
-            if (!Cross(ca, second.Chord(k), ua, ub, p)) {
+            if (!Cross(ca, cb, ua, ub, p)) {
                 code = 0;
                 continue;
             }
@@ -313,46 +352,47 @@ void MoveEnd(DrawingEntity& e, const MeetingPoint& p, int which, const BindConte
 // corner's kind.
 class KerfWalk {
 public:
-    KerfWalk(DrawingFile& out, const BindContext& bind) : out_(out), bind_(bind) {}
+    KerfWalk(DrawingFile& out, const BindContext& bind) : out_(out), bind_(bind), pending_(kMostHeld) {}
 
-    // Element `current` of the input, between the records before and after it (`after` null for
-    // the last). False when the output cannot be written.
-    bool Take(const DrawingEntity& before, const DrawingEntity& current, const DrawingEntity* after) {
-        DrawingEntity& copy = copy_;
-        copy = current;
-        const bool isLine = current.EntityCode == kCodeLineProfile;
-        if (isLine && !Joined(before, current)) BindEntity(copy, bind_);
+    // Element `e` of the input, between the records before and after it (`after` null for the
+    // last), made into its output in place. False when the output cannot be written.
+    bool Take(const InputEnds& before, DrawingEntity& e, const DrawingEntity* after) {
+        const InputEnds input = Ends(e);
+        const bool isLine = input.Code == kCodeLineProfile;
+        if (isLine && !Joined(before, input)) BindEntity(e, bind_);
         if (!after) {
-            if (IsProfile(current)) {
-                if (corner_ == 1) copy.Params(4) = 0;
-                BindEntity(copy, bind_);
+            if (IsProfile(input.Code)) {
+                if (corner_ == 1) e.Params(4) = 0;
+                BindEntity(e, bind_);
             }
-        } else if (isLine && !Joined(current, *after)) {
-            if (corner_ == 1) copy.Params(3) = 0;
-            BindEntity(copy, bind_);
+        } else if (isLine && !Joined(input, Ends(*after))) {
+            if (corner_ == 1) e.Params(3) = 0;
+            BindEntity(e, bind_);
         }
 
-        if (BreaksChain(current.EntityCode)) {
+        if (BreaksChain(input.Code)) {
             havePrevious_ = false;
             previousRecord_ = 0;
             if (!Flush()) return false;
-        } else if (current.EntityCode == kCodeLineProfile) {
-            OffsetLine(copy, kKerfOffset, bind_);
-        } else if (current.EntityCode == kCodeArcProfile) {
-            OffsetArc(copy, kKerfOffset, Errors, bind_);
+        } else if (isLine) {
+            OffsetLine(e, kKerfOffset, bind_);
+        } else if (input.Code == kCodeArcProfile) {
+            OffsetArc(e, kKerfOffset, Errors, bind_);
         }
 
-        if (havePrevious_ && IsProfile(current) && Joined(previousInput_, current) && !Corner(current, copy)) return false;
+        if (havePrevious_ && IsProfile(input.Code) && Joined(previousInput_, input) && !Corner(input, e)) return false;
 
-        if (IsProfile(copy)) {
-            // No corner can change what lies before the new previous element.
+        if (IsProfile(e)) {
+            // No corner can change what lies before the new previous element, which is then the
+            // first record held.
+            havePrevious_ = false;
             if (!Flush()) return false;
             havePrevious_ = true;
-            previousInput_ = current;
-            previousOffset_ = copy;
+            previousHeld_ = true;
+            previousInput_ = input;
             previousRecord_ = count_ + 1;
         }
-        return Append(copy);
+        return Append(e);
     }
 
     // Writes what is still held. False when the output cannot be written.
@@ -362,31 +402,35 @@ public:
     bool Errors = false;
 
 private:
+    DrawingEntity& PreviousOffset() { return previousHeld_ ? pending_[0] : previousOffset_; }
+
     // Closes the corner between the previous offset element and the copy; false when the output
     // cannot be written.
-    bool Corner(const DrawingEntity& input, DrawingEntity& copy) {
-        const Point& end = previousOffset_.Points(3);
+    bool Corner(const InputEnds& input, DrawingEntity& copy) {
+        DrawingEntity& previous = PreviousOffset();
+        const Point& end = previous.Points(3);
         if (std::fabs(copy.Points(1).X - end.X) <= kJoined && std::fabs(copy.Points(1).Y - end.Y) <= kJoined)
             return true;
         MeetingPoint p;
-        const std::int16_t code = IntersectElements(previousOffset_, copy, p);
-        const double cx = input.Points(1).X, cy = input.Points(1).Y;
+        const std::int16_t code = IntersectElements(previous, copy, p);
+        const double cx = input.Start.X, cy = input.Start.Y;
         bool arc = code != 1 && code != 2;
         if (code == 1) {
             corner_ = 1;
             if (std::hypot(p.X - cx, p.Y - cy) > kFarthestMeeting) {
                 arc = true;
-            } else if (previousOffset_.EntityCode == kCodeLineProfile) {
-                previousOffset_.Params(3) = 0;
+            } else if (previous.EntityCode == kCodeLineProfile) {
+                previous.Params(3) = 0;
                 copy.Params(8) = 0;
             }
         } else if (code == 2) {
             corner_ = 2;
         }
-        if (arc) return Append(KerfCornerArc(previousOffset_, copy, cx, cy, kKerfOffset, bind_));
-        MoveEnd(previousOffset_, p, 2, bind_);
+        if (arc) return Append(KerfCornerArc(previous, copy, cx, cy, kKerfOffset, bind_));
+        MoveEnd(previous, p, 2, bind_);
         MoveEnd(copy, p, 1, bind_);
-        return Rewrite(previousRecord_, previousOffset_);
+        // Held, it was changed where it waits; written already, it is written again in its place.
+        return previousHeld_ || out_.Write(previousRecord_, previous);
     }
 
     // Output records from the previous offset element on are held until no corner can change
@@ -397,24 +441,18 @@ private:
     // The records held keep their storage from one element to the next.
     bool Append(const DrawingEntity& e) {
         ++count_;
-        if (held_ == pending_.size()) pending_.emplace_back();
         pending_[held_++] = e;
         return held_ < kMostHeld || Flush();
     }
     std::int32_t FirstHeld() const { return count_ - static_cast<std::int32_t>(held_) + 1; }
-    bool Rewrite(std::int32_t record, const DrawingEntity& e) {
-        if (record >= FirstHeld()) {
-            pending_[static_cast<std::size_t>(record - FirstHeld())] = e;
-            return true;
-        }
-        return out_.Write(record, e);
-    }
-    // Writes every record held.
+    // Writes every record held; the previous offset element among them is kept aside.
     bool Flush() {
         const std::int32_t first = FirstHeld();
         for (std::size_t k = 0; k < held_; ++k) {
             if (!out_.Write(first + static_cast<std::int32_t>(k), pending_[k])) return false;
         }
+        if (havePrevious_ && previousHeld_ && held_ > 0) previousOffset_ = pending_[0];
+        previousHeld_ = false;
         held_ = 0;
         return true;
     }
@@ -424,9 +462,11 @@ private:
     std::int32_t count_ = 1;
     std::vector<DrawingEntity> pending_;
     std::size_t held_ = 0;
-    DrawingEntity copy_;
     bool havePrevious_ = false;
-    DrawingEntity previousInput_, previousOffset_;
+    // The previous offset element is the first record held until it is written.
+    bool previousHeld_ = false;
+    InputEnds previousInput_;
+    DrawingEntity previousOffset_;
     std::int32_t previousRecord_ = 0;
     int corner_ = 0;
 };
@@ -456,15 +496,20 @@ Result<bool> AutoKerf(const std::string& drawingPath, const BindContext& bind) {
 
     KerfWalk walk(out, bind);
     const std::int32_t last = present ? in.LastRecord() : 0;
-    DrawingEntity before = header, current, after;
-    if (last >= 2 && !in.Read(2, current)) return in.Failure();
+    // The element and the one after it, read into these two by turns; each element is made into
+    // its output where it was read.
+    DrawingEntity read[2];
+    std::size_t current = 0;
+    InputEnds before = Ends(header);
+    if (last >= 2 && !in.Read(2, read[current])) return in.Failure();
     for (std::int32_t i = 2; i <= last; ++i) {
         const bool more = i < last;
+        DrawingEntity& after = read[current ^ 1];
         if (more && !in.Read(i + 1, after)) return in.Failure();
-        if (!walk.Take(before, current, more ? &after : nullptr)) return out.Failure();
-        // Rotated, not copied: each record keeps its storage.
-        std::swap(before, current);
-        std::swap(current, after);
+        const InputEnds ends = Ends(read[current]);
+        if (!walk.Take(before, read[current], more ? &after : nullptr)) return out.Failure();
+        before = ends;
+        current ^= 1;
     }
     if (!walk.Finish()) return out.Failure();
     header.RecordCount = walk.Count();
