@@ -10,7 +10,7 @@
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/hits/shape_library.h"
+#include "common/tooling_index.h"
 #include "shapes/shape_store.h"
 
 namespace tarnivex {
