@@ -160,14 +160,16 @@ TEST_F(ToolingOptionsTest, CopiesTakeOneOrTheFirstNumberFromTwoWithoutADrawing) 
         std::int16_t number;
         Lines files;  // already in the destination, besides its index
         Lines index;  // the destination's index
+        Lines kept;   // its lines as written back, before the new one
         std::int16_t expected;
     };
     const std::vector<Case> cases = {
-        {"1 stays 1 where no entry has 1", 1, {"2.drw"}, {"Two,2,0,90,b", "******"}, 1},
-        {"1 moves on where an entry has 1", 1, {"1.drw", "2.drw"}, {"One,1,0,90,a", "******"}, 3},
-        {"an entry of 1 without its drawing still takes 1 away", 1, {}, {"One,1,0,90,a", "******"}, 2},
-        {"any other number from 2", 4, {"1.drw"}, {"One,1,0,90,a", "******"}, 2},
-        {"a picture alone does not take a number", 4, {"2.bmp"}, {"******"}, 2},
+        {"1 stays 1 where no entry has 1", 1, {"2.drw"}, {"Two,2,0,90,b", "******"}, {"Two,2,0,90,b"}, 1},
+        {"1 moves on where an entry has 1", 1, {"1.drw", "2.drw"}, {"One,1,0,90,a", "******"}, {"One,1,0,90,a"}, 3},
+        {"an entry of 1 without its drawing still takes 1 away", 1, {}, {"One,1,0,90,a", "******"}, {"One,1,0,90,a"}, 2},
+        {"any other number from 2 and the lines there normalised", 4, {"1.drw"}, {"One,1,-90,0,a", "******"},
+         {"One,1,270,360,a"}, 2},
+        {"a picture alone does not take a number", 4, {"2.bmp"}, {"******"}, {}, 2},
     };
     Index("Standard", {"Four,4,-30,0,k4", "One,1,45,90,k1", "******"});
     Put("Standard/1.drw", "drawing 1");
@@ -187,7 +189,7 @@ TEST_F(ToolingOptionsTest, CopiesTakeOneOrTheFirstNumberFromTwoWithoutADrawing) 
         EXPECT_EQ(Read(std::string(c.name) + "/" + m + ".drw"), "drawing " + n);
         const bool hadPicture = std::find(c.files.begin(), c.files.end(), m + ".bmp") != c.files.end();
         EXPECT_EQ(Read(std::string(c.name) + "/" + m + ".bmp"), hadPicture ? "theirs " + m + ".bmp" : "picture " + n);
-        Lines index(c.index.begin(), c.index.end() - 1);
+        Lines index = c.kept;
         index.push_back(c.number == 1 ? "One," + m + ",45,90,k1" : "Four," + m + ",330,360,k4");
         index.push_back("******");
         EXPECT_EQ(IndexLines(c.name), index);
