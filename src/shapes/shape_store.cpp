@@ -7,10 +7,10 @@
 
 #include "common/machine_list.h"
 #include "common/text_format.h"
+#include "common/tooling_index.h"
 #include "drawing/drawing_file.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
-#include "program/hits/shape_library.h"
 
 namespace tarnivex {
 
@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEndOfList = "******";
 constexpr const char* kDefaultMaterial = "Default";
 constexpr const char* kDefaultLibrary = "Full Library";
 
@@ -137,7 +136,7 @@ std::string ShapeLibraryPath(const Suite& suite, const std::string& stem, const 
     if (!EnsureFolder(subPath)) return "";
     const std::string sub = subPath + "/";
     const std::string index = Child(sub, kToolingIndexName);
-    if (!FileExists(index) && !WriteTextLines(index, {kEndOfList})) return "";
+    if (!FileExists(index) && !WriteToolingIndex(index, {})) return "";
 
     const bool picture = kind == kShapeSubPreview || kind == kShapeOptionPreview;
     const std::string source = picture ? preview : drawing;

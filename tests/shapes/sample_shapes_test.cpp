@@ -10,8 +10,9 @@
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/hits/shape_library.h"
+#include "common/tooling_index.h"
 #include "shapes/shape_store.h"
+#include "shapes/tooling_options.h"
 
 namespace tarnivex {
 namespace {
@@ -73,6 +74,20 @@ TEST_F(SampleShapesTest, TheRoundOutlineHasOneToolingOptionWithItsDrawingAndPict
     }
     // The next free option number for a new one.
     EXPECT_EQ(NextOptionNumber(ShapeLibraryPath(suite, "PUNCH1", "Circle", "Outside", "60", kShapeSubFolder, "", "", 0)), 3);
+}
+
+TEST_F(SampleShapesTest, TheRoundOutlinesOptionIsListedAndCopiedAsItIsWritten) {
+    const auto rows = FillToolingList(suite, "PUNCH1", "Circle", "Outside", "60", "Full Library");
+    ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
+    EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring Of Eight", 2}}));
+    const auto copied = CopyToolingOption(suite, "PUNCH1", "Circle", "Outside", "60", "Full Library", 2, "Shop");
+    ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
+    EXPECT_TRUE(*copied);
+    const std::string shape = dir / "data/Shapes/PUNCH1/Circle/Outside/60/";
+    // The new index holds the sample's line byte for byte, under the same number.
+    EXPECT_EQ(ReadFileBytes(shape + "Shop/Tooling.lkp").value_or(""),
+              ReadFileBytes(shape + "Full Library/Tooling.lkp").value_or("<missing>"));
+    EXPECT_EQ(ReadFileBytes(shape + "Shop/2.drw").value_or(""), ReadFileBytes(shape + "Full Library/2.drw").value_or("?"));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "common/suite.h"
+#include "common/tooling_index.h"
 #include "drawing/entity.h"
 
 namespace tarnivex {
@@ -25,10 +25,6 @@ inline constexpr std::int16_t kRequestToolingIndex = 3;    // library folder "To
 inline constexpr std::int16_t kRequestOptionDrawing = 4;   // library folder n ".drw"
 inline constexpr std::int16_t kRequestLibraryPreview = 12;
 inline constexpr std::int16_t kRequestOptionPreview = 14;
-
-inline constexpr const char* kToolingIndexName = "Tooling.lkp";
-inline constexpr const char* kBaseDrawingName = "0.drw";
-inline constexpr const char* kBasePreviewName = "0.bmp";
 
 // The size folder's name of a shape below its type and side folders: "10", "12.5x10.5",
 // "40x20r2". Empty for codes without a size folder. The post processor rounds each dimension
@@ -44,57 +40,6 @@ std::string LibrarySizeName(const DrawingEntity& shape, ProgramVariant variant);
 std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, std::int16_t request,
                              const std::string& materialName, const std::string& libraryName,
                              std::string* warning = nullptr);
-
-struct ToolingOption {
-    std::string Name;
-    std::int16_t Number = 0;
-    float Angle = 0.0f;
-    float AngleStep = 0.5f;
-    std::string SortKey;
-    bool operator==(const ToolingOption&) const = default;
-};
-
-// The option returned when none matches: Number 0, Angle 0, AngleStep 0.5.
-ToolingOption DefaultToolingOption();
-
-// Fields of ReadToolingOptions.
-inline constexpr std::int16_t kOptionName = 1;
-inline constexpr std::int16_t kOptionNumber = 2;
-inline constexpr std::int16_t kOptionAngle = 3;
-inline constexpr std::int16_t kOptionAngleStep = 4;
-inline constexpr std::int16_t kOptionSortKey = 5;
-
-// Empty (monostate) for a field number outside 1 to 5.
-using ToolingOptionField = std::variant<std::monostate, std::string, std::int16_t, float>;
-
-// The index's options as read, normalised, then sorted by SortToolingOptions. An index that is
-// missing is created holding only "******". nullopt-like failure: `ok` false and no options when
-// the index cannot be made or read, or a line is damaged (fewer than five fields, a number
-// field that is not wholly a number, the end of the file before "******" is fine).
-struct ToolingIndex {
-    bool Ok = false;
-    std::vector<ToolingOption> Options;  // sorted
-};
-ToolingIndex ReadToolingIndex(const std::string& indexPath);
-
-// The option of the sorted table with that Number, the last one in sorted order; the default
-// option when none matches or the index failed.
-ToolingOption FindToolingOption(const ToolingIndex& index, std::int16_t optionNumber);
-
-// One field of one option of the index ("" path creates nothing and gives the default option).
-ToolingOptionField ReadToolingOptions(const std::string& indexPath, std::int16_t optionNumber,
-                                      std::int16_t field);
-float ReadToolingOptionsSingle(const std::string& indexPath, std::int16_t optionNumber,
-                               std::int16_t field);
-
-// The shape library's own Shell sort by SortKey (character codes, case-sensitive). The order
-// of equal keys is what these exact steps give, and it decides which option wins.
-void SortToolingOptions(std::vector<ToolingOption>& options);
-
-// Writes an index as the shape-library program does: one line "Name,Number,Angle,AngleStep,
-// SortKey" per option, then "******", CR LF, replacing the file whole. Fails when it cannot be
-// written or a Name or SortKey holds a comma or a line end.
-Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options);
 
 // The library reads of one pass: each index and tooling drawing is read once, however many
 // entities use it (the pass makes no file that it has read before: a lookup makes its folder,

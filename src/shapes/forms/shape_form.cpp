@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "shapes/shape_start.h"
+#include "shapes/tooling_options.h"
 #include "tooling/library_files.h"
 
 namespace tarnivex {
@@ -62,6 +63,8 @@ void PutNames(QComboBox* box, const std::vector<std::string>& names, int selecte
     for (const std::string& name : names) box->addItem(ToQString(name));
     box->setCurrentIndex(selected);
 }
+
+std::string TextOf(const QComboBox* box) { return FromQString(box->currentText()); }
 
 // The colour of the empty preview boxes, stored as 0x00BBGGRR.
 QColor PreviewColour(std::uint32_t value) {
@@ -198,6 +201,15 @@ ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* pa
         connect(ShapeButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
                 [this, i] { ShapeButton_Click(i); });
     }
+    connect(TypeList[1], &QComboBox::currentIndexChanged, this, [this](int) { TypeList_Click(); });
+    connect(CompList[1], &QComboBox::currentIndexChanged, this, [this](int) { CompList_Click(1); });
+    connect(SizeList, &QComboBox::currentIndexChanged, this, [this](int) { SizeList_Click(); });
+    connect(MaterialList, &QComboBox::currentIndexChanged, this, [this](int) { MaterialList_Click(); });
+    connect(ToolingList, &QListWidget::currentRowChanged, this, [this](int) { ToolingList_Click(); });
+    connect(ToolingSelect, &QPushButton::clicked, this, &ShapeForm::ToolingSelect_Click);
+    for (int i = 1; i <= 2; ++i)
+        connect(ToolingButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { ToolingButton_Click(i); });
     // The window opens with the keyboard in the shape list.
     ShapeList->setFocus();
 }
@@ -402,6 +414,216 @@ void ShapeForm::ShapeButton_Click(int index) {
         RefreshShapeList();
     }
     FocusOn(ShapeList);
+}
+
+void ShapeForm::EnableList(QWidget* list, bool enabled) {
+    list->setEnabled(enabled);
+    if (list == CompList[1]) CompPanel[1]->setEnabled(enabled);
+    if (list == SizeList) SizePanel->setEnabled(enabled);
+    if (list == MaterialList) MaterialPanel->setEnabled(enabled);
+    if (list == ToolingList) ToolingPanel[0]->setEnabled(enabled);
+}
+
+void ShapeForm::ResetBelow(Level level) {
+    if (level == Level::Compensation) {
+        SizeList->clear();
+        EnableList(SizeList, false);
+    }
+    if (level != Level::Material) {
+        MaterialList->clear();
+        EnableList(MaterialList, false);
+    }
+    ToolingList->clear();
+    EnableList(ToolingList, false);
+    DestinationList[1]->clear();
+    ClearPreview(1);
+}
+
+void ShapeForm::TypeList_Click() {
+    if (state_.Busy) return;
+    const int row = TypeList[1]->currentIndex();
+    const bool standard = row >= 0 && row <= 5;
+    const bool custom = row == 6;
+    {
+        BusyFlag busy(state_.Busy);
+        CompList[1]->setCurrentIndex(-1);
+        EnableList(CompList[1], standard);
+        if (custom) {
+            // Custom shapes have no compensation level: their names are the sizes.
+            PutNames(SizeList, FillSizeList(suite_, suite_.MachineStem, TextOf(TypeList[1]), ""), -1);
+            EnableList(SizeList, true);
+            ResetBelow(Level::Size);
+        } else {
+            ResetBelow(Level::Compensation);
+        }
+    }
+    if (custom && SizeList->count() == 1) SizeList->setCurrentIndex(0);
+    if (standard) FocusOn(CompList[1]);
+    if (custom) FocusOn(SizeList);
+}
+
+void ShapeForm::CompList_Click(int index) {
+    if (state_.Busy || index != 1) return;
+    const bool chosen = CompList[1]->currentIndex() >= 0;
+    {
+        BusyFlag busy(state_.Busy);
+        if (!chosen) {
+            ResetBelow(Level::Compensation);
+        } else {
+            PutNames(SizeList,
+                     FillSizeList(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1])), -1);
+            EnableList(SizeList, true);
+            ResetBelow(Level::Size);
+        }
+    }
+    if (!chosen) return;
+    if (SizeList->count() == 1) SizeList->setCurrentIndex(0);
+    FocusOn(SizeList);
+}
+
+void ShapeForm::SizeList_Click() {
+    if (state_.Busy) return;
+    const bool chosen = SizeList->currentIndex() >= 0;
+    {
+        BusyFlag busy(state_.Busy);
+        if (!chosen) {
+            ResetBelow(Level::Size);
+        } else {
+            PutNames(MaterialList,
+                     FillToolingFolderList(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
+                                           TextOf(SizeList), ""),
+                     -1);
+            EnableList(MaterialList, true);
+            ResetBelow(Level::Material);
+        }
+    }
+    if (!chosen) return;
+    if (MaterialList->count() == 1) MaterialList->setCurrentIndex(0);
+    FocusOn(MaterialList);
+}
+
+void ShapeForm::MaterialList_Click() {
+    if (state_.Busy) return;
+    {
+        BusyFlag busy(state_.Busy);
+        ClearPreview(1);
+        ToolingList->clear();
+        DestinationList[1]->clear();
+        if (SizeList->currentIndex() < 0) {
+            EnableList(ToolingList, false);
+        } else {
+            EnableList(ToolingList, true);
+            // The other folders of this size: where options can be copied to.
+            PutNames(DestinationList[1],
+                     FillToolingFolderList(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
+                                           TextOf(SizeList), TextOf(MaterialList)),
+                     -1);
+            PutToolingRows();
+        }
+    }
+    if (!ToolingList->isEnabled()) return;
+    if (ToolingList->count() > 0) ToolingList->setCurrentRow(0);
+    FocusOn(ToolingList);
+}
+
+void ShapeForm::PutToolingRows() {
+    ToolingList->clear();
+    const auto rows = FillToolingList(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
+                                      TextOf(SizeList), TextOf(MaterialList));
+    if (!rows) Tell(ui_, rows.Failure().Text());
+    if (rows) {
+        for (const ToolingRow& row : *rows) {
+            auto* item = new QListWidgetItem(ToQString(row.Name), ToolingList);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            item->setData(Qt::UserRole, row.Number);
+        }
+    }
+    ToolingList->setCurrentRow(-1);
+}
+
+void ShapeForm::RefreshToolingList() {
+    BusyFlag busy(state_.Busy);
+    ClearPreview(1);
+    PutToolingRows();
+}
+
+void ShapeForm::ToolingList_Click() {
+    if (state_.Busy) return;
+    const QListWidgetItem* current = ToolingList->currentItem();
+    if (current == nullptr) {
+        ClearPreview(1);
+        return;
+    }
+    const std::string name = FromQString(current->text());
+    const auto number = static_cast<std::int16_t>(current->data(Qt::UserRole).toInt());
+    const std::string material = TextOf(MaterialList);
+    // Makes the folder's copy of the shape's picture when it has none yet.
+    const std::string path = ShapeLibraryPath(suite_, suite_.MachineStem, TextOf(TypeList[1]), TextOf(CompList[1]),
+                                              TextOf(SizeList), kShapeOptionPreview, material, material, number);
+    PreviewPanel[1]->setText(ToQString(name));
+    ShowPicture(1, path);
+}
+
+void ShapeForm::ToolingSelect_Click() {
+    {
+        BusyFlag busy(state_.Busy);
+        const int current = ToolingList->currentRow();
+        for (int i = 0; i < ToolingList->count(); ++i) ToolingList->item(i)->setCheckState(Qt::Checked);
+        ToolingList->setCurrentRow(current);
+    }
+    FocusOn(ToolingList);
+}
+
+std::vector<std::int16_t> ShapeForm::CheckedOptions() const {
+    std::vector<std::int16_t> numbers;
+    for (int i = 0; i < ToolingList->count(); ++i)
+        if (ToolingList->item(i)->checkState() == Qt::Checked)
+            numbers.push_back(static_cast<std::int16_t>(ToolingList->item(i)->data(Qt::UserRole).toInt()));
+    return numbers;
+}
+
+void ShapeForm::ToolingButton_Click(int index) {
+    const std::vector<std::int16_t> checked = CheckedOptions();
+    if (checked.empty()) {
+        Tell(ui_, "No Tooling Options Selected !", true);
+        FocusOn(ToolingList);
+        return;
+    }
+    const bool copying = index == 2;
+    if (copying && DestinationList[1]->currentIndex() < 0) {
+        Tell(ui_, "No Destination Selected !", true);
+        FocusOn(DestinationList[1]);
+        return;
+    }
+    const std::string count = std::to_string(checked.size());
+    std::string question;
+    if (copying)
+        question = checked.size() == 1 ? "Copy 1 Tooling Option ?" : "Copy " + count + " Tooling Options ?";
+    else
+        question = checked.size() == 1 ? "Delete 1 Tooling Option?" : "Delete " + count + " Tooling Options ?";
+    if (AskYesNo(ui_, question)) {
+        const std::string type = TextOf(TypeList[1]), compensation = TextOf(CompList[1]), size = TextOf(SizeList),
+                          material = TextOf(MaterialList), destination = TextOf(DestinationList[1]);
+        // The closing message counts what was done: an option skipped is not counted.
+        int done = 0;
+        for (const std::int16_t number : checked) {
+            const Result<bool> acted =
+                copying ? CopyToolingOption(suite_, suite_.MachineStem, type, compensation, size, material, number,
+                                            destination)
+                        : DeleteToolingOption(suite_, suite_.MachineStem, type, compensation, size, material, number);
+            if (!acted) {
+                // The index that failed stays as it was; the options after it are left alone.
+                Tell(ui_, acted.Failure().Text());
+                break;
+            }
+            if (*acted) ++done;
+        }
+        const std::string past = copying ? "Copied !" : "Deleted !";
+        Tell(ui_, done == 1 ? "1 Tooling Option " + past : std::to_string(done) + " Tooling Options " + past);
+        RefreshToolingList();
+    }
+    FocusOn(ToolingList);
 }
 
 void ShapeForm::FocusOn(QWidget* control) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -71,6 +73,7 @@ public:
     std::array<QLabel*, 2> PreviewLabel{};
 
     void RefreshShapeList();
+    void RefreshToolingList();
     void ClearPreview(int index);
 
 signals:
@@ -85,6 +88,13 @@ public slots:
     void ShapeSelect_Click();
     void ShapeFilter_Click();
     void ShapeButton_Click(int index);
+    void TypeList_Click();
+    void CompList_Click(int index);
+    void SizeList_Click();
+    void MaterialList_Click();
+    void ToolingList_Click();
+    void ToolingSelect_Click();
+    void ToolingButton_Click(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,10 +104,19 @@ private:
     void SetMaterialCaptions();
     void FillDestinationTooling();
     void ResetToolingPage();
+    // Page 1's levels, top down: a choice at one level empties and disables the lists below it.
+    enum class Level { Compensation, Size, Material };
+    void ResetBelow(Level level);
+    // A list and the panel over it are enabled and disabled together.
+    void EnableList(QWidget* list, bool enabled);
+    // The tooling list from the index of the chosen folder, no row current; a damaged index is told.
+    void PutToolingRows();
     // Moves the focus there only when it can take it on a shown window.
     void FocusOn(QWidget* control);
     // The names of the checked rows of the shape list, top to bottom.
     std::vector<std::string> CheckedShapes() const;
+    // The option numbers of the checked rows of the tooling list, top to bottom.
+    std::vector<std::int16_t> CheckedOptions() const;
     void ShowPicture(int index, const std::string& path);
 
     Suite& suite_;
