@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -41,6 +42,12 @@ public:
         }
     }
     const std::string& Name() const { return name_; }
+    // The programs started from now on show their windows here.
+    void Use() const {
+        setenv("DISPLAY", name_.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+    }
 
 private:
     ChildProcess server_;
