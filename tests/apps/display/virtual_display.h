@@ -20,7 +20,7 @@ class VirtualDisplay {
 public:
     explicit VirtualDisplay(const TempDir& dir) {
         const std::string number = dir / "display";
-        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
+        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
                                    dir.Path());
         if (!server) return;
         server_ = std::move(*server);
