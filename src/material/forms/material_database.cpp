@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/forms/list_frame.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/material_settings.h"
@@ -46,21 +46,6 @@ std::string CurrentEntry(const QListWidget* list, const std::vector<std::string>
     return chosen.empty() ? std::string() : chosen.front();
 }
 
-QGroupBox* Frame(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QVBoxLayout*& column) {
-    auto* frame = new QGroupBox(parent);
-    column = new QVBoxLayout(frame);
-    ok = new QPushButton("Ok", frame);
-    cancel = new QPushButton("Cancel", frame);
-    return frame;
-}
-
-void Buttons(QVBoxLayout* column, QPushButton* ok, QPushButton* cancel) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    column->addLayout(row);
-}
-
 }  // namespace
 
 MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui& ui, QWidget* parent)
@@ -76,31 +61,23 @@ MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
-    QVBoxLayout* materialColumn = nullptr;
-    MaterialFrame = Frame(central, MaterialOk, MaterialCncl, materialColumn);
-    for (int i = 1; i <= 2; ++i) {
-        MaterialList[static_cast<std::size_t>(i)] = new QListWidget(MaterialFrame);
-        materialColumn->addWidget(MaterialList[static_cast<std::size_t>(i)]);
+    // Here the buttons come before the lists in the tab order.
+    ListFrameBuilder materials({}, central);
+    MaterialFrame = materials.Frame();
+    materials.AddButtons(MaterialOk, MaterialCncl);
+    MaterialList[1] = materials.AddList(QAbstractItemView::SingleSelection);
+    MaterialList[2] = materials.AddList(QAbstractItemView::MultiSelection);
+    for (int i = 1; i <= 2; ++i)
         connect(MaterialList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
                 &MaterialDatabase::MaterialList_DblClick);
-    }
-    MaterialList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
-    MaterialList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    Buttons(materialColumn, MaterialOk, MaterialCncl);
-    QVBoxLayout* finishColumn = nullptr;
-    FinishFrame = Frame(central, FinishOk, FinishCncl, finishColumn);
-    FinishFrame->setTitle("Delete Finishes");
-    FinishList = new QListWidget(FinishFrame);
-    FinishList->setSelectionMode(QAbstractItemView::MultiSelection);
-    finishColumn->addWidget(FinishList);
-    Buttons(finishColumn, FinishOk, FinishCncl);
+    ListFrameBuilder finishes("Delete Finishes", central);
+    FinishFrame = finishes.Frame();
+    finishes.AddButtons(FinishOk, FinishCncl);
+    FinishList = finishes.AddList(QAbstractItemView::MultiSelection);
     column->addWidget(MaterialFrame);
     column->addWidget(FinishFrame);
     column->addStretch();
-    StatusBar = new QLabel(central);
-    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusBar->setFrameShape(QFrame::Panel);
-    StatusBar->setFrameShadow(QFrame::Sunken);
+    StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
 

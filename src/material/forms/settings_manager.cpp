@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/forms/list_frame.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/tool_settings.h"
@@ -33,28 +33,17 @@ SettingsManager::SettingsManager(Suite& suite, MaterialProgramState& state, Ui& 
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
-    ListFrame = new QGroupBox("Settings", central);
-    auto* frame = new QVBoxLayout(ListFrame);
-    for (int i = 1; i <= 2; ++i) {
-        SettingsList[static_cast<std::size_t>(i)] = new QListWidget(ListFrame);
-        frame->addWidget(SettingsList[static_cast<std::size_t>(i)]);
+    ListFrameBuilder frame("Settings", central);
+    ListFrame = frame.Frame();
+    SettingsList[1] = frame.AddList(QAbstractItemView::SingleSelection);
+    SettingsList[2] = frame.AddList(QAbstractItemView::MultiSelection);
+    for (int i = 1; i <= 2; ++i)
         connect(SettingsList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
                 &SettingsManager::SettingsList_DblClick);
-    }
-    SettingsList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
-    SettingsList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    SettingsOk = new QPushButton("Ok", ListFrame);
-    SettingsCncl = new QPushButton("Cancel", ListFrame);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(SettingsOk);
-    buttons->addWidget(SettingsCncl);
-    frame->addLayout(buttons);
+    frame.AddButtons(SettingsOk, SettingsCncl);
     column->addWidget(ListFrame);
     column->addStretch();
-    StatusBar = new QLabel(central);
-    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusBar->setFrameShape(QFrame::Panel);
-    StatusBar->setFrameShadow(QFrame::Sunken);
+    StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
 

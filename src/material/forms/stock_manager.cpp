@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "common/forms/list_fill.h"
+#include "common/forms/list_frame.h"
 #include "common/forms/qt_text.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
@@ -115,29 +116,17 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
     MaterialList->installEventFilter(this);
     column->addWidget(DefineFrame);
 
-    ListFrame = new QGroupBox("Sheet Stock", central);
-    auto* frame = new QVBoxLayout(ListFrame);
-    for (int i = 1; i <= 2; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        StockList[k] = new QListWidget(ListFrame);
-        frame->addWidget(StockList[k]);
-        connect(StockList[k], &QListWidget::itemDoubleClicked, this, &StockManager::StockList_DblClick);
-    }
-    StockList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
-    StockList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    ListOk = new QPushButton("Ok", ListFrame);
-    ListCncl = new QPushButton("Cancel", ListFrame);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ListOk);
-    buttons->addWidget(ListCncl);
-    frame->addLayout(buttons);
+    ListFrameBuilder frame("Sheet Stock", central);
+    ListFrame = frame.Frame();
+    StockList[1] = frame.AddList(QAbstractItemView::SingleSelection);
+    StockList[2] = frame.AddList(QAbstractItemView::MultiSelection);
+    for (int i = 1; i <= 2; ++i)
+        connect(StockList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this, &StockManager::StockList_DblClick);
+    frame.AddButtons(ListOk, ListCncl);
     column->addWidget(ListFrame);
     column->addStretch();
 
-    StatusBar = new QLabel(central);
-    StatusBar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusBar->setFrameShape(QFrame::Panel);
-    StatusBar->setFrameShadow(QFrame::Sunken);
+    StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
 

@@ -2,13 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <csignal>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "common/text_format.h"
 #include "fixtures/temp_dir.h"
@@ -17,21 +14,20 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "display_driver.h"
 #include "virtual_display.h"
 
 namespace tarnivex {
 namespace {
 
+using test::DisplayUser;
 using test::TempDir;
 using test::VirtualDisplay;
 
 class KalvonisDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                    {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
-        ASSERT_TRUE(install);
-        ASSERT_EQ(install->Wait(), 0);
+        ASSERT_TRUE(test::InstallSample(dir / "site", dir.Path()));
         suite.ProgramDirectory = dir / "site/program/";
         // A tool's request, written as the tool library writes it.
         ASSERT_TRUE(WriteRequestValues(suite, {IntegerText(5), "Default", LongText(1)}));
@@ -49,26 +45,18 @@ protected:
 TEST_F(KalvonisDisplayTest, AToolRequestAnsweredWithTheEnterKeyLeavesTheReply) {
     VirtualDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
+    display.Use();
 
     // The user presses Enter in the window once it is there: its default button is Ok.
-    auto keys = StartProcess("/bin/sh",
-                             {"-c", "w=$(timeout 60 xdotool search --sync --name '^Tool Settings$' | head -n 1) && "
-                                    "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Return"},
-                             dir.Path());
-    ASSERT_TRUE(keys);
-    SilentUi ui;
-    const auto status = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
-    EXPECT_EQ(keys->Wait(), 0);
+    DisplayUser user("Kalvonis", [](DisplayUser& u) { return u.Close("Tool Settings", "Return"); });
+    const auto status = RunAndPoll(user.Waiting(), suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(user.Finish(), "");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n");
 }
 
-// The material program's windows come up on a display of their own; `keys` is what the user
-// does once the window titled `title` is there.
+// The material program's windows come up on a display of their own.
 class KalvonisWindowTest : public KalvonisDisplayTest {
 protected:
     void SetUp() override {
@@ -76,24 +64,13 @@ protected:
         ASSERT_TRUE(RemoveFile(suite.ProgramDirectory + "Settings.cfg"));
         display = std::make_unique<VirtualDisplay>(dir);
         ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-        setenv("DISPLAY", display->Name().c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
-        unsetenv("WAYLAND_DISPLAY");
+        display->Use();
         // The program is started through a wrapper that keeps its exit status.
         const std::string program = suite.ProgramDirectory + "Kalvonis";
         ASSERT_TRUE(RenameFile(program, suite.ProgramDirectory + "Kalvonis.real"));
         ASSERT_TRUE(ReplaceFile(program, "#!/bin/sh\n./Kalvonis.real\necho $? > Kalvonis.status\n"));
         ASSERT_EQ(chmod(program.c_str(), 0755), 0);
         suite.MaterialProgram = "Kalvonis";
-    }
-    std::optional<ChildProcess> User(const std::string& title, const std::string& keys) {
-        auto user = StartProcess("/bin/sh",
-                                 {"-c", "w=$(timeout 60 xdotool search --sync --name '^" + title + "$' | head -n 1) && "
-                                        "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-                                        "xdotool key --delay 300 " + keys},
-                                 dir.Path());
-        if (!user) return std::nullopt;
-        return std::move(*user);
     }
     std::string Status() const { return ReadFileBytes(suite.ProgramDirectory + "Kalvonis.status").value_or("<none>"); }
 
@@ -105,11 +82,10 @@ TEST_F(KalvonisWindowTest, TheFrontEndsMaterialDatabaseEntryRunsTheWindowUntilFi
     std::vector<bool> enabled;
     LaunchHooks hooks;
     hooks.MenusChanged = [&] { enabled.push_back(menus.Enabled("MaterialDatabase")); };
-    auto user = User("Material Database", "alt+f x");
-    ASSERT_TRUE(user);
-    SilentUi ui;
-    const LaunchOutcome outcome = LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks);
-    EXPECT_EQ(user->Wait(), 0);
+    DisplayUser user("Kalvonis", [](DisplayUser& u) { return u.Close("Material Database", "alt+f x"); });
+    const LaunchOutcome outcome =
+        LaunchProgram(suite, user.Waiting(), menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks);
+    EXPECT_EQ(user.Finish(), "");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_EQ(Status(), "0\n");
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
@@ -120,11 +96,9 @@ TEST_F(KalvonisWindowTest, TheFrontEndsMaterialDatabaseEntryRunsTheWindowUntilFi
 TEST_F(KalvonisWindowTest, ARequestForOneMaterialIsAnsweredInTheEditorWithTheEnterKey) {
     ASSERT_TRUE(WriteRequestValues(suite, {IntegerText(2), "Copper"}));
     const std::string request = Request();
-    auto user = User("Material Settings", "Return");
-    ASSERT_TRUE(user);
-    SilentUi ui;
-    const auto ended = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
-    EXPECT_EQ(user->Wait(), 0);
+    DisplayUser user("Kalvonis", [](DisplayUser& u) { return u.Close("Material Settings", "Return"); });
+    const auto ended = RunAndPoll(user.Waiting(), suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(user.Finish(), "");
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
     EXPECT_EQ(Status(), "0\n");
@@ -142,7 +116,7 @@ TEST_F(KalvonisDisplayTest, WithoutADisplayItSaysSoAndLeavesTheRequest) {
                               {"-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./Kalvonis 2>'" + (dir / "stderr") + "'"},
                               suite.ProgramDirectory);
     ASSERT_TRUE(child);
-    EXPECT_EQ(child->Wait(), 1);
+    EXPECT_EQ(test::WaitAtMost(*child, "Kalvonis without a display"), 1);
     EXPECT_EQ(dir.Read("stderr"), "Kalvonis needs a graphical display: DISPLAY is not set\n");
     EXPECT_EQ(Request(), request);
 }
@@ -156,23 +130,20 @@ TEST_F(KalvonisWindowTest, BendAllowancesRunsTarnibndForTheChosenMaterial) {
     ASSERT_FALSE(FileExists(table));
     const std::string defaultTable = ReadFileBytes(dir / "site/data/Material/PUNCH1/Default.bnd").value_or("<none>");
     // Menu bar: File, Add New Material, Edit Material, Delete Material, Bend Allowances; the list:
-    // Default, Aluminium 2.0, Galvanised 1.0. The request is copied while the table is shown.
-    auto user = StartProcess(
-        "/bin/sh",
-        {"-c", "w=$(timeout 60 xdotool search --sync --name '^Material Database$' | head -n 1) && [ -n \"$w\" ] && "
-               "xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-               "xdotool key --delay 300 alt+f Right Right Right Right Return Down Down Return && "
-               "b=$(timeout 60 xdotool search --sync --name '^Bend Allowances$' | head -n 1) && [ -n \"$b\" ] && "
-               "cp site/program/Bends.cfg seen.cfg && xdotool windowfocus --sync \"$b\" && sleep 0.3 && "
-               "xdotool key --delay 300 alt+f x && "
-               "timeout 60 sh -c 'while [ -e site/program/Bends.cfg ]; do sleep 0.2; done' && "
-               "xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-               "xdotool key --delay 300 alt+f x"},
-        dir.Path());
-    ASSERT_TRUE(user);
-    SilentUi ui;
-    const auto ended = RunAndPoll(ui, suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
-    EXPECT_EQ(user->Wait(), 0);
+    // Default, Aluminium 2.0, Galvanised 1.0. The request is copied while the table is shown;
+    // the database's menus come back once the table's program has ended and the request is gone.
+    const std::string bends = suite.ProgramDirectory + "Bends.cfg";
+    const std::string seenPath = dir / "seen.cfg";
+    DisplayUser user("Kalvonis", [&](DisplayUser& u) {
+        return u.Keys("Material Database", "alt+f Right Right Right Right Return Down Down Return") &&
+               u.Shown("Bend Allowances") &&
+               u.Do("copying the request Bends.cfg", [&] { return CopyFileBytes(bends, seenPath).Ok; }) &&
+               u.Close("Bend Allowances", "alt+f x") &&
+               u.Until("the request Bends.cfg was deleted", [&] { return !FileExists(bends); }) &&
+               u.Close("Material Database", "alt+f x");
+    });
+    const auto ended = RunAndPoll(user.Waiting(), suite.ProgramDirectory + "Kalvonis", suite.ProgramDirectory);
+    EXPECT_EQ(user.Finish(), "");
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
     EXPECT_EQ(Status(), "0\n");

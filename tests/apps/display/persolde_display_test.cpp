@@ -17,21 +17,20 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "display_driver.h"
 #include "virtual_display.h"
 
 namespace tarnivex {
 namespace {
 
+using test::DisplayUser;
 using test::TempDir;
 using test::VirtualDisplay;
 
 class PersoldeDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                    {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
-        ASSERT_TRUE(install);
-        ASSERT_EQ(install->Wait(), 0);
+        ASSERT_TRUE(test::InstallSample(dir / "site", dir.Path()));
         program = dir / "site/program/";
         material = dir / "site/data/Material/PUNCH1/";
         // The sample's first machine served by this program, with no settings store of its own
@@ -64,45 +63,31 @@ TEST_F(PersoldeDisplayTest, WithoutADisplayItSaysSoAndLeavesTheRequest) {
                                   {"-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./Persolde 2>'" + (dir / "stderr") + "'"},
                                   program);
         ASSERT_TRUE(child);
-        EXPECT_EQ(child->Wait(), 1) << values[0];
+        EXPECT_EQ(test::WaitAtMost(*child, "Persolde without a display"), 1) << values[0];
         EXPECT_EQ(dir.Read("stderr"), "Persolde needs a graphical display: DISPLAY is not set\n");
         EXPECT_EQ(Request(), request);
     }
 }
 
-// Its windows come up on a display of their own; `keys` is what the user does once the window
-// titled `title` is there.
+// Its windows come up on a display of their own.
 class PersoldeWindowTest : public PersoldeDisplayTest {
 protected:
     void SetUp() override {
         PersoldeDisplayTest::SetUp();
         display = std::make_unique<VirtualDisplay>(dir);
         ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-        setenv("DISPLAY", display->Name().c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
-        unsetenv("WAYLAND_DISPLAY");
+        display->Use();
         // The program is started through a wrapper that keeps its exit status.
         ASSERT_TRUE(RenameFile(program + "Persolde", program + "Persolde.real"));
         ASSERT_TRUE(ReplaceFile(program + "Persolde", "#!/bin/sh\n./Persolde.real\necho $? > Persolde.status\n"));
         ASSERT_EQ(chmod((program + "Persolde").c_str(), 0755), 0);
     }
-    std::optional<ChildProcess> User(const std::string& title, const std::string& keys) {
-        auto user = StartProcess("/bin/sh",
-                                 {"-c", "w=$(timeout 60 xdotool search --sync --name '^" + title + "$' | head -n 1) && "
-                                        "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-                                        "xdotool key --delay 300 " + keys},
-                                 dir.Path());
-        if (!user) return std::nullopt;
-        return std::move(*user);
-    }
-    // Runs the program on a request as the tool library runs it; its exit status.
+    // Runs the program on a request as the tool library runs it, the user closing the window
+    // titled `title` with `keys`; its exit status.
     std::string RunOn(const std::string& title, const std::string& keys) {
-        auto user = User(title, keys);
-        EXPECT_TRUE(user);
-        if (!user) return "<no user>";
-        SilentUi ui;
-        const auto ended = RunAndPoll(ui, program + "Persolde", program);
-        EXPECT_EQ(user->Wait(), 0);
+        DisplayUser user("Persolde", [&](DisplayUser& u) { return u.Close(title, keys); });
+        const auto ended = RunAndPoll(user.Waiting(), program + "Persolde", program);
+        EXPECT_EQ(user.Finish(), "");
         EXPECT_TRUE(ended.has_value());
         return ReadFileBytes(program + "Persolde.status").value_or("<none>");
     }
@@ -120,10 +105,10 @@ TEST_F(PersoldeWindowTest, TheFrontEndsMaterialDatabaseEntryStartsItForItsMachin
     std::vector<bool> enabled;
     LaunchHooks hooks;
     hooks.MenusChanged = [&] { enabled.push_back(menus.Enabled("MaterialDatabase")); };
-    auto user = User("Material Database", "alt+f x");
-    ASSERT_TRUE(user);
-    const LaunchOutcome outcome = LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks);
-    EXPECT_EQ(user->Wait(), 0);
+    DisplayUser user("Persolde", [](DisplayUser& u) { return u.Close("Material Database", "alt+f x"); });
+    const LaunchOutcome outcome =
+        LaunchProgram(suite, user.Waiting(), menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks);
+    EXPECT_EQ(user.Finish(), "");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_EQ(ReadFileBytes(program + "Persolde.status").value_or("<none>"), "0\n");
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));

@@ -4,12 +4,9 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "common/suite.h"
 #include "common/text_format.h"
@@ -18,21 +15,19 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "display_driver.h"
 #include "virtual_display.h"
 
 namespace tarnivex {
 namespace {
 
+using test::DisplayUser;
 using test::TempDir;
-
 using test::VirtualDisplay;
 
 TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram) {
     TempDir dir;
-    auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
-    ASSERT_TRUE(install);
-    ASSERT_EQ(install->Wait(), 0);
+    ASSERT_TRUE(test::InstallSample(dir / "site", dir.Path()));
     const std::string program = dir / "site/program/";
     const std::string job = dir / "site/jobs/PUNCH1/Tarnivex/";
     // The drawing package counts as installed; the sample's processor is the fake.
@@ -54,20 +49,17 @@ TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram)
 
     VirtualDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
+    display.Use();
 
     // "&Reverse" with the last program selected, Enter runs it; once the copy for paging is
-    // there, Esc leaves the tooling page and File Exit ends the program.
-    auto user = StartProcess("/bin/sh",
-                             {"-c", "w=$(timeout 60 xdotool search --sync --name '^Reverse Engineering$' | head -n 1) && "
-                                    "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-                                    "xdotool key --delay 300 alt+r Return && "
-                                    "timeout 30 sh -c 'until [ -f Reverse.rnd ]; do sleep 0.2; done' && sleep 1 && "
-                                    "xdotool key --delay 300 Escape alt+f x"},
-                             program);
-    ASSERT_TRUE(user);
+    // there, Esc leaves the tooling page and File Exit ends the program. The window takes no
+    // keys while the processor runs: the closing keys are sent again until it is gone (Esc
+    // with the page already left does nothing).
+    DisplayUser user("Tarnirvs", [&](DisplayUser& u) {
+        return u.Keys("Reverse Engineering", "alt+r Return") &&
+               u.Until("the copy for paging Reverse.rnd", [&] { return FileExists(program + "Reverse.rnd"); }) &&
+               u.Close("Reverse Engineering", "Escape alt+f x");
+    });
 
     Suite suite;
     suite.ProgramDirectory = program;
@@ -75,10 +67,9 @@ TEST(TarnirvsDisplayTest, ARunByKeysFillsTheToolingPageAndClosingEndsTheProgram)
     int reloads = 0;
     LaunchHooks hooks;
     hooks.Reload = [&] { ++reloads; };
-    SilentUi ui;
     const LaunchOutcome outcome =
-        LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::ReverseEngineering, suite), hooks);
-    EXPECT_EQ(user->Wait(), 0);
+        LaunchProgram(suite, user.Waiting(), menus, LaunchDefinitionFor(LaunchEntry::ReverseEngineering, suite), hooks);
+    EXPECT_EQ(user.Finish(), "");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_EQ(ReadFileBytes(program + "Tarnirvs.status").value_or("<none>"), "0\n");
     EXPECT_EQ(reloads, 1);

@@ -2,12 +2,8 @@
 // installation, on a virtual display of its own.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
-#include <thread>
 
 #include "common/suite.h"
 #include "common/text_format.h"
@@ -16,21 +12,19 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "display_driver.h"
 #include "virtual_display.h"
 
 namespace tarnivex {
 namespace {
 
+using test::DisplayUser;
 using test::TempDir;
-
 using test::VirtualDisplay;
 
 TEST(TarnishpDisplayTest, TheShapesEntryRunsTheWindowOverTheSamplesCustomShapeUntilFileExit) {
     TempDir dir;
-    auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
-    ASSERT_TRUE(install);
-    ASSERT_EQ(install->Wait(), 0);
+    ASSERT_TRUE(test::InstallSample(dir / "site", dir.Path()));
     Suite suite;
     suite.ProgramDirectory = dir / "site/program/";
     setenv("LSAN_OPTIONS", "suppressions=" TARNIVEX_SOURCE_DIR "/tests/apps/display/lsan.supp", 1);
@@ -42,28 +36,22 @@ TEST(TarnishpDisplayTest, TheShapesEntryRunsTheWindowOverTheSamplesCustomShapeUn
     } unsetLog;
     VirtualDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
+    display.Use();
 
-    // The user checks every row of the shape list ("Select All"), asks to delete them, and
-    // leaves through the File menu.
-    auto user = StartProcess(
-        "/bin/sh",
-        {"-c", "w=$(timeout 60 xdotool search --sync --name '^Shape / Tooling  Management$' | head -n 1) && "
-               "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.5 && "
-               "xdotool key --delay 300 Tab space Tab Tab Tab Tab space && sleep 0.5 && "
-               "xdotool key --delay 300 alt+f x"},
-        dir.Path());
-    ASSERT_TRUE(user);
+    // The user checks every row of the shape list ("Select All"), asks to delete them, and,
+    // once the question was answered, leaves through the File menu.
+    DisplayUser user("Tarnishp", [&](DisplayUser& u) {
+        return u.Keys("Shape / Tooling  Management", "Tab space Tab Tab Tab Tab space") &&
+               u.Until("the question to delete", [&] { return !ReadFileBytes(log).value_or("").empty(); }) &&
+               u.Close("Shape / Tooling  Management", "alt+f x");
+    });
     FrontEndMenus menus;
     bool reloaded = false;
     LaunchHooks hooks;
     hooks.Reload = [&] { reloaded = true; };
-    SilentUi ui;
     const LaunchOutcome outcome =
-        LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::ShapeManager, suite), hooks);
-    EXPECT_EQ(user->Wait(), 0);
+        LaunchProgram(suite, user.Waiting(), menus, LaunchDefinitionFor(LaunchEntry::ShapeManager, suite), hooks);
+    EXPECT_EQ(user.Finish(), "");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_TRUE(reloaded);
     // One row was listed: the sample's one custom shape that a drawing uses. It is kept.
@@ -78,7 +66,7 @@ TEST(TarnishpDisplayTest, WithoutADisplayItSaysSoAndEnds) {
                                      "/Tarnishp' 2>'" + (dir / "stderr") + "' </dev/null"},
                               dir.Path());
     ASSERT_TRUE(child);
-    EXPECT_EQ(child->Wait(), 1);
+    EXPECT_EQ(test::WaitAtMost(*child, "Tarnishp without a display"), 1);
     EXPECT_EQ(dir.Read("stderr"), "Tarnishp needs a graphical display: DISPLAY is not set\n");
 }
 

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "display_driver.h"
 #include "virtual_display.h"
 
 namespace tarnivex::test {
@@ -23,10 +24,7 @@ namespace {
 class TarnistkDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                    {dir / "site", TARNIVEX_PROGRAM_DIR}, dir.Path());
-        ASSERT_TRUE(install);
-        ASSERT_EQ(install->Wait(), 0);
+        ASSERT_TRUE(InstallSample(dir / "site", dir.Path()));
         suite.ProgramDirectory = dir / "site/program/";
         // Leaks of the system's libraries at exit are not the program's.
         setenv("LSAN_OPTIONS", "suppressions=" TARNIVEX_SOURCE_DIR "/tests/apps/display/lsan.supp", 1);
@@ -40,9 +38,7 @@ protected:
 TEST_F(TarnistkDisplayTest, TheFrontEndsEntryRunsTheWindowAndAnItemAddedByKeysIsInTheList) {
     VirtualDisplay display(dir);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
+    display.Use();
     // The program is started through a wrapper that keeps its exit status.
     const std::string program = suite.ProgramDirectory + "Tarnistk";
     ASSERT_TRUE(RenameFile(program, suite.ProgramDirectory + "Tarnistk.real"));
@@ -51,20 +47,19 @@ TEST_F(TarnistkDisplayTest, TheFrontEndsEntryRunsTheWindowAndAnItemAddedByKeysIs
     const std::string before = List();
 
     // Add: a material by its first letter, no description, the sizes typed, grain X as it
-    // comes, quantity 7, Enter; then File, Exit.
-    auto user = StartProcess("/bin/sh",
-                             {"-c", "w=$(timeout 60 xdotool search --sync --name '^Stock Manager$' | head -n 1) && "
-                                    "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && sleep 0.3 && "
-                                    "xdotool key --delay 300 alt+a m Tab Tab 3 0 0 0 Tab 1 5 0 0 Tab Tab 7 Return alt+f x"},
-                             dir.Path());
-    ASSERT_TRUE(user);
+    // comes, quantity 7, Enter, which saves the item; then File, Exit.
+    DisplayUser user("Tarnistk", [&](DisplayUser& u) {
+        return u.Keys("Stock Manager", "alt+a m Tab Tab 3 0 0 0 Tab 1 5 0 0 Tab Tab 7 Return") &&
+               u.Until("the item added to Stock.lst", [&] { return List() != before; }) &&
+               u.Close("Stock Manager", "alt+f x");
+    });
     FrontEndMenus menus;
     std::vector<bool> enabled;
     LaunchHooks hooks;
     hooks.MenusChanged = [&] { enabled.push_back(menus.Enabled("StockManager")); };
-    SilentUi ui;
-    const LaunchOutcome outcome = LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::StockManager, suite), hooks);
-    EXPECT_EQ(user->Wait(), 0);
+    const LaunchOutcome outcome =
+        LaunchProgram(suite, user.Waiting(), menus, LaunchDefinitionFor(LaunchEntry::StockManager, suite), hooks);
+    EXPECT_EQ(user.Finish(), "");
     EXPECT_EQ(outcome, LaunchOutcome::Ended);
     EXPECT_EQ(dir.Read("site/program/Tarnistk.status"), "0\n");
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
@@ -81,7 +76,7 @@ TEST_F(TarnistkDisplayTest, WithoutADisplayItSaysSoAndEnds) {
                               {"-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./Tarnistk 2>'" + (dir / "stderr") + "'"},
                               suite.ProgramDirectory);
     ASSERT_TRUE(child);
-    EXPECT_EQ(child->Wait(), 1);
+    EXPECT_EQ(WaitAtMost(*child, "Tarnistk without a display"), 1);
     EXPECT_EQ(dir.Read("stderr"), "Tarnistk needs a graphical display: DISPLAY is not set\n");
 }
 

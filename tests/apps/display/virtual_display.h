@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -19,7 +20,7 @@ class VirtualDisplay {
 public:
     explicit VirtualDisplay(const TempDir& dir) {
         const std::string number = dir / "display";
-        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
+        auto server = StartProcess("/bin/sh", {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -noreset -screen 0 1024x768x24 >'" + number + "' 2>/dev/null"},
                                    dir.Path());
         if (!server) return;
         server_ = std::move(*server);
@@ -41,6 +42,12 @@ public:
         }
     }
     const std::string& Name() const { return name_; }
+    // The programs started from now on show their windows here.
+    void Use() const {
+        setenv("DISPLAY", name_.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+    }
 
 private:
     ChildProcess server_;

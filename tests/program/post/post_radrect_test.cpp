@@ -10,47 +10,22 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_dump.h"
-#include "fixtures/scripted_ui.h"
 #include "program/post/post_split.h"
 #include "program/post/radrect_outline.h"
+#include "worker_fixture.h"
 
 namespace tarnivex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using WorkerFn = void (*)(PassOutput&, DrawingEntity&);
+using test::WorkerFn;
 using test::MakeAt;
 using test::MakeTool;
 
-// One worker's output in memory, behind `before` records already in the pass output.
-struct Worker {
-    explicit Worker(std::int16_t directionOption = 1) {
-        suite.DirectionOption = directionOption;
-        suite.Variant = ProgramVariant::Brevlon;
-        run.Bind.DirectionOption = directionOption;
-        run.Bind.Variant = ProgramVariant::Brevlon;
-    }
-
-    std::vector<DrawingEntity> Run(WorkerFn worker, const DrawingEntity& shape, std::int32_t before = 7,
-                                   bool unchanged = true) {
-        records.clear();
-        run.Warnings.clear();
-        PassOutput output(run, records);
-        output.OutputRecordNumber = before;
-        output.SourceRecord = 12;
-        DrawingEntity given = shape;
-        worker(output, given);
-        if (unchanged) {
-            EXPECT_TRUE(given == shape) << "the worker changed the shape it was given";
-        }
-        EXPECT_EQ(output.OutputRecordNumber, before + static_cast<std::int32_t>(records.size()));
-        return records;
-    }
-
-    Suite suite;
-    test::ScriptedUi ui;
-    HitsRun run{suite, ui};
-    std::vector<DrawingEntity> records;
+// One worker's output in memory, behind 7 records already in the pass output unless a test
+// says otherwise.
+struct Worker : test::WorkerRun {
+    explicit Worker(std::int16_t directionOption = 1) : WorkerRun(directionOption, 7) {}
 };
 
 // What a worker makes of a record, without the tool path, hits and boxes that binding adds.

@@ -19,40 +19,27 @@
 #include "program/post/post_shape_rectangle.h"
 #include "program/post/preparation_passes.h"
 #include "program/post/shape_drawing.h"
+#include "worker_fixture.h"
 
 namespace tarnivex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Worker = void (*)(PassOutput&, DrawingEntity&);
+using Worker = test::WorkerFn;
 using test::MakeAt;
 using test::MakeTool;
 
-// One worker's strokes in memory, behind `before` records already in the pass output.
-struct Strokes {
-    explicit Strokes(std::int16_t directionOption = 1) {
-        suite.DirectionOption = directionOption;
-        suite.Variant = ProgramVariant::Brevlon;
-        run.Bind = BindContext{directionOption, 0, ProgramVariant::Brevlon};
-    }
+// One worker's four strokes in memory, with no warning, behind `before` records already in
+// the pass output.
+struct Strokes : test::WorkerRun {
+    using WorkerRun::WorkerRun;
 
     std::vector<DrawingEntity> Run(Worker worker, const DrawingEntity& shape, std::int32_t before = 0) {
-        records.clear();
-        PassOutput output(run, records);
-        output.OutputRecordNumber = before;
-        DrawingEntity given = shape;
-        worker(output, given);
-        EXPECT_TRUE(given == shape) << "the worker changed the shape it was given";
-        EXPECT_EQ(records.size(), 4u);
-        EXPECT_EQ(output.OutputRecordNumber, before + 4);
+        auto strokes = WorkerRun::Run(worker, shape, before);
+        EXPECT_EQ(strokes.size(), 4u);
         EXPECT_TRUE(run.Warnings.empty());
-        return records;
+        return strokes;
     }
-
-    Suite suite;
-    test::ScriptedUi ui;
-    HitsRun run{suite, ui};
-    std::vector<DrawingEntity> records;
 };
 
 // What a worker makes of a stroke, without the tool path and hits that binding adds to it.

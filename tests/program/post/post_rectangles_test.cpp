@@ -8,10 +8,10 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_dump.h"
-#include "fixtures/scripted_ui.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
 #include "program/post/split_conventions.h"
+#include "worker_fixture.h"
 
 namespace tarnivex {
 namespace {
@@ -20,33 +20,10 @@ using Lines = std::vector<std::string>;
 using test::MakeAt;
 using test::MakeTool;
 
-// One worker's output in memory, behind `before` records already in the pass output.
-struct Worker {
-    explicit Worker(std::int16_t directionOption = 1) {
-        suite.DirectionOption = directionOption;
-        suite.Variant = ProgramVariant::Brevlon;
-        run.Bind.DirectionOption = directionOption;
-        run.Bind.Variant = ProgramVariant::Brevlon;
-    }
-
-    std::vector<DrawingEntity> Run(void (*worker)(PassOutput&, DrawingEntity&), const DrawingEntity& shape,
-                                   std::int32_t before = 7) {
-        records.clear();
-        run.Warnings.clear();
-        PassOutput output(run, records);
-        output.OutputRecordNumber = before;
-        output.SourceRecord = 12;
-        DrawingEntity given = shape;
-        worker(output, given);
-        EXPECT_TRUE(given == shape) << "the worker changed the shape it was given";
-        EXPECT_EQ(output.OutputRecordNumber, before + static_cast<std::int32_t>(records.size()));
-        return records;
-    }
-
-    Suite suite;
-    test::ScriptedUi ui;
-    HitsRun run{suite, ui};
-    std::vector<DrawingEntity> records;
+// One worker's output in memory, behind 7 records already in the pass output unless a test
+// says otherwise.
+struct Worker : test::WorkerRun {
+    explicit Worker(std::int16_t directionOption = 1) : WorkerRun(directionOption, 7) {}
 };
 
 // What a worker makes of a line, without the tool path and hits that binding adds to it.

@@ -15,40 +15,18 @@
 #include "program/post/canned_shapes.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/shape_drawing.h"
+#include "worker_fixture.h"
 
 namespace tarnivex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Worker = void (*)(PassOutput&, DrawingEntity&);
+using Worker = test::WorkerFn;
 using test::MakeAt;
 using test::MakeTool;
 
 // One decomposition in memory, as the shape drawing receives it: records from 1.
-struct Decomposing {
-    explicit Decomposing(std::int16_t directionOption = 1) {
-        suite.DirectionOption = directionOption;
-        suite.Variant = ProgramVariant::Brevlon;
-        run.Bind = BindContext{directionOption, 0, ProgramVariant::Brevlon};
-    }
-
-    std::vector<DrawingEntity> Run(Worker worker, const DrawingEntity& shape) {
-        records.clear();
-        run.Warnings.clear();
-        PassOutput output(run, records);
-        output.SourceRecord = 12;
-        DrawingEntity given = shape;
-        worker(output, given);
-        EXPECT_TRUE(given == shape) << "the worker changed the shape it was given";
-        EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
-        return records;
-    }
-
-    Suite suite;
-    test::ScriptedUi ui;
-    HitsRun run{suite, ui};
-    std::vector<DrawingEntity> records;
-};
+using Decomposing = test::WorkerRun;
 
 // What a worker makes of its records, without what binding adds: a line's tool path and hits,
 // the other points of a grid's span.

@@ -14,12 +14,13 @@
 #include "program/post/canned_shapes.h"
 #include "program/post/post_radrect.h"
 #include "program/post/shape_drawing.h"
+#include "worker_fixture.h"
 
 namespace tarnivex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using WorkerFn = void (*)(PassOutput&, DrawingEntity&);
+using test::WorkerFn;
 using test::MakeAt;
 using test::MakeTool;
 
@@ -44,17 +45,12 @@ struct Shapes {
         WriteShapeDrawing(t.c, [&](PassOutput& out) { worker(out, shape); });
         return t.run.ShapeRecords;
     }
-    // What a splitting worker appends to an empty pass output, in the post's binding.
-    std::vector<DrawingEntity> Split(WorkerFn worker, DrawingEntity shape) {
-        Suite suite;
-        test::ScriptedUi ui;
-        HitsRun run{suite, ui};
-        run.Bind = PostBinding(t.suite);
-        std::vector<DrawingEntity> records;
-        PassOutput output(run, records);
-        output.SourceRecord = 12;
-        worker(output, shape);
-        splitWarnings = run.Warnings;
+    // What a splitting worker appends to an empty pass output, in the post's binding. The
+    // splitting may change the shape it is given.
+    std::vector<DrawingEntity> Split(WorkerFn worker, const DrawingEntity& shape) {
+        test::WorkerRun split(PostBinding(t.suite));
+        auto records = split.Run(worker, shape, 0, false);
+        splitWarnings = split.run.Warnings;
         return records;
     }
 

@@ -1,0 +1,59 @@
+// One shape worker run in memory as a pass or the shape drawing hands it a shape: the records it
+// appends, from record 1 or behind records already in the pass output, for record 12 of the
+// drawing, on a machine bound as the post binds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/suite.h"
+#include "drawing/bind.h"
+#include "drawing/entity.h"
+#include "fixtures/scripted_ui.h"
+#include "program/hits/hits_run.h"
+
+namespace tarnivex::test {
+
+using WorkerFn = void (*)(PassOutput&, DrawingEntity&);
+
+struct WorkerRun {
+    // A machine turning by `directionOption`; each run appends behind `behind` records unless
+    // it says otherwise.
+    explicit WorkerRun(std::int16_t directionOption = 1, std::int32_t behind = 0)
+        : WorkerRun(BindContext{directionOption, 0, ProgramVariant::Brevlon}) {
+        suite.DirectionOption = directionOption;
+        suite.Variant = ProgramVariant::Brevlon;
+        this->behind = behind;
+    }
+    // A default machine bound by `bind` (the post's binding of another suite).
+    explicit WorkerRun(const BindContext& bind) { run.Bind = bind; }
+
+    std::vector<DrawingEntity> Run(WorkerFn worker, const DrawingEntity& shape) { return Run(worker, shape, behind); }
+    // The records `worker` appends for `shape` behind `before` records; run.Warnings holds this
+    // run's warnings alone. The worker counts every record it appends and, unless `unchanged`
+    // is false, leaves the shape it is given as it was.
+    std::vector<DrawingEntity> Run(WorkerFn worker, const DrawingEntity& shape, std::int32_t before, bool unchanged = true) {
+        records.clear();
+        run.Warnings.clear();
+        PassOutput output(run, records);
+        output.OutputRecordNumber = before;
+        output.SourceRecord = 12;
+        DrawingEntity given = shape;
+        worker(output, given);
+        if (unchanged) {
+            EXPECT_TRUE(given == shape) << "the worker changed the shape it was given";
+        }
+        EXPECT_EQ(output.OutputRecordNumber, before + static_cast<std::int32_t>(records.size()));
+        return records;
+    }
+
+    Suite suite;
+    test::ScriptedUi ui;
+    HitsRun run{suite, ui};
+    std::vector<DrawingEntity> records;
+    std::int32_t behind = 0;
+};
+
+}  // namespace tarnivex::test
