@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../hits/plain_copy.h"
+#include "../timing.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
@@ -25,29 +26,6 @@
 using namespace tarnivex;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double processor = ProcessorSeconds();
-};
-
-// The best of several runs, in wall-clock time and in the processor time of the process.
-struct Times {
-    double Wall = 1e9;
-    double Processor = 1e9;
-    void Take(const Stopwatch& since) {
-        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
-        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
-    }
-};
 
 DrawingEntity BendLine(std::int16_t bend, float x) {
     DrawingEntity e;
@@ -145,18 +123,18 @@ int main(int argc, char** argv) {
 
     // Best of three each: a plain copy, the same copy made as every rewrite of the suite is made
     // (synced, then renamed over the old file), and the pass.
-    Times copy, atomic, unfold;
+    bench::Best copy, atomic, unfold;
     for (int run = 0; run < 3; ++run) {
-        Stopwatch watch;
+        bench::Stopwatch watch;
         if (!PlainCopy(folder + "Bent.drw", folder + "Copy.drw")) return 1;
         copy.Take(watch);
-        watch = Stopwatch();
+        watch = bench::Stopwatch();
         AtomicFile replacement;
         if (!replacement.Open(folder + "Copy.drw") || !replacement.CopyFrom(folder + "Bent.drw") ||
             !replacement.Commit())
             return 1;
         atomic.Take(watch);
-        watch = Stopwatch();
+        watch = bench::Stopwatch();
         const BendPassResult result = ProcessBends(context, folder + "Bent", folder + "Flat", true);
         unfold.Take(watch);
         if (result.Refused || !result.Outcome) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../hits/plain_copy.h"
+#include "../timing.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
@@ -24,29 +25,6 @@
 using namespace tarnivex;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double processor = ProcessorSeconds();
-};
-
-// The best of several runs, in wall-clock time and in processor time.
-struct Times {
-    double Wall = 1e9;
-    double Processor = 1e9;
-    void Take(const Stopwatch& since) {
-        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
-        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
-    }
-};
 
 StationRecord ToolNumber(int n) {
     StationRecord t;
@@ -115,10 +93,10 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    Times sort, plain, atomic;
+    bench::Best sort, plain, atomic;
     for (int i = 0; i < 5; ++i) {
         std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
-        const Stopwatch watch;
+        const bench::Stopwatch watch;
         const Status done = SortDrawingBySequence(drawing, sequence);
         sort.Take(watch);
         if (!done) {
@@ -131,14 +109,14 @@ int main(int argc, char** argv) {
         status = 1;
     }
     for (int i = 0; i < 5; ++i) {
-        const Stopwatch watch;
+        const bench::Stopwatch watch;
         if (!PlainCopy(drawing, copy)) status = 1;
         plain.Take(watch);
     }
     // The sort replaces the drawing through the atomic file, which syncs it to disk: the copy
     // made the same way is the second yardstick.
     for (int i = 0; i < 3; ++i) {
-        const Stopwatch watch;
+        const bench::Stopwatch watch;
         if (!CopyFileBytes(drawing, copy)) status = 1;
         atomic.Take(watch);
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/multiparts.h"
@@ -26,31 +27,8 @@ using namespace tarnivex;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kParts = 5;
 constexpr int kPunchingTools = 31;
-
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double processor = ProcessorSeconds();
-};
-
-// The best of several runs, in wall-clock time and in processor time.
-struct Times {
-    double Wall = 1e9;
-    double Processor = 1e9;
-    void Take(const Stopwatch& since) {
-        Wall = std::min(Wall, std::chrono::duration<double>(Clock::now() - since.wall).count());
-        Processor = std::min(Processor, ProcessorSeconds() - since.processor);
-    }
-};
 
 StationRecord Tool(const std::string& letter, const std::string& name, float size, std::int16_t type,
                    std::int16_t typeClass) {
@@ -169,11 +147,11 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    Times modify, copying;
+    bench::Best modify, copying;
     // A long run is timed twice, a short one five times.
     for (int i = 0; i < (calls > 100 ? 2 : 5); ++i) {
         std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
-        const Stopwatch watch;
+        const bench::Stopwatch watch;
         const Status done = ModifyMultiparts(run, drawing);
         modify.Take(watch);
         if (!done) {
@@ -182,7 +160,7 @@ int main(int argc, char** argv) {
         }
     }
     for (int i = 0; i < 5; ++i) {
-        const Stopwatch watch;
+        const bench::Stopwatch watch;
         if (!PlainCopy(drawing, copy)) status = 1;
         copying.Take(watch);
     }

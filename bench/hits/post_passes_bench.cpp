@@ -22,6 +22,7 @@
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
 #include "program/post/preparation_passes.h"
+#include "../timing.h"
 #include "plain_copy.h"
 #include "radrect_shapes.h"
 
@@ -255,19 +256,6 @@ bool Generate(const std::string& path, long records, const BindContext& bind, vo
     return file.Close();
 }
 
-struct Stopwatch {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double processor = ProcessorSeconds();
-
-    static double ProcessorSeconds() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-    double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
-    double Processor() const { return ProcessorSeconds() - processor; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,7 +302,7 @@ int main(int argc, char** argv) {
             }
             double copyWall = 1e9, copyProcessor = 1e9;
             for (int i = 0; i < 3; ++i) {
-                const Stopwatch watch;
+                const bench::Stopwatch watch;
                 if (!PlainCopy(master, copy)) status = 1;
                 copyWall = std::min(copyWall, watch.Wall());
                 copyProcessor = std::min(copyProcessor, watch.Processor());
@@ -324,7 +312,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 3; ++i) {
                 HitsRun run(suite, ui);
                 std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
-                const Stopwatch watch;
+                const bench::Stopwatch watch;
                 const Status done = p.pass(run, drawing);
                 wall = std::min(wall, watch.Wall());
                 processor = std::min(processor, watch.Processor());

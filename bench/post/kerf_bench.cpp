@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../timing.h"
 #include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
@@ -101,35 +102,6 @@ long Chain(Corners kind, float x, float y, std::vector<DrawingEntity>& out) {
     return 0;
 }
 
-// Wall and processor time since it was made; the processor time counts the system's work for
-// the process too, which is most of a plain copy.
-struct Timer {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double processor = ProcessorSeconds();
-
-    static double ProcessorSeconds() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-    double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
-    double Processor() const { return ProcessorSeconds() - processor; }
-};
-
-// The best (smallest) wall and processor times of several runs.
-struct Best {
-    double wall = 1e9, processor = 1e9;
-    void Take(const Timer& t) {
-        processor = std::min(processor, t.Processor());
-        wall = std::min(wall, t.Wall());
-    }
-};
-
-double Load() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,12 +143,12 @@ int main(int argc, char** argv) {
         header.RecordCount = record;
         if (!file.Write(1, header) || !file.Close()) return 1;
 
-        Best plain, kerf;
+        bench::Best plain, kerf;
         for (int i = 0; i < 3; ++i) {
-            const Timer copying;
+            const bench::Stopwatch copying;
             if (!PlainCopy(drawing, copy)) status = 1;
             plain.Take(copying);
-            const Timer kerfing;
+            const bench::Stopwatch kerfing;
             const Result<bool> result = AutoKerf(drawing, bind);
             kerf.Take(kerfing);
             if (!result || *result) {
@@ -184,16 +156,16 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        const double wallRatio = kerf.wall / plain.wall, processorRatio = kerf.processor / plain.processor;
+        const double wallRatio = kerf.Wall / plain.Wall, processorRatio = kerf.Processor / plain.Processor;
         char goal[48] = "";
         if (k.goal > 0)
             std::snprintf(goal, sizeof goal, "  goal %.0fx%s", k.goal,
                           std::min(wallRatio, processorRatio) > k.goal ? " (above)" : "");
         std::printf("%-9s %ld elements, %ld corners: wall %.4f s, %.2f us per corner, %.2f x copy (%.4f s); "
                     "processor %.4f s, %.2f us per corner, %.2f x copy (%.4f s); load %.1f%s\n",
-                    k.name, written, corners, kerf.wall, kerf.wall / static_cast<double>(corners) * 1e6, wallRatio,
-                    plain.wall, kerf.processor, kerf.processor / static_cast<double>(corners) * 1e6, processorRatio,
-                    plain.processor, Load(), goal);
+                    k.name, written, corners, kerf.Wall, kerf.Wall / static_cast<double>(corners) * 1e6, wallRatio,
+                    plain.Wall, kerf.Processor, kerf.Processor / static_cast<double>(corners) * 1e6, processorRatio,
+                    plain.Processor, bench::Load(), goal);
     }
     std::filesystem::remove_all(dir);
     return status;

@@ -18,40 +18,12 @@
 #include <fstream>
 #include <string>
 
+#include "../timing.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "reverse/reverse_run.h"
 
 namespace {
-
-// Wall and processor time since it was made; the processor time counts the system's work for
-// the process too, which is most of a plain copy.
-struct Timer {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double processor = ProcessorSeconds();
-
-    static double ProcessorSeconds() {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-    double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
-    double Processor() const { return ProcessorSeconds() - processor; }
-};
-
-// The best (smallest) wall and processor times of several runs.
-struct Best {
-    double wall = 1e9, processor = 1e9;
-    void Take(const Timer& t) {
-        processor = std::min(processor, t.Processor());
-        wall = std::min(wall, t.Wall());
-    }
-};
-
-double Load() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 // What the record file's bytes cost to write once the program is read: the program read whole,
 // the given bytes written whole beside it, as the copy writes its records (replaced whole, left
@@ -82,15 +54,15 @@ int main(int argc, char** argv) {
     const std::string records = (root / "Reverse.rnd").string();
 
     // Best of five runs each: the machine's other work only ever adds time.
-    Best plain, write, copy;
+    tarnivex::bench::Best plain, write, copy;
     bool ok = true;
     std::int32_t count = -1;
     std::string recordBytes;
     for (int run = 0; run < 5; ++run) {
-        const Timer copying;
+        const tarnivex::bench::Stopwatch copying;
         ok = tarnivex::CopyFileBytes(program, (root / "Plain.prg").string(), tarnivex::Durability::WorkFile).Ok && ok;
         plain.Take(copying);
-        const Timer converting;
+        const tarnivex::bench::Stopwatch converting;
         const auto result = tarnivex::reverse::CopyProgramLines(program, records);
         copy.Take(converting);
         count = result ? *result : -1;
@@ -99,21 +71,21 @@ int main(int argc, char** argv) {
             ok = made && ok;
             if (made) recordBytes = *made;
         }
-        const Timer writing;
+        const tarnivex::bench::Stopwatch writing;
         ok = PlainWrite(program, recordBytes, (root / "Plain.rnd").string()) && ok;
         write.Take(writing);
     }
 
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("copy of a program of %d lines (%lld bytes) into %d records (%zu bytes), load %.1f:\n", lines,
-                static_cast<long long>(fs::file_size(program)), count, recordBytes.size(), Load());
-    std::printf("  plain copy of the program:   wall %.4f s, processor %.4f s\n", plain.wall, plain.processor);
-    std::printf("  plain write of the records:  wall %.4f s, processor %.4f s\n", write.wall, write.processor);
-    std::printf("  into records:                wall %.4f s, processor %.4f s\n", copy.wall, copy.processor);
+                static_cast<long long>(fs::file_size(program)), count, recordBytes.size(), tarnivex::bench::Load());
+    std::printf("  plain copy of the program:   wall %.4f s, processor %.4f s\n", plain.Wall, plain.Processor);
+    std::printf("  plain write of the records:  wall %.4f s, processor %.4f s\n", write.Wall, write.Processor);
+    std::printf("  into records:                wall %.4f s, processor %.4f s\n", copy.Wall, copy.Processor);
     std::printf("  against the plain copy:      wall %.2f x, processor %.2f x (goal: within 3)\n",
-                ratio(copy.wall, plain.wall), ratio(copy.processor, plain.processor));
-    std::printf("  against the plain write:     wall %.2f x, processor %.2f x\n", ratio(copy.wall, write.wall),
-                ratio(copy.processor, write.processor));
+                ratio(copy.Wall, plain.Wall), ratio(copy.Processor, plain.Processor));
+    std::printf("  against the plain write:     wall %.2f x, processor %.2f x\n", ratio(copy.Wall, write.Wall),
+                ratio(copy.Processor, write.Processor));
     fs::remove_all(root);
     return ok && count > 0 ? 0 : 1;
 }
