@@ -207,6 +207,11 @@ std::int16_t RecordedDirectionOption(const DrawingHeader& header) {
 
 DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
                                     Status& failure) {
+    return MatchDirectionOption(path, context, failure, Durability::Synced);
+}
+
+DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
+                                    Status& failure, Durability durability) {
     DrawingFile in;
     DrawingHeader header;
     if (!in.Open(path, DrawingFile::Mode::Read) || !in.ReadHeader(header)) {
@@ -224,7 +229,7 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
         replacement.Discard();
         return DirectionMatch::Failed;
     };
-    if (!replacement.Open(in.Path())) return fail(replacement.Failure());
+    if (!replacement.Open(in.Path(), durability)) return fail(replacement.Failure());
     if (!out.Open(replacement)) return fail(out.Failure());
 
     header.EndsInside = context.DirectionOption;

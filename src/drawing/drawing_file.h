@@ -16,6 +16,8 @@
 
 namespace tarnivex {
 
+enum class Durability;  // platform/atomic_file.h
+
 class AtomicFile;
 
 class DrawingFile {
@@ -121,5 +123,9 @@ enum class DirectionMatch { Unchanged, Converted, Failed };
 // On Failed, `failure` says why.
 DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
                                     Status& failure);
+// The same for a work file of a job, which is replaced without waiting for the disc as every
+// work file is (the next run makes it again).
+DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& context,
+                                    Status& failure, Durability durability);
 
 }  // namespace tarnivex

@@ -316,7 +316,8 @@ Status ProcessCruciforms(HitsRun& run, const std::string& drawingPath) {
 
 Status RebindFile(HitsRun& run, const std::string& drawingPath) {
     Status failure;
-    if (MatchDirectionOption(drawingPath, run.Bind, failure) == DirectionMatch::Failed) return failure;
+    if (MatchDirectionOption(drawingPath, run.Bind, failure, Durability::WorkFile) == DirectionMatch::Failed)
+        return failure;
     return Status::Success();
 }
 
