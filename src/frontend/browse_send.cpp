@@ -1,7 +1,5 @@
 #include "frontend/browse_send.h"
 
-#include <cctype>
-
 #include "common/file_lists.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -11,11 +9,6 @@ namespace tarnivex {
 namespace {
 
 constexpr const char* kStandardPatterns[] = {"*.prg", "*.tap", "*.*"};
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -32,7 +25,7 @@ BrowseState LoadBrowseState(const Suite& suite) {
         state.BrowsePattern = lines->size() >= 2 ? TrimSpace((*lines)[1]) : state.BrowsePattern;
     }
     if (!PathDriveReady(suite, state.BrowsePath)) state.BrowsePath = BrowseHome(suite);
-    state.BrowsePattern = Lower(TrimSpace(state.BrowsePattern));
+    state.BrowsePattern = ToLowerAscii(TrimSpace(state.BrowsePattern));
     return state;
 }
 

@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::int16_t kLargestNumber = 32767;
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
     return std::any_of(list.begin(), list.end(), [&](const char* x) { return ext == x; });
 }
@@ -58,7 +52,7 @@ std::vector<JobFile> ListJob(const std::string& folder, const std::string& name)
         }
         // "name.a.b" belongs to the job "name.a".
         if (suffix[0] != '.' || suffix.find('.', 1) != std::string::npos) continue;
-        out.push_back({e.name, suffix.substr(1), Lower(suffix.substr(1))});
+        out.push_back({e.name, suffix.substr(1), ToLowerAscii(suffix.substr(1))});
     }
     return out;
 }
@@ -228,7 +222,7 @@ std::string EightCharName(const std::string& name) { return RemoveSpaces(name).s
 int ImportFile(Ui& ui, const std::string& sourceFolder, const std::string& jobDirectory, const std::string& chosen) {
     const std::string file = TrimBlanks(chosen);
     if (!IsPlainName(file)) return 0;
-    const std::string ext = Lower(FileExtension(file));
+    const std::string ext = ToLowerAscii(FileExtension(file));
     const std::string base = StripExtension(file);
     const std::string from = Existing(sourceFolder);
     const std::string job = Existing(jobDirectory);

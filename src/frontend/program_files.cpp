@@ -23,12 +23,6 @@ struct PartFile {
     std::string ext;  // lower case, "" for none
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The plain files "name" and "name.ext" of a folder, found whatever their letter case, in
 // listing order. "name.a.b" belongs to the part "name.a", not to this one.
 std::vector<PartFile> ListPart(const std::string& directory, const std::string& name) {
@@ -38,7 +32,7 @@ std::vector<PartFile> ListPart(const std::string& directory, const std::string& 
         if (!EqualsIgnoreCase(e.name.substr(0, name.size()), name)) continue;
         const std::string suffix = e.name.substr(name.size());
         if (!suffix.empty() && (suffix[0] != '.' || suffix.find('.', 1) != std::string::npos)) continue;
-        out.push_back({e.name, suffix, Lower(suffix.empty() ? suffix : suffix.substr(1))});
+        out.push_back({e.name, suffix, ToLowerAscii(suffix.empty() ? suffix : suffix.substr(1))});
     }
     return out;
 }

@@ -79,6 +79,8 @@ std::string TrimSpace(const std::string& text);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 bool LessIgnoreCase(const std::string& a, const std::string& b);
 std::string ToUpper(std::string text);
+// Folds only the ASCII letters: enough for extensions and patterns, the same on every locale.
+std::string ToLowerAscii(std::string text);
 
 // A text is a single plain name component: not empty, no "/", "\", ":", wildcards or control
 // characters, not "." or "..". Names that reach paths from outside must pass this.

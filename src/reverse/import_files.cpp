@@ -17,12 +17,6 @@ namespace tarnivex::reverse {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
     return std::any_of(list.begin(), list.end(), [&](const char* x) { return ext == x; });
 }
@@ -64,7 +58,7 @@ std::vector<std::string> OldFiles(const std::string& job, const std::string& nam
     std::vector<std::string> out;
     for (const std::string& file : FilesOfName(job, name)) {
         const std::size_t dot = file.find('.', name.size());
-        const std::string ext = dot == std::string::npos ? std::string() : Lower(file.substr(dot + 1));
+        const std::string ext = dot == std::string::npos ? std::string() : ToLowerAscii(file.substr(dot + 1));
         const bool takes = kind == 1 ? !ext.empty() && ext != "nst" && !ProgramHalf(ext) : ProgramHalf(ext);
         if (takes) out.push_back(JoinPath(job, file));
     }
@@ -150,7 +144,7 @@ std::int16_t ImportJobFile(Ui& ui, const std::string& sourceDirectory, const std
     const std::string job = Existing(WithTrailingSlash(jobDirectory));
     const std::string source = JoinPath(from, file);
     const std::string stored = StoredName(ui, file);
-    const std::string ext = Lower(FileExtension(stored));
+    const std::string ext = ToLowerAscii(FileExtension(stored));
 
     ImportPlan plan;
     if (ext == "drw" || ext == "prg") {

@@ -1,7 +1,5 @@
 #include "frontend/forms/browsend_form.h"
 
-#include <cctype>
-
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
@@ -40,15 +38,6 @@ std::string FileListBox::CurrentFile() const {
 }
 
 // ---- Window -------------------------------------------------------------------------------
-
-namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
 
 BrowsendForm::BrowsendForm(Suite& suite, Ui& ui, SendSelection& selection, std::function<void()> changed,
                            std::int16_t& formLoading, QWidget* parent)
@@ -171,7 +160,7 @@ void BrowsendForm::BrowseAdd_Click() {
     }
     if (changed_) changed_();
     BrowsePath = WithTrailingSlash(folder);
-    BrowsePattern = Lower(PatternText());
+    BrowsePattern = ToLowerAscii(PatternText());
     FileList->setFocus();
 }
 

@@ -22,11 +22,6 @@ namespace tarnivex {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Deletes every file of the folder that matches the pattern.
 Status DeleteMatching(const std::string& directory, std::string_view pattern) {
     for (const auto& entry : ListDirectory(directory)) {
@@ -127,7 +122,7 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     const std::string sidePattern = BaseName(generator.JobStem) + ".*";
     for (const auto& entry : ListDirectory(jobDirectory)) {
         if (entry.isDirectory || !MatchesPattern(entry.name, sidePattern)) continue;
-        const std::string extension = Lower(FileExtension(entry.name));
+        const std::string extension = ToLowerAscii(FileExtension(entry.name));
         if (extension.empty()) continue;
         if (std::find(kSideFilesNotCopied.begin(), kSideFilesNotCopied.end(), extension) != kSideFilesNotCopied.end()) continue;
         const std::string source = jobDirectory + entry.name;
