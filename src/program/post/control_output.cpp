@@ -178,7 +178,7 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     if (p9 == 1.0f) {
         const std::vector<std::string> lines = LinesOrStop(program);
         const std::string copy = work.In(kPostFormatName), end = work.In(kPostEndName);
-        if (!CopyFileBytes(program, copy)) AbortPost("Unable to write file : " + copy);
+        if (!CopyFileBytes(program, copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
         WriteOrStop(end, {});
         const SubroutineSplit split = SplitSubroutines(lines);
         if (!split.MissingLabel.empty()) {
@@ -196,7 +196,7 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     }
     if (p9 == 9.0f) {
         AtomicFile file;
-        if (!file.Open(program) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
+        if (!file.Open(program, Durability::WorkFile) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
             AbortPost("Unable to write file : " + program);
         }
     }

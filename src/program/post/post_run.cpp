@@ -10,6 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "material/material_file.h"
 #include "material/material_load.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"
@@ -48,7 +49,8 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     const auto words = WordFile::Load(f.WordFile);
     if (!words) AbortPost("File Not Found : " + f.WordFile);
     for (const auto& copy : f.NestingFile) {
-        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy)) AbortPost("Unable to write file : " + copy);
+        // Work files of the run, made again by the next one: not synced.
+        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
     }
     interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
     interpreter.SetNestingCopies(definition, f.NestingFile.data());
@@ -135,7 +137,11 @@ std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
 void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
     std::ofstream& s = Stream(channel);
     if (!s.is_open()) AbortPost("Unable to write the NC program files");
-    s << line << "\r\n";
+    // Straight into the stream's buffer: a line is only bytes, nothing to format. A short write
+    // marks the stream failed, which closing it reports.
+    std::streambuf& out = *s.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (out.sputn(line.data(), size) != size || out.sputn("\r\n", 2) != 2) s.setstate(std::ios::badbit);
 }
 
 // ---- The run ----
@@ -225,7 +231,10 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ProgramReport(interpreter);
         if (!output.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
 
-        if (!CopyFileBytes(f.ProgramFile, f.FormatFile)) AbortPost("Unable to write file : " + f.FormatFile);  // 24
+        // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
+        if (!RenameFile(f.ProgramFile, f.FormatFile) && !CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile)) {
+            AbortPost("Unable to write file : " + f.FormatFile);
+        }
         {
             PostFileOutput second(f);
             second.OpenProgram();
