@@ -54,14 +54,13 @@ bool AssociativeToolingMayAct(const EntityView& e) { return MayBeSpecialShape(e)
 // The records the cruciform pass may turn into hits: arc profiles of a cruciform tool.
 bool CruciformMayAct(const EntityView& e) { return e.EntityCode() == kCodeArcProfile && e.ToolLetter() == 'M'; }
 
-// Which of the passes whose filters are given may act on the drawing: one read of its records,
-// under the first pass's caption, instead of one whole pass each over a drawing that most often
-// has nothing for them. A pass is counted as acting on the drawing, and so run, wherever doubt
-// remains: a record its filter lets through, a drawing that cannot be read here (the pass gives
-// the message), a header that counts no record, or one that would not be written back byte for
-// byte (a rewriting pass writes the header again).
-std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::string& caption,
-                                   const std::vector<RecordFilter>& filters) {
+// Which of the passes whose filters are given may act on the drawing: one read of its records
+// instead of one whole pass each over a drawing that most often has nothing for them. A pass is
+// counted as acting on the drawing, and so run, wherever doubt remains: a record its filter lets
+// through, a drawing that cannot be read here (the pass gives the message), a header that counts
+// no record, or one that would not be written back byte for byte (a rewriting pass writes the
+// header again). The passes show their progress; pending events are handled as the read goes.
+std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::vector<RecordFilter>& filters) {
     std::vector<bool> acts(filters.size(), true);
     DrawingFile drawing;
     DrawingHeader header;
@@ -74,8 +73,6 @@ std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::s
 
     std::fill(acts.begin(), acts.end(), false);
     const std::int32_t last = drawing.LastRecord();
-    ui.ShowProgress(caption);
-    int shown = -1;
     for (std::int32_t r = 2; r <= last; ++r) {
         const char* bytes = drawing.ReadBytes(r);
         if (!bytes) {
@@ -89,14 +86,8 @@ std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::s
             all = all && acts[i];
         }
         if (all) break;
-        const int percent = static_cast<int>(100.0 * r / last);
-        if (percent != shown) {
-            shown = percent;
-            ui.SetProgress(percent);
-            ui.ProcessEvents();
-        }
+        if (r % 1024 == 0) ui.ProcessEvents();
     }
-    ui.HideProgress();
     return acts;
 }
 
@@ -240,7 +231,7 @@ void PrepareForKerf(const Suite& suite, Ui& ui, PostRun& run) {
 void PreparePunchingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     if (!PunchingMachine(suite)) return;
     const std::vector<RecordFilter> filters = {AssociativeToolingMayAct, CruciformMayAct};
-    const std::vector<bool> mayAct = PassesThatMayAct(ui, run.Files.DrawingFile, "Processing Associative Tooling", filters);
+    const std::vector<bool> mayAct = PassesThatMayAct(ui, run.Files.DrawingFile, filters);
     if (mayAct[0])
         RunStep(suite, ui, run, AssociativeToolingPass);
     else
