@@ -58,9 +58,9 @@ struct PostServices {
     std::function<std::string(const Suite&, const std::string& material, int field)> ReadMaterial;
 };
 
-// The tool-sequence line that the last tool change found, so that the elements of one tool
-// match "Program.seq" once, not each time: valid while the tool, the sequence and the count are
-// the ones it was found for.
+// A tool-sequence line that a tool change found, so that the elements of one tool match
+// "Program.seq" once, not each time: valid while the tool, the sequence and the count are the
+// ones it was found for.
 struct SequenceMatch {
     bool Valid = false;
     // What the line was found for.
@@ -101,7 +101,9 @@ struct PostRun {
     std::int16_t ToolCount = 0;
     std::string TurretName;
     ProgramSequence Sequence;       // "Program.seq", read once per run
-    SequenceMatch LastSequenceMatch;
+    // The lines found last: a few, since elements without a tool come between those of one tool.
+    std::array<SequenceMatch, 4> SequenceMatches;
+    std::size_t NextSequenceMatch = 0;  // the one to replace next
     // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
     // before the next element: the emitter writes them, sets the flag and the record to 0, and
     // the loop reads from record 1 until a record of code 0 or the end (the shape drawing from

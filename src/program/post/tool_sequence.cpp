@@ -155,8 +155,19 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     PostRun& run = c.run;
     RegisterBanks& r = run.Banks;
     const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
-    SequenceMatch& match = run.LastSequenceMatch;
-    if (!StillMatches(match, tool, run, count)) FindSequenceLine(run, tool, count, match);
+    SequenceMatch* found = nullptr;
+    for (SequenceMatch& m : run.SequenceMatches) {
+        if (StillMatches(m, tool, run, count)) {
+            found = &m;
+            break;
+        }
+    }
+    if (!found) {
+        found = &run.SequenceMatches[run.NextSequenceMatch];
+        run.NextSequenceMatch = (run.NextSequenceMatch + 1) % run.SequenceMatches.size();
+        FindSequenceLine(run, tool, count, *found);
+    }
+    SequenceMatch& match = *found;
     const std::int16_t station = match.Station;
     const std::size_t line = match.Line;
     CopyStationRecord(tool, run.CurrentTool);

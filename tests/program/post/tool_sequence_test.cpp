@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/text_format.h"
+#include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
 #include "program/post/tool_sequence.h"
@@ -212,6 +213,15 @@ TEST(ToolSequence, TheLineFoundForAToolIsTakenAgainOnlyWhileNothingItComparesHas
     ReadToolSequence(t.c, round);
     EXPECT_EQ(r.P[184], 12 - 2);
     EXPECT_EQ(r.S[25], "12");
+    // Elements without a tool between those of one tool: each keeps its own line.
+    StationRecord none;
+    ClearStationRecord(none);
+    for (int i = 0; i < 3; ++i) {
+        ReadToolSequence(t.c, none);
+        EXPECT_EQ(r.M[0], 0);
+        ReadToolSequence(t.c, round);
+        EXPECT_EQ(r.M[0], 9);
+    }
 }
 
 }  // namespace
