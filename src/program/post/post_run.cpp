@@ -86,24 +86,33 @@ void ShowWarnings(Ui& ui, const std::vector<std::string>& warnings) {
 
 // ---- Output files ----
 
+void PostFileOutput::Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode) {
+    // A buffer of its own, larger than the library's: a program is written in few system calls.
+    // It must be given before the file is opened, and it stays with the stream.
+    auto& buffer = buffers_[which];
+    if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+    stream.rdbuf()->pubsetbuf(buffer.get(), kBufferSize);
+    stream.open(path, mode);
+}
+
 void PostFileOutput::OpenProgram() {
-    program_.open(names_.ProgramFile, std::ios::binary | std::ios::trunc);
+    Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
     if (!program_) AbortPost("Unable to write file : " + names_.ProgramFile);
 }
 
 void PostFileOutput::OpenMain() {
     OpenProgram();
-    report_.open(names_.ReportFile, std::ios::binary | std::ios::trunc);
+    Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
     if (!report_) AbortPost("Unable to write file : " + names_.ReportFile);
 }
 
 void PostFileOutput::OpenSubroutines() {
-    subroutines_.open(names_.SubroutineFile, std::ios::binary | std::ios::trunc);
+    Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
     if (!subroutines_) AbortPost("Unable to write file : " + names_.SubroutineFile);
 }
 
 void PostFileOutput::OpenStage() {
-    secondary_.open(names_.StageFile, std::ios::binary | std::ios::trunc);
+    Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
     if (!secondary_) AbortPost("Unable to write file : " + names_.StageFile);
 }
 
@@ -128,7 +137,7 @@ std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
         case OutputChannel::Report: return report_;
         case OutputChannel::Subroutines: return subroutines_;
         case OutputChannel::Secondary:
-            if (!secondary_.is_open()) secondary_.open(names_.StageFile, std::ios::binary | std::ios::app);
+            if (!secondary_.is_open()) Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::app);
             return secondary_;
     }
     return program_;

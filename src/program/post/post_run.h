@@ -45,8 +45,13 @@ public:
     void WriteLine(OutputChannel channel, const std::string& line) override;
 
 private:
+    static constexpr std::streamsize kBufferSize = 1 << 16;
     std::ofstream& Stream(OutputChannel channel);
+    // `which`: the stream's buffer, in the order of the streams below.
+    void Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode);
     const PostFileNames& names_;
+    // Declared before the streams, so that they outlive them.
+    std::array<std::unique_ptr<char[]>, 4> buffers_;
     std::ofstream program_, report_, subroutines_, secondary_;
 };
 
