@@ -5,9 +5,11 @@
 //   passes; the words actually written; the time per word; and the ratio to writing the same
 //   lines (those of both passes, taken from the files afterwards) straight to files;
 // - the language alone on the punch block, as before, per word and with peak memory;
-// - the whole post run on a generated drawing of every punching family in 100 tool groups:
-//   time per element and per word of the finished program, its ratio to the language's figure
-//   per word, and its ratio to a direct write of the run's lines.
+// - the whole post run, on the sample punching machine (every punching family) and on the
+//   sample combination machine (every element family its post writes: hits, nibbled and cut
+//   profiles, patterns, grids, circles as their pieces, repositions), generated drawings in
+//   100 tool groups: time per element and per word of the finished program, its ratio to the
+//   language's figure per word, and its ratio to a direct write of the run's lines.
 // Every ratio is printed for wall time and for processor time; none is checked.
 #include <sys/resource.h>
 #include <time.h>
@@ -300,38 +302,70 @@ StationRecord GroupTool(int g) {
     return t;
 }
 
-// The elements of one tool group: a move, the hits, and every tenth element a nibbled line, a
-// grid, a dwell or (every hundredth) a reposition, so that every punching family of the
-// sample post is written.
-std::vector<DrawingEntity> GroupElements(int g, long count) {
+// The cutting head of the combination machine.
+StationRecord LaserTool() {
+    StationRecord t;
+    ClearStationRecord(t);
+    t.Defined = -1;
+    t.ShapeCode = "P";
+    t.Description = "LASER";
+    t.Description.resize(StationRecord::kDescriptionWidth, ' ');
+    t.Station = {5, 1};
+    return t;
+}
+
+DrawingEntity Fresh(std::int16_t code, const char* name, const StationRecord* tool = nullptr) {
+    DrawingEntity e;
+    ClearEntity(e);
+    e.EntityCode = code;
+    e.EntityName = name;
+    e.EntityName.resize(DrawingEntity::kNameWidth, ' ');
+    if (tool) CopyStationRecord(*tool, e.Tool);
+    return e;
+}
+
+DrawingEntity LineOf(std::int16_t code, const char* name, const StationRecord& tool, float x, float y, float length) {
+    DrawingEntity e = Fresh(code, name, &tool);
+    e.Points(1) = {x, y};
+    e.Points(3) = {x + length, y};
+    e.Params(1) = length;
+    e.Params(10) = 0;
+    return e;
+}
+
+DrawingEntity ArcOf(std::int16_t code, const char* name, const StationRecord& tool, float x, float y, float radius) {
+    DrawingEntity e = Fresh(code, name, &tool);
+    e.Points(4) = {x, y};
+    e.Params(1) = radius;
+    e.Params(10) = 0;
+    e.Params(11) = 90;
+    return e;
+}
+
+// Where the n-th element of a group stands: a serpentine on a 20 mm grid.
+Point Place(long n) {
+    const long row = n / 100, col = row % 2 ? 99 - n % 100 : n % 100;
+    return {static_cast<float>(10 + col * 20), static_cast<float>(10 + row * 20)};
+}
+
+// The elements of one tool group of the punching machine: a move, the hits, and every tenth
+// element a nibbled line, a grid, a dwell or (every hundredth) a reposition, so that every
+// punching family of the sample punching post is written.
+std::vector<DrawingEntity> PunchingGroup(int g, long count) {
     std::vector<DrawingEntity> out;
     const StationRecord tool = GroupTool(g);
-    DrawingEntity e;
-    auto fresh = [&](std::int16_t code, const char* name) {
-        ClearEntity(e);
-        e.EntityCode = code;
-        e.EntityName = name;
-        e.EntityName.resize(DrawingEntity::kNameWidth, ' ');
-    };
-    fresh(kCodeMove, "");
+    DrawingEntity e = Fresh(kCodeMove, "");
     e.Points(1) = {0, 0};
     e.Points(3) = {10, 10};
     e.Params(1) = 14.142136f;
     e.Params(10) = 45;
     out.push_back(e);
     for (long n = 1; n < count; ++n) {
-        const long row = n / 100, col = row % 2 ? 99 - n % 100 : n % 100;
-        const float x = static_cast<float>(10 + col * 20), y = static_cast<float>(10 + row * 20);
+        const auto [x, y] = Place(n);
         if (n % 10 == 3) {
-            fresh(kCodeLineProfile, "Line Profile");
-            CopyStationRecord(tool, e.Tool);
-            e.Points(1) = {x, y};
-            e.Points(3) = {x + 15, y};
-            e.Params(1) = 15;
-            e.Params(10) = 0;
+            e = LineOf(kCodeLineProfile, "Line Profile", tool, x, y, 15);
         } else if (n % 10 == 6) {
-            fresh(kCodeGridPattern, "Grid Pattern");
-            CopyStationRecord(tool, e.Tool);
+            e = Fresh(kCodeGridPattern, "Grid Pattern", &tool);
             e.Points(1) = {x, y};
             e.Params(1) = 10;
             e.Params(2) = 5;
@@ -340,16 +374,15 @@ std::vector<DrawingEntity> GroupElements(int g, long count) {
             e.Counts(1) = 3;
             e.Counts(2) = 2;
         } else if (n % 10 == 8) {
-            fresh(kCodeDwell, "");
+            e = Fresh(kCodeDwell, "");
             e.Params(1) = 0.5f;
         } else if (n % 100 == 99) {
-            fresh(kCodeReposition, "Reposition");
+            e = Fresh(kCodeReposition, "Reposition");
             e.Points(4) = {x, 20};
             e.Params(1) = 400;
             e.Params(2) = 30;
         } else {
-            fresh(kCodePunch, "Punch");
-            CopyStationRecord(tool, e.Tool);
+            e = Fresh(kCodePunch, "Punch", &tool);
             e.Points(4) = {x, y};
         }
         out.push_back(e);
@@ -357,17 +390,102 @@ std::vector<DrawingEntity> GroupElements(int g, long count) {
     return out;
 }
 
-// The whole run on the sample punching machine's definition: a 30-station punching machine,
-// the elements in tool groups of round tools, each group in a station of its own number
-// modulo 30.
-bool WholeRun(long elements, const std::filesystem::path& dir, const std::string& stem, const Span& languagePerWord) {
+// The elements of one tool group of the combination machine: every element family of the
+// sample combination post. Punches with, every twentieth element each, nibbled lines and arcs,
+// linear and arc patterns, grids, circles (posted as their pieces), cut lines and arcs of the
+// laser, dwells; a reposition every hundredth.
+std::vector<DrawingEntity> CombinationGroup(int g, long count) {
+    std::vector<DrawingEntity> out;
+    const StationRecord tool = GroupTool(g), laser = LaserTool();
+    DrawingEntity e = Fresh(kCodeMove, "");
+    e.Points(1) = {0, 0};
+    e.Points(3) = {10, 10};
+    e.Params(1) = 14.142136f;
+    e.Params(10) = 45;
+    out.push_back(e);
+    for (long n = 1; n < count; ++n) {
+        const auto [x, y] = Place(n);
+        switch (n % 20) {
+            case 2: e = LineOf(kCodeLineProfile, "Line Profile", tool, x, y, 15); break;
+            case 4:
+                e = ArcOf(kCodeArcProfile, "Arc Profile", tool, x, y, 12);
+                e.Params(12) = 3;  // degrees between hits
+                e.Counts(1) = 31;
+                break;
+            case 6:
+                // A pattern's hits run from point 5 to point 6.
+                e = Fresh(kCodeLinearPattern, "Linear Pattern", &tool);
+                e.Points(5) = {x, y};
+                e.Points(6) = {x + 16, y};
+                e.Params(2) = 4;
+                e.Counts(1) = 5;
+                break;
+            case 8:
+                e = ArcOf(kCodeArcPattern, "Arc Pattern", tool, x, y, 14);
+                e.Params(12) = 30;
+                e.Counts(1) = 4;
+                break;
+            case 10:
+                e = Fresh(kCodeGridPattern, "Grid Pattern", &tool);
+                e.Points(1) = {x, y};
+                e.Params(1) = 10;
+                e.Params(2) = 5;
+                e.Params(3) = 5;
+                e.Params(4) = 5;
+                e.Counts(1) = 3;
+                e.Counts(2) = 2;
+                break;
+            case 12:
+                e = Fresh(kCodeCircle, "Circle", &tool);
+                e.Points(4) = {x, y};
+                e.Params(1) = static_cast<float>(g + 1) + 8;
+                e.Params(3) = 3;
+                e.Params(11) = 360;
+                break;
+            case 14: e = LineOf(kCodeLineProfile, "Line Profile", laser, x, y, 15); break;
+            case 15: e = ArcOf(kCodeArcProfile, "Arc Profile", laser, x + 15, y + 12, 12); break;
+            case 17:
+                e = Fresh(kCodeDwell, "");
+                e.Params(1) = 0.5f;
+                break;
+            default:
+                if (n % 100 == 99) {
+                    e = Fresh(kCodeReposition, "Reposition");
+                    e.Points(4) = {x, 20};
+                    e.Params(1) = 400;
+                    e.Params(2) = 30;
+                } else {
+                    e = Fresh(kCodePunch, "Punch", &tool);
+                    e.Points(4) = {x, y};
+                }
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+struct Machine {
+    std::string stem;  // "PUNCH1." ...
+    std::string description;
+    std::int16_t typeCode;
+    int stations;
+    bool laser;  // the sequence lists the cutting head
+    std::vector<DrawingEntity> (*group)(int, long);
+    const char* families;
+};
+
+// The whole run on a sample machine's definition: the elements in tool groups of round tools,
+// each group in a station of its own number modulo the station count.
+bool WholeRun(long elements, const std::filesystem::path& dir, const std::string& data, const Machine& m,
+              const Span& languagePerWord) {
+    const std::filesystem::path runDir = dir / m.stem;
     Suite suite;
-    suite.ProgramDirectory = (dir / "program").string() + "/";
-    suite.DataPrefix = stem;
-    suite.MachineDescription = "Punch One 30 Station Turret";
-    suite.MachineTypeCode = 10;
-    suite.TurretStationCount = 30;
-    for (int k = 1; k <= 30; ++k) {
+    suite.ProgramDirectory = (runDir / "program").string() + "/";
+    suite.DataPrefix = data + m.stem;
+    suite.MachineDescription = m.description;
+    suite.MachineTypeCode = m.typeCode;
+    suite.TurretStationCount = m.stations;
+    for (int k = 1; k <= m.stations; ++k) {
         TurretStation s;
         s.StationNumber = static_cast<std::int16_t>(k);
         s.Label = "T" + std::to_string(k);
@@ -375,9 +493,9 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         suite.Stations.TurretLayout.push_back(s);
     }
     std::filesystem::create_directories(suite.ProgramDirectory);
-    std::filesystem::create_directories(dir / "job");
+    std::filesystem::create_directories(runDir / "job");
     const WorkFiles work(suite.ProgramDirectory);
-    if (!WriteProgramPaths(work.ProgramPaths(), {(dir / "job" / "BENCH").string(), "BENCH", "JOB", suite.MachineDescription}) ||
+    if (!WriteProgramPaths(work.ProgramPaths(), {(runDir / "job" / "BENCH").string(), "BENCH", "JOB", suite.MachineDescription}) ||
         !WriteProgramHeaderValues(work.ProgramHeaderValues(), {})) {
         return false;
     }
@@ -390,7 +508,15 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         t.Dims = {static_cast<float>(g + 1), 0, 0, 0};
         t.AngleText = "0";
         t.TypeNumber = 1;
-        t.Station = static_cast<std::int16_t>(g % 30 + 1);
+        t.Station = static_cast<std::int16_t>(g % m.stations + 1);
+        sequence.Tools.push_back(t);
+    }
+    if (m.laser) {
+        SequenceTool t;
+        t.ShapeCode = "P";
+        t.Description = "LASER";
+        t.AngleText = "0";
+        t.TypeNumber = 5;
         sequence.Tools.push_back(t);
     }
     if (!WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final)) return false;
@@ -409,7 +535,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         drawing.Write(1, header);
         const long perGroup = (elements + kToolGroups - 1) / kToolGroups;
         for (int g = 0; g < kToolGroups && written < elements; ++g) {
-            for (DrawingEntity& e : GroupElements(g, std::min(perGroup, elements - written))) {
+            for (DrawingEntity& e : m.group(g, std::min(perGroup, elements - written))) {
                 BindEntity(e, BindContext{});
                 drawing.Write(static_cast<std::int32_t>(++written) + 1, e);
             }
@@ -422,6 +548,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     run.Services.ReadMaterial = [](const Suite&, const std::string&, int field) -> std::string {
         return field == 11 ? "Full Library" : "0";
     };
+    const long peakBefore = PeakKilobytes();
     const Clock t0 = Clock::Now();
     const int status = RunPost(suite, ui, run);
     const Span whole = Between(t0, Clock::Now());
@@ -430,10 +557,10 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     const auto finalLines = FileLines(work.Main("prg"));
     // The run leaves its first pass's text in "Progmain.tmp".
     const auto firstLines = FileLines(work.In(kPostFormatName));
-    const Span direct = DirectWrite(firstLines, finalLines, (dir / "whole").string());
+    const Span direct = DirectWrite(firstLines, finalLines, (runDir / "whole").string());
     const long words = CountWords(finalLines);
-    std::printf("\nwhole run:   %ld elements in %d tool groups (hits, moves, nibbled lines, grids, dwells, repositions), %zu lines, %ld words\n",
-                written, kToolGroups, finalLines.size(), words);
+    std::printf("\nwhole run on %spst: %ld elements in %d tool groups (%s), %zu lines, %ld words\n", m.stem.c_str(), written,
+                kToolGroups, m.families, finalLines.size(), words);
     std::printf("             %.3f us per element, %.3f us per word (processor: %.3f us per word)\n",
                 whole.wall / static_cast<double>(written), whole.wall / static_cast<double>(words),
                 whole.cpu / static_cast<double>(words));
@@ -442,7 +569,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
-    std::printf("peak memory: %ld kB after the whole run\n", peak);
+    std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, run.Warnings.size());
     return true;
 }
 
@@ -450,7 +577,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::atol(argv[1]) : 100000;
-    // "whole": the language alone and the whole run, without the family table (for profiling).
+    // "whole": the language alone and the whole runs, without the family table (for profiling).
     const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
     const std::string data = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
     const std::string stem = data + "PUNCH1.";
@@ -488,11 +615,21 @@ int main(int argc, char** argv) {
         const Span languagePerWord{both.wall / wordsWritten, both.cpu / wordsWritten};
 
         if (!wholeOnly) FamilyTable(combi, hits, dir);
-        if (!WholeRun(hits, dir, stem, languagePerWord)) return 1;
+        const Machine punching{"PUNCH1.", "Punch One 30 Station Turret", 10, 30, false, PunchingGroup,
+                               "hits, moves, nibbled lines, grids, dwells, repositions"};
+        const Machine combination{"COMBI1.", "Combi One 20 Station Turret", 15, 20, true, CombinationGroup,
+                                  "hits, moves, nibbled lines and arcs, linear and arc patterns, grids, circles, "
+                                  "cut lines and arcs, dwells, repositions"};
+        if (!WholeRun(hits, dir, data, punching, languagePerWord)) return 1;
+        if (!WholeRun(hits, dir, data, combination, languagePerWord)) return 1;
     } catch (const PostAborted& stop) {
         std::fprintf(stderr, "post stopped: %s\n", stop.what());
         return 1;
     }
-    std::filesystem::remove_all(dir);
+    // POST_BENCH_KEEP set: the programs stay for a look.
+    if (std::getenv("POST_BENCH_KEEP"))
+        std::printf("\nfiles kept in %s\n", dir.c_str());
+    else
+        std::filesystem::remove_all(dir);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "program/post/control_output.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "common/numbers.h"
@@ -32,6 +35,85 @@ std::vector<std::string> LinesOrStop(const std::string& path) {
 
 void WriteOrStop(const std::string& path, const std::vector<std::string>& lines) {
     if (!WriteTextLines(path, lines)) AbortPost("Unable to write file : " + path);
+}
+
+// The lines of a text file one by one, read in blocks, split as ReadTextLines splits them (on
+// LF, a CR before it dropped, a last line without LF counted): a program of any length is
+// rewritten without being held whole.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : path_(path) {
+        const std::string found = ResolveExisting(path);
+        if (!found.empty()) file_ = std::fopen(found.c_str(), "rb");
+        if (!file_) AbortPost("File Not Found : " + path);
+    }
+    ~LineReader() { std::fclose(file_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool Next(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (at_ == size_) {
+                at_ = 0;
+                size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+                if (size_ == 0) {
+                    if (std::ferror(file_)) AbortPost("File Not Found : " + path_);
+                    if (line.empty()) return false;
+                    if (line.back() == '\r') line.pop_back();
+                    return true;
+                }
+            }
+            const char* from = buffer_.data() + at_;
+            const auto* end = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
+            if (!end) {
+                line.append(from, size_ - at_);
+                at_ = size_;
+                continue;
+            }
+            line.append(from, static_cast<std::size_t>(end - from));
+            at_ += static_cast<std::size_t>(end - from) + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+    }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::array<char, 65536> buffer_{};
+    std::size_t at_ = 0, size_ = 0;
+};
+
+// The program followed by the stage subroutines, rewritten as MoveG09Lines rewrites their
+// lines, a line at a time.
+void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
+    AtomicFile out;
+    if (!out.Open(program, Durability::WorkFile)) AbortPost("Unable to write file : " + program);
+    std::string held, line;
+    bool holding = false;
+    auto write = [&](const std::string& text) {
+        out.Write(text);
+        out.Write("\r\n");
+    };
+    auto take = [&](const std::string& path) {
+        LineReader in(path);
+        while (in.Next(line)) {
+            if (!holding) {
+                held.swap(line);
+                holding = true;
+            } else if (Contains(line, "G09")) {
+                write(line);
+            } else {
+                write(held);
+                held.swap(line);
+            }
+        }
+    };
+    take(program);
+    if (FileExists(stage)) take(stage);
+    if (holding) write(held);
+    if (!out.Commit()) AbortPost("Unable to write file : " + program);
 }
 
 // The fields of a text: a field ends at a comma or at the end of a line.
@@ -178,7 +260,7 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     if (p9 == 1.0f) {
         const std::vector<std::string> lines = LinesOrStop(program);
         const std::string copy = work.In(kPostFormatName), end = work.In(kPostEndName);
-        if (!CopyFileBytes(program, copy)) AbortPost("Unable to write file : " + copy);
+        if (!CopyFileBytes(program, copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
         WriteOrStop(end, {});
         const SubroutineSplit split = SplitSubroutines(lines);
         if (!split.MissingLabel.empty()) {
@@ -196,18 +278,13 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     }
     if (p9 == 9.0f) {
         AtomicFile file;
-        if (!file.Open(program) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
+        if (!file.Open(program, Durability::WorkFile) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
             AbortPost("Unable to write file : " + program);
         }
     }
     if (p9 == 10.0f) {
-        std::vector<std::string> lines = LinesOrStop(program);
         const std::string stage = work.In(kPostStageProgramName);
-        if (FileExists(stage)) {
-            const std::vector<std::string> stageLines = LinesOrStop(stage);
-            lines.insert(lines.end(), stageLines.begin(), stageLines.end());
-        }
-        WriteOrStop(program, MoveG09Lines(lines));
+        MoveG09LinesOfFiles(program, stage);
         RemoveFile(stage);
     }
 }

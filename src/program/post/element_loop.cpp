@@ -136,9 +136,11 @@ bool SameTrimmed(std::string_view a, std::string_view b) {
 bool ToolChanged(PostRun& run, const StationRecord& tool) {
     if (tool.Defined == 0) return false;
     const StationRecord& current = run.CurrentTool;
-    bool same = tool.ShapeCode == current.ShapeCode && SameTrimmed(tool.Description, current.Description) &&
-                tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
+    // Numbers first; texts that are equal as they stand need no trimming.
+    bool same = tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
     for (int k = 1; k <= 4; ++k) same = same && tool.Dims(k) == current.Dims(k);
+    same = same && tool.ShapeCode == current.ShapeCode &&
+           (tool.Description == current.Description || SameTrimmed(tool.Description, current.Description));
     if (same) return false;
     RegisterBanks& r = run.Banks;
     run.ToolAngleSupport = IsTwentyOrMore(tool.Station.TypeClass);

@@ -10,6 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "material/material_file.h"
 #include "material/material_load.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"
@@ -48,7 +49,8 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     const auto words = WordFile::Load(f.WordFile);
     if (!words) AbortPost("File Not Found : " + f.WordFile);
     for (const auto& copy : f.NestingFile) {
-        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy)) AbortPost("Unable to write file : " + copy);
+        // Work files of the run, made again by the next one: not synced.
+        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
     }
     interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
     interpreter.SetNestingCopies(definition, f.NestingFile.data());
@@ -84,24 +86,33 @@ void ShowWarnings(Ui& ui, const std::vector<std::string>& warnings) {
 
 // ---- Output files ----
 
+void PostFileOutput::Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode) {
+    // A buffer of its own, larger than the library's: a program is written in few system calls.
+    // It must be given before the file is opened, and it stays with the stream.
+    auto& buffer = buffers_[which];
+    if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+    stream.rdbuf()->pubsetbuf(buffer.get(), kBufferSize);
+    stream.open(path, mode);
+}
+
 void PostFileOutput::OpenProgram() {
-    program_.open(names_.ProgramFile, std::ios::binary | std::ios::trunc);
+    Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
     if (!program_) AbortPost("Unable to write file : " + names_.ProgramFile);
 }
 
 void PostFileOutput::OpenMain() {
     OpenProgram();
-    report_.open(names_.ReportFile, std::ios::binary | std::ios::trunc);
+    Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
     if (!report_) AbortPost("Unable to write file : " + names_.ReportFile);
 }
 
 void PostFileOutput::OpenSubroutines() {
-    subroutines_.open(names_.SubroutineFile, std::ios::binary | std::ios::trunc);
+    Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
     if (!subroutines_) AbortPost("Unable to write file : " + names_.SubroutineFile);
 }
 
 void PostFileOutput::OpenStage() {
-    secondary_.open(names_.StageFile, std::ios::binary | std::ios::trunc);
+    Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
     if (!secondary_) AbortPost("Unable to write file : " + names_.StageFile);
 }
 
@@ -126,7 +137,7 @@ std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
         case OutputChannel::Report: return report_;
         case OutputChannel::Subroutines: return subroutines_;
         case OutputChannel::Secondary:
-            if (!secondary_.is_open()) secondary_.open(names_.StageFile, std::ios::binary | std::ios::app);
+            if (!secondary_.is_open()) Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::app);
             return secondary_;
     }
     return program_;
@@ -135,7 +146,11 @@ std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
 void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
     std::ofstream& s = Stream(channel);
     if (!s.is_open()) AbortPost("Unable to write the NC program files");
-    s << line << "\r\n";
+    // Straight into the stream's buffer: a line is only bytes, nothing to format. A short write
+    // marks the stream failed, which closing it reports.
+    std::streambuf& out = *s.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (out.sputn(line.data(), size) != size || out.sputn("\r\n", 2) != 2) s.setstate(std::ios::badbit);
 }
 
 // ---- The run ----
@@ -225,7 +240,10 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ProgramReport(interpreter);
         if (!output.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
 
-        if (!CopyFileBytes(f.ProgramFile, f.FormatFile)) AbortPost("Unable to write file : " + f.FormatFile);  // 24
+        // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
+        if (!RenameFile(f.ProgramFile, f.FormatFile) && !CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile)) {
+            AbortPost("Unable to write file : " + f.FormatFile);
+        }
         {
             PostFileOutput second(f);
             second.OpenProgram();

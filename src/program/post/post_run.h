@@ -45,8 +45,13 @@ public:
     void WriteLine(OutputChannel channel, const std::string& line) override;
 
 private:
+    static constexpr std::streamsize kBufferSize = 1 << 16;
     std::ofstream& Stream(OutputChannel channel);
+    // `which`: the stream's buffer, in the order of the streams below.
+    void Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode);
     const PostFileNames& names_;
+    // Declared before the streams, so that they outlive them.
+    std::array<std::unique_ptr<char[]>, 4> buffers_;
     std::ofstream program_, report_, subroutines_, secondary_;
 };
 
@@ -56,6 +61,28 @@ private:
 struct PostServices {
     std::function<void(Suite&, Ui&, std::string& name)> LoadMaterialAndLibrary;
     std::function<std::string(const Suite&, const std::string& material, int field)> ReadMaterial;
+};
+
+// A tool-sequence line that a tool change found, so that the elements of one tool match
+// "Program.seq" once, not each time: valid while the tool, the sequence and the count are the
+// ones it was found for.
+struct SequenceMatch {
+    bool Valid = false;
+    // What the line was found for.
+    std::string ShapeCode, Description;  // the description as the tool carries it, padded
+    std::array<float, 4> Dims{};
+    std::int16_t TypeNumber = 0;
+    float AngleOffset = 0;
+    bool Indexed = false;  // the station turns the tool: the "idx" line
+    const SequenceTool* Tools = nullptr;
+    std::size_t ToolLines = 0, Count = 0;
+    // What it found.
+    std::int16_t Station = 0;
+    std::size_t Line = 0;
+    // The station's text B read last and its leading number.
+    bool StationTextRead = false;
+    std::string StationText;
+    double StationNumber = 0;
 };
 
 // What the profiled-path emitters remember from one element to the next.
@@ -79,6 +106,9 @@ struct PostRun {
     std::int16_t ToolCount = 0;
     std::string TurretName;
     ProgramSequence Sequence;       // "Program.seq", read once per run
+    // The lines found last: a few, since elements without a tool come between those of one tool.
+    std::array<SequenceMatch, 4> SequenceMatches;
+    std::size_t NextSequenceMatch = 0;  // the one to replace next
     // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
     // before the next element: the emitter writes them, sets the flag and the record to 0, and
     // the loop reads from record 1 until a record of code 0 or the end (the shape drawing from

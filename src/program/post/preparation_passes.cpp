@@ -1,7 +1,10 @@
 #include "program/post/preparation_passes.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
@@ -46,6 +49,56 @@ bool MayBeShape(const EntityView& e) {
     }
 }
 
+bool AssociativeToolingMayAct(const EntityView& e) { return MayBeSpecialShape(e) || MayBeLibraryTooled(e); }
+
+// The records the cruciform pass may turn into hits: arc profiles of a cruciform tool.
+bool CruciformMayAct(const EntityView& e) { return e.EntityCode() == kCodeArcProfile && e.ToolLetter() == 'M'; }
+
+// Which of the passes whose filters are given may act on the drawing: one read of its records
+// instead of one whole pass each over a drawing that most often has nothing for them. A pass is
+// counted as acting on the drawing, and so run, wherever doubt remains: a record its filter lets
+// through, a drawing that cannot be read here (the pass gives the message), a header that counts
+// no record, or one that would not be written back byte for byte (a rewriting pass writes the
+// header again). The passes show their progress; pending events are handled as the read goes.
+std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::vector<RecordFilter>& filters) {
+    std::vector<bool> acts(filters.size(), true);
+    DrawingFile drawing;
+    DrawingHeader header;
+    if (!drawing.Open(path, DrawingFile::Mode::Read) || !drawing.ReadHeader(header) || header.RecordCount < 1) return acts;
+    const char* headerBytes = drawing.ReadBytes(1);
+    if (!headerBytes) return acts;
+    std::array<char, DrawingEntity::kSize> again{};
+    EncodeEntity(header, again.data());
+    if (!std::equal(again.begin(), again.end(), headerBytes)) return acts;
+
+    std::fill(acts.begin(), acts.end(), false);
+    const std::int32_t last = drawing.LastRecord();
+    for (std::int32_t r = 2; r <= last; ++r) {
+        const char* bytes = drawing.ReadBytes(r);
+        if (!bytes) {
+            std::fill(acts.begin(), acts.end(), true);
+            break;
+        }
+        const EntityView view(bytes);
+        bool all = true;
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            if (!acts[i] && filters[i](view)) acts[i] = true;
+            all = all && acts[i];
+        }
+        if (all) break;
+        if (r % 1024 == 0) ui.ProcessEvents();
+    }
+    return acts;
+}
+
+// The progress window of a pass that has nothing to do on the drawing.
+void ShowNothingToDo(Ui& ui, const std::string& caption) {
+    ui.ShowProgress(caption);
+    ui.SetProgress(100);
+    ui.ProcessEvents();
+    ui.HideProgress();
+}
+
 // The post's splitting passes: the frame of the generator's passes, with the post's caption and
 // selection, and without setting clamp positions at repositions.
 // `split` may change the record it selects where it stands (`changeInPlace` does the same to a
@@ -88,8 +141,7 @@ void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, 
 }  // namespace
 
 Status AssociativeToolingPass(HitsRun& run, const std::string& drawingPath) {
-    return SplittingPass(run, drawingPath, "Processing Associative Tooling",
-                         [](const EntityView& e) { return MayBeSpecialShape(e) || MayBeLibraryTooled(e); },
+    return SplittingPass(run, drawingPath, "Processing Associative Tooling", AssociativeToolingMayAct,
                          [](DrawingEntity& e) { return SpecialShape(e) || LibraryTooled(e); });
 }
 
@@ -178,8 +230,17 @@ void PrepareForKerf(const Suite& suite, Ui& ui, PostRun& run) {
 
 void PreparePunchingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     if (!PunchingMachine(suite)) return;
-    RunStep(suite, ui, run, AssociativeToolingPass);
-    RunStep(suite, ui, run, ProcessCruciforms);
+    const std::vector<RecordFilter> filters = {AssociativeToolingMayAct, CruciformMayAct};
+    const std::vector<bool> mayAct = PassesThatMayAct(ui, run.Files.DrawingFile, filters);
+    if (mayAct[0])
+        RunStep(suite, ui, run, AssociativeToolingPass);
+    else
+        ShowNothingToDo(ui, "Processing Associative Tooling");
+    // The tooling pass may have made cruciform arcs of library tooling.
+    if (mayAct[0] || mayAct[1])
+        RunStep(suite, ui, run, ProcessCruciforms);
+    else
+        ShowNothingToDo(ui, "Processing Cruciforms");
 }
 
 void PrepareExplodedDrawing(const Suite& suite, Ui& ui, PostRun& run) {

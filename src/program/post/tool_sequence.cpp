@@ -1,5 +1,7 @@
 #include "program/post/tool_sequence.h"
 
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 #include "common/numbers.h"
@@ -94,33 +96,80 @@ std::size_t PerToolRow(const PostRun& run, float station, const std::string& wha
     return static_cast<std::size_t>(t);
 }
 
-void ReadToolSequence(PostContext& c, StationRecord& tool) {
-    PostRun& run = c.run;
-    RegisterBanks& r = run.Banks;
+namespace {
+
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// The last match still answers for this tool: every field the search compares is as it was, and
+// so are the sequence and its count. The description is compared as the tool carries it: the
+// match kept it in the form the search leaves, so an equal one needs no trimming either.
+bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostRun& run, std::size_t count) {
+    if (!m.Valid || m.Tools != run.Sequence.Tools.data() || m.ToolLines != run.Sequence.Tools.size() || m.Count != count)
+        return false;
+    if (tool.Station.TypeNumber != m.TypeNumber || m.Indexed != IsTwentyOrMore(tool.Station.TypeClass)) return false;
+    if (!m.Indexed && !SameBits(tool.AngleOffset, m.AngleOffset)) return false;
+    for (int k = 1; k <= 4; ++k)
+        if (!(tool.Dims(k) == m.Dims[static_cast<std::size_t>(k - 1)])) return false;
+    return tool.ShapeCode == m.ShapeCode && tool.Description == m.Description;
+}
+
+// The first line that matches, among the tool lines that the tool count covers; the run trimmed
+// the sequence's texts when it read the file. Numbers are compared first: they tell most tools
+// apart without comparing texts. Trims the tool's description in place.
+void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, SequenceMatch& m) {
     const std::string& letter = tool.ShapeCode;
     const std::string_view description = Trimmed(tool.Description);
     if (description.data() != tool.Description.data() || tool.Description.size() != StationRecord::kDescriptionWidth) {
         tool.Description = Padded(std::string(description), StationRecord::kDescriptionWidth);
     }
     const std::string_view trimmed = Trimmed(tool.Description);
-    const std::string angleText = IsTwentyOrMore(tool.Station.TypeClass) ? "idx" : FormatDecimal(tool.AngleOffset, -1);
+    m.Indexed = IsTwentyOrMore(tool.Station.TypeClass);
+    const std::string angleText = m.Indexed ? "idx" : FormatDecimal(tool.AngleOffset, -1);
 
-    // The first line that matches, among the tool lines that the tool count covers; the run
-    // trimmed the sequence's texts when it read the file. Numbers are compared first: they
-    // tell most tools apart without comparing texts.
-    std::int16_t station = 0;
-    std::size_t line = 0;  // index of the line read last
-    const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
+    m.Station = 0;
+    m.Line = 0;  // index of the line read last
     for (std::size_t i = 0; i < count; ++i) {
         const SequenceTool& s = run.Sequence.Tools[i];
-        line = i;
+        m.Line = i;
         if (s.TypeNumber == tool.Station.TypeNumber && s.Dims[0] == tool.Dims(1) && s.Dims[1] == tool.Dims(2) &&
             s.Dims[2] == tool.Dims(3) && s.Dims[3] == tool.Dims(4) && s.ShapeCode == letter &&
             s.Description == trimmed && s.AngleText == angleText) {
-            station = s.Station;
+            m.Station = s.Station;
             break;
         }
     }
+    m.ShapeCode = tool.ShapeCode;
+    m.Description = tool.Description;
+    for (int k = 1; k <= 4; ++k) m.Dims[static_cast<std::size_t>(k - 1)] = tool.Dims(k);
+    m.TypeNumber = tool.Station.TypeNumber;
+    m.AngleOffset = tool.AngleOffset;
+    m.Tools = run.Sequence.Tools.data();
+    m.ToolLines = run.Sequence.Tools.size();
+    m.Count = count;
+    m.Valid = true;
+}
+
+}  // namespace
+
+void ReadToolSequence(PostContext& c, StationRecord& tool) {
+    PostRun& run = c.run;
+    RegisterBanks& r = run.Banks;
+    const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
+    SequenceMatch* found = nullptr;
+    for (SequenceMatch& m : run.SequenceMatches) {
+        if (StillMatches(m, tool, run, count)) {
+            found = &m;
+            break;
+        }
+    }
+    if (!found) {
+        found = &run.SequenceMatches[run.NextSequenceMatch];
+        run.NextSequenceMatch = (run.NextSequenceMatch + 1) % run.SequenceMatches.size();
+        FindSequenceLine(run, tool, count, *found);
+    }
+    SequenceMatch& match = *found;
+    const std::int16_t station = match.Station;
+    const std::size_t line = match.Line;
     CopyStationRecord(tool, run.CurrentTool);
 
     const auto& turret = c.suite.Stations.TurretLayout;
@@ -132,7 +181,12 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     const TurretStation& s = turret[static_cast<std::size_t>(station)];
 
     const double n = c.suite.TurretStationCount;
-    double d = LeadingNumber(s.Text2) - static_cast<double>(r.MMemory[0]);
+    if (!match.StationTextRead || match.StationText != s.Text2) {
+        match.StationTextRead = true;
+        match.StationText = s.Text2;
+        match.StationNumber = LeadingNumber(s.Text2);
+    }
+    double d = match.StationNumber - static_cast<double>(r.MMemory[0]);
     if (d < 0) d += n;
     if (r.P[192] == -1.0f && d > n / 2) d -= n;
     r.P[184] = static_cast<float>(d);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
@@ -83,6 +85,39 @@ struct Folder {
     PostRun run;
     std::unique_ptr<WorkFiles> work;
 };
+
+// The stage-subroutine control rewrites the files a line at a time: the same lines as the rule
+// on the whole text, for texts with and without a last line end, CR LF or LF alone, an empty line,
+// a line longer than a read, and with no stage file; a missing program stops the run.
+TEST(ControlOutput, TheG09RewriteOfTheFilesIsTheRuleOnTheirLines) {
+    const std::string longLine = "N10 " + std::string(70000, 'X');
+    const struct {
+        std::string program;
+        std::optional<std::string> stage;
+    } cases[] = {
+        {"N10 A\r\nN20 G09 B\r\nN30 C\r\n", "N1000 D\r\nN1010 G09 E\r\n"},
+        {"N10 A\nN20 G09 B\n\nN30 C", "N1010 G09 E"},
+        {"G09 first\r\nA\r", std::nullopt},
+        {longLine + "\r\nN20 G09\r\n" + longLine, "\r\n"},
+        {"", "N1010 G09 E\r\nN1020 F\r\n"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.substr(0, 40));
+        Folder f;
+        ASSERT_TRUE(ReplaceFile(f.dir / "Progmain.prg", c.program));
+        Lines expected = SplitTextLines(c.program);
+        if (c.stage) {
+            ASSERT_TRUE(ReplaceFile(f.dir / "ProgPlatino.prg", *c.stage));
+            for (const std::string& line : SplitTextLines(*c.stage)) expected.push_back(line);
+        }
+        EXPECT_EQ(f.Rewrite(10), "<no stop>");
+        EXPECT_EQ(f.dir.Read("Progmain.prg"), JoinTextLines(MoveG09Lines(expected)));
+        EXPECT_FALSE(FileExists(f.dir / "ProgPlatino.prg"));
+    }
+    Folder none;
+    EXPECT_EQ(none.Rewrite(10), "File Not Found : " + none.work->Main("prg"));
+}
 
 TEST(ControlOutput, TheRewritesOfTheFinishedProgram) {
     Folder eof;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "drawing/entity_helpers.h"
@@ -284,6 +286,61 @@ TEST(PostPreparationPasses, AfterTheExplosionGridsAndCruciformsOnEveryMachine) {
         EXPECT_EQ(grid.Params(10), 270.0f);
         EXPECT_EQ(grid.Counts(3), 0);
         EXPECT_EQ(out.Entities.back().EntityCode, kCodePunch);
+    }
+}
+
+// The punching road reads the drawing once to see whether its passes have anything to do: a
+// drawing without library tooling, special shapes or cruciform arcs is left as it is, not even
+// written again (the same file), with both passes' progress shown; one record for either pass
+// runs it.
+TEST(PostPreparationPasses, APunchingDrawingWithNothingForItsPassesIsOnlyRead) {
+    const auto fileId = [](const std::string& path) {
+        struct stat s {};
+        EXPECT_EQ(::stat(path.c_str(), &s), 0);
+        return s.st_ino;
+    };
+    DrawingEntity cross = test::MakeArc(kCodeArcProfile, 50, 50, 20, 0, 90, MakeTool("M", 20, 5, 10));
+    cross.Side = 1;
+    const struct {
+        const char* what;
+        std::vector<DrawingEntity> extra;
+        bool rewritten;
+        std::size_t entities;
+    } cases[] = {
+        {"nothing to do", {}, false, 6},
+        {"a special shape", {MakeAt(kCodeSpecial, 0, 0)}, true, 6},
+        {"a cruciform arc", {cross}, true, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Passes p;
+        p.suite.MachineTypeCode = 20;
+        PostRun run;
+        run.Files.DrawingFile = p.Path();
+        DrawingBuilder b;
+        b.Add(MakePunch(10, 10, MakeTool("A", 10, 0, 10)))
+            .Add(MakeLine(kCodeLineProfile, 0, 0, 100, 0, MakeTool("A", 10, 0, 10)))
+            .Add(MakeLine(kCodeLineProfile, 0, 10, 100, 10, MakeTool("P", 0.2f, 0, 1)))
+            .Add(test::MakeArc(kCodeArcProfile, 50, 50, 20, 0, 90, MakeTool("A", 10, 0, 10)))
+            .Add(test::MakeGrid(0, 0, 5, 3, 10, 20, 0, false, MakeTool("B", 5, 5, 10)))
+            .Add(Reposition(500, 7, 8));
+        for (const DrawingEntity& e : c.extra) b.Add(e);
+        b.Save(p.Path());
+        const auto before = ReadFileBytes(p.Path());
+        const auto id = fileId(p.Path());
+        PreparePunchingDrawing(p.suite, p.ui, run);
+        EXPECT_EQ(p.ui.captions, (Lines{"Processing Associative Tooling", "Processing Cruciforms"}));
+        EXPECT_FALSE(p.ui.progressVisible);
+        EXPECT_TRUE(run.Warnings.empty());
+        EXPECT_EQ(fileId(p.Path()) != id, c.rewritten);
+        const Drawing out = p.Load();
+        EXPECT_EQ(out.Entities.size(), c.entities);
+        if (!c.rewritten) {
+            EXPECT_EQ(ReadFileBytes(p.Path()), before);
+        }
+        if (c.extra.size() == 1 && c.extra[0].EntityCode == kCodeArcProfile) {
+            EXPECT_EQ(out.Entities.back().EntityCode, kCodePunch);
+        }
     }
 }
 

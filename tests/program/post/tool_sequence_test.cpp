@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/text_format.h"
+#include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
 #include "program/post/tool_sequence.h"
@@ -167,6 +170,58 @@ TEST(ToolSequence, AStationOutsideTheTurretStopsTheRun) {
     t.run.Banks.MMemory[0] = 40;
     EXPECT_EQ(t.StopOf([&] { ReadToolSequence(t.c, square); }),
               "Station 40 of the tool in use before is outside the machine's 20 stations");
+}
+
+// The elements of one tool take the line found for its first one; the search is made again when
+// anything it compares differs: the tool, the lines, the count, or the station's text B.
+TEST(ToolSequence, TheLineFoundForAToolIsTakenAgainOnlyWhileNothingItComparesHasChanged) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("A", "ROUND 10", 10, 0, "90", 1, 5),
+                 Line("A", "ROUND 10", 10, 0, "idx", 1, 6)});
+    const RegisterBanks& r = t.run.Banks;
+    StationRecord round = Tool("A", "ROUND 10", 10, 0, 1, 10);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        float station;
+    } steps[] = {
+        {"first", [] {}, 3},
+        {"the same tool again", [] {}, 3},
+        {"blanks in front of its description", [&] { round.Description = "  " + round.Description.substr(0, 62); }, 3},
+        {"turned by its offset", [&] { round.AngleOffset = 90; }, 5},
+        {"on a station that turns it", [&] { round.Station.TypeClass = 20; }, 6},
+        {"back on a plain station", [&] { round.Station.TypeClass = 10; }, 5},
+        {"its offset back", [&] { round.AngleOffset = 0; }, 3},
+        {"a count that leaves its line out", [&] { t.run.ToolCount = 0; }, 0},
+        {"the count back", [&] { t.run.ToolCount = 3; }, 3},
+        {"other lines", [&] { Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 9)}); }, 9},
+        {"another size", [&] { round.Dims(1) = 10.5f; }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ReadToolSequence(t.c, round);
+        EXPECT_EQ(r.M[0], step.station);
+        EXPECT_EQ(round.Description.substr(0, 9), "ROUND 10 ");
+    }
+    // The station's text B is read again when it changes.
+    round.Dims(1) = 10;
+    t.run.Banks.MMemory[0] = 2;
+    ReadToolSequence(t.c, round);
+    EXPECT_EQ(r.P[184], 9 - 2);
+    t.suite.Stations.TurretLayout[9].Text2 = "12";
+    ReadToolSequence(t.c, round);
+    EXPECT_EQ(r.P[184], 12 - 2);
+    EXPECT_EQ(r.S[25], "12");
+    // Elements without a tool between those of one tool: each keeps its own line.
+    StationRecord none;
+    ClearStationRecord(none);
+    for (int i = 0; i < 3; ++i) {
+        ReadToolSequence(t.c, none);
+        EXPECT_EQ(r.M[0], 0);
+        ReadToolSequence(t.c, round);
+        EXPECT_EQ(r.M[0], 9);
+    }
 }
 
 }  // namespace
