@@ -27,18 +27,27 @@ std::string DoubleText(double v) {
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
 
 // Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
-// common case goes straight from the rounded whole number to its digits.
+// common case goes straight from the rounded whole number to its digits, at least one before
+// the point.
 std::string FixedDecimals(double value, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const auto n = ToLong32(value * kScale[d]);
     if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
     const long long whole = *n;
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
-    if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
-    if (whole < 0) digits.insert(0, 1, '-');
-    return digits;
+    unsigned long long rest = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    int count = 0;
+    do {
+        if (d > 0 && count == d) *--p = '.';
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++count;
+    } while (rest != 0 || count <= d);
+    if (whole < 0) *--p = '-';
+    return std::string(p, end);
 }
 
 }  // namespace
@@ -81,6 +90,7 @@ double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : numbe
 
 bool PostValue::IsNoValue() const {
     if (!isText) return number == kNoValue;
+    if (text == "-9999") return true;  // what a word without a value leaves, most often
     const auto digits = text.find_first_not_of(' ');
     if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;

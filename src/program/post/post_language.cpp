@@ -507,9 +507,11 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             ApplyFormat(line, value_);
         } else {
             flags_.nop = false;
-            std::string t = value_.AsText();
-            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
-            value_ = PostValue::Text(std::move(t));
+            if (value_.isText) {
+                value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+            } else {
+                value_ = PostValue::Text(value_.AsText());  // a number's text has no blank before it
+            }
         }
         if (line.setCalc) {
             const std::string& where = line.text;
