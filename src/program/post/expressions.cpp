@@ -88,8 +88,7 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
-bool PostValue::IsNoValue() const {
-    if (!isText) return number == kNoValue;
+bool PostValue::TextIsNoValue() const {
     if (text == "-9999") return true;  // what a word without a value leaves, most often
     const auto digits = text.find_first_not_of(' ');
     if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;

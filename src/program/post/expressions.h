@@ -35,7 +35,8 @@ struct PostValue {
     std::string AsText() const;
     double AsNumber() const;
     // -9999, as a number or as a number text.
-    bool IsNoValue() const;
+    bool IsNoValue() const { return isText ? TextIsNoValue() : number == kNoValue; }
+    bool TextIsNoValue() const;
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
 };

@@ -509,6 +509,8 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             flags_.nop = false;
             if (value_.isText) {
                 value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+            } else if (value_.number == kNoValue && !value_.single) {
+                // Nothing to write: as a number it reads and writes as its text "-9999" would.
             } else {
                 value_ = PostValue::Text(value_.AsText());  // a number's text has no blank before it
             }
