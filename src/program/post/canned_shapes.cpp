@@ -65,12 +65,20 @@ void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& f
     WriteShapeDrawing(c, [&](PassOutput& out) { form.dispatch(out, e); });
 }
 
-const ShapeForm kCircle{ReservedWord::ShapeDiameterCut, ReservedWord::ShapeDiameterPunched, false, {}, {}, true, true, false, false, ShapeCircle};
-const ShapeForm kObround{ReservedWord::ShapeObroundCut, ReservedWord::ShapeObroundPunched, false, {}, {}, false, false, false, true, ShapeObround};
-const ShapeForm kRectangle{ReservedWord::ShapeRectangleCut, ReservedWord::ShapeRectanglePunched, true, ReservedWord::ShapeSquareCut, ReservedWord::ShapeSquarePunched, false, false, false, true, ShapeRectangle};
-const ShapeForm kRadRect{ReservedWord::ShapeRadrectangleCut, ReservedWord::ShapeRadrectanglePunched, true, ReservedWord::ShapeRadsquareCut, ReservedWord::ShapeRadsquarePunched, false, false, true, true, ShapeRadRect};
-const ShapeForm kSingleD{ReservedWord::ShapeSingledCut, ReservedWord::ShapeSingledPunched, false, {}, {}, true, false, false, true, ShapeSingleD};
-const ShapeForm kDoubleD{ReservedWord::ShapeDoubledCut, ReservedWord::ShapeDoubledPunched, false, {}, {}, true, false, false, true, ShapeDoubleD};
+const ShapeForm kCircle{ReservedWord::ShapeDiameterCut, ReservedWord::ShapeDiameterPunched, false, {}, {},
+                        true, true, false, false, ShapeCircle};
+const ShapeForm kObround{ReservedWord::ShapeObroundCut, ReservedWord::ShapeObroundPunched, false, {}, {},
+                         false, false, false, true, ShapeObround};
+const ShapeForm kRectangle{ReservedWord::ShapeRectangleCut, ReservedWord::ShapeRectanglePunched,
+                           true, ReservedWord::ShapeSquareCut, ReservedWord::ShapeSquarePunched,
+                           false, false, false, true, ShapeRectangle};
+const ShapeForm kRadRect{ReservedWord::ShapeRadrectangleCut, ReservedWord::ShapeRadrectanglePunched,
+                         true, ReservedWord::ShapeRadsquareCut, ReservedWord::ShapeRadsquarePunched,
+                         false, false, true, true, ShapeRadRect};
+const ShapeForm kSingleD{ReservedWord::ShapeSingledCut, ReservedWord::ShapeSingledPunched, false, {}, {},
+                         true, false, false, true, ShapeSingleD};
+const ShapeForm kDoubleD{ReservedWord::ShapeDoubledCut, ReservedWord::ShapeDoubledPunched, false, {}, {},
+                         true, false, false, true, ShapeDoubleD};
 
 bool PunchedByTurret(const DrawingEntity& e) { return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10; }
 

@@ -89,11 +89,9 @@ WordLine CompileWordLine(const std::string& raw) {
         std::string digits;
         auto take = [&] {
             int index = 0;
-            if (digits.find_first_not_of(' ') == npos) {
-            } else if (TryRegisterIndex(digits, RegisterBanks::kLastM, index)) {
-                w.notWhenIndices.push_back(index);
-            } else {
-                w.notWhenCompiled = false;
+            if (digits.find_first_not_of(' ') != npos) {
+                if (TryRegisterIndex(digits, RegisterBanks::kLastM, index)) w.notWhenIndices.push_back(index);
+                else w.notWhenCompiled = false;
             }
             digits.clear();
         };

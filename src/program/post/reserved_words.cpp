@@ -1,6 +1,7 @@
 #include "program/post/reserved_words.h"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace tarnivex {

@@ -298,9 +298,10 @@ TEST(CompiledDefinition, ConditionsGiveWhatTheirTextGives) {
 // and "[NOTWHEN=" with the word file: blocks write what they wrote from the text.
 TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
     Language l({"HEADA=TRUE IF [P1>3]", "[CX] [CY] [CZ] [PE] [NW]", "******", "HEADB=TRUE IF [P1<>VAL]", "B", "******",
-                "HEADC=TRUE IF [P1*2>3]", "C", "******", "END"},
+                "HEADC=TRUE IF [P1*2>3]", "C", "******", "HEADD=TRUE", "[NB]", "******", "END"},
                {"CX [P0][CALC=P1+P2*2][CONV=X][FORMAT=D3]", "CY [P0][CALC=(P1+P2)*2][CONV=Y][FORMAT=D3]",
-                "CZ [P0][CALC=P1/P3][CONV=Z]", "PE [P7=2][CONV=E]", "NW [P0][CONV=W][NOTWHEN=M10M11]"});
+                "CZ [P0][CALC=P1/P3][CONV=Z]", "PE [P7=2][CONV=E]", "NW [P0][CONV=W][NOTWHEN=M10M11]",
+                "NB [P0][CONV=V][NOTWHEN=M10M201]"});
     l.banks.P[1] = 5;
     l.banks.P[2] = -3;
     l.banks.P[7] = 2;
@@ -314,6 +315,12 @@ TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
         ADD_FAILURE() << "no stop";
     } catch (const PostAborted& stop) {
         EXPECT_STREQ(stop.what(), "HEADC=TRUE IF [P1*2>3] : register P1*2 out of range");
+    }
+    try {
+        l.Block("HEADD");  // M10 has changed: the list is still read to its end
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& stop) {
+        EXPECT_STREQ(stop.what(), "NB [P0][CONV=V][NOTWHEN=M10M201] : register M201 out of range");
     }
     l.banks.P[1] = 3;
     EXPECT_EQ(l.Block("HEADA"), (std::vector<std::string>{"<disabled>"}));
