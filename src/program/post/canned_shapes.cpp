@@ -18,8 +18,9 @@ namespace {
 
 // How one shape fills the registers and which words and dispatcher serve it.
 struct ShapeForm {
-    const char* word;        // the word when the two sizes differ
-    const char* squareWord;  // the word when they are equal, or nullptr
+    ReservedWord cut, punched;  // the words when the two sizes differ
+    bool hasSquare;             // the two below serve equal sizes
+    ReservedWord squareCut, squarePunched;
     bool radiusDoubled;      // P(100) is the diameter
     bool secondIsRadius;     // P(101) is the diameter too (circle)
     bool cornerRadius;       // P(103)
@@ -54,9 +55,8 @@ void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& f
         if (e.Side != -1) v = -v;
         r.P[104] = static_cast<float>(v);
     }
-    const bool square = form.squareWord != nullptr && e.Params(1) == e.Params(2);
-    std::string word = square ? form.squareWord : form.word;
-    word += cut ? "_CUT" : "_PUNCHED";
+    const bool square = form.hasSquare && e.Params(1) == e.Params(2);
+    const ReservedWord word = square ? (cut ? form.squareCut : form.squarePunched) : (cut ? form.cut : form.punched);
     if (c.post.OutputIfEnabled(word)) {
         OutputEndAction(c, e);
         return;
@@ -65,12 +65,20 @@ void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& f
     WriteShapeDrawing(c, [&](PassOutput& out) { form.dispatch(out, e); });
 }
 
-const ShapeForm kCircle{"SHAPE_DIAMETER", nullptr, true, true, false, false, ShapeCircle};
-const ShapeForm kObround{"SHAPE_OBROUND", nullptr, false, false, false, true, ShapeObround};
-const ShapeForm kRectangle{"SHAPE_RECTANGLE", "SHAPE_SQUARE", false, false, false, true, ShapeRectangle};
-const ShapeForm kRadRect{"SHAPE_RADRECTANGLE", "SHAPE_RADSQUARE", false, false, true, true, ShapeRadRect};
-const ShapeForm kSingleD{"SHAPE_SINGLED", nullptr, true, false, false, true, ShapeSingleD};
-const ShapeForm kDoubleD{"SHAPE_DOUBLED", nullptr, true, false, false, true, ShapeDoubleD};
+const ShapeForm kCircle{ReservedWord::ShapeDiameterCut, ReservedWord::ShapeDiameterPunched, false, {}, {},
+                        true, true, false, false, ShapeCircle};
+const ShapeForm kObround{ReservedWord::ShapeObroundCut, ReservedWord::ShapeObroundPunched, false, {}, {},
+                         false, false, false, true, ShapeObround};
+const ShapeForm kRectangle{ReservedWord::ShapeRectangleCut, ReservedWord::ShapeRectanglePunched,
+                           true, ReservedWord::ShapeSquareCut, ReservedWord::ShapeSquarePunched,
+                           false, false, false, true, ShapeRectangle};
+const ShapeForm kRadRect{ReservedWord::ShapeRadrectangleCut, ReservedWord::ShapeRadrectanglePunched,
+                         true, ReservedWord::ShapeRadsquareCut, ReservedWord::ShapeRadsquarePunched,
+                         false, false, true, true, ShapeRadRect};
+const ShapeForm kSingleD{ReservedWord::ShapeSingledCut, ReservedWord::ShapeSingledPunched, false, {}, {},
+                         true, false, false, true, ShapeSingleD};
+const ShapeForm kDoubleD{ReservedWord::ShapeDoubledCut, ReservedWord::ShapeDoubledPunched, false, {}, {},
+                         true, false, false, true, ShapeDoubleD};
 
 bool PunchedByTurret(const DrawingEntity& e) { return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10; }
 

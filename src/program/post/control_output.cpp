@@ -155,7 +155,7 @@ void StageSubroutines(PostContext& c) {
     if (pierce) {
         std::int32_t number = 0;
         CuttingStageSettings(c, number, "Z");
-        if (r.M[159] >= 0) c.post.OutputIfEnabled("CANNED_PIERCESUB_END");
+        if (r.M[159] >= 0) c.post.OutputIfEnabled(ReservedWord::CannedPiercesubEnd);
     }
     const char* const stages[][2] = {{"1", "Y"}, {"2", "X"}, {"3", "W"}};
     for (const auto& [digit, letter] : stages) {
@@ -166,7 +166,7 @@ void StageSubroutines(PostContext& c) {
         }
     }
     ReadMaterialStage(c, "0");
-    if (pierce) c.post.OutputIfEnabled("CANNED_SAFETY");
+    if (pierce) c.post.OutputIfEnabled(ReservedWord::CannedSafety);
     r.P[9] = 10;
 }
 

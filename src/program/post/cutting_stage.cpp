@@ -15,16 +15,16 @@ namespace {
 struct MaterialStage {
     const char* letter;
     const char* digit;  // "MtrlStg." + digit
-    const char* init;   // written before the stage's lines while the stage subroutines are written
-    const char* change; // written when the stage's marker register changes
+    ReservedWord init;   // written before the stage's lines while the stage subroutines are written
+    ReservedWord change; // written when the stage's marker register changes
     int marker;         // M register
 };
 
 constexpr MaterialStage kStages[] = {
-    {"Z", "0", "CANNED_PIERCESUB_INIT", "CANNED_PIERCESUB_SET", 159},
-    {"Y", "1", "CANNED_LEADSUB_INIT", "CANNED_LEADSUB_SET", 197},
-    {"X", "2", "CANNED_PATHSUB_INIT", "CANNED_PATHSUB_SET", 198},
-    {"W", "3", "CANNED_SPECIAL_INIT", "CANNED_SPECIAL_SET", 199},
+    {"Z", "0", ReservedWord::CannedPiercesubInit, ReservedWord::CannedPiercesubSet, 159},
+    {"Y", "1", ReservedWord::CannedLeadsubInit, ReservedWord::CannedLeadsubSet, 197},
+    {"X", "2", ReservedWord::CannedPathsubInit, ReservedWord::CannedPathsubSet, 198},
+    {"W", "3", ReservedWord::CannedSpecialInit, ReservedWord::CannedSpecialSet, 199},
 };
 
 const MaterialStage* StageOf(const std::string& letter) {
@@ -117,7 +117,7 @@ void CuttingStageSettings(PostContext& c, std::int32_t& number, const std::strin
     if (stageOutput) {
         marker = 1;
         if (stage) c.post.OutputIfEnabled(stage->init);
-        else c.post.OutputIfEnabled("CANNED_CUTSUB_INIT");
+        else c.post.OutputIfEnabled(ReservedWord::CannedCutsubInit);
     }
     bool ended = false;
     for (const SettingsLine& line : file->Lines) {
@@ -135,8 +135,8 @@ void CuttingStageSettings(PostContext& c, std::int32_t& number, const std::strin
         Store(r, line, path);
     }
     if (!ended && file->Fault == SettingsFault::NoComma) NoComma(*file, path);
-    if (letter == "Z" && r.P[9] == 100.0f && r.M[159] > 0) c.post.OutputIfEnabled("CANNED_PIERCESUB_SET");
-    if (letter == "P" && r.P[9] == 100.0f) c.post.OutputIfEnabled("CANNED_CUTSUB_SET");
+    if (letter == "Z" && r.P[9] == 100.0f && r.M[159] > 0) c.post.OutputIfEnabled(ReservedWord::CannedPiercesubSet);
+    if (letter == "P" && r.P[9] == 100.0f) c.post.OutputIfEnabled(ReservedWord::CannedCutsubSet);
 
     r.P[6] = 1;
     m.SettingsNumber = number;

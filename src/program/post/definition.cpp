@@ -86,9 +86,11 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     out.hasAt = text.find('@') != npos;
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
+        out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};
     } else {
         out.parts.clear();
         out.hasLayout = false;
+        out.condition = CompiledCondition{};
     }
 }
 
@@ -115,12 +117,11 @@ const BlockLine* MemoryDefinition::Next() {
     return &text_->compiled[pos_++];
 }
 
-const BlockLine* MemoryDefinition::FindFromTop(const std::string& word, bool skipCalls) {
-    auto& table = text_->found[skipCalls ? 1 : 0];
+long DefinitionText::LineOf(const std::string& word, bool skipCalls) const {
+    auto& table = found[skipCalls ? 1 : 0];
     auto it = table.find(word);
     if (it == table.end()) {
         long at = -1;
-        const auto& lines = text_->lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (Matches(lines[i], word, skipCalls)) {
                 at = static_cast<long>(i);
@@ -129,13 +130,28 @@ const BlockLine* MemoryDefinition::FindFromTop(const std::string& word, bool ski
         }
         it = table.emplace(word, at).first;
     }
-    const long at = it->second;
+    return it->second;
+}
+
+const BlockLine* MemoryDefinition::StartAt(long at) {
     if (at < 0 || static_cast<std::size_t>(at) + 1 >= text_->lines.size()) {
         pos_ = text_->lines.size();
         return nullptr;
     }
     pos_ = static_cast<std::size_t>(at) + 1;
     return &text_->compiled[static_cast<std::size_t>(at)];
+}
+
+const BlockLine* MemoryDefinition::FindFromTop(const std::string& word, bool skipCalls) {
+    return StartAt(text_->LineOf(word, skipCalls));
+}
+
+const BlockLine* MemoryDefinition::FindFromTop(ReservedWord word) {
+    auto& byWord = text_->byWord;
+    if (byWord.empty()) byWord.assign(kReservedWordCount, DefinitionText::kUnresolved);
+    long& at = byWord[static_cast<std::size_t>(word)];
+    if (at == DefinitionText::kUnresolved) at = text_->LineOf(ReservedWordName(word), false);
+    return StartAt(at);
 }
 
 void FileDefinition::Rewind() {

@@ -11,6 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "program/post/expressions.h"
+#include "program/post/reserved_words.h"
+
 namespace tarnivex {
 
 // One definition line taken apart once: what the lookup and the block output test on it, and
@@ -36,6 +39,7 @@ struct BlockLine {
     bool hasAt = false;          // column groups: the block output reads it character by character
     bool hasLayout = false;      // a layout word, after which the rest of the line is never output
     int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
+    CompiledCondition condition;  // of a "=TRUE IF" line held in memory
     std::vector<BlockPart> parts;  // only for lines held in memory
 
     // The text the block output works on.
@@ -56,6 +60,12 @@ struct DefinitionText {
     std::vector<BlockLine> compiled;  // one per line
     // word -> index of its line (-1: none), one table without and one with "CALL" lines skipped
     mutable std::unordered_map<std::string, long> found[2];
+    // The same for the reserved words named by number; kUnresolved until first asked for.
+    static constexpr long kUnresolved = -2;
+    mutable std::vector<long> byWord;
+
+    // Index of the first line that contains the word (-1: none), remembered.
+    long LineOf(const std::string& word, bool skipCalls) const;
 
     // Reads a file (CR LF or LF). nullopt when it cannot be read.
     static std::shared_ptr<const DefinitionText> Load(const std::string& path);
@@ -75,6 +85,8 @@ public:
     // contains it and not "CALL"); the reading goes on after it. A word found only on the last
     // line cannot have a block and counts as missing (nullptr).
     virtual const BlockLine* FindFromTop(const std::string& word, bool skipCalls) = 0;
+    // The same for a reserved word named by number (calls not skipped).
+    virtual const BlockLine* FindFromTop(ReservedWord word) { return FindFromTop(ReservedWordName(word), false); }
 };
 
 class MemoryDefinition : public DefinitionSource {
@@ -85,8 +97,11 @@ public:
     void Rewind() override { pos_ = 0; }
     const BlockLine* Next() override;
     const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
+    const BlockLine* FindFromTop(ReservedWord word) override;
 
 private:
+    const BlockLine* StartAt(long at);
+
     std::shared_ptr<const DefinitionText> text_;
     std::string name_;
     std::size_t pos_ = 0;
@@ -100,6 +115,7 @@ public:
     const BlockLine* Next() override;
     void Close() override { in_.close(); }
     const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
+    using DefinitionSource::FindFromTop;
 
 private:
     bool ReadRaw(std::string& line);

@@ -68,7 +68,7 @@ void CannedPunch(PostContext& c, const DrawingEntity& e) {
     r.P[173] = Travel(r);
     r.P[174] = 0;
     r.P[164] = static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
-    c.post.OutputMandatory("CANNED_PUNCH");
+    c.post.OutputMandatory(ReservedWord::CannedPunch);
     OutputEndAction(c, e);
 }
 
@@ -82,11 +82,11 @@ void CannedMove(PostContext& c, const DrawingEntity& e) {
     r.P[174] = 0;
     LeadInDirection(c);
     if (!IsProfilingTool(e)) {
-        c.post.OutputMandatory("CANNED_MOVE");
+        c.post.OutputMandatory(ReservedWord::CannedMove);
         OutputEndAction(c, e);
     } else {
         LeadInDirection(c);
-        if (c.post.OutputIfEnabled("CANNED_PROFILED_MOVE")) OutputEndAction(c, e);
+        if (c.post.OutputIfEnabled(ReservedWord::CannedProfiledMove)) OutputEndAction(c, e);
     }
     c.run.LastPathX = x;
     c.run.LastPathY = y;
@@ -95,7 +95,7 @@ void CannedMove(PostContext& c, const DrawingEntity& e) {
 void CannedDwell(PostContext& c, const DrawingEntity& e) {
     if (!(e.Params(1) > 0)) return;
     c.run.Banks.P[30] = e.Params(1);
-    c.post.OutputMandatory("CANNED_DWELL");
+    c.post.OutputMandatory(ReservedWord::CannedDwell);
 }
 
 void CannedStop(PostContext& c, const DrawingEntity& e) {
@@ -107,7 +107,7 @@ void CannedStop(PostContext& c, const DrawingEntity& e) {
         r.M[10] = r.P[10] = static_cast<float>(x);
         r.M[11] = r.P[11] = static_cast<float>(y);
     }
-    c.post.OutputMandatory(e.Counts(1) != 0 ? "CANNED_OPT_STOP" : "CANNED_STOP");
+    c.post.OutputMandatory(e.Counts(1) != 0 ? ReservedWord::CannedOptStop : ReservedWord::CannedStop);
     if (e.Counts(2) == 1) {
         r.MMemory[10] = static_cast<float>(x);
         r.MMemory[11] = static_cast<float>(y);
@@ -121,7 +121,7 @@ void CannedPartChute(PostContext& c, const DrawingEntity& e) {
     r.M[10] = r.P[10] = static_cast<float>(x);
     r.M[11] = r.P[11] = static_cast<float>(y);
     r.P[30] = e.Params(1);
-    c.post.OutputMandatory("CANNED_PART_CHUTE", "CANNED_PART_CHUTE not found in Post-Processor");
+    c.post.OutputMandatory(ReservedWord::CannedPartChute, "CANNED_PART_CHUTE not found in Post-Processor");
     r.MMemory[10] = static_cast<float>(x);
     r.MMemory[11] = static_cast<float>(y);
 }
@@ -147,7 +147,7 @@ void CannedReposition(PostContext& c, const DrawingEntity& e) {
     r.P[173] = Travel(r);
     r.P[174] = 0;
     r.P[180] = r.P[31];
-    c.post.OutputMandatory("CANNED_REPOSITION");
+    c.post.OutputMandatory(ReservedWord::CannedReposition);
     r.P[58] += r.P[30];
 }
 
@@ -158,15 +158,15 @@ void CannedSheetManipulation(PostContext& c, const DrawingEntity& e) {
     if (!first && !second && a == 0) return;
     r.P[37] = first && second ? 2.0f : first ? 0.0f : second ? 1.0f : -1.0f;
     r.P[36] = a == 90 ? 0.0f : a == 180 ? 1.0f : a == 270 ? 2.0f : -1.0f;
-    c.post.OutputMandatory("CANNED_SHEET_MANIPULATION");
+    c.post.OutputMandatory(ReservedWord::CannedSheetManipulation);
 }
 
 void OutputEndAction(PostContext& c, const DrawingEntity& e) {
     c.run.Banks.P[30] = e.EndAction.Value;
     switch (e.EndAction.Action) {
-        case kActionStop: c.post.OutputIfEnabled("CANNED_STOP"); break;
-        case kActionDwell: c.post.OutputIfEnabled("CANNED_DWELL"); break;
-        case kActionPartChute: c.post.OutputIfEnabled("CANNED_PARTCHUTE"); break;
+        case kActionStop: c.post.OutputIfEnabled(ReservedWord::CannedStop); break;
+        case kActionDwell: c.post.OutputIfEnabled(ReservedWord::CannedDwell); break;
+        case kActionPartChute: c.post.OutputIfEnabled(ReservedWord::CannedPartchute); break;
         default: break;
     }
 }

@@ -1,5 +1,6 @@
 #include "program/post/expressions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -26,18 +27,27 @@ std::string DoubleText(double v) {
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
 
 // Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
-// common case goes straight from the rounded whole number to its digits.
+// common case goes straight from the rounded whole number to its digits, at least one before
+// the point.
 std::string FixedDecimals(double value, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const auto n = ToLong32(value * kScale[d]);
     if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
     const long long whole = *n;
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
-    if (d > 0) digits.insert(digits.size() - static_cast<std::size_t>(d), 1, '.');
-    if (whole < 0) digits.insert(0, 1, '-');
-    return digits;
+    unsigned long long rest = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    int count = 0;
+    do {
+        if (d > 0 && count == d) *--p = '.';
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++count;
+    } while (rest != 0 || count <= d);
+    if (whole < 0) *--p = '-';
+    return std::string(p, end);
 }
 
 }  // namespace
@@ -78,8 +88,8 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
-bool PostValue::IsNoValue() const {
-    if (!isText) return number == kNoValue;
+bool PostValue::TextIsNoValue() const {
+    if (text == "-9999") return true;  // what a word without a value leaves, most often
     const auto digits = text.find_first_not_of(' ');
     if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
@@ -129,6 +139,213 @@ std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& ban
     }
     finish();
     return out;
+}
+
+double RegisterNumber(float value) {
+    // A whole number below ten million is written with all its digits; any other value is
+    // read back from its shortest text, which may differ from the Single (0.1f, 1E-06).
+    if (value == std::trunc(value) && std::fabs(value) < 1e7f) return value == 0.0f ? 0.0 : static_cast<double>(value);
+    return LeadingNumber(SingleText(value));
+}
+
+namespace {
+
+bool IsOperator(char c) { return c == '/' || c == '*' || c == '-' || c == '+'; }
+
+// A number as the evaluator reads it from a run of literal characters: digits with at most
+// one point, nothing else.
+bool PlainNumber(const std::string& text) {
+    bool digits = false, point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+
+double RegisterValue(char bank, int index, const RegisterBanks& banks) {
+    const auto i = static_cast<std::size_t>(index);
+    switch (bank) {
+        case 'P': return RegisterNumber(banks.P[i]);
+        case 'M': return RegisterNumber(banks.M[i]);
+        case 'V': return RegisterNumber(banks.VNumber[i]);
+        default: return 0.0;
+    }
+}
+
+int LastIndex(char bank, bool vNumber) {
+    if (bank == 'P') return RegisterBanks::kLastP;
+    if (bank == 'M') return RegisterBanks::kLastM;
+    return vNumber ? RegisterBanks::kLastVNumber : RegisterBanks::kLastVText;
+}
+
+// One item of a definition's expression as its text evaluation sees it: a register name, an
+// operator or bracket, or a literal character (blanks outside names dropped).
+struct Item {
+    char kind = 0;  // 'R' register, 'O' operator or bracket, 'L' literal
+    char c = 0;     // the bank, the operator or the character
+    std::string index;
+};
+
+// Items of `text` split by the rules of the text evaluation: a bank letter starts a name (a
+// name not yet finished is dropped), the characters in `stops` end it.
+std::vector<Item> SplitItems(const std::string& text, const char* stops) {
+    std::vector<Item> items;
+    Item name;
+    bool inName = false;
+    auto finish = [&] {
+        if (inName) items.push_back(name);
+        inName = false;
+    };
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (IsBankLetter(c)) {
+            name = Item{'R', c, {}};
+            inName = true;
+        } else if (std::string_view(stops).find(c) != std::string_view::npos) {
+            finish();
+            items.push_back(Item{'O', c, {}});
+        } else if (inName) {
+            name.index += c;
+        } else if (c != ' ') {
+            items.push_back(Item{'L', c, {}});
+        }
+    }
+    finish();
+    return items;
+}
+
+}  // namespace
+
+CompiledCalc CompileCalc(const std::string& expression) {
+    CompiledCalc calc;
+    const std::vector<Item> items = SplitItems(expression, "/*-+()");
+    std::size_t k = 0;
+    char op = 0;
+    while (true) {
+        // An operand: a register, or a number with at most one minus before it.
+        CompiledCalc::Term term;
+        term.op = op;
+        if (k >= items.size()) return {};
+        if (items[k].kind == 'R') {
+            const Item& r = items[k++];
+            if (r.c == 'V' || !TryRegisterIndex(r.index, LastIndex(r.c, false), term.index)) return {};
+            term.bank = r.c;
+        } else {
+            std::string number;
+            if (items[k].kind == 'O' && items[k].c == '-') {
+                number += '-';
+                ++k;
+            }
+            std::string digits;
+            while (k < items.size() && items[k].kind == 'L') digits += items[k++].c;
+            if (!PlainNumber(digits)) return {};
+            term.constant = LeadingNumber(number + digits);
+        }
+        calc.terms.push_back(term);
+        if (k == items.size()) break;
+        if (items[k].kind != 'O' || !IsOperator(items[k].c)) return {};
+        op = items[k++].c;
+    }
+    calc.compiled = true;
+    return calc;
+}
+
+std::optional<double> EvaluateCalc(const CompiledCalc& calc, const RegisterBanks& banks) {
+    double value = 0;
+    for (const CompiledCalc::Term& t : calc.terms) {
+        const double b = t.bank ? RegisterValue(t.bank, t.index, banks) : t.constant;
+        double r = b;
+        switch (t.op) {
+            case '+': r = value + b; break;
+            case '-': r = value - b; break;
+            case '*': r = value * b; break;
+            case '/':
+                if (b == 0.0) return std::nullopt;
+                r = value / b;
+                break;
+            default: break;
+        }
+        if (!std::isfinite(r)) return std::nullopt;
+        value = r;
+    }
+    return value;
+}
+
+CompiledCondition CompileCondition(const std::string& line) {
+    const std::string u = ToUpper(line);
+    const auto open = u.find('[');
+    if (open == std::string::npos) return {};
+    const auto close = u.find(']', open + 1);
+    std::string condition = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    const auto valAt = condition.find("VAL");
+    const bool val = valAt != std::string::npos;
+    if (val) condition.erase(valAt);
+
+    // The text the evaluation builds, with each register's value standing as '\x01'.
+    std::vector<Item> items = SplitItems(condition, "<>=");
+    std::vector<const Item*> registers;
+    std::string shape;
+    for (const Item& item : items) {
+        if (item.kind == 'R') {
+            int index = 0;
+            if (!TryRegisterIndex(item.index, LastIndex(item.c, true), index)) return {};
+            registers.push_back(&item);
+            shape += '\x01';
+        } else {
+            shape += item.c;
+        }
+    }
+    if (val && !registers.empty()) {
+        registers.push_back(registers.back());
+        shape += '\x01';
+    }
+
+    CompiledCondition compiled;
+    compiled.compiled = true;
+    static const std::pair<const char*, CompiledCondition::Op> kOperators[] = {
+        {"<>", CompiledCondition::Op::NotEqual}, {"<=", CompiledCondition::Op::AtMost},
+        {">=", CompiledCondition::Op::AtLeast},  {"<", CompiledCondition::Op::Less},
+        {">", CompiledCondition::Op::Greater},   {"=", CompiledCondition::Op::Equal}};
+    for (const auto& [text, op] : kOperators) {
+        const auto at = shape.find(text);
+        if (at == std::string::npos) continue;
+        const std::size_t length = std::string_view(text).size();
+        auto side = [&](std::size_t from, std::size_t to, CompiledCondition::Side& out) {
+            const std::string part = shape.substr(from, to - from);
+            const auto names = std::count(part.begin(), part.end(), '\x01');
+            if (names == 0) {
+                out.constant = LeadingNumber(part);
+                return true;
+            }
+            if (part != "\x01") return false;
+            const auto before = std::count(shape.begin(), shape.begin() + static_cast<long>(from), '\x01');
+            const Item& r = *registers[static_cast<std::size_t>(before)];
+            out.bank = r.c;
+            TryRegisterIndex(r.index, LastIndex(r.c, true), out.index);
+            return true;
+        };
+        if (!side(0, at, compiled.left) || !side(at + length, shape.size(), compiled.right)) return {};
+        compiled.op = op;
+        return compiled;
+    }
+    return compiled;  // no operator: never true
+}
+
+bool EvaluateCondition(const CompiledCondition& c, const std::string& line, RegisterBanks& banks) {
+    if (!c.compiled) return EvaluateCondition(line, banks);
+    if (c.op == CompiledCondition::Op::None) return false;
+    const double left = c.left.bank ? RegisterValue(c.left.bank, c.left.index, banks) : c.left.constant;
+    const double right = c.right.bank ? RegisterValue(c.right.bank, c.right.index, banks) : c.right.constant;
+    switch (c.op) {
+        case CompiledCondition::Op::NotEqual: return left != right;
+        case CompiledCondition::Op::AtMost: return left <= right;
+        case CompiledCondition::Op::AtLeast: return left >= right;
+        case CompiledCondition::Op::Less: return left < right;
+        case CompiledCondition::Op::Greater: return left > right;
+        default: return left == right;
+    }
 }
 
 FormatKeywords ReadFormatKeywords(const std::string& keywords) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program/post/registers.h"
 
@@ -34,7 +35,8 @@ struct PostValue {
     std::string AsText() const;
     double AsNumber() const;
     // -9999, as a number or as a number text.
-    bool IsNoValue() const;
+    bool IsNoValue() const { return isText ? TextIsNoValue() : number == kNoValue; }
+    bool TextIsNoValue() const;
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
 };
@@ -51,6 +53,26 @@ std::optional<double> EvaluatePostExpression(const std::string& text);
 
 // Replaces the P, M and V names of a "CALC=" expression by their values (upper-cased first).
 std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where);
+
+// A register's value as the text evaluation reads it back: from its shortest text.
+double RegisterNumber(float value);
+
+// A "CALC=" expression taken apart once: a chain of P and M registers and numbers joined by
+// the four operators, worked left to right. Anything else (brackets, V registers, letters, an
+// index out of range) is not compiled and keeps the evaluation from its text, stops included.
+struct CompiledCalc {
+    struct Term {
+        char op = 0;    // '+', '-', '*' or '/' before it; 0 for the first
+        char bank = 0;  // 'P' or 'M'; 0: the constant
+        int index = 0;
+        double constant = 0;
+    };
+    bool compiled = false;
+    std::vector<Term> terms;
+};
+CompiledCalc CompileCalc(const std::string& expression);
+// The value, or nothing (a division by zero, a result that is not a finite number).
+std::optional<double> EvaluateCalc(const CompiledCalc& calc, const RegisterBanks& banks);
 
 // Flags a "[FORMAT=" leaves for the rest of its word.
 struct FormatFlags {
@@ -82,6 +104,24 @@ void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, co
 
 // Value of the bracketed condition of a "=TRUE IF" line. A line without "[" stops the run.
 bool EvaluateCondition(const std::string& line, RegisterBanks& banks);
+
+// The condition of a "=TRUE IF" line taken apart once: one register or one constant on each
+// side of the operator. A side that joins several values, an index out of range or a line
+// without "[" is not compiled and keeps the evaluation from its text, stops included.
+struct CompiledCondition {
+    enum class Op { None, NotEqual, AtMost, AtLeast, Less, Greater, Equal };
+    struct Side {
+        char bank = 0;  // 'P', 'M', 'V' (its number); 0: the constant
+        int index = 0;
+        double constant = 0;
+    };
+    bool compiled = false;
+    Op op = Op::None;
+    Side left, right;
+};
+CompiledCondition CompileCondition(const std::string& line);
+// `line` is the line the condition was compiled from, read again when it was not compiled.
+bool EvaluateCondition(const CompiledCondition& condition, const std::string& line, RegisterBanks& banks);
 
 // "n=x": P(n) equals x taken as a Single.
 bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::string& where);

@@ -89,8 +89,8 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     // unless the turned mark normalised it above.
     const float size = std::fabs(static_cast<float>(a));
     if (size == 0 || size == 180 || size == 360) {
-        if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
-            if (c.post.ReservedWordEnabled("CANNED_GRID_X")) {
+        if (!c.post.OutputIfEnabled(ReservedWord::CannedGridA)) {
+            if (c.post.ReservedWordEnabled(ReservedWord::CannedGridX)) {
                 if (size == 180) {
                     r.P[30] = -r.P[30];
                     r.P[31] = -r.P[31];
@@ -101,8 +101,8 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
             }
         }
     } else if (size == 90 || size == 270) {
-        if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
-            if (c.post.ReservedWordEnabled("CANNED_GRID_Y")) {
+        if (!c.post.OutputIfEnabled(ReservedWord::CannedGridA)) {
+            if (c.post.ReservedWordEnabled(ReservedWord::CannedGridY)) {
                 std::swap(r.P[30], r.P[31]);
                 std::swap(r.P[33], r.P[34]);
                 if (size == 270) r.P[31] = -r.P[31];
@@ -112,7 +112,7 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
                 LinearPatternRow(c, e);
             }
         }
-    } else if (!c.post.OutputIfEnabled("CANNED_GRID_A")) {
+    } else if (!c.post.OutputIfEnabled(ReservedWord::CannedGridA)) {
         LinearPatternRow(c, e);
     }
     OutputEndAction(c, e);

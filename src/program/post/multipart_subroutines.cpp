@@ -87,7 +87,7 @@ void MultipartLayout(PostContext& c, const DrawingEntity& layout) {
         r.P[82] = static_cast<float>(m.PartTable.size());
     }
     m.Layout = layout;
-    c.post.OutputIfEnabled("MULTIPART_LAYOUT");
+    c.post.OutputIfEnabled(ReservedWord::MultipartLayout);
 }
 
 void MultipartCall(PostContext& c, const DrawingEntity& call) {
@@ -96,7 +96,7 @@ void MultipartCall(PostContext& c, const DrawingEntity& call) {
     m.PartDrawing.Close();
     if (m.LastFound) {
         SetCallRegisters(r, call);
-        c.post.OutputIfEnabled("MULTIPART_CALL");
+        c.post.OutputIfEnabled(ReservedWord::MultipartCall);
         return;
     }
     std::string file;
@@ -110,7 +110,7 @@ void MultipartCall(PostContext& c, const DrawingEntity& call) {
     m.LastBelonged = false;
     c.post.subroutineOutput = true;
     SetCallRegisters(r, call);
-    c.post.OutputIfEnabled("MULTIPART_START");
+    c.post.OutputIfEnabled(ReservedWord::MultipartStart);
 }
 
 bool BodyRecordBelongs(PostContext& c, const DrawingEntity& record, const DrawingEntity& current, bool fromPart) {
@@ -129,7 +129,7 @@ bool BodyRecordBelongs(PostContext& c, const DrawingEntity& record, const Drawin
 void EndMultipartBody(PostContext& c) {
     RegisterBanks& r = c.run.Banks;
     MultipartPosting& m = c.run.Multiparts;
-    c.post.OutputIfEnabled("MULTIPART_END");
+    c.post.OutputIfEnabled(ReservedWord::MultipartEnd);
     c.post.subroutineOutput = false;
     m.PartDrawing.Close();
     if (r.P[80] == 0.0f && m.CallLinePending) {
@@ -137,10 +137,10 @@ void EndMultipartBody(PostContext& c) {
         m.CallLinePending = false;
     }
     if (r.P[9] == 11.0f) {
-        c.post.OutputIfEnabled(r.M[93] == 0.0f ? "MULTIPART_CALL_X" : "MULTIPART_CALL_Y");
+        c.post.OutputIfEnabled(r.M[93] == 0.0f ? ReservedWord::MultipartCallX : ReservedWord::MultipartCallY);
     } else if (r.P[9] != 10.0f) {
-        c.post.OutputIfEnabled("MULTIPART_LAYOUT");
-        c.post.OutputIfEnabled("MULTIPART_CALL");
+        c.post.OutputIfEnabled(ReservedWord::MultipartLayout);
+        c.post.OutputIfEnabled(ReservedWord::MultipartCall);
     }
 }
 
@@ -162,7 +162,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     if (Status copied = CopyFileBytes(drawing, file, Durability::WorkFile); !copied) AbortPost(copied.Text());
 
     const BindContext bind = PostBinding(suite);
-    const bool turnedByControl = c.post.ReservedWordEnabled("MULTIPART_ANGLE_SUPPORT");
+    const bool turnedByControl = c.post.ReservedWordEnabled(ReservedWord::MultipartAngleSupport);
     if (!turnedByControl && layout.Params(10) != 0) {
         if (Status turned = RotatePartDrawing(suite, file, layout.Params(10), bind, run.Warnings); !turned)
             AbortPost(turned.Text());

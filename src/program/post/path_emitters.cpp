@@ -51,23 +51,23 @@ float ArcToolAngle(const PostContext& c, const DrawingEntity& e, RegisterBanks& 
 }
 
 // The blocks of a profiled path, in the mode that the control selector P(9) chooses.
-void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, const char* word, double endX, double endY) {
+void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, ReservedWord word, double endX, double endY) {
     RegisterBanks& r = c.run.Banks;
     if (r.P[9] == 10.0f) {
-        if (r.P[111] > 0.05f) c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
+        if (r.P[111] > 0.05f) c.post.OutputIfEnabled(ReservedWord::CannedProfiledMove);
         if (e.Counts(8) == 1 && r.M[197] == -1.0f) {
-            c.post.OutputIfEnabled("LEADIN_SETTINGS");
+            c.post.OutputIfEnabled(ReservedWord::LeadinSettings);
         } else if (r.P[8] == -999.0f) {
             CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
         }
         LeadInDirection(c);
         // The end action once, after the settings call or the path, whichever is written last:
         // a stop or part chute after both would be carried out twice.
-        const bool called = c.post.OutputIfEnabled("CANNED_CUTSUB_CALL");
+        const bool called = c.post.OutputIfEnabled(ReservedWord::CannedCutsubCall);
         if (c.post.OutputIfEnabled(word) || called) OutputEndAction(c, e);
-        if (r.M[170] > 0 && r.M[22] == 0) c.post.OutputIfEnabled("CANNED_RAMP_CALL");
+        if (r.M[170] > 0 && r.M[22] == 0) c.post.OutputIfEnabled(ReservedWord::CannedRampCall);
     } else {
-        c.post.OutputIfEnabled("CANNED_PROFILED_MOVE");
+        c.post.OutputIfEnabled(ReservedWord::CannedProfiledMove);
         LeadInDirection(c);
         c.post.OutputMandatory(word);
         OutputEndAction(c, e);
@@ -110,7 +110,7 @@ void CannedProfiledLine(PostContext& c, DrawingEntity& e) {
     r.P[180] = pitch;
     r.P[164] = ToolTurn(r);
     r.P[173] = r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
-    ProfiledPathBlocks(c, e, "CANNED_PROFILED_LINE", ex, ey);
+    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledLine, ex, ey);
 }
 
 void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
@@ -151,7 +151,7 @@ void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
     r.P[180] = static_cast<float>(pitch);
     r.P[174] = static_cast<float>(sweep * (2 * radius * kPostPi) / 360);
     r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
-    ProfiledPathBlocks(c, e, "CANNED_PROFILED_ARC", ex, ey);
+    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledArc, ex, ey);
 }
 
 void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
@@ -189,7 +189,7 @@ void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
     r.P[174] = length;
     r.P[180] = pitch;
     r.P[164] = ToolTurn(r);
-    if (!c.post.OutputIfEnabled("CANNED_NIBBLED_LINE") && !c.post.OutputIfEnabled("CANNED_PUNCHED_LINE")) {
+    if (!c.post.OutputIfEnabled(ReservedWord::CannedNibbledLine) && !c.post.OutputIfEnabled(ReservedWord::CannedPunchedLine)) {
         PunchHitOnLine(c, e);
     }
     OutputEndAction(c, e);
@@ -246,9 +246,9 @@ void CannedNibbledArc(PostContext& c, DrawingEntity& e) {
     r.P[180] = static_cast<float>(spacing);
     r.P[164] = ToolTurn(r);
     if (e.Counts(1) > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (e.Counts(1) - 1));
-    if (!c.post.OutputIfEnabled("CANNED_NIBBLED_ARC")) {
+    if (!c.post.OutputIfEnabled(ReservedWord::CannedNibbledArc)) {
         r.M[13] = static_cast<float>(std::fabs(spacing));
-        if (!c.post.OutputIfEnabled("CANNED_PUNCHED_ARC")) PunchHitOnArc(c, e);
+        if (!c.post.OutputIfEnabled(ReservedWord::CannedPunchedArc)) PunchHitOnArc(c, e);
         r.M[13] = kept;
     }
     OutputEndAction(c, e);

@@ -52,6 +52,7 @@ WordLine CompileWordLine(const std::string& raw) {
         w.mIndexText = eq == npos ? inner : inner.substr(0, eq);
         w.mCompareText = eq == npos ? "VAL" : inner.substr(eq + 1);
         w.mCompare = w.mCompareText != "VAL";
+        w.mCompareValue = LeadingNumber(w.mCompareText);
         w.mIndex = PlainIndex(w.mIndexText);
     } else if (const auto p = t.find("[P"); p != npos) {
         w.hasP = true;
@@ -59,6 +60,10 @@ WordLine CompileWordLine(const std::string& raw) {
         const auto eq = w.pText.find('=');
         w.pEquals = eq != npos;
         w.pIndex = PlainIndex(w.pEquals ? w.pText.substr(0, eq) : w.pText);
+        if (w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP) {
+            w.pEqualsCompiled = true;
+            w.pEqualsValue = static_cast<float>(LeadingNumber(w.pText.substr(eq + 1)));
+        }
     } else {
         auto s = t.find("[S");
         const auto v = t.find("[V");
@@ -79,10 +84,27 @@ WordLine CompileWordLine(const std::string& raw) {
     if (const auto n = t.find("[NOTWHEN="); n != npos) {
         w.hasNotWhen = true;
         w.notWhen = UpToBracket(t, n + 9);
+        // The names are checked as the list is read: a list with a bad one keeps being read.
+        w.notWhenCompiled = true;
+        std::string digits;
+        auto take = [&] {
+            int index = 0;
+            if (digits.find_first_not_of(' ') != npos) {
+                if (TryRegisterIndex(digits, RegisterBanks::kLastM, index)) w.notWhenIndices.push_back(index);
+                else w.notWhenCompiled = false;
+            }
+            digits.clear();
+        };
+        for (const char c : w.notWhen) {
+            if (c == 'M' || c == 'm') take();
+            else digits += c;
+        }
+        take();
     }
     if (const auto c = t.find("CALC="); c != npos) {
         w.hasCalc = true;
         w.calc = UpToBracket(t, c + 5, &w.calcClosed);
+        w.calcForm = CompileCalc(w.calc);
     }
     w.nlz = t.find("NLZ") != npos;
     w.setCalc = t.find("SETCALC=") != npos;
@@ -203,16 +225,27 @@ void PostInterpreter::SetNestingCopies(std::shared_ptr<const DefinitionText> tex
 }
 
 bool PostInterpreter::Enabled(const BlockLine& line) {
-    if (line.enabling == 2) return EvaluateCondition(line.raw, banks_);
+    if (line.enabling == 2) return EvaluateCondition(line.condition, line.raw, banks_);
     return line.enabling == 1;
+}
+
+bool PostInterpreter::Found(const BlockLine* line, const std::string& word) {
+    if (!line) AbortPost("Reserved Word - " + word + " not found in file " + level0_->Name());
+    return Enabled(*line);
 }
 
 bool PostInterpreter::ReservedWordEnabled(const std::string& word) {
     if (!level0_) AbortPost("Reserved Word - " + word + " not found in file ");
-    const BlockLine* line = level0_->FindFromTop(word, false);
-    if (!line) AbortPost("Reserved Word - " + word + " not found in file " + level0_->Name());
-    word_ = word;
-    return Enabled(*line);
+    wordText_ = word;
+    word_ = &wordText_;
+    return Found(level0_->FindFromTop(word, false), word);
+}
+
+bool PostInterpreter::ReservedWordEnabled(ReservedWord word) {
+    const std::string& name = ReservedWordName(word);
+    if (!level0_) AbortPost("Reserved Word - " + name + " not found in file ");
+    word_ = &name;
+    return Found(level0_->FindFromTop(word), name);
 }
 
 void PostInterpreter::OutputMandatory(const std::string& word, const std::string& missingText) {
@@ -222,7 +255,20 @@ void PostInterpreter::OutputMandatory(const std::string& word, const std::string
     OutputReservedWord();
 }
 
+void PostInterpreter::OutputMandatory(ReservedWord word, const std::string& missingText) {
+    if (!ReservedWordEnabled(word)) {
+        AbortPost(missingText.empty() ? "'" + ReservedWordName(word) + "' not found in Post-Processor" : missingText);
+    }
+    OutputReservedWord();
+}
+
 bool PostInterpreter::OutputIfEnabled(const std::string& word) {
+    if (!ReservedWordEnabled(word)) return false;
+    OutputReservedWord();
+    return true;
+}
+
+bool PostInterpreter::OutputIfEnabled(ReservedWord word) {
     if (!ReservedWordEnabled(word)) return false;
     OutputReservedWord();
     return true;
@@ -300,7 +346,8 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
         memory = &banks_.MMemoryAt(i, where);
         remembered = *memory;
         if (!line.mCompare) {
-            if (RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
+            // Equal values differ by nothing, rounded or not.
+            if (m != *memory && RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
                 *memory = m;
                 value_ = PostValue::Number(m, true);
                 write = true;
@@ -309,7 +356,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
                 write = false;
             }
         } else {
-            const double x = LeadingNumber(line.mCompareText);
+            const double x = line.mCompareValue;
             if (!line.ifM) {
                 if (static_cast<double>(*memory) == x) {
                     write = false;
@@ -338,7 +385,8 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             value_ = PostValue::Number(banks_.PAt(i, where), true);
             write = true;
         } else {
-            write = PRegisterEquals(line.pText, banks_, where);
+            write = line.pEqualsCompiled ? banks_.P[static_cast<std::size_t>(i)] == line.pEqualsValue
+                                         : PRegisterEquals(line.pText, banks_, where);
             if (write) value_ = PostValue::None();
         }
     } else {
@@ -365,7 +413,19 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
         }
     }
     if (line.hasNotWhen) {
-        write = AnyMChanged(line.notWhen, banks_, where);
+        if (line.notWhenCompiled) {
+            write = false;
+            for (const int m : line.notWhenIndices) {
+                const auto k = static_cast<std::size_t>(m);
+                if (banks_.M[k] != banks_.MMemory[k] &&
+                    RoundDecimals(static_cast<double>(banks_.M[k]) - static_cast<double>(banks_.MMemory[k]), 3) != 0.0) {
+                    write = true;
+                    break;
+                }
+            }
+        } else {
+            write = AnyMChanged(line.notWhen, banks_, where);
+        }
         if (!write && memory) *memory = remembered;
     }
 }
@@ -381,7 +441,19 @@ void PostInterpreter::ExpandName(const std::string& name) {
         const auto dotText = name.find(".text");
         AbortPost("Reserved Word - " + (dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
     }
-    ExpandWord(words_->Use(words_->UseOf(name)));
+    // Lines read from disk name the same few words over and over: their uses are kept.
+    for (const NameUse& n : nameUses_) {
+        if (n.file == words_->Serial() && n.name == name) {
+            ExpandWord(words_->Use(n.use));
+            return;
+        }
+    }
+    NameUse& n = nameUses_[nextNameUse_];
+    nextNameUse_ = (nextNameUse_ + 1) % 4;
+    n.file = words_->Serial();
+    n.name = name;
+    n.use = words_->UseOf(name);
+    ExpandWord(words_->Use(n.use));
 }
 
 void PostInterpreter::ExpandPart(const BlockPart& part) {
@@ -423,7 +495,9 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             if (!line.calcClosed) {
                 AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
             }
-            const auto result = EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
+            const auto result = line.calcForm.compiled
+                                    ? EvaluateCalc(line.calcForm, banks_)
+                                    : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
             value_ = result ? PostValue::Number(*result) : PostValue::Text("");
             if (line.nlz && value_.AsNumber() < 0) value_ = PostValue::Number(0);
         }
@@ -431,9 +505,13 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             ApplyFormat(line, value_);
         } else {
             flags_.nop = false;
-            std::string t = value_.AsText();
-            t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
-            value_ = PostValue::Text(std::move(t));
+            if (value_.isText) {
+                value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+            } else if (value_.number == kNoValue && !value_.single) {
+                // Nothing to write: as a number it reads and writes as its text "-9999" would.
+            } else {
+                value_ = PostValue::Text(value_.AsText());  // a number's text has no blank before it
+            }
         }
         if (line.setCalc) {
             const std::string& where = line.text;
@@ -652,7 +730,7 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
 }
 
 void PostInterpreter::OutputReservedWord() {
-    output_.BeginBlock(word_);
+    output_.BeginBlock(*word_);
     currentLine_ = nullptr;
     outLine_.clear();
     charCount_ = 0;

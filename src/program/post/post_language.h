@@ -12,6 +12,7 @@
 #include "program/post/definition.h"
 #include "program/post/expressions.h"
 #include "program/post/registers.h"
+#include "program/post/reserved_words.h"
 
 namespace tarnivex {
 
@@ -43,16 +44,22 @@ struct WordLine {
     bool hasM = false, mCompare = false;
     int mIndex = -1;
     std::string mIndexText, mCompareText;
+    double mCompareValue = 0;
     bool hasP = false, pEquals = false;
     int pIndex = -1;
     std::string pText;
+    bool pEqualsCompiled = false;  // "[P n=x]" with n in range: x as the Single it is compared as
+    float pEqualsValue = 0;
     bool hasS = false, hasV = false;
     int sIndex = -1, vIndex = -1;
     std::string sIndexText, vIndexText;
     bool hasNotWhen = false;
     std::string notWhen;
+    bool notWhenCompiled = false;  // every M index of the list in range
+    std::vector<int> notWhenIndices;
     bool hasCalc = false, calcClosed = true, nlz = false, setCalc = false;
     std::string calc;
+    CompiledCalc calcForm;
     bool hasFormat = false, formatClosed = true;
     std::string format;
     FormatKeywords formatKeywords;
@@ -128,13 +135,16 @@ public:
     // Finds the word's line from the top of the reserved-word file; true when it is enabled.
     // The block output then reads the block that follows.
     bool ReservedWordEnabled(const std::string& word);
+    bool ReservedWordEnabled(ReservedWord word);
     // Writes the block of the word that ReservedWordEnabled has just found.
     void OutputReservedWord();
     // Both, when the word is enabled; false otherwise.
     bool OutputIfEnabled(const std::string& word);
+    bool OutputIfEnabled(ReservedWord word);
     // Word test of a feature that every post must have: a word that is present but not
     // enabled stops the run with "'WORD' not found in Post-Processor" (or `missingText`).
     void OutputMandatory(const std::string& word, const std::string& missingText = {});
+    void OutputMandatory(ReservedWord word, const std::string& missingText = {});
 
     // A line straight to the NC program, past the block output.
     void WriteProgramLine(const std::string& line) { output_.WriteLine(OutputChannel::Program, line); }
@@ -148,6 +158,7 @@ public:
 
 private:
     bool Enabled(const BlockLine& line);
+    bool Found(const BlockLine* line, const std::string& word);
     DefinitionSource& SelectNestingFile();
     const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
@@ -177,7 +188,16 @@ private:
     const std::string* currentLine_ = nullptr;
     const std::string noLine_;
     std::string layoutLine_;
-    std::string word_;  // the reserved word found last
+    const std::string* word_ = &noLine_;  // the reserved word found last
+    std::string wordText_;                // its text, when it was named by its text
+    // The names of the lines read from disk, with their uses, for the last few names met.
+    struct NameUse {
+        std::uint64_t file = 0;
+        std::string name;
+        int use = -1;
+    };
+    NameUse nameUses_[4];
+    int nextNameUse_ = 0;
     // Block output.
     std::string outLine_;
     int charCount_ = 0;

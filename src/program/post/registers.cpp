@@ -30,18 +30,25 @@ float& RegisterBanks::VNumberAt(int i, const std::string& w) {
 }
 std::string& RegisterBanks::SAt(int i, const std::string& w) { return S[static_cast<std::size_t>(Checked(i, kLastS, 'S', w))]; }
 
-int RegisterIndex(const std::string& text, char bank, int last, const std::string& where) {
+bool TryRegisterIndex(const std::string& text, int last, int& value) {
     std::size_t a = 0, b = text.size();
     while (a < b && text[a] == ' ') ++a;
     while (b > a && text[b - 1] == ' ') --b;
-    if (a == b || b - a > 6) BadIndex(bank, text, where);
-    int value = 0;
+    if (a == b || b - a > 6) return false;
+    int v = 0;
     for (std::size_t i = a; i < b; ++i) {
         const char c = text[i];
-        if (c < '0' || c > '9') BadIndex(bank, text, where);
-        value = value * 10 + (c - '0');
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
     }
-    if (value > last) BadIndex(bank, text, where);
+    if (v > last) return false;
+    value = v;
+    return true;
+}
+
+int RegisterIndex(const std::string& text, char bank, int last, const std::string& where) {
+    int value = 0;
+    if (!TryRegisterIndex(text, last, value)) BadIndex(bank, text, where);
     return value;
 }
 

@@ -36,5 +36,7 @@ struct RegisterBanks {
 // Index of a register named in a definition: the digits of `text` (blanks around them
 // allowed). Anything else, or an index above `last`, stops the run naming `where`.
 int RegisterIndex(const std::string& text, char bank, int last, const std::string& where);
+// The same test without the stop: false where RegisterIndex would stop the run.
+bool TryRegisterIndex(const std::string& text, int last, int& value);
 
 }  // namespace tarnivex

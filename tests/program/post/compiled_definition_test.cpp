@@ -2,13 +2,18 @@
 // program is read from disk line by line. Both must write the same bytes, stops included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
+#include "program/post/expressions.h"
 #include "program/post/post_abort.h"
+#include "program/post/reserved_words.h"
 
 namespace tarnivex::test {
 namespace {
@@ -137,6 +142,241 @@ TEST(CompiledDefinition, StopsAreTheSameOnBothPaths) {
         }
         EXPECT_EQ(messages[0], messages[1]) << c.what;
         EXPECT_FALSE(messages[0].empty()) << c.what;
+    }
+}
+
+// Register states the compiled forms must read as the text evaluation reads them: a Single
+// read back from its shortest text (0.1f is 0.1, 1E-06 is written "0"), negative values that
+// meet a minus, a zero to divide by, a value beyond ten million.
+std::vector<std::function<void(RegisterBanks&)>> States() {
+    return {
+        [](RegisterBanks& b) {
+            b.P[1] = 5, b.P[2] = -3, b.P[3] = 0, b.P[4] = 0.1f, b.P[5] = 1e-6f, b.P[6] = 1e20f;
+            b.M[10] = 12.5f, b.VNumber[3] = -0.5f, b.VText[1] = "4";
+        },
+        [](RegisterBanks& b) {
+            b.P[1] = -2.75f, b.P[2] = 0, b.P[3] = 7, b.P[4] = 1.0f / 3.0f, b.P[5] = -1e-7f, b.P[6] = 12345678;
+            b.M[10] = -0.001f, b.VNumber[3] = 2, b.VText[1] = "-1.5";
+        },
+        [](RegisterBanks& b) {
+            b.P[1] = 0.1f, b.P[2] = 0.1f, b.P[3] = -0.0f, b.P[4] = 3, b.P[5] = 0.30000001f, b.P[6] = -9999;
+            b.M[10] = 0.1f, b.VNumber[3] = 0.1f, b.VText[1] = "";
+        },
+    };
+}
+
+std::string Shown(const std::optional<double>& v) {
+    if (!v) return "nothing";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", *v);
+    return buf;
+}
+
+// Every "CALC=" expression gives the value its text gives, in every register state; the
+// table says which are compiled, so that the compiled form is really the one tried.
+TEST(CompiledDefinition, CalcExpressionsGiveWhatTheirTextGives) {
+    struct Case {
+        const char* expression;
+        bool compiled;
+    } cases[] = {
+        {"P1+P2*2", true},        // left to right: (P1+P2)*2
+        {"P1-P2", true},          // a negative value after a minus
+        {"P2*-2", true},          // a minus before a number
+        {"-2*P1", true},
+        {"5--P2", false},         // a minus before a name joins its text
+        {"P1/P3", true},          // division by zero gives nothing
+        {"P1/0.0", true},
+        {"P4*3", true},           // 0.1f read as 0.1
+        {"P5*1000000", true},     // 1E-06 is written "0"
+        {"P6/2+1", true},
+        {"m10 / 4", true},        // lower case and blanks
+        {"P1 + 2.5 - .5", true},
+        {"10/4/5", true},
+        {"P1", true},
+        {"7", true},
+        {"7.", true},
+        {"(P1+P2)*2", false},     // brackets stay with the text evaluation
+        {"((P1+1)*(P2-1))/2", false},
+        {"P1*(P2-(P3+1))", false},
+        {"P1*(2", false},
+        {"P1)+1", false},
+        {"()", false},
+        {"V1+2", false},          // a text register
+        {"-P1", false},
+        {"P1+", false},
+        {"*P1", false},
+        {"2P1", false},
+        {"P1P2+1", true},         // the first name is dropped, as the text drops it
+        {"X5+P1", false},         // letters are dropped
+        {"1.2.3+P1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const CompiledCalc compiled = CompileCalc(c.expression);
+        EXPECT_EQ(compiled.compiled, c.compiled) << c.expression;
+        for (const auto& state : States()) {
+            RegisterBanks banks;
+            state(banks);
+            const auto fromText = EvaluatePostExpression(EvaluateArithmetic(c.expression, banks, "W"));
+            const auto fromForm = compiled.compiled ? EvaluateCalc(compiled, banks) : fromText;
+            EXPECT_EQ(Shown(fromForm), Shown(fromText)) << c.expression;
+        }
+    }
+    // Values pinned, so that both cannot drift together.
+    RegisterBanks banks;
+    States()[0](banks);
+    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1+P2*2"), banks)), "4");
+    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1-P2"), banks)), "8");
+    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1/P3"), banks)), "nothing");
+    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P5*1000000"), banks)), "0");
+    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P4*3"), banks)), Shown(0.1 * 3));
+}
+
+// A "=TRUE IF" line gives the answer its text gives, compiled or not; the lines the compiled
+// form cannot hold still stop the run as the text does.
+TEST(CompiledDefinition, ConditionsGiveWhatTheirTextGives) {
+    struct Case {
+        const char* line;
+        bool compiled;
+        bool stops;
+    } cases[] = {
+        {"W=TRUE IF [P1>3]", true, false},
+        {"W=TRUE IF [P1<>P2]", true, false},
+        {"W=TRUE IF [P2<=-3]", true, false},
+        {"W=TRUE IF [P4=0.1]", true, false},     // 0.1f read as 0.1
+        {"W=TRUE IF [P5=0]", true, false},       // 1E-06 is written "0"
+        {"W=TRUE IF [M10>=12.5]", true, false},
+        {"W=TRUE IF [V3<1]", true, false},       // the V register's number
+        {"w=true if [p1 > 4]", true, false},
+        {"W=TRUE IF [5<P1]", true, false},
+        {"W=TRUE IF [P1=VAL]", true, false},
+        {"W=TRUE IF [P1<>VAL]", true, false},
+        {"W=TRUE IF [P1P2<0]", true, false},     // the first name is dropped
+        {"W=TRUE IF [P1=3=5]", true, false},
+        {"W=TRUE IF [P1=]", true, false},        // nothing on the right reads 0
+        {"W=TRUE IF [P1]", true, false},         // no operator: never true
+        {"W=TRUE IF []", true, false},
+        {"W=TRUE IF [P6>1E3]", true, false},
+        {"W=TRUE IF [2P1>5]", false, false},     // a side joining a number and a name
+        {"W=TRUE IF [P1=<5]", false, false},
+        {"W=TRUE IF [P1=P2VAL]", false, false},  // VAL joins the last value to the right side
+        {"W=TRUE IF [P1 = 3 VAL]", false, false},
+        {"W=TRUE IF P1>3", false, true},         // no bracket
+        {"W=TRUE IF [P1+1>5]", false, true},     // "1+1" is no index
+        {"W=TRUE IF [P301>5]", false, true},
+        {"W=TRUE IF [V201>5]", false, true},     // beyond the V numbers
+    };
+    for (const auto& c : cases) {
+        const CompiledCondition compiled = CompileCondition(c.line);
+        EXPECT_EQ(compiled.compiled, c.compiled) << c.line;
+        for (const auto& state : States()) {
+            RegisterBanks banks;
+            state(banks);
+            std::string stops[2];
+            bool answers[2] = {false, false};
+            for (int form = 0; form < 2; ++form) {
+                try {
+                    answers[form] = form ? EvaluateCondition(compiled, c.line, banks) : EvaluateCondition(c.line, banks);
+                } catch (const PostAborted& stop) {
+                    stops[form] = stop.what();
+                }
+            }
+            EXPECT_EQ(answers[1], answers[0]) << c.line;
+            EXPECT_EQ(stops[1], stops[0]) << c.line;
+            EXPECT_EQ(!stops[0].empty(), c.stops) << c.line;
+        }
+    }
+    RegisterBanks banks;
+    States()[0](banks);
+    EXPECT_TRUE(EvaluateCondition(CompileCondition("W=TRUE IF [P4=0.1]"), "", banks));
+    EXPECT_TRUE(EvaluateCondition(CompileCondition("W=TRUE IF [P5=0]"), "", banks));
+    EXPECT_FALSE(EvaluateCondition(CompileCondition("W=TRUE IF [P1<>VAL]"), "", banks));
+    EXPECT_FALSE(EvaluateCondition(CompileCondition("W=TRUE IF [P1]"), "", banks));
+}
+
+// A head line's condition is compiled with its definition, and a word line's "CALC=", "[P n="
+// and "[NOTWHEN=" with the word file: blocks write what they wrote from the text.
+TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
+    Language l({"HEADA=TRUE IF [P1>3]", "[CX] [CY] [CZ] [PE] [NW]", "******", "HEADB=TRUE IF [P1<>VAL]", "B", "******",
+                "HEADC=TRUE IF [P1*2>3]", "C", "******", "HEADD=TRUE", "[NB]", "******", "END"},
+               {"CX [P0][CALC=P1+P2*2][CONV=X][FORMAT=D3]", "CY [P0][CALC=(P1+P2)*2][CONV=Y][FORMAT=D3]",
+                "CZ [P0][CALC=P1/P3][CONV=Z]", "PE [P7=2][CONV=E]", "NW [P0][CONV=W][NOTWHEN=M10M11]",
+                "NB [P0][CONV=V][NOTWHEN=M10M201]"});
+    l.banks.P[1] = 5;
+    l.banks.P[2] = -3;
+    l.banks.P[7] = 2;
+    l.banks.M[11] = 0.0004f;
+    EXPECT_EQ(l.Block("HEADA"), (std::vector<std::string>{"X4.000 Y4.000 Z E"}));
+    l.banks.M[10] = 1;
+    EXPECT_EQ(l.Block("HEADA"), (std::vector<std::string>{"X4.000 Y4.000 Z E W0"}));
+    EXPECT_EQ(l.Block("HEADB"), (std::vector<std::string>{"<disabled>"}));
+    try {
+        l.Block("HEADC");
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& stop) {
+        EXPECT_STREQ(stop.what(), "HEADC=TRUE IF [P1*2>3] : register P1*2 out of range");
+    }
+    try {
+        l.Block("HEADD");  // M10 has changed: the list is still read to its end
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& stop) {
+        EXPECT_STREQ(stop.what(), "NB [P0][CONV=V][NOTWHEN=M10M201] : register M201 out of range");
+    }
+    l.banks.P[1] = 3;
+    EXPECT_EQ(l.Block("HEADA"), (std::vector<std::string>{"<disabled>"}));
+}
+
+// The reserved words named by number: each has its own name, and a block found by number is
+// the block found by name, in each definition it is asked of.
+TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < kReservedWordCount; ++i) {
+        const std::string& name = ReservedWordName(static_cast<ReservedWord>(i));
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(ReservedWordName(ReservedWord::CannedPunch), "CANNED_PUNCH");
+    EXPECT_EQ(ReservedWordName(ReservedWord::ShapeRadsquarePunched), "SHAPE_RADSQUARE_PUNCHED");
+
+    Language one({"CANNED_PUNCH=TRUE", "ONE", "******", "CANNED_DWELL=FALSE", "******", "END"}, kWords);
+    Language two({"CANNED_MOVE=TRUE", "M", "******", "CANNED_PUNCH=TRUE IF [P1>3]", "TWO", "******", "END"}, kWords);
+    Registers(one.banks);
+    Registers(two.banks);
+    for (int round = 0; round < 2; ++round) {  // the second time from what the first resolved
+        one.output.Clear();
+        EXPECT_TRUE(one.interpreter.OutputIfEnabled(ReservedWord::CannedPunch));
+        EXPECT_EQ(one.output.Tagged(OutputChannel::Program), (std::vector<std::string>{"CANNED_PUNCH: ONE"})) << round;
+        two.output.Clear();
+        EXPECT_TRUE(two.interpreter.OutputIfEnabled(ReservedWord::CannedPunch));
+        EXPECT_EQ(two.output.Tagged(OutputChannel::Program), (std::vector<std::string>{"CANNED_PUNCH: TWO"})) << round;
+        EXPECT_FALSE(one.interpreter.OutputIfEnabled(ReservedWord::CannedDwell));
+    }
+    two.banks.P[1] = 0;
+    EXPECT_FALSE(two.interpreter.ReservedWordEnabled(ReservedWord::CannedPunch));
+
+    // The stops name the word as the stops by name do.
+    struct Stop {
+        std::function<void(PostInterpreter&)> byNumber, byName;
+    } stops[] = {
+        {[](PostInterpreter& p) { p.OutputMandatory(ReservedWord::CannedDwell); },
+         [](PostInterpreter& p) { p.OutputMandatory("CANNED_DWELL"); }},
+        {[](PostInterpreter& p) { p.OutputMandatory(ReservedWord::CannedDwell, "no dwell"); },
+         [](PostInterpreter& p) { p.OutputMandatory("CANNED_DWELL", "no dwell"); }},
+        {[](PostInterpreter& p) { p.OutputIfEnabled(ReservedWord::CannedGridA); },
+         [](PostInterpreter& p) { p.OutputIfEnabled("CANNED_GRID_A"); }},
+    };
+    for (const Stop& s : stops) {
+        std::string messages[2];
+        for (int byName = 0; byName < 2; ++byName) {
+            try {
+                (byName ? s.byName : s.byNumber)(one.interpreter);
+                ADD_FAILURE() << "no stop";
+            } catch (const PostAborted& stop) {
+                messages[byName] = stop.what();
+            }
+        }
+        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_FALSE(messages[0].empty());
     }
 }
 
