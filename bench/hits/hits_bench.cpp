@@ -638,7 +638,7 @@ int main(int argc, char** argv) {
             const Status done = ProcessShapes(passRun, drawing);
             wall = std::min(wall, watch.Wall());
             processor = std::min(processor, watch.Processor());
-            warnings = passRun.Warnings.size();
+            warnings = passRun.Warnings.Total();
             if (!done) {
                 std::fprintf(stderr, "ProcessShapes failed: %s\n", done.Text().c_str());
                 status = 1;

@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
                 const Status done = p.pass(run, drawing);
                 wall = std::min(wall, watch.Wall());
                 processor = std::min(processor, watch.Processor());
-                warnings = run.Warnings.size();
+                warnings = run.Warnings.Total();
                 if (!done) {
                     std::fprintf(stderr, "%s failed: %s\n", p.name, done.Text().c_str());
                     status = 1;

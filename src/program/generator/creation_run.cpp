@@ -135,11 +135,9 @@ Status CorrectDrawingClamps(const std::string& drawingPath) {
     return Status::Success();
 }
 
-void ShowCreationWarnings(Ui& ui, const std::vector<std::string>& warnings) {
+void ShowCreationWarnings(Ui& ui, const WarningList& warnings) {
     if (warnings.empty()) return;
-    std::string text;
-    for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
-    Tell(ui, text);
+    Tell(ui, warnings.Text());
 }
 
 Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/warning_list.h"
 #include "program/generator/generator.h"
 
 namespace tarnivex {
@@ -35,7 +36,7 @@ double ClampCorrectionShift(double sheetX);
 Status CorrectDrawingClamps(const std::string& drawingPath);
 
 // The passes' warnings in one message, nothing when there are none.
-void ShowCreationWarnings(Ui& ui, const std::vector<std::string>& warnings);
+void ShowCreationWarnings(Ui& ui, const WarningList& warnings);
 
 // One run, from the passes to the post processor. Back (header dialog) and Cancel come back
 // in the flags; a header definition or working drawing that cannot be read is the failure.

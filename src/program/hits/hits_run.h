@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/warning_list.h"
 #include "drawing/bind.h"
 #include "drawing/entity.h"
 #include "platform/ui.h"
@@ -27,7 +28,7 @@ struct HitsRun {
     const Suite& Settings;
     Ui& ui;
     BindContext Bind;                   // the machine's direction option, the nibble increment
-    std::vector<std::string> Warnings;  // "Record n: what was left out", in the order found
+    WarningList Warnings;               // "Record n: what was left out", in the order found
     ShapeLibraryCache LibraryCache;     // the shape-library reads of the current pass
     // Tooling drawings of the current pass as turned for its shapes, by drawing and turn: each
     // is turned once, however many shapes take it so.

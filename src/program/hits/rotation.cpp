@@ -140,7 +140,7 @@ Status RotateDrawing(const std::string& drawingFile, double angle, ProgramVarian
 }
 
 void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
-                      const BindContext& context, std::vector<std::string>& warnings) {
+                      const BindContext& context, WarningList& warnings) {
     TurnPoints(record, angle);
     switch (record.EntityCode) {
     case kCodeMove: case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle:
@@ -193,7 +193,7 @@ void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
 }
 
 Status RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
-                         const BindContext& context, std::vector<std::string>& warnings) {
+                         const BindContext& context, WarningList& warnings) {
     return RewriteTurned(path, [&](DrawingEntity& record) {
         RotatePartRecord(suite, record, angle, context, warnings);
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/warning_list.h"
 #include "drawing/bind.h"
 #include "drawing/entity.h"
 
@@ -35,9 +36,9 @@ Status RotateDrawing(const std::string& drawingFile, double angle, ProgramVarian
 // with the suite's material and tool library). Warnings of the lookups are appended to
 // `warnings`. Fails when the file cannot be read or replaced.
 Status RotatePartDrawing(const Suite& suite, const std::string& path, double angle,
-                         const BindContext& context, std::vector<std::string>& warnings);
+                         const BindContext& context, WarningList& warnings);
 // The same on one record.
 void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
-                      const BindContext& context, std::vector<std::string>& warnings);
+                      const BindContext& context, WarningList& warnings);
 
 }  // namespace tarnivex

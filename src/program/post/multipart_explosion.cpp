@@ -21,7 +21,7 @@ void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     MultipartExplosion explosion;
     explosion.SplitDoubleRectangles = SplitDoubleRect;
     Status exploded = ExplodeMultiparts(hits, run.Files.DrawingFile, explosion);
-    for (std::string& warning : hits.Warnings) run.Warnings.push_back(std::move(warning));
+    run.Warnings.Append(std::move(hits.Warnings));
     if (!exploded) {
         if (exploded.AlreadyShown) AbortPostShown();
         AbortPost(exploded.Text());

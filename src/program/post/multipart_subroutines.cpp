@@ -182,7 +182,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     }
     const Result<PartStart> start = ShapesPassOnCopy(hits, file);
     if (!start) AbortPost(start.Failure().Text());
-    for (std::string& warning : hits.Warnings) run.Warnings.push_back(std::move(warning));
+    run.Warnings.Append(std::move(hits.Warnings));
     r.P[89] = start->X;
     r.P[90] = start->Y;
     double length = 0, angle = 0, x = 0, y = 0;

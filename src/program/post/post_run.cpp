@@ -73,11 +73,11 @@ DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile&
 }
 
 // The run's warnings, once, in one message.
-void ShowWarnings(Ui& ui, const std::vector<std::string>& warnings) {
+void ShowWarnings(Ui& ui, const WarningList& warnings) {
     if (warnings.empty()) return;
     Message m;
     m.title = "Post Processor";
-    for (const std::string& w : warnings) m.text += (m.text.empty() ? "" : "\n") + w;
+    m.text = warnings.Text();
     m.icon = MessageIcon::Exclamation;
     ui.ShowMessage(m);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "common/warning_list.h"
 #include "drawing/entity.h"
 #include "program/hits/shape_library.h"
 #include "program/job/job_files.h"
@@ -127,7 +128,7 @@ struct PostRun {
     // Settings files found missing once (they do not appear during a run).
     std::vector<std::string> MissingSettingsFiles;
     // "Record n: what was left out", shown once, in one message, at the end of the run.
-    std::vector<std::string> Warnings;
+    WarningList Warnings;
     // Per-tool totals for the report: [station][k], k = 0..4, station 0..the station count.
     std::vector<std::array<float, 5>> PerToolTable;
     PostFileNames Files;

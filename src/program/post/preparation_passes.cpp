@@ -134,7 +134,7 @@ bool PunchingMachine(const Suite& suite) { return suite.MachineTypeCode >= 10 &&
 void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, const std::string&)) {
     HitsRun hits(suite, ui);
     const Status status = pass(hits, run.Files.DrawingFile);
-    for (std::string& warning : hits.Warnings) run.Warnings.push_back(std::move(warning));
+    run.Warnings.Append(std::move(hits.Warnings));
     if (!status) AbortPost(status.Text());
 }
 

@@ -27,10 +27,8 @@ void WriteShapeDrawing(PostContext& c, const std::function<void(PassOutput&)>& w
     PassOutput out(hits, run.ShapeRecords);
     out.SourceRecord = c.record;
     write(out);
-    for (std::string& warning : hits.Warnings) {
-        // The pass output names the record alone; the element may itself stand in a work drawing.
-        run.Warnings.push_back(c.stream.empty() ? std::move(warning) : warning + " of " + std::string(c.stream));
-    }
+    // The pass output names the record alone; the element may itself stand in a work drawing.
+    run.Warnings.Append(std::move(hits.Warnings), c.stream.empty() ? "" : " of " + std::string(c.stream));
     run.ShapeDrawingWritten = true;
     run.ShapeStreamOpen = true;
     run.ShapeStreamRecord = 0;

@@ -11,6 +11,7 @@
 #include "program/generator/creation_run.h"
 #include "program/hits/hits_run.h"
 #include "common/text_format.h"
+#include "common/warning_list.h"
 #include "program/job/job_files.h"
 
 namespace tarnivex {
@@ -215,6 +216,18 @@ TEST_F(CreationRunTest, WarningsAreShownAlsoWhenTheRunIsCancelled) {
     ui.Answer(MessageAnswer::Ok);
     ASSERT_TRUE(Run());
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Record 4: an arc left out"});
+}
+
+TEST_F(CreationRunTest, PastTheCapTheMessageShowsTheFirstWarningsAndCountsTheRest) {
+    std::string expected;
+    for (std::size_t n = 1; n <= WarningList::kKept + 5; ++n) {
+        passWarnings.push_back("Record " + std::to_string(n) + ": an arc left out");
+        if (n <= WarningList::kKept) expected += (n == 1 ? "" : "\n") + passWarnings.back();
+    }
+    dialogs.header = {RunDialogs::Cancel};
+    ui.Answer(MessageAnswer::Ok);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{expected + "\n... and 5 more warnings"});
 }
 
 TEST_F(CreationRunTest, HeaderDialogOnlyWhenTheDefinitionsFirstLineHasFields) {

@@ -140,7 +140,7 @@ protected:
         return e;
     }
     bool KeepsTooling(DrawingEntity e, double angle) {
-        std::vector<std::string> warnings;
+        WarningList warnings;
         RotatePartRecord(suite, e, angle, {}, warnings);
         EXPECT_EQ(e.Tool.Defined != 0, e.Tool2.Defined != 0);
         return e.Tool.Defined != 0;
@@ -167,7 +167,7 @@ TEST_F(RotatePartTest, LibraryToolingStaysOnlyWhereTheShapeOrItsOptionAllows) {
 TEST_F(RotatePartTest, TheStationRuleAndTheHeaderTurnToo) {
     DrawingEntity square = Tooled(kCodeRectangle, "B", 15);
     square.Tool2 = MakeTool("D", 1, 1, 15);
-    std::vector<std::string> warnings;
+    WarningList warnings;
     DrawingEntity turned = square;
     RotatePartRecord(suite, turned, -270, {}, warnings);
     EXPECT_NE(turned.Tool.Defined, 0);

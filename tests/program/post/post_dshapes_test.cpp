@@ -100,7 +100,7 @@ struct WorkerRun {
 
     Suite suite;
     SilentUi ui;
-    Lines warnings;
+    WarningList warnings;
 };
 
 const StationRecord kHead = MakeTool("P", 0.2f, 0, 1);

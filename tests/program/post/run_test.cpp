@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/warning_list.h"
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
@@ -337,6 +338,29 @@ TEST(PostRunJob, TheRunsWarningsAreShownOnceTogetherAtItsEnd) {
     // Shown after the program was finished and copied.
     EXPECT_FALSE(job.ui.progressVisible);
     EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"), (Lines{"N10 START", "N20 PUNCH", "N30 PUNCH", "N40 END"}));
+}
+
+TEST(PostRunJob, PastTheCapTheWarningsMessageShowsTheFirstAndCountsTheRest) {
+    JobFolder job;
+    PointDefinition(job);
+    // Records 2 to 104 (behind the header) cannot be posted; record 105 is.
+    std::vector<DrawingEntity> records;
+    std::string expected;
+    for (std::size_t n = 2; n <= WarningList::kKept + 4; ++n) {
+        records.push_back(Hit(static_cast<float>(n), 5));
+        records.back().Points(3).X = std::numeric_limits<float>::quiet_NaN();
+        if (n <= WarningList::kKept + 1) {
+            expected += (n == 2 ? "" : "\n") + ("Record " + std::to_string(n) + ": punch left out: its position is not a number");
+        }
+    }
+    records.push_back(Hit(1, 1));
+    job.WriteDrawing(JobFolder::Header(), records);
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_EQ(job.ui.messages[0].text, expected + "\n... and 3 more warnings");
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"), (Lines{"N10 START", "N20 PUNCH", "N30 END"}));
 }
 
 TEST(PostRunJob, StopsInTheElementLoopCopyNothing) {

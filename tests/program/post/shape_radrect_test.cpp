@@ -55,7 +55,7 @@ struct Shapes {
     }
 
     test::Emitting t;
-    Lines splitWarnings;
+    WarningList splitWarnings;
 };
 
 // What a worker makes of a record, without the tool path, hits and boxes that binding adds.

@@ -16,34 +16,24 @@
 #include "reverse/forms/reverse_form.h"
 #include "reverse/reverse_state.h"
 #include "reverse_fixture.h"
+#include "reverse_window_fixture.h"
 
 namespace tarnivex::test {
 
-class ReverseDialogTest : public ::testing::Test {
+// Start() starts the main window; its dialogs see the same suite, state and messages.
+class ReverseDialogTest : public ReverseWindowTest {
 protected:
-    ReverseDialogTest() : tree(dir) {
-        FormsApp();
-        suite.Variant = ProgramVariant::Tarnirvs;
-        suite.StartDirectory = tree.tree.ProgramDirectory();
-    }
-
-    // The main window, started; its dialogs see the same suite, state and messages.
-    void Start() {
-        window = std::make_unique<reverse::ReverseForm>(suite, ui, state);
-        const Status started = window->Form_Load();
-        ASSERT_TRUE(started.Ok) << started.Text();
-    }
     bool MenusEnabled() const { return window->FileMenu->menuAction()->isEnabled(); }
 
     // Opens a dialog as its menu entry does, without the modal loop.
     template <typename Form>
     std::unique_ptr<Form> Open() {
-        auto form = std::make_unique<Form>(suite, ui, state);
-        form->Form_Load();
-        form->show();
+        auto dialog = std::make_unique<Form>(suite, ui, state);
+        dialog->Form_Load();
+        dialog->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(state.FormLoading, 0);
-        return form;
+        return dialog;
     }
 
     // An answer for the next box, which must have this text; CheckMessages compares them all.
@@ -69,12 +59,8 @@ protected:
         }
     }
 
-    TempDir dir;
-    ReverseTree tree;
-    Suite suite;
-    DialogUi ui;
-    reverse::ReverseState state;
-    std::unique_ptr<reverse::ReverseForm> window;
+    // The main window by a name of its own: these tests call the dialog they open `form`.
+    std::unique_ptr<reverse::ReverseForm>& window = form;
     std::vector<std::string> expected;
 };
 

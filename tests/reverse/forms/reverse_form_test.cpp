@@ -19,6 +19,7 @@
 #include "reverse/forms/engine_form.h"
 #include "reverse/forms/reverse_form.h"
 #include "reverse_fixture.h"
+#include "reverse_window_fixture.h"
 
 namespace tarnivex::test {
 namespace {
@@ -26,19 +27,8 @@ namespace {
 using reverse::EngineForm;
 using reverse::ReverseForm;
 
-class ReverseFormTest : public ::testing::Test {
+class ReverseFormTest : public ReverseWindowTest {
 protected:
-    ReverseFormTest() : tree(dir) {
-        FormsApp();
-        suite.Variant = ProgramVariant::Tarnirvs;
-        suite.StartDirectory = tree.tree.ProgramDirectory();
-    }
-
-    void Start() {
-        form = std::make_unique<ReverseForm>(suite, ui, state);
-        const Status started = form->Form_Load();
-        ASSERT_TRUE(started.Ok) << started.Text();
-    }
     bool MenusEnabled() const {
         const bool file = form->FileMenu->menuAction()->isEnabled();
         EXPECT_EQ(form->EditMenu->menuAction()->isEnabled(), file);
@@ -49,13 +39,6 @@ protected:
         const auto items = list->selectedItems();
         return items.size() == 1 ? FromQString(items[0]->text()) : std::string();
     }
-
-    TempDir dir;
-    ReverseTree tree;
-    Suite suite;
-    DialogUi ui;
-    reverse::ReverseState state;
-    std::unique_ptr<ReverseForm> form;
 };
 
 TEST_F(ReverseFormTest, StartUpEnablesTheChoicesByTheCountsAndDrawsTheStatusLine) {

@@ -27,6 +27,7 @@
 #include "reverse/forms/review_form.h"
 #include "reverse/forms/rvs_tol.h"
 #include "reverse_fixture.h"
+#include "reverse_window_fixture.h"
 
 namespace tarnivex::test {
 namespace {
@@ -48,18 +49,10 @@ ToolRecord Tool(char letter, std::array<float, 4> dims, std::array<StationPair, 
 
 std::string Selected(const QComboBox* box) { return box->currentIndex() < 0 ? std::string() : FromQString(box->currentText()); }
 
-class ToolingPageTest : public ::testing::Test {
+class ToolingPageTest : public ReverseWindowTest {
 protected:
-    ToolingPageTest() : tree(dir) {
-        FormsApp();
-        suite.Variant = ProgramVariant::Tarnirvs;
-        suite.StartDirectory = tree.tree.ProgramDirectory();
-    }
-
     void Start() {
-        form = std::make_unique<ReverseForm>(suite, ui, state);
-        const Status started = form->Form_Load();
-        ASSERT_TRUE(started.Ok) << started.Text();
+        ReverseWindowTest::Start();
         // The machine: a fixed turret type, an indexed type, a type it does not have.
         for (auto& type : suite.Stations.StationTypes) type = {};
         suite.Stations.StationTypes[3] = {3, "Turret            ", 12, 0, 0, 10, 0};
@@ -110,13 +103,6 @@ protected:
         return dialog;
     }
     bool MenusEnabled() const { return form->FileMenu->menuAction()->isEnabled(); }
-
-    TempDir dir;
-    ReverseTree tree;
-    Suite suite;
-    DialogUi ui;
-    reverse::ReverseState state;
-    std::unique_ptr<ReverseForm> form;
 };
 
 TEST_F(ToolingPageTest, TheFourColumnsMoveTogether) {
