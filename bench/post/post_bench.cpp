@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -520,40 +521,52 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         sequence.Tools.push_back(t);
     }
     if (!WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final)) return false;
+    // Best of three whole runs, as the baseline is a best of five: the drawing is written anew
+    // before each, since a run changes its work files.
+    Span whole{1e300, 1e300};
     long written = 0;
-    {
-        DrawingFile drawing;
-        if (!drawing.Open(work.MainDrawing(), DrawingFile::Mode::Create)) return false;
-        DrawingEntity header;
-        ClearEntity(header);
-        header.Text = "MILD STEEL 2";
-        header.Text.resize(DrawingEntity::kTextWidth, ' ');
-        header.Tag = 0;  // a plain part, no multiparts
-        header.Params(kHeaderSheetX) = 2500;
-        header.Params(kHeaderSheetY) = 1250;
-        header.RecordCount = static_cast<std::int32_t>(elements) + 1;
-        drawing.Write(1, header);
-        const long perGroup = (elements + kToolGroups - 1) / kToolGroups;
-        for (int g = 0; g < kToolGroups && written < elements; ++g) {
-            for (DrawingEntity& e : m.group(g, std::min(perGroup, elements - written))) {
-                BindEntity(e, BindContext{});
-                drawing.Write(static_cast<std::int32_t>(++written) + 1, e);
+    long peakBefore = 0;
+    long peak = 0;
+    std::size_t warnings = 0;
+    for (int round = 0; round < 3; ++round) {
+        written = 0;
+        {
+            DrawingFile drawing;
+            if (!drawing.Open(work.MainDrawing(), DrawingFile::Mode::Create)) return false;
+            DrawingEntity header;
+            ClearEntity(header);
+            header.Text = "MILD STEEL 2";
+            header.Text.resize(DrawingEntity::kTextWidth, ' ');
+            header.Tag = 0;  // a plain part, no multiparts
+            header.Params(kHeaderSheetX) = 2500;
+            header.Params(kHeaderSheetY) = 1250;
+            header.RecordCount = static_cast<std::int32_t>(elements) + 1;
+            drawing.Write(1, header);
+            const long perGroup = (elements + kToolGroups - 1) / kToolGroups;
+            for (int g = 0; g < kToolGroups && written < elements; ++g) {
+                for (DrawingEntity& e : m.group(g, std::min(perGroup, elements - written))) {
+                    BindEntity(e, BindContext{});
+                    drawing.Write(static_cast<std::int32_t>(++written) + 1, e);
+                }
             }
+            if (!drawing.Close()) return false;
         }
-        if (!drawing.Close()) return false;
+        ConsoleUi ui(std::cerr);  // a stop says why
+        PostRun run;
+        run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
+        run.Services.ReadMaterial = [](const Suite&, const std::string&, int field) -> std::string {
+            return field == 11 ? "Full Library" : "0";
+        };
+        if (round == 0) peakBefore = PeakKilobytes();
+        const Clock t0 = Clock::Now();
+        const int status = RunPost(suite, ui, run);
+        const Span once = Between(t0, Clock::Now());
+        if (status != 0) return false;
+        if (round == 0) peak = PeakKilobytes();
+        whole.wall = std::min(whole.wall, once.wall);
+        whole.cpu = std::min(whole.cpu, once.cpu);
+        warnings = run.Warnings.size();
     }
-    ConsoleUi ui(std::cerr);  // a stop says why
-    PostRun run;
-    run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
-    run.Services.ReadMaterial = [](const Suite&, const std::string&, int field) -> std::string {
-        return field == 11 ? "Full Library" : "0";
-    };
-    const long peakBefore = PeakKilobytes();
-    const Clock t0 = Clock::Now();
-    const int status = RunPost(suite, ui, run);
-    const Span whole = Between(t0, Clock::Now());
-    if (status != 0) return false;
-    const long peak = PeakKilobytes();
     const auto finalLines = FileLines(work.Main("prg"));
     // The run leaves its first pass's text in "Progmain.tmp".
     const auto firstLines = FileLines(work.In(kPostFormatName));
@@ -569,7 +582,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
-    std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, run.Warnings.size());
+    std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     return true;
 }
 
@@ -591,15 +604,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sample post definitions not found under %s\n", data.c_str());
             return 1;
         }
-        RegisterBanks banks;
-        ResetBanks(banks);
-        banks.M[14] = 3;
+        // Best of three, as the whole runs and the baseline are.
         long peakAtTenth = 0;
-        const Span both = BothPasses(punch, banks, hits, first, second, [&](PostInterpreter& post, long i) {
-            Position(banks, i);
-            post.OutputIfEnabled("CANNED_PUNCH");
-            if (i == hits / 10) peakAtTenth = PeakKilobytes();
-        });
+        Span both{1e300, 1e300};
+        for (int round = 0; round < 3; ++round) {
+            RegisterBanks banks;
+            ResetBanks(banks);
+            banks.M[14] = 3;
+            const Span once = BothPasses(punch, banks, hits, first, second, [&](PostInterpreter& post, long i) {
+                Position(banks, i);
+                post.OutputIfEnabled("CANNED_PUNCH");
+                if (round == 0 && i == hits / 10) peakAtTenth = PeakKilobytes();
+            });
+            both.wall = std::min(both.wall, once.wall);
+            both.cpu = std::min(both.cpu, once.cpu);
+        }
         const long peakAfterAll = PeakKilobytes();  // before the lines are read back for the direct write
         const auto firstLines = FileLines(first), finalLines = FileLines(second);
         const Span direct = DirectWrite(firstLines, finalLines, (dir / "punch").string());
