@@ -494,28 +494,34 @@ Status MoveProfilesLast(HitsRun& run, const std::string& drawingPath) {
         progress.emplace(run.ui, lastRecord);
         std::vector<std::int32_t> cut;  // records tooled "P", read again after all others
         RewritingFrame frame = MultipartFrame(progress, lastRecord);
+        // Nothing of a record changes: all go through as their bytes. The filter sees every
+        // record in order, so it counts them for the bar of those it lets through unread.
+        std::int32_t seen = 1;
+        frame.MayAct = [&](const EntityView& e) {
+            ++seen;
+            if (e.ToolLetter() == 'P') return true;
+            progress->At(seen);
+            return false;
+        };
         frame.AfterLastRecord = [&](PassOutput& output, DrawingFile& drawing) {
             auto next = cut.begin();
-            DrawingEntity e;
             for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
                 if (next != cut.end() && *next == r) {
                     ++next;
                     output.SourceRecord = r;
-                    if (!drawing.Read(r, e)) {
+                    const char* bytes = drawing.ReadBytes(r);
+                    if (!bytes) {
                         output.Fail(drawing.Failure());
                         break;
                     }
-                    AppendOutputRecord(output, e);
+                    AppendOutputBytes(output, bytes);
                 }
                 progress->At(r);
             }
         };
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
-                                  [&](PassOutput& output, DrawingEntity& e) {
-            if (IsCutting(e.Tool))
-                cut.push_back(output.SourceRecord);
-            else
-                AppendOutputRecord(output, e);
+                                  [&](PassOutput& output, DrawingEntity&) {
+            cut.push_back(output.SourceRecord);
             progress->At(output.SourceRecord);
         }, frame);
     }
