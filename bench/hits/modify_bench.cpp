@@ -5,9 +5,9 @@
 // holds at most 32,767 placements). Each call reads its part drawing; a part already prepared in
 // the pass with the same bytes and turn is not prepared again. Compares the time with a plain
 // copy of the output and prints the ratio, then the modify pass alone and the split and move
-// passes over its output. An argument sets the
-// number of calls. Build without sanitizers for meaningful times. Times are the best of
-// several runs, wall-clock and processor time of the process.
+// passes over its output. An argument sets the number of calls. Build without sanitizers for
+// meaningful times. Times are the best of several runs, wall-clock and processor time of the
+// process.
 #include <time.h>
 #include <unistd.h>
 
