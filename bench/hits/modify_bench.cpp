@@ -2,10 +2,12 @@
 // calls of five parts, each call with one template placement ("Z"): every part uses 31 punching
 // tools and the laser, so the template becomes 32 placements, and splitting the calls by tool
 // gives each its call (64,001 output records; the calls are numbered in 16 bits, so a drawing
-// holds at most 32,767 placements). Each call prepares its part afresh, as the pass does.
-// Compares the time with a plain copy of the output and prints the ratio. An argument sets the
-// number of calls. Build without sanitizers for meaningful times. Times are the best of
-// several runs, wall-clock and processor time of the process.
+// holds at most 32,767 placements). Each call reads its part drawing; a part already prepared in
+// the pass with the same bytes and turn is not prepared again. Compares the time with a plain
+// copy of the output and prints the ratio, then the modify pass alone and the split and move
+// passes over its output. An argument sets the number of calls. Build without sanitizers for
+// meaningful times. Times are the best of several runs, wall-clock and processor time of the
+// process.
 #include <time.h>
 #include <unistd.h>
 
@@ -164,17 +166,38 @@ int main(int argc, char** argv) {
         if (!PlainCopy(drawing, copy)) status = 1;
         copying.Take(watch);
     }
-    const double ratio = modify.Wall / copying.Wall;
     const auto records = static_cast<long long>(std::filesystem::file_size(drawing) / DrawingEntity::kSize);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(drawing)) / 1e6;
+    // Where the time goes: the modify pass alone (a machine that only profiles), then the split
+    // and move passes over its output.
+    Suite profilingOnly = suite;
+    profilingOnly.Punching = false;
+    HitsRun profilingRun(profilingOnly, ui);
+    const std::string modified = (dir / "Modified.drw").string();
+    bench::Best modifyAlone, splitAndMove;
+    for (int i = 0; i < (calls > 100 ? 2 : 5); ++i) {
+        std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
+        const bench::Stopwatch watch;
+        if (!ModifyMultiparts(profilingRun, drawing)) status = 1;
+        modifyAlone.Take(watch);
+        std::filesystem::copy_file(drawing, modified, std::filesystem::copy_options::overwrite_existing);
+        const bench::Stopwatch split;
+        if (!SplitCallsByTool(run, modified)) status = 1;
+        splitAndMove.Take(split);
+    }
+    const double ratio = modify.Wall / copying.Wall;
     std::printf("modify pass over %d calls of %d parts (%d tools each), punching and profiling: %lld records "
                 "(%.1f MB)\n",
-                calls, kParts, kPunchingTools + 1, records,
-                static_cast<double>(std::filesystem::file_size(drawing)) / 1e6);
+                calls, kParts, kPunchingTools + 1, records, megabytes);
     std::printf("  plain copy %.4f s wall, %.4f s processor\n", copying.Wall, copying.Processor);
     std::printf("  modify     %.4f s wall (%.2f ms a call), %.4f s processor; modify/copy %.2f wall, %.2f "
                 "processor%s\n",
                 modify.Wall, 1000.0 * modify.Wall / calls, modify.Processor, ratio,
                 modify.Processor / copying.Processor, ratio > 3 ? "  (above 3)" : "");
+    std::printf("  of which: the template calls %.4f s wall, %.4f s processor; the split "
+                "and move passes %.4f s wall, %.4f s processor (%.2f wall, %.2f processor of the copy)\n",
+                modifyAlone.Wall, modifyAlone.Processor, splitAndMove.Wall, splitAndMove.Processor,
+                splitAndMove.Wall / copying.Wall, splitAndMove.Processor / copying.Processor);
     std::filesystem::remove_all(dir);
     return status;
 }

@@ -4,6 +4,8 @@
 // gets its own numbered copy of its part call, and the cut records go last.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -61,6 +63,7 @@ public:
             if (!drawing.Read(r, e)) return drawing.Failure();
             if (e.EntityCode == kCodeMultipart) {
                 calls_[e.Spare].push_back(r);
+                lastCall_ = r;
             } else if (e.EntityCode == kCodeMultipart2) {
                 placements_[e.Spare].push_back({r, e.Tool});
                 if (IsTemplate(e.Tool)) templates_.emplace(r, e);
@@ -86,11 +89,14 @@ public:
     }
 
     const DrawingEntity& Template(std::int32_t record) const { return templates_.at(record); }
+    // The record number of the drawing's last part call (0: none).
+    std::int32_t LastCall() const { return lastCall_; }
 
 private:
     std::map<std::int16_t, std::vector<std::int32_t>> calls_;
     std::map<std::int16_t, std::vector<Placement>> placements_;
     std::map<std::int32_t, DrawingEntity> templates_;
+    std::int32_t lastCall_ = 0;
 };
 
 // Where the part's unnamed tools are written.
@@ -136,55 +142,74 @@ void WriteUnnamedTools(PassOutput& output, const TemplateCall& call) {
         AppendOutputRecord(output, PlacementOf(call.Template, cutting));
 }
 
-// The tool lists of the prepared parts met in one pass, by the prepared drawing's bytes. A
-// drawing calls the same few parts many times, and collecting a part's tools reads the library's
-// shape file of every tool it meets; the list depends on nothing but the drawing and the library,
-// which no multipart pass changes, so equal bytes give an equal list. Bounded: past the budget
-// the lists are collected afresh.
-class PartToolLists {
+bool HasTemplate(const std::vector<PlacementIndex::Placement>& placements) {
+    return std::any_of(placements.begin(), placements.end(),
+                       [](const PlacementIndex::Placement& p) { return IsTemplate(p.Tool); });
+}
+
+// What preparing a part gave a call: the warnings the preparation added to the run's and, once
+// a call with a template needed them, the prepared part's tools.
+struct PreparedPart {
+    std::vector<std::string> Warnings;
+    std::optional<ToolList> Tools;
+};
+
+// The parts prepared in one pass, by part drawing, turn and the drawing's bytes. Preparing a
+// part goes through files ("Progpart.drw", its side files, the nested passes over it), while a
+// drawing calls the same few parts many times; the outcome depends on nothing but the part
+// drawing's bytes, its turn and what no multipart pass changes (the part's side files, the
+// libraries, the settings). Bounded: past the budget parts are prepared afresh.
+class PreparedParts {
 public:
-    Status Collect(const std::string& path, const ToolListSources& sources, ToolList& list) {
-        Result<std::string> bytes = ReadFileBytes(path);
-        if (bytes) {
-            if (const auto found = lists_.find(*bytes); found != lists_.end()) {
-                list = found->second;
-                return Status::Success();
-            }
+    PreparedPart* Find(const std::string& drawing, float turn, const std::string& bytes) {
+        const auto found = parts_.find({drawing, TurnBits(turn)});
+        if (found == parts_.end()) return nullptr;
+        for (Held& held : found->second)
+            if (held.Bytes == bytes) return &held.Prepared;
+        return nullptr;
+    }
+
+    void Keep(const std::string& drawing, float turn, const std::string& bytes, PreparedPart prepared) {
+        if (PreparedPart* known = Find(drawing, turn, bytes)) {
+            if (!prepared.Tools) prepared.Tools = std::move(known->Tools);
+            *known = std::move(prepared);
+            return;
         }
-        DrawingFile part;
-        DrawingHeader header;
-        if (!part.Open(path, DrawingFile::Mode::Read) || !part.ReadHeader(header) ||
-            !CollectDrawingTools(part, part.LastRecord(), list, sources))
-            return part.Failure();
-        if (bytes && held_ + bytes->size() <= kBudgetBytes) {
-            held_ += bytes->size();
-            lists_.emplace(std::move(*bytes), list);
-        }
-        return Status::Success();
+        if (held_ + bytes.size() > kBudgetBytes) return;
+        held_ += bytes.size();
+        parts_[{drawing, TurnBits(turn)}].push_back({bytes, std::move(prepared)});
     }
 
 private:
+    struct Held {
+        std::string Bytes;
+        PreparedPart Prepared;
+    };
+    // Turns compare as stored: two spellings of one angle are only two preparations.
+    static std::uint32_t TurnBits(float turn) { return std::bit_cast<std::uint32_t>(turn); }
+
     static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
-    std::unordered_map<std::string, ToolList> lists_;
+    std::map<std::pair<std::string, std::uint32_t>, std::vector<Held>> parts_;
     std::size_t held_ = 0;
 };
 
-// What a part call's placements make of it: nothing to do without a template; otherwise its
-// part's tools (from "Progpart.drw"), which of them the placements name, and the anchor.
-Status ScanCall(PassOutput& output, const std::string& partName, std::int16_t number,
-                const PlacementIndex& index, const ToolListSources& sources, PartToolLists& lists,
-                std::optional<TemplateCall>& result) {
-    result.reset();
-    const std::vector<PlacementIndex::Placement> placements = index.Of(number, output.SourceRecord);
-    if (std::none_of(placements.begin(), placements.end(),
-                     [](const PlacementIndex::Placement& p) { return IsTemplate(p.Tool); }))
-        return Status::Success();
+// Collects the tools of the prepared part "Progpart.drw".
+Status CollectPartTools(const HitsRun& run, const ToolListSources& sources, ToolList& tools) {
+    DrawingFile part;
+    DrawingHeader header;
+    if (!part.Open(WorkFiles(run.Settings.ProgramDirectory).PartDrawing(), DrawingFile::Mode::Read) ||
+        !part.ReadHeader(header) || !CollectDrawingTools(part, part.LastRecord(), tools, sources))
+        return part.Failure();
+    return Status::Success();
+}
 
+// What a call with a template makes of its placements: which of its part's tools they name, and
+// the anchor of the others.
+TemplateCall ScanCall(PassOutput& output, const std::string& partName,
+                      const std::vector<PlacementIndex::Placement>& placements,
+                      const PlacementIndex& index, ToolList tools) {
     TemplateCall call;
-    if (Status collected =
-            lists.Collect(WorkFiles(output.Run.Settings.ProgramDirectory).PartDrawing(), sources, call.Tools);
-        !collected)
-        return collected;
+    call.Tools = std::move(tools);
     for (const std::string& report : call.Tools.Reports)
         if (report.rfind("No room", 0) == 0)
             output.Warn("part " + partName + ": " + report + ", so no placement is made for it");
@@ -219,9 +244,60 @@ Status ScanCall(PassOutput& output, const std::string& partName, std::int16_t nu
         call.Where = Anchor::AtFirstTemplate;
         call.AnchorRecord = firstTemplate;
     }
-    result = std::move(call);
-    return Status::Success();
+    return call;
 }
+
+// The parts of one modify pass: each call's part prepared through files, or taken from an
+// earlier preparation of the same part.
+class PassParts {
+public:
+    PassParts(HitsRun& run, multipart::PartPreparation how, bool reuse, std::int32_t lastCall)
+        : run_(run), how_(std::move(how)), reuse_(reuse), lastCall_(lastCall),
+          sources_(ToolListSourcesOf(run.Settings)), finder_(run.Settings) {
+        sources_.ShapeFiles = &shapeFiles_;  // the library does not change while the pass runs
+    }
+    PassParts(const PassParts&) = delete;
+    PassParts& operator=(const PassParts&) = delete;
+
+    // The part of the part call `call` at record `record`; with `tools`, its tools too.
+    Status Prepare(const DrawingEntity& call, std::int32_t record, multipart::CalledPart& part,
+                   ToolList* tools) {
+        if (Status found = multipart::FindCalledPart(run_.Settings, call, part, &finder_); !found) return found;
+        // The part drawing is read once a call, whether its preparation is made or taken.
+        Result<std::string> bytes = ReadFileBytes(part.Drawing);
+        if (!bytes) return bytes.Failure();
+        const float turn = call.Params(10);
+        // The last call is always prepared, so that the prepared part left behind is its own.
+        if (reuse_ && record != lastCall_) {
+            const PreparedPart* held = prepared_.Find(part.Drawing, turn, *bytes);
+            if (held && (!tools || held->Tools)) {
+                run_.Warnings.insert(run_.Warnings.end(), held->Warnings.begin(), held->Warnings.end());
+                if (tools) *tools = *held->Tools;
+                return Status::Success();
+            }
+        }
+        const auto warned = static_cast<std::ptrdiff_t>(run_.Warnings.size());
+        if (Status done = multipart::PreparePartFrom(run_, call, how_, part, *bytes); !done) return done;
+        PreparedPart made;
+        made.Warnings.assign(run_.Warnings.begin() + warned, run_.Warnings.end());
+        if (tools) {
+            if (Status collected = CollectPartTools(run_, sources_, *tools); !collected) return collected;
+            made.Tools = *tools;
+        }
+        if (reuse_) prepared_.Keep(part.Drawing, turn, *bytes, std::move(made));
+        return Status::Success();
+    }
+
+private:
+    HitsRun& run_;
+    const multipart::PartPreparation how_;
+    const bool reuse_;
+    const std::int32_t lastCall_;
+    ShapeFileCache shapeFiles_;
+    ToolListSources sources_;
+    multipart::PartFinder finder_;
+    PreparedParts prepared_;
+};
 
 // One placement record, by the template call it belongs to (if any).
 void Place(PassOutput& output, const DrawingEntity& placement,
@@ -271,6 +347,10 @@ RewritingFrame MultipartFrame(std::optional<multipart::Progress>& progress, std:
 }  // namespace
 
 Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath) {
+    return ModifyMultiparts(run, drawingPath, ModifyOptions{});
+}
+
+Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath, const ModifyOptions& options) {
     std::int32_t lastRecord = 1;
     Status status;
     PlacementIndex index;
@@ -294,23 +374,24 @@ Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath) {
             return tooled;
         };
         how.SplitDoubleRectangles = SplitDoubleRectangles;
-        const ToolListSources sources = ToolListSourcesOf(run.Settings);
-        PartToolLists partTools;
+        PassParts parts(run, std::move(how), options.ReusePreparedParts, index.LastCall());
         std::map<std::int16_t, TemplateCall> calls;  // by call number, until their last placement
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {
             case kCodeMultipart: {
                 calls.erase(e.Spare);
-                std::string name, path;
-                Status done = multipart::PreparePart(run, e, how, name, path);
-                std::optional<TemplateCall> call;
-                if (done) done = ScanCall(output, name, e.Spare, index, sources, partTools, call);
-                if (!done) {
+                const std::vector<PlacementIndex::Placement> placements = index.Of(e.Spare, output.SourceRecord);
+                const bool hasTemplate = HasTemplate(placements);
+                multipart::CalledPart part;
+                ToolList tools;
+                if (Status done = parts.Prepare(e, output.SourceRecord, part, hasTemplate ? &tools : nullptr);
+                    !done) {
                     output.Fail(std::move(done).AtRecord(output.SourceRecord));
                     break;
                 }
-                if (call) calls.emplace(e.Spare, std::move(*call));
+                if (hasTemplate)
+                    calls.emplace(e.Spare, ScanCall(output, part.Name, placements, index, std::move(tools)));
                 AppendOutputRecord(output, e);
                 break;
             }
@@ -413,28 +494,34 @@ Status MoveProfilesLast(HitsRun& run, const std::string& drawingPath) {
         progress.emplace(run.ui, lastRecord);
         std::vector<std::int32_t> cut;  // records tooled "P", read again after all others
         RewritingFrame frame = MultipartFrame(progress, lastRecord);
+        // Nothing of a record changes: all go through as their bytes. The filter sees every
+        // record in order, so it counts them for the bar of those it lets through unread.
+        std::int32_t seen = 1;
+        frame.MayAct = [&](const EntityView& e) {
+            ++seen;
+            if (e.ToolLetter() == 'P') return true;
+            progress->At(seen);
+            return false;
+        };
         frame.AfterLastRecord = [&](PassOutput& output, DrawingFile& drawing) {
             auto next = cut.begin();
-            DrawingEntity e;
             for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
                 if (next != cut.end() && *next == r) {
                     ++next;
                     output.SourceRecord = r;
-                    if (!drawing.Read(r, e)) {
+                    const char* bytes = drawing.ReadBytes(r);
+                    if (!bytes) {
                         output.Fail(drawing.Failure());
                         break;
                     }
-                    AppendOutputRecord(output, e);
+                    AppendOutputBytes(output, bytes);
                 }
                 progress->At(r);
             }
         };
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
-                                  [&](PassOutput& output, DrawingEntity& e) {
-            if (IsCutting(e.Tool))
-                cut.push_back(output.SourceRecord);
-            else
-                AppendOutputRecord(output, e);
+                                  [&](PassOutput& output, DrawingEntity&) {
+            cut.push_back(output.SourceRecord);
             progress->At(output.SourceRecord);
         }, frame);
     }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "drawing/entity.h"
 #include "platform/status.h"
@@ -50,9 +52,37 @@ struct PartPreparation {
 // only inside the machine's job folder; empty when there is none.
 std::string FindPartDrawing(const Suite& settings, const std::string& partPath);
 
-// Prepares the part of a part call record as "Progpart.drw" in ProgramDirectory, with the side
-// files that travel with it. `partName` and `partPath` receive the trimmed name and the full path
-// (without ".drw"). A refused name or a missing part drawing is a failure.
+// FindPartDrawing for the calls of one pass: the multipart passes change no job folder, so each
+// part is looked up once.
+class PartFinder {
+public:
+    explicit PartFinder(const Suite& settings) : settings_(settings) {}
+    const std::string& Find(const std::string& partPath);
+
+private:
+    const Suite& settings_;
+    std::optional<std::string> machineFolder_;  // as the system spells it, once looked up
+    std::unordered_map<std::string, std::string> found_;
+};
+
+// The part a part call names: its trimmed name, its full path without ".drw", its drawing file.
+struct CalledPart {
+    std::string Name;
+    std::string Path;
+    std::string Drawing;
+};
+
+// Finds the part of a part call; a refused name or a missing part drawing is a failure.
+Status FindCalledPart(const Suite& settings, const DrawingEntity& call, CalledPart& part,
+                      PartFinder* finder = nullptr);
+
+// Prepares a found part as "Progpart.drw" in ProgramDirectory from `drawingBytes`, the bytes of
+// its drawing as the caller read them, with the side files that travel with it.
+Status PreparePartFrom(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
+                       const CalledPart& part, const std::string& drawingBytes);
+
+// Finds, reads and prepares the part of a part call record. `partName` and `partPath` receive
+// the trimmed name and the full path (without ".drw").
 Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
                    std::string& partName, std::string& partPath);
 

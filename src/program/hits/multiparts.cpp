@@ -14,6 +14,7 @@
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
 #include "drawing/reverse.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/double_rectangles.h"
 #include "program/hits/multipart_parts.h"
@@ -218,7 +219,8 @@ bool StaysBehind(const std::string& extension, ProgramVariant variant) {
     return std::find(std::begin(generator), std::end(generator), extension) != std::end(generator);
 }
 
-// "Progpart.*" in the program directory goes, found by listing.
+// "Progpart.*" in the program directory goes, found by listing. A plain file "Progpart.drw"
+// stays, to be replaced whole by the new copy: that is cheaper than making it afresh.
 Status ClearPreparedPart(const WorkFiles& work) {
     const std::string prefix = std::string(kPartStem) + ".";
     for (const DirEntry& entry : ListDirectory(work.Directory)) {
@@ -226,9 +228,36 @@ Status ClearPreparedPart(const WorkFiles& work) {
             !EqualsIgnoreCase(entry.name.substr(0, prefix.size()), prefix))
             continue;
         const std::string path = JoinPath(work.Directory, entry.name);
+        if (entry.name == kPartDrawingName) {
+            std::error_code ec;
+            // A link would have the copy written through it: it goes like the others.
+            if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular)
+                continue;
+        }
         if (!RemoveFile(path)) return Status::SystemFailure(path, "cannot be deleted", errno);
     }
     return Status::Success();
+}
+
+// The machine's job folder as the system spells it, links resolved; empty when there is none.
+std::string CanonicalMachineFolder(const Suite& settings) {
+    const std::string machineFolder = ResolveExisting(settings.JobRoot + settings.MachineStem);
+    if (machineFolder.empty()) return {};
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(machineFolder, ec);
+    return ec ? std::string() : folder.string();
+}
+
+std::string FindPartDrawingIn(const std::string& canonicalFolder, const std::string& partPath) {
+    if (canonicalFolder.empty()) return {};
+    const std::string found = ResolveExisting(partPath + ".drw");
+    if (found.empty() || !FileExists(found)) return {};
+    std::error_code ec;
+    const std::filesystem::path folder(canonicalFolder);
+    const auto file = std::filesystem::weakly_canonical(found, ec);
+    if (ec) return {};
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    return f == folder.end() && p != file.end() ? found : std::string();
 }
 
 }  // namespace
@@ -257,37 +286,42 @@ void Progress::Reshow() {
 }
 
 std::string FindPartDrawing(const Suite& settings, const std::string& partPath) {
-    const std::string found = ResolveExisting(partPath + ".drw");
-    if (found.empty() || !FileExists(found)) return {};
-    const std::string machineFolder = ResolveExisting(settings.JobRoot + settings.MachineStem);
-    if (machineFolder.empty()) return {};
-    std::error_code ec;
-    const auto folder = std::filesystem::weakly_canonical(machineFolder, ec);
-    if (ec) return {};
-    const auto file = std::filesystem::weakly_canonical(found, ec);
-    if (ec) return {};
-    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-    return f == folder.end() && p != file.end() ? found : std::string();
+    return FindPartDrawingIn(CanonicalMachineFolder(settings), partPath);
 }
 
-Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
-                   std::string& partName, std::string& partPath) {
+const std::string& PartFinder::Find(const std::string& partPath) {
+    if (!machineFolder_) machineFolder_ = CanonicalMachineFolder(settings_);
+    auto [known, added] = found_.try_emplace(partPath);
+    if (added) known->second = FindPartDrawingIn(*machineFolder_, partPath);
+    return known->second;
+}
+
+Status FindCalledPart(const Suite& settings, const DrawingEntity& call, CalledPart& part,
+                      PartFinder* finder) {
+    part.Name = TrimSpace(call.Text);
+    part.Path = PartPathOf(settings, call.Text);
+    part.Drawing.clear();
+    if (part.Path.empty()) return Status::Failure(part.Name, "refused as a part name");
+    part.Drawing = finder ? finder->Find(part.Path) : FindPartDrawing(settings, part.Path);
+    if (part.Drawing.empty()) return Status::Failure(part.Path + ".drw", "not found");
+    return Status::Success();
+}
+
+Status PreparePartFrom(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
+                       const CalledPart& part, const std::string& drawingBytes) {
     const Suite& settings = run.Settings;
     const WorkFiles work(settings.ProgramDirectory);
-    partName = TrimSpace(call.Text);
-    partPath = PartPathOf(settings, call.Text);
-    if (partPath.empty()) return Status::Failure(partName, "refused as a part name");
-    const std::string drawing = FindPartDrawing(settings, partPath);
-    if (drawing.empty()) return Status::Failure(partPath + ".drw", "not found");
-
     if (Status cleared = ClearPreparedPart(work); !cleared) return cleared;
-    // The prepared part lives for one call: a work file, replaced whole but never synced.
-    if (Status copied = CopyFileBytes(drawing, work.PartDrawing(), Durability::WorkFile); !copied)
-        return copied;
+    {
+        // The prepared part lives for one call: a work file, replaced whole but never synced.
+        AtomicFile copy;
+        if (!copy.Open(work.PartDrawing(), Durability::WorkFile) || !copy.Write(drawingBytes) || !copy.Commit())
+            return copy.Failure();
+    }
 
     // Side files: the part's own name, a "." and an extension, found by listing its folder once.
-    const std::string folder = ParentPath(drawing);
-    const std::string stem = BaseName(partPath);
+    const std::string folder = ParentPath(part.Drawing);
+    const std::string stem = BaseName(part.Path);
     for (const DirEntry& entry : ListDirectory(folder)) {
         if (entry.isDirectory || entry.name.size() <= stem.size() + 1 ||
             entry.name[stem.size()] != '.' || !EqualsIgnoreCase(entry.name.substr(0, stem.size()), stem))
@@ -314,6 +348,18 @@ Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparatio
             return turned;
     }
     return Status::Success();
+}
+
+Status PreparePart(HitsRun& run, const DrawingEntity& call, const PartPreparation& how,
+                   std::string& partName, std::string& partPath) {
+    CalledPart part;
+    Status found = FindCalledPart(run.Settings, call, part);
+    partName = part.Name;
+    partPath = part.Path;
+    if (!found) return found;
+    Result<std::string> bytes = ReadFileBytes(part.Drawing);
+    if (!bytes) return bytes.Failure();
+    return PreparePartFrom(run, call, how, part, *bytes);
 }
 
 Status ShowFailure(Ui& ui, Status failure) {

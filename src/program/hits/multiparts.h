@@ -62,6 +62,14 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
 // on any failure (a missing part or a refused part name included) the multipart message is
 // shown, the failure returned marked as shown, and no later pass runs.
 Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
+
+struct ModifyOptions {
+    // A call whose part drawing has the bytes and turn of a part already prepared in the pass
+    // takes that preparation's outcome instead of preparing the part again. Off only in tests,
+    // which compare the two.
+    bool ReusePreparedParts = true;
+};
+Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath, const ModifyOptions& options);
 // Gives every placement record a copy of its part call before it, both numbered 1, 2, ... in
 // drawing order, the copy carrying the placement's tool; placements of no part call are dropped.
 // More than 32767 placements is a failure. MoveProfilesLast follows.

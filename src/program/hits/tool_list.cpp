@@ -58,9 +58,20 @@ std::string ToolText(const StationRecord& tool) {
 // The first record of the tool's shape file that fits it and that no entry before `free`
 // already stands for; 0 when there is none.
 std::int16_t FindLibraryRecord(const ToolList& list, int free, const StationRecord& tool,
-                               const std::string& toolBase, std::string& problem) {
+                               const std::string& toolBase, ShapeFileCache* shapeFiles,
+                               std::string& problem) {
     if (!IsLetterOfShapeFile(tool.ShapeCode)) return 0;
-    const std::optional<std::vector<ToolRecord>> records = ReadToolFile(toolBase + tool.ShapeCode);
+    const std::string path = toolBase + tool.ShapeCode;
+    std::optional<std::vector<ToolRecord>> read;
+    const std::optional<std::vector<ToolRecord>>* found = &read;
+    if (shapeFiles) {
+        auto known = shapeFiles->find(path);
+        if (known == shapeFiles->end()) known = shapeFiles->emplace(path, ReadToolFile(path)).first;
+        found = &known->second;
+    } else {
+        read = ReadToolFile(path);
+    }
+    const std::optional<std::vector<ToolRecord>>& records = *found;
     if (!records) {
         problem = "cannot be read";
         return 0;
@@ -118,7 +129,8 @@ int ToolListLength(const ToolList& list) {
     return n;
 }
 
-void AddElementTools(ToolList& list, const StationRecord& tool, const std::string& toolBase) {
+void AddElementTools(ToolList& list, const StationRecord& tool, const std::string& toolBase,
+                     ShapeFileCache* shapeFiles) {
     const int used = ToolListLength(list);
     int match = 0;
     for (int e = 1; e <= used; ++e)
@@ -134,7 +146,7 @@ void AddElementTools(ToolList& list, const StationRecord& tool, const std::strin
     const int free = used + 1;
     ToolListEntry& entry = list.Entries[static_cast<std::size_t>(free)];
     std::string problem;
-    entry.LibraryRecord = FindLibraryRecord(list, free, tool, toolBase, problem);
+    entry.LibraryRecord = FindLibraryRecord(list, free, tool, toolBase, shapeFiles, problem);
     FillEntry(entry, tool);
     entry.UseCount = 1;
     if (entry.LibraryRecord == 0) {
@@ -161,9 +173,9 @@ bool CollectDrawingTools(DrawingFile& file, std::int32_t lastRecord, ToolList& l
             cutting.UseCount = uses + 1;
             continue;
         }
-        AddElementTools(list, tool, sources.ToolBase);
+        AddElementTools(list, tool, sources.ToolBase, sources.ShapeFiles);
         if (record.Tool2.Defined != 0 && record.Tool2.Station.TypeClass > 9)
-            AddElementTools(list, record.Tool2, sources.ToolBase);
+            AddElementTools(list, record.Tool2, sources.ToolBase, sources.ShapeFiles);
     }
     return true;
 }

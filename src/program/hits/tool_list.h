@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/suite.h"
+#include "common/tool_records.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity.h"
 
@@ -38,10 +41,15 @@ struct ToolList {
     std::vector<std::string> Reports;
 };
 
+// Shape files already read, by path (nullopt: the file could not be read). A pass that collects
+// many lists while nothing changes the library reads each shape file once.
+using ShapeFileCache = std::map<std::string, std::optional<std::vector<ToolRecord>>>;
+
 // What the list reads besides the drawing.
 struct ToolListSources {
     std::string ToolBase;              // the current tool library: shape file = ToolBase + letter
     StationRecord DefaultCuttingTool;  // what entry 0 holds
+    ShapeFileCache* ShapeFiles = nullptr;  // when set, shape files are read through it
 };
 
 // The tool match of the list: letter, trimmed description, dimensions, station angle and station
@@ -68,6 +76,7 @@ bool CollectDrawingTools(DrawingFile& file, std::int32_t lastRecord, ToolList& l
 
 // Counts one use of a punching tool: into the entry it matches, else into a new entry that
 // takes the first library record of its letter that fits the tool and no earlier entry holds.
-void AddElementTools(ToolList& list, const StationRecord& tool, const std::string& toolBase);
+void AddElementTools(ToolList& list, const StationRecord& tool, const std::string& toolBase,
+                     ShapeFileCache* shapeFiles = nullptr);
 
 }  // namespace tarnivex

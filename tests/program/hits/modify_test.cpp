@@ -400,6 +400,97 @@ TEST_F(Modify, ProgramCreationLeavesTheWarningsOfItsPassesToItsCaller) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A call whose part drawing has the bytes and turn of a part already prepared in the pass takes
+// that preparation; the drawing, the warnings and the prepared part left behind are those of a
+// pass that prepares every call afresh.
+TEST_F(Modify, CallsOfAPartAlreadyPreparedGiveWhatPreparingThemAgainGives) {
+    // Library tooling without a shape library leaves the shape untooled, with a warning; the
+    // fixed-station oblong does not follow a turn of 90.
+    DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
+    shape.Params(1) = 30;
+    shape.Params(2) = 10;
+    DrawingEntity rectangle = MakeAt(kCodeRectangle, 40, 40, Oblong());
+    rectangle.Params(1) = 40;
+    rectangle.Params(2) = 20;
+    Builder().Add(shape).Add(rectangle).Add(MakePunch(5, 5, Square()))
+        .Add(MakeArc(kCodeArcProfile, 50, 50, 10, 0, 90, Laser())).Save(PartFolder() + "Plate.drw");
+    dir.Write("jobs/M1/Plate.nts", "notes of the plate");
+    // The same bytes under another name, with another side file.
+    dir.Write("jobs/M1/Twin.drw", dir.Read("jobs/M1/Plate.drw"));
+    dir.Write("jobs/M1/Twin.nts", "notes of the twin");
+    SaveBracket();
+
+    struct CallOf {
+        const char* part;
+        float turn;
+        bool withTemplate;
+    };
+    // Turns 0 and 90 of one part, the twin, a call without a template before calls with one.
+    const CallOf calls[] = {{"Plate", 0, false}, {"Plate", 0, true},   {"Plate", 0, true},
+                            {"Plate", 90, true}, {"Twin", 0, true},    {"Bracket", 0, true},
+                            {"Plate", 90, true}, {"Twin", 0, false},   {"Twin", 0, true},
+                            {"Bracket", 0, true}, {"Plate", 0, true}};
+    DrawingBuilder b = Multipart();
+    std::int16_t number = 0;
+    for (const CallOf& c : calls) {
+        b.Add(Call(c.part, ++number, c.turn));
+        if (c.withTemplate) b.Add(Placement(Letter("Z"), number, number));
+        b.Add(Placement(Square(), 100 + number, number));
+    }
+    const Drawing drawing = b.Build();
+
+    struct Outcome {
+        std::string main, part, notes;
+        std::vector<std::string> names, warnings;
+        long preparations = 0;  // the nested library pass runs once for each
+    };
+    for (const bool punching : {false, true}) {
+        SCOPED_TRACE(punching ? "punching and profiling" : "profiling");
+        suite.Punching = punching;
+        Outcome outcome[2];
+        for (const bool reuse : {true, false}) {
+            for (const DirEntry& e : ListDirectory(dir.Path())) {
+                if (e.name.rfind("Progpart.", 0) == 0) {
+                    ASSERT_TRUE(RemoveFile(dir / e.name));
+                }
+            }
+            ASSERT_TRUE(Succeeded(SaveDrawing(Main(), drawing)));
+            run.Warnings.clear();
+            ui.captions.clear();
+            ModifyOptions options;
+            options.ReusePreparedParts = reuse;
+            ASSERT_TRUE(Succeeded(ModifyMultiparts(run, Main(), options)));
+            Outcome& o = outcome[reuse ? 0 : 1];
+            o.main = dir.Read("Progmain.drw");
+            o.part = dir.Read("Progpart.drw");
+            o.notes = dir.Read("Progpart.nts");
+            o.names = ProgramDirectoryNames();
+            o.warnings = run.Warnings;
+            o.preparations = std::count(ui.captions.begin(), ui.captions.end(), "Processing Associative Tooling");
+        }
+        // Compared as bytes: a difference is not worth printing whole.
+        EXPECT_TRUE(outcome[0].main == outcome[1].main) << "the modified drawings differ";
+        EXPECT_TRUE(outcome[0].part == outcome[1].part) << "the prepared parts left behind differ";
+        EXPECT_EQ(outcome[0].notes, "notes of the plate");  // the last call's part
+        EXPECT_EQ(outcome[0].names, outcome[1].names);
+        EXPECT_EQ(outcome[0].warnings, outcome[1].warnings);
+        // One warning for each call of the plate or its twin, whether prepared or taken.
+        EXPECT_EQ(std::count_if(outcome[0].warnings.begin(), outcome[0].warnings.end(),
+                                [](const std::string& w) { return w.find("left untooled") != std::string::npos; }),
+                  9);
+        EXPECT_EQ(outcome[1].preparations, 11);
+        // Prepared: the plate at 0 without and then with its tools, at 90, the twin, the bracket,
+        // and the last call, so that the prepared part left behind is its own.
+        EXPECT_EQ(outcome[0].preparations, 6);
+        // The turn takes the oblong off the plate: its template calls differ by turn.
+        const std::vector<DrawingEntity> out = Load(Main()).Entities;
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const DrawingEntity& e) {
+                      return e.EntityCode == kCodeMultipart2 && e.Tool.ShapeCode == "D";
+                  }),
+                  7);
+    }
+}
+
 // Each failure shows the multipart message once, returns a failure marked as shown, and leaves
 // the drawing byte for byte as it was.
 class ModifyFailure : public Modify {

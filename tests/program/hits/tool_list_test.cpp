@@ -131,6 +131,28 @@ TEST_F(ToolListTest, DistinctToolsInOrderOfFirstUseWithTheirLibraryRecords) {
     EXPECT_TRUE(list.Reports.empty());
 }
 
+// A pass that collects many lists reads each shape file once, with the lists of fresh reads.
+TEST_F(ToolListTest, ShapeFilesReadOnceThroughACacheGiveTheSameLists) {
+    DrawingBuilder b;
+    b.AddRaw(MakePunch(0, 0, Tool("B", "SQ 10", 10, 10, 12, 15)))
+        .AddRaw(MakePunch(1, 0, Tool("A", "RD 5", 5, 0, 7, 15)))
+        .AddRaw(MakePunch(2, 0, Tool("B", "SQ 20", 20, 20, 12, 15, 90)))
+        .AddRaw(MakePunch(3, 0, Tool("C", "RS 4", 4, 4, 12, 15)))  // no shape file
+        .AddRaw(MakePunch(4, 0, Tool("B", "SQ 10", 10, 10, 11, 15, 45)));
+    const ToolList fresh = Collect(b);
+    ShapeFileCache files;
+    sources.ShapeFiles = &files;
+    const ToolList first = Collect(b);
+    EXPECT_EQ(first.Entries, fresh.Entries);
+    EXPECT_EQ(first.Reports, fresh.Reports);
+    EXPECT_EQ(files.size(), 3u);  // A, B and C, each once
+    // Read once: a shape file that changes afterwards is not read again through the cache.
+    ASSERT_TRUE(WriteToolFile(sources.ToolBase + "B", {}));
+    const ToolList second = Collect(b);
+    EXPECT_EQ(second.Entries, fresh.Entries);
+    EXPECT_EQ(second.Reports, fresh.Reports);
+}
+
 TEST_F(ToolListTest, CuttingHeadUsesCountIntoEntryZeroAsTheMachinesCuttingTool) {
     DrawingEntity cut = MakeAt(kCodeCircle, 0, 0, Tool("Q", "other head", 1, 0, 4, 3));
     cut.Tool2 = Tool("B", "SQ 10", 10, 10, 12, 15);  // never looked at under a cutting head
