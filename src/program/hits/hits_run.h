@@ -68,9 +68,6 @@ public:
 
 private:
     friend void AppendOutputRecord(PassOutput& output, const DrawingEntity& record);
-// The same for a record's bytes as read (DrawingEntity::kSize of them), written through
-// without decoding unless the output has to change it (a reposition whose clamps it sets).
-void AppendOutputBytes(PassOutput& output, const char* record);
     friend void AppendOutputBytes(PassOutput& output, const char* record);
     bool NextRecordNumber();
 
