@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/text_format.h"
+#include "common/warning_list.h"
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
 #include "program/hits/double_rectangles.h"
@@ -150,7 +151,7 @@ bool HasTemplate(const std::vector<PlacementIndex::Placement>& placements) {
 // What preparing a part gave a call: the warnings the preparation added to the run's and, once
 // a call with a template needed them, the prepared part's tools.
 struct PreparedPart {
-    std::vector<std::string> Warnings;
+    WarningList Warnings;
     std::optional<ToolList> Tools;
 };
 
@@ -271,15 +272,22 @@ public:
         if (reuse_ && record != lastCall_) {
             const PreparedPart* held = prepared_.Find(part.Drawing, turn, *bytes);
             if (held && (!tools || held->Tools)) {
-                run_.Warnings.insert(run_.Warnings.end(), held->Warnings.begin(), held->Warnings.end());
+                run_.Warnings.Append(WarningList(held->Warnings));
                 if (tools) *tools = *held->Tools;
                 return Status::Success();
             }
         }
-        const auto warned = static_cast<std::ptrdiff_t>(run_.Warnings.size());
-        if (Status done = multipart::PreparePartFrom(run_, call, how_, part, *bytes); !done) return done;
+        // The preparation's own warnings are gathered apart (the run's list may be full and
+        // only count them), so that a later call of the same part can replay them.
+        WarningList earlier = std::move(run_.Warnings);
+        run_.Warnings.clear();
+        const Status done = multipart::PreparePartFrom(run_, call, how_, part, *bytes);
+        WarningList own = std::move(run_.Warnings);
+        run_.Warnings = std::move(earlier);
+        run_.Warnings.Append(WarningList(own));
+        if (!done) return done;
         PreparedPart made;
-        made.Warnings.assign(run_.Warnings.begin() + warned, run_.Warnings.end());
+        made.Warnings = std::move(own);
         if (tools) {
             if (Status collected = CollectPartTools(run_, sources_, *tools); !collected) return collected;
             made.Tools = *tools;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/text_format.h"
+#include "common/warning_list.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/file_size_limit.h"
 #include "hits_fixture.h"
@@ -441,33 +442,37 @@ TEST_F(Modify, CallsOfAPartAlreadyPreparedGiveWhatPreparingThemAgainGives) {
 
     struct Outcome {
         std::string main, part, notes;
-        std::vector<std::string> names, warnings;
+        std::vector<std::string> names;
+        WarningList warnings;
         long preparations = 0;  // the nested library pass runs once for each
+    };
+    // `earlier` warnings are in the run's list before the pass (a full list only counts more).
+    const auto modify = [&](bool reuse, std::size_t earlier) {
+        Outcome o;
+        for (const DirEntry& e : ListDirectory(dir.Path())) {
+            if (e.name.rfind("Progpart.", 0) == 0) {
+                EXPECT_TRUE(RemoveFile(dir / e.name));
+            }
+        }
+        EXPECT_TRUE(Succeeded(SaveDrawing(Main(), drawing)));
+        run.Warnings.clear();
+        for (std::size_t i = 0; i < earlier; ++i) run.Warnings.push_back("earlier");
+        ui.captions.clear();
+        ModifyOptions options;
+        options.ReusePreparedParts = reuse;
+        EXPECT_TRUE(Succeeded(ModifyMultiparts(run, Main(), options)));
+        o.main = dir.Read("Progmain.drw");
+        o.part = dir.Read("Progpart.drw");
+        o.notes = dir.Read("Progpart.nts");
+        o.names = ProgramDirectoryNames();
+        o.warnings = run.Warnings;
+        o.preparations = std::count(ui.captions.begin(), ui.captions.end(), "Processing Associative Tooling");
+        return o;
     };
     for (const bool punching : {false, true}) {
         SCOPED_TRACE(punching ? "punching and profiling" : "profiling");
         suite.Punching = punching;
-        Outcome outcome[2];
-        for (const bool reuse : {true, false}) {
-            for (const DirEntry& e : ListDirectory(dir.Path())) {
-                if (e.name.rfind("Progpart.", 0) == 0) {
-                    ASSERT_TRUE(RemoveFile(dir / e.name));
-                }
-            }
-            ASSERT_TRUE(Succeeded(SaveDrawing(Main(), drawing)));
-            run.Warnings.clear();
-            ui.captions.clear();
-            ModifyOptions options;
-            options.ReusePreparedParts = reuse;
-            ASSERT_TRUE(Succeeded(ModifyMultiparts(run, Main(), options)));
-            Outcome& o = outcome[reuse ? 0 : 1];
-            o.main = dir.Read("Progmain.drw");
-            o.part = dir.Read("Progpart.drw");
-            o.notes = dir.Read("Progpart.nts");
-            o.names = ProgramDirectoryNames();
-            o.warnings = run.Warnings;
-            o.preparations = std::count(ui.captions.begin(), ui.captions.end(), "Processing Associative Tooling");
-        }
+        const Outcome outcome[2] = {modify(true, 0), modify(false, 0)};
         // Compared as bytes: a difference is not worth printing whole.
         EXPECT_TRUE(outcome[0].main == outcome[1].main) << "the modified drawings differ";
         EXPECT_TRUE(outcome[0].part == outcome[1].part) << "the prepared parts left behind differ";
@@ -488,6 +493,11 @@ TEST_F(Modify, CallsOfAPartAlreadyPreparedGiveWhatPreparingThemAgainGives) {
                       return e.EntityCode == kCodeMultipart2 && e.Tool.ShapeCode == "D";
                   }),
                   7);
+        // With the run's list already full, a part's warnings taken from an earlier call are
+        // still counted, as preparing it again counts them.
+        const WarningList full[2] = {modify(true, WarningList::kKept).warnings, modify(false, WarningList::kKept).warnings};
+        EXPECT_EQ(full[0].Total(), WarningList::kKept + outcome[1].warnings.Total());
+        EXPECT_EQ(full[0], full[1]);
     }
 }
 
