@@ -349,44 +349,66 @@ Point Place(long n) {
     return {static_cast<float>(10 + col * 20), static_cast<float>(10 + row * 20)};
 }
 
+// A group opens with a move to its first place.
+DrawingEntity OpeningMove() {
+    DrawingEntity e = Fresh(kCodeMove, "");
+    e.Points(1) = {0, 0};
+    e.Points(3) = {10, 10};
+    e.Params(1) = 14.142136f;
+    e.Params(10) = 45;
+    return e;
+}
+
+DrawingEntity GridAt(const StationRecord& tool, float x, float y) {
+    DrawingEntity e = Fresh(kCodeGridPattern, "Grid Pattern", &tool);
+    e.Points(1) = {x, y};
+    e.Params(1) = 10;
+    e.Params(2) = 5;
+    e.Params(3) = 5;
+    e.Params(4) = 5;
+    e.Counts(1) = 3;
+    e.Counts(2) = 2;
+    return e;
+}
+
+DrawingEntity Dwell() {
+    DrawingEntity e = Fresh(kCodeDwell, "");
+    e.Params(1) = 0.5f;
+    return e;
+}
+
+// The n-th element where no other family stands: a reposition every hundredth, else a hit.
+DrawingEntity PunchOrReposition(const StationRecord& tool, long n, float x, float y) {
+    if (n % 100 == 99) {
+        DrawingEntity e = Fresh(kCodeReposition, "Reposition");
+        e.Points(4) = {x, 20};
+        e.Params(1) = 400;
+        e.Params(2) = 30;
+        return e;
+    }
+    DrawingEntity e = Fresh(kCodePunch, "Punch", &tool);
+    e.Points(4) = {x, y};
+    return e;
+}
+
 // The elements of one tool group of the punching machine: a move, the hits, and every tenth
 // element a nibbled line, a grid, a dwell or (every hundredth) a reposition, so that every
 // punching family of the sample punching post is written.
 std::vector<DrawingEntity> PunchingGroup(int g, long count) {
     std::vector<DrawingEntity> out;
     const StationRecord tool = GroupTool(g);
-    DrawingEntity e = Fresh(kCodeMove, "");
-    e.Points(1) = {0, 0};
-    e.Points(3) = {10, 10};
-    e.Params(1) = 14.142136f;
-    e.Params(10) = 45;
-    out.push_back(e);
+    out.push_back(OpeningMove());
     for (long n = 1; n < count; ++n) {
         const auto [x, y] = Place(n);
         if (n % 10 == 3) {
-            e = LineOf(kCodeLineProfile, "Line Profile", tool, x, y, 15);
+            out.push_back(LineOf(kCodeLineProfile, "Line Profile", tool, x, y, 15));
         } else if (n % 10 == 6) {
-            e = Fresh(kCodeGridPattern, "Grid Pattern", &tool);
-            e.Points(1) = {x, y};
-            e.Params(1) = 10;
-            e.Params(2) = 5;
-            e.Params(3) = 5;
-            e.Params(4) = 5;
-            e.Counts(1) = 3;
-            e.Counts(2) = 2;
+            out.push_back(GridAt(tool, x, y));
         } else if (n % 10 == 8) {
-            e = Fresh(kCodeDwell, "");
-            e.Params(1) = 0.5f;
-        } else if (n % 100 == 99) {
-            e = Fresh(kCodeReposition, "Reposition");
-            e.Points(4) = {x, 20};
-            e.Params(1) = 400;
-            e.Params(2) = 30;
+            out.push_back(Dwell());
         } else {
-            e = Fresh(kCodePunch, "Punch", &tool);
-            e.Points(4) = {x, y};
+            out.push_back(PunchOrReposition(tool, n, x, y));
         }
-        out.push_back(e);
     }
     return out;
 }
@@ -398,12 +420,8 @@ std::vector<DrawingEntity> PunchingGroup(int g, long count) {
 std::vector<DrawingEntity> CombinationGroup(int g, long count) {
     std::vector<DrawingEntity> out;
     const StationRecord tool = GroupTool(g), laser = LaserTool();
-    DrawingEntity e = Fresh(kCodeMove, "");
-    e.Points(1) = {0, 0};
-    e.Points(3) = {10, 10};
-    e.Params(1) = 14.142136f;
-    e.Params(10) = 45;
-    out.push_back(e);
+    out.push_back(OpeningMove());
+    DrawingEntity e;
     for (long n = 1; n < count; ++n) {
         const auto [x, y] = Place(n);
         switch (n % 20) {
@@ -426,16 +444,7 @@ std::vector<DrawingEntity> CombinationGroup(int g, long count) {
                 e.Params(12) = 30;
                 e.Counts(1) = 4;
                 break;
-            case 10:
-                e = Fresh(kCodeGridPattern, "Grid Pattern", &tool);
-                e.Points(1) = {x, y};
-                e.Params(1) = 10;
-                e.Params(2) = 5;
-                e.Params(3) = 5;
-                e.Params(4) = 5;
-                e.Counts(1) = 3;
-                e.Counts(2) = 2;
-                break;
+            case 10: e = GridAt(tool, x, y); break;
             case 12:
                 e = Fresh(kCodeCircle, "Circle", &tool);
                 e.Points(4) = {x, y};
@@ -445,20 +454,8 @@ std::vector<DrawingEntity> CombinationGroup(int g, long count) {
                 break;
             case 14: e = LineOf(kCodeLineProfile, "Line Profile", laser, x, y, 15); break;
             case 15: e = ArcOf(kCodeArcProfile, "Arc Profile", laser, x + 15, y + 12, 12); break;
-            case 17:
-                e = Fresh(kCodeDwell, "");
-                e.Params(1) = 0.5f;
-                break;
-            default:
-                if (n % 100 == 99) {
-                    e = Fresh(kCodeReposition, "Reposition");
-                    e.Points(4) = {x, 20};
-                    e.Params(1) = 400;
-                    e.Params(2) = 30;
-                } else {
-                    e = Fresh(kCodePunch, "Punch", &tool);
-                    e.Points(4) = {x, y};
-                }
+            case 17: e = Dwell(); break;
+            default: e = PunchOrReposition(tool, n, x, y);
         }
         out.push_back(e);
     }
