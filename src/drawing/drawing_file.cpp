@@ -50,7 +50,7 @@ bool DrawingFile::Fail(std::string message, std::int32_t record, int systemError
 }
 
 void DrawingFile::SetBuffer() {
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
 }
 

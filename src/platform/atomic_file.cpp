@@ -89,7 +89,7 @@ bool AtomicFile::Open(const std::string& path, Durability durability) {
         Discard();
         return Fail(target_, "cannot be written", cause);
     }
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
     return true;
 }

@@ -2,22 +2,33 @@
 // placements include a template ("Z" or "U") gets one placement for each tool of its part that
 // none of its placements names; on a machine that punches and profiles, every placement then
 // gets its own numbered copy of its part call, and the cut records go last.
+//
+// The three passes run one after the other, each with its own bar, but only the last one writes
+// the drawing: a pass's output is held as where each of its records comes from (a record of the
+// drawing, with the tool or call number a pass gave it), which the next pass reads. Writing the
+// whole drawing three times cost more than all the rest of the work.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/record_io.h"
 #include "common/text_format.h"
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
+#include "platform/atomic_file.h"
+#include "platform/file_bytes.h"
 #include "platform/files.h"
 #include "program/hits/double_rectangles.h"
 #include "program/hits/multipart_parts.h"
@@ -30,27 +41,298 @@ namespace tarnivex {
 
 namespace {
 
+constexpr std::size_t kRecordSize = DrawingEntity::kSize;
+
+bool IsTemplateLetter(char letter) { return letter == 'Z' || letter == 'U'; }
 bool IsTemplate(const StationRecord& tool) { return tool.ShapeCode == "Z" || tool.ShapeCode == "U"; }
 bool IsBlank(const StationRecord& tool) { return tool.ShapeCode == " "; }
 bool IsCutting(const StationRecord& tool) { return tool.ShapeCode == "P"; }
 
-// The header of a drawing the multipart passes may rewrite.
-enum class DrawingKind { Plain, Multipart, Failed };
+// What a placement or a call copy takes of another tool: letter, description, dimensions,
+// station type and class and station angle, with the tool's own angle 0. In a record they stand
+// together, from the tool's letter to its angle; Defined and the settings index stay the record's.
+constexpr std::size_t kTakenFrom = recordat::Tool + recordat::ShapeCode;
+constexpr std::size_t kTakenSize = recordat::SettingsIndex - recordat::ShapeCode;
+constexpr std::size_t kTakenAngle = recordat::Angle - recordat::ShapeCode;
+using TakenTool = std::array<char, kTakenSize>;
 
-DrawingKind ReadKind(DrawingFile& drawing, const std::string& path, std::int32_t& lastRecord,
-                     Status& failure) {
-    DrawingHeader header;
-    if (!drawing.Open(path, DrawingFile::Mode::Read) || !drawing.ReadHeader(header)) {
-        failure = drawing.Failure();
-        return DrawingKind::Failed;
-    }
-    if (header.Tag < kHeaderMultipartKind) return DrawingKind::Plain;
-    lastRecord = std::max<std::int32_t>(drawing.LastRecord(), 1);
-    return DrawingKind::Multipart;
+TakenTool TakenFromEntry(const ToolListEntry& entry) {
+    StationRecord tool;
+    tool.ShapeCode = entry.ShapeCode;
+    tool.Description = entry.Description;
+    tool.Dims = entry.Dims;
+    tool.Station.TypeNumber = entry.TypeNumber;
+    tool.Station.TypeClass = entry.TypeClass;
+    tool.AngleOffset = entry.StationAngle;
+    tool.Angle = 0;
+    std::array<char, StationRecord::kSize> bytes{};
+    EncodeStationRecord(tool, bytes.data());
+    TakenTool taken;
+    std::memcpy(taken.data(), bytes.data() + recordat::ShapeCode, kTakenSize);
+    return taken;
 }
 
-// The placement records and part calls of a drawing by call number, read once per pass, so that
-// a call finds its placements without reading the rest of the drawing again.
+TakenTool TakenFromRecord(const char* record) {
+    TakenTool taken;
+    std::memcpy(taken.data(), record + kTakenFrom, kTakenSize);
+    fieldbytes::StoreSingle(taken.data() + kTakenAngle, 0.0f);
+    return taken;
+}
+
+// ---- the drawing and the forms the passes give it ------------------------------------------
+
+// The multipart drawing as the passes read it: its header and entities in memory (a multipart
+// drawing holds calls, placements and a few lines), the file kept open for the records past
+// them, which every pass carries over.
+class HeldDrawing {
+public:
+    enum class Kind { Plain, Multipart, Failed };
+
+    Kind Load(const std::string& path, Status& failure) {
+        DrawingHeader header;
+        if (!file_.Open(path, DrawingFile::Mode::Read) || !file_.ReadHeader(header)) {
+            failure = file_.Failure();
+            return Kind::Failed;
+        }
+        if (header.Tag < kHeaderMultipartKind) return Kind::Plain;
+        lastRecord_ = std::max<std::int32_t>(file_.LastRecord(), 1);
+        bytes_.resize(static_cast<std::size_t>(lastRecord_) * kRecordSize);
+        for (std::int32_t r = 1; r <= lastRecord_; ++r) {
+            const char* record = file_.ReadBytes(r);
+            if (!record) {
+                failure = file_.Failure();
+                return Kind::Failed;
+            }
+            std::memcpy(bytes_.data() + static_cast<std::size_t>(r - 1) * kRecordSize, record, kRecordSize);
+        }
+        return Kind::Multipart;
+    }
+
+    // Records 1 (the header) to LastRecord().
+    const char* Record(std::int32_t r) const {
+        return bytes_.data() + static_cast<std::size_t>(r - 1) * kRecordSize;
+    }
+    std::int32_t LastRecord() const { return lastRecord_; }
+    // A record of the file, past LastRecord() too.
+    const char* FileRecord(std::int32_t r) {
+        if (r <= lastRecord_) return Record(r);
+        const char* record = file_.ReadBytes(r);
+        if (!record) failure_ = file_.Failure();
+        return record;
+    }
+    std::int32_t RecordsOnFile() const { return file_.RecordsOnFile(); }
+    const std::string& Path() const { return file_.Path(); }
+    const Status& ReadFailure() const { return failure_; }
+
+private:
+    DrawingFile file_;
+    std::string bytes_;
+    std::int32_t lastRecord_ = 1;
+    Status failure_;
+};
+
+// The modify pass's output: a record of the drawing as it stands, or a template placement with
+// one of the part's tools.
+struct ModifiedRecord {
+    std::int32_t Record = 0;
+    std::int32_t Tool = -1;  // into PassForms::Tools; -1: the record as it stands
+};
+
+// A record of the split pass's output: a record of the modify pass's output with the call
+// number the split gave it, or a copy of a part call that takes the tool of such a placement.
+struct SplitRecord {
+    std::int32_t From = 0;  // the modify pass's record
+    std::int32_t Call = 0;  // for a call copy: the modify pass's record of the part call
+    std::int16_t Number = 0;
+    bool Numbered = false;
+};
+
+// The successive forms of the drawing while the passes run. Each form is what a pass would
+// have written: its header with the new RecordCount, its records, then the records of the form
+// before it past them (a drawing file is never shortened). The split pass's output is not held:
+// it is made again from the modify pass's output whenever it is read.
+class PassForms {
+public:
+    explicit PassForms(HeldDrawing& drawing) : drawing_(drawing) {}
+
+    HeldDrawing& Drawing() { return drawing_; }
+    std::vector<TakenTool> Tools;
+    std::vector<ModifiedRecord> Modified;  // records 2, 3, ...
+    bool ModifiedIsDrawing = false;        // the modify pass did not run: its form is the drawing's
+    bool SplitIsModified = false;          // the split pass did not run: its form is the modify pass's
+    std::int32_t SplitCount = 1;           // the split pass's RecordCount, once it has run
+
+    std::int32_t ModifiedCount() const { return static_cast<std::int32_t>(Modified.size()) + 1; }
+
+    // Record k of the modify pass's output.
+    void ModifiedBytes(std::int32_t k, char* out) const {
+        const ModifiedRecord& m = Modified[static_cast<std::size_t>(k - 2)];
+        std::memcpy(out, drawing_.Record(m.Record), kRecordSize);
+        if (m.Tool >= 0) std::memcpy(out + kTakenFrom, Tools[static_cast<std::size_t>(m.Tool)].data(), kTakenSize);
+    }
+    // Its record of the drawing (a template, for a placement made from one).
+    const char* ModifiedSource(std::int32_t k) const {
+        return drawing_.Record(Modified[static_cast<std::size_t>(k - 2)].Record);
+    }
+    char ModifiedLetter(std::int32_t k) const {
+        const ModifiedRecord& m = Modified[static_cast<std::size_t>(k - 2)];
+        if (m.Tool >= 0) return Tools[static_cast<std::size_t>(m.Tool)][0];
+        return EntityView(drawing_.Record(m.Record)).ToolLetter();
+    }
+
+    // The split pass's output, record by record, after the pass found every part and numbered
+    // every placement: `emit` is given each SplitRecord in order.
+    template <typename Emit>
+    void ForEachSplitRecord(Emit&& emit) const {
+        std::int16_t sequence = 0;
+        std::int32_t call = 0;
+        for (std::int32_t k = 2; k <= ModifiedCount(); ++k) {
+            if (SplitIsModified) {
+                emit(SplitRecord{k, 0, 0, false});
+                continue;
+            }
+            const std::int16_t code = EntityView(ModifiedSource(k)).EntityCode();
+            if (code == kCodeMultipart) {
+                call = k;
+            } else if (code == kCodeMultipart2) {
+                if (call == 0) continue;  // a placement of no part call
+                ++sequence;
+                emit(SplitRecord{k, call, sequence, true});
+                emit(SplitRecord{k, 0, sequence, true});
+            } else if (code == kCodeProfile521 || code == kCodeProfile522) {
+                emit(SplitRecord{k, 0, sequence, true});
+            } else if (code >= 2 && code <= 1000) {
+                emit(SplitRecord{k, 0, 0, false});
+            }
+        }
+    }
+
+    void SplitBytes(const SplitRecord& s, char* out) const {
+        if (s.Call != 0) {
+            ModifiedBytes(s.Call, out);
+            const ModifiedRecord& placement = Modified[static_cast<std::size_t>(s.From - 2)];
+            if (placement.Tool >= 0)
+                std::memcpy(out + kTakenFrom, Tools[static_cast<std::size_t>(placement.Tool)].data(), kTakenSize);
+            else
+                std::memcpy(out + kTakenFrom, TakenFromRecord(drawing_.Record(placement.Record)).data(), kTakenSize);
+        } else {
+            ModifiedBytes(s.From, out);
+        }
+        if (s.Numbered) fieldbytes::StoreInteger(out + recordat::Spare, s.Number);
+    }
+    // A call copy takes its placement's letter.
+    char SplitLetter(const SplitRecord& s) const { return ModifiedLetter(s.From); }
+
+    // Record q of the file past the RecordCount of the form a pass wrote (form 1: the modify
+    // pass, 2: the split pass), carried over from the forms before it; null when the drawing
+    // cannot be read.
+    const char* CarriedRecord(int form, std::int32_t q, char* buffer) {
+        if (form >= 2 && !SplitIsModified && q <= SplitCount) return nullptr;  // never carried
+        if (form >= 1 && !ModifiedIsDrawing && q <= ModifiedCount()) {
+            ModifiedBytes(q, buffer);
+            return buffer;
+        }
+        return drawing_.FileRecord(q);
+    }
+    // The records on the file that form.
+    std::int32_t FileRecords(int form) const {
+        std::int32_t records = drawing_.RecordsOnFile();
+        if (form >= 1 && !ModifiedIsDrawing) records = std::max(records, ModifiedCount());
+        if (form >= 2 && !SplitIsModified) records = std::max(records, SplitCount);
+        return records;
+    }
+
+private:
+    HeldDrawing& drawing_;
+};
+
+// The new form of the drawing, written into an atomic file beside it that replaces it only when
+// complete: the header with its RecordCount first, then the records in order.
+class FormWriter {
+public:
+    FormWriter(PassForms& forms, std::int32_t count) : forms_(forms), count_(count) {
+        buffer_.reserve(kBlockRecords * kRecordSize);
+    }
+
+    Status Begin() {
+        if (!file_.Open(forms_.Drawing().Path(), Durability::WorkFile)) return file_.Failure();
+        char* header = Next();
+        std::memcpy(header, forms_.Drawing().Record(1), kRecordSize);
+        fieldbytes::StoreLong(header + recordat::RecordCount, count_);
+        return Status::Success();
+    }
+
+    // Room for the next record, to be filled before the next call.
+    char* Next() {
+        if (buffer_.size() >= kBlockRecords * kRecordSize) {
+            file_.Write(buffer_);  // a failed write fails the commit
+            buffer_.clear();
+        }
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + kRecordSize);
+        ++written_;
+        return buffer_.data() + at;
+    }
+
+    // Carries over the records of the earlier form (`form`) past the new count, then puts the new
+    // file in the drawing's place.
+    Status Finish(int form) {
+        for (std::int32_t q = written_ + 1; q <= forms_.FileRecords(form); ++q) {
+            char buffer[kRecordSize];
+            const char* record = forms_.CarriedRecord(form, q, buffer);
+            if (!record) return forms_.Drawing().ReadFailure();
+            std::memcpy(Next(), record, kRecordSize);
+        }
+        file_.Write(buffer_);
+        if (!file_.Commit()) return file_.Failure();
+        return Status::Success();
+    }
+
+private:
+    static constexpr std::size_t kBlockRecords = 128;
+
+    PassForms& forms_;
+    const std::int32_t count_;
+    std::int32_t written_ = 0;
+    std::string buffer_;
+    AtomicFile file_;  // discarded unless committed
+};
+
+// Writes the drawing as the modify pass (form 1) or the split pass (form 2) left it.
+Status WriteForm(PassForms& forms, int form) {
+    if (form == 1 && forms.ModifiedIsDrawing) return Status::Success();  // nothing changed
+    FormWriter writer(forms, form == 2 ? forms.SplitCount : forms.ModifiedCount());
+    if (Status begun = writer.Begin(); !begun) return begun;
+    if (form == 2)
+        forms.ForEachSplitRecord([&](const SplitRecord& s) { forms.SplitBytes(s, writer.Next()); });
+    else
+        for (std::int32_t k = 2; k <= forms.ModifiedCount(); ++k) forms.ModifiedBytes(k, writer.Next());
+    return writer.Finish(form - 1);
+}
+
+// After a later pass failed, the drawing becomes what the last pass that succeeded left (or,
+// when that cannot be written, the one before it).
+void KeepEarlierForm(PassForms& forms, int form) {
+    for (; form >= 1; --form)
+        if (WriteForm(forms, form)) return;
+}
+
+// Adds a record to a pass output held in memory; record numbers are 32-bit.
+template <typename Record>
+bool Add(std::vector<Record>& output, const Record& record, Status& failure, const std::string& path) {
+    if (output.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
+        failure = Status::Failure(path, "more records than a drawing can number")
+                      .AtRecord(static_cast<std::int32_t>(output.size()) + 1);
+        return false;
+    }
+    output.push_back(record);
+    return true;
+}
+
+// ---- the modify pass -------------------------------------------------------------------------
+
+// The placement records and part calls of the drawing by call number, so that a call finds its
+// placements without reading the rest of the drawing again.
 class PlacementIndex {
 public:
     struct Placement {
@@ -58,19 +340,21 @@ public:
         StationRecord Tool;
     };
 
-    Status Read(DrawingFile& drawing, std::int32_t lastRecord) {
-        DrawingEntity e;
-        for (std::int32_t r = 2; r <= lastRecord; ++r) {
-            if (!drawing.Read(r, e)) return drawing.Failure();
-            if (e.EntityCode == kCodeMultipart) {
-                calls_[e.Spare].push_back(r);
+    explicit PlacementIndex(const HeldDrawing& drawing) {
+        for (std::int32_t r = 2; r <= drawing.LastRecord(); ++r) {
+            const char* record = drawing.Record(r);
+            const std::int16_t code = EntityView(record).EntityCode();
+            if (code != kCodeMultipart && code != kCodeMultipart2) continue;
+            const std::int16_t number = fieldbytes::LoadInteger(record + recordat::Spare);
+            if (code == kCodeMultipart) {
+                calls_[number].push_back(r);
                 lastCall_ = r;
-            } else if (e.EntityCode == kCodeMultipart2) {
-                placements_[e.Spare].push_back({r, e.Tool});
-                if (IsTemplate(e.Tool)) templates_.emplace(r, e);
+            } else {
+                Placement& p = placements_[number].emplace_back();
+                p.Record = r;
+                DecodeStationRecord(record + recordat::Tool, p.Tool);
             }
         }
-        return Status::Success();
     }
 
     // The placements of the part call at `record` numbered `number`: those after it and before
@@ -89,15 +373,29 @@ public:
         return owned;
     }
 
-    const DrawingEntity& Template(std::int32_t record) const { return templates_.at(record); }
     // The record number of the drawing's last part call (0: none).
     std::int32_t LastCall() const { return lastCall_; }
 
 private:
     std::map<std::int16_t, std::vector<std::int32_t>> calls_;
     std::map<std::int16_t, std::vector<Placement>> placements_;
-    std::map<std::int32_t, DrawingEntity> templates_;
     std::int32_t lastCall_ = 0;
+};
+
+// A prepared part's tools, and for each entry the tool a placement takes of it once one has.
+struct PartTools {
+    ToolList List;
+    std::array<std::int32_t, kToolListPunchingTools + 1> Taken;
+
+    PartTools() { Taken.fill(-1); }
+    std::int32_t TakenTool(int i, std::vector<TakenTool>& tools) {
+        std::int32_t& taken = Taken[static_cast<std::size_t>(i)];
+        if (taken < 0) {
+            taken = static_cast<std::int32_t>(tools.size());
+            tools.push_back(TakenFromEntry(List.Entries[static_cast<std::size_t>(i)]));
+        }
+        return taken;
+    }
 };
 
 // Where the part's unnamed tools are written.
@@ -105,43 +403,14 @@ enum class Anchor { BeforeLastProfile, AfterLastNamed, AtFirstTemplate };
 
 // A part call with a template placement, until its last placement has been written.
 struct TemplateCall {
-    DrawingEntity Template;  // its last template placement
-    ToolList Tools;          // of its prepared part
+    std::int32_t Template = 0;  // the record of its last template placement
+    std::shared_ptr<PartTools> Tools;
     // Set for every entry a placement of the call names; never cleared.
     std::array<bool, kToolListPunchingTools + 1> Named{};
     Anchor Where = Anchor::AtFirstTemplate;
     std::int32_t AnchorRecord = 0;
     std::int32_t LastPlacement = 0;
 };
-
-// The template with the tool of a list entry.
-DrawingEntity PlacementOf(const DrawingEntity& pattern, const ToolListEntry& entry) {
-    DrawingEntity placed = pattern;
-    StationRecord& tool = placed.Tool;
-    tool.ShapeCode = entry.ShapeCode;
-    tool.Description = entry.Description;
-    tool.Dims = entry.Dims;
-    tool.Station.TypeNumber = entry.TypeNumber;
-    tool.Station.TypeClass = entry.TypeClass;
-    tool.AngleOffset = entry.StationAngle;
-    tool.Angle = 0;
-    return placed;
-}
-
-// The part's tools that no placement of the call names, in list order, then the cutting tool
-// when the part uses it. A tool without a letter (the cutting tool of a machine that does not
-// profile) gives no placement.
-void WriteUnnamedTools(PassOutput& output, const TemplateCall& call) {
-    const int used = ToolListLength(call.Tools);
-    for (int i = 1; i <= used; ++i) {
-        const ToolListEntry& entry = call.Tools.Entries[static_cast<std::size_t>(i)];
-        if (!call.Named[static_cast<std::size_t>(i)] && entry.ShapeCode != " ")
-            AppendOutputRecord(output, PlacementOf(call.Template, entry));
-    }
-    const ToolListEntry& cutting = call.Tools.Entries[0];
-    if (cutting.UseCount > 0 && !call.Named[0] && cutting.ShapeCode != " ")
-        AppendOutputRecord(output, PlacementOf(call.Template, cutting));
-}
 
 bool HasTemplate(const std::vector<PlacementIndex::Placement>& placements) {
     return std::any_of(placements.begin(), placements.end(),
@@ -152,7 +421,7 @@ bool HasTemplate(const std::vector<PlacementIndex::Placement>& placements) {
 // a call with a template needed them, the prepared part's tools.
 struct PreparedPart {
     WarningList Warnings;
-    std::optional<ToolList> Tools;
+    std::shared_ptr<PartTools> Tools;
 };
 
 // The parts prepared in one pass, by part drawing, turn and the drawing's bytes. Preparing a
@@ -204,18 +473,23 @@ Status CollectPartTools(const HitsRun& run, const ToolListSources& sources, Tool
     return Status::Success();
 }
 
+void Warn(HitsRun& run, std::int32_t record, const std::string& text) {
+    run.Warnings.push_back("Record " + std::to_string(record) + ": " + text);
+}
+
 // What a call with a template makes of its placements: which of its part's tools they name, and
 // the anchor of the others.
-TemplateCall ScanCall(PassOutput& output, const std::string& partName,
+TemplateCall ScanCall(HitsRun& run, std::int32_t record, const std::string& partName,
                       const std::vector<PlacementIndex::Placement>& placements,
-                      const PlacementIndex& index, ToolList tools) {
+                      std::shared_ptr<PartTools> tools) {
     TemplateCall call;
     call.Tools = std::move(tools);
-    for (const std::string& report : call.Tools.Reports)
+    const ToolList& list = call.Tools->List;
+    for (const std::string& report : list.Reports)
         if (report.rfind("No room", 0) == 0)
-            output.Warn("part " + partName + ": " + report + ", so no placement is made for it");
+            Warn(run, record, "part " + partName + ": " + report + ", so no placement is made for it");
 
-    const int used = ToolListLength(call.Tools);
+    const int used = ToolListLength(list);
     std::int32_t lastProfile = 0, lastNamed = 0, firstTemplate = 0, lastTemplate = 0;
     for (const PlacementIndex::Placement& p : placements) {
         call.LastPlacement = p.Record;
@@ -230,11 +504,11 @@ TemplateCall ScanCall(PassOutput& output, const std::string& partName,
         } else {
             lastNamed = p.Record;
             for (int i = 1; i <= used; ++i)
-                if (ToolMatchesEntry(call.Tools.Entries[static_cast<std::size_t>(i)], p.Tool))
+                if (ToolMatchesEntry(list.Entries[static_cast<std::size_t>(i)], p.Tool))
                     call.Named[static_cast<std::size_t>(i)] = true;
         }
     }
-    call.Template = index.Template(lastTemplate);
+    call.Template = lastTemplate;
     if (lastProfile > 0) {
         call.Where = Anchor::BeforeLastProfile;
         call.AnchorRecord = lastProfile;
@@ -262,18 +536,17 @@ public:
 
     // The part of the part call `call` at record `record`; with `tools`, its tools too.
     Status Prepare(const DrawingEntity& call, std::int32_t record, multipart::CalledPart& part,
-                   ToolList* tools) {
+                   std::shared_ptr<PartTools>* tools) {
         if (Status found = multipart::FindCalledPart(run_.Settings, call, part, &finder_); !found) return found;
         // The part drawing is read once a call, whether its preparation is made or taken.
-        Result<std::string> bytes = ReadFileBytes(part.Drawing);
-        if (!bytes) return bytes.Failure();
+        if (Status read = ReadFileInto(part.Drawing, bytes_); !read) return read;
         const float turn = call.Params(10);
         // The last call is always prepared, so that the prepared part left behind is its own.
         if (reuse_ && record != lastCall_) {
-            const PreparedPart* held = prepared_.Find(part.Drawing, turn, *bytes);
+            const PreparedPart* held = prepared_.Find(part.Drawing, turn, bytes_);
             if (held && (!tools || held->Tools)) {
                 run_.Warnings.Append(WarningList(held->Warnings));
-                if (tools) *tools = *held->Tools;
+                if (tools) *tools = held->Tools;
                 return Status::Success();
             }
         }
@@ -281,7 +554,7 @@ public:
         // only count them), so that a later call of the same part can replay them.
         WarningList earlier = std::move(run_.Warnings);
         run_.Warnings.clear();
-        const Status done = multipart::PreparePartFrom(run_, call, how_, part, *bytes);
+        const Status done = multipart::PreparePartFrom(run_, call, how_, part, bytes_);
         WarningList own = std::move(run_.Warnings);
         run_.Warnings = std::move(earlier);
         run_.Warnings.Append(WarningList(own));
@@ -289,10 +562,12 @@ public:
         PreparedPart made;
         made.Warnings = std::move(own);
         if (tools) {
-            if (Status collected = CollectPartTools(run_, sources_, *tools); !collected) return collected;
-            made.Tools = *tools;
+            auto collected = std::make_shared<PartTools>();
+            if (Status listed = CollectPartTools(run_, sources_, collected->List); !listed) return listed;
+            made.Tools = collected;
+            *tools = std::move(collected);
         }
-        if (reuse_) prepared_.Keep(part.Drawing, turn, *bytes, std::move(made));
+        if (reuse_) prepared_.Keep(part.Drawing, turn, bytes_, std::move(made));
         return Status::Success();
     }
 
@@ -305,51 +580,235 @@ private:
     ToolListSources sources_;
     multipart::PartFinder finder_;
     PreparedParts prepared_;
+    std::string bytes_;  // of the part drawing being called
 };
 
-// One placement record, by the template call it belongs to (if any).
-void Place(PassOutput& output, const DrawingEntity& placement,
-           std::map<std::int16_t, TemplateCall>& calls) {
-    const auto found = calls.find(placement.Spare);
-    if (found == calls.end()) {
-        AppendOutputRecord(output, placement);
-        return;
-    }
-    const TemplateCall& call = found->second;
-    const bool anchor = output.SourceRecord == call.AnchorRecord;
-    if (IsTemplate(placement.Tool)) {
-        if (anchor) WriteUnnamedTools(output, call);
-    } else if (IsBlank(placement.Tool)) {
-        // names no tool: not written
-    } else if (anchor && call.Where == Anchor::BeforeLastProfile) {
-        WriteUnnamedTools(output, call);
-        AppendOutputRecord(output, placement);
-    } else {
-        AppendOutputRecord(output, placement);
-        if (anchor) WriteUnnamedTools(output, call);
-    }
-    if (output.SourceRecord == call.LastPlacement) calls.erase(found);
-}
+// The modify pass's output as it is made.
+class ModifiedOutput {
+public:
+    ModifiedOutput(PassForms& forms, const std::string& path) : forms_(forms), path_(path) {}
 
-// Ends a multipart pass: the failure gets the multipart message, a success the full bar.
-Status Finish(std::optional<multipart::Progress>& progress, Ui& ui, Status status) {
-    if (!status) {
-        progress.reset();
-        return multipart::ShowFailure(ui, std::move(status));
+    bool Failed() const { return !failure_.Ok; }
+    Status TakeFailure() { return std::move(failure_); }
+    void Fail(Status failure) {
+        if (!Failed()) failure_ = std::move(failure);
     }
-    progress->Set(100);
+
+    void Copy(std::int32_t record) { Add(forms_.Modified, ModifiedRecord{record, -1}, failure_, path_); }
+
+    // The part's tools that no placement of the call names, in list order, then the cutting
+    // tool when the part uses it, each a copy of the template. A tool without a letter (the
+    // cutting tool of a machine that does not profile) gives no placement.
+    void WriteUnnamedTools(const TemplateCall& call) {
+        PartTools& tools = *call.Tools;
+        const int used = ToolListLength(tools.List);
+        for (int i = 1; i <= used; ++i) {
+            if (!call.Named[static_cast<std::size_t>(i)] &&
+                tools.List.Entries[static_cast<std::size_t>(i)].ShapeCode != " ")
+                Place(call.Template, tools.TakenTool(i, forms_.Tools));
+        }
+        const ToolListEntry& cutting = tools.List.Entries[0];
+        if (cutting.UseCount > 0 && !call.Named[0] && cutting.ShapeCode != " ")
+            Place(call.Template, tools.TakenTool(0, forms_.Tools));
+    }
+
+    // One placement record, by the template call it belongs to (if any).
+    void Placement(std::int32_t record, std::map<std::int16_t, TemplateCall>& calls) {
+        const char* bytes = forms_.Drawing().Record(record);
+        const auto found = calls.find(fieldbytes::LoadInteger(bytes + recordat::Spare));
+        if (found == calls.end()) {
+            Copy(record);
+            return;
+        }
+        const TemplateCall& call = found->second;
+        const bool anchor = record == call.AnchorRecord;
+        const char letter = EntityView(bytes).ToolLetter();
+        if (IsTemplateLetter(letter)) {
+            if (anchor) WriteUnnamedTools(call);
+        } else if (letter == ' ') {
+            // names no tool: not written
+        } else if (anchor && call.Where == Anchor::BeforeLastProfile) {
+            WriteUnnamedTools(call);
+            Copy(record);
+        } else {
+            Copy(record);
+            if (anchor) WriteUnnamedTools(call);
+        }
+        if (record == call.LastPlacement) calls.erase(found);
+    }
+
+private:
+    void Place(std::int32_t templateRecord, std::int32_t tool) {
+        Add(forms_.Modified, ModifiedRecord{templateRecord, tool}, failure_, path_);
+    }
+
+    PassForms& forms_;
+    const std::string& path_;
+    Status failure_;
+};
+
+// Ends a multipart pass: a failure hides the bar first, a success shows it full.
+Status EndPass(std::optional<multipart::Progress>& progress, Status status) {
+    if (status) progress->Set(100);
     progress.reset();
-    return Status::Success();
+    return status;
 }
 
-RewritingFrame MultipartFrame(std::optional<multipart::Progress>& progress, std::int32_t lastRecord) {
-    RewritingFrame frame;
-    frame.ShowProgress = false;
-    frame.ClampPositions = false;  // records are copied as they are
-    frame.CompleteHeader = [&progress, lastRecord](DrawingHeader&) {
-        progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+Status RunModify(HitsRun& run, PassForms& forms, const ModifyOptions& options) {
+    HeldDrawing& drawing = forms.Drawing();
+    const std::int32_t lastRecord = drawing.LastRecord();
+    const PlacementIndex index(drawing);
+    std::optional<multipart::Progress> progress;
+    progress.emplace(run.ui, lastRecord);
+    multipart::PartPreparation how;
+    // The nested pass shows its own caption and bar, then hides the window.
+    how.AssociativeTooling = [&progress](HitsRun& r, const std::string& part) {
+        Status tooled = ProcessAssociativeTooling(r, part);
+        progress->Reshow();
+        return tooled;
     };
-    return frame;
+    how.SplitDoubleRectangles = SplitDoubleRectangles;
+    PassParts parts(run, std::move(how), options.ReusePreparedParts, index.LastCall());
+    std::map<std::int16_t, TemplateCall> calls;  // by call number, until their last placement
+    ModifiedOutput output(forms, drawing.Path());
+    DrawingEntity call;
+    for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
+        const std::int16_t code = EntityView(drawing.Record(r)).EntityCode();
+        if (code == kCodeMultipart) {
+            DecodeEntity(drawing.Record(r), call);
+            calls.erase(call.Spare);
+            const std::vector<PlacementIndex::Placement> placements = index.Of(call.Spare, r);
+            const bool hasTemplate = HasTemplate(placements);
+            multipart::CalledPart part;
+            std::shared_ptr<PartTools> tools;
+            if (Status done = parts.Prepare(call, r, part, hasTemplate ? &tools : nullptr); !done) {
+                output.Fail(std::move(done).AtRecord(r));
+            } else {
+                if (hasTemplate) calls.emplace(call.Spare, ScanCall(run, r, part.Name, placements, std::move(tools)));
+                output.Copy(r);
+            }
+        } else if (code == kCodeMultipart2) {
+            output.Placement(r, calls);
+        } else if (code >= 2 && code <= 1000) {
+            output.Copy(r);
+        }
+        progress->At(r);
+    }
+    if (output.Failed()) return EndPass(progress, output.TakeFailure());
+    progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+    if (!(run.Settings.Punching && run.Settings.Profiling)) {
+        // The last pass: its output is the drawing's new form.
+        if (Status written = WriteForm(forms, 1); !written) return EndPass(progress, written);
+    }
+    return EndPass(progress, Status::Success());
+}
+
+// ---- the split and move passes ---------------------------------------------------------------
+
+Status RunSplit(HitsRun& run, PassForms& forms) {
+    const Suite& settings = run.Settings;
+    const std::int32_t lastRecord = forms.ModifiedCount();
+    std::optional<multipart::Progress> progress;
+    progress.emplace(run.ui, lastRecord);
+    // The checks of the pass; what it writes is made by ForEachSplitRecord, which counts on
+    // them having passed.
+    std::int16_t sequence = 0;
+    bool partFound = false;
+    std::int64_t count = 1;
+    Status status;
+    // Whether a part drawing exists, asked once per part: the pass changes no job folder.
+    std::unordered_map<std::string, bool> parts;
+    const std::string& path = forms.Drawing().Path();
+    for (std::int32_t k = 2; k <= lastRecord && status; ++k) {
+        const char* source = forms.ModifiedSource(k);
+        const std::int16_t code = EntityView(source).EntityCode();
+        if (code == kCodeMultipart) {
+            const std::string text(source + recordat::Text, DrawingEntity::kTextWidth);
+            const std::string partPath = PartPathOf(settings, text);
+            if (!partPath.empty()) {
+                auto [known, added] = parts.try_emplace(partPath, false);
+                if (added) known->second = !multipart::FindPartDrawing(settings, partPath).empty();
+                partFound = known->second;
+            } else {
+                partFound = false;
+            }
+            if (!partFound)
+                status = partPath.empty() ? Status::Failure(TrimSpace(text), "refused as a part name")
+                                          : Status::Failure(partPath + ".drw", "not found");
+        } else if (code == kCodeMultipart2) {
+            if (partFound) {
+                if (sequence == std::numeric_limits<std::int16_t>::max()) {
+                    status = Status::Failure(path, "more than 32767 placements to number").AtRecord(k);
+                } else {
+                    ++sequence;
+                    count += 2;
+                }
+            }
+        } else if (code >= 2 && code <= 1000) {
+            ++count;
+        }
+        if (status && count > std::numeric_limits<std::int32_t>::max())
+            status = Status::Failure(path, "more records than a drawing can number").AtRecord(k);
+        progress->At(k);
+    }
+    if (status) {
+        forms.SplitCount = static_cast<std::int32_t>(count);
+        progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+    }
+    return EndPass(progress, std::move(status));
+}
+
+// Every record tooled "P" goes behind all others, each group in its order; the drawing's new
+// form is written as the two groups are taken.
+Status RunMove(HitsRun& run, PassForms& forms) {
+    const std::int32_t lastRecord = forms.SplitCount;
+    std::optional<multipart::Progress> progress;
+    progress.emplace(run.ui, lastRecord);
+    FormWriter writer(forms, lastRecord);
+    if (Status begun = writer.Begin(); !begun) return EndPass(progress, begun);
+    for (const bool cut : {false, true}) {
+        std::int32_t j = 1;
+        forms.ForEachSplitRecord([&](const SplitRecord& s) {
+            if ((forms.SplitLetter(s) == 'P') == cut) forms.SplitBytes(s, writer.Next());
+            progress->At(++j);
+        });
+    }
+    progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+    return EndPass(progress, writer.Finish(2));
+}
+
+// The passes from `first` on, over the drawing at `drawingPath`.
+enum class FirstPass { Modify, Split, Move };
+
+Status RunPasses(HitsRun& run, const std::string& drawingPath, FirstPass first, const ModifyOptions& options) {
+    HeldDrawing drawing;
+    Status status;
+    switch (drawing.Load(drawingPath, status)) {
+    case HeldDrawing::Kind::Plain: return Status::Success();
+    case HeldDrawing::Kind::Failed: return multipart::ShowFailure(run.ui, std::move(status));
+    case HeldDrawing::Kind::Multipart: break;
+    }
+    PassForms forms(drawing);
+    if (first == FirstPass::Modify) {
+        if (status = RunModify(run, forms, options); !status) return multipart::ShowFailure(run.ui, std::move(status));
+        if (!(run.Settings.Punching && run.Settings.Profiling)) return Status::Success();
+    } else {
+        forms.ModifiedIsDrawing = true;
+        forms.Modified.reserve(static_cast<std::size_t>(drawing.LastRecord()));
+        for (std::int32_t r = 2; r <= drawing.LastRecord(); ++r) forms.Modified.push_back({r, -1});
+    }
+    if (first == FirstPass::Move) {
+        forms.SplitIsModified = true;
+        forms.SplitCount = forms.ModifiedCount();
+    } else if (status = RunSplit(run, forms); !status) {
+        KeepEarlierForm(forms, 1);
+        return multipart::ShowFailure(run.ui, std::move(status));
+    }
+    if (status = RunMove(run, forms); !status) {
+        if (first != FirstPass::Move) KeepEarlierForm(forms, 2);
+        return multipart::ShowFailure(run.ui, std::move(status));
+    }
+    return Status::Success();
 }
 
 }  // namespace
@@ -359,181 +818,15 @@ Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath) {
 }
 
 Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath, const ModifyOptions& options) {
-    std::int32_t lastRecord = 1;
-    Status status;
-    PlacementIndex index;
-    {
-        DrawingFile drawing;
-        switch (ReadKind(drawing, drawingPath, lastRecord, status)) {
-        case DrawingKind::Plain: return Status::Success();
-        case DrawingKind::Failed: break;
-        case DrawingKind::Multipart: status = index.Read(drawing, lastRecord); break;
-        }
-    }
-
-    std::optional<multipart::Progress> progress;
-    if (status) {
-        progress.emplace(run.ui, lastRecord);
-        multipart::PartPreparation how;
-        // The nested pass shows its own caption and bar, then hides the window.
-        how.AssociativeTooling = [&progress](HitsRun& r, const std::string& part) {
-            Status tooled = ProcessAssociativeTooling(r, part);
-            progress->Reshow();
-            return tooled;
-        };
-        how.SplitDoubleRectangles = SplitDoubleRectangles;
-        PassParts parts(run, std::move(how), options.ReusePreparedParts, index.LastCall());
-        std::map<std::int16_t, TemplateCall> calls;  // by call number, until their last placement
-        status = RunRewritingPass(run, drawingPath, multipart::kCaption,
-                                  [&](PassOutput& output, DrawingEntity& e) {
-            switch (e.EntityCode) {
-            case kCodeMultipart: {
-                calls.erase(e.Spare);
-                const std::vector<PlacementIndex::Placement> placements = index.Of(e.Spare, output.SourceRecord);
-                const bool hasTemplate = HasTemplate(placements);
-                multipart::CalledPart part;
-                ToolList tools;
-                if (Status done = parts.Prepare(e, output.SourceRecord, part, hasTemplate ? &tools : nullptr);
-                    !done) {
-                    output.Fail(std::move(done).AtRecord(output.SourceRecord));
-                    break;
-                }
-                if (hasTemplate)
-                    calls.emplace(e.Spare, ScanCall(output, part.Name, placements, index, std::move(tools)));
-                AppendOutputRecord(output, e);
-                break;
-            }
-            case kCodeMultipart2: Place(output, e, calls); break;
-            default:
-                if (e.EntityCode >= 2 && e.EntityCode <= 1000) AppendOutputRecord(output, e);
-                break;
-            }
-            progress->At(output.SourceRecord);
-        }, MultipartFrame(progress, lastRecord));
-    }
-    if (Status done = Finish(progress, run.ui, std::move(status)); !done) return done;
-    if (run.Settings.Punching && run.Settings.Profiling) return SplitCallsByTool(run, drawingPath);
-    return Status::Success();
+    return RunPasses(run, drawingPath, FirstPass::Modify, options);
 }
 
 Status SplitCallsByTool(HitsRun& run, const std::string& drawingPath) {
-    std::int32_t lastRecord = 1;
-    Status status;
-    {
-        DrawingFile drawing;
-        if (ReadKind(drawing, drawingPath, lastRecord, status) == DrawingKind::Plain)
-            return Status::Success();
-    }
-    std::optional<multipart::Progress> progress;
-    if (status) {
-        progress.emplace(run.ui, lastRecord);
-        const Suite& settings = run.Settings;
-        std::int16_t sequence = 0;
-        bool partFound = false;
-        DrawingEntity call;
-        // Whether a part drawing exists, asked once per part: the pass changes no job folder.
-        std::unordered_map<std::string, bool> parts;
-        status = RunRewritingPass(run, drawingPath, multipart::kCaption,
-                                  [&](PassOutput& output, DrawingEntity& e) {
-            switch (e.EntityCode) {
-            case kCodeMultipart: {
-                const std::string path = PartPathOf(settings, e.Text);
-                if (!path.empty()) {
-                    auto [known, added] = parts.try_emplace(path, false);
-                    if (added) known->second = !multipart::FindPartDrawing(settings, path).empty();
-                    partFound = known->second;
-                } else {
-                    partFound = false;
-                }
-                if (!partFound) {
-                    output.Fail(path.empty() ? Status::Failure(TrimSpace(e.Text), "refused as a part name")
-                                             : Status::Failure(path + ".drw", "not found"));
-                    break;
-                }
-                call = e;
-                break;
-            }
-            case kCodeMultipart2: {
-                if (!partFound) break;
-                if (sequence == std::numeric_limits<std::int16_t>::max()) {
-                    output.Fail(Status::Failure(drawingPath, "more than 32767 placements to number")
-                                    .AtRecord(output.SourceRecord));
-                    break;
-                }
-                ++sequence;
-                call.Spare = sequence;
-                call.Tool.ShapeCode = e.Tool.ShapeCode;
-                call.Tool.Description = e.Tool.Description;
-                call.Tool.Dims = e.Tool.Dims;
-                call.Tool.Station = e.Tool.Station;
-                call.Tool.AngleOffset = e.Tool.AngleOffset;
-                call.Tool.Angle = 0;
-                AppendOutputRecord(output, call);
-                e.Spare = sequence;
-                AppendOutputRecord(output, e);
-                break;
-            }
-            case kCodeProfile521:
-            case kCodeProfile522:
-                e.Spare = sequence;
-                AppendOutputRecord(output, e);
-                break;
-            default:
-                if (e.EntityCode >= 2 && e.EntityCode <= 1000) AppendOutputRecord(output, e);
-                break;
-            }
-            progress->At(output.SourceRecord);
-        }, MultipartFrame(progress, lastRecord));
-    }
-    if (Status done = Finish(progress, run.ui, std::move(status)); !done) return done;
-    return MoveProfilesLast(run, drawingPath);
+    return RunPasses(run, drawingPath, FirstPass::Split, ModifyOptions{});
 }
 
 Status MoveProfilesLast(HitsRun& run, const std::string& drawingPath) {
-    std::int32_t lastRecord = 1;
-    Status status;
-    {
-        DrawingFile drawing;
-        if (ReadKind(drawing, drawingPath, lastRecord, status) == DrawingKind::Plain)
-            return Status::Success();
-    }
-    std::optional<multipart::Progress> progress;
-    if (status) {
-        progress.emplace(run.ui, lastRecord);
-        std::vector<std::int32_t> cut;  // records tooled "P", read again after all others
-        RewritingFrame frame = MultipartFrame(progress, lastRecord);
-        // Nothing of a record changes: all go through as their bytes. The filter sees every
-        // record in order, so it counts them for the bar of those it lets through unread.
-        std::int32_t seen = 1;
-        frame.MayAct = [&](const EntityView& e) {
-            ++seen;
-            if (e.ToolLetter() == 'P') return true;
-            progress->At(seen);
-            return false;
-        };
-        frame.AfterLastRecord = [&](PassOutput& output, DrawingFile& drawing) {
-            auto next = cut.begin();
-            for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
-                if (next != cut.end() && *next == r) {
-                    ++next;
-                    output.SourceRecord = r;
-                    const char* bytes = drawing.ReadBytes(r);
-                    if (!bytes) {
-                        output.Fail(drawing.Failure());
-                        break;
-                    }
-                    AppendOutputBytes(output, bytes);
-                }
-                progress->At(r);
-            }
-        };
-        status = RunRewritingPass(run, drawingPath, multipart::kCaption,
-                                  [&](PassOutput& output, DrawingEntity&) {
-            cut.push_back(output.SourceRecord);
-            progress->At(output.SourceRecord);
-        }, frame);
-    }
-    return Finish(progress, run.ui, std::move(status));
+    return RunPasses(run, drawingPath, FirstPass::Move, ModifyOptions{});
 }
 
 }  // namespace tarnivex
