@@ -4,8 +4,8 @@
 // gives each its call (64,001 output records; the calls are numbered in 16 bits, so a drawing
 // holds at most 32,767 placements). Each call reads its part drawing; a part already prepared in
 // the pass with the same bytes and turn is not prepared again. Compares the time with a plain
-// copy of the output and prints the ratio, then the modify pass alone and the split and move
-// passes over its output. An argument sets the number of calls. Build without sanitizers for
+// copy of the output and prints the ratio, then the modify pass alone (a machine that only
+// profiles, its output written) and the reading of the part drawings alone. An argument sets the number of calls. Build without sanitizers for
 // meaningful times. Times are the best of several runs, wall-clock and processor time of the
 // process.
 #include <time.h>
@@ -22,6 +22,7 @@
 #include "../timing.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "platform/file_bytes.h"
 #include "program/hits/multiparts.h"
 #include "plain_copy.h"
 
@@ -168,22 +169,28 @@ int main(int argc, char** argv) {
     }
     const auto records = static_cast<long long>(std::filesystem::file_size(drawing) / DrawingEntity::kSize);
     const double megabytes = static_cast<double>(std::filesystem::file_size(drawing)) / 1e6;
-    // Where the time goes: the modify pass alone (a machine that only profiles), then the split
-    // and move passes over its output.
+    // Where the time goes: the modify pass alone (a machine that only profiles, whose output of
+    // the template calls is written as it is), and the reading of each call's part drawing,
+    // which every call does.
     Suite profilingOnly = suite;
     profilingOnly.Punching = false;
     HitsRun profilingRun(profilingOnly, ui);
-    const std::string modified = (dir / "Modified.drw").string();
-    bench::Best modifyAlone, splitAndMove;
+    bench::Best modifyAlone, partReads;
+    long long modifiedRecords = 0;
     for (int i = 0; i < (calls > 100 ? 2 : 5); ++i) {
         std::filesystem::copy_file(master, drawing, std::filesystem::copy_options::overwrite_existing);
         const bench::Stopwatch watch;
         if (!ModifyMultiparts(profilingRun, drawing)) status = 1;
         modifyAlone.Take(watch);
-        std::filesystem::copy_file(drawing, modified, std::filesystem::copy_options::overwrite_existing);
-        const bench::Stopwatch split;
-        if (!SplitCallsByTool(run, modified)) status = 1;
-        splitAndMove.Take(split);
+        modifiedRecords = static_cast<long long>(std::filesystem::file_size(drawing) / DrawingEntity::kSize);
+    }
+    std::string partBytes;
+    for (int i = 0; i < (calls > 100 ? 2 : 5); ++i) {
+        const bench::Stopwatch watch;
+        for (int c = 0; c < calls; ++c)
+            if (!ReadFileInto((dir / "jobs" / "M1" / ("Part" + std::to_string(c % kParts) + ".drw")).string(), partBytes))
+                status = 1;
+        partReads.Take(watch);
     }
     const double ratio = modify.Wall / copying.Wall;
     std::printf("modify pass over %d calls of %d parts (%d tools each), punching and profiling: %lld records "
@@ -194,10 +201,10 @@ int main(int argc, char** argv) {
                 "processor%s\n",
                 modify.Wall, 1000.0 * modify.Wall / calls, modify.Processor, ratio,
                 modify.Processor / copying.Processor, ratio > 3 ? "  (above 3)" : "");
-    std::printf("  of which: the template calls %.4f s wall, %.4f s processor; the split "
-                "and move passes %.4f s wall, %.4f s processor (%.2f wall, %.2f processor of the copy)\n",
-                modifyAlone.Wall, modifyAlone.Processor, splitAndMove.Wall, splitAndMove.Processor,
-                splitAndMove.Wall / copying.Wall, splitAndMove.Processor / copying.Processor);
+    std::printf("  of which: the modify pass alone (%lld records written) %.4f s wall, %.4f s processor; "
+                "reading the %d part drawings alone %.4f s wall, %.4f s processor (%.2f wall of the copy)\n",
+                modifiedRecords, modifyAlone.Wall, modifyAlone.Processor, calls, partReads.Wall, partReads.Processor,
+                partReads.Wall / copying.Wall);
     std::filesystem::remove_all(dir);
     return status;
 }

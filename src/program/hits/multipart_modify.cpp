@@ -250,9 +250,8 @@ private:
 // complete: the header with its RecordCount first, then the records in order.
 class FormWriter {
 public:
-    FormWriter(PassForms& forms, std::int32_t count) : forms_(forms), count_(count) {
-        buffer_.reserve(kBlockRecords * kRecordSize);
-    }
+    FormWriter(PassForms& forms, std::int32_t count)
+        : forms_(forms), count_(count), buffer_(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
 
     Status Begin() {
         if (!file_.Open(forms_.Drawing().Path(), Durability::WorkFile)) return file_.Failure();
@@ -264,14 +263,11 @@ public:
 
     // Room for the next record, to be filled before the next call.
     char* Next() {
-        if (buffer_.size() >= kBlockRecords * kRecordSize) {
-            file_.Write(buffer_);  // a failed write fails the commit
-            buffer_.clear();
-        }
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + kRecordSize);
+        if (used_ == kBlockBytes) Flush();
+        char* room = buffer_.get() + used_;
+        used_ += kRecordSize;
         ++written_;
-        return buffer_.data() + at;
+        return room;
     }
 
     // Carries over the records of the earlier form (`form`) past the new count, then puts the new
@@ -283,18 +279,24 @@ public:
             if (!record) return forms_.Drawing().ReadFailure();
             std::memcpy(Next(), record, kRecordSize);
         }
-        file_.Write(buffer_);
+        Flush();
         if (!file_.Commit()) return file_.Failure();
         return Status::Success();
     }
 
 private:
-    static constexpr std::size_t kBlockRecords = 128;
+    static constexpr std::size_t kBlockBytes = 128 * kRecordSize;
+
+    void Flush() {
+        file_.Write({buffer_.get(), used_});  // a failed write fails the commit
+        used_ = 0;
+    }
 
     PassForms& forms_;
     const std::int32_t count_;
     std::int32_t written_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     AtomicFile file_;  // discarded unless committed
 };
 
@@ -353,6 +355,7 @@ public:
                 Placement& p = placements_[number].emplace_back();
                 p.Record = r;
                 DecodeStationRecord(record + recordat::Tool, p.Tool);
+                if (IsTemplate(p.Tool)) ++templates_;
             }
         }
     }
@@ -375,11 +378,14 @@ public:
 
     // The record number of the drawing's last part call (0: none).
     std::int32_t LastCall() const { return lastCall_; }
+    // The number of template placements, so at most the number of calls that have one.
+    std::size_t TemplatePlacements() const { return templates_; }
 
 private:
     std::map<std::int16_t, std::vector<std::int32_t>> calls_;
     std::map<std::int16_t, std::vector<Placement>> placements_;
     std::int32_t lastCall_ = 0;
+    std::size_t templates_ = 0;
 };
 
 // A prepared part's tools, and for each entry the tool a placement takes of it once one has.
@@ -537,7 +543,11 @@ public:
     // The part of the part call `call` at record `record`; with `tools`, its tools too.
     Status Prepare(const DrawingEntity& call, std::int32_t record, multipart::CalledPart& part,
                    std::shared_ptr<PartTools>* tools) {
-        if (Status found = multipart::FindCalledPart(run_.Settings, call, part, &finder_); !found) return found;
+        // A drawing calls the same few parts by the same texts: each text is looked up once.
+        auto [known, added] = called_.try_emplace(call.Text);
+        if (added) known->second.Found = multipart::FindCalledPart(run_.Settings, call, known->second.Part, &finder_);
+        part = known->second.Part;
+        if (!known->second.Found) return known->second.Found;
         // The part drawing is read once a call, whether its preparation is made or taken.
         if (Status read = ReadFileInto(part.Drawing, bytes_); !read) return read;
         const float turn = call.Params(10);
@@ -580,6 +590,11 @@ private:
     ToolListSources sources_;
     multipart::PartFinder finder_;
     PreparedParts prepared_;
+    struct Called {
+        Status Found;
+        multipart::CalledPart Part;
+    };
+    std::unordered_map<std::string, Called> called_;  // by the call's text
     std::string bytes_;  // of the part drawing being called
 };
 
@@ -671,6 +686,10 @@ Status RunModify(HitsRun& run, PassForms& forms, const ModifyOptions& options) {
     PassParts parts(run, std::move(how), options.ReusePreparedParts, index.LastCall());
     std::map<std::int16_t, TemplateCall> calls;  // by call number, until their last placement
     ModifiedOutput output(forms, drawing.Path());
+    // At most the drawing's records and a placement for each tool of each call with a template:
+    // room taken once, so that the output never moves as it grows.
+    forms.Modified.reserve(static_cast<std::size_t>(lastRecord) +
+                           index.TemplatePlacements() * (kToolListPunchingTools + 1));
     DrawingEntity call;
     for (std::int32_t r = 2; r <= lastRecord && !output.Failed(); ++r) {
         const std::int16_t code = EntityView(drawing.Record(r)).EntityCode();

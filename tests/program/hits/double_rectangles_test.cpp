@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "hits_fixture.h"
@@ -134,6 +137,48 @@ TEST_F(DoubleRectangles, AHeaderOnlyDrawingKeepsItsHeader) {
     const Drawing after = Load(Part());
     EXPECT_EQ(after.Header, before.Header);
     EXPECT_TRUE(after.Entities.empty());
+}
+
+// The pass shows nothing, so a drawing it would write back byte for byte is left alone; one
+// whose repositions get their clamps, or whose header counts no record, is still rewritten.
+TEST_F(DoubleRectangles, ADrawingItWouldNotChangeIsNotRewritten) {
+    DrawingEntity reposition = MakeAt(kCodeReposition, 0, 0);
+    reposition.Params(1) = 500;
+    DrawingHeader countsNothing;
+    ClearEntity(countsNothing);
+    countsNothing.Tag = kHeaderCurrentForm;
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"punches and a profile",
+         [&] {
+             Builder().Add(MakePunch(1, 1, Square(5, 5))).Add(MakeLine(kCodeLineProfile, 0, 0, 10, 0, Square(5, 5)))
+                 .Save(Part());
+         },
+         false},
+        {"a reposition", [&] { Builder().Add(MakePunch(1, 1, Square(5, 5))).Add(reposition).Save(Part()); }, true},
+        {"a rectangle of one tool", [&] { Builder().Add(Rectangle(100, 60, Square(20, 10), StationRecord{}, -1, 3)).Save(Part()); },
+         true},
+        {"a header counting no record",
+         [&] { dir.Write("Progpart.drw", EntityBytes(countsNothing) + EntityBytes(MakePunch(1, 1, Square(5, 5)))); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Part());
+        std::filesystem::remove(dir.Path() + "Linked.drw");
+        c.save();
+        const std::string before = dir.Read("Progpart.drw");
+        // A second name for the file: a rewrite puts a new file under the first name only.
+        std::filesystem::create_hard_link(Part(), dir.Path() + "Linked.drw");
+        ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
+        EXPECT_EQ(std::filesystem::hard_link_count(Part()), c.rewritten ? 1u : 2u);
+        EXPECT_EQ(dir.Read("Progpart.drw") == before, !c.rewritten);
+    }
+    EXPECT_EQ(Load(Part()).Header.RecordCount, 1);  // the header that counted none
 }
 
 }  // namespace

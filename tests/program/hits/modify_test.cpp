@@ -389,6 +389,84 @@ TEST_F(Modify, CallNumbersNeverWrap) {
     }
 }
 
+// A drawing file is never shortened: the records past a pass's new count stay, those the
+// pass before left there included, through the modify, split and move passes alike.
+TEST_F(Modify, RecordsPastTheCountStayThroughEveryPass) {
+    Builder().Add(MakePunch(5, 0, Square())).Add(MakeArc(kCodeArcProfile, 50, 50, 10, 0, 90, Laser()))
+        .Save(PartFolder() + "Cut.drw");
+    // Three placements of no call (the modify pass copies them, the split pass drops them), the
+    // call and its template; four old punches follow the header's count.
+    DrawingHeader header = Multipart().Build().Header;
+    header.RecordCount = 6;
+    std::string bytes = EntityBytes(header);
+    for (float x : {9.0f, 8.0f, 7.0f}) bytes += EntityBytes(Placement(Square(), x, 5));
+    bytes += EntityBytes(Call("Cut")) + EntityBytes(Placement(Letter("Z"), 1));
+    for (int x = 1; x <= 4; ++x) bytes += EntityBytes(MakePunch(static_cast<float>(x), 0, Round()));
+    // Every record on the file, past the header's count too.
+    const auto onFile = [&] {
+        const std::string file = dir.Read("Progmain.drw");
+        std::vector<DrawingEntity> records(file.size() / DrawingEntity::kSize);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            DecodeEntity(file.data() + i * DrawingEntity::kSize, records[i]);
+        return records;
+    };
+    struct Case {
+        const char* name;
+        bool punching;
+        std::int32_t count;
+        std::vector<std::string> records;  // after the header, with each punch's X
+    };
+    const Case cases[] = {
+        // The modify pass writes six records: the old punches from the second stay.
+        {"profiling", false, 7,
+         {"B@9#5", "B@8#5", "B@7#5", "call#1", "B@1#1", "P@1#1", "210#0@2", "210#0@3", "210#0@4"}},
+        // The split pass writes four over the modify pass's six, which keeps the last two of
+        // those, and the move pass writes its four over them.
+        {"punching and profiling", true, 5,
+         {"callB#1", "B@1#1", "callP#2", "P@1#2", "B@1#1", "P@1#1", "210#0@2", "210#0@3", "210#0@4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        suite.Punching = c.punching;
+        dir.Write("Progmain.drw", bytes);
+        ASSERT_TRUE(Succeeded(ModifyMultiparts(run, Main())));
+        const std::vector<DrawingEntity> records = onFile();
+        ASSERT_EQ(records.size(), 10u);
+        EXPECT_EQ(records[0].RecordCount, c.count);
+        std::vector<std::string> summary = Summary({records.begin() + 1, records.end()}, true);
+        for (std::size_t i = 0; i < summary.size(); ++i)
+            if (records[i + 1].EntityCode == kCodePunch) summary[i] += "@" + FormatDecimal(records[i + 1].Points(4).X, 0);
+        EXPECT_EQ(summary, c.records);
+    }
+}
+
+// When the split pass fails after the modify pass, the drawing is what the modify pass made of it.
+TEST_F(Modify, ASplitFailingAfterTheModifyPassLeavesTheModifyPassOutput) {
+    Builder().Add(MakePunch(5, 0, Square())).Add(MakeArc(kCodeArcProfile, 50, 50, 10, 0, 90, Laser()))
+        .Save(PartFolder() + "Cut.drw");
+    // 32767 named placements, and the laser's from the template: one more than can be numbered.
+    Drawing drawing;
+    drawing.Header = Multipart().Build().Header;
+    drawing.Entities.push_back(Call("Cut"));
+    drawing.Entities.push_back(Placement(Letter("Z"), 0));
+    for (int i = 0; i < 32767; ++i) drawing.Entities.push_back(Placement(Square(), 1));
+    ASSERT_TRUE(Succeeded(SaveDrawing(Main(), drawing)));
+    const std::string original = dir.Read("Progmain.drw");
+    ASSERT_TRUE(Succeeded(ModifyMultiparts(run, Main())));  // a machine that only profiles
+    const std::string modified = dir.Read("Progmain.drw");
+    ASSERT_NE(modified, original);
+
+    suite.Punching = true;
+    dir.Write("Progmain.drw", original);
+    ui.Answer(MessageAnswer::Ok);
+    const Status status = ModifyMultiparts(run, Main());
+    EXPECT_FALSE(status.Ok);
+    EXPECT_TRUE(status.AlreadyShown);
+    EXPECT_NE(status.Text().find("more than 32767 placements"), std::string::npos) << status.Text();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kPartMissing}));
+    EXPECT_TRUE(dir.Read("Progmain.drw") == modified) << "the drawing is not the modify pass's output";
+}
+
 TEST_F(Modify, ProgramCreationLeavesTheWarningsOfItsPassesToItsCaller) {
     // Library tooling without a shape library: the shape is left untooled, with a warning.
     DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
