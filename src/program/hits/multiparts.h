@@ -58,9 +58,12 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
 // placement stays where it is, unchanged. A call's placements are the placement records with its
 // call number (Spare) between it and the next part call of that number; calls without a
 // template, and placements of no call, are copied as they are. On a machine that punches and
-// profiles, SplitCallsByTool follows. Each pass replaces the drawing only by its complete output;
-// on any failure (a missing part or a refused part name included) the multipart message is
-// shown, the failure returned marked as shown, and no later pass runs.
+// profiles, SplitCallsByTool and MoveProfilesLast follow. Each pass shows its own bar, but the
+// drawing is written once, by the last pass, as the passes one after the other would have left
+// it (the records past each pass's count included). On any failure (a missing part or a refused
+// part name included) the multipart message is shown, the failure returned marked as shown, and
+// no later pass runs; the drawing is then the complete output of the pass before the one that
+// failed (as it was, when that is the modify pass).
 Status ModifyMultiparts(HitsRun& run, const std::string& drawingPath);
 
 struct ModifyOptions {
