@@ -225,9 +225,8 @@ public:
 
     // Record q of the file past the RecordCount of the form a pass wrote (form 1: the modify
     // pass, 2: the split pass), carried over from the forms before it; null when the drawing
-    // cannot be read.
+    // cannot be read. The split pass's own records never are: the move pass writes as many.
     const char* CarriedRecord(int form, std::int32_t q, char* buffer) {
-        if (form >= 2 && !SplitIsModified && q <= SplitCount) return nullptr;  // never carried
         if (form >= 1 && !ModifiedIsDrawing && q <= ModifiedCount()) {
             ModifiedBytes(q, buffer);
             return buffer;
@@ -317,18 +316,6 @@ Status WriteForm(PassForms& forms, int form) {
 void KeepEarlierForm(PassForms& forms, int form) {
     for (; form >= 1; --form)
         if (WriteForm(forms, form)) return;
-}
-
-// Adds a record to a pass output held in memory; record numbers are 32-bit.
-template <typename Record>
-bool Add(std::vector<Record>& output, const Record& record, Status& failure, const std::string& path) {
-    if (output.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
-        failure = Status::Failure(path, "more records than a drawing can number")
-                      .AtRecord(static_cast<std::int32_t>(output.size()) + 1);
-        return false;
-    }
-    output.push_back(record);
-    return true;
 }
 
 // ---- the modify pass -------------------------------------------------------------------------
@@ -609,7 +596,7 @@ public:
         if (!Failed()) failure_ = std::move(failure);
     }
 
-    void Copy(std::int32_t record) { Add(forms_.Modified, ModifiedRecord{record, -1}, failure_, path_); }
+    void Copy(std::int32_t record) { Add({record, -1}); }
 
     // The part's tools that no placement of the call names, in list order, then the cutting
     // tool when the part uses it, each a copy of the template. A tool without a letter (the
@@ -620,11 +607,11 @@ public:
         for (int i = 1; i <= used; ++i) {
             if (!call.Named[static_cast<std::size_t>(i)] &&
                 tools.List.Entries[static_cast<std::size_t>(i)].ShapeCode != " ")
-                Place(call.Template, tools.TakenTool(i, forms_.Tools));
+                Add({call.Template, tools.TakenTool(i, forms_.Tools)});
         }
         const ToolListEntry& cutting = tools.List.Entries[0];
         if (cutting.UseCount > 0 && !call.Named[0] && cutting.ShapeCode != " ")
-            Place(call.Template, tools.TakenTool(0, forms_.Tools));
+            Add({call.Template, tools.TakenTool(0, forms_.Tools)});
     }
 
     // One placement record, by the template call it belongs to (if any).
@@ -653,8 +640,15 @@ public:
     }
 
 private:
-    void Place(std::int32_t templateRecord, std::int32_t tool) {
-        Add(forms_.Modified, ModifiedRecord{templateRecord, tool}, failure_, path_);
+    // Record numbers are 32-bit.
+    void Add(const ModifiedRecord& record) {
+        if (Failed()) return;
+        if (forms_.Modified.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
+            failure_ = Status::Failure(path_, "more records than a drawing can number")
+                           .AtRecord(forms_.ModifiedCount() + 1);
+            return;
+        }
+        forms_.Modified.push_back(record);
     }
 
     PassForms& forms_;
