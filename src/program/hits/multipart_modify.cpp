@@ -727,7 +727,6 @@ Status RunSplit(HitsRun& run, PassForms& forms) {
     // them having passed.
     std::int16_t sequence = 0;
     bool partFound = false;
-    std::int64_t count = 1;
     Status status;
     // Whether a part drawing exists, asked once per part: the pass changes no job folder.
     std::unordered_map<std::string, bool> parts;
@@ -748,26 +747,23 @@ Status RunSplit(HitsRun& run, PassForms& forms) {
             if (!partFound)
                 status = partPath.empty() ? Status::Failure(TrimSpace(text), "refused as a part name")
                                           : Status::Failure(partPath + ".drw", "not found");
-        } else if (code == kCodeMultipart2) {
-            if (partFound) {
-                if (sequence == std::numeric_limits<std::int16_t>::max()) {
-                    status = Status::Failure(path, "more than 32767 placements to number").AtRecord(k);
-                } else {
-                    ++sequence;
-                    count += 2;
-                }
-            }
-        } else if (code >= 2 && code <= 1000) {
-            ++count;
+        } else if (code == kCodeMultipart2 && partFound) {
+            if (sequence == std::numeric_limits<std::int16_t>::max())
+                status = Status::Failure(path, "more than 32767 placements to number").AtRecord(k);
+            else
+                ++sequence;
         }
-        if (status && count > std::numeric_limits<std::int32_t>::max())
-            status = Status::Failure(path, "more records than a drawing can number").AtRecord(k);
         progress->At(k);
     }
     if (status) {
-        forms.SplitCount = static_cast<std::int32_t>(count);
-        progress->At(static_cast<std::int64_t>(lastRecord) + 1);
+        std::int64_t count = 1;
+        forms.ForEachSplitRecord([&count](const SplitRecord&) { ++count; });
+        if (count > std::numeric_limits<std::int32_t>::max())
+            status = Status::Failure(path, "more records than a drawing can number");
+        else
+            forms.SplitCount = static_cast<std::int32_t>(count);
     }
+    if (status) progress->At(static_cast<std::int64_t>(lastRecord) + 1);
     return EndPass(progress, std::move(status));
 }
 
