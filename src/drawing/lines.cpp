@@ -88,14 +88,19 @@ void BindCutLine(DrawingEntity& e, const BindContext& context) {
     BindLeads(e, context);
 }
 
-// Number of hits and pitch along the working length L, by the tool's letter.
-void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const ToolAgainstLine& tool,
-                    double L, bool adjusted, double& n, double& pitch) {
+// The largest pitch P that the tool allows along a working length L, and the length whose
+// quotient by P gives the first count.
+struct PitchRule {
+    double P = 0;
+    double Reach = 0;
+};
+
+PitchRule LargestPitch(const DrawingEntity& e, const BindContext& context,
+                       const ToolAgainstLine& tool, double L) {
     const char letter = LetterOf(e.Tool);
     const double W = tool.Along;
     const double H = tool.Across;
     const double R = tool.CornerRadius;
-    // Largest pitch P and the quotient whose whole part gives the first count.
     double P = 0;
     double reach = L;
     switch (letter) {
@@ -127,6 +132,14 @@ void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const To
             reach = L + W;
             break;
     }
+    return {P, reach};
+}
+
+// Number of hits and pitch along the working length L, by the tool's letter.
+void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const ToolAgainstLine& tool,
+                    double L, bool adjusted, double& n, double& pitch) {
+    const char letter = LetterOf(e.Tool);
+    const auto [P, reach] = LargestPitch(e, context, tool, L);
 
     n = 1;
     pitch = 0;
@@ -170,6 +183,20 @@ bool CarriesItsOwnCount(const DrawingEntity& e) {
     // Coordinates rounded to 4 decimals leave a stroke that shares another's pitch (the second
     // flat of a double-D) a little off.
     return std::fabs(pitch * (n - 1) - length) <= 5e-4 + 1e-6 * std::fabs(length);
+}
+
+// A stroke whose splitter gave it a count and pitch for the travel between its ends kept
+// inside (the axis stroke of a slot as wide as its tool): they share out the working length
+// exactly, no wider apart than the tool allows. Counting again from the tool would drop the
+// pitch the shape asked for; a line bound here before looks like this only when counting again
+// gives the same hits.
+bool CarriesItsOwnCountWithin(const DrawingEntity& e, const BindContext& context,
+                              const ToolAgainstLine& tool, double L) {
+    const double n = e.Counts(1);
+    const double pitch = e.Params(2);
+    if (e.EndsInside == 0 || n < 2 || !(pitch > 0) || !(L > 0)) return false;
+    if (pitch > LargestPitch(e, context, tool, L).P + 5e-4) return false;
+    return std::fabs(pitch * (n - 1) - L) <= 5e-4 + 1e-6 * L;
 }
 
 void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
@@ -217,7 +244,8 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
 
     double n = e.Counts(1);
     double pitch = e.Params(2);
-    if (!counted) CountHitsAlong(e, context, tool, L, adjusted, n, pitch);
+    if (!counted && !CarriesItsOwnCountWithin(e, context, tool, L))
+        CountHitsAlong(e, context, tool, L, adjusted, n, pitch);
 
     if (adjusted) {
         e.Points(5) = Point{static_cast<float>(s.X), static_cast<float>(s.Y)};

@@ -286,6 +286,53 @@ TEST(BindLineTest, StrokeCountedByItsSplitterKeepsItsHitsOverTheWholeLine) {
     EXPECT_EQ(drawn.Counts(1), 7);
 }
 
+// The stroke along the axis of a slot 60 long and 20 wide, its tool as wide as the slot: the tool
+// kept within the tips, the slot's own count and pitch over the 40 between the end centres.
+TEST(BindLineTest, StrokeCountedByItsSplitterWithinItsEndsKeepsItsHits) {
+    struct Case {
+        const char* what;
+        StationRecord tool;
+        std::int16_t hits;
+        float pitch;
+        std::int16_t boundHits;
+        float boundPitch;
+        double working;
+    };
+    const Case cases[] = {
+        // Counted by the tool alone: 3 hits 20 apart.
+        {"square tool, the slot's 9 hits 5 apart", PunchTool('B', 20, 20), 9, 5, 9, 5, 40},
+        {"square tool turned across", PunchTool('B', 20, 20, 90), 9, 5, 9, 5, 40},
+        {"radiused square, 5 hits 10 apart", PunchTool('C', 20, 20, 0, 2), 5, 10, 5, 10, 40},
+        {"round tool", PunchTool('A', 20, 20), 9, 5, 9, 5, 40},
+        // Wider apart than the square allows: the tool counts them.
+        {"a pitch past the tool's width", PunchTool('B', 20, 20), 2, 40, 3, 20, 40},
+        // Hits that do not share out the 40: counted again.
+        {"a count over another length", PunchTool('B', 20, 20), 7, 5, 3, 20, 40},
+        // A tool 30 long travels 30: the slot's hits would run past the tips.
+        {"a longer tool", PunchTool('D', 30, 20), 9, 5, 2, 30, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingEntity stroke = Line(kCodeLineProfile, -30, 0, 30, 0);
+        stroke.Tool = c.tool;
+        stroke.EndsInside = -1;
+        stroke.Params(5) = 40;
+        stroke.Params(2) = c.pitch;
+        stroke.Counts(1) = c.hits;
+        BindEntity(stroke, {});
+        EXPECT_EQ(stroke.Counts(1), c.boundHits);
+        EXPECT_FLOAT_EQ(stroke.Params(2), c.boundPitch);
+        EXPECT_FLOAT_EQ(stroke.Params(5), static_cast<float>(c.working));
+        ExpectPoint(stroke.Points(5), -c.working / 2, 0);
+        ExpectPoint(stroke.Points(6), c.working / 2, 0);
+        EXPECT_EQ(stroke.EndsInside, -1);
+
+        const DrawingEntity once = stroke;
+        BindEntity(stroke, {});
+        EXPECT_EQ(stroke, once);
+    }
+}
+
 TEST(BindLineTest, LinearPatternDerivesLengthDirectionAndPositivePitch) {
     DrawingEntity pattern;
     ClearEntity(pattern);

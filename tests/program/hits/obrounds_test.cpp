@@ -541,6 +541,15 @@ TEST_F(Obrounds, InsideSlotMadeInOneStrokeAlongItsAxis) {
          MakeTool("F", 40, 20, 10), 60, 20, 2},
         {"round tool as wide as the slot, the slot's own pitch and count", 50, 20, 5, 7,
          MakeTool("A", 20, 20, 10), 50, 5, 7},
+        // Counted by the square tool's own size this would be 3 hits 20 apart.
+        {"square tool as wide as the slot, the slot's own pitch and count", 60, 20, 5, 9,
+         MakeTool("B", 20, 20, 10), 60, 5, 9},
+        {"square tool turned across the slot", 60, 20, 5, 9, MakeTool("B", 20, 20, 10, 90), 60,
+         5, 9},
+        // The slot's 9 hits 5 apart span 40, more than the 30 that a tool 30 long can travel
+        // in a slot 60 long: the tool counts its own hits, which stay within the tips.
+        {"rectangle tool as wide as the slot but longer than its pitch share", 60, 20, 5, 9,
+         MakeTool("D", 30, 20, 10), 60, 30, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,6 +570,11 @@ TEST_F(Obrounds, InsideSlotMadeInOneStrokeAlongItsAxis) {
         EXPECT_EQ(stroke.Counts(1), c.hits);
         EXPECT_EQ(stroke.Side, 0);
         EXPECT_EQ(stroke.EndsInside, -1);
+        // The hits run between the tips less half the tool along the axis.
+        const double travel = c.step * (c.hits - 1);
+        ExpectAt(stroke.Points(5), -travel / 2, 0);
+        ExpectAt(stroke.Points(6), travel / 2, 0);
+        EXPECT_NEAR(stroke.Params(5), travel, 1e-4);
     }
 }
 
