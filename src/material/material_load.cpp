@@ -94,12 +94,8 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
     if (const auto* v = value(23)) m.ProfileValue[23] = static_cast<std::int16_t>(MaterialNumber(*v));
     else if (!lacking(23)) m.ProfileValue[23] = 0;
 
-    if (!suite.Punching) {
-        SetBases(suite);
-        m.TurretCount = CountIndexEntries(suite, m.TurretBase);
-        return;
-    }
-
+    // A routing machine keeps its tools in a library too: without the fallback its empty name
+    // would store them as hidden files ".A", ".dft" in the machine's tool folder.
     if (!LibraryExists(suite, m.ToolLibraryName)) {
         m.ToolLibraryName = std::string(kFullLibraryName);
         if (!LibraryExists(suite, m.ToolLibraryName)) {
@@ -108,6 +104,11 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
         }
     }
     SetBases(suite);
+
+    if (!suite.Punching) {
+        m.TurretCount = CountIndexEntries(suite, m.TurretBase);
+        return;
+    }
 
     const std::vector<std::string> emptyIndex = {"******"};
     const auto blank = BlankTurretLines(suite.TurretStationCount);

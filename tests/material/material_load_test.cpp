@@ -110,18 +110,42 @@ TEST_F(MaterialLoadTest, LibraryFallbacks) {
     }
 }
 
-TEST_F(MaterialLoadTest, MachineThatDoesNotPunchSetsBasesOnly) {
-    suite.Punching = false;
-    suite.Profiling = true;
-    dir.WriteLines("Material/M/Default.mtl", {"D : Default", "T : 0", "Th : 3", "W : 1", "S : 1", "F : ",
-                                               "Kerf : 0.2", "Gap : 1", "Side : -1", "******"});
-    dir.WriteLines("Turrets/M/.lkp", {"Standard, 1", "******"});
-    LoadMaterialAndLibrary(suite, ui, "Default");
-    EXPECT_EQ(suite.Material.ToolLibraryName, "");
-    EXPECT_EQ(suite.Material.ProfileValue[23], -1);
-    EXPECT_EQ(suite.Material.ToolBase, dir / "Tools/M/.");
-    EXPECT_EQ(suite.Material.TurretCount, 0);
-    EXPECT_FALSE(FileExists(dir / "Tools/M/Full Library.lkp"));
+TEST_F(MaterialLoadTest, MachineThatDoesNotPunchFallsBackToALibraryAndWritesNothing) {
+    // A machine that does not punch reads no library line from the material: its library is
+    // found as a punching machine's is when the named one is missing.
+    struct Case {
+        const char* name;
+        std::vector<std::string> libraries;  // ".lkp" files present before loading
+        const char* expected;
+    } cases[] = {
+        {"no library: the full library", {}, "Full Library"},
+        {"the full library", {"Full Library", "Alpha"}, "Full Library"},
+        {"no full library: the first library", {"routers", "Beta"}, "Beta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir tree;
+        suite.DataDirectory = tree.Path();
+        suite.MaterialDirectory = tree / "Material/M/";
+        suite.Punching = false;
+        suite.Profiling = true;
+        MakeDirectories(tree / "Tools/M");
+        MakeDirectories(tree / "Turrets/M");
+        tree.WriteLines("Material/M/Default.mtl", {"D : Default", "T : 0", "Th : 3", "W : 1", "S : 1",
+                                                   "F : ", "Kerf : 0.2", "Gap : 1", "Side : -1", "******"});
+        for (const auto& lib : c.libraries) tree.WriteLines("Tools/M/" + lib + ".lkp", {"******"});
+        tree.WriteLines("Turrets/M/" + std::string(c.expected) + ".lkp", {"Standard, 1", "******"});
+        const auto before = ListDirectory(tree / "Tools/M").size();
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        EXPECT_EQ(suite.Material.ToolLibraryName, c.expected);
+        EXPECT_EQ(suite.Material.ProfileValue[23], -1);
+        EXPECT_EQ(suite.Material.ToolBase, tree / ("Tools/M/" + std::string(c.expected) + "."));
+        EXPECT_EQ(suite.Material.TurretBase, tree / ("Turrets/M/" + std::string(c.expected) + "."));
+        // No turret on such a machine, and none of a punching machine's files made.
+        EXPECT_EQ(suite.Material.TurretCount, 0);
+        EXPECT_EQ(ListDirectory(tree / "Tools/M").size(), before);
+        EXPECT_TRUE(ui.messages.empty());
+    }
 }
 
 TEST_F(MaterialLoadTest, DefaultTools) {
