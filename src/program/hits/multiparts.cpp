@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/angles.h"
@@ -119,7 +120,8 @@ bool PartToolMatches(StationRecord& partTool, const StationRecord& placementTool
 }
 
 Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool reverse,
-                       const std::string& partDrawing) {
+                       const std::string& partDrawing,
+                       const std::vector<StationRecord>& placedByOthers) {
     HitsRun& run = output.Run;
     const ProgramVariant variant = run.Settings.Variant;
     const PolarForm polar = variant == ProgramVariant::Brevlon ? PolarForm::Raw : PolarForm::Rounded;
@@ -135,10 +137,19 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
     file.Close();
 
     const bool flipSides = RecordedDirectionOption(header) != run.Bind.DirectionOption;
+    const bool everyTool = placement.Tool.ShapeCode == "Z";
+    auto placedByAnother = [&](const StationRecord& tool) {
+        for (const StationRecord& other : placedByOthers) {
+            StationRecord asStored = tool;  // "Z" writes the description as it stands
+            if (PartToolMatches(asStored, other, variant)) return true;
+        }
+        return false;
+    };
     std::vector<bool> matches(part.size(), false);
     for (std::size_t i = 0; i < part.size(); ++i)
         if (part[i].Tool.Defined != 0)
-            matches[i] = PartToolMatches(part[i].Tool, placement.Tool, variant);
+            matches[i] = PartToolMatches(part[i].Tool, placement.Tool, variant) &&
+                         !(everyTool && placedByAnother(part[i].Tool));
     const std::vector<Taken> forward = TakenRecords(part, matches, false, variant);
     const std::vector<Taken> backward = reverse ? TakenRecords(part, matches, true, variant)
                                                 : forward;
@@ -204,6 +215,45 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
     }
     return output.Failed() ? output.Failure() : Status::Success();
 }
+
+namespace {
+
+// The tools of the other placements of each part call (by its record number) that also has a
+// "Z" placement: those placements take their tools' entities, so the "Z" placement leaves them
+// out, as the modify pass makes a template stand for the tools no placement names. A placement
+// belongs to the part call before it.
+bool NamedBesideTemplates(DrawingFile& drawing,
+                          std::unordered_map<std::int32_t, std::vector<StationRecord>>& named) {
+    std::int32_t call = 0;
+    bool template_ = false;
+    std::vector<StationRecord> tools;
+    auto endOfCall = [&] {
+        if (call != 0 && template_ && !tools.empty()) named.emplace(call, std::move(tools));
+        tools.clear();
+        template_ = false;
+    };
+    DrawingEntity placement;
+    for (std::int32_t r = 2; r <= drawing.LastRecord(); ++r) {
+        const char* bytes = drawing.ReadBytes(r);
+        if (bytes == nullptr) return false;
+        const EntityView view(bytes);
+        if (view.EntityCode() == kCodeMultipart) {
+            endOfCall();
+            call = r;
+        } else if (view.EntityCode() == kCodeMultipart2 && call != 0) {
+            if (view.ToolLetter() == 'Z') {
+                template_ = true;
+            } else {
+                if (!drawing.Read(r, placement)) return false;
+                tools.push_back(placement.Tool);
+            }
+        }
+    }
+    endOfCall();
+    return true;
+}
+
+}  // namespace
 
 namespace multipart {
 
@@ -395,6 +445,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
                          MultipartExplosion& explosion) {
     std::int32_t lastRecord = 1;
     Status status;
+    std::unordered_map<std::int32_t, std::vector<StationRecord>> namedBesideTemplate;
     {
         DrawingFile drawing;
         DrawingHeader header;
@@ -403,6 +454,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         } else {
             if (header.Tag < kHeaderMultipartKind) return Status::Success();
             lastRecord = std::max<std::int32_t>(drawing.LastRecord(), 1);
+            if (!NamedBesideTemplates(drawing, namedBesideTemplate)) status = drawing.Failure();
         }
     }
 
@@ -412,6 +464,8 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         const std::string partDrawing = WorkFiles(run.Settings.ProgramDirectory).PartDrawing();
         bool havePart = false;
         bool reverse = false;
+        const std::vector<StationRecord>* named = nullptr;
+        const std::vector<StationRecord> none;
         RewritingFrame frame;
         frame.ShowProgress = false;
         frame.ClampPositions = false;
@@ -424,9 +478,11 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {
-            case kCodeMultipart:
+            case kCodeMultipart: {
                 reverse = e.Counts(5) != 0;
                 havePart = false;
+                const auto it = namedBesideTemplate.find(output.SourceRecord);
+                named = it == namedBesideTemplate.end() ? &none : &it->second;
                 if (Status prepared = multipart::PreparePart(run, e, how, explosion.PartName,
                                                              explosion.PartPath);
                     !prepared)
@@ -434,9 +490,11 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
                 else
                     havePart = true;
                 break;
+            }
             case kCodeMultipart2:
                 if (havePart) {
-                    if (Status placed = PlacePartCopies(output, e, reverse, partDrawing); !placed)
+                    if (Status placed = PlacePartCopies(output, e, reverse, partDrawing, *named);
+                        !placed)
                         output.Fail(std::move(placed));
                 }
                 break;

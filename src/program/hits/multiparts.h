@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "drawing/entity.h"
 #include "platform/status.h"
@@ -16,10 +17,13 @@ namespace tarnivex {
 
 // Appends to `output` the copies that one placement record sets of the prepared part drawing at
 // `partDrawing`, in serpentine grid order; on return rows with `reverse` set the part runs
-// backwards. The part is read once and held for the placement. Fails when the part cannot be
-// read or the copies would take the output past its last record number.
+// backwards. The part is read once and held for the placement. A "Z" placement leaves out the
+// entities that one of `placedByOthers` (the tools of the call's other placements) takes, so
+// that no entity is placed twice. Fails when the part cannot be read or the copies would take
+// the output past its last record number.
 Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool reverse,
-                       const std::string& partDrawing);
+                       const std::string& partDrawing,
+                       const std::vector<StationRecord>& placedByOthers = {});
 
 // True when a part entity's tool is the placement's: letter "Z" takes every tooled entity,
 // otherwise letter, trimmed description, station type, dimensions and, at a fixed station,

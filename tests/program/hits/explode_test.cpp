@@ -205,6 +205,80 @@ TEST_F(Explode, ThePostProcessorsCopyKeepsItsOwnSideFilesAndProcedures) {
     EXPECT_TRUE(ExistsInProgramDirectory("Progpart.bmp"));
 }
 
+// The entities that a "Z" placement and the named placements of one part call place: each
+// once, however the placements are ordered.
+TEST_F(Explode, ATemplateLeavesOutTheToolsThatTheCallsOtherPlacementsPlace) {
+    const StationRecord round = MakeTool("A", 8, 8, 15);
+    const StationRecord laser = MakeTool("P", 0, 0, 1);
+    const StationRecord z = MakeTool("Z", 0, 0, 0);
+    DrawingEntity cut = MakeLine(kCodeLineProfile, 0, 10, 20, 10, laser);
+    Builder()
+        .Add(MakePunch(5, 0, T1()))
+        .Add(MakeAt(kCodeDwell, 5, 0))  // goes with the square punch before it
+        .Add(MakePunch(15, 0, round))
+        .Add(cut)
+        .Save(PartFolder() + "Bracket.drw");
+    // Each placed record as its code, its tool letter and its X.
+    auto placed = [](const std::vector<DrawingEntity>& records) {
+        std::vector<std::string> out;
+        for (const DrawingEntity& e : records)
+            out.push_back(std::to_string(e.EntityCode) + " " + e.Tool.ShapeCode + " " +
+                          std::to_string(static_cast<int>(e.Points(4).X)));
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    const Lines square = {"210 B 5", "311   5"}, round0 = {"210 A 15"}, cut0 = {"120 P 10"};
+    auto at = [](Lines lines, int dx) {
+        for (std::string& l : lines) {
+            const std::size_t space = l.rfind(' ');
+            l = l.substr(0, space + 1) + std::to_string(std::stoi(l.substr(space + 1)) + dx);
+        }
+        return lines;
+    };
+    auto join = [](std::initializer_list<Lines> parts) {
+        Lines out;
+        for (const Lines& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<StationRecord> placements;  // after the one part call, each 2 copies 100 apart
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"the template alone places every tool", {z},
+         join({square, round0, cut0, at(square, 100), at(round0, 100), at(cut0, 100)})},
+        {"a tool named after the template", {z, T1()},
+         join({round0, cut0, at(round0, 100), at(cut0, 100), square, at(square, 100)})},
+        {"a tool named before the template", {T1(), z},
+         join({square, at(square, 100), round0, cut0, at(round0, 100), at(cut0, 100)})},
+        {"the cutting tool named", {z, laser},
+         join({square, round0, at(square, 100), at(round0, 100), cut0, at(cut0, 100)})},
+        {"every tool named", {round, z, T1(), laser},
+         join({round0, at(round0, 100), square, at(square, 100), cut0, at(cut0, 100)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingBuilder b = Multipart();
+        b.Add(Call("Bracket"));
+        for (const StationRecord& tool : c.placements) b.Add(Place(0, 0, 2, 100, 1, 0, tool));
+        b.Save(Split());
+        ASSERT_TRUE(Succeeded(ExplodeMultiparts(run, Split())));
+        EXPECT_EQ(placed(Load(Split()).Entities), c.expected);
+    }
+
+    // A placement belongs to the part call before it: one of a later call leaves the template
+    // of an earlier call whole.
+    Multipart()
+        .Add(Call("Bracket"))
+        .Add(Place(0, 0, 1, 0, 1, 0, z))
+        .Add(Call("Bracket"))
+        .Add(Place(0, 0, 1, 0, 1, 0, T1()))
+        .Save(Split());
+    ASSERT_TRUE(Succeeded(ExplodeMultiparts(run, Split())));
+    EXPECT_EQ(placed(Load(Split()).Entities), join({square, round0, cut0, square}));
+}
+
 TEST_F(Explode, RefusedPartNames) {
     for (const char* name : {"../Bracket", "Sub/../../Bracket", "/etc/Bracket", "C:Bracket", "Br*",
                              "Sub//Bracket", "Bra\x01ket", ""}) {
