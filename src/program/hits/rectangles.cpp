@@ -286,6 +286,15 @@ void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
     using W = RectangleWorker;
     using N = RectangleNibbling;
     const RectangleChoice choice = ChooseRectangleWorker(shape, output.Run.Settings);
+    if (choice.Worker == W::None) return;
+    // A damaged record: every worker would make an outline of no length or count no hits.
+    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
+                          shape.Params(10)}) {
+        if (!std::isfinite(v)) {
+            output.Warn("rectangle left out: its size or place is not a number");
+            return;
+        }
+    }
     switch (choice.Worker) {
     case W::None: return;
     case W::Profile: ProfileRectangle(output, shape, choice.Sense); return;

@@ -119,6 +119,10 @@ void SideStrokes(PassOutput& output, const DrawingEntity& shape, bool indexed) {
 }  // namespace
 
 void SplitRadRect(PassOutput& output, DrawingEntity& shape) {
+    // A damaged record: every worker would make an outline of no length or count no hits.
+    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2), shape.Params(10)}) {
+        if (!std::isfinite(v)) return output.Warn("rounded rectangle left out: its size or place is not a number");
+    }
     const StationRecord& tool = shape.Tool;
     if (tool.Defined == 0) return RadRectProfile(output, shape);
     if (tool.Station.TypeClass < 10) return RadRectCutPath(output, shape);

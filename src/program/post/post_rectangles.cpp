@@ -72,7 +72,13 @@ double HitCount(double side, double tool) {
 
 }  // namespace
 
-void SplitRectangle(PassOutput& output, DrawingEntity& shape) { kRows[RectangleRow(shape) - 1](output, shape); }
+void SplitRectangle(PassOutput& output, DrawingEntity& shape) {
+    // A damaged record: every worker would make an outline of no length or count no hits.
+    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2), shape.Params(10)}) {
+        if (!std::isfinite(v)) return output.Warn("rectangle left out: its size or place is not a number");
+    }
+    kRows[RectangleRow(shape) - 1](output, shape);
+}
 
 void RectangleProfile(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Keep);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -605,6 +606,55 @@ TEST_F(RectangleShapes, AreaThatCannotBeCountedIsLeftOutWithAWarning) {
         SplitRectangleShape(output, shape);
         EXPECT_TRUE(records.empty());
         EXPECT_EQ(run.Warnings, std::vector<std::string>{c.warning});
+    }
+}
+
+// A damaged record whose size, place or angle is no number: whichever worker it would go to,
+// nothing is written and the warning says why, not an outline of no length or a count of hits.
+TEST_F(RectangleShapes, ARectangleWhoseSizeIsNotANumberIsLeftOutSayingSo) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Worker {
+        const char* what;
+        StationRecord tool;
+        std::int16_t side, area;
+    };
+    const Worker workers[] = {
+        {"cut outline", {}, 1, 0},
+        {"cut path from the lead", MakeTool("P", 0.2f, 0, 1), 1, 0},
+        {"punched-out area", MakeTool("B", 10, 10, 10), -1, 1},
+        {"nibbled inside", MakeTool("B", 10, 10, 10), -1, 0},
+        {"nibbled outside", MakeTool("B", 10, 10, 10), 1, 0},
+    };
+    struct Field {
+        const char* what;
+        void (*spoil)(DrawingEntity&, float);
+    };
+    const Field fields[] = {
+        {"length", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
+        {"width", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
+        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
+        {"centre", [](DrawingEntity& e, float v) { e.Points(4).Y = v; }},
+    };
+    suite.Profiling = true;
+    for (const Worker& w : workers) {
+        for (const Field& f : fields) {
+            for (const float bad : {nan, inf}) {
+                SCOPED_TRACE(std::string(w.what) + ", " + f.what + " " + std::to_string(bad));
+                run.Warnings.clear();
+                DrawingEntity shape = Rectangle(100, 60, 0, w.tool, w.side);
+                shape.Counts(1) = w.area;
+                f.spoil(shape, bad);
+                std::vector<DrawingEntity> records;
+                PassOutput output(run, records);
+                output.SourceRecord = 9;
+                SplitRectangleShape(output, shape);
+                EXPECT_TRUE(records.empty());
+                EXPECT_EQ(run.Warnings,
+                          std::vector<std::string>{
+                              "Record 9: rectangle left out: its size or place is not a number"});
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,37 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
         }
         Worker direct;
         EXPECT_EQ(test::ListRecords(out), test::ListRecords(direct.Run(r.worker, expected)));
+    }
+}
+
+// A damaged record whose size, place or angle is no number: whichever worker its tool would
+// choose, nothing is written and the warning says what is wrong, not a count of hits.
+TEST(SplitRadRect, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const StationRecord tools[] = {{}, Head(), Punch("A", 6, 0), Punch("C", 20, 20, 5), Punch("E", 20, 10, 5, 20)};
+    const struct {
+        const char* what;
+        void (*spoil)(DrawingEntity&, float);
+    } fields[] = {
+        {"width", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
+        {"height", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
+        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
+        {"centre", [](DrawingEntity& e, float v) { e.Points(4).Y = v; }},
+    };
+    for (const StationRecord& tool : tools) {
+        for (const auto& f : fields) {
+            for (const std::int16_t area : {0, 1}) {
+                SCOPED_TRACE(tool.ShapeCode + " " + f.what + " area " + std::to_string(area));
+                DrawingEntity shape = RadRect(50, 50, 60, 30, 4, tool);
+                shape.Side = -1;
+                shape.Counts(1) = area;
+                f.spoil(shape, nan);
+                Worker w;
+                // A NaN compares unequal to itself: the shape is not compared after the run.
+                EXPECT_TRUE(w.Run(SplitRadRect, shape, 7, false).empty());
+                EXPECT_EQ(w.run.Warnings, Lines{"Record 12: rounded rectangle left out: its size or place is not a number"});
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -539,6 +540,37 @@ TEST(SplitRectangle, OneRowPerLineOfTheChoiceTable) {
 
 // The split of the preparation passes hands its own copy on: what it writes is the worker's, and
 // the entity it was given stays as it was.
+// A damaged record whose size, place or angle is no number: whichever worker its tool would
+// choose, nothing is written and the warning says what is wrong, not a count of hits.
+TEST(SplitRectangle, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const StationRecord tools[] = {{}, Head(), Punch("B", 10, 10), Punch("A", 10, 10)};
+    const struct {
+        const char* what;
+        void (*spoil)(DrawingEntity&, float);
+    } fields[] = {
+        {"length", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
+        {"width", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
+        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
+        {"centre", [](DrawingEntity& e, float v) { e.Points(4).X = v; }},
+    };
+    for (const StationRecord& tool : tools) {
+        for (const auto& f : fields) {
+            for (const std::int16_t area : {0, 1}) {
+                SCOPED_TRACE(tool.ShapeCode + " " + f.what + " area " + std::to_string(area));
+                DrawingEntity shape = Rectangle(tool);
+                shape.Side = -1;
+                shape.Counts(1) = area;
+                f.spoil(shape, nan);
+                Worker w;
+                // A NaN compares unequal to itself: the shape is not compared after the run.
+                EXPECT_TRUE(w.Run(SplitRectangle, shape, 7, false).empty());
+                EXPECT_EQ(w.run.Warnings, Lines{"Record 12: rectangle left out: its size or place is not a number"});
+            }
+        }
+    }
+}
+
 TEST(SplitRectangle, TheSplitOfThePassesHandsItACopy) {
     for (const StationRecord& tool : {StationRecord{}, Head(), Punch("B", 10, 10)}) {
         SCOPED_TRACE(tool.ShapeCode);
