@@ -137,7 +137,13 @@ void SplitRadRect(PassOutput& output, DrawingEntity& shape) {
         }
     }
     // Outside with anything but a round tool, or inside with a tool that has no worker: the
-    // outline goes on without a tool.
+    // outline goes on without a tool, and an outline without a tool is never posted.
+    std::string what = "rounded rectangle";
+    if (shape.EndAction.Action == kActionStop) what += " and its stop";
+    if (shape.EndAction.Action == kActionDwell) what += " and its dwell";
+    if (shape.EndAction.Action == kActionPartChute) what += " and its part chute";
+    output.Warn(what + " not posted: no way to work it from " + (shape.Side > 0 ? "outside" : "inside") +
+                " with a tool of letter \"" + TrimBlanks(letter) + "\"");
     ClearStationRecord(shape.Tool);
     RadRectProfile(output, shape);
 }

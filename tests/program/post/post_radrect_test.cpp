@@ -561,21 +561,29 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
         StationRecord tool;
         std::int16_t side, count;
         WorkerFn worker;
-        bool cleared;  // the tool is taken off and the outline written without it
+        // The tool is taken off and the outline written without it, which is never posted: the
+        // run's warning says so.
+        const char* cleared;
     } rows[] = {
-        {"no tool, whatever its letter, side and count", undefinedC, -1, 1, RadRectProfile, false},
-        {"a cutting head with a punching letter and a count", Punch("C", 20, 20, 5, 9), 1, 1, RadRectCutPath, false},
-        {"outside, round tool", Punch("A", 6, 0, 0, 10), 1, 1, RadRectRoundToolNibble, false},
-        {"outside, any other letter", Punch("C", 20, 20, 5), 1, 0, RadRectProfile, true},
-        {"outside, \"E\" with a count", Punch("E", 20, 10, 5, 25), 2, 1, RadRectProfile, true},
-        {"on the outline, round tool", Punch("A", 6, 0), 0, 1, RadRectRoundToolNibble, false},
-        {"inside, \"C\" with a count", Punch("C", 20, 20, 5), -1, 1, RadRectGridHits, false},
+        {"no tool, whatever its letter, side and count", undefinedC, -1, 1, RadRectProfile, nullptr},
+        {"a cutting head with a punching letter and a count", Punch("C", 20, 20, 5, 9), 1, 1, RadRectCutPath, nullptr},
+        {"outside, round tool", Punch("A", 6, 0, 0, 10), 1, 1, RadRectRoundToolNibble, nullptr},
+        {"outside, any other letter", Punch("C", 20, 20, 5), 1, 0, RadRectProfile,
+         "Record 12: rounded rectangle and its dwell not posted: no way to work it from outside with a tool of "
+         "letter \"C\""},
+        {"outside, \"E\" with a count", Punch("E", 20, 10, 5, 25), 2, 1, RadRectProfile,
+         "Record 12: rounded rectangle and its dwell not posted: no way to work it from outside with a tool of "
+         "letter \"E\""},
+        {"on the outline, round tool", Punch("A", 6, 0), 0, 1, RadRectRoundToolNibble, nullptr},
+        {"inside, \"C\" with a count", Punch("C", 20, 20, 5), -1, 1, RadRectGridHits, nullptr},
         {"inside, \"C\" without a count, never turned on class 25", Punch("C", 20, 20, 5, 25), -1, 0,
-         RadRectSideNibble, false},
-        {"inside, \"E\" with a count", Punch("E", 20, 12, 5, 25), 0, 1, RadRectGridHits, false},
-        {"inside, \"E\" on class 20", Punch("E", 20, 10, 5, 20), 0, 0, RadRectIndexedNibble, false},
-        {"inside, \"E\" on class 19", Punch("E", 20, 10, 5, 19), 0, 0, RadRectSideNibble, false},
-        {"inside, any other letter", Punch("B", 20, 20, 0), -1, 0, RadRectProfile, true},
+         RadRectSideNibble, nullptr},
+        {"inside, \"E\" with a count", Punch("E", 20, 12, 5, 25), 0, 1, RadRectGridHits, nullptr},
+        {"inside, \"E\" on class 20", Punch("E", 20, 10, 5, 20), 0, 0, RadRectIndexedNibble, nullptr},
+        {"inside, \"E\" on class 19", Punch("E", 20, 10, 5, 19), 0, 0, RadRectSideNibble, nullptr},
+        {"inside, any other letter", Punch("B", 20, 20, 0), -1, 0, RadRectProfile,
+         "Record 12: rounded rectangle and its dwell not posted: no way to work it from inside with a tool of "
+         "letter \"B\""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -584,8 +592,8 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
         shape.Counts(1) = r.count;
         shape.LeadIn = {1, 5, 0, 0};
         Worker viaSplit;
-        const auto out = viaSplit.Run(SplitRadRect, shape, 7, !r.cleared);
-        EXPECT_TRUE(viaSplit.run.Warnings.empty());
+        const auto out = viaSplit.Run(SplitRadRect, shape, 7, r.cleared == nullptr);
+        EXPECT_EQ(viaSplit.run.Warnings, r.cleared ? Lines{r.cleared} : Lines{});
         ASSERT_FALSE(out.empty());
         DrawingEntity expected = shape;
         if (r.cleared) {
@@ -640,11 +648,14 @@ TEST(SplitRadRect, ThePassesSplitHandsItACopy) {
         Worker viaSplit;
         std::vector<DrawingEntity> records;
         PassOutput output(viaSplit.run, records);
+        output.SourceRecord = 12;
         PostSplitEntity(output, shape);
         EXPECT_TRUE(shape == given);
         Worker direct;
         EXPECT_EQ(test::ListRecords(records), test::ListRecords(direct.Run(SplitRadRect, given, 0, false)));
-        EXPECT_TRUE(viaSplit.run.Warnings.empty());
+        // Only the tool that is taken off says so.
+        EXPECT_EQ(viaSplit.run.Warnings, direct.run.Warnings);
+        EXPECT_EQ(viaSplit.run.Warnings.empty(), tool.ShapeCode != "C");
     }
 }
 
