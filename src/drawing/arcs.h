@@ -1,11 +1,12 @@
 // Round entities: arc profiles cut or nibbled, circles and arc patterns.
 #pragma once
 
-#include "drawing/bind.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
 
-// BindArc (codes 130, 151, 230) is declared with the other families in bind.h.
+// Binding of arc profiles, circles and arc patterns (codes 130, 151, 230).
+void BindArc(DrawingEntity& entity, const BindContext& context);
 
 // A punching tool's size along an arc at its start and across it (radially).
 struct ToolAgainstArc {

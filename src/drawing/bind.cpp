@@ -5,8 +5,12 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/arcs.h"
 #include "drawing/entity_helpers.h"
-#include "drawing/leads.h"
+#include "drawing/lines.h"
+#include "drawing/rectangles.h"
+#include "drawing/shapes.h"
+#include "drawing/special_extents.h"
 
 namespace tarnivex {
 
@@ -152,27 +156,6 @@ void BindGrid(DrawingEntity& e, const BindContext& context) {
 }
 
 }  // namespace
-
-bool HasPunchingTool(const DrawingEntity& e) {
-    return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10;
-}
-
-void SetPickBoxWithMinimum(DrawingEntity& e, double minX, double minY, double maxX, double maxY,
-                           double referenceLength) {
-    auto atLeast = [](double& lo, double& hi, double size) {
-        const double w = hi - lo;
-        if (w < size) {
-            lo -= (size - w) / 2;
-            hi += (size - w) / 2;
-        }
-    };
-    atLeast(minX, maxX, referenceLength / 5);
-    atLeast(minY, maxY, referenceLength / 5);
-    atLeast(minX, maxX, 5);
-    atLeast(minY, maxY, 5);
-    e.Extent2(1) = StoredPoint(minX, minY);
-    e.Extent2(2) = StoredPoint(maxX, maxY);
-}
 
 void BindGridPattern(DrawingEntity& e, const BindContext& context) {
     if (e.EntityCode == kCodePunch)

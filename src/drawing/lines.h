@@ -1,11 +1,12 @@
 // Straight entities: moves, profile lines nibbled or cut, and linear patterns.
 #pragma once
 
-#include "drawing/bind.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
 
-// BindLine (codes 105, 110, 120, 220, 521, 522) is declared with the other families in bind.h.
+// Binding of moves, profile lines and linear patterns (codes 105, 110, 120, 220, 521, 522).
+void BindLine(DrawingEntity& entity, const BindContext& context);
 
 // How a punching tool stands against a line: its length along the line, its width across it and
 // its corner radius. A tool turned neither along nor across counts as 10 by 10.

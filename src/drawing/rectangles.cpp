@@ -6,7 +6,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/entity_helpers.h"
-#include "drawing/leads.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
 

@@ -1,10 +1,11 @@
-// The rectangle (and square), the one shape that may be made by two tools. BindRectangle is
-// declared with the other families in bind.h.
+// The rectangle (and square), the one shape that may be made by two tools.
 #pragma once
 
-#include "drawing/bind.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
+
+void BindRectangle(DrawingEntity& entity, const BindContext& context);  // 156
 
 // How a tool lies against a shape at angle A: along it (tool at A or A + 180), across it (A + 90
 // or A + 270), or neither; its extents along and across the shape (both 0 when it lies neither

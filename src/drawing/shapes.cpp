@@ -5,7 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
-#include "drawing/leads.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
 

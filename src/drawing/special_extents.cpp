@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "common/angles.h"
-#include "drawing/bind.h"
+#include "drawing/bind_math.h"
 
 namespace tarnivex {
 

@@ -19,7 +19,7 @@ namespace tarnivex {
 inline constexpr std::string_view kWorkingDrawingName = kSplitDrawingName;
 
 // The exports are named this stem with the settings record number as extension.
-inline constexpr std::string_view kPunchSettingsExportStem = "PnchStg.";
+inline constexpr std::string_view kPunchSettingsExportStem = kPunchSettingsStem;
 
 // "PnchStg.<n>" in the program directory.
 std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record);

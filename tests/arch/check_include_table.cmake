@@ -4,7 +4,10 @@ cmake_minimum_required(VERSION 3.25)
 # - every folder holding sources is in the table (src/apps/<Program> counts as "apps");
 # - a file includes ("folder/name.h") only its own folder and the folders its line allows;
 # - a library's CMakeLists.txt declares in DEPS exactly the tarnivex libraries of the folders
-#   it includes, nothing more.
+#   it includes, nothing more;
+# - in a folder whose files the table orders ("folder/*: first second ..."), every file is listed
+#   by its name without extension, and a file includes only files of its folder listed before
+#   it (or its own header): the files call down the list, never up and round again.
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(table_file ${SOURCE_DIR}/include_table.txt)
 if(NOT EXISTS ${table_file})
@@ -18,6 +21,13 @@ foreach(line IN LISTS table_lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   string(STRIP "${line}" line)
   if(line STREQUAL "")
+    continue()
+  endif()
+  if(line MATCHES "^([A-Za-z0-9_/]+)/\\*:(.*)$")
+    string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" id)
+    list(APPEND ordered_folders ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" rest)
+    separate_arguments(order_${id} UNIX_COMMAND "${rest}")
     continue()
   endif()
   if(NOT line MATCHES "^([A-Za-z0-9_/]+):(.*)$")
@@ -95,6 +105,32 @@ foreach(f IN LISTS files)
       list(APPEND errors "${rel}: ${folder} may not include ${CMAKE_MATCH_1}")
     endif()
     list(APPEND used_${id} ${used})
+  endforeach()
+endforeach()
+
+# The order of the files within a folder.
+foreach(folder IN LISTS ordered_folders)
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  file(GLOB ordered ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(f IN LISTS ordered)
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+    get_filename_component(unit ${f} NAME_WE)
+    list(FIND order_${id} ${unit} place)
+    if(place EQUAL -1)
+      list(APPEND errors "${rel}: not in the order of the files of ${folder}")
+      continue()
+    endif()
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${folder}/")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "include[ \t]*\"${folder}/([^\"/]+)\"")
+        continue()
+      endif()
+      get_filename_component(used ${CMAKE_MATCH_1} NAME_WE)
+      list(FIND order_${id} ${used} used_place)
+      if(used_place GREATER place)
+        list(APPEND errors "${rel}: ${unit} comes before ${used} in the order of ${folder} but includes ${folder}/${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 
 namespace tarnivex {

@@ -6,6 +6,7 @@
 
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 
 namespace tarnivex {

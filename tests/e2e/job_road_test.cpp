@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"

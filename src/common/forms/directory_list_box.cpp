@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/drive_list.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "platform/files.h"
 
 namespace tarnivex {

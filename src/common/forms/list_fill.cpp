@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace tarnivex {
 

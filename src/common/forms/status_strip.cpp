@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace tarnivex {
 

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "frontend/forms/dialog_support.h"
 #include "frontend/job_directories.h"
 #include "frontend/machine_list_fill.h"

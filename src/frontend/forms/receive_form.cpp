@@ -11,7 +11,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/list_fill.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "material/forms/bend_equation.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/list_frame.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/material_settings.h"
 #include "material/material_database.h"

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/tool_settings.h"
 #include "material/editor_bends.h"

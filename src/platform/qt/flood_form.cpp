@@ -1,4 +1,4 @@
-#include "common/forms/flood_form.h"
+#include "platform/qt/flood_form.h"
 
 #include <QLabel>
 #include <QProgressBar>

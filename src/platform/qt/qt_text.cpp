@@ -1,4 +1,4 @@
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_ui.h"
 
-#include "common/forms/flood_form.h"
+#include "platform/qt/flood_form.h"
 
 #include <QApplication>
 #include <QEventLoop>

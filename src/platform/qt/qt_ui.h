@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 
 class QWidget;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/angles.h"
+#include "common/file_lists.h"
 #include "common/numbers.h"
 #include "common/stations.h"
 #include "common/text_format.h"
@@ -370,13 +371,12 @@ Status ReplaceMainCopies(const std::string& programDirectory) {
     const WorkFiles work(programDirectory);
     for (const auto& e : ListDirectory(programDirectory)) {
         if (e.isDirectory) continue;
-        const std::string upper = ToUpper(e.name);
-        if (upper.rfind("PROGMAIN.", 0) == 0 && !RemoveFile(programDirectory + e.name))
+        if (MatchesPattern(e.name, std::string(kMainPattern)) && !RemoveFile(programDirectory + e.name))
             return Status::Failure(programDirectory + e.name, "Cannot Delete The File");
     }
     if (Status s = CopyFileBytes(work.SplitDrawing(), work.MainDrawing()); !s) return s;
     for (const auto& e : ListDirectory(programDirectory)) {
-        if (e.isDirectory || ToUpper(e.name).rfind("PROGSPLT.", 0) != 0) continue;
+        if (e.isDirectory || !MatchesPattern(e.name, std::string(kSplitPattern))) continue;
         const std::string extension = FileExtension(e.name);
         if (extension.empty()) continue;
         // Letter case aside, as the file names themselves.

@@ -7,6 +7,7 @@
 #include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 
 namespace tarnivex {

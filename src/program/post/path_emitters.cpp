@@ -9,6 +9,7 @@
 #include "common/tool_records.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "program/post/cutting_stage.h"
 #include "program/post/post_numbers.h"

@@ -5,6 +5,7 @@
 #include "common/tool_records.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "program/hits/split.h"
 #include "program/post/pattern_rewriting.h"

@@ -6,6 +6,7 @@
 #include "common/tool_records.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "platform/ui.h"
 #include "program/job/work_files.h"

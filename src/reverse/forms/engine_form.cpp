@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "frontend/forms/dialog_support.h"
 #include "platform/ui.h"
 #include "reverse/reverse_setup.h"

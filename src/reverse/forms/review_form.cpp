@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "reverse/review.h"
 
 namespace tarnivex::reverse {

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/angles.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"

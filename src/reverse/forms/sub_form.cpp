@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
 #include "frontend/forms/dialog_support.h"

@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/machine_list_fill.h"

@@ -1,6 +1,6 @@
 #include "tooling/forms/default_tools_form.h"
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace tarnivex {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/directory_list_box.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace tarnivex::tarnitol {
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "tooling/tool_settings.h"

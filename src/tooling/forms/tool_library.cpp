@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/ui.h"
 #include "common/text_format.h"

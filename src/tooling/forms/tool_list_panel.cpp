@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 #include "tooling/tool_library_state.h"
 

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "frontend/front_end_settings.h"
 #include "platform/files.h"
 

@@ -18,7 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "dialog_fixture.h"
 #include "platform/files.h"

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "frontend/forms/browsend_form.h"
 #include "frontend/forms/front_end.h"

@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
 #include "frontend/forms/front_end.h"

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"

@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
 #include "frontend/forms/front_end.h"

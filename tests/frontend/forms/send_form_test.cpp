@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "../send/westinghouse_fixture.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "common/suite.h"
 #include "dialog_fixture.h"

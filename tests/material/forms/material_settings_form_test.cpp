@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "material/forms/material_program.h"
 #include "material/forms/material_settings.h"
 #include "material/forms/up_down.h"

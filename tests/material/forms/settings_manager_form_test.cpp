@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/drawing_builder.h"
 #include "material/forms/settings_manager.h"
 #include "material/forms/tool_settings.h"

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "material/forms/material_database.h"
 #include "material/forms/material_program.h"
 #include "material/forms/material_settings.h"

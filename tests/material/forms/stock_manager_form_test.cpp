@@ -12,7 +12,7 @@
 #include <limits>
 #include <memory>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
 #include "material/forms/stock_manager.h"

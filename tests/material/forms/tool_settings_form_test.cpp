@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "material/forms/tool_settings.h"
 #include "material/press_lists.h"
 #include "material_forms_fixture.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/file_size_limit.h"

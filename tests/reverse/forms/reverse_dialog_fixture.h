@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "platform/files.h"
 #include "reverse/forms/reverse_form.h"

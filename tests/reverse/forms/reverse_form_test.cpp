@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "dialog_fixture.h"
 #include "frontend/forms/search_form.h"

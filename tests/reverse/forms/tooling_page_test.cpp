@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "dialog_fixture.h"
 #include "drawing/drawing_file.h"

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "tooling/forms/tool_editor.h"
 
 namespace tarnivex::test {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/forms/directory_list_box.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"

@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"
 #include "tooling/forms/default_tools_form.h"

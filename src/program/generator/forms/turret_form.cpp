@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "../generator_fixture.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "program/generator/forms/header_form.h"
 
 namespace tarnivex {

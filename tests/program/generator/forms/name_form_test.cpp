@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 #include "../generator_fixture.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "program/generator/forms/name_form.h"
 

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"

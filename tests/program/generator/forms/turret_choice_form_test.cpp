@@ -18,7 +18,7 @@
 #include <QScrollBar>
 
 #include "../generator_fixture.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "program/generator/forms/turret_form.h"
 

@@ -13,7 +13,7 @@
 #include <QSpinBox>
 
 #include "../generator_fixture.h"
-#include "common/forms/qt_text.h"
+#include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "program/generator/forms/turret_form.h"
 #include "program/job/work_files.h"

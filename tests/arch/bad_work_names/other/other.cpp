@@ -1,0 +1,3 @@
+// "PTemp.tmp" named in a comment is no fault.
+#include "other/ptemp.h"
+const char* const kName = "ptemp.TMP";
