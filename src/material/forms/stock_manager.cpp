@@ -313,7 +313,7 @@ void StockManager::ListOk_Click() {
 
 void StockManager::DefOk_Click() {
     if (MaterialList->currentIndex() < 0) {
-        Refuse(kNoMaterialSelected, MaterialList);
+        Refuse(kMaterialMustBeSelected, MaterialList);
         return;
     }
     const std::string material = TrimBlanks(FromQString(MaterialList->currentText()));

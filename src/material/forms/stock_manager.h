@@ -27,7 +27,7 @@ namespace tarnivex {
 
 class Ui;
 
-inline constexpr const char* kNoMaterialSelected = "A Material Must Be Selected !";
+inline constexpr const char* kMaterialMustBeSelected = "A Material Must Be Selected !";
 inline constexpr const char* kInvalidSheetSize = "Invalid Sheet Size !";
 inline constexpr const char* kInvalidSheetDescription = "Invalid Sheet Description !";
 inline constexpr const char* kSheetDescriptionExists = "Sheet Description Already Exists !";

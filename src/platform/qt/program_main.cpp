@@ -11,7 +11,7 @@ namespace tarnivex {
 namespace {
 // The body with the Ui the switch chose, or with its boxes going to the test log when one is
 // named; windows, progress and events stay as they are.
-int RunWith(Ui& ui, QtUi* qtUi, const ProgramStart& start, const ProgramBody& body, const FailureReport& report) {
+int RunWith(Ui& ui, QtUi* qtUi, const ProgramIdentity& start, const ProgramBody& body, const FailureReport& report) {
     const std::string log = UiLogFile();
     if (log.empty()) return RunGuarded(ui, start.name, [&] { return body(ui, qtUi); }, report);
     LoggedUi logged(ui, start.name, log);
@@ -19,7 +19,7 @@ int RunWith(Ui& ui, QtUi* qtUi, const ProgramStart& start, const ProgramBody& bo
 }
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramStart& start, const ProgramBody& body, const FailureReport& report) {
+int RunProgram(int argc, char** argv, const ProgramIdentity& start, const ProgramBody& body, const FailureReport& report) {
     try {
         const ScreenCheck check = FindScreen();
         switch (ChooseUiMode(start.kind, check)) {

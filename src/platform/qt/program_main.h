@@ -12,7 +12,7 @@ namespace tarnivex {
 
 class QtUi;
 
-struct ProgramStart {
+struct ProgramIdentity {
     std::string name;             // the program's own name, as users see it ("Tarnivex32")
     ProgramKind kind = ProgramKind::Window;
     std::string applicationName;  // Qt's application name, when the program sets one
@@ -25,6 +25,6 @@ using ProgramBody = std::function<int(Ui& ui, QtUi* qtUi)>;
 // Runs a program and gives its exit status. Without the display a window program needs: one
 // line on standard error and status 1. Otherwise the body runs with the Ui the display allows
 // (RunGuarded), so nothing that escapes it aborts the program.
-int RunProgram(int argc, char** argv, const ProgramStart& start, const ProgramBody& body, const FailureReport& report);
+int RunProgram(int argc, char** argv, const ProgramIdentity& start, const ProgramBody& body, const FailureReport& report);
 
 }  // namespace tarnivex

@@ -178,7 +178,7 @@ TEST_F(StockManagerTest, BadInputKeepsTheFrameOpenWithTheFocusOnTheField) {
         std::string message;
         QWidget* focus;
     } cases[] = {
-        {"no material", {"", "2500", "1250", 1, "1", "A"}, kNoMaterialSelected, window->MaterialList},
+        {"no material", {"", "2500", "1250", 1, "1", "A"}, kMaterialMustBeSelected, window->MaterialList},
         {"size 0", {"Brass", "0", "1250", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
         {"Y size empty", {"Brass", "2500", "", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
         {"negative size", {"Brass", "-2500", "1250", 1, "1", "A"}, kInvalidSheetSize, window->SizeCombo[1]},
@@ -330,7 +330,7 @@ TEST_F(StockManagerListTest, AnOddGrainShowsXAndAnUnlistedMaterialShowsNone) {
     EXPECT_EQ(window->MaterialList->currentIndex(), -1);
     ui.Answer(MessageAnswer::Ok);
     window->DefOk->click();
-    ExpectRefusal(kNoMaterialSelected, window->MaterialList);
+    ExpectRefusal(kMaterialMustBeSelected, window->MaterialList);
     window->MaterialList->setCurrentIndex(window->MaterialList->findText("Brass"));
     window->DefOk->click();
     items[3].Material = "Brass";
