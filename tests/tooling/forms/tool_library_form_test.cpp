@@ -739,7 +739,7 @@ TEST(ToolLibrarySample, ListsTheSampleLibrary) {
     w.EditTool_Click();
     ToolListPanel& p = *w.ToolPanel;
     ASSERT_EQ(state.ToolListMode, kEditList);
-    EXPECT_EQ(p.ToolListSngl->model()->rowCount(), 5);
+    EXPECT_EQ(p.ToolListSngl->model()->rowCount(), 6);
     EXPECT_EQ(FromQString(p.ToolListSngl->model()->index(2, 0).data().toString()), "12.7");
     EXPECT_EQ(FromQString(p.ToolListSngl->model()->index(2, 1).data().toString()), "A Station, B Station");
     p.ToolCncl->click();
