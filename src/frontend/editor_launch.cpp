@@ -47,8 +47,9 @@ std::string UsualEditorNames() {
 
 std::string NoEditorText(const std::string& target, const std::string& configured) {
     std::string text = "No Text Editor Found To Open \"" + target + "\" !\n\n";
-    if (!configured.empty()) text += "\"" + configured + "\" named in Editor.cfg is not installed; ";
-    return text + "none of these is on the PATH: " + UsualEditorNames();
+    if (!configured.empty()) return text + "\"" + configured + "\" named in Editor.cfg is not installed; none of "
+                                    "these is on the PATH: " + UsualEditorNames();
+    return text + "None of these is on the PATH: " + UsualEditorNames();
 }
 
 // What the desktop opener's exit status means (its manual's list).
