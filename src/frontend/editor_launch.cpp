@@ -1,5 +1,8 @@
 #include "frontend/editor_launch.h"
 
+#include <chrono>
+#include <optional>
+
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -9,8 +12,12 @@ namespace tarnivex {
 
 namespace {
 
+constexpr const char* kDesktopOpener = "xdg-open";
+// The desktop's opener hands the file on and ends, or (on a desktop it does not know) runs the
+// editor itself until the user closes it. A failure shows in its exit status within moments.
+constexpr auto kOpenerCheck = std::chrono::milliseconds(3000);
+
 // The configured editor as an executable here: the name as given, else without ".exe".
-// An editor named in "Editor.cfg" that is not installed here gives way to the desktop's default.
 std::string InstalledEditor(const std::string& name) {
     if (name.empty()) return {};
     std::vector<std::string> candidates = {name};
@@ -18,6 +25,91 @@ std::string InstalledEditor(const std::string& name) {
         candidates.push_back(name.substr(0, name.size() - 4));
     return FindExecutable(candidates);
 }
+
+// The first usual editor on PATH: its name and where it was found; empty when none is there.
+struct FoundEditor {
+    std::string Name;
+    std::string Path;
+};
+FoundEditor FirstUsualEditor() {
+    for (const std::string& name : FallbackTextEditors()) {
+        const std::string path = FindExecutable({name});
+        if (!path.empty()) return {name, path};
+    }
+    return {};
+}
+
+std::string UsualEditorNames() {
+    std::string names;
+    for (const std::string& name : FallbackTextEditors()) names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+std::string NoEditorText(const std::string& target, const std::string& configured) {
+    std::string text = "No Text Editor Found To Open \"" + target + "\" !\n\n";
+    if (!configured.empty()) return text + "\"" + configured + "\" named in Editor.cfg is not installed; none of "
+                                    "these is on the PATH: " + UsualEditorNames();
+    return text + "None of these is on the PATH: " + UsualEditorNames();
+}
+
+// What the desktop opener's exit status means (its manual's list).
+std::string OpenerExitMeaning(int code) {
+    switch (code) {
+        case 1: return "error in the command line";
+        case 2: return "the file does not exist";
+        case 3: return "a program it needs is not installed";
+        case 4: return "the action failed";
+        default: return "it ended with status " + std::to_string(code);
+    }
+}
+
+// Starts the desktop's opener on the file and waits a moment for its verdict: "" when it opened
+// the file (or is still at it), else why not.
+std::string OpenWithDesktop(Ui& ui, const std::string& opener, const std::string& target,
+                            const std::string& workingDirectory) {
+    auto child = StartProcess(opener, {target}, workingDirectory);
+    if (!child) return child.Failure().Text();
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerCheck;
+    while (child->Running() && std::chrono::steady_clock::now() < deadline) ui.WaitForEvents(20);
+    // Still running: it runs the editor itself and ends with it; the child is left to it.
+    if (child->Running() || child->ExitCode() == 0) return {};
+    return opener + ": " + OpenerExitMeaning(child->ExitCode()) + " (exit status " +
+           std::to_string(child->ExitCode()) + ")";
+}
+
+// A file made empty for the editor, taken away again when no editor got it.
+class FileForEditor {
+public:
+    explicit FileForEditor(const std::string& path) {
+        path_ = ResolveExisting(path);
+        if (path_.empty()) path_ = path;
+    }
+    const std::string& Path() const { return path_; }
+    Status Make() {
+        if (FileExists(path_)) return Status::Success();
+        made_ = true;
+        return ReplaceFile(path_, "");
+    }
+    void Undo() {
+        if (made_) (void)RemoveFile(path_);
+        made_ = false;
+    }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+enum class Opened { Yes, NotStarted, EndedWithError };
+
+Opened CannotStart(Ui& ui, FileForEditor& file, const std::string& reason) {
+    file.Undo();
+    Tell(ui, "Unable To Start The Text Editor For \"" + file.Path() + "\" !\n\n" + reason);
+    return Opened::NotStarted;
+}
+
+Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
+            const std::function<void(bool visible)>& setWindowVisible);
 
 }  // namespace
 
@@ -31,45 +123,105 @@ std::string ConfiguredEditor(const std::string& programDirectory) {
 }
 
 const std::vector<std::string>& FallbackTextEditors() {
-    static const std::vector<std::string> editors = {"gnome-text-editor", "gedit",  "kate",  "kwrite",
-                                                     "mousepad",          "pluma",  "xed",   "featherpad",
-                                                     "leafpad",           "geany"};
+    static const std::vector<std::string> editors = {"gnome-text-editor", "gedit",    "kate",    "kwrite",
+                                                     "mousepad",          "pluma",    "xed",     "featherpad",
+                                                     "l3afpad",           "leafpad",  "geany",   "xedit"};
     return editors;
 }
 
 bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
                   const std::function<void(bool visible)>& setWindowVisible) {
-    const std::string path = TrimBlanks(file);
-    std::string target = ResolveExisting(path);
-    if (target.empty()) {
-        target = path;
-        (void)ReplaceFile(target, "");  // the editor then shows the missing file itself
-    }
+    return Open(ui, programDirectory, file, wait, hide, setWindowVisible) == Opened::Yes;
+}
 
-    std::string editor = InstalledEditor(ConfiguredEditor(programDirectory));
+namespace {
+
+Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
+            const std::function<void(bool visible)>& setWindowVisible) {
+    FileForEditor target(TrimBlanks(file));
+    const std::string configured = ConfiguredEditor(programDirectory);
+    std::string editor = InstalledEditor(configured);
+
     if (!wait) {
-        if (StartViewer(editor, target, programDirectory)) return true;
-        Tell(ui, "Unable To Open \"" + target + "\" In A Text Editor !");
-        return false;
+        std::string openerFailure;
+        if (editor.empty()) {
+            const std::string opener = FindExecutable({kDesktopOpener});
+            if (!opener.empty()) {
+                if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
+                openerFailure = OpenWithDesktop(ui, opener, target.Path(), programDirectory);
+                if (openerFailure.empty()) return Opened::Yes;
+            }
+            editor = FirstUsualEditor().Path;
+            if (editor.empty()) {
+                if (!openerFailure.empty()) return CannotStart(ui, target, openerFailure);
+                target.Undo();
+                Tell(ui, NoEditorText(target.Path(), configured));
+                return Opened::NotStarted;
+            }
+        }
+        if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
+        if (Status started = StartViewer(editor, target.Path(), programDirectory); !started)
+            return CannotStart(ui, target, started.Text());
+        return Opened::Yes;
     }
 
-    if (editor.empty()) editor = FindExecutable(FallbackTextEditors());
+    // A waiting start needs an editor that lasts as long as the editing: never the opener.
+    if (editor.empty()) editor = FirstUsualEditor().Path;
     if (editor.empty()) {
-        Tell(ui, "No Text Editor Found To Open \"" + target + "\" !");
-        return false;
+        Tell(ui, NoEditorText(target.Path(), configured));
+        return Opened::NotStarted;
     }
+    if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
     const bool hiding = hide && setWindowVisible;
     if (hiding) setWindowVisible(false);
     // Events keep flowing while the editor runs: the background receive must go on collecting
     // what a control sends meanwhile, or the port's small buffer overflows.
-    const auto exit = RunAndPoll(ui, editor, {target}, programDirectory);
+    const auto exit = RunAndPoll(ui, editor, {target.Path()}, programDirectory);
     if (hiding) setWindowVisible(true);
     ui.ProcessEvents();
-    if (!exit) {
-        Tell(ui, "Unable To Start \"" + editor + "\" !");
-        return false;
+    if (!exit) return CannotStart(ui, target, exit.Failure().Text());
+    if (*exit != 0) {
+        // It ran: whatever it saved stays.
+        Tell(ui, "The Text Editor Ended With An Error !\n\n" + editor + " \"" + target.Path() +
+                     "\": exit status " + std::to_string(*exit));
+        return Opened::EndedWithError;
     }
-    return true;
+    return Opened::Yes;
+}
+
+}  // namespace
+
+bool EditEditorSettings(Ui& ui, const std::string& programDirectory, bool hide,
+                        const std::function<void(bool visible)>& setWindowVisible) {
+    const std::string settings = JoinPath(programDirectory, "Editor.cfg");
+    if (InstalledEditor(ConfiguredEditor(programDirectory)).empty()) {
+        const FoundEditor found = FirstUsualEditor();
+        if (found.Name.empty()) {
+            Tell(ui, "No Text Editor Found !\n\nNone of these is on the PATH: " + UsualEditorNames());
+            return false;
+        }
+        // Only an editor that is there is written, in place of a line that names none; the file
+        // is put back as it was when the editor does not start after all.
+        const std::string existing = ResolveExisting(settings);
+        const std::string path = existing.empty() ? settings : existing;
+        std::optional<std::string> before;
+        if (!existing.empty()) before = ReadFileBytes(existing).value_or(std::string{});
+        std::vector<std::string> lines;
+        if (!existing.empty()) lines = ReadTextLines(existing).value_or(std::vector<std::string>{});
+        if (lines.empty()) lines.emplace_back();
+        lines[0] = found.Name;
+        if (Status written = WriteTextLines(path, lines); !written) {
+            Tell(ui, "Editor.cfg Cannot Be Written !\n\n" + written.Text());
+            return false;
+        }
+        const Opened opened = Open(ui, programDirectory, path, true, hide, setWindowVisible);
+        if (opened == Opened::NotStarted) {
+            if (before) (void)ReplaceFile(path, *before);
+            else (void)RemoveFile(path);
+        }
+        return opened == Opened::Yes;
+    }
+    return OpenInEditor(ui, programDirectory, settings, true, hide, setWindowVisible);
 }
 
 }  // namespace tarnivex

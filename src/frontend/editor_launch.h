@@ -13,17 +13,27 @@ class Ui;
 // blank (what follows is not used). "" when the file is missing or its first line is empty.
 std::string ConfiguredEditor(const std::string& programDirectory);
 
-// Text editors tried, in order, when a waiting start needs a real editor and none is
-// configured (the desktop's opener returns before the user has finished).
+// The usual text editors of a Linux desktop, in the order they are looked for on PATH when
+// "Editor.cfg" names no installed editor and the desktop's opener cannot serve.
 const std::vector<std::string>& FallbackTextEditors();
 
-// Opens `file` (created empty when missing) in the editor, the file being its own argument
-// (no shell), with the program folder as current folder. With `wait`, the calling window is
-// hidden meanwhile when `hide` is set (through `setWindowVisible`, which may be empty) and the
-// call returns when the editor has ended, events flowing meanwhile. A configured editor that
-// is not installed gives way to the desktop's default. False, after a message, when no editor
-// could be started.
+// Opens `file` in the editor, the file being its own argument (no shell), with the program
+// folder as current folder; a missing file is created empty first. With `wait`, the calling
+// window is hidden meanwhile when `hide` is set (through `setWindowVisible`, which may be empty)
+// and the call returns when the editor has ended, events flowing meanwhile.
+// The editor: the one "Editor.cfg" names where it is installed; otherwise, without `wait`, the
+// desktop's opener (xdg-open), whose outcome is awaited for a moment because its start says
+// nothing; else the first usual editor on PATH. When no editor can be started, a message names
+// the command and the reason, nothing is written (a file created for the editor is removed
+// again) and the result is false.
 bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
                   const std::function<void(bool visible)>& setWindowVisible);
+
+// The set-up entry "Text Editor": "Editor.cfg" opened in the editor as every data file is.
+// When it names no installed editor, the first usual editor on PATH is written as its line 1
+// first (the lines after it kept); when there is none, a message lists the editors looked for
+// and nothing is written.
+bool EditEditorSettings(Ui& ui, const std::string& programDirectory, bool hide,
+                        const std::function<void(bool visible)>& setWindowVisible);
 
 }  // namespace tarnivex

@@ -14,6 +14,9 @@ namespace tarnivex {
 
 enum class PageOrientation { Portrait, Landscape };
 
+// The cause a printer's End() gives when the system has no printer to print on.
+inline constexpr const char* kNoPrinterSetUp = "No Printer Is Set Up";
+
 // One text of a line, starting at a print column (1 is the left edge). An item whose column the
 // line has already passed starts at that column of the next line.
 struct PrintItem {
@@ -40,7 +43,8 @@ public:
     virtual void PrintLine(const std::vector<PrintItem>& items) = 0;
 
     // Ends the document and sends it to the printer. A document in which nothing was printed
-    // gives no page. The failure names the printer or file and the cause; nothing is printed then.
+    // gives no page. The failure names the printer or file and the cause (kNoPrinterSetUp when
+    // there is no printer); nothing is printed then.
     virtual Status End() = 0;
     // Drops what was printed since the last end: none of it reaches the printer.
     virtual void Discard() = 0;

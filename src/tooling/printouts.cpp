@@ -14,8 +14,8 @@ namespace tarnivex {
 namespace {
 
 // One printout in portrait, the previous orientation set back afterwards. The first failure,
-// of the body or of the printer, ends the printing there.
-void PortraitPrintout(Printer& printer, Ui& ui, const std::function<Status()>& body) {
+// of the body or of the printer, ends the printing there and is told with its cause.
+PrintOutcome PortraitPrintout(Printer& printer, Ui& ui, const std::function<Status()>& body) {
     const PageOrientation previous = printer.Orientation();
     Status status = Status::Success();
     if (previous != PageOrientation::Portrait) {
@@ -31,7 +31,20 @@ void PortraitPrintout(Printer& printer, Ui& ui, const std::function<Status()>& b
         printer.SetOrientation(previous);
         status = printer.End();
     }
-    if (!status) Tell(ui, "Printer Error !", true);
+    if (status) return PrintOutcome::Printed;
+    Message m;
+    m.icon = MessageIcon::Exclamation;
+    m.beep = true;
+    if (status.File.empty() && status.Cause == kNoPrinterSetUp) {
+        // The same printout can go to a PDF file.
+        m.text = std::string("Printer Error !\n") + kNoPrinterSetUp + "\n\nPrint To A PDF File Instead ?";
+        m.buttons = MessageButtons::YesNo;
+        m.defaultButton = MessageAnswer::No;
+        return ui.ShowMessage(m) == MessageAnswer::Yes ? PrintOutcome::PdfWanted : PrintOutcome::Failed;
+    }
+    m.text = "Printer Error !\n" + status.Text();
+    (void)ui.ShowMessage(m);
+    return PrintOutcome::Failed;
 }
 
 void PrintHeading(Printer& printer, const std::string& title, const std::vector<PrintItem>& headings) {
@@ -112,12 +125,12 @@ Status PrintStations(Printer& printer, const Suite& suite, const TurretIndexEntr
 
 }  // namespace
 
-void PrintToolList(Printer& printer, Ui& ui, const Suite& suite, int shapeNumber) {
-    PortraitPrintout(printer, ui, [&] { return PrintTools(printer, suite, shapeNumber); });
+PrintOutcome PrintToolList(Printer& printer, Ui& ui, const Suite& suite, int shapeNumber) {
+    return PortraitPrintout(printer, ui, [&] { return PrintTools(printer, suite, shapeNumber); });
 }
 
-void PrintTurret(Printer& printer, Ui& ui, const Suite& suite, const TurretIndexEntry& turret) {
-    PortraitPrintout(printer, ui, [&] { return PrintStations(printer, suite, turret); });
+PrintOutcome PrintTurret(Printer& printer, Ui& ui, const Suite& suite, const TurretIndexEntry& turret) {
+    return PortraitPrintout(printer, ui, [&] { return PrintStations(printer, suite, turret); });
 }
 
 }  // namespace tarnivex

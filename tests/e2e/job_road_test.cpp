@@ -80,6 +80,7 @@ struct Answers {
     std::vector<std::string> header;    // typed into the header dialog's fields, in order
     bool sort = false;                  // the turret dialog's sort option
     bool reposition = false;            // the turret dialog's auto-reposition box
+    bool keepReposition = false;        // leave the box as the dialog shows it
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
@@ -117,8 +118,9 @@ struct Driver : QtGeneratorDialogs {
         form.show();
         QApplication::processEvents();
         if (!form.Unloaded()) {
+            repositionTicked.push_back(form.RodexilCheck->isChecked());
             form.SortCheck->setChecked(answers.sort);
-            form.RodexilCheck->setChecked(answers.reposition);
+            if (!answers.keepReposition) form.RodexilCheck->setChecked(answers.reposition);
             form.LayoutOk->click();
         }
         return form.Failure();
@@ -126,6 +128,7 @@ struct Driver : QtGeneratorDialogs {
     Answers answers;
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
+    std::vector<bool> repositionTicked;  // the box as the turret dialog came up
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
@@ -223,9 +226,18 @@ protected:
 
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
 
+    // The machine of the configuration, as "File > Select Machine" leaves it: line 4.
+    void SelectMachine(int number) const {
+        auto lines = ReadTextLines(program + "Tarnivex.cfg");
+        ASSERT_TRUE(lines && lines->size() >= 4);
+        (*lines)[3] = " " + std::to_string(number) + " ";
+        ASSERT_TRUE(WriteTextLines(program + "Tarnivex.cfg", *lines));
+    }
+
     test::TempDir dir;
     const std::string program = dir / "site/program/";
     const std::string job = dir / "site/jobs/PUNCH1/Tarnivex/";
+    const std::string combiJob = dir / "site/jobs/COMBI1/Tarnivex/";
     const std::string boxLog = dir / "boxes.log";
     test::ScriptedUi ui;
 };
@@ -367,6 +379,55 @@ TEST_F(JobRoad, BracketIsUnfoldedAtItsBendLine) {
     EXPECT_EQ(Bytes(job + "BRACKET.usr"), "ORDER,ORD-5\r\nOPERATOR,Cy\r\n******\r\n");
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nBRACKET\r\n******\r\n");
     ExpectNoWorkFiles();
+}
+
+// The sample's multipart job for the punching and laser machine, as a new user runs it: Combi
+// One chosen, "Nest" picked; the machine has no header fields and ticks auto-reposition, which
+// runs with the machine's reposition settings; the tools come from its library.
+TEST_F(JobRoad, CombiOneNestRunsWithAutoRepositionAsTheDialogOffersIt) {
+    SelectMachine(2);
+    const Driver driver = Run({"Nest", {}, false, true, true});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
+    EXPECT_EQ(driver.repositionTicked, std::vector<bool>{true});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(combiJob + "Nest.prg", "Nest.prg");
+    ExpectGolden(combiJob + "Nest.seq", "Nest.seq");
+    ExpectGolden(combiJob + "Nest.rpt", "Nest.rpt");
+    EXPECT_TRUE(FileExists(combiJob + "Repositioned.drw"));
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nNest\r\n******\r\n");
+    ExpectNoWorkFiles();
+}
+
+// The sample's plate with the custom shape "Keyhole" twice, tooled from the punching machine's
+// shape library, and a round hole; auto-reposition as the dialog offers it (ticked) places the
+// clamps.
+TEST_F(JobRoad, KeyplateRunsWithItsCustomShapesFromTheShapeLibrary) {
+    const Driver driver = Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true});
+    EXPECT_EQ(driver.repositionTicked, std::vector<bool>{true});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "KEYPLATE.prg", "KEYPLATE.prg");
+    ExpectGolden(job + "KEYPLATE.seq", "KEYPLATE.seq");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nKEYPLATE\r\n******\r\n");
+    ExpectNoWorkFiles();
+}
+
+// The multipart job's parts are drawings of the job folder too, each a job of its own.
+TEST_F(JobRoad, CombiOnePartsRunAloneAsJobsOfTheirOwn) {
+    SelectMachine(2);
+    for (const std::string part : {"Bracket", "Cover"}) {
+        SCOPED_TRACE(part);
+        const Driver driver = Run({part, {}, false, false, true});
+        for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+        ui.messages.clear();
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        ExpectGolden(combiJob + part + ".prg", "COMBI1-" + part + ".prg");
+        EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\n" + part + "\r\n******\r\n");
+        ExpectNoWorkFiles();
+    }
 }
 
 }  // namespace

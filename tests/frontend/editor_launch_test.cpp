@@ -142,7 +142,130 @@ TEST(EditorLaunchTest, NoEditorAnywhereIsReported) {
                               [&](bool visible) { visibility.push_back(visible); }));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("Editor.cfg"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("gedit"), std::string::npos) << "names the editors looked for";
     EXPECT_TRUE(visibility.empty());
+    EXPECT_FALSE(FileExists(dir / "Editor.cfg")) << "nothing is written when no editor starts";
+}
+
+// An editor that is there but cannot be started: the box names the command and the system's
+// reason, and the file made for it is taken away again; waiting or not.
+TEST(EditorLaunchTest, AnEditorThatCannotStartIsNamedWithItsReasonAndNothingIsWritten) {
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "waiting" : "not waiting");
+        test::TempDir dir;
+        const std::string broken = dir.Write("bin/brokenedit", "#!/no/such/shell\n");
+        ::chmod(broken.c_str(), 0755);
+        dir.Write("Editor.cfg", broken + " -x\r\n");
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_FALSE(OpenInEditor(ui, dir.Path(), dir / "New.msr", wait, false, {}));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const std::string& text = ui.messages[0].text;
+        EXPECT_NE(text.find(broken), std::string::npos) << text;
+        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+        EXPECT_FALSE(FileExists(dir / "New.msr"));
+    }
+}
+
+// Without a configured editor a start that does not wait goes to the desktop's opener, whose
+// start says nothing: its exit status is awaited. A failed open falls back to a usual editor on
+// PATH, or says why with the opener's name; a file made for it is taken away again.
+TEST(EditorLaunchTest, TheDesktopOpenersOutcomeIsCheckedAndAFailureIsToldOrMended) {
+    struct Case {
+        const char* what;
+        const char* opener;     // the body of the stand-in "xdg-open"
+        bool usualEditor;       // a usual editor is on PATH too
+        bool opened;
+        std::string message;    // a part of the box's text; "" no box
+    } cases[] = {
+        {"opener hands the file on", "exit 0", false, true, ""},
+        {"opener runs the editor itself", "sleep 4", false, true, ""},
+        {"opener finds no program for the file", "echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3",
+         false, false, "xdg-open: a program it needs is not installed (exit status 3)"},
+        {"opener fails, a usual editor takes over", "exit 4", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string opener = dir.Write("bin/xdg-open", std::string("#!/bin/sh\nPATH=/usr/bin:/bin\n") +
+                                                                 "echo \"$1\" > \"" + (dir / "opened.txt") + "\"\n" +
+                                                                 c.opener + "\n");
+        ::chmod(opener.c_str(), 0755);
+        if (c.usualEditor) WriteFakeEditor(dir, "bin/" + FallbackTextEditors().back(), dir / "args.txt");
+        PathOverride path(dir / "bin");
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        const std::string file = dir / "jobs/PART.prg";
+        MakeDirectories(dir / "jobs");
+        EXPECT_EQ(OpenInEditor(ui, dir.Path(), file, false, false, {}), c.opened);
+        EXPECT_EQ(WaitForLines(dir / "opened.txt"), std::vector<std::string>{file}) << "the opener got the file";
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui.messages.empty()) << ui.Texts()[0];
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_NE(ui.messages[0].text.find(c.message), std::string::npos) << ui.messages[0].text;
+            EXPECT_NE(ui.messages[0].text.find(file), std::string::npos) << ui.messages[0].text;
+        }
+        EXPECT_EQ(FileExists(file), c.opened);
+        if (c.usualEditor) {
+            EXPECT_EQ(WaitForLines(dir / "args.txt").at(1), file);
+        }
+    }
+}
+
+// The set-up entry "Text Editor": "Editor.cfg" names only an editor that is there; it is then
+// opened in that editor. Without any usual editor on PATH nothing is written.
+TEST(EditorLaunchTest, ChoosingTheTextEditorWritesOnlyAnEditorThatIsThere) {
+    struct Case {
+        const char* what;
+        std::string before;              // "Editor.cfg" before; "<none>" missing
+        bool editorOnPath;
+        std::string after;               // "<none>" missing
+        bool opened;
+    } cases[] = {
+        {"no settings file", "<none>", true, "gedit\r\n", true},
+        {"an empty first line", "  \r\n", true, "gedit\r\n", true},
+        {"an editor that is not installed", "Notepad.exe /p\r\n******\r\n", true, "gedit\r\n******\r\n", true},
+        {"no editor anywhere, no file", "<none>", false, "<none>", false},
+        {"no editor anywhere, a file naming none", "Notepad.exe\r\n", false, "Notepad.exe\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        MakeDirectories(dir / "bin");
+        if (c.editorOnPath) WriteFakeEditor(dir, "bin/gedit", dir / "args.txt");
+        if (c.before != "<none>") dir.Write("Editor.cfg", c.before);
+        PathOverride path(dir / "bin");
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        std::vector<bool> visibility;
+        EXPECT_EQ(EditEditorSettings(ui, dir.Path(), true, [&](bool visible) { visibility.push_back(visible); }),
+                  c.opened);
+        EXPECT_EQ(ReadFileBytes(dir / "Editor.cfg").value_or("<none>"), c.after);
+        if (c.opened) {
+            EXPECT_TRUE(ui.messages.empty());
+            const auto lines = ReadTextLines(dir / "args.txt").value_or(std::vector<std::string>{});
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[1], dir / "Editor.cfg");
+            EXPECT_EQ(visibility, (std::vector<bool>{false, true}));
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text.rfind("No Text Editor Found !", 0), 0u) << ui.messages[0].text;
+            EXPECT_NE(ui.messages[0].text.find("gnome-text-editor, gedit"), std::string::npos);
+            EXPECT_TRUE(visibility.empty());
+        }
+    }
+    // An installed editor named there is kept as it is.
+    test::TempDir dir;
+    const std::string mine = WriteFakeEditor(dir, "own/myedit", dir / "args.txt");
+    WriteFakeEditor(dir, "bin/gedit", dir / "other.txt");
+    dir.Write("Editor.cfg", mine + " --big\r\n");
+    PathOverride path(dir / "bin");
+    test::ScriptedUi ui;
+    EXPECT_TRUE(EditEditorSettings(ui, dir.Path(), false, {}));
+    EXPECT_EQ(dir.Read("Editor.cfg"), mine + " --big\r\n");
+    EXPECT_EQ(ReadTextLines(dir / "args.txt").value_or(std::vector<std::string>{}).size(), 4u);
+    EXPECT_FALSE(FileExists(dir / "other.txt"));
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ TEST_P(MaterialStartTest, FirstStartMakesTheDefaultFilesWhateverTheMode) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// Started by itself, with no request: the program ends at once with status 0 and says nothing,
+// as its start's rules have it; it writes no request either.
+TEST_P(MaterialStartTest, NoRequestEndsAtOnceWithoutAWord) {
+    ASSERT_FALSE(FileExists(Program("Settings.cfg")));
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+    EXPECT_EQ(start.ExitStatus, 0);
+    EXPECT_EQ(state.RequestMode, 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+}
+
 TEST_P(MaterialStartTest, WindowModesAreHandedToTheirWindows) {
     test::SuiteTree::WriteLines(Program("Settings.cfg"), {" 5 ", "Steel", " 1 ", "******"});
     EXPECT_EQ(MaterialProgramMain(suite, ui, state).Action, MaterialAction::SettingsEditor);

@@ -163,28 +163,30 @@ TEST_F(Printouts, BothPrintoutsPrintInPortraitAndSetLandscapeBack) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-// Any failure drops what was printed, beeps and says "Printer Error !"; the printing ends there.
-TEST_F(Printouts, FailuresDropThePrintoutAndSayPrinterError) {
+// Any failure drops what was printed, beeps and says "Printer Error !" with its cause on the
+// next line; the printing ends there.
+TEST_F(Printouts, FailuresDropThePrintoutAndSayPrinterErrorWithTheCause) {
     Tools('B', {Tool('B', {10}, {{1, 10}, {65, 30}})});  // a station type past the table
     ASSERT_TRUE(MakeDirectories(suite.Material.ToolBase + "D"));  // a shape file that cannot be read
     Tools('A', {Tool('A', {10})});
     struct Case {
         const char* what;
-        std::function<void(Printer&)> print;
+        std::function<PrintOutcome(Printer&)> print;
         PageOrientation orientation;
         int failEndAt;
         Lines tail;  // the log's last entries
+        std::string cause;  // the box's second line
     } cases[] = {
-        {"station type past the table", [&](Printer& p) { PrintToolList(p, ui, suite, 2); },
-         PageOrientation::Portrait, 0, {"bold off", "discard"}},
-        {"shape file unreadable", [&](Printer& p) { PrintToolList(p, ui, suite, 4); }, PageOrientation::Landscape,
-         0, {"bold off", "discard"}},
-        {"turret file missing", [&](Printer& p) { PrintTurret(p, ui, suite, {"Gone", 7}); },
-         PageOrientation::Portrait, 0, {"bold off", "discard"}},
-        {"printer fails at the printout's end", [&](Printer& p) { PrintToolList(p, ui, suite, 1); },
-         PageOrientation::Landscape, 2, {"line 5:10|31:A Station", "end"}},
-        {"printer fails switching to portrait", [&](Printer& p) { PrintToolList(p, ui, suite, 1); },
-         PageOrientation::Landscape, 1, {"orientation?", "orientation portrait", "end"}},
+        {"station type past the table", [&](Printer& p) { return PrintToolList(p, ui, suite, 2); },
+         PageOrientation::Portrait, 0, {"bold off", "discard"}, dir / "Lib.B, record 1: Station Type Out Of Range"},
+        {"shape file unreadable", [&](Printer& p) { return PrintToolList(p, ui, suite, 4); },
+         PageOrientation::Landscape, 0, {"bold off", "discard"}, dir / "Lib.D: cannot be replaced (Is a directory)"},
+        {"turret file missing", [&](Printer& p) { return PrintTurret(p, ui, suite, {"Gone", 7}); },
+         PageOrientation::Portrait, 0, {"bold off", "discard"}, dir / "Turret.7: Turret File Not Found"},
+        {"printer fails at the printout's end", [&](Printer& p) { return PrintToolList(p, ui, suite, 1); },
+         PageOrientation::Landscape, 2, {"line 5:10|31:A Station", "end"}, "Printer Offline"},
+        {"printer fails switching to portrait", [&](Printer& p) { return PrintToolList(p, ui, suite, 1); },
+         PageOrientation::Landscape, 1, {"orientation?", "orientation portrait", "end"}, "Printer Offline"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,14 +194,39 @@ TEST_F(Printouts, FailuresDropThePrintoutAndSayPrinterError) {
         ui.Answer(MessageAnswer::Ok);
         RecordingPrinter printer(c.orientation);
         printer.failEndAt = c.failEndAt;
-        c.print(printer);
+        EXPECT_EQ(c.print(printer), PrintOutcome::Failed);
         ASSERT_GE(printer.log.size(), c.tail.size());
         EXPECT_EQ(Lines(printer.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), printer.log.end()), c.tail);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Printer Error !");
+        const std::string& text = ui.messages[0].text;
+        EXPECT_EQ(text.substr(0, 16), "Printer Error !\n") << text;
+        EXPECT_EQ(text.substr(16, c.cause.size()), c.cause) << text;
+        EXPECT_EQ(text.find('\n', 16), std::string::npos) << "two lines: " << text;
         EXPECT_EQ(ui.messages[0].title, "Tarnivex");
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_EQ(ui.messages[0].buttons, MessageButtons::Ok);
+        EXPECT_TRUE(ui.messages[0].beep);
+    }
+}
+
+// Without a printer the box says so under "Printer Error !" and offers a PDF file instead;
+// the answer decides whether the caller prints again on one.
+TEST_F(Printouts, NoPrinterSetUpOffersAPdfFile) {
+    Tools('A', {Tool('A', {10})});
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "yes" : "no");
+        ui.messages.clear();
+        ui.Answer(answer);
+        RecordingPrinter printer(PageOrientation::Portrait);
+        printer.failEndAt = 1;
+        printer.failCause = kNoPrinterSetUp;
+        EXPECT_EQ(PrintToolList(printer, ui, suite, 1),
+                  answer == MessageAnswer::Yes ? PrintOutcome::PdfWanted : PrintOutcome::Failed);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Printer Error !\nNo Printer Is Set Up\n\nPrint To A PDF File Instead ?");
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_TRUE(ui.messages[0].beep);
     }
 }

@@ -1,5 +1,6 @@
 #include "sample_library.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <stdexcept>
@@ -122,15 +123,21 @@ std::map<std::string, std::string> BuildToolLibrary(const std::string& descripti
         for (const auto& r : records) bytes += EncodeToolRecord(r);
         files[std::string(1, letter)] = bytes;
     }
-    std::string dft;
-    for (const auto& d : defaults) dft += EncodeDefaultToolRecord(d);
-    files["dft"] = dft;
+    // A library without default tools has no default-tool file (a missing one reads as none).
+    if (std::any_of(defaultTools.begin(), defaultTools.end(), [](const auto& t) { return t.second != 0; })) {
+        std::string dft;
+        for (const auto& d : defaults) dft += EncodeDefaultToolRecord(d);
+        files["dft"] = dft;
+    }
     return files;
 }
 
-std::string SampleFullLibraryDescription() {
-    const auto text = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/tooling/sample_full_library.txt");
-    if (!text) throw std::runtime_error("sample_full_library.txt cannot be read");
+std::string SampleFullLibraryDescription(const std::string& machine) {
+    const std::string name = machine == "PUNCH1"   ? "sample_full_library.txt"
+                             : machine == "COMBI1" ? "sample_combi1_library.txt"
+                                                   : throw std::runtime_error("no sample library of " + machine);
+    const auto text = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/tooling/" + name);
+    if (!text) throw std::runtime_error(name + " cannot be read");
     return *text;
 }
 

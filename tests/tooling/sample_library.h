@@ -11,7 +11,7 @@ namespace tarnivex::test {
 // read, naming the line.
 std::map<std::string, std::string> BuildToolLibrary(const std::string& description);
 
-// The description of the sample's "Full Library" of PUNCH1.
-std::string SampleFullLibraryDescription();
+// The description of the sample's "Full Library" of a machine of the sample (PUNCH1, COMBI1).
+std::string SampleFullLibraryDescription(const std::string& machine = "PUNCH1");
 
 }  // namespace tarnivex::test

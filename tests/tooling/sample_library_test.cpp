@@ -15,29 +15,34 @@ namespace {
 
 const std::string kSampleTools = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Tools/PUNCH1/";
 
-// The sample's tool library files are what their description builds, byte for byte. A file
-// that differs is written beside the build for review; it is never copied over by a test.
+// The sample's tool library files of each machine are what their description builds, byte for
+// byte. A file that differs is written beside the build for review; it is never copied over by
+// a test.
 TEST(SampleToolLibrary, FilesAreBuiltFromTheirDescription) {
-    const auto built = test::BuildToolLibrary(test::SampleFullLibraryDescription());
-    ASSERT_FALSE(built.empty());
-    const std::string review = std::string(TARNIVEX_BINARY_DIR) + "/sample_library/";
-    for (const auto& [extension, bytes] : built) {
-        const std::string name = "Full Library." + extension;
-        const auto stored = ReadFileBytes(kSampleTools + name);
-        if (!stored || *stored != bytes) {
-            ASSERT_TRUE(MakeDirectories(review));
-            ASSERT_TRUE(ReplaceFile(review + name, bytes));
+    for (const std::string machine : {"PUNCH1", "COMBI1"}) {
+        SCOPED_TRACE(machine);
+        const std::string tools = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Tools/" + machine + "/";
+        const auto built = test::BuildToolLibrary(test::SampleFullLibraryDescription(machine));
+        ASSERT_FALSE(built.empty());
+        const std::string review = std::string(TARNIVEX_BINARY_DIR) + "/sample_library/" + machine + "/";
+        for (const auto& [extension, bytes] : built) {
+            const std::string name = "Full Library." + extension;
+            const auto stored = ReadFileBytes(tools + name);
+            if (!stored || *stored != bytes) {
+                ASSERT_TRUE(MakeDirectories(review));
+                ASSERT_TRUE(ReplaceFile(review + name, bytes));
+            }
+            EXPECT_TRUE(stored) << name << " is missing; built for review in " << review;
+            if (stored) {
+                EXPECT_EQ(*stored, bytes) << name << " differs from its description; built for review in " << review;
+            }
         }
-        EXPECT_TRUE(stored) << name << " is missing; built for review in " << review;
-        if (stored) {
-            EXPECT_EQ(*stored, bytes) << name << " differs from its description; built for review in " << review;
+        // No shape file or default-tool file of the sample stands outside the description.
+        for (const auto& entry : ListDirectory(tools)) {
+            const std::string ext = FileExtension(entry.name);
+            if (ext == "lkp" || ext.find_first_not_of("0123456789") == std::string::npos) continue;  // index, drawings
+            EXPECT_TRUE(built.count(ext)) << entry.name;
         }
-    }
-    // No shape file of the sample stands outside the description.
-    for (const auto& entry : ListDirectory(kSampleTools)) {
-        const std::string ext = FileExtension(entry.name);
-        if (ext == "lkp" || ext.find_first_not_of("0123456789") == std::string::npos) continue;  // index, drawings
-        EXPECT_TRUE(built.count(ext)) << entry.name;
     }
 }
 

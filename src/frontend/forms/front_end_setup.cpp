@@ -49,9 +49,12 @@ void FrontEnd::EditDataFile(const std::string& key) {
     DisableFrontEndMenus(menus_);
     ApplyMenus();
     const bool wasVisible = isVisible();
-    OpenInEditor(ui_, suite_.ProgramDirectory, file, true, true, [this, wasVisible](bool visible) {
+    const auto showWindow = [this, wasVisible](bool visible) {
         if (wasVisible) setVisible(visible);
-    });
+    };
+    // "Text Editor" first makes sure "Editor.cfg" names an editor that is there.
+    if (key == "DataFileGeneral(1)") EditEditorSettings(ui_, suite_.ProgramDirectory, true, showWindow);
+    else OpenInEditor(ui_, suite_.ProgramDirectory, file, true, true, showWindow);
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();
 }

@@ -88,7 +88,10 @@ Status QtPrinter::End() {
     if (!anyLine) return Status::Success();
 
     const std::string where = pdfFile_.empty() ? printer_->printerName().toStdString() : pdfFile_;
-    if (pdfFile_.empty() && !printer_->isValid()) return Status::Failure("", "No Printer Is Installed");
+    // Without a printer set up (no CUPS queue) Qt still offers a printer, nameless, that fails
+    // to begin: that is no printer fault but the want of one.
+    if (pdfFile_.empty() && (!printer_->isValid() || printer_->printerName().isEmpty()))
+        return Status::Failure("", kNoPrinterSetUp);
     QPainter painter;
     if (!painter.begin(printer_.get())) {
         // The PDF engine opens its file here: a missing folder or a file that cannot be written.

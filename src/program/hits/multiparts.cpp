@@ -475,6 +475,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
         };
         multipart::PartPreparation how;
         how.SplitDoubleRectangles = explosion.SplitDoubleRectangles;
+        how.AssociativeTooling = explosion.AssociativeTooling;
         status = RunRewritingPass(run, drawingPath, multipart::kCaption,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {

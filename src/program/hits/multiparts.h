@@ -36,6 +36,9 @@ struct MultipartExplosion {
     // Splits the double rectangles of the prepared part; the program generator's own by default,
     // the post processor passes its procedure.
     std::function<Status(HitsRun& run, const std::string& partDrawing)> SplitDoubleRectangles;
+    // Tools the prepared part by its library tooling first, when given: the post processor's
+    // placements by tool name the tools that tooling gives (the modify pass named them so).
+    std::function<Status(HitsRun& run, const std::string& partDrawing)> AssociativeTooling;
     // The trimmed name and the full path (without ".drw") of the last part call.
     std::string PartName;
     std::string PartPath;

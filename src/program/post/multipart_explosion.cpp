@@ -11,6 +11,11 @@
 
 namespace tarnivex {
 
+namespace {
+// Punching 10 to 39, as the post's other passes take it.
+bool PunchingMachine(const Suite& suite) { return suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39; }
+}  // namespace
+
 Status SplitDoubleRect(HitsRun& run, const std::string& drawingPath) {
     return SplitDoubleRectanglesTagged(run, drawingPath, DoubleRectangleTags::TagAndTag2);
 }
@@ -20,6 +25,9 @@ void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     hits.Bind = PostBinding(suite);
     MultipartExplosion explosion;
     explosion.SplitDoubleRectangles = SplitDoubleRect;
+    // The working drawing's placements name their part's tools after its library tooling (the
+    // generator's modify pass), so the part is tooled before they take their entities.
+    if (PunchingMachine(suite)) explosion.AssociativeTooling = AssociativeToolingPass;
     Status exploded = ExplodeMultiparts(hits, run.Files.DrawingFile, explosion);
     run.Warnings.Append(std::move(hits.Warnings));
     if (!exploded) {

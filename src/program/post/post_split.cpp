@@ -189,6 +189,10 @@ void PostSplitEntity(PassOutput& output, DrawingEntity& element) {
             if (tool == SplitToolClass::None) {
                 AppendOutputRecord(output, copy);  // leads and end action stay in it, not re-bound
             } else {
+                // An arc's bound start angle and sweep, which its end adjustment takes as its own:
+                // the circle's are left over from the shape and would start it at 0 with no sweep.
+                copy.Params(13) = copy.Params(10);
+                copy.Params(14) = copy.Params(11);
                 CutPath(output, element, copy);
             }
             return;

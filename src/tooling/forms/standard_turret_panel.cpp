@@ -353,7 +353,10 @@ void StandardTurretPanel::ListOk_Click() {
             return;
         case kEditTurret: LoadTurret(4); return;
         case kPrintTurret:
-            if (PrinterToUse) PrintTurret(PrinterToUse(), ui_, suite_, t.CurrentTurret);
+            if (Print) {
+                const TurretIndexEntry turret = t.CurrentTurret;
+                Print([this, turret](Printer& printer) { return PrintTurret(printer, ui_, suite_, turret); });
+            }
             Enable();
             return;
         default: Enable(); return;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "common/suite.h"
+#include "tooling/printouts.h"
 #include "tooling/tool_library_state.h"
 #include "tooling/turret_rows.h"
 
@@ -52,8 +53,9 @@ public:
     // The window's DisableToolLibraryMenus and EnableToolLibraryMenus.
     std::function<void()> DisableMenus;
     std::function<void()> EnableMenus;
-    // The window's printer, which keeps its settings while the program runs.
-    std::function<Printer&()> PrinterToUse;
+    // Runs a printout on the window's printer (which keeps its settings while the program
+    // runs), or on a PDF file when there is no printer and the user asks for one.
+    std::function<void(const Printout&)> Print;
 
     TurretListModel& Rows() { return rows_; }
     // The button that Enter presses and the one that Esc presses, nullptr for none.

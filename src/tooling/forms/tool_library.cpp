@@ -6,12 +6,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "platform/files.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/ui.h"
@@ -44,13 +47,20 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
     ToolPanel->OkRequested = [this] { ToolOk_Click(); };
     ToolPanel->PrintRequested = [this] {
-        PrintToolList(ThePrinter(), ui_, suite_, state_.ToolShapeNumber);
+        Print([this](Printer& printer) { return PrintToolList(printer, ui_, suite_, state_.ToolShapeNumber); },
+              "Tool List.pdf");
     };
     layout->addWidget(ToolPanel, 1);
     Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
     Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
-    Turrets->PrinterToUse = [this]() -> Printer& { return ThePrinter(); };
+    Turrets->Print = [this](const Printout& printout) { Print(printout, "Turret.pdf"); };
+    AskPdfFile = [this](const std::string& suggestedName) {
+        const QString file = QFileDialog::getSaveFileName(this, "Print To A PDF File",
+                                                          QDir::home().filePath(ToQString(suggestedName)),
+                                                          "PDF Files (*.pdf)");
+        return FromQString(file);
+    };
     layout->addWidget(Turrets, 1);
     StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
@@ -208,6 +218,15 @@ Printer& ToolLibrary::ThePrinter() {
     if (printer_) return *printer_;
     if (!ownPrinter_) ownPrinter_ = std::make_unique<QtPrinter>();
     return *ownPrinter_;
+}
+
+void ToolLibrary::Print(const Printout& printout, const std::string& suggestedName) {
+    if (printout(ThePrinter()) != PrintOutcome::PdfWanted || !AskPdfFile) return;
+    std::string file = AskPdfFile(suggestedName);
+    if (file.empty()) return;
+    if (file.size() < 4 || !EqualsIgnoreCase(file.substr(file.size() - 4), ".pdf")) file += ".pdf";
+    QtPrinter pdf(file);
+    (void)printout(pdf);
 }
 
 void ToolLibrary::ExportItem_Click() {

@@ -12,6 +12,7 @@
 
 #include "common/suite.h"
 #include "platform/printer.h"
+#include "tooling/printouts.h"
 #include "tooling/tool_library_menus.h"
 #include "tooling/tool_library_state.h"
 #include "tooling/tooling_start.h"
@@ -43,6 +44,11 @@ public:
     // first printout. Either keeps its settings while the window lives.
     void UsePrinter(Printer& printer) { printer_ = &printer; }
     Printer& ThePrinter();
+    // Runs a printout on the printer; when there is none and the user asks for a PDF file
+    // instead, on the file that AskPdfFile gives ("" when the user gave none).
+    void Print(const Printout& printout, const std::string& suggestedName);
+    // The PDF file to print on, asked with a save dialog starting at the suggested name.
+    std::function<std::string(const std::string& suggestedName)> AskPdfFile;
 
     // The menu bar entry of a key of ToolLibraryMenuEntries().
     QAction* MenuAction(const std::string& key) const;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -151,6 +152,40 @@ TEST_F(FrontEndSetupTest, EveryDataFileEntryOpensItsFileWithTheWindowHiddenUntil
         EXPECT_EQ(edits.back(), "1|" + file + "|" + std::to_string(size < 0 ? 0 : size));
     }
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// "Text Editor" with no editor configured: the first usual editor on PATH is written into
+// "Editor.cfg", which then opens in it; with none on PATH a box says so and nothing is written.
+TEST_F(FrontEndSetupTest, TextEditorEntryWritesOnlyAnEditorThatIsThere) {
+    Load();
+    const std::string settings = tree.ProgramDirectory() + "Editor.cfg";
+    const char* const oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+    } restore{savedPath};
+
+    ASSERT_TRUE(RemoveFile(settings));
+    MakeDirectories(dir / "nothing");
+    ::setenv("PATH", (dir / "nothing").c_str(), 1);
+    ui.Answer(MessageAnswer::Ok);
+    Click("DataFileGeneral(1)");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("No Text Editor Found !", 0), 0u) << ui.messages[0].text;
+    EXPECT_FALSE(FileExists(settings));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(MenusEnabled());
+
+    ui.messages.clear();
+    MakeDirectories(dir / "desktop");
+    std::filesystem::copy_file(dir / "bin/waitedit", dir / "desktop/gedit");
+    ::setenv("PATH", (dir / "desktop").c_str(), 1);
+    Click("DataFileGeneral(1)");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ReadFileBytes(settings).value_or("<missing>"), "gedit\r\n");
+    EXPECT_EQ(Edits(), std::vector<std::string>{"1|" + settings + "|7"});
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(FrontEndSetupTest, AProgramSentWhileTheEditorRunsIsStored) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/last_file.h"
 #include "generator_fixture.h"
@@ -119,9 +120,17 @@ TEST_F(GeneratorTest, LastFileIsWrittenOnceTheJobPassedTheJobDialog) {
         {"cancel in the job dialog", {StandInDialogs::CancelJob()}, false, "Tarnivex\r\nEarlier\r\n******\r\n"},
         {"closed through the frame", {[](Suite&, Generator&, Ui&) {}}, false, "Tarnivex\r\nEarlier\r\n******\r\n"},
     };
+    // Run in an empty folder of the test's own: nothing may land in the current folder, as a
+    // last file saved before the start-up has read the program folder would.
+    ASSERT_TRUE(MakeDirectories(dir / "current"));
+    const std::filesystem::path caller = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "current");
+    struct BackTo {
+        std::filesystem::path folder;
+        ~BackTo() { std::filesystem::current_path(folder); }
+    } backTo{caller};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveLastFile(suite, "Tarnivex", "Earlier");
         Generator fresh;
         generator = fresh;
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
@@ -140,6 +149,7 @@ TEST_F(GeneratorTest, LastFileIsWrittenOnceTheJobPassedTheJobDialog) {
         EXPECT_FALSE(FileExists(Program("Program.pth")));
         EXPECT_FALSE(FileExists(Program("Progmain.drw")));
     }
+    EXPECT_TRUE(ListDirectory(dir / "current").empty()) << "a file was written in the current folder";
 }
 
 TEST_F(GeneratorTest, MissingDrawingDefaultsEndsWithAMessageAndLeavesTheWorkFiles) {

@@ -26,7 +26,9 @@ namespace tarnivex::test {
 namespace {
 
 // COMBI1's station types: 1 "A Station" and 2 "B Station" (class 20, turned to any angle),
-// 5 "Laser Head" (class 1, the cutting head).
+// 5 "Laser Head" (class 1, the cutting head). A punching tool is described by its library
+// record's shape name, as the turret station tool chooser gives it, so that program creation
+// finds it in the sample's "Full Library" of COMBI1.
 StationRecord Tool(const char* letter, const char* name, float d1, float d2, std::int16_t type,
                    std::int16_t typeClass) {
     StationRecord t;
@@ -42,9 +44,9 @@ StationRecord Tool(const char* letter, const char* name, float d1, float d2, std
     return t;
 }
 
-StationRecord Round10() { return Tool("A", "ROUND 10", 10, 10, 1, 20); }
-StationRecord Square10() { return Tool("B", "SQUARE 10", 10, 10, 2, 20); }
-StationRecord Square20() { return Tool("B", "SQUARE 20", 20, 20, 2, 20); }
+StationRecord Round10() { return Tool("A", "Diameter", 10, 10, 1, 20); }
+StationRecord Square10() { return Tool("B", "Square", 10, 10, 2, 20); }
+StationRecord Square20() { return Tool("B", "Square", 20, 20, 2, 20); }
 StationRecord Laser() { return Tool("P", "Laser Head", 0, 0, 5, 1); }
 StationRecord Template(const char* letter) { return Tool(letter, "", 0, 0, 0, 0); }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "drawing/entity_helpers.h"
+#include "drawing/leads.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
@@ -282,6 +283,30 @@ TEST(PostSplitEntity, ACircleOnACuttingHeadIsCutBetweenItsLeads) {
     EXPECT_EQ(out[1].EndAction.Action, kActionNone);
     EXPECT_EQ(out[1].Tag2, 4);
     EXPECT_EQ(out[2].EndAction.Action, kActionDwell);
+}
+
+// The arc cut from a circle keeps its start and sweep through the end adjustment that its
+// emitter makes: a circle turned with its part (start 90) is cut from where its lead-in ends,
+// and a whole circle keeps its 360 degrees.
+TEST(PostSplitEntity, ACutCircleKeepsItsStartAndSweepThroughItsEndAdjustment) {
+    for (const float start : {0.0f, 90.0f, 225.0f}) {
+        SCOPED_TRACE(start);
+        Dispatch d;
+        DrawingEntity circle = Shape(kCodeCircle, Head());
+        circle.Params(1) = 8;
+        circle.Params(10) = start;
+        circle.Params(11) = 360;
+        circle = Bound(circle);
+        const auto out = d.Split(circle);
+        ASSERT_EQ(Codes(out), (std::vector<int>{120, 130, 120}));
+        DrawingEntity arc = out[1];
+        const Point from = arc.Points(1);
+        ApplyEndAdjustments(arc, BindContext{});
+        EXPECT_EQ(arc.Params(10), start);
+        EXPECT_EQ(arc.Params(11), 360.0f);
+        EXPECT_EQ(arc.Points(1), from);
+        EXPECT_EQ(out[0].Points(3), from) << "the lead-in ends where the cut starts";
+    }
 }
 
 // The cruciform test: "M", a sweep of exactly 90 either way, side 1. Any other arc on a punching

@@ -249,7 +249,7 @@ TEST_F(ToolLibraryWindow, PrintToolListPrintsTheCurrentShapeAndLeavesTheMenusOn)
 }
 
 // The system's printer as a PDF file: the printout's lines in order; a PDF that cannot be
-// written beeps and says "Printer Error !".
+// written beeps and says "Printer Error !" over the file and the reason.
 TEST_F(ToolLibraryWindow, PrintingToAPdfFileAndAFileThatCannotBeWritten) {
     Install();
     ASSERT_TRUE(WriteToolFile(Library() + "A", {Tool('A', {5}), Tool('A', {25.4f})}));
@@ -275,8 +275,53 @@ TEST_F(ToolLibraryWindow, PrintingToAPdfFileAndAFileThatCannotBeWritten) {
     w.UsePrinter(unwritable);
     ui.Answer(MessageAnswer::Ok);
     w.PrintToolsItem_Click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Printer Error !"});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Printer Error !\n" + (dir / "no such folder/tools.pdf") +
+                                                   ": Cannot Write File (No such file or directory)"});
     EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(SwitchedState(), "11111111");
+}
+
+// Without a printer set up, the box offers a PDF file; Yes asks where and prints there, No and
+// a file not given print nothing.
+TEST_F(ToolLibraryWindow, WithoutAPrinterTheToolListCanGoToAPdfFile) {
+    Install();
+    ASSERT_TRUE(WriteToolFile(Library() + "A", {Tool('A', {5}), Tool('A', {25.4f})}));
+    ToolLibrary& w = Load();
+    test::RecordingPrinter none;
+    none.failEndAt = 1;
+    none.failCause = kNoPrinterSetUp;
+    w.UsePrinter(none);
+    std::vector<std::string> asked;
+    std::string given;
+    w.AskPdfFile = [&](const std::string& suggested) {
+        asked.push_back(suggested);
+        return given;
+    };
+    const std::string offer = "Printer Error !\nNo Printer Is Set Up\n\nPrint To A PDF File Instead ?";
+
+    ui.Answer(MessageAnswer::No);
+    w.PrintToolsItem_Click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{offer});
+    EXPECT_TRUE(asked.empty());
+
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    w.PrintToolsItem_Click();  // the user gives no file
+    EXPECT_EQ(asked, std::vector<std::string>{"Tool List.pdf"});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{offer});
+
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    given = dir / "Diameters";  // the extension comes with it
+    w.PrintToolsItem_Click();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{offer});
+    ASSERT_TRUE(FileExists(dir / "Diameters.pdf"));
+    auto child = StartProcess("pdftotext", {dir / "Diameters.pdf", dir / "Diameters.txt"}, dir.Path());
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->Wait(), 0);
+    const std::string text = dir.Read("Diameters.txt");
+    EXPECT_NE(text.find("DIAMETER TOOLS"), std::string::npos) << text;
+    EXPECT_NE(text.find("25.4"), std::string::npos) << text;
     EXPECT_EQ(SwitchedState(), "11111111");
 }
 
@@ -694,7 +739,7 @@ TEST(ToolLibrarySample, ListsTheSampleLibrary) {
     w.EditTool_Click();
     ToolListPanel& p = *w.ToolPanel;
     ASSERT_EQ(state.ToolListMode, kEditList);
-    EXPECT_EQ(p.ToolListSngl->model()->rowCount(), 5);
+    EXPECT_EQ(p.ToolListSngl->model()->rowCount(), 6);
     EXPECT_EQ(FromQString(p.ToolListSngl->model()->index(2, 0).data().toString()), "12.7");
     EXPECT_EQ(FromQString(p.ToolListSngl->model()->index(2, 1).data().toString()), "A Station, B Station");
     p.ToolCncl->click();
