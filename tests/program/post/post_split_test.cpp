@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "drawing/entity_helpers.h"
+#include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
