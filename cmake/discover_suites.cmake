@@ -1,0 +1,56 @@
+# Run after a test binary is linked: lists its cases and writes one ctest entry per suite, so
+# that a suite runs as one process (one start, one QApplication) while ctest still spreads the
+# suites over the machine. Each entry writes gtest's XML, from which cmake/list_results.cmake
+# names every case.
+#   -D EXE=<binary> -D NAME=<target> -D OUT=<file.cmake> -D RESULTS=<folder> -D WORKDIR=<folder>
+#   -D SERIAL=<suites that time a real line, separated by commas, or ALL> -D ENV=<a=b>
+#   -D TIMEOUT=<seconds>
+#   -D COST=<weight of one case>
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
+  WORKING_DIRECTORY "${WORKDIR}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NAME}: listing its tests failed (${status}):\n${listing}${errors}")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(count_${suite} 0)
+  elseif(line MATCHES "^  [^ ]" AND suite)
+    math(EXPR count_${suite} "${count_${suite}} + 1")
+  endif()
+endforeach()
+if(NOT suites)
+  message(FATAL_ERROR "${NAME}: no test found in the listing:\n${listing}")
+endif()
+
+string(REPLACE "," ";" SERIAL "${SERIAL}")
+set(script "# Made by discover_suites.cmake from ${EXE}\n")
+foreach(suite IN LISTS suites)
+  set(test "${NAME}.${suite}")
+  string(REPLACE "/" "_" xml "${test}")
+  string(APPEND script
+    "add_test([==[${test}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==]"
+    " [==[--gtest_output=xml:${RESULTS}/${xml}.xml]==])\n"
+    "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+    " TIMEOUT ${TIMEOUT}")
+  if(COST)
+    math(EXPR cost "${count_${suite}} * ${COST}")
+    string(APPEND script " COST ${cost}")
+  endif()
+  if(SERIAL STREQUAL "ALL" OR suite IN_LIST SERIAL)
+    string(APPEND script " RUN_SERIAL TRUE")
+  endif()
+  if(ENV)
+    string(APPEND script " ENVIRONMENT [==[${ENV}]==]")
+  endif()
+  string(APPEND script ")\n")
+endforeach()
+file(WRITE "${OUT}" "${script}")
