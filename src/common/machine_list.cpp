@@ -157,7 +157,8 @@ void ClearMachineSettings(Suite& suite) {
     suite.BoschTrumpfMachine = false;
 }
 
-Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory) {
+Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory,
+                   MachineScope scope) {
     ClearMachineSettings(suite);
     suite.MachineNumber = machineNumber;
     const bool brevlon = suite.Variant == ProgramVariant::Brevlon;
@@ -255,6 +256,10 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
     if (auto st = ReadControllerFlags(suite); !st) return st;
 
     if (HasColon(wanted)) wanted.clear();
+    if (scope == MachineScope::ThisProgram) {
+        ChooseJobDirectory(suite, wanted);
+        return Status::Success();
+    }
     return SaveSystemConfig(suite, wanted);
 }
 
