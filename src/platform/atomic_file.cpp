@@ -74,6 +74,19 @@ void Observe(CommitPoint point, const std::string& target) {
 // A process of that number runs (perhaps under another user).
 bool ProcessRuns(int process) { return ::kill(process, 0) == 0 || errno == EPERM; }
 
+// When the process started (clock ticks since boot), 0 when the system does not say: with its
+// number it names the process even once the number has been given to another.
+unsigned long long ProcessStart(int process) {
+    const auto stat = ReadFileBytes("/proc/" + std::to_string(process) + "/stat");
+    if (!stat) return 0;
+    // After the command in brackets: state, then 18 fields before the start time.
+    std::size_t at = stat->rfind(')');
+    if (at == std::string::npos) return 0;
+    for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat->find(' ', at + 1);
+    if (at == std::string::npos) return 0;
+    return std::strtoull(stat->c_str() + at + 1, nullptr, 10);
+}
+
 // Temporaries of rewrites that a killed process left in the folder; each folder once a process.
 void RemoveStaleTemporaries(const std::string& folder) {
     static std::mutex guard;
@@ -291,12 +304,13 @@ struct JournalEntry {
 
 struct Journal {
     int Process = 0;
+    unsigned long long Started = 0;  // ProcessStart of it
     std::vector<JournalEntry> Files;
 };
 
 std::string EncodeJournal(const Journal& journal) {
     std::string text = std::string(kJournalMark) + "\n" + std::to_string(journal.Process) + "\n" +
-                       std::to_string(journal.Files.size()) + "\n";
+                       std::to_string(journal.Started) + "\n" + std::to_string(journal.Files.size()) + "\n";
     for (const JournalEntry& f : journal.Files)
         text += f.Suffix + "\n" + f.Before + "\n" + std::to_string(f.After.size()) + "\n" + f.After + "\n";
     return text + "END\n";
@@ -321,9 +335,11 @@ std::optional<Journal> DecodeJournal(const std::string& text) {
     if (line() != std::optional<std::string>(kJournalMark)) return std::nullopt;
     Journal journal;
     const auto process = number();
+    const auto started = number();
     const auto count = number();
-    if (!process || !count || *process > INT_MAX || *count > 64) return std::nullopt;
+    if (!process || !started || !count || *process > INT_MAX || *count > 64) return std::nullopt;
     journal.Process = static_cast<int>(*process);
+    journal.Started = static_cast<unsigned long long>(*started);
     for (long long i = 0; i < *count; ++i) {
         JournalEntry f;
         const auto suffix = line();
@@ -356,6 +372,7 @@ Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, c
     if (files.size() == 1) return WriteWhole(stem + files[0].Suffix, files[0].Bytes);
     Journal journal;
     journal.Process = static_cast<int>(::getpid());
+    journal.Started = ProcessStart(journal.Process);
     std::vector<std::optional<std::string>> old;
     for (const GroupFile& f : files) {
         auto content = Content(stem + f.Suffix);
@@ -398,7 +415,8 @@ Status FinishGroupReplace(const std::string& stem, const std::string& journalSuf
     auto text = ReadFileBytes(journalPath);
     if (!text) return text.Failure();
     const std::optional<Journal> journal = DecodeJournal(*text);
-    if (journal && journal->Process != static_cast<int>(::getpid()) && ProcessRuns(journal->Process))
+    if (journal && journal->Process != static_cast<int>(::getpid()) && ProcessRuns(journal->Process) &&
+        (journal->Started == 0 || ProcessStart(journal->Process) == journal->Started))
         return Status::Success();  // its step is still under way
     std::vector<const JournalEntry*> due;
     bool stale = !journal;

@@ -397,6 +397,22 @@ TEST(ReplaceGroup, TheStepOfAProgramStillRunningIsLeftToIt) {
     EXPECT_EQ(Names(group.dir.Path()), (std::vector<std::string>{"Lib.A", "Lib.dft"}));
 }
 
+// The journal names its process by number and start: once the number belongs to another
+// process, the step is completed all the same.
+TEST(ReplaceGroup, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
+    Group group;
+    group.KilledAt(CommitPoint::AfterRename, "Lib.A");
+    std::string journal = group.dir.Read("Lib.journal");
+    const auto first = journal.find('\n');
+    const auto second = journal.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos);
+    // The test's parent runs, but started at another time than the killed child.
+    journal.replace(first + 1, second - first - 1, std::to_string(::getppid()));
+    group.dir.Write("Lib.journal", journal);
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), kNewPair);
+}
+
 // The second file cannot be replaced: the first gets its old content back and the journal goes.
 TEST(ReplaceGroup, AFailedReplaceGivesTheFirstFileItsOldContentBack) {
     Group group;
