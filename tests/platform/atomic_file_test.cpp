@@ -254,7 +254,9 @@ TEST(AtomicFile, TemporaryNamesCarryTheirProcess) {
     for (const auto& c : cases) {
         int process = -1;
         EXPECT_EQ(IsRewriteTemporary(c.name, &process), c.process != 0) << c.name;
-        if (c.process != 0) EXPECT_EQ(process, c.process) << c.name;
+        if (c.process != 0) {
+            EXPECT_EQ(process, c.process) << c.name;
+        }
     }
 }
 
@@ -424,7 +426,7 @@ TEST(ReplaceGroup, AFailedReplaceGivesTheFirstFileItsOldContentBack) {
         if (point != stopPoint || BaseName(target) != stopAt) return;
         RemoveFile(blocked);
         MakeDirectory(blocked);
-        ReplaceFile(blocked + "/inside", "x");
+        (void)ReplaceFile(blocked + "/inside", "x");
     });
     const Status status = ReplaceGroup(group.stem, "journal", group.next);
     SetCommitObserver(nullptr);

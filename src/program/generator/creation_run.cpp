@@ -44,7 +44,7 @@ Status CannotRun(Ui& ui, const std::string& what, const std::string& path) {
 // Starts a child and waits for it. One that ends by a signal or with a failing status stops
 // the job, so that no later stage works on what it left half done; `orderly` may accept a
 // failing status as the child's own, reported stop. One that cannot be started at all is
-// passed over, as the Part's shell and wait does.
+// passed over: the run goes on without it, as it always has.
 Status RunChild(Ui& ui, const CreationSeams& seams, const std::string& what, const std::string& path,
                 const std::string& directory, const std::function<bool()>& orderly = {}) {
     const std::optional<ProcessEnd> end = seams.Shell(ui, path, directory);
