@@ -62,6 +62,10 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
     return Match(name.c_str(), pattern.c_str());
 }
 
+bool StartsWithName(const std::string& name, const std::string& prefix) {
+    return name.size() >= prefix.size() && EqualsIgnoreCase(name.substr(0, prefix.size()), prefix);
+}
+
 ListFill FillDirectoryList(const Suite& suite, const std::string& group, const std::string& currentName,
                            bool withDrives, bool keepCurrent, int selection) {
     ListFill fill;

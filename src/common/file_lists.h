@@ -44,4 +44,8 @@ ListFill FillFileList(const Suite& suite, const std::string& group, const std::s
 // A file name matches a pattern of "*" and "?" wildcards, letter case aside.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 
+// The name begins with `prefix` taken as it is (letter case aside): what the pattern prefix "*"
+// selects when the prefix comes from a name that may hold "*" or "?" itself (a drawing's).
+bool StartsWithName(const std::string& name, const std::string& prefix);
+
 }  // namespace tarnivex

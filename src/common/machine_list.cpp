@@ -157,7 +157,8 @@ void ClearMachineSettings(Suite& suite) {
     suite.BoschTrumpfMachine = false;
 }
 
-Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory) {
+Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory,
+                   MachineScope scope) {
     ClearMachineSettings(suite);
     suite.MachineNumber = machineNumber;
     const bool brevlon = suite.Variant == ProgramVariant::Brevlon;
@@ -202,10 +203,10 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
     std::string wanted = TrimBlanks(wantedJobDirectory);
     const bool wantedUsable = wanted.empty() || IsPlainName(wanted);
     if (!wantedUsable || !PathExists(JoinPath(jobFolder, wanted))) {
-        if (brevlon && wantedUsable && !HasColon(wanted)) {
-            // The post processor's form makes the wanted job directory instead.
-            if (auto st = MakeFolder(JoinPath(jobFolder, wanted)); !st) return st;
-        } else if (DirectoryExists(JoinPath(jobFolder, "Tarnivex"))) {
+        // The post processor's older form made the wanted job directory instead: a job folder
+        // deleted while its job ran came back, holding the program but not the drawing. No
+        // program makes a job directory that went away.
+        if (DirectoryExists(JoinPath(jobFolder, "Tarnivex"))) {
             wanted = "Tarnivex";
         } else if (DirectoryExists(JoinPath(jobFolder, "Tarnivex Directory"))) {
             wanted = "Tarnivex Directory";
@@ -255,6 +256,10 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
     if (auto st = ReadControllerFlags(suite); !st) return st;
 
     if (HasColon(wanted)) wanted.clear();
+    if (scope == MachineScope::ThisProgram) {
+        ChooseJobDirectory(suite, wanted);
+        return Status::Success();
+    }
     return SaveSystemConfig(suite, wanted);
 }
 

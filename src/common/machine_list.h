@@ -32,9 +32,15 @@ std::string MachineShapesDirectory(const std::string& dataDirectory, const std::
 // Forgets the current machine: number 0, texts empty, every value of its data files 0.
 void ClearMachineSettings(Suite& suite);
 
+// Whom selecting a machine serves: the whole suite (the user's choice, recorded in
+// "Tarnivex.cfg"), or this program alone (the machine of a request or of a job, which must not
+// change the machine the user has chosen).
+enum class MachineScope { Suite, ThisProgram };
+
 // Makes the machine the current machine: its entry, paths, job folder and default job
 // directory, export settings, data files, folder tree, nesting switch, controller flags, and
-// finally "Tarnivex.cfg". A number that is not in the list is a data error.
-Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory);
+// finally "Tarnivex.cfg" (for the suite only). A number that is not in the list is a data error.
+Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& wantedJobDirectory,
+                   MachineScope scope = MachineScope::Suite);
 
 }  // namespace tarnivex

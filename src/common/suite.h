@@ -117,6 +117,11 @@ struct Suite {
     std::string JobRoot;           // ends in "/"
     std::int16_t MachineNumber = 0;
     std::string JobDirectoryName;  // the current job folder's name
+    // Lines 4 and 5 as this program last read or wrote them: a rewrite of the configuration
+    // writes only the values this program has changed since, and keeps what another program
+    // chose meanwhile.
+    std::int16_t ConfiguredMachineNumber = 0;
+    std::string ConfiguredJobDirectoryName;
     std::string JobDirectory;      // its full path, ends in "/"
     std::string ProgramDrive;      // root of the drive holding ProgramDirectory
     std::string RevSubsDirectory;

@@ -4,6 +4,7 @@
 
 #include "common/machine_list.h"
 #include "common/numbers.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -188,6 +189,8 @@ Status ReadSystemConfig(Suite& suite) {
     }
     suite.JobDirectoryName = TrimBlanks((*lines)[4]);
     if (HasColon(suite.JobDirectoryName)) suite.JobDirectoryName.clear();
+    suite.ConfiguredMachineNumber = suite.MachineNumber;
+    suite.ConfiguredJobDirectoryName = suite.JobDirectoryName;
 
     suite.Devices = DeviceMap::Read(suite.ProgramDirectory);
     suite.ProgramDrive = suite.Devices.DriveRootOf(suite.ProgramDirectory);
@@ -244,7 +247,7 @@ Status ReadSystemConfig(Suite& suite) {
     return Status::Success();
 }
 
-Status SaveSystemConfig(Suite& suite, const std::string& wantedName) {
+void ChooseJobDirectory(Suite& suite, const std::string& wantedName) {
     std::string name = TrimBlanks(wantedName);
     // Without a machine there is no job folder to choose from (never the job root itself).
     const std::string jobFolder =
@@ -279,12 +282,39 @@ Status SaveSystemConfig(Suite& suite, const std::string& wantedName) {
         }
     }
     suite.JobDirectoryName = name;
+    suite.JobDirectory = ProgramDirectoryPath(suite, suite.MachineStem, suite.JobDirectoryName);
+}
+
+Status SaveSystemConfig(Suite& suite, const std::string& wantedName) {
+    ChooseJobDirectory(suite, wantedName);
 
     const std::string cfg = FileIn(suite.ProgramDirectory, "Tarnivex.cfg");
-    if (Status done = WriteTextLines(cfg, {suite.ProgramDirectory, suite.DataDirectory, suite.JobRoot,
-                              NumberText(suite.MachineNumber), suite.JobDirectoryName, "******"}); !done)
-        return Status::Failure(cfg, "Cannot Write File").Because(done);
-    suite.JobDirectory = ProgramDirectoryPath(suite, suite.MachineStem, suite.JobDirectoryName);
+    // Read, changed and written by one program at a time.
+    RewriteLock lock;
+    (void)lock.Lock(cfg);
+    const auto now = ReadTextLines(cfg);
+    std::string machineLine = NumberText(suite.MachineNumber);
+    std::string jobLine = suite.JobDirectoryName;
+    bool machineWritten = true;
+    bool jobWritten = true;
+    if (now && now->size() >= 5) {
+        // The machine is written when this program selected another one; its job directory
+        // when the file still names this program's machine.
+        machineWritten = suite.MachineNumber != suite.ConfiguredMachineNumber;
+        if (!machineWritten) machineLine = (*now)[3];
+        const double read = NearestWhole(LeadingNumber(machineLine));
+        const bool fileNamesThisMachine = (read < 1 ? 1 : read) == suite.MachineNumber;
+        jobWritten = fileNamesThisMachine && (machineWritten || suite.JobDirectoryName != suite.ConfiguredJobDirectoryName);
+        if (!jobWritten) jobLine = (*now)[4];
+    }
+    const std::vector<std::string> lines = {suite.ProgramDirectory, suite.DataDirectory, suite.JobRoot,
+                                            machineLine, jobLine, "******"};
+    if (!now || *now != lines) {
+        if (Status done = WriteTextLines(cfg, lines); !done)
+            return Status::Failure(cfg, "Cannot Write File").Because(done);
+    }
+    if (machineWritten) suite.ConfiguredMachineNumber = suite.MachineNumber;
+    if (jobWritten) suite.ConfiguredJobDirectoryName = suite.JobDirectoryName;
     return Status::Success();
 }
 

@@ -18,7 +18,13 @@ class Ui;
 Status ReadSystemConfig(Suite& suite);
 
 // Validates the wanted job directory name against the current machine's job folder, stores
-// it in JobDirectoryName, rewrites "Tarnivex.cfg" and sets JobDirectory.
+// it in JobDirectoryName and sets JobDirectory; nothing is written.
+void ChooseJobDirectory(Suite& suite, const std::string& wantedName);
+
+// ChooseJobDirectory, then rewrites "Tarnivex.cfg". The rewrite reads the file again under a
+// lock and changes only the lines whose value this program changed since it last read or wrote
+// them: the machine when this program selected another one, the job directory when it chose
+// another one for the machine the file names. A choice another program made meanwhile stays.
 Status SaveSystemConfig(Suite& suite, const std::string& wantedName);
 
 // Sets NestingState; makes the machine's nesting switch file and the "Nesting" folder where

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/record_io.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -198,6 +199,10 @@ DefaultToolRecord EmptyDefaultToolRecord() { return DefaultToolRecord{}; }
 Status TouchRecordFile(const std::string& path) {
     if (FileExists(path)) return Status::Success();
     return ReplaceFile(path, std::string());
+}
+
+Status FinishLibraryStep(const std::string& toolBase) {
+    return FinishGroupReplace(toolBase, std::string(kLibraryJournalExtension));
 }
 
 std::string ToolBasePath(const std::string& dataDirectory, const std::string& machineStem,

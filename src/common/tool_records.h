@@ -123,4 +123,11 @@ std::string TurretBasePath(const std::string& dataDirectory, const std::string& 
                            const std::string& libraryName);
 inline constexpr std::string_view kFullLibraryName = "Full Library";
 
+// A shape file and the default-tool file that points into it are replaced as one step, with a
+// journal base "journal" beside them while it is under way (platform/atomic_file.h). Every
+// program that reads or changes a library's default tools first completes a step that a
+// program which died half way left.
+inline constexpr std::string_view kLibraryJournalExtension = "journal";
+Status FinishLibraryStep(const std::string& toolBase);
+
 }  // namespace tarnivex

@@ -42,13 +42,17 @@ LaunchDefinition LaunchDefinitionFor(LaunchEntry entry, const Suite& suite) {
 LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const LaunchDefinition& definition,
                             const LaunchHooks& hooks) {
     // The machine list names the material program: it must stay a name inside the program folder.
-    const std::string path = IsPlainName(definition.ProgramFile)
-                                 ? ProgramPath(suite.ProgramDirectory, definition.ProgramFile)
-                                 : std::string();
-    if (path.empty()) {
-        Tell(ui, definition.MissingMessage, true);
+    const FoundProgram found = IsPlainName(definition.ProgramFile)
+                                   ? FindProgram(suite.ProgramDirectory, definition.ProgramFile)
+                                   : FoundProgram{};
+    if (!found.Runnable) {
+        // A file that is there but cannot be run is named, so that it can be put right.
+        Tell(ui, found.Missing() ? definition.MissingMessage
+                                 : definition.MissingMessage + "\n\n" + found.Path + "\nis there, but it cannot be run.",
+             true);
         return LaunchOutcome::Missing;
     }
+    const std::string& path = found.Path;
 
     const bool withRequest = !definition.RequestMode.empty();
     if (withRequest) (void)WriteRequestValues(suite, {definition.RequestMode});

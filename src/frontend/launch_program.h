@@ -34,8 +34,9 @@ enum class LaunchOutcome { Missing, NotStarted, Ended };
 
 // Starts the entry's program with no arguments in the program folder and waits for its end
 // while window events keep flowing (other entries can be launched meanwhile). The entry is
-// disabled while its program runs. A missing program beeps and shows the entry's message; a
-// program that cannot be started is reported. The material program's request is written
+// disabled while its program runs. A missing program beeps and shows the entry's message (with
+// the file's name when it is there but cannot be run); a program that cannot be started is
+// reported. The material program's request is written
 // before the start and deleted afterwards in every case.
 LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const LaunchDefinition& definition,
                             const LaunchHooks& hooks);

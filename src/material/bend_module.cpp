@@ -126,7 +126,10 @@ Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module) {
     module.MaterialName = TrimBlanks(request.Value.Material);
     module.MaterialThickness = request.Value.Thickness;
     module.ShowFlag = request.Value.ShowFlag;
-    if (Status machine = LoadMachine(suite, module.MachineNumber, suite.JobDirectoryName); !machine) return machine;
+    // The request's machine serves this run: the machine the user has chosen stays the suite's.
+    if (Status machine = LoadMachine(suite, module.MachineNumber, suite.JobDirectoryName, MachineScope::ThisProgram);
+        !machine)
+        return machine;
     LoadMaterialAndLibrary(suite, ui, module.MaterialName);
     module.BendFilePath = BendTablePath(suite.MaterialDirectory, module.MaterialName);
     return Status::Success();

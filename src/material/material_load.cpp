@@ -119,6 +119,9 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
     CreateWhenMissing(m.FullTurretBase + "lkp", emptyIndex);
     CreateWhenMissing(m.FullTurretBase + "0", blank);
 
+    // A change of the library that a program which died half way left is completed first, so
+    // that the default tools point at the tools they were set to.
+    if (Status finished = FinishLibraryStep(m.ToolBase); !finished) Tell(ui, finished.Text(), true);
     const std::string dft = m.ToolBase + "dft";
     // Something that is not a file (or a file that cannot be made) cannot be read either.
     const bool present = TouchRecordFile(dft) && FileExists(dft);

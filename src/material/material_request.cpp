@@ -10,6 +10,9 @@
 #include "material/punch_settings.h"
 #include "material/settings_export.h"
 #include "platform/files.h"
+#include "program/job/job_files.h"
+#include "program/job/job_machine.h"
+#include "program/job/work_files.h"
 
 namespace tarnivex {
 namespace {
@@ -152,6 +155,16 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
     if (auto status = InitialiseMaterialProgram(suite, ui); !status) return {MaterialAction::EndProgram, ReportStartupFailure(ui, status)};
     const MaterialAction action = DispatchRequest(suite, state);
     if (action != MaterialAction::Export) return {action, 0};
+    // The export serves the job: the machine it was made for, whichever the user has made
+    // current since it began ("Tarnivex.cfg" stays as the user left it).
+    if (const auto paths = ReadProgramPaths(WorkFiles(suite.ProgramDirectory).ProgramPaths())) {
+        const Result<bool> changed = SelectJobMachine(suite, paths.Value.MachineDescription, paths.Value.JobDirectoryName);
+        if (!changed) return {MaterialAction::EndProgram, ReportStartupFailure(ui, changed.Failure())};
+        if (*changed) {
+            if (auto status = CreateDefaultFiles(suite); !status) return {MaterialAction::EndProgram, ReportStartupFailure(ui, status)};
+            LoadMaterialAndLibrary(suite, ui, "Default");
+        }
+    }
     UpdateDrawingSettings(suite, state);
     return {MaterialAction::EndProgram, 0};
 }

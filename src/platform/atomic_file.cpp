@@ -1,10 +1,17 @@
 #include "platform/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +65,65 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+std::atomic<CommitObserver> commitObserver{nullptr};
+
+void Observe(CommitPoint point, const std::string& target) {
+    if (const CommitObserver observer = commitObserver.load()) observer(point, target);
+}
+
+// A process of that number runs (perhaps under another user).
+bool ProcessRuns(int process) { return ::kill(process, 0) == 0 || errno == EPERM; }
+
+// When the process started (clock ticks since boot), 0 when the system does not say: with its
+// number it names the process even once the number has been given to another.
+unsigned long long ProcessStart(int process) {
+    const auto stat = ReadFileBytes("/proc/" + std::to_string(process) + "/stat");
+    if (!stat) return 0;
+    // After the command in brackets: state, then 18 fields before the start time.
+    std::size_t at = stat->rfind(')');
+    if (at == std::string::npos) return 0;
+    for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat->find(' ', at + 1);
+    if (at == std::string::npos) return 0;
+    return std::strtoull(stat->c_str() + at + 1, nullptr, 10);
+}
+
+// Temporaries of rewrites that a killed process left in the folder; each folder once a process.
+void RemoveStaleTemporaries(const std::string& folder) {
+    static std::mutex guard;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!swept.insert(folder).second) return;
+    }
+    const int self = static_cast<int>(::getpid());
+    for (const DirEntry& entry : ListDirectory(folder.empty() ? "." : folder)) {
+        int process = 0;
+        if (entry.isDirectory || !IsRewriteTemporary(entry.name, &process)) continue;
+        if (process == self || ProcessRuns(process)) continue;
+        ::unlink(JoinPath(folder, entry.name).c_str());
+    }
+}
+
 }  // namespace
+
+bool IsRewriteTemporary(const std::string& name, int* process) {
+    const auto at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) return false;
+    std::size_t i = at + 4;
+    const std::size_t digits = i;
+    long number = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10) number = number * 10 + (name[i++] - '0');
+    if (i == digits || i >= name.size() || name[i] != '-' || number <= 0 || number > INT_MAX) return false;
+    const std::string tail = name.substr(i + 1);
+    if (tail.size() != 6) return false;
+    for (const char c : tail) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    if (process) *process = static_cast<int>(number);
+    return true;
+}
+
+void SetCommitObserver(CommitObserver observer) { commitObserver.store(observer); }
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -76,7 +141,9 @@ bool AtomicFile::Open(const std::string& path, Durability durability) {
     target_ = ReplacedFile(path);
     std::string stem = BaseName(target_);
     if (stem.size() > kLongestStem) stem.resize(kLongestStem);
-    const std::string pattern = JoinPath(ParentPath(target_), stem + ".tmpXXXXXX");
+    RemoveStaleTemporaries(ParentPath(target_));
+    const std::string pattern =
+        JoinPath(ParentPath(target_), stem + ".tmp" + std::to_string(::getpid()) + "-XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -135,6 +202,7 @@ bool AtomicFile::Commit() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!failed_ && !closed) Fail(target_, "cannot be written", errno);
+    if (!failed_) Observe(CommitPoint::BeforeRename, target_);
     if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         Fail(target_, "cannot be replaced", errno);
     if (failed_) {
@@ -142,6 +210,7 @@ bool AtomicFile::Commit() {
         return false;
     }
     temporary_.clear();
+    Observe(CommitPoint::AfterRename, target_);
     if (durability_ == Durability::WorkFile) return true;
     // The rename itself reaches the disk with the folder; a failure here loses nothing written.
     const std::string folder = ParentPath(target_);
@@ -158,6 +227,218 @@ void AtomicFile::Discard() {
     file_ = nullptr;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+// ---- Rewrite lock ----
+
+RewriteLock::~RewriteLock() { Unlock(); }
+
+void RewriteLock::Unlock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    fd_ = -1;
+}
+
+bool RewriteLock::Lock(const std::string& path) {
+    Unlock();
+    // A rewrite that replaced the file while this one waited leaves the lock on the old file:
+    // then it is taken again on the new one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string found = ResolveExisting(path);
+        if (found.empty()) return false;
+        int fd = ::open(found.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat held {}, named {};
+        if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(found.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+        if (locked != 0) return false;
+    }
+    return false;
+}
+
+// ---- Files replaced as a group ----
+
+namespace {
+
+constexpr const char* kJournalMark = "TARNIVEX GROUP 1";
+
+std::uint64_t Hash(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// What a file holds, as the journal notes it: "-" for no file, else its size and hash.
+std::string StateOf(const std::optional<std::string>& bytes) {
+    if (!bytes) return "-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, Hash(*bytes));
+    return std::to_string(bytes->size()) + " " + hash;
+}
+
+// The file's content, nullopt when there is none; a file that cannot be read fails.
+Result<std::optional<std::string>> Content(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    if (found.empty()) return std::optional<std::string>();
+    auto bytes = ReadFileBytes(found);
+    if (!bytes) return bytes.Failure();
+    return std::optional<std::string>(std::move(*bytes));
+}
+
+struct JournalEntry {
+    std::string Suffix;
+    std::string Before;  // StateOf the file before the step
+    std::string After;   // its new content
+};
+
+struct Journal {
+    int Process = 0;
+    unsigned long long Started = 0;  // ProcessStart of it
+    std::vector<JournalEntry> Files;
+};
+
+std::string EncodeJournal(const Journal& journal) {
+    std::string text = std::string(kJournalMark) + "\n" + std::to_string(journal.Process) + "\n" +
+                       std::to_string(journal.Started) + "\n" + std::to_string(journal.Files.size()) + "\n";
+    for (const JournalEntry& f : journal.Files)
+        text += f.Suffix + "\n" + f.Before + "\n" + std::to_string(f.After.size()) + "\n" + f.After + "\n";
+    return text + "END\n";
+}
+
+// nullopt for anything that is not a whole journal.
+std::optional<Journal> DecodeJournal(const std::string& text) {
+    std::size_t at = 0;
+    const auto line = [&]() -> std::optional<std::string> {
+        const auto end = text.find('\n', at);
+        if (end == std::string::npos) return std::nullopt;
+        std::string l = text.substr(at, end - at);
+        at = end + 1;
+        return l;
+    };
+    const auto number = [&]() -> std::optional<long long> {
+        const auto l = line();
+        if (!l || l->empty() || l->size() > 18 || l->find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoll(*l);
+    };
+    if (line() != std::optional<std::string>(kJournalMark)) return std::nullopt;
+    Journal journal;
+    const auto process = number();
+    const auto started = number();
+    const auto count = number();
+    if (!process || !started || !count || *process > INT_MAX || *count > 64) return std::nullopt;
+    journal.Process = static_cast<int>(*process);
+    journal.Started = static_cast<unsigned long long>(*started);
+    for (long long i = 0; i < *count; ++i) {
+        JournalEntry f;
+        const auto suffix = line();
+        const auto before = line();
+        const auto size = number();
+        if (!suffix || !before || !size || suffix->empty() || suffix->find('/') != std::string::npos)
+            return std::nullopt;
+        if (static_cast<unsigned long long>(*size) > text.size() - at) return std::nullopt;
+        f.Suffix = *suffix;
+        f.Before = *before;
+        f.After = text.substr(at, static_cast<std::size_t>(*size));
+        at += static_cast<std::size_t>(*size);
+        if (line() != std::optional<std::string>("")) return std::nullopt;
+        journal.Files.push_back(std::move(f));
+    }
+    if (line() != std::optional<std::string>("END") || at != text.size()) return std::nullopt;
+    return journal;
+}
+
+Status WriteWhole(const std::string& path, const std::string& bytes) {
+    AtomicFile file;
+    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) return file.Failure();
+    return Status::Success();
+}
+
+}  // namespace
+
+Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, const std::vector<GroupFile>& files) {
+    // One file alone is replaced whole by its rewrite: nothing to keep in step with it.
+    if (files.size() == 1) return WriteWhole(stem + files[0].Suffix, files[0].Bytes);
+    Journal journal;
+    journal.Process = static_cast<int>(::getpid());
+    journal.Started = ProcessStart(journal.Process);
+    std::vector<std::optional<std::string>> old;
+    for (const GroupFile& f : files) {
+        auto content = Content(stem + f.Suffix);
+        if (!content) return content.Failure();
+        journal.Files.push_back({f.Suffix, StateOf(*content), f.Bytes});
+        old.push_back(std::move(*content));
+    }
+    // Every new content is written out first, so that a full disk or a size limit shows while
+    // all the files are still as they were.
+    std::vector<std::unique_ptr<AtomicFile>> replacements;
+    for (const GroupFile& f : files) {
+        auto file = std::make_unique<AtomicFile>();
+        if (!file->Open(stem + f.Suffix) || !file->Write(f.Bytes)) return file->Failure();
+        if (std::fflush(file->Stream()) != 0) return Status::SystemFailure(file->Target(), "cannot be written", errno);
+        replacements.push_back(std::move(file));
+    }
+    const std::string journalPath = stem + journalSuffix;
+    if (Status written = WriteWhole(journalPath, EncodeJournal(journal)); !written) return written;
+
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        if (replacements[i]->Commit()) continue;
+        const Status failure = replacements[i]->Failure();
+        // The files replaced so far get their old content back; should that fail too, the
+        // journal stays and completes the step at the next start, so the group agrees again.
+        bool restored = true;
+        for (std::size_t k = 0; k < i; ++k) {
+            const std::string target = replacements[k]->Target();
+            restored = restored && (old[k] ? static_cast<bool>(WriteWhole(target, *old[k])) : RemoveFile(target));
+        }
+        if (restored) RemoveFile(ResolveExisting(journalPath));
+        return failure;
+    }
+    RemoveFile(ResolveExisting(journalPath));
+    return Status::Success();
+}
+
+Status FinishGroupReplace(const std::string& stem, const std::string& journalSuffix) {
+    const std::string journalPath = ResolveExisting(stem + journalSuffix);
+    if (journalPath.empty()) return Status::Success();
+    auto text = ReadFileBytes(journalPath);
+    if (!text) return text.Failure();
+    const std::optional<Journal> journal = DecodeJournal(*text);
+    if (journal && journal->Process != static_cast<int>(::getpid()) && ProcessRuns(journal->Process) &&
+        (journal->Started == 0 || ProcessStart(journal->Process) == journal->Started))
+        return Status::Success();  // its step is still under way
+    std::vector<const JournalEntry*> due;
+    bool stale = !journal;
+    if (journal) {
+        for (const JournalEntry& f : journal->Files) {
+            auto content = Content(stem + f.Suffix);
+            if (!content) return content.Failure();
+            if (*content && **content == f.After) continue;
+            if (StateOf(*content) == f.Before) {
+                due.push_back(&f);
+            } else {
+                stale = true;
+                break;
+            }
+        }
+    }
+    if (!stale) {
+        for (const JournalEntry* f : due)
+            if (Status written = WriteWhole(stem + f->Suffix, f->After); !written) return written;
+    }
+    if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
+    return Status::Success();
 }
 
 }  // namespace tarnivex

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -27,8 +28,10 @@ public:
 
     // Starts the new content of `path`, empty. An existing file is found whatever its letter
     // case; a symbolic link is followed, so the file it points to is replaced and the link stays.
-    // The temporary gets a name of its own, never shared with another run. False, with Error()
-    // set, when it cannot be made (for instance a missing folder).
+    // The temporary gets a name of its own, never shared with another run: the target's name,
+    // ".tmp", the process number, "-" and six characters. The first rewrite of a process in a
+    // folder removes the temporaries of that naming that processes no longer running left there.
+    // False, with Error() set, when it cannot be made (for instance a missing folder).
     bool Open(const std::string& path, Durability durability = Durability::Synced);
 
     // Appends bytes. False, with Error() set, when they cannot be written; Commit() then fails.
@@ -67,5 +70,52 @@ private:
     // The stream's buffer: the C library ignores a size given without one.
     std::unique_ptr<char[]> buffer_;
 };
+
+// Whether a file name is the temporary of a rewrite (see Open), and of which process.
+bool IsRewriteTemporary(const std::string& name, int* process = nullptr);
+
+// Test seam: told of every commit just before its rename and just after it, with the file it
+// replaces, so that a test can end the process at a chosen point of a rewrite. None by default.
+enum class CommitPoint { BeforeRename, AfterRename };
+using CommitObserver = void (*)(CommitPoint point, const std::string& target);
+void SetCommitObserver(CommitObserver observer);
+
+// An exclusive lock on a file that is read, changed and rewritten (through AtomicFile), held
+// while the object lives, so that two programs doing so take turns instead of one undoing the
+// other. The rewrite replaces the file, so the lock is taken on the file that holds the name
+// once the lock is granted. No lock on a missing file (Lock gives false; the caller goes on).
+class RewriteLock {
+public:
+    RewriteLock() = default;
+    ~RewriteLock();
+    RewriteLock(const RewriteLock&) = delete;
+    RewriteLock& operator=(const RewriteLock&) = delete;
+    bool Lock(const std::string& path);
+    void Unlock();
+
+private:
+    int fd_ = -1;
+};
+
+// New content of one file of a group: the file is stem + Suffix.
+struct GroupFile {
+    std::string Suffix;
+    std::string Bytes;
+};
+
+// Replaces the files stem + suffix of a group as one step that a crash cannot cut in two (a
+// shape file and the default tools that point into it). Every new content is written out, then
+// the journal stem + journalSuffix, holding all of them, stands as the mark that the step is
+// taken; only then are the files replaced, and the journal removed. A process that dies before
+// the journal stands leaves every file as it was; one that dies after it leaves the journal, and
+// FinishGroupReplace completes the step. On a failure nothing has changed: a file already
+// replaced gets its old content back. A group of one file is simply rewritten.
+Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, const std::vector<GroupFile>& files);
+
+// Completes the step of a journal stem + journalSuffix that a process no longer running left:
+// each file still as it was before the step gets its new content. A journal whose files have
+// changed since (one neither as before nor as after the step: the library was made anew) is
+// stale and only removed. Without a journal, or while its process runs, nothing is done.
+Status FinishGroupReplace(const std::string& stem, const std::string& journalSuffix);
 
 }  // namespace tarnivex

@@ -21,6 +21,11 @@ bool IsExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+bool IsPlainFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int DecodeStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -28,18 +33,40 @@ int DecodeStatus(int status) {
 }
 }  // namespace
 
-std::string ProgramPath(const std::string& directory, const std::string& exeName) {
-    std::string path = ResolveExisting(JoinPath(directory, exeName));
-    if (IsExecutableFile(path)) return path;
-    if (exeName.size() > 4 && EqualsIgnoreCase(exeName.substr(exeName.size() - 4), ".exe")) {
-        path = ResolveExisting(JoinPath(directory, exeName.substr(0, exeName.size() - 4)));
-        if (IsExecutableFile(path)) return path;
+FoundProgram FindProgram(const std::string& directory, const std::string& exeName) {
+    std::vector<std::string> names = {exeName};
+    if (exeName.size() > 4 && EqualsIgnoreCase(exeName.substr(exeName.size() - 4), ".exe"))
+        names.push_back(exeName.substr(0, exeName.size() - 4));
+    FoundProgram found;
+    for (const std::string& name : names) {
+        const std::string path = ResolveExisting(JoinPath(directory, name));
+        if (IsExecutableFile(path)) return {path, true};
+        if (found.Path.empty() && IsPlainFile(path)) found.Path = path;
     }
-    return {};
+    return found;
+}
+
+std::string ProgramPath(const std::string& directory, const std::string& exeName) {
+    const FoundProgram found = FindProgram(directory, exeName);
+    return found.Runnable ? found.Path : std::string();
+}
+
+std::string ProcessEnd::Text() const {
+    if (Signal == 0) return "ended with status " + std::to_string(Status);
+    const char* name = ::strsignal(Signal);
+    return "was stopped by signal " + std::to_string(Signal) + (name ? " (" + std::string(name) + ")" : std::string());
+}
+
+void ChildProcess::Ended(int waitStatus) {
+    ended_ = true;
+    exitCode_ = DecodeStatus(waitStatus);
+    end_ = {};
+    if (WIFEXITED(waitStatus)) end_.Status = WEXITSTATUS(waitStatus);
+    else if (WIFSIGNALED(waitStatus)) end_.Signal = WTERMSIG(waitStatus);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), ended_(other.ended_), exitCode_(other.exitCode_) {
+    : pid_(other.pid_), ended_(other.ended_), exitCode_(other.exitCode_), end_(other.end_) {
     other.pid_ = -1;
 }
 
@@ -48,6 +75,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         pid_ = other.pid_;
         ended_ = other.ended_;
         exitCode_ = other.exitCode_;
+        end_ = other.end_;
         other.pid_ = -1;
     }
     return *this;
@@ -60,8 +88,12 @@ bool ChildProcess::Running() {
     int status = 0;
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == 0) return true;
-    ended_ = true;
-    exitCode_ = r == pid_ ? DecodeStatus(status) : -1;
+    if (r == pid_) {
+        Ended(status);
+    } else {
+        ended_ = true;
+        exitCode_ = -1;
+    }
     return false;
 }
 
@@ -73,8 +105,12 @@ int ChildProcess::Wait() {
     do {
         r = ::waitpid(pid_, &status, 0);
     } while (r < 0 && errno == EINTR);
-    ended_ = true;
-    exitCode_ = r == pid_ ? DecodeStatus(status) : -1;
+    if (r == pid_) {
+        Ended(status);
+    } else {
+        ended_ = true;
+        exitCode_ = -1;
+    }
     return exitCode_;
 }
 
@@ -137,13 +173,14 @@ Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std
     return child->ExitCode();
 }
 
-std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
-                                const std::vector<std::string>& arguments,
-                                const std::string& workingDirectory) {
+std::optional<ProcessEnd> ShellAndWait(Ui& ui, const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& workingDirectory) {
     auto child = StartProcess(program, arguments, workingDirectory);
     if (!child) return std::nullopt;
     ui.ProcessEvents();
-    return child->Wait();
+    child->Wait();
+    return child->End();
 }
 
 bool OpenDocument(const std::string& viewer, const std::string& file) { return StartViewer(viewer, file, {}).Ok; }

@@ -12,12 +12,31 @@ namespace tarnivex {
 
 class Ui;
 
-// Path of the executable for a name such as "Tarniprg.exe": the file of that name, or without
-// ".exe", in the folder (letter case ignored), that can be executed. "" when there is none.
+// What a name such as "Tarniprg.exe" finds in a folder: the file of that name, or without ".exe"
+// (letter case ignored). An executable one is preferred; a plain file that cannot be executed is
+// still found, so that the user can be told it is there. Path is "" when there is neither.
+struct FoundProgram {
+    std::string Path;
+    bool Runnable = false;
+    bool Missing() const { return Path.empty(); }
+};
+FoundProgram FindProgram(const std::string& directory, const std::string& exeName);
+
+// Path of the executable for such a name, "" when there is none that can be executed.
 std::string ProgramPath(const std::string& directory, const std::string& exeName);
 inline bool ProgramExists(const std::string& directory, const std::string& exeName) {
     return !ProgramPath(directory, exeName).empty();
 }
+
+// How a child ended: the status it exited with, or the signal that stopped it.
+struct ProcessEnd {
+    int Status = 0;  // when it exited
+    int Signal = 0;  // 0 when it exited
+    bool Failed() const { return Signal != 0 || Status != 0; }
+    // "ended with status 3", "was stopped by signal 9 (Killed)".
+    std::string Text() const;
+    bool operator==(const ProcessEnd&) const = default;
+};
 
 // A started child. Polling never blocks.
 class ChildProcess {
@@ -36,13 +55,18 @@ public:
     bool Running();
     // Exit code after the end (128 + signal for a killed child), -1 while running.
     int ExitCode() const { return exitCode_; }
+    // How it ended, once it has.
+    const ProcessEnd& End() const { return end_; }
     // Blocks until the child ends.
     int Wait();
 
 private:
+    void Ended(int waitStatus);
+
     int pid_ = -1;
     bool ended_ = false;
     int exitCode_ = -1;
+    ProcessEnd end_;
 };
 
 // Starts `program` with `arguments` (no shell) in `workingDirectory`. The failure names the
@@ -57,9 +81,9 @@ Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::string& wo
 Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& workingDirectory);
 
-// Starts a command and blocks until it ends, without processing events (shell and wait).
-// When the process cannot be started the caller goes on at once: nullopt.
-std::optional<int> ShellAndWait(Ui& ui, const std::string& program,
+// Starts a command and blocks until it ends, without processing events (shell and wait), and
+// says how it ended. When the process cannot be started the caller goes on at once: nullopt.
+std::optional<ProcessEnd> ShellAndWait(Ui& ui, const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& workingDirectory);
 

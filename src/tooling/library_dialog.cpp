@@ -121,6 +121,7 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
     m.TurretCount = CountIndexEntries(suite, m.TurretBase);
 
     m.DefaultTools.fill(DefaultToolRecord{});
+    if (Status finished = FinishLibraryStep(m.ToolBase); !finished) failures.push_back(finished);
     const std::string dft = m.ToolBase + "dft";
     if (Status made = TouchRecordFile(dft); !made) {
         failures.push_back(made);

@@ -7,7 +7,8 @@
 namespace tarnivex {
 
 // "Tarnitol: the drawing package "Tarnidrw" is not installed in /opt/site/program/", naming
-// each of the two programs that is missing from the program folder.
+// each of the two programs that is missing from the program folder; one whose file is there but
+// cannot be run is named with its file ("... is there but cannot be run: /opt/.../Tarniprg").
 std::string MissingDrawingProgramsLine(const std::string& programDirectory);
 
 }  // namespace tarnivex

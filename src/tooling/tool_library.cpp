@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/record_io.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "tooling/tool_procedures.h"
 
@@ -63,38 +64,14 @@ std::string WithChangedDefaults(std::string bytes, const std::array<DefaultToolR
     return bytes;
 }
 
-// Replaces the shape file and, when given, the default-tool file as one step: both new
-// contents are written out completely before either replaces its file, and should the second
-// replacement fail the first file gets its old content back.
-Status ReplaceShapeAndDefaults(const std::string& shapePath, const std::string& shapeBytes,
-                               const std::string& defaultPath, const std::optional<std::string>& defaultBytes) {
-    std::optional<std::string> oldShape;
-    if (FileExists(shapePath)) {
-        auto read = ReadFileBytes(shapePath);
-        if (!read) return ReadFailure(shapePath).Because(read.Failure());
-        oldShape = std::move(*read);
-    }
-    // Written out to the disk's cache before either commits, so a full disk or a size limit
-    // shows here, while both files are still as they were.
-    const auto flushed = [](AtomicFile& file) -> Status {
-        if (std::fflush(file.Stream()) != 0) return Status::SystemFailure(file.Target(), "cannot be written", errno);
-        return Status::Success();
-    };
-    AtomicFile shape;
-    if (!shape.Open(shapePath) || !shape.Write(shapeBytes)) return shape.Failure();
-    if (Status s = flushed(shape); !s) return s;
-    AtomicFile defaults;
-    if (defaultBytes) {
-        if (!defaults.Open(defaultPath) || !defaults.Write(*defaultBytes)) return defaults.Failure();
-        if (Status s = flushed(defaults); !s) return s;
-    }
-    if (!shape.Commit()) return shape.Failure();
-    if (defaultBytes && !defaults.Commit()) {
-        if (oldShape) (void)ReplaceFile(shape.Target(), *oldShape);
-        else RemoveFile(shape.Target());
-        return defaults.Failure();
-    }
-    return Status::Success();
+// Replaces the shape file and, when given, the default-tool file as one step, also across a
+// crash: both new contents are written out completely before either replaces its file, and a
+// journal beside them lets the next start finish a step that was cut short.
+Status ReplaceShapeAndDefaults(const std::string& toolBase, char letter, const std::string& shapeBytes,
+                               const std::optional<std::string>& defaultBytes) {
+    std::vector<GroupFile> files = {{std::string(1, letter), shapeBytes}};
+    if (defaultBytes) files.push_back({"dft", *defaultBytes});
+    return ReplaceGroup(toolBase, std::string(kLibraryJournalExtension), files);
 }
 
 }  // namespace
@@ -125,6 +102,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
                                 std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     tool.DefaultRole = 0;
+    if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = ReadToolFile(path);
     if (!records) return ReadFailure(path);
 
@@ -157,7 +135,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
                 d.ToolNumber = static_cast<std::int16_t>(RenumberAfterInsert(d.ToolNumber, editRecord, position));
         if (renumbered != file->Records) dftBytes = WithChangedDefaults(file->Bytes, file->Records, renumbered);
     }
-    if (Status written = ReplaceShapeAndDefaults(path, EncodeToolFile(rebuilt), dftPath, dftBytes); !written)
+    if (Status written = ReplaceShapeAndDefaults(toolBase, letter, EncodeToolFile(rebuilt), dftBytes); !written)
         return written;
     if (renumberDefaults) defaultTools = renumbered;
     return position;
@@ -166,6 +144,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
 Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
                    std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
+    if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = ReadToolFile(path);
     if (!records) return ReadFailure(path);
     std::vector<ToolRecord> rebuilt;
@@ -188,7 +167,7 @@ Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>
     }
     std::optional<std::string> dftBytes;
     if (renumbered != file->Records) dftBytes = WithChangedDefaults(file->Bytes, file->Records, renumbered);
-    if (Status written = ReplaceShapeAndDefaults(path, EncodeToolFile(rebuilt), dftPath, dftBytes); !written)
+    if (Status written = ReplaceShapeAndDefaults(toolBase, letter, EncodeToolFile(rebuilt), dftBytes); !written)
         return written;
     defaultTools = renumbered;
     return Status::Success();
@@ -201,6 +180,7 @@ float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
 Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
                               StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
     if (slot < 1 || slot > 4 || toolNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
+    if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto si = static_cast<std::size_t>(slot - 1);
 
     // The previous default of this slot gives up its mark, keeping the other shearing role.

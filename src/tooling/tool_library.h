@@ -3,7 +3,8 @@
 // into a rebuilt file follows its tool to the new record number in the same operation.
 //
 // A shape file is rewritten whole into a temporary file that replaces it only once complete, so
-// a failure leaves the old file as it was.
+// a failure leaves the old file as it was; with the default-tool file it is replaced as one step
+// that the next start completes when a crash cut it short (FinishLibraryStep).
 #pragma once
 
 #include <array>

@@ -293,13 +293,15 @@ TEST_F(LoadMachineTest, MissingDataFileStopsTheStartNamingIt) {
     }
 }
 
-TEST_F(LoadMachineTest, PostProcessorFormUsesOlderDefaultsAndMakesWantedDirectory) {
+// A job directory that went away (deleted while its job ran) is not made again by the post
+// processor: it would receive the program without its drawing.
+TEST_F(LoadMachineTest, PostProcessorFormUsesOlderDefaultsAndNeverMakesAVanishedJobDirectory) {
     Suite s = Started(ProgramVariant::Brevlon);
     ASSERT_TRUE(LoadMachine(s, 1, "New Job"));
     EXPECT_TRUE(IsDir(tree.JobRoot() + "PUNCH1/Tarnivex Directory"));
     EXPECT_FALSE(IsDir(tree.JobRoot() + "PUNCH1/Tarnivex"));
-    EXPECT_TRUE(IsDir(tree.JobRoot() + "PUNCH1/New Job"));
-    EXPECT_EQ(s.JobDirectoryName, "New Job");
+    EXPECT_FALSE(IsDir(tree.JobRoot() + "PUNCH1/New Job"));
+    EXPECT_EQ(s.JobDirectoryName, "Tarnivex Directory");
     EXPECT_FALSE(std::filesystem::exists(tree.DataFile("PUNCH1.xpt")));
     EXPECT_FALSE(std::filesystem::exists(s.StockListPath));
     EXPECT_FALSE(std::filesystem::exists(tree.DataDirectory() + "Profiles"));

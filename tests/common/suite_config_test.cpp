@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "common/file_lists.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -510,6 +517,102 @@ TEST_F(SuiteConfigTest, StandardTreeStartsOnConfiguredMachine) {
     EXPECT_EQ(s.MachineStem, "COMBI1");
     EXPECT_EQ(s.JobDirectory, tree.JobRoot() + "COMBI1/Tarnivex/");
     EXPECT_TRUE(s.PunchAndProfile);
+}
+
+// ---- Two programs and one configuration ----
+
+// A program that starts reads the configuration, and its start ends by rewriting it. When the
+// user chose another machine in the front end in between, that choice stays.
+TEST_F(SuiteConfigTest, AStartedProgramsRewriteKeepsTheMachineChosenMeanwhile) {
+    tree.Standard();
+    test::ForkedChild starting([&] {
+        Suite s = Fresh(ProgramVariant::Kalvonis);
+        if (!ReadSystemConfig(s)) return 2;
+        test::ForkedChild::Pause();
+        return LoadMachine(s, s.MachineNumber, s.JobDirectoryName) && s.MachineNumber == 1 ? 0 : 3;
+    });
+    ASSERT_TRUE(starting.WaitPaused());
+
+    Suite frontEnd = Fresh();
+    ASSERT_TRUE(StartSuite(frontEnd));
+    ASSERT_TRUE(LoadMachine(frontEnd, 2, frontEnd.JobDirectoryName));
+    ASSERT_EQ(ConfigLines()[3], " 2 ");
+
+    starting.Resume();
+    EXPECT_EQ(starting.Wait(), ProcessEnd{});
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{tree.ProgramDirectory(), tree.DataDirectory(), tree.JobRoot(),
+                                                       " 2 ", "Tarnivex", "******"}));
+}
+
+// What another program rewrites in between: the machine stays as chosen, the job directory
+// this program chose is written only while the file names its machine.
+TEST_F(SuiteConfigTest, ARewriteChangesOnlyWhatThisProgramChanged) {
+    tree.Standard();
+    for (const char* folder : {"PUNCH1/Tarnivex", "PUNCH1/Job 7", "COMBI1/Tarnivex"})
+        std::filesystem::create_directories(tree.JobRoot() + folder);
+    Suite s = Fresh();
+    ASSERT_TRUE(StartSuite(s));
+    const struct {
+        const char* what;
+        std::string machine, job;  // the file's lines 4 and 5 as another program left them
+        std::string wanted;        // this program's job directory
+        std::string expectedJob;
+    } cases[] = {
+        {"same machine, other job: this program's new choice", " 1 ", "Tarnivex", "Job 7", "Job 7"},
+        {"same machine: another program's choice of job stays", " 1 ", "Job 7", "Tarnivex", "Job 7"},
+        {"another machine: its job directory stays", " 2 ", "Tarnivex", "Job 7", "Tarnivex"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.WriteConfig(" 1 ", "Tarnivex");
+        ASSERT_TRUE(ReadSystemConfig(s));
+        s.MachineStem = "PUNCH1";
+        tree.WriteConfig(c.machine, c.job);
+        ASSERT_TRUE(SaveSystemConfig(s, c.wanted));
+        EXPECT_EQ(s.JobDirectoryName, c.wanted) << "this program works on in its own job directory";
+        EXPECT_EQ(ConfigLines()[3], c.machine);
+        EXPECT_EQ(ConfigLines()[4], c.expectedJob);
+    }
+    // A program that selects another machine writes it, with its job directory.
+    tree.WriteConfig(" 1 ", "Job 7");
+    ASSERT_TRUE(ReadSystemConfig(s));
+    ASSERT_TRUE(LoadMachine(s, 2, "Tarnivex"));
+    EXPECT_EQ(ConfigLines()[3], " 2 ");
+    EXPECT_EQ(ConfigLines()[4], "Tarnivex");
+}
+
+// While one program reads, changes and writes the configuration, another that does the same
+// waits: it then reads what the first wrote, so the machine it selects is not undone.
+TEST_F(SuiteConfigTest, TwoProgramsRewritingTheConfigurationTakeTurns) {
+    tree.Standard();
+    for (const char* folder : {"PUNCH1/Tarnivex", "PUNCH1/Job 7"}) std::filesystem::create_directories(tree.JobRoot() + folder);
+    Suite frontEnd = Fresh();
+    ASSERT_TRUE(StartSuite(frontEnd));
+
+    test::ForkedChild rewriting([&] {
+        Suite s = Fresh(ProgramVariant::Tarniprg);
+        if (!StartSuite(s)) return 2;
+        // Stops inside its rewrite, its new content written, before it replaces the file.
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point == CommitPoint::BeforeRename && BaseName(target) == "Tarnivex.cfg") test::ForkedChild::Pause();
+        });
+        return SaveSystemConfig(s, "Job 7") ? 0 : 3;
+    });
+    ASSERT_TRUE(rewriting.WaitPaused());
+    const int fd = ::open((tree.ProgramDirectory() + "Tarnivex.cfg").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the rewrite holds the configuration";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(fd);
+
+    Status selected;
+    std::thread choice([&] { selected = LoadMachine(frontEnd, 2, frontEnd.JobDirectoryName); });
+    rewriting.Resume();
+    choice.join();
+    EXPECT_EQ(rewriting.Wait(), ProcessEnd{});
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(ConfigLines()[3], " 2 ");
+    EXPECT_EQ(ConfigLines()[4], "Tarnivex");
 }
 
 }  // namespace

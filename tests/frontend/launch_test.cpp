@@ -86,6 +86,31 @@ TEST_F(LaunchTest, MissingProgramBeepsAndTellsWithTheEntrysText) {
     EXPECT_TRUE(menus.Enabled("CreateProgram"));
 }
 
+// A program file that is there but cannot be run is not "missing": the message names it.
+TEST_F(LaunchTest, AProgramThatIsThereButCannotRunIsNamed) {
+    const struct {
+        LaunchEntry entry;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {LaunchEntry::CreateProgram, "Tarniprg.exe", "Program Creation is Unavailable !"},
+        {LaunchEntry::ToolLibrary, "Tarnitol", "Tool Library is Unavailable !"},
+        {LaunchEntry::MaterialDatabase, "Kalvonis", "Material Database Unavailable !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dir.Write(c.file, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(c.entry, suite), hooks), LaunchOutcome::Missing);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, std::string(c.message) + "\n\n" + file + "\nis there, but it cannot be run.");
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
+    }
+}
+
 TEST_F(LaunchTest, MaterialProgramNameMustStayInTheProgramFolder) {
     InstallChild(dir.Path(), "Kalvonis");
     suite.MaterialProgram = "../Kalvonis";

@@ -85,16 +85,18 @@ TEST_F(BendModuleTest, FirstStartOnANewMaterialWritesOneDefaultRecord) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(BendModuleTest, ShowFlagZeroSelectsTheMachineAndEndsWithoutTouchingTheTable) {
+// The request's machine serves the bend program alone: the machine the user chose (and the job
+// directory) stay in the configuration byte for byte.
+TEST_F(BendModuleTest, ShowFlagZeroSelectsTheMachineForItselfAndEndsWithoutTouchingTheTableOrTheConfiguration) {
+    const std::string config = File(tree.ProgramDirectory() + "Tarnivex.cfg");
+    ASSERT_NE(config.find("\r\n 1 \r\n"), std::string::npos) << config;
     Request(2, "Steel", 0);
     const BendStart start = BendProgramMain(suite, ui, module);
     EXPECT_FALSE(start.ShowWindow);
     EXPECT_EQ(start.ExitStatus, 0);
     EXPECT_EQ(suite.MachineStem, "COMBI1");
-    const auto config = ReadTextLines(tree.ProgramDirectory() + "Tarnivex.cfg");
-    ASSERT_TRUE(config);
-    ASSERT_GE(config->size(), 4u);
-    EXPECT_EQ(TrimBlanks(config->at(3)), "2");
+    EXPECT_EQ(suite.JobDirectory, tree.JobRoot() + "COMBI1/Tarnivex/");
+    EXPECT_EQ(File(tree.ProgramDirectory() + "Tarnivex.cfg"), config);
     EXPECT_FALSE(FileExists(Table("COMBI1")));
     EXPECT_TRUE(module.BendTable.empty());
 }

@@ -1,5 +1,6 @@
 #include "material/material_load.h"
 
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include "common/stations.h"
 #include "common/suite_config.h"
 #include "common/tool_records.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -161,6 +164,45 @@ TEST_F(MaterialLoadTest, DefaultTools) {
     LoadMaterialAndLibrary(suite, ui, "Default");
     EXPECT_EQ(suite.Material.DefaultTools[0], x);
     EXPECT_EQ(suite.Material.DefaultTools[3], DefaultToolRecord{});
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+void KillAfterTheShapeFile(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "Full Library.D") std::raise(SIGKILL);
+}
+
+// A program died between replacing a shape file and its default tools: the next start
+// completes the change before it reads the default tools.
+TEST_F(MaterialLoadTest, TheNextStartCompletesALibraryChangeCutShort) {
+    Material("Default", "Full Library");
+    const std::string base = dir / "Tools/M/Full Library.";
+    ToolRecord tool;
+    tool.ShapeCode = "D";
+    tool.Dims = {20, 10, 0, 0};
+    ASSERT_TRUE(WriteToolFile(base + "D", {tool}));
+    DefaultToolRecord x;
+    x.ToolNumber = 1;
+    x.ShapeCode = "D";
+    ASSERT_TRUE(WriteDefaultToolRecord(base + "dft", 1, x));
+    // The change: a smaller tool before it, the default following it to record 2.
+    ToolRecord smaller = tool;
+    smaller.Dims[0] = 5;
+    DefaultToolRecord moved = x;
+    moved.ToolNumber = 2;
+    const std::string shape = EncodeToolRecord(smaller) + EncodeToolRecord(tool);
+    std::string defaults = *ReadFileBytes(base + "dft");
+    defaults.replace(0, kDefaultToolRecordLength, EncodeDefaultToolRecord(moved));
+    test::ForkedChild child([&] {
+        SetCommitObserver(KillAfterTheShapeFile);
+        return ReplaceGroup(base, std::string(kLibraryJournalExtension), {{"D", shape}, {"dft", defaults}}) ? 0 : 1;
+    });
+    ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_EQ(ReadDefaultTools(base + "dft")->at(0).ToolNumber, 1) << "the kill left the default behind";
+
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(suite.Material.DefaultTools[0].ToolNumber, 2);
+    EXPECT_EQ(*ReadFileBytes(base + "D"), shape);
+    EXPECT_FALSE(FileExists(base + "journal"));
     EXPECT_TRUE(ui.messages.empty());
 }
 

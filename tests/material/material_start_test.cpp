@@ -80,6 +80,49 @@ TEST_P(MaterialStartTest, ExportTakesTheMaterialFromTheDrawing) {
               (std::vector<std::string>{"Punch Speed,3.25", "Strip Speed,75", "******"}));
 }
 
+// The user made the second machine current while the job ran: the export still takes the
+// settings of the job's machine, named in "Program.pth", and leaves the user's choice alone.
+TEST_P(MaterialStartTest, ExportServesTheJobsMachineWhicheverIsCurrent) {
+    test::DrawingBuilder builder;
+    builder.Material("Thin");
+    StationRecord tool = test::MakeTool("A", 5, 0, 20);
+    tool.SettingsIndex = 1;
+    builder.AddRaw(test::MakePunch(1, 1, tool));
+    builder.Save(Program("Progsplt.drw"));
+    ASSERT_TRUE(MakeDirectories(Material("")));
+    test::SuiteTree::WriteLines(Material("Thin.mtl"), {"Description : Thin", "Type Code : 0", "Thickness (mm) : 0.5",
+                                                       "Weight : 4", "Tensile : 1", "Finish : ", "Tool Library : x",
+                                                       "Maximum Nibble Increment (mm) : 3.25",
+                                                       "Default Nibble Increment (mm) : 1", "Default Feed Rate (%) : 75",
+                                                       "******"});
+    tree.WriteConfig(" 2 ", "Tarnivex");
+    const std::string config = ReadFileBytes(Program("Tarnivex.cfg")).value_or("");
+    test::SuiteTree::WriteLines(Program("Program.pth"), {tree.JobRoot() + "PUNCH1/Tarnivex/Part", "Part", "Tarnivex",
+                                                         "Punch One 20 Station", "******"});
+    test::SuiteTree::WriteLines(Program("Settings.cfg"), {"10", "Thin", "******"});
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_EQ(start.ExitStatus, 0);
+    EXPECT_EQ(suite.MachineStem, "PUNCH1");
+    EXPECT_EQ(ReadTextLines(Program("PnchStg.1")),
+              (std::vector<std::string>{"Punch Speed,3.25", "Strip Speed,75", "******"}));
+    EXPECT_EQ(ReadFileBytes(Program("Tarnivex.cfg")).value_or(""), config);
+
+    // A job for a machine the list does not hold: nothing is exported, and the program says so.
+    RemoveFile(Program("PnchStg.1"));
+    test::SuiteTree::WriteLines(Program("Program.pth"), {tree.JobRoot() + "PUNCH1/Tarnivex/Part", "Part", "Tarnivex",
+                                                         "Retired Press", "******"});
+    ui.Answer(MessageAnswer::Ok);
+    MaterialProgramState again;
+    Suite fresh;
+    fresh.Variant = GetParam();
+    fresh.StartDirectory = tree.ProgramDirectory();
+    const MaterialStart refused = MaterialProgramMain(fresh, ui, again);
+    EXPECT_NE(refused.ExitStatus, 0);
+    EXPECT_FALSE(FileExists(Program("PnchStg.1")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("\"Retired Press\" Is Not In The List"), std::string::npos) << ui.messages[0].text;
+}
+
 TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {
     RemoveFile(Program("Tarnivex.cfg"));
     ui.Answer(MessageAnswer::Ok);

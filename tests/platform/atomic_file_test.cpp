@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 
@@ -204,6 +206,234 @@ TEST(AtomicFile, StreamAllowsWritingInPlace) {
     ASSERT_TRUE(file.Write("C"));
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(dir.Read("records.bin"), "AAxxBBBBC");
+}
+
+// ---- Faults at a chosen point of a rewrite ----
+
+// Where the forked child ends or stops: at this point of the commit of the file of this name.
+CommitPoint stopPoint = CommitPoint::BeforeRename;
+std::string stopAt;
+
+void KillThere(CommitPoint point, const std::string& target) {
+    if (point == stopPoint && BaseName(target) == stopAt) std::raise(SIGKILL);
+}
+
+void PauseThere(CommitPoint point, const std::string& target) {
+    if (point == stopPoint && BaseName(target) == stopAt) test::ForkedChild::Pause();
+}
+
+// A rewrite of `name` in a child that is killed, or paused, just before its rename.
+int RewriteInChild(const std::string& path, CommitObserver observer) {
+    SetCommitObserver(observer);
+    AtomicFile file;
+    const bool ok = file.Open(path) && file.Write(std::string(100000, 'n')) && file.Commit();
+    return ok ? 0 : 1;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListDirectory(dir)) names.push_back(e.name);
+    return names;
+}
+
+TEST(AtomicFile, TemporaryNamesCarryTheirProcess) {
+    const struct {
+        const char* name;
+        int process;  // 0: not a temporary of a rewrite
+    } cases[] = {
+        {"BIG.prg.tmp4242-aB3xYz", 4242},
+        {"Full Library.A.tmp7-000000", 7},
+        {"BIG.prg.tmpAbC123", 0},     // no process in the name
+        {"BIG.prg.tmp4242-aB3xY", 0},  // five characters after the process
+        {"BIG.prg.tmp4242-aB3x.z", 0},
+        {"BIG.prg.tmp0-aB3xYz", 0},
+        {"Receive 3.tmp", 0},
+        {".tmp42-abcdef", 0},
+        {"PTemp.tmp", 0},
+    };
+    for (const auto& c : cases) {
+        int process = -1;
+        EXPECT_EQ(IsRewriteTemporary(c.name, &process), c.process != 0) << c.name;
+        if (c.process != 0) {
+            EXPECT_EQ(process, c.process) << c.name;
+        }
+    }
+}
+
+// A rewrite killed before its rename leaves its temporary; the next rewrite in that folder, by
+// any program, removes it, but never the temporary of a rewrite still under way.
+TEST(AtomicFile, TemporariesOfKilledRewritesGoWithTheNextRewriteInTheirFolder) {
+    TempDir dir;
+    dir.Write("BIG.prg", "old program");
+    // Names that are not such temporaries stay, as does an older file of no known process.
+    for (const char* other : {"Receive 3.tmp", "notes.tmp1-abc", "BIG.prg.tmpAbC123"}) dir.Write(other, "x");
+
+    stopPoint = CommitPoint::BeforeRename;
+    stopAt = "BIG.prg";
+    test::ForkedChild killed([&] { return RewriteInChild(dir / "BIG.prg", KillThere); });
+    EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+    EXPECT_EQ(dir.Read("BIG.prg"), "old program");
+    std::string left;
+    for (const std::string& name : Names(dir.Path())) {
+        int process = 0;
+        if (IsRewriteTemporary(name, &process)) {
+            EXPECT_EQ(process, killed.Pid());
+            left = name;
+        }
+    }
+    ASSERT_FALSE(left.empty()) << "the kill left the temporary of the rewrite";
+
+    stopAt = "Other.cfg";
+    test::ForkedChild running([&] { return RewriteInChild(dir / "Other.cfg", PauseThere); });
+    ASSERT_TRUE(running.WaitPaused());
+    std::string underWay;
+    for (const std::string& name : Names(dir.Path()))
+        if (name.rfind("Other.cfg.tmp", 0) == 0) underWay = name;
+    ASSERT_FALSE(underWay.empty());
+
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(dir / "Tarnivex.cfg") && file.Write("cfg") && file.Commit()) << file.Error();
+    EXPECT_FALSE(PathExists(dir / left));
+    EXPECT_TRUE(PathExists(dir / underWay));
+    for (const char* other : {"Receive 3.tmp", "notes.tmp1-abc", "BIG.prg.tmpAbC123"})
+        EXPECT_TRUE(PathExists(dir / other)) << other;
+    EXPECT_EQ(dir.Read("BIG.prg"), "old program");
+
+    running.Resume();
+    EXPECT_EQ(running.Wait(), ProcessEnd{});
+    EXPECT_EQ(dir.Read("Other.cfg"), std::string(100000, 'n'));
+}
+
+// The pair a crash must never split: a shape file and the default tools pointing into it.
+struct Group {
+    TempDir dir;
+    std::string stem = dir / "Lib.";
+    const std::vector<GroupFile> next = {{"A", "shape, new"}, {"dft", "defaults, new"}};
+    Group() {
+        dir.Write("Lib.A", "shape, old");
+        dir.Write("Lib.dft", "defaults, old");
+    }
+    std::string Pair() const { return dir.Read("Lib.A") + " | " + dir.Read("Lib.dft"); }
+    // Replaces the group in a child that is killed at the given point.
+    void KilledAt(CommitPoint point, const std::string& file) const {
+        stopPoint = point;
+        stopAt = file;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillThere);
+            return ReplaceGroup(stem, "journal", next) ? 0 : 1;
+        });
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+};
+
+const std::string kOldPair = "shape, old | defaults, old";
+const std::string kNewPair = "shape, new | defaults, new";
+
+TEST(ReplaceGroup, AKillAtAnyPointLeavesTheOldPairOrOneTheNextStartCompletes) {
+    const struct {
+        const char* what;
+        CommitPoint point;
+        const char* file;
+        std::string left;      // as the kill leaves the files
+        std::string finished;  // after the next start's completion
+    } cases[] = {
+        {"before the journal stands", CommitPoint::BeforeRename, "Lib.journal", kOldPair, kOldPair},
+        {"once the journal stands", CommitPoint::AfterRename, "Lib.journal", kOldPair, kNewPair},
+        {"between the two files", CommitPoint::AfterRename, "Lib.A", "shape, new | defaults, old", kNewPair},
+        {"before the journal goes", CommitPoint::AfterRename, "Lib.dft", kNewPair, kNewPair},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Group group;
+        group.KilledAt(c.point, c.file);
+        EXPECT_EQ(group.Pair(), c.left);
+        ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+        EXPECT_EQ(group.Pair(), c.finished);
+        EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+        // Done once: a second start finds nothing to do.
+        ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+        EXPECT_EQ(group.Pair(), c.finished);
+    }
+}
+
+TEST(ReplaceGroup, AFileThatWasNotThereBeforeIsMadeByTheCompletion) {
+    Group group;
+    ASSERT_TRUE(RemoveFile(group.dir / "Lib.A"));
+    group.KilledAt(CommitPoint::AfterRename, "Lib.journal");
+    EXPECT_FALSE(PathExists(group.dir / "Lib.A"));
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), kNewPair);
+}
+
+// A journal whose files changed since (the library was made anew after the crash) is stale:
+// it goes, and the files stay as they are.
+TEST(ReplaceGroup, AStaleJournalIsOnlyRemoved) {
+    Group group;
+    group.KilledAt(CommitPoint::AfterRename, "Lib.A");
+    group.dir.Write("Lib.A", "shape, made anew");
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), "shape, made anew | defaults, old");
+    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+
+    group.dir.Write("Lib.journal", "not a journal");
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), "shape, made anew | defaults, old");
+    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
+}
+
+TEST(ReplaceGroup, TheStepOfAProgramStillRunningIsLeftToIt) {
+    Group group;
+    stopPoint = CommitPoint::AfterRename;
+    stopAt = "Lib.A";
+    test::ForkedChild child([&] {
+        SetCommitObserver(PauseThere);
+        return ReplaceGroup(group.stem, "journal", group.next) ? 0 : 1;
+    });
+    ASSERT_TRUE(child.WaitPaused());
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), "shape, new | defaults, old");
+    EXPECT_TRUE(PathExists(group.dir / "Lib.journal"));
+    child.Resume();
+    EXPECT_EQ(child.Wait(), ProcessEnd{});
+    EXPECT_EQ(group.Pair(), kNewPair);
+    EXPECT_EQ(Names(group.dir.Path()), (std::vector<std::string>{"Lib.A", "Lib.dft"}));
+}
+
+// The journal names its process by number and start: once the number belongs to another
+// process, the step is completed all the same.
+TEST(ReplaceGroup, AProcessNumberGivenToAnotherProcessHoldsNothingBack) {
+    Group group;
+    group.KilledAt(CommitPoint::AfterRename, "Lib.A");
+    std::string journal = group.dir.Read("Lib.journal");
+    const auto first = journal.find('\n');
+    const auto second = journal.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos);
+    // The test's parent runs, but started at another time than the killed child.
+    journal.replace(first + 1, second - first - 1, std::to_string(::getppid()));
+    group.dir.Write("Lib.journal", journal);
+    ASSERT_TRUE(FinishGroupReplace(group.stem, "journal"));
+    EXPECT_EQ(group.Pair(), kNewPair);
+}
+
+// The second file cannot be replaced: the first gets its old content back and the journal goes.
+TEST(ReplaceGroup, AFailedReplaceGivesTheFirstFileItsOldContentBack) {
+    Group group;
+    static std::string blocked;
+    blocked = group.dir / "Lib.dft";
+    stopPoint = CommitPoint::AfterRename;
+    stopAt = "Lib.A";
+    SetCommitObserver([](CommitPoint point, const std::string& target) {
+        if (point != stopPoint || BaseName(target) != stopAt) return;
+        RemoveFile(blocked);
+        MakeDirectory(blocked);
+        (void)ReplaceFile(blocked + "/inside", "x");
+    });
+    const Status status = ReplaceGroup(group.stem, "journal", group.next);
+    SetCommitObserver(nullptr);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.File, blocked);
+    EXPECT_EQ(group.dir.Read("Lib.A"), "shape, old");
+    EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
 }
 
 }  // namespace

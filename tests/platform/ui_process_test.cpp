@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +139,36 @@ TEST(Process, ProgramFoundWithOrWithoutExe) {
     EXPECT_FALSE(ProgramExists(dir.Path(), "Brevlon.exe"));
 }
 
+TEST(Process, AFileThatCannotRunIsFoundAsThereButNotRunnable) {
+    TempDir dir;
+    const std::string script = dir.Write("Tarniprg", "#!/bin/sh\n");
+    ::chmod(script.c_str(), 0755);
+    const std::string plain = dir.Write("Tarnitol.exe", "not executable");
+    // Both spellings present: the one that runs wins.
+    dir.Write("Rodexil.exe", "not executable");
+    const std::string rodexil = dir.Write("Rodexil", "#!/bin/sh\n");
+    ::chmod(rodexil.c_str(), 0755);
+    std::filesystem::create_directory(dir / "Brevlon");
+    const struct {
+        const char* name;
+        std::string path;
+        bool runnable;
+    } cases[] = {
+        {"Tarniprg.exe", script, true},
+        {"tarnitol.exe", plain, false},
+        {"Rodexil.exe", rodexil, true},
+        {"Brevlon.exe", "", false},  // a folder is no program at all
+        {"Kalvonis.exe", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FoundProgram found = FindProgram(dir.Path(), c.name);
+        EXPECT_EQ(found.Path, c.path);
+        EXPECT_EQ(found.Runnable, c.runnable);
+        EXPECT_EQ(found.Missing(), c.path.empty());
+    }
+}
+
 TEST(Process, ChildStartsWithoutArgumentsInFolderAndEndIsNoticedWhileEventsFlow) {
     TempDir dir;
     dir.Write("child.cfg", "300");
@@ -165,11 +196,36 @@ TEST(Process, ShellAndWaitBlocksUntilEnd) {
     TempDir dir;
     dir.Write("child.cfg", "100");
     ScriptedUi ui;
-    const auto code = ShellAndWait(ui, TEST_CHILD_PATH, {"one", "two"}, dir.Path());
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 7);
+    const auto end = ShellAndWait(ui, TEST_CHILD_PATH, {"one", "two"}, dir.Path());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, (ProcessEnd{7, 0}));
     EXPECT_EQ(dir.Read("child.done"), "done\n");
     EXPECT_EQ(dir.Read("child.out").substr(0, 2), "2\n");
+}
+
+TEST(Process, HowAChildEndedTellsASignalFromAnExitStatus) {
+    TempDir dir;
+    ScriptedUi ui;
+    const struct {
+        const char* script;
+        ProcessEnd end;
+        const char* text;
+    } cases[] = {
+        {"exit 0", {0, 0}, "ended with status 0"},
+        {"exit 3", {3, 0}, "ended with status 3"},
+        // The status a shell reports for a killed child is still an exit status.
+        {"exit 137", {137, 0}, "ended with status 137"},
+        {"kill -9 $$", {0, SIGKILL}, "was stopped by signal 9 ("},
+        {"ulimit -f 1; exec head -c 10000 /dev/zero > big", {0, SIGXFSZ}, "was stopped by signal 25 ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto end = ShellAndWait(ui, "/bin/sh", {"-c", c.script}, dir.Path());
+        ASSERT_TRUE(end);
+        EXPECT_EQ(*end, c.end);
+        EXPECT_EQ(end->Failed(), c.end.Status != 0 || c.end.Signal != 0);
+        EXPECT_EQ(end->Text().rfind(c.text, 0), 0u) << end->Text();
+    }
 }
 
 TEST(Process, OpenDocumentPassesFileAsOneArgument) {

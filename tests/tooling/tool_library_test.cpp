@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/temp_dir.h"
 #include "common/record_io.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -236,6 +241,64 @@ TEST(ToolShapeFile, FailedRebuildLeavesBothFilesAlone) {
         EXPECT_EQ(deleted.File, lib.base + "dft");
         EXPECT_EQ(*ReadFileBytes(lib.base + "B"), shapeBefore);
         EXPECT_EQ(*ReadFileBytes(lib.base + "dft"), defaultsBefore);
+    }
+}
+
+// Where the forked child is killed: at this point of the commit of the file of this name.
+CommitPoint killPoint = CommitPoint::AfterRename;
+std::string killAt;
+
+void KillThere(CommitPoint point, const std::string& target) {
+    if (point == killPoint && BaseName(target) == killAt) std::raise(SIGKILL);
+}
+
+// A kill at any point of a rebuild that moves default tools: the next start finds each default
+// on the tool it was set to, in the files as they were or as the rebuild made them.
+TEST(ToolShapeFile, AKillAnywhereInARebuildLeavesEachDefaultOnItsTool) {
+    using Rebuild = std::function<bool(Library&)>;
+    const Rebuild addSmallest = [](Library& lib) {
+        return static_cast<bool>(
+            InsertOrReplaceTool(lib.base, 'D', Tool('D', 5), 0, ToolInsertionRule::FirstDimension, true, lib.defaults));
+    };
+    const Rebuild deleteFirst = [](Library& lib) { return static_cast<bool>(DeleteTools(lib.base, 'D', {1}, lib.defaults)); };
+    const std::vector<float> before = {10, 20, 30};
+    const struct {
+        const char* what;
+        Rebuild rebuild;
+        CommitPoint point;
+        const char* file;
+        std::vector<float> sizes;  // of file "D" at the next start
+    } cases[] = {
+        {"add, before the journal stands", addSmallest, CommitPoint::BeforeRename, "Shop.journal", before},
+        {"add, once the journal stands", addSmallest, CommitPoint::AfterRename, "Shop.journal", {5, 10, 20, 30}},
+        {"add, between the shape file and the defaults", addSmallest, CommitPoint::AfterRename, "Shop.D",
+         {5, 10, 20, 30}},
+        {"add, both replaced", addSmallest, CommitPoint::AfterRename, "Shop.dft", {5, 10, 20, 30}},
+        {"delete, between the shape file and the defaults", deleteFirst, CommitPoint::AfterRename, "Shop.D", {20, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        lib.Shape('D', Sizes('D', {10, 20, 30}));
+        // X shearing on the 20, Y shearing on the 30.
+        lib.Defaults({DefaultOn('D', 2), DefaultOn('D', 3), DefaultToolRecord{}, DefaultToolRecord{}});
+        killPoint = c.point;
+        killAt = c.file;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillThere);
+            return c.rebuild(lib) ? 0 : 1;
+        });
+        ASSERT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+
+        ASSERT_TRUE(FinishLibraryStep(lib.base));
+        EXPECT_EQ(lib.Sizes('D'), c.sizes);
+        const auto tools = *ReadToolFile(lib.base + "D");
+        const auto defaults = lib.OnFile();
+        for (std::size_t r = 0; r < 2; ++r) {
+            const int number = defaults[r].ToolNumber;
+            ASSERT_TRUE(number >= 1 && number <= static_cast<int>(tools.size())) << "default " << r + 1 << ": " << number;
+            EXPECT_EQ(tools[static_cast<std::size_t>(number - 1)].Dims[0], r == 0 ? 20 : 30) << "default " << r + 1;
+        }
     }
 }
 

@@ -102,7 +102,7 @@ Status DeleteBendFiles(const std::string& stem) {
     const std::string directory = parent.empty() ? std::string() : WithTrailingSlash(parent);
     const std::string base = BaseName(trimmed);
     for (const auto& entry : ListDirectory(directory.empty() ? "." : directory)) {
-        if (entry.isDirectory || !MatchesPattern(entry.name, base + ".b*")) continue;
+        if (entry.isDirectory || !StartsWithName(entry.name, base + ".b")) continue;
         const std::string extension = ToUpper(FileExtension(entry.name));
         if (extension == "BMP" || WordValue(extension, "B") <= 0) continue;
         // Only the file named stem "." extension: "Part.b1.b02" is not Part's bend file.

@@ -19,16 +19,39 @@ namespace {
 constexpr const char* kRepositionProgram = "Rodexil.exe";
 constexpr const char* kAborted = "\n\nProgram Creation Aborted";
 
-// The executable of a machine-list program stem, "" when there is none. A stem that is not a
-// plain name would reach outside the program directory: it counts as missing.
-std::string MachineProgram(const Suite& suite, const std::string& stem) {
+// The file of a machine-list program stem. A stem that is not a plain name would reach outside
+// the program directory: it counts as missing.
+FoundProgram MachineProgram(const Suite& suite, const std::string& stem) {
     const std::string name = TrimSpace(stem);
     if (!IsPlainName(name)) return {};
-    return ProgramPath(suite.ProgramDirectory, name + ".exe");
+    return FindProgram(suite.ProgramDirectory, name + ".exe");
 }
 
 void TellMissing(Ui& ui, const std::string& what) {
     Tell(ui, what + " is Missing" + kAborted, true);
+}
+
+// The job stops: the message has been shown.
+Status Stopped(const std::string& file, const std::string& why) { return Status::Failure(file, why).MarkShown(); }
+
+Status CannotRun(Ui& ui, const std::string& what, const std::string& path) {
+    Tell(ui, what + " Cannot Be Run :\n" + path + "\nThe file is there, but it is not a program that can be started." +
+                 kAborted,
+         true);
+    return Stopped(path, "cannot be run");
+}
+
+// Starts a child and waits for it. One that ends by a signal or with a failing status stops
+// the job, so that no later stage works on what it left half done; `orderly` may accept a
+// failing status as the child's own, reported stop. One that cannot be started at all is
+// passed over: the run goes on without it, as it always has.
+Status RunChild(Ui& ui, const CreationSeams& seams, const std::string& what, const std::string& path,
+                const std::string& directory, const std::function<bool()>& orderly = {}) {
+    const std::optional<ProcessEnd> end = seams.Shell(ui, path, directory);
+    if (!end || !end->Failed()) return Status::Success();
+    if (end->Signal == 0 && orderly && orderly()) return Status::Success();
+    Tell(ui, what + " " + end->Text() + " :\n" + path + kAborted, true);
+    return Stopped(path, end->Text());
 }
 
 // First line of the machine's header definition says whether the dialog has fields to show.
@@ -66,9 +89,19 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     }
 
     if (generator.AutoReposition) {
-        const std::string rodexil = ProgramPath(suite.ProgramDirectory, kRepositionProgram);
-        if (!rodexil.empty()) {
-            seams.Shell(ui, rodexil, suite.ProgramDirectory);
+        const FoundProgram rodexil = FindProgram(suite.ProgramDirectory, kRepositionProgram);
+        if (rodexil.Runnable) {
+            // Auto-reposition that stops on its own says why and leaves its flag at 0: the run
+            // ends silently then, as for any flag of 0.
+            const auto stoppedItself = [&] {
+                const auto flag = ReadFinishedFlag(work.FinishedFlag());
+                return flag && std::nearbyint(flag.Value.Success) == 0;
+            };
+            if (Status ran = RunChild(ui, seams, "Auto-Reposition", rodexil.Path, suite.ProgramDirectory, stoppedItself);
+                !ran)
+                return ran;
+        } else if (!rodexil.Missing()) {
+            return CannotRun(ui, "Auto-Reposition", rodexil.Path);
         } else {
             TellMissing(ui, "Auto-Reposition");
             ui.ProcessEvents();
@@ -82,10 +115,17 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
 
     // The material program exports the punching settings the drawing uses.
     if (Status s = WriteRequestValues(suite, {std::to_string(kRequestExport), generator.MaterialName}); !s) return s;
-    const std::string materialProgram = MachineProgram(suite, suite.MaterialProgram);
-    if (!materialProgram.empty()) seams.Shell(ui, materialProgram, suite.ProgramDirectory);
+    const FoundProgram materialProgram = MachineProgram(suite, suite.MaterialProgram);
+    Status material = Status::Success();
+    if (materialProgram.Runnable) {
+        material = RunChild(ui, seams, "Material Program", materialProgram.Path, suite.ProgramDirectory);
+    } else if (!materialProgram.Missing()) {
+        material = CannotRun(ui, "Material Program", materialProgram.Path);
+    }
+    // The request goes in every case; then a stopped material program stops the job.
     const std::string request = RequestFilePath(suite);
     if (FileExists(request) && !RemoveFile(request)) return Status::Failure(request, "Cannot Delete File");
+    if (!material) return material;
 
     if (suite.QuartzRhodesModel == 1) {
         for (const std::string& drawing : {work.MainDrawing(), work.SplitDrawing()}) {
@@ -93,12 +133,10 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         }
     }
 
-    const std::string post = MachineProgram(suite, suite.PostProgram);
-    if (!post.empty()) {
-        seams.Shell(ui, post, suite.ProgramDirectory);
-    } else {
-        TellMissing(ui, "Post Processor");
-    }
+    const FoundProgram post = MachineProgram(suite, suite.PostProgram);
+    if (post.Runnable) return RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
+    if (!post.Missing()) return CannotRun(ui, "Post Processor", post.Path);
+    TellMissing(ui, "Post Processor");
     return Status::Success();
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/suite.h"
 #include "common/warning_list.h"
+#include "platform/process.h"
 #include "program/generator/generator.h"
 
 namespace tarnivex {
@@ -21,8 +22,9 @@ class Ui;
 struct CreationSeams {
     // The breakdown passes on the working drawings; a failure has had its message shown.
     std::function<Status(HitsRun& run)> Passes;
-    // Starts a program (no arguments, the given current folder) and waits for its end.
-    std::function<std::optional<int>(Ui& ui, const std::string& program, const std::string& directory)> Shell;
+    // Starts a program (no arguments, the given current folder), waits for its end and says how
+    // it ended; nullopt when it could not be started.
+    std::function<std::optional<ProcessEnd>(Ui& ui, const std::string& program, const std::string& directory)> Shell;
 };
 // The real passes and the real shell and wait.
 CreationSeams DefaultCreationSeams();
@@ -39,7 +41,10 @@ Status CorrectDrawingClamps(const std::string& drawingPath);
 void ShowCreationWarnings(Ui& ui, const WarningList& warnings);
 
 // One run, from the passes to the post processor. Back (header dialog) and Cancel come back
-// in the flags; a header definition or working drawing that cannot be read is the failure.
+// in the flags; a header definition or working drawing that cannot be read is the failure. So is
+// a child that ends by a signal or with a failing status, or a child's file that is there but
+// cannot be run: the job stops with a message naming it (the failure comes back as shown) and
+// no later child runs on its half-done work.
 Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs,
                           const CreationSeams& seams);
 Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs);

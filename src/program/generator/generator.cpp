@@ -115,13 +115,29 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
 
     const std::string drawingPath = generator.JobStem + ".drw";
     if (!FileExists(drawingPath)) return Status::Failure(drawingPath, "Drawing Not Found");
+    {
+        // A drawing cut short (in the middle of a record, or before the records its header
+        // counts) is damaged, whether it has bends or not: no program is made from it.
+        DrawingFile check;
+        DrawingHeader header;
+        if (!check.Open(drawingPath, DrawingFile::Mode::Read) || !check.ReadHeader(header)) {
+            // The system's own refusal (no right to read it) is no damage.
+            if (!check.Failure().SystemCause.empty()) return check.Failure();
+            Tell(ui, "Drawing \"" + generator.ProgramName + "\" Is Damaged." + "\n\n" + check.Failure().Text() + "\n\n" +
+                         "No program is made from it.",
+                 true);
+            generator.Cancel = true;
+            return Status::Success();
+        }
+    }
     if (Status copied = CopyFileBytes(drawingPath, work.MainDrawing()); !copied) return copied;
 
-    // Side files travel with lower-case extensions of at most three characters.
+    // Side files travel with lower-case extensions of at most three characters. They are the
+    // drawing's name and "." taken literally: a "?" or "*" in it matches no other drawing's.
     const std::string jobDirectory = ParentPath(generator.JobStem) + "/";
-    const std::string sidePattern = BaseName(generator.JobStem) + ".*";
+    const std::string sidePrefix = BaseName(generator.JobStem) + ".";
     for (const auto& entry : ListDirectory(jobDirectory)) {
-        if (entry.isDirectory || !MatchesPattern(entry.name, sidePattern)) continue;
+        if (entry.isDirectory || !StartsWithName(entry.name, sidePrefix)) continue;
         const std::string extension = ToLowerAscii(FileExtension(entry.name));
         if (extension.empty()) continue;
         if (std::find(kSideFilesNotCopied.begin(), kSideFilesNotCopied.end(), extension) != kSideFilesNotCopied.end()) continue;

@@ -72,10 +72,12 @@ inline constexpr std::string_view kPostSplitProgramName = "Nisshinbo.prg";
 inline constexpr std::string_view kPostSplitSubroutinesName = "Nisshinbo.sub";
 
 // What the generator deletes at the start and at the end of each job, in this order: every
-// file of the program directory that matches one of these (letter case aside).
-inline constexpr std::array<std::string_view, 13> kJobWorkFilePatterns = {
-    "Finished.*", "Progmain.*", "Progpart.*", "Progsplt.*", "Program.*", "PTemp.*", "MtrlStg.*",
-    "PnchStg.*",  "PrflStg.*",  "AssTool.*",  "Shape.*",    "ProgSubs.*", "ProgPlatino.*"};
+// file of the program directory that matches one of these (letter case aside). The last two
+// are the post's subroutine split ("Progend.prg", "Nisshinbo.prg", "Nisshinbo.sub"), which a
+// later job must not find.
+inline constexpr std::array<std::string_view, 15> kJobWorkFilePatterns = {
+    "Finished.*", "Progmain.*", "Progpart.*", "Progsplt.*", "Program.*",  "PTemp.*",   "MtrlStg.*", "PnchStg.*",
+    "PrflStg.*",  "AssTool.*",  "Shape.*",    "ProgSubs.*", "ProgPlatino.*", "Progend.*", "Nisshinbo.*"};
 // Every working copy of the drawing and its side files.
 inline constexpr std::string_view kMainPattern = "Progmain.*";
 inline constexpr std::string_view kSplitPattern = "Progsplt.*";

@@ -67,6 +67,7 @@ void ReadProgramPaths(const Suite& suite, PostRun& run) {
     run.JobStem = paths.JobStem;
     run.ProgramName = paths.ProgramName;
     run.JobDirectoryName = paths.JobDirectoryName;
+    run.JobMachine = paths.MachineDescription;
 }
 
 void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header) {

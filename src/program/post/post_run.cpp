@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/job_machine.h"
 #include "program/job/work_files.h"
 #include "program/post/auto_kerf.h"
 #include "program/post/control_output.h"
@@ -70,6 +71,20 @@ DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile&
     if (run.Services.LoadMaterialAndLibrary) run.Services.LoadMaterialAndLibrary(suite, ui, name);
     header.Text = name;
     return header;
+}
+
+// The job's folder and machine. The program goes beside the job's drawing, into a folder that
+// must still be there (one deleted meanwhile is not made again: its drawing is gone), and it is
+// posted for the machine the job was made for, whichever the user has made current since.
+void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
+    const std::string folder = ParentPath(run.JobStem);
+    if (folder.empty() || !DirectoryExists(folder)) AbortPost("Job Directory Not Found : " + folder);
+    const Result<bool> changed = SelectJobMachine(suite, run.JobMachine, run.JobDirectoryName);
+    if (!changed) AbortPost(changed.Failure().Text());
+    if (*changed && run.Services.LoadMaterialAndLibrary) {
+        std::string material = "Default";
+        run.Services.LoadMaterialAndLibrary(suite, ui, material);
+    }
 }
 
 // The run's warnings, once, in one message.
@@ -186,6 +201,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     try {
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
+        CheckJob(suite, ui, run);
         SetPostFileNames(suite, run, interpreter);          // 3
         if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
             PrepareForKerf(suite, ui, run);

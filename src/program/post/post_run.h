@@ -98,6 +98,7 @@ struct ProfileMemory {
 struct PostRun {
     // Run state.
     std::string JobStem, ProgramName, JobDirectoryName;
+    std::string JobMachine;  // the description of the machine the job was made for (may be empty)
     std::int32_t DrawingRecordCount = 0;
     float SheetX = 0, SheetY = 0, SheetValue3 = 0;
     float HeaderNibbleIncrement = 0;       // the header's default nibble increment

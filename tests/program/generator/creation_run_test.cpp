@@ -80,13 +80,13 @@ protected:
             for (const auto& w : passWarnings) run.Warnings.push_back(w);
             return passOutcome;
         };
-        seams.Shell = [this](Ui&, const std::string& program, const std::string& directory) -> std::optional<int> {
+        seams.Shell = [this](Ui&, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
             const std::string name = BaseName(program);
             log.push_back(name);
             EXPECT_EQ(directory, suite.ProgramDirectory);
             requestAtStart[name] = ReadFileBytes(Program("Settings.cfg")).value_or("<missing>");
             if (StripExtension(name) == "Rodexil" && !flagLine.empty()) dir.Write("program/Finished.flg", flagLine + "\r\n");
-            return 0;
+            return ProcessEnd{};
         };
     }
     void WriteHeaderDefinition(const std::vector<std::string>& lines) const {
@@ -356,6 +356,42 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
     }
 }
 
+TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {
+    const struct {
+        const char* file;
+        const char* what;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"Rodexil.exe", "Auto-Reposition", {"passes", "header", "turret"}},
+        {"Kalvonis.exe", "Material Program", {"passes", "header", "turret", "Rodexil.exe"}},
+        {"Brevlon.exe", "Post Processor", {"passes", "header", "turret", "Rodexil.exe", "Kalvonis.exe"}},
+    };
+    flagLine = "-1,-999,-999";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        tree.InstallPrograms({"Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"});
+        std::filesystem::permissions(Program(c.file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        log.clear();
+        ui.messages.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Reposition};
+        ui.Answer(MessageAnswer::Ok);
+        const Status status = Run();
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.AlreadyShown);
+        EXPECT_EQ(log, c.started);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, std::string(c.what) + " Cannot Be Run :\n" + Program(c.file) +
+                                           "\nThe file is there, but it is not a program that can be started." +
+                                           "\n\nProgram Creation Aborted");
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+        EXPECT_EQ(LastFile(), "<missing>");
+    }
+}
+
 // Clamp positions of a drawing's header.
 std::vector<float> Clamps(const std::string& path) {
     DrawingFile file;
@@ -389,12 +425,12 @@ TEST_F(CreationRunTest, ClampCorrectionMovesOnlyRealClampsOfBothWorkingDrawings)
         dialogs.turret = {RunDialogs::Ok};
         suite.QuartzRhodesModel = model;
         std::vector<float> main, split;
-        seams.Shell = [&](Ui&, const std::string& program, const std::string&) -> std::optional<int> {
+        seams.Shell = [&](Ui&, const std::string& program, const std::string&) -> std::optional<ProcessEnd> {
             if (BaseName(program) == "Brevlon.exe") {
                 main = Clamps(Program("Progmain.drw"));
                 split = Clamps(Program("Progsplt.drw"));
             }
-            return 0;
+            return ProcessEnd{};
         };
         ASSERT_TRUE(Run());
         const std::vector<float> expected =
@@ -459,6 +495,76 @@ TEST_F(CreationRunChildrenTest, FirstValueZeroFromTheChildStopsBeforeTheMaterial
               "Rodexil.exe start\n"
               "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
               "Rodexil.exe end\n");
+}
+
+// A child killed, stopped by the file-size limit or ending with a failing status: the job stops
+// there with a message naming the program and how it ended; no later child starts on what it
+// left, and the work files stay for a look.
+TEST_F(CreationRunChildrenTest, AChildThatEndsBadlyStopsTheJobNamingItAndHowItEnded) {
+    const struct {
+        const char* ending;  // the line of "Standin.end"
+        const char* what;
+        const char* program;
+        const char* how;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"Rodexil.exe kill", "Auto-Reposition", "Rodexil.exe", "was stopped by signal 9 (", {"Rodexil.exe"}},
+        {"Rodexil.exe exit 1", "Auto-Reposition", "Rodexil.exe", "ended with status 1", {"Rodexil.exe"}},
+        {"Kalvonis kill", "Material Program", "Kalvonis", "was stopped by signal 9 (", {"Rodexil.exe", "Kalvonis"}},
+        {"Kalvonis exit 2", "Material Program", "Kalvonis", "ended with status 2", {"Rodexil.exe", "Kalvonis"}},
+        {"Brevlon.exe kill", "Post Processor", "Brevlon.exe", "was stopped by signal 9 (",
+         {"Rodexil.exe", "Kalvonis", "Brevlon.exe"}},
+        {"Brevlon.exe xfsz", "Post Processor", "Brevlon.exe", "was stopped by signal 25 (",
+         {"Rodexil.exe", "Kalvonis", "Brevlon.exe"}},
+        {"Brevlon.exe exit 1", "Post Processor", "Brevlon.exe", "ended with status 1",
+         {"Rodexil.exe", "Kalvonis", "Brevlon.exe"}},
+    };
+    dir.Write("program/Standin.flg", "-1,-999,-999\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        dir.Write("program/Standin.end", std::string(c.ending) + "\n");
+        (void)RemoveFile(Program("Standin.log"));
+        ui.messages.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Reposition};
+        ui.Answer(MessageAnswer::Ok);
+        const Status status = Run();
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.AlreadyShown);
+        std::vector<std::string> started, ended;
+        for (const std::string& line : SplitTextLines(Bytes(Program("Standin.log")))) {
+            const auto blank = line.find(' ');
+            if (line.compare(blank + 1, std::string::npos, "start") == 0) started.push_back(line.substr(0, blank));
+            if (line.compare(blank + 1, std::string::npos, "end") == 0) ended.push_back(line.substr(0, blank));
+        }
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(ended.size() + 1, c.started.size()) << "only the failing child is left unfinished";
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const std::string& text = ui.messages[0].text;
+        EXPECT_EQ(text.rfind(std::string(c.what) + " " + c.how, 0), 0u) << text;
+        EXPECT_NE(text.find(" :\n" + Program(c.program) + "\n\nProgram Creation Aborted"), std::string::npos) << text;
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_TRUE(FileExists(Program("Progmain.drw")));
+        EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+        EXPECT_EQ(LastFile(), "<missing>");
+    }
+}
+
+// Auto-reposition that stops on its own (its message shown, its flag at 0) ends the run as the
+// flag says, without a word of the generator's and without the later children.
+TEST_F(CreationRunChildrenTest, AutoRepositionStoppingOnItsOwnEndsTheRunSilently) {
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Reposition};
+    dir.Write("program/Standin.flg", "0,2600,-999\r\n");
+    dir.Write("program/Standin.end", "Rodexil.exe exit 1\n");
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Bytes(Program("Standin.log")),
+              "Rodexil.exe start\n"
+              "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n");
+    EXPECT_EQ(LastFile(), kLastPart);
 }
 
 }  // namespace

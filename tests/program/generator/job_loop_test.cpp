@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "common/last_file.h"
 #include "generator_fixture.h"
@@ -77,7 +78,9 @@ TEST_F(GeneratorTest, WorkFilesGoAtTheStartAndAtTheEndOfEveryPass) {
     SaveDrawing("Part");
     const std::vector<std::string> leftOver = {"FINISHED.FLG", "progmain.xyz", "Progpart.drw", "Program.seq",
                                                "PTemp.tmp", "MtrlStg.0", "PnchStg.12", "PrflStg.1", "AssTool.drw",
-                                               "Shape.tmp", "progsubs.sub", "ProgPlatino.prg"};
+                                               "Shape.tmp", "progsubs.sub", "ProgPlatino.prg",
+                                               // the post's subroutine split of a finished program
+                                               "Progend.prg", "Nisshinbo.prg", "NISSHINBO.SUB"};
     for (const auto& name : leftOver) dir.Write("program/" + name, "old");
     dir.Write("program/Keep.txt", "not a work file");
     dir.Write("program/Shapes.cfg", "not a work file either");
@@ -249,6 +252,76 @@ TEST_F(GeneratorTest, BentDrawingThatCannotBeUnfoldedStopsTheJobWithAMessage) {
     EXPECT_NE(ui.messages[0].text.find("\"Bent\" Cannot Be Unfolded"), std::string::npos);
     EXPECT_NE(ui.messages[0].text.find(".b01"), std::string::npos) << ui.messages[0].text;
     EXPECT_FALSE(FileExists(Program("Progsplt.drw")));
+}
+
+// A drawing cut short is damaged, bends or not: the message says so and names the file.
+TEST_F(GeneratorTest, ADrawingCutShortIsRefusedAsDamaged) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& path)> cut;
+        const char* cause;
+    } cases[] = {
+        {"cut in the middle of a record",
+         [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 100); },
+         "not a whole number of"},
+        {"cut after a whole record",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) - DrawingEntity::kSize);
+         },
+         "the header counts 2 records, the file holds 1"},
+        {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); }, "is not on the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string drawing = SaveDrawing("Cut");  // one punch: no bends
+        c.cut(drawing);
+        generator = Generator{};
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        StandInDialogs dialogs;
+        dialogs.steps = {StandInDialogs::Accept("Cut")};
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        bool ran = false;
+        ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+            ran = true;
+            return Status::Success();
+        }));
+        EXPECT_FALSE(ran);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const std::string& text = ui.messages[0].text;
+        EXPECT_EQ(text.rfind("Drawing \"Cut\" Is Damaged.\n\n" + drawing, 0), 0u) << text;
+        EXPECT_NE(text.find("\n\nNo program is made from it."), std::string::npos) << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        EXPECT_EQ(text.find("Unfolded"), std::string::npos) << text;
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_FALSE(FileExists(Program("Progsplt.drw")));
+    }
+}
+
+// A "?" or "*" in the drawing's name is part of the name: its side files are its own, never
+// those of the drawings the name would match as a pattern.
+TEST_F(GeneratorTest, ADrawingNameWithWildcardsTakesOnlyItsOwnSideFiles) {
+    for (const std::string name : {"A?B", "Part*"}) {
+        SCOPED_TRACE(name);
+        SaveDrawing(name);
+        dir.Write("jobs/PUNCH1/Tarnivex/" + name + ".txt", "own notes");
+        for (const char* other : {"AxB.b01", "AxB.txt", "A1B.dat", "Part1.b01", "Part.dat", "PartX.txt"})
+            dir.Write(std::string("jobs/PUNCH1/Tarnivex/") + other, other);
+        generator = Generator{};
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        StandInDialogs dialogs;
+        dialogs.steps = {StandInDialogs::Accept(name)};
+        std::vector<std::string> copies;
+        std::string notes;
+        ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite&, Generator&, Ui&) {
+            for (const std::string& file : ProgramFiles())
+                if (file.rfind("Progmain.", 0) == 0) copies.push_back(file);
+            notes = Bytes(Program("Progmain.txt"));
+            return Status::Success();
+        }));
+        EXPECT_EQ(copies, (std::vector<std::string>{"Progmain.drw", "Progmain.txt"}));
+        EXPECT_EQ(notes, "own notes");
+    }
 }
 
 TEST_F(GeneratorTest, BentDrawingWithPatternsAcrossItsBendLinesIsUnfoldedThroughTheLoop) {

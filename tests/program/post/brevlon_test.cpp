@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "drawing_listing.h"
 #include "fixtures/scripted_ui.h"
@@ -10,6 +11,7 @@
 #include "golden_case.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "program/job/job_files.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex::test {
@@ -74,6 +76,82 @@ TEST(BrevlonProgram, AStopGoesToStandardErrorWithStatusOne) {
     EXPECT_NE(brevlon.errors.find("Program Aborted"), std::string::npos) << brevlon.errors;
     EXPECT_FALSE(FileExists(setup.jobStem + ".prg"));
     EXPECT_FALSE(FileExists(setup.jobStem + ".rpt"));
+}
+
+// The configuration's line with that number (from 1).
+std::string ConfigLine(const std::string& programDirectory, std::size_t line) {
+    const auto lines = ReadTextLines(programDirectory + "Tarnivex.cfg");
+    return lines && lines->size() >= line ? (*lines)[line - 1] : "<missing>";
+}
+
+void SetConfigLine(const std::string& programDirectory, std::size_t line, const std::string& text) {
+    auto lines = ReadTextLines(programDirectory + "Tarnivex.cfg");
+    ASSERT_TRUE(lines && lines->size() >= line);
+    (*lines)[line - 1] = text;
+    ASSERT_TRUE(Succeeded(WriteTextLines(programDirectory + "Tarnivex.cfg", *lines)));
+}
+
+// The user made the sample's second machine current while the job ran: the program is still
+// the one of the job's machine, and the user's choice stays.
+TEST(BrevlonProgram, PostsForTheJobsMachineWhicheverTheUserMadeCurrent) {
+    TempDir dir;
+    Suite suite;
+    ScriptedUi ui;
+    ui.AllowUnexpected();
+    PostRun run;
+    const GoldenSetup setup = PrepareCase("sample-punching", dir, suite, run, ui);
+    SetConfigLine(setup.programDirectory, 4, " 2 ");
+    const Started brevlon = StartBrevlon(setup.programDirectory, dir);
+    EXPECT_EQ(brevlon.status, 0) << brevlon.errors;
+    for (const char* file : {"Progmain.prg", "Progmain.rpt"}) {
+        SCOPED_TRACE(file);
+        const auto expected = ReadFileBytes(GoldenFolder() + "sample-punching/" + file);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(ReadFileBytes(setup.jobStem + (std::string(file) == "Progmain.prg" ? ".prg" : ".rpt")).value_or(""),
+                  *expected);
+    }
+    EXPECT_EQ(ConfigLine(setup.programDirectory, 4), " 2 ");
+}
+
+// A job whose machine the list no longer holds is not posted for another machine.
+TEST(BrevlonProgram, AJobForAMachineNotInTheListIsStopped) {
+    TempDir dir;
+    Suite suite;
+    ScriptedUi ui;
+    ui.AllowUnexpected();
+    PostRun run;
+    const GoldenSetup setup = PrepareCase("sample-punching", dir, suite, run, ui);
+    const WorkFiles work(setup.programDirectory);
+    ASSERT_TRUE(Succeeded(WriteProgramPaths(work.ProgramPaths(), {setup.jobStem, "BRACKET", "JOB1", "Retired Press"})));
+    const Started brevlon = StartBrevlon(setup.programDirectory, dir);
+    EXPECT_EQ(brevlon.status, 1);
+    EXPECT_NE(brevlon.errors.find("The Job's Machine \"Retired Press\" Is Not In The List"), std::string::npos)
+        << brevlon.errors;
+    EXPECT_NE(brevlon.errors.find("Program Aborted"), std::string::npos) << brevlon.errors;
+    EXPECT_FALSE(FileExists(setup.jobStem + ".prg"));
+}
+
+// The job's folder was deleted while its job ran: the post makes it not again (the drawing is
+// gone), writes nothing there, and says why.
+TEST(BrevlonProgram, AJobFolderDeletedMeanwhileIsNotMadeAgain) {
+    TempDir dir;
+    Suite suite;
+    ScriptedUi ui;
+    ui.AllowUnexpected();
+    PostRun run;
+    const GoldenSetup setup = PrepareCase("sample-punching", dir, suite, run, ui);
+    // The job lies in the configuration's job directory, as the generator's job dialog leaves it.
+    const std::string folder = ConfigLine(setup.programDirectory, 3) + "PUNCH1/" + ConfigLine(setup.programDirectory, 5);
+    ASSERT_TRUE(DirectoryExists(folder)) << folder;
+    const WorkFiles work(setup.programDirectory);
+    ASSERT_TRUE(Succeeded(
+        WriteProgramPaths(work.ProgramPaths(), {folder + "/BRACKET", "BRACKET", ConfigLine(setup.programDirectory, 5),
+                                                suite.MachineDescription})));
+    std::filesystem::remove_all(folder);
+    const Started brevlon = StartBrevlon(setup.programDirectory, dir);
+    EXPECT_EQ(brevlon.status, 1);
+    EXPECT_NE(brevlon.errors.find("Job Directory Not Found : " + folder), std::string::npos) << brevlon.errors;
+    EXPECT_FALSE(PathExists(folder));
 }
 
 }  // namespace

@@ -387,6 +387,9 @@ TEST(PostPreparationPasses, TheAutoKerfRoadSplitsBeforeTheKerfAndStopsOnPathErro
     PostRun run;
     const test::GoldenSetup setup = test::PrepareCase("preparation-passes", dir, suite, run, ui);
     suite.MachineDescription = "Pacer Laser";
+    // The job names the machine it was made for.
+    ASSERT_TRUE(WriteProgramPaths(WorkFiles(setup.programDirectory).ProgramPaths(),
+                                  {setup.jobStem, "BRACKET", "JOB1", suite.MachineDescription}));
     suite.DirectionOption = 1;
     DrawingEntity cut = MakeLine(kCodeLineProfile, 0, 0, 100, 0, MakeTool("P", 0.2f, 0, 1));
     cut.LeadIn = {1, 5, 90, 0};

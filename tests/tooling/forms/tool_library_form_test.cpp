@@ -706,6 +706,17 @@ TEST_F(ToolLibraryWindow, WithoutTheDrawingPackageTheStartBeepsAndNamesIt) {
     EXPECT_EQ(MissingDrawingProgramsLine(tree.ProgramDirectory()),
               "Tarnitol: the drawing package \"Tarnidrw\" and the program generator \"Tarniprg\" are not "
               "installed in " + tree.ProgramDirectory());
+    // A file that is there but cannot be run is named as such, not as not installed.
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarniprg", {"#!/bin/sh"});
+    EXPECT_EQ(MissingDrawingProgramsLine(tree.ProgramDirectory()),
+              "Tarnitol: the drawing package \"Tarnidrw\" is not installed in " + tree.ProgramDirectory() +
+                  "; the program generator \"Tarniprg\" is there but cannot be run: " + tree.ProgramDirectory() +
+                  "Tarniprg");
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnidrw.exe", {"#!/bin/sh"});
+    EXPECT_EQ(MissingDrawingProgramsLine(tree.ProgramDirectory()),
+              "Tarnitol: the drawing package \"Tarnidrw\" is there but cannot be run: " + tree.ProgramDirectory() +
+                  "Tarnidrw.exe; the program generator \"Tarniprg\" is there but cannot be run: " +
+                  tree.ProgramDirectory() + "Tarniprg");
 }
 
 TEST_F(ToolLibraryWindow, AFailedStartComesBackToTheCaller) {
