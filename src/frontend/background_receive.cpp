@@ -142,7 +142,8 @@ bool BackgroundReceive::OpenPort(bool tell) {
         if (tell) BackgroundActive = false;
         return false;
     }
-    RcvComms.ClearBuffers();
+    // The line opened with nothing received; what a send handed to the device before goes on
+    // to the control.
     if (hooks_.PortChanged) hooks_.PortChanged();
     return true;
 }

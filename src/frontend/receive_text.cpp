@@ -21,7 +21,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             Events();
             if (s_.TimedOut || s_.Aborted) return Finish();
             if (s_.Comms.InBufferCount() >= 1) break;
-            WaitOnLine(10);
+            WaitOnLine(s_.TimeOut.Running() ? s_.Clock.MillisecondsTo(s_.TimeOut.Deadline()) : kUntilActivity);
         }
         if (s_.Waiting) {
             SetStatusText("Receiving", name);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frontend/comms_settings.h"
-#include "frontend/receive_session.h"
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 
 namespace tarnivex {
@@ -41,7 +41,7 @@ struct SendSession {
         : Comms(comms), Clock(clock) {}
 
     SerialLine& Comms;
-    TransferClock& Clock;  // the Westinghouse sends' pauses and bounded waits
+    TransferClock& Clock;  // every pause and deadline of the sends
     Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
 
@@ -93,8 +93,8 @@ void CommsEvent(SendSession& session, SerialEvent event);
 // stops at once when the send is aborted.
 void SendString(SendSession& session, Ui& ui, const std::string& text);
 
-// Waits the milliseconds (below 1: none; above 65535: 65535) with window and line events
-// flowing.
+// Waits the milliseconds (below 1: none; above 65535: 65535) on the session's clock with window
+// and line events flowing, once what was written before has left the line.
 void SendPause(SendSession& session, Ui& ui, std::int32_t milliseconds);
 
 // The time the bytes take on a line of these settings (start, data, parity and stop bits).

@@ -19,6 +19,7 @@
 #include "frontend/receive_text.h"
 #include "frontend/receive_westinghouse.h"
 #include "platform/files.h"
+#include "platform/qt/serial_event_wait.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -43,6 +44,8 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
       DialogBusy(dialogBusy),
       session_(Comms, *this) {
     setObjectName("ReceiveForm");
+    // The transfers wait for the line in the event loop, which serves the window meanwhile.
+    WaitInEventLoop(Comms);
     ReceiveFrame = new QGroupBox(this);
     ReceiveLabel[1] = new QLabel("Program Name", ReceiveFrame);
     ReceiveCombo = new QComboBox(ReceiveFrame);

@@ -38,7 +38,7 @@ protected:
     BackgroundTest() : tree(dir) {
         tree.Standard();
         WriteDevices(sim.DevicePath());
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         UseSettings({});
         Start();
     }

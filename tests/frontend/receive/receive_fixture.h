@@ -75,7 +75,7 @@ struct ReceiveFixture {
     bool watchdogFired = false;
 
     ReceiveFixture() {
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
         suite.ProgramDirectory = dir.Path();
         suite.DataPrefix = dir.Path() + "Data/PUNCH1.";
@@ -132,11 +132,9 @@ struct ReceiveFixture {
         return status;
     }
 
-    // What the control has received once the line has been quiet for a moment.
-    std::string Wire() {
-        sim.WaitForQuiet(50);
-        return sim.Received();
-    }
+    // What the control has received once the transfer has closed the port and all it wrote
+    // has come (or the line has been quiet for a moment, when the port never opened).
+    std::string Wire() { return sim.ReceivedWhenClosed(50); }
 
     bool WorkFileExists() const { return FileExists(dir / kCommsTempFile); }
     std::string WorkFile() const { return dir.Read(kCommsTempFile); }

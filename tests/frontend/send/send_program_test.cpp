@@ -1,11 +1,8 @@
 #include "frontend/send_program.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -166,21 +163,13 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     EXPECT_EQ(wire.find('%'), std::string::npos);
 }
 
-// Main thread's processor time: a held line must not be spun on.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The most the workstation hands its device in one write: the sender lets at most 64
 // characters wait in the line's queue, and the line writes its queue in one call.
 constexpr std::size_t kWriteChunk = 64;
 
-TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
-    // What arrives is checked on every run. How long the hold took, how often the window was
-    // served and what the wait cost depend on the machine's load: checked outside CI only.
-    const bool timing = std::getenv("CI") == nullptr;
+// The control holds the line for a real while, and what the sender does meanwhile is measured
+// against that time: the one suite of these tests that times a real line.
+TEST(SendLineTimingTest, TheControlHoldsAndReleasesTheFlow) {
     // Bytes the control may still get once the hold has stopped the workstation. From then on it
     // writes nothing new: with CTS low at most the one write it had already decided on, and
     // after an XOFF the pseudo-terminal refuses every write. What went before and has not been
@@ -203,16 +192,22 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}});
         constexpr int holdMs = 500;
-        if (c.cts) f.sim.HoldWithCts(holdAfter, holdMs);
-        else f.sim.HoldWithXoff(holdAfter, holdMs);
-        int passesWhileHeld = 0;
-        const double cpuBefore = ThreadCpuMs();
+        // The control lets go once the hold has lasted and the window has been served often
+        // enough meanwhile: a sender that stops serving it is never let go, and fails.
+        constexpr int passesWanted = 11;
+        std::atomic<int> passesWhileHeld{0};
+        const auto release = [&] { return passesWhileHeld >= passesWanted; };
+        if (c.cts) f.sim.HoldWithCts(holdAfter, holdMs, release);
+        else f.sim.HoldWithXoff(holdAfter, holdMs, release);
+        Clock::time_point firstHeld{}, lastHeld{};
         const auto begin = Clock::now();
         const auto outcome = f.Send(f.Program("HELD", program), [&] {
             if (f.session.SendState == 1) SendForce(f.session);
-            if (f.sim.CountWhenHeld() > 0 && !f.sim.HoldDone()) ++passesWhileHeld;
+            if (f.sim.CountWhenHeld() > 0 && !f.sim.HoldDone()) {
+                lastHeld = Clock::now();
+                if (passesWhileHeld++ == 0) firstHeld = lastHeld;
+            }
         });
-        const double cpuMs = ThreadCpuMs() - cpuBefore;
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
         EXPECT_TRUE(f.sim.WaitForHoldDone(5000)) << c.what;
@@ -225,15 +220,15 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         EXPECT_LE(released - std::min(stopped, released), inFlight)
             << c.what << ": bytes came while held (stopped at " << stopped << ", released at " << released << ")";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
-        // The send waited out the hold rather than ending early, serving the window meanwhile.
+        // The send waited out the hold rather than ending early, serving the window meanwhile...
         EXPECT_GE(wallMs, holdMs) << c.what;
-        EXPECT_GT(passesWhileHeld, 0) << c.what;
-        if (!timing) continue;
-        // How many passes fit depends on the machine's load: counted outside CI only.
-        // The window kept getting its events while the control held the line...
-        EXPECT_GT(passesWhileHeld, 10) << c.what;
-        // ...and the wait did not spin: far less processor time than the hold lasted.
-        EXPECT_LT(cpuMs, holdMs * 0.4) << c.what << " wall " << wallMs;
+        const int passes = passesWhileHeld.load();
+        EXPECT_GE(passes, passesWanted) << c.what;
+        // ...and did not spin: every pass waited on the line, which holds a wait that does not
+        // serve the window for 10 ms unless the line has something to do. Load only makes the
+        // passes fewer.
+        const double heldMs = std::chrono::duration<double, std::milli>(lastHeld - firstHeld).count();
+        EXPECT_LE(passes, heldMs / 10 + 3) << c.what << ": " << passes << " passes in " << heldMs << " ms";
     }
 }
 
@@ -302,29 +297,36 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
         const bool cts = std::string(c.handshake) == "RTS/CTS";
         bool held = false;
         Clock::time_point ending{};
-        const auto begin = Clock::now();
+        const auto begin = f.clock.Now();
         const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
             if (f.session.SendState == 1) {
                 if (cts) f.sim.SetCts(false);
                 SendForce(f.session);
             }
             // XON/XOFF is off while waiting: the XOFF comes once the port is open for the send,
-            // and the pause after the start lets it arrive before the first byte goes.
+            // and has stopped the workstation's output before the first byte goes.
             if (!cts && !held && f.session.SendState == 2 && f.line.IsOpen()) {
                 f.sim.Send("\x13");
                 held = true;
+                EXPECT_TRUE(f.sim.WaitForOutputStopped(5000)) << c.what;
             }
-            if (f.session.SendState == 3 && ending == Clock::time_point{}) ending = Clock::now();
+            if (f.session.SendState == 3 && ending == Clock::time_point{}) {
+                ending = Clock::now();
+                // The drain time-out passes on the session's clock.
+                if (!c.abort) f.clock.Skip(f.session.DrainTimeOut);
+            }
             if (c.abort && ending != Clock::time_point{} && Clock::now() - ending > std::chrono::milliseconds(100))
                 SendAbort(f.session);
         });
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.clock.Now() - begin).count();
         EXPECT_EQ(outcome, c.outcome) << c.what;
         EXPECT_FALSE(f.timedOut) << c.what;
         EXPECT_FALSE(f.line.IsOpen()) << c.what;
         EXPECT_EQ(f.session.SendState, 0) << c.what;
         EXPECT_EQ(f.Wire(), "") << c.what;
         if (c.outcome == SendOutcome::Failed) {
+            // The pause after the start, then the drain time-out, both on the session's clock.
+            EXPECT_EQ(f.clock.pauses, std::vector<int>{300}) << c.what;
             EXPECT_GE(ms, 300 + 300) << c.what;
             ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
             EXPECT_EQ(f.ui.messages[0].text,
@@ -392,10 +394,8 @@ TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
 TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
     SendFixture f;
     f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
-    const auto begin = Clock::now();
     EXPECT_EQ(f.Send(f.Program("PART7", kProgram)), SendOutcome::Sent);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
-    EXPECT_GE(ms, 40 + 50 + 2 * 60 + 70);
+    EXPECT_EQ(f.clock.pauses, (std::vector<int>{40, 50, 60, 60, 70}));
     EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
 }
 
