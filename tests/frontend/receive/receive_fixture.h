@@ -53,11 +53,18 @@ public:
     bool abort = false;
 };
 
-// The steady clock plus whatever the test has moved it on by.
+// The steady clock plus whatever the test has moved it on by, and every pause taken, each
+// recorded and skipped.
 class ManualClock : public TransferClock {
 public:
     time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
     void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
+    void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
+        pauses.push_back(milliseconds);
+        Skip(std::chrono::milliseconds(milliseconds));
+        turn(0);
+    }
+    std::vector<int> pauses;
 
 private:
     std::chrono::steady_clock::duration skipped_{};
