@@ -268,20 +268,32 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     SendPause(s, ui, c.DelayAfterHeader);
     if (suite.RaskinControl) RaskinHandshake(s, ui);
 
-    // 9. The body: LF dropped, CR becomes the end of block. Window and line events are handled
-    // every few milliseconds rather than per character, which would cost more than the send.
+    // 9. The body: each line end becomes the end of block, whether CR LF, a lone LF (a program
+    // edited here), a lone CR or CR CR LF (as old controls write them). Window and line events
+    // are handled every few milliseconds rather than per character, which would cost more than
+    // the send. Every character read counts for the progress, those of line ends too.
+    const std::string& body = *text;
     auto lastPass = s.Clock.Now();
-    for (char ch : *text) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
         if (s.Clock.Now() - lastPass >= kEventInterval) {
             Turn(s, ui, 0);
             lastPass = s.Clock.Now();
         }
         if (s.Aborted) break;
-        if (ch == '\r') {
+        const char ch = body[i];
+        if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && body.compare(i + 1, 1, "\n") == 0) {
+                CountSendProgress(s, ui);
+                ++i;
+            } else if (ch == '\r' && body.compare(i + 1, 2, "\r\n") == 0) {
+                CountSendProgress(s, ui);
+                CountSendProgress(s, ui);
+                i += 2;
+            }
             SendString(s, ui, eob);
             SendPause(s, ui, c.DelayAfterBlock);
             if (suite.RaskinControl) RaskinHandshake(s, ui);
-        } else if (ch != '\n' && c.NeverSend.find(ch) == std::string::npos) {
+        } else if (c.NeverSend.find(ch) == std::string::npos) {
             SendString(s, ui, std::string(1, ch));
         }
         CountSendProgress(s, ui);

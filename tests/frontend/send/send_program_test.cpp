@@ -30,8 +30,12 @@ TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
     };
     const Case cases[] = {
         {"CR LF lines give one end of block each", kProgram, {}, false, 0, "..N10 G00\r\nN20 X1\r\n%"},
-        {"LF alone gives none", "N10\nN20\n", {}, false, 0, "..N10N20%"},
+        {"a lone LF gives one", "N10 G90\nN20 X100.000 Y50.000\nN30 M30\n", {}, false, 0,
+         "..N10 G90\r\nN20 X100.000 Y50.000\r\nN30 M30\r\n%"},
         {"a lone CR gives one", "A\rB", {}, false, 0, "..A\r\nB%"},
+        {"CR CR LF gives one", "A\r\r\nB\r\r\n", {}, false, 0, "..A\r\nB\r\n%"},
+        {"CR CR and LF CR give two", "A\r\rB\n\rC", {}, false, 0, "..A\r\n\r\nB\r\n\r\nC%"},
+        {"LF LF gives two", "A\n\nB", {}, false, 0, "..A\r\n\r\nB%"},
         {"the control's own end of block", kProgram, {{11, "1,59,2,10"}}, false, 0, "..N10 G00;\n\nN20 X1;\n\n%"},
         {"only NUL is never sent by default", std::string("A\tB%\0C\x7f\r\n", 9), {}, false, 0,
          "..A\tB%C\x7f\r\n%"},
@@ -392,11 +396,16 @@ TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
 }
 
 TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
-    SendFixture f;
-    f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
-    EXPECT_EQ(f.Send(f.Program("PART7", kProgram)), SendOutcome::Sent);
-    EXPECT_EQ(f.clock.pauses, (std::vector<int>{40, 50, 60, 60, 70}));
-    EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+    // One pause after each end of block, whatever line end made it.
+    for (const std::string& program : {kProgram, std::string("N10 G00\nN20 X1\n"), std::string("N10 G00\r\r\nN20 X1\r")}) {
+        SendFixture f;
+        f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
+        EXPECT_EQ(f.Send(f.Program("PART7", program)), SendOutcome::Sent);
+        EXPECT_EQ(f.clock.pauses, (std::vector<int>{40, 50, 60, 60, 70}));
+        EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+        // Every character read counts, those of the line ends too.
+        EXPECT_EQ(f.session.Progress.Counted, static_cast<std::int32_t>(program.size()));
+    }
 }
 
 TEST(SendProgramTest, ProgressCountsInUnitsUpTo30000BytesAndInThousandsAbove) {
