@@ -49,12 +49,15 @@ void SetPercent(SendSession& s, Ui& ui, int percent) {
     ui.SetProgress(percent);
 }
 
+// The line has stopped working (hung up, gone, refused a write): nothing waits on it any more.
+bool LineFailed(const SendSession& s) { return !s.Comms.Failure().empty(); }
+
 // Waits, the window's events flowing, while more than `most` characters wait in the output
-// queue; false when the send was aborted first.
+// queue; false when the send was aborted or the line failed first.
 bool WaitForQueue(SendSession& s, Ui& ui, int most) {
     while (s.Comms.OutBufferCount() > most) {
         ui.ProcessEvents();
-        if (s.Aborted) return false;
+        if (s.Aborted || LineFailed(s)) return false;
         s.Comms.Pump(kUntilActivity);
     }
     return true;
@@ -63,7 +66,7 @@ bool WaitForQueue(SendSession& s, Ui& ui, int most) {
 void RaskinHandshake(SendSession& s, Ui& ui) {
     for (;;) {
         ui.ProcessEvents();
-        if (s.Aborted) return;
+        if (s.Aborted || LineFailed(s)) return;
         if (s.Comms.InBufferCount() > 0 && s.Comms.ReadAll().find('7') != std::string::npos) return;
         s.Comms.Pump(kUntilActivity);
     }
@@ -75,6 +78,12 @@ SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
     s.SendState = 0;
     Tell(ui, text, true);
     return SendOutcome::Failed;
+}
+
+// The send of a program ended by a line that went away: the port and its cause.
+std::string LineLostText(const CommsSettings& c, const SendSession& s, const SendJob& job) {
+    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms.Failure() + "\n\nProgram " +
+           job.Name + " Was Not Sent.";
 }
 
 }  // namespace
@@ -145,9 +154,9 @@ void SendString(SendSession& s, Ui& ui, const std::string& text) {
 }
 
 void SendPause(SendSession& s, Ui& ui, std::int32_t milliseconds) {
-    if (milliseconds < 1) return;
+    if (milliseconds < 1 || LineFailed(s)) return;
     // The pause follows what went before on the line, not in the queue.
-    if (!s.Aborted) WaitForQueue(s, ui, 0);
+    if (!s.Aborted && !WaitForQueue(s, ui, 0) && LineFailed(s)) return;
     s.Clock.Pause(std::min(milliseconds, 65535), [&s, &ui](int limit) {
         if (s.Comms.IsOpen()) {
             Turn(s, ui, limit);
@@ -230,6 +239,11 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
             return SendOutcome::Aborted;
         }
         if (s.Started) break;
+        if (LineFailed(s)) {
+            s.Display.ForceVisible = false;
+            EndSendProgress(s, ui);
+            return Fail(s, ui, LineLostText(c, s, job));
+        }
         s.Comms.Pump(kUntilActivity);
     }
 
@@ -279,7 +293,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
             Turn(s, ui, 0);
             lastPass = s.Clock.Now();
         }
-        if (s.Aborted) break;
+        if (s.Aborted || LineFailed(s)) break;
         const char ch = body[i];
         if (ch == '\r' || ch == '\n') {
             if (ch == '\r' && body.compare(i + 1, 1, "\n") == 0) {
@@ -306,7 +320,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     SendString(s, ui, c.EndOfProgram);
     const int held = s.Comms.OutBufferCount();
     const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
-    while (!s.Aborted && s.Comms.OutBufferCount() > 0) {
+    while (!s.Aborted && !LineFailed(s) && s.Comms.OutBufferCount() > 0) {
         const int limit = s.Clock.MillisecondsTo(deadline);
         if (limit == 0) break;
         Turn(s, ui, limit);
@@ -314,11 +328,17 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     const int left = s.Comms.OutBufferCount();
     if (left == 0 || s.Aborted) SendPause(s, ui, c.DelayAfterEnd);
     const bool aborted = s.Aborted;
-    if (aborted || left > 0) s.Comms.CloseDiscarding();
+    const bool failed = LineFailed(s);
+    const std::string lost = failed ? LineLostText(c, s, job) : std::string();
+    if (aborted || left > 0 || failed) s.Comms.CloseDiscarding();
     else s.Comms.Close();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
     EndSendProgress(s, ui);
+    if (failed) {
+        Tell(ui, lost, true);
+        return SendOutcome::Failed;
+    }
     if (aborted) return SendOutcome::Aborted;
     if (left > 0) {
         Tell(ui,

@@ -79,7 +79,8 @@ enum class SendOutcome { Sent, Aborted, Failed };
 // Sends one program. Sent only once every byte of it and its framing has left the line (the
 // port drained, then closed). Failed (after a "Tarnivex" message, port closed) when the settings
 // could not be read, the program is empty or unreadable, the port has no device or does not
-// open, or the line still holds part of it when the drain time-out has passed.
+// open, the line goes away (hang-up, error, device gone: the message names the port and the
+// cause), or the line still holds part of it when the drain time-out has passed.
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
 
 // The Force and Abort buttons of the send frame.

@@ -14,9 +14,11 @@
 
 #include "common/suite_config.h"
 #include "fixtures/scripted_ui.h"
+#include "frontend/send_program.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "receive_fixture.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"
 
@@ -84,6 +86,31 @@ protected:
         while (taken < sent && line.IsOpen() && std::chrono::steady_clock::now() < deadline) background.Service(10);
         EXPECT_EQ(taken, sent);
     }
+    // The send dialog's side on the background's own port (COM5): a line of its own, settings
+    // that start at once, no leader, CR LF ends of block, "%" at the end; events run `hook`.
+    SendOutcome SendOnTheBackgroundPort(const std::string& name, const std::string& program, std::function<void()> hook) {
+        const std::string cms = tree.ProgramDirectory() + "Send.cms";
+        test::SuiteTree::WriteLines(cms, {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : RTS/CTS",
+                                          "Start : FORCE", "Start :", "Leader :", "End Of Block : 1,13,1,10",
+                                          "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 0"});
+        sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
+        SendSession session(sendLine);
+        session.Settings = ReadCommsSettings(cms);
+        SendJob job;
+        job.Directory = "Tarnivex";
+        job.Name = name;
+        job.Path = tree.ProgramDirectory() + name + ".prg";
+        job.Size = static_cast<std::int32_t>(program.size());
+        EXPECT_TRUE(ReplaceFile(job.Path, program));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        sendUi.onEvents = [&] {
+            hook();
+            if (std::chrono::steady_clock::now() > deadline) SendAbort(session);
+        };
+        const SendOutcome outcome = SendProgram(session, sendUi, suite, job);
+        sendUi.onEvents = nullptr;
+        return outcome;
+    }
     std::string Job(const std::string& stem, const std::string& directory, const std::string& name) const {
         return ReadFileBytes(tree.JobRoot() + stem + "/" + directory + "/" + name).value_or("<missing>");
     }
@@ -96,6 +123,8 @@ protected:
     TermiosSerialLine line;
     Suite suite;
     BackgroundReceive background{suite, line};
+    TermiosSerialLine sendLine;
+    test::ReceiveUi sendUi;
     ReceivePanel panel;
     std::size_t sent = 0;
     std::size_t taken = 0;
@@ -382,6 +411,57 @@ TEST_F(BackgroundTest, SuspendedForADialogOnTheSamePortAndResumedAfter) {
     // The part collected before is lost; the next program starts afresh.
     Feed("N2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%");
+}
+
+TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
+    Open();
+    ASSERT_TRUE(line.IsOpen());
+    background.Suspend();  // the send dialog takes the port
+    // The control reads slower than the send writes: when the send ends, the last kilobytes are
+    // still on their way to it.
+    sim.SetReadRate(100000);
+    std::string program;
+    for (int i = 0; program.size() < 50000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    EXPECT_EQ(SendOnTheBackgroundPort("LONG", program, [] {}), SendOutcome::Sent);
+    const std::size_t whenSent = sim.ReceivedCount();
+    background.Resume();  // the dialog closes: the receive opens the port again
+    EXPECT_TRUE(line.IsOpen());
+    const std::string wire = program + "%";
+    EXPECT_LT(whenSent, wire.size());
+    EXPECT_TRUE(sim.WaitForCount(wire.size(), 10000)) << sim.ReceivedCount() << " of " << wire.size();
+    EXPECT_EQ(sim.WaitForQuiet(100), wire.size());
+    EXPECT_TRUE(sim.Received() == wire);
+    // The control then closes its end: the receive goes off, saying so once.
+    sim.HangUp();
+    for (int i = 0; i < 50 && line.IsOpen(); ++i) background.Service(10);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+}
+
+TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
+    Open();
+    background.Suspend();
+    sim.SetReadRate(200000);
+    std::string program;
+    for (int i = 0; program.size() < 100000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    bool gone = false;
+    sendUi.Answer(MessageAnswer::Ok);
+    const SendOutcome outcome = SendOnTheBackgroundPort("LOST", program, [&] {
+        if (!gone && sim.ReceivedCount() >= 20000) {
+            gone = true;
+            sim.HangUp();
+        }
+    });
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(outcome, SendOutcome::Failed);
+    EXPECT_FALSE(sendLine.IsOpen());
+    ASSERT_EQ(sendUi.messages.size(), 1u);
+    EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
+    // The receive takes the port back: the device is gone, and the send has said so already.
+    background.Resume();
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_TRUE(background.PendingMessages.empty());
+    EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
 }
 
 }  // namespace

@@ -480,3 +480,51 @@ TEST(SendProgramTest, BadInputGivesAMessageAndLeavesThePortClosed) {
 
 }  // namespace
 }  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+TEST(SendProgramTest, ALineThatGoesAwayStopsTheSendWithAMessageAndNoSpin) {
+    // The control closes its end while the send waits for its start, or after 100 KB of 300 KB.
+    std::string program;
+    for (int i = 0; program.size() < 300000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    struct Case {
+        const char* what;
+        const char* start;
+        std::size_t after;  // bytes the control takes before it goes
+    };
+    const Case cases[] = {{"while waiting for the start", "MANUAL", 0}, {"in the middle of the program", "FORCE", 100000}};
+    for (const Case& c : cases) {
+        test::SendFixture f;
+        f.UseSettings({{8, c.start}, {20, "End : 500"}});
+        f.sim.SetReadRate(1000000);  // the program is still going out when the control goes
+        f.ui.Answer(MessageAnswer::Ok);
+        bool gone = false;
+        const auto outcome = f.Send(f.Program("BIG", program), [&] {
+            if (!gone && f.line.IsOpen() && f.sim.ReceivedCount() >= c.after) {
+                gone = true;
+                f.sim.HangUp();
+            }
+        });
+        // A send spinning on the dead line would have run into the watchdog and been aborted.
+        EXPECT_EQ(outcome, SendOutcome::Failed) << c.what;
+        EXPECT_FALSE(f.timedOut) << c.what;
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+        EXPECT_EQ(f.session.SendState, 0) << c.what;
+        EXPECT_FALSE(f.session.Display.LabelVisible) << c.what;
+        EXPECT_FALSE(f.ui.progressVisible) << c.what;
+        // Nothing of the pause after the end: the program never ended.
+        EXPECT_TRUE(f.clock.pauses.empty()) << c.what;
+        ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+        const std::string& text = f.ui.messages[0].text;
+        EXPECT_EQ(text.rfind("Port COM3 Failed During The Send !\n\n", 0), 0u) << c.what << ": " << text;
+        EXPECT_TRUE(text.find("the device hung up") != std::string::npos ||
+                    text.find("Input/output error") != std::string::npos)
+            << c.what << ": " << text;
+        EXPECT_NE(text.find("Program BIG Was Not Sent."), std::string::npos) << c.what << ": " << text;
+        EXPECT_TRUE(f.ui.messages[0].beep) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
