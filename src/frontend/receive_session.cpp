@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/suite.h"
+#include "frontend/background_receive.h"
 #include "frontend/timed_wait.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -82,7 +83,7 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     const Status opened =
         device.empty() ? Status::Failure("", "no device is set for the port") : s_.Comms.Open(device, setup.Options);
     if (!opened) {
-        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()).Because(opened));
+        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;
     }
 
@@ -91,6 +92,8 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
         Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Create File " + s_.CommsTempPath, errno));
         return false;
     }
+    created_ = true;
+    header_ = header;
     buffer_.resize(1 << 16);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     if (header > 0) {
@@ -192,10 +195,21 @@ Status ReceiveTransfer::Finish() {
         }
     }
     s_.TimeOut.Stop();
-    if (FileSize(s_.CommsTempPath) <= 0) s_.Aborted = true;
+    const std::int64_t size = FileSize(s_.CommsTempPath);
+    if (size <= 0) s_.Aborted = true;
+    // A transfer that failed keeps what had arrived, and says where; one the user aborted
+    // does not.
+    std::string kept;
+    if (!failure_.Ok && created_ && size > static_cast<std::int64_t>(header_)) {
+        const std::string& work = s_.CommsTempPath;
+        const std::string folder = work.substr(0, work.find_last_of('/') + 1);
+        kept = KeepReceivedDataIn(folder, work, s_.KeepDirectory, "Commstmp");
+        kept = kept.empty() ? "\n\nThe Data Received Could Not Be Kept." : "\n\nThe Data Received Was Kept As " + kept;
+    }
     if (s_.Aborted && FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+    created_ = false;
     if (failure_.Ok) return Status::Success();
-    Tell(ui_, failure_.FullCause(), true);
+    Tell(ui_, failure_.FullCause() + kept, true);
     return std::move(failure_).MarkShown();
 }
 

@@ -68,6 +68,9 @@ struct ReceiveSession {
     Result<CommsSettings> Settings = Status();
     std::string CommsTempPath;  // ProgramDirectory & "Commstmp.prg"
     DeviceMap Devices;          // the serial ports of this machine
+    // Where what arrived before a transfer failed is kept ("New Program n.prg"): the job
+    // directory of the dialog; empty, or when that cannot take it, the program folder.
+    std::string KeepDirectory;
 
     // Cleared by the dialog when it loads and unloads, not by the protocols.
     bool Aborted = false;       // Abort was pressed, or the transfer produced nothing
@@ -112,7 +115,8 @@ protected:
     bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
     // The end of every transfer: work file closed, port closed (its last replies let out unless
     // the transfer was aborted), and "Commstmp.prg" deleted when the transfer was aborted or
-    // produced nothing. Returns what failed on the way, already shown.
+    // produced nothing. Returns what failed on the way, already shown in one message that also
+    // says where the data that had arrived were kept.
     Status Finish();
 
     // A pass of the window's events: Abort and the time-out timer are seen here.
@@ -152,6 +156,8 @@ protected:
 
 private:
     std::FILE* file_ = nullptr;
+    bool created_ = false;      // this transfer made the work file
+    std::size_t header_ = 0;    // bytes of it that are no received data
     std::vector<char> buffer_;
     tarnivex::Status failure_;
     TransferClock::time_point lastEvents_{};

@@ -122,7 +122,8 @@ protected:
     test::SimControl sim;
     TermiosSerialLine line;
     Suite suite;
-    BackgroundReceive background{suite, line};
+    test::ManualClock clock;
+    BackgroundReceive background{suite, line, clock};
     TermiosSerialLine sendLine;
     test::ReceiveUi sendUi;
     ReceivePanel panel;
@@ -297,13 +298,20 @@ TEST_F(BackgroundTest, ShortLogAndShortProgramsAreDiscarded) {
     Open();
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
     EXPECT_FALSE(panel.FrameVisible);
-    Feed("%");  // one byte: no program, no log line
+    Feed("%");  // a mark alone opens a tape: no program, no log line
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
-    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.tmp"));
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
     Feed("X%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%X%");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     EXPECT_TRUE(panel.FrameVisible);
+    // One byte at the end mark (the mark itself dropped): no program, no log line.
+    UseSettings({{15, "Drop : 37"}});
+    Open();
+    Feed("Y%");
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 2.prg"));
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.tmp"));
+    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
 }
 
 TEST_F(BackgroundTest, PortOffOrEmptyEndMarkStoresNothing) {
@@ -462,6 +470,55 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_FALSE(line.IsOpen());
     EXPECT_TRUE(background.PendingMessages.empty());
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
+}
+
+TEST_F(BackgroundTest, AProgramThatOpensItsTapeWithTheEndMarkIsStoredWhole) {
+    // A header naming RCV1 (which exists), then the program as a send puts it on the wire: its
+    // own "%" lines and the sender's end of program after them.
+    MakeDirectories(suite.JobDirectory);
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "RCV1.prg", "old"));
+    Open();
+    Feed("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19RCV1\r\n%\r\nN1 X1\r\nN2\r\n%\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "RCV1.prg"), "%\r\nN1 X1\r\nN2\r\n%\r\n");
+    // Replaced as the Part says, and told.
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0], "\"RCV1\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
+    // The sender's line end and end of program after the program are no program of their own,
+    // nor part of the next one.
+    Feed("%\r\nN5\r\n%\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN5\r\n%");
+    EXPECT_EQ(Log(),
+              "RCV1 in Tarnivex for Punch One 20 Station\r\n"
+              "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    const auto files = ListDirectory(suite.JobDirectory);
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+}
+
+TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNextProgram) {
+    UseSettings({{16, "Time Out : 2000"}});
+    Open();
+    // Line noise holding a header code, then silence past the time-out, then a program.
+    Feed(std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
+    clock.Skip(2500ms);
+    Feed("%\r\nN1 X2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X2\r\n%");
+    // The noise is kept aside and told, once; no header name was taken from it.
+    const std::string kept = tree.ProgramDirectory() + "Receive 1.tmp";
+    EXPECT_EQ(ReadFileBytes(kept).value_or("<missing>"), std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 2 Seconds.\n\nKept As " + kept);
+    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    // Leader alone before a silence goes without a word; within the time-out the characters
+    // belong to the program that follows.
+    Feed("\r\n \x12");
+    clock.Skip(2500ms);
+    Feed("N2");
+    clock.Skip(1500ms);
+    Feed("\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
 }  // namespace

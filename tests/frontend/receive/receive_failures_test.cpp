@@ -135,7 +135,7 @@ TEST(ReceiveFailureTest, AWorkFileThatCannotBeMadeClosesThePort) {
     EXPECT_FALSE(FileExists(f.session.CommsTempPath));
 }
 
-TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferLikeAbortAndSaysWhy) {
+TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferSaysWhyAndKeepsWhatCame) {
     for (const Protocol p : {Protocol::Text, Protocol::Westinghouse, Protocol::Executive}) {
         const bool westinghouse = p != Protocol::Text;
         ReceiveFixture f;
@@ -160,8 +160,20 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferLikeAbortAndSaysWhy) 
         const std::string what = "protocol " + std::to_string(static_cast<int>(p));
         ExpectRefused(f, status, {"Port COM3 Failed During The Transfer !\n\n"}, what);
         // The device is found gone when the line waits (a hang-up) or when it writes an answer.
-        const std::string cause = f.ui.messages.empty() ? "" : f.ui.messages[0].text.substr(f.ui.messages[0].text.find("\n\n") + 2);
+        const std::string text = f.ui.messages.empty() ? "" : f.ui.messages[0].text;
+        const std::size_t at = text.find("\n\n") + 2;
+        const std::string cause = text.substr(at, text.find("\n\n", at) - at);
         EXPECT_TRUE(cause == "the device hung up" || cause == "Input/output error") << what << ": " << cause;
+        // What had arrived is kept, and the same message says where.
+        const std::string kept = f.dir / "Commstmp 1.tmp";
+        EXPECT_EQ(text.substr(text.find("\n\n", at)), "\n\nThe Data Received Was Kept As " + kept) << what;
+        const std::string data = ReadFileBytes(kept).value_or("");
+        if (p == Protocol::Text) {
+            EXPECT_EQ(data.substr(0, 5), "N1\r\nN") << what;
+            EXPECT_EQ(std::string("N1\r\nN2").rfind(data, 0), 0u) << what << ": " << data;
+        } else {
+            EXPECT_FALSE(data.empty()) << what;
+        }
         EXPECT_FALSE(f.watchdogFired);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
