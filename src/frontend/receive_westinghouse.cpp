@@ -28,8 +28,9 @@ std::string WestinghouseReceive::ReadChar() {
             next_ = 0;
             continue;
         }
-        if (!WaitOnLine(kUntilActivity)) return {};
+        // Nothing to read: the window's events, then the line is waited on.
         Events();
+        if (s_.Aborted || !WaitOnLine(kUntilActivity)) return {};
     }
     const char c = input_[next_++];
     if (!s_.Waiting) RestartTimeOut();

@@ -496,11 +496,12 @@ TEST_F(BackgroundTest, AProgramThatOpensItsTapeWithTheEndMarkIsStoredWhole) {
 }
 
 TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNextProgram) {
-    UseSettings({{16, "Time Out : 2000"}});
+    // A time-out far longer than the test takes: only the clock's skips pass it.
+    UseSettings({{16, "Time Out : 60000"}});
     Open();
     // Line noise holding a header code, then silence past the time-out, then a program.
     Feed(std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
-    clock.Skip(2500ms);
+    clock.Skip(65s);
     Feed("%\r\nN1 X2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X2\r\n%");
     // The noise is kept aside and told, once; no header name was taken from it.
@@ -508,14 +509,14 @@ TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNe
     EXPECT_EQ(ReadFileBytes(kept).value_or("<missing>"), std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
-              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 2 Seconds.\n\nKept As " + kept);
+              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds.\n\nKept As " + kept);
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     // Leader alone before a silence goes without a word; within the time-out the characters
     // belong to the program that follows.
     Feed("\r\n \x12");
-    clock.Skip(2500ms);
+    clock.Skip(65s);
     Feed("N2");
-    clock.Skip(1500ms);
+    clock.Skip(30s);
     Feed("\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
     EXPECT_EQ(background.PendingMessages.size(), 1u);

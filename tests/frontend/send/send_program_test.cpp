@@ -296,7 +296,8 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
     for (const Case& c : cases) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
-        f.session.DrainTimeOut = std::chrono::milliseconds(300);
+        // Only the session's clock passes the drain time-out; an Abort comes long before it.
+        f.session.DrainTimeOut = c.abort ? std::chrono::hours(1) : std::chrono::milliseconds(300);
         if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
         const bool cts = std::string(c.handshake) == "RTS/CTS";
         bool held = false;
