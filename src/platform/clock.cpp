@@ -22,10 +22,6 @@ std::tm OutputTimeFrom(const char* sourceDateEpoch, std::time_t now) {
 
 std::tm OutputTime() { return OutputTimeFrom(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)); }
 
-}  // namespace tarnivex
-
-namespace tarnivex {
-
 namespace {
 
 class SteadyClock : public TransferClock {

@@ -98,9 +98,9 @@ public:
     // Moves the line along: hands queued output to the device and, when it took none, waits for
     // input, room for the output still held, a modem-line change or the device's failure, at
     // most the milliseconds (kUntilActivity: no limit of the caller's); then gathers input and
-    // reports the events found. A line whose wait does not serve the program's window returns within 10 ms, so that
-    // a caller serving the window between waits keeps it live. A closed line just waits (at
-    // most 10 ms).
+    // reports the events found. A line whose wait does not serve the program's window returns
+    // within 10 ms, so that a caller serving the window between waits keeps it live. A closed
+    // line just waits (at most 10 ms).
     virtual void Pump(int milliseconds) = 0;
 };
 
