@@ -4,8 +4,10 @@
 // thread per received byte (goal under 2 us) and of the whole process (the control's thread
 // included), and the wall time. Then the processor time of 5 s (or the seconds given) spent
 // waiting for the first data of a text receive and for the next code of a Westinghouse control,
-// as a share of a core (goal under 1%), beside what a thread that only sleeps 10 ms at a time
-// costs on the same machine. Prints figures, checks none.
+// as a share of a core (goal under 0.2%), beside what a thread that only sleeps 10 ms at a time
+// costs on the same machine. The receive runs as in the receive dialog: its line waits in the
+// Qt event loop, every pass of the window's events is one of that loop, and Abort is a window
+// event. Prints figures, checks none.
 //
 //   receive_bench [bytes] [wait seconds]
 #include <poll.h>
@@ -21,9 +23,14 @@
 #include <functional>
 #include <string>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "../timing.h"
 #include "fixtures/sim_control.h"
 #include "frontend/receive_text.h"
 #include "frontend/receive_westinghouse.h"
+#include "platform/qt/serial_event_wait.h"
 #include "platform/serial_termios.h"
 #include "platform/ui.h"
 
@@ -62,6 +69,7 @@ class HookUi : public SilentUi {
 public:
     std::function<void()> hook;
     void ProcessEvents() override {
+        QCoreApplication::processEvents();
         if (hook) hook();
     }
 };
@@ -89,6 +97,7 @@ struct Setup {
         session.Settings = westinghouse ? ReadPortSettings(folder + "/bench.cms") : ReadCommsSettings(folder + "/bench.cms");
         session.CommsTempPath = folder + "/Commstmp.prg";
         session.Devices.SetPort(1, sim.DevicePath());
+        WaitInEventLoop(line);
     }
 
     Status Run(Kind kind) {
@@ -176,13 +185,16 @@ void Transfer(const std::string& folder, Kind kind, std::size_t size) {
 
 void Wait(const std::string& folder, Kind kind, double seconds) {
     Setup s(folder, kind != Kind::Text);
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     long passes = 0;
     // The Westinghouse control has sent its first command and now says nothing.
     test::ControlScript control(s.sim, {{"\x14", "^T"}, {"X", "X"}});
     bool started = false;
     double cpu0 = 0;
     Clock::time_point t0;
+    // The operator's Abort, a window event, once the wait has lasted.
+    QTimer abort;
+    abort.setSingleShot(true);
+    QObject::connect(&abort, &QTimer::timeout, [&] { s.view.abort = true; });
     s.ui.hook = [&] {
         ++passes;
         if (!started && s.line.IsOpen()) {
@@ -190,15 +202,16 @@ void Wait(const std::string& folder, Kind kind, double seconds) {
             if (kind != Kind::Text) control.Start();
             cpu0 = ThreadCpuMs();
             t0 = Clock::now();
+            abort.start(static_cast<int>(seconds * 1000));
         }
-        if (Clock::now() >= until) s.view.abort = true;
     };
     const Status status = s.Run(kind);
     const double cpu = ThreadCpuMs() - cpu0;
     const double wall = Ms(Clock::now() - t0);
-    std::printf("waiting, %-26s %6.2f s  receiver %7.2f ms CPU = %6.3f%% of a core, %ld event passes (%s)\n",
-                kind == Kind::Text ? "for the first data" : "for the control's next code", wall / 1000.0, cpu,
-                100.0 * cpu / wall, passes, status.Ok && s.session.Aborted ? "ended by Abort" : "UNEXPECTED END");
+    const double share = 100.0 * cpu / wall;
+    std::printf("waiting, %-26s %6.2f s  receiver %7.2f ms CPU = %6.3f%% of a core (goal under 0.2%%: %s), %ld event passes (%s)\n",
+                kind == Kind::Text ? "for the first data" : "for the control's next code", wall / 1000.0, cpu, share,
+                share < 0.2 ? "met" : "NOT MET", passes, status.Ok && s.session.Aborted ? "ended by Abort" : "UNEXPECTED END");
 }
 
 // What the machine charges for waking a thread every 10 ms and nothing else: the floor under
@@ -221,6 +234,8 @@ void SleepOnly(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::printf("load (1 min) %.2f\n", bench::Load());
     const std::size_t size = argc > 1 ? static_cast<std::size_t>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
     const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 5.0;
     const std::string folder = std::filesystem::temp_directory_path() / ("receive_bench_" + std::to_string(::getpid()));

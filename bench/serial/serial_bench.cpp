@@ -2,8 +2,9 @@
 // whether the control received exactly the program with its framing, the bytes per second
 // against the line's rate, and the processor time of the sending thread: with the line free,
 // with the control holding it for 2 s by XOFF and by CTS (the sender's share of a core during
-// the hold, goal under 1%, against a loop that only sleeps), and with the control reading at the
-// line's rate.
+// the hold, goal under 0.2%, against a loop that only sleeps), and with the control reading at
+// the line's rate. The send runs as in the send dialog: its line waits in the Qt event loop,
+// and every pass of the window's events is one of that loop.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -11,14 +12,18 @@
 
 #include <atomic>
 #include <chrono>
+
+#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../timing.h"
 #include "common/suite.h"
 #include "fixtures/sim_control.h"
 #include "frontend/send_program.h"
+#include "platform/qt/serial_event_wait.h"
 #include "platform/serial_termios.h"
 #include "platform/ui.h"
 
@@ -42,10 +47,13 @@ double CpuMs(clockid_t clock) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Counts the passes the send gives the window, as a window's event loop would see them.
+// Passes of the window's events as the program's Ui makes them, counted.
 class CountingUi : public SilentUi {
 public:
-    void ProcessEvents() override { ++passes; }
+    void ProcessEvents() override {
+        ++passes;
+        QCoreApplication::processEvents();
+    }
     std::atomic<long> passes{0};
 };
 
@@ -61,7 +69,8 @@ struct Run {
 void Measure(const Run& run, const std::string& folder, const std::string& program) {
     test::SimControl sim;
     TermiosSerialLine line;
-    line.SetModemSource([&] { return sim.Lines(); });
+    line.SetModemSource([&] { return sim.Lines(); }, sim.LinesChangedDescriptor());
+    WaitInEventLoop(line);
     SendSession session(line);
     Suite suite;
     suite.Devices.SetPort(1, sim.DevicePath());
@@ -140,8 +149,8 @@ void Measure(const Run& run, const std::string& folder, const std::string& progr
     if (run.hold != Hold::None) {
         const double ms = Ms(Clock::duration(holdT1 - holdT0));
         const double used = holdCpu1 - holdCpu0;
-        std::printf("  sender CPU in the hold  %.2f ms over %.0f ms = %.3f%% of a core (goal under 1%%)\n", used, ms,
-                    100.0 * used / ms);
+        std::printf("  sender CPU in the hold  %.2f ms over %.0f ms = %.3f%% of a core (goal under 0.2%%: %s)\n", used, ms,
+                    100.0 * used / ms, 100.0 * used / ms < 0.2 ? "met" : "NOT MET");
         std::printf("  window passes in it     %ld (%.0f a second)\n", passes1 - passes0,
                     static_cast<double>(passes1 - passes0) * 1000.0 / ms);
     }
@@ -162,7 +171,8 @@ void MeasureSleepFloor() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     const std::string folder = std::filesystem::temp_directory_path() / ("serial_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::string program;
@@ -170,6 +180,7 @@ int main() {
         program += "N" + std::to_string(n) + " G01 X" + std::to_string(n % 2500) + ".125 Y" + std::to_string(n % 1250) + ".5\r\n";
     program.resize(1000000);
     program.resize(program.rfind('\n') + 1);  // whole lines
+    std::printf("load (1 min) %.2f\n", bench::Load());
     MeasureSleepFloor();
     Measure({"1 MB program, line free", Hold::None}, folder, program);
     Measure({"1 MB program, the control holds the line with XOFF for 2 s after 100 KB", Hold::Xoff}, folder, program);

@@ -60,6 +60,11 @@ bool AcceptableReceivedName(const std::string& name) { return name.size() <= 32 
 
 std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
                              const std::string& stem) {
+    return KeepReceivedDataIn(suite.ProgramDirectory, source, directoryPath, stem);
+}
+
+std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
+                               const std::string& directoryPath, const std::string& stem) {
     if (!directoryPath.empty() && DirectoryExists(directoryPath)) {
         const std::string kept = directoryPath + NewProgramName(directoryPath) + ".prg";
         if (CopyFileBytes(source, kept)) {
@@ -69,7 +74,7 @@ std::string KeepReceivedData(const Suite& suite, const std::string& source, cons
     }
     // A rename within the program folder needs no room on the disk.
     for (int n = 1; n < 100000; ++n) {
-        const std::string kept = suite.ProgramDirectory + stem + " " + std::to_string(n) + ".tmp";
+        const std::string kept = programDirectory + stem + " " + std::to_string(n) + ".tmp";
         if (PathExists(kept)) continue;
         return RenameFile(source, kept) ? kept : std::string();
     }
@@ -104,6 +109,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
             BackgroundHandshake = settings->Handshake;
             BackgroundEndMark = settings->EndOfProgram;
             BackgroundDropList = settings->DropOnReceive;
+            BackgroundTimeOut = settings->TimeOutMs;
         } else {
             // A file that cannot be read switches the receive off, and says why.
             Tell("The Background Receive Is Off !\n\n" + settings.Failure().FullCause());
@@ -115,6 +121,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ReceiveLogPath = suite_.ProgramDirectory + kReceiveLogFile;
     ReceiveTempOpen = false;
     EndMatch.clear();
+    start_ = ProgramStart(BackgroundEndMark, BackgroundDropList);
     FillReceiveList();
     if (BackgroundActive) OpenPort(true);
 }
@@ -142,7 +149,8 @@ bool BackgroundReceive::OpenPort(bool tell) {
         if (tell) BackgroundActive = false;
         return false;
     }
-    RcvComms.ClearBuffers();
+    // The line opened with nothing received; what a send handed to the device before goes on
+    // to the control.
     if (hooks_.PortChanged) hooks_.PortChanged();
     return true;
 }
@@ -185,6 +193,7 @@ void BackgroundReceive::RcvComms_OnComm(SerialEvent event) {
 void BackgroundReceive::CreateTempFile() {
     CloseTempFile();
     tempFailed_ = false;
+    start_.Reset();
     // Close-on-exec like the port: a program launched meanwhile never holds it.
     temp_ = std::fopen(ReceiveTempPath.c_str(), "wbe");
     if (!temp_) {
@@ -202,7 +211,35 @@ void BackgroundReceive::CloseTempFile() {
     temp_ = nullptr;
 }
 
+void BackgroundReceive::RestartAtMark() {
+    CreateTempFile();
+    for (const char c : BackgroundEndMark)
+        if (temp_ && BackgroundDropList.find(c) == std::string::npos && std::fputc(static_cast<unsigned char>(c), temp_) == EOF)
+            tempFailed_ = true;
+    start_.RestartAtMark();
+}
+
+void BackgroundReceive::DropStale() {
+    const bool anything = start_.HoldsAnything();
+    CloseTempFile();
+    ReceiveTempOpen = false;
+    EndMatch.clear();
+    if (!anything) {
+        RemoveFile(ReceiveTempPath);
+        return;
+    }
+    const std::string kept = KeepReceivedData(suite_, ReceiveTempPath, "", "Receive");
+    const int tenths = BackgroundTimeOut / 100;
+    const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    Tell("Incomplete Data Received On " + PortName() + " !\n\nNo End Of Program Came, Then Nothing For " + seconds +
+         " Seconds.\n\n" + (kept.empty() ? std::string("The Data Could Not Be Kept.") : "Kept As " + kept));
+}
+
 void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
+    const auto now = clock_.Now();
+    if (ReceiveTempOpen && BackgroundTimeOut > 0 && now - lastChars_ > std::chrono::milliseconds(BackgroundTimeOut))
+        DropStale();
+    lastChars_ = now;
     if (!ReceiveTempOpen) CreateTempFile();
     const std::size_t count = chars.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -210,15 +247,22 @@ void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
         EndMatch += c;
         if (BackgroundEndMark.compare(0, EndMatch.size(), EndMatch) != 0 || EndMatch.size() > BackgroundEndMark.size())
             EndMatch.clear();
+        start_.Take(c);
         const bool dropped = BackgroundDropList.find(c) != std::string::npos;
         if (ReceiveTempOpen && !dropped && temp_ && std::fputc(static_cast<unsigned char>(c), temp_) == EOF)
             tempFailed_ = true;
         if (!BackgroundEndMark.empty() && EndMatch == BackgroundEndMark) {
             EndMatch.clear();
-            CloseTempFile();
-            ReceiveTempOpen = false;
-            StoreReceivedProgram();
-            if (i + 1 < count) CreateTempFile();
+            if (start_.MarkEndsProgram()) {
+                CloseTempFile();
+                ReceiveTempOpen = false;
+                StoreReceivedProgram();
+                if (i + 1 < count) CreateTempFile();
+            } else if (ReceiveTempOpen && !start_.HeaderSeen()) {
+                // Before it came only leader, or the end of the last program's transmission
+                // (its line end and the sender's own end of program).
+                RestartAtMark();
+            }
         }
     }
 }
@@ -298,6 +342,8 @@ void BackgroundReceive::StoreReceivedProgram() {
         notStored("Cannot Create Directory " + folder + " (" + std::strerror(errno) + ")");
         return;
     }
+    // A program the header names replaces one of that name, as a send would; the user is told.
+    const bool replaces = !name.empty() && FileExists(path + name + ".prg");
     if (name.empty()) name = NewProgramName(path);
     const std::string file = path + name + ".prg";
 
@@ -333,6 +379,9 @@ void BackgroundReceive::StoreReceivedProgram() {
     log += logLine + "\r\n";
     if (Status s = ReplaceFile(ReceiveLogPath, log); !s) Tell("Cannot Write The Receive Log !\n\n" + s.Text());
 
+    if (replaces)
+        Tell(Quoted(name) + " In " + directory + (suite_.MachineCount < 2 ? std::string() : " For " + description) +
+             " Was Replaced By A Received Program !");
     if (!refused.empty()) {
         std::string text = "Invalid Name In The Received Program Header !\n";
         for (const auto& r : refused) text += "\n" + r + " Refused";

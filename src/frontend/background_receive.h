@@ -1,7 +1,9 @@
 // The background receive of the front end's main window: a serial line of its own that collects
 // every program a control sends unasked. The stream goes to "Receive.tmp"; each complete end
 // mark stores the program in a job directory (chosen by the suite's program header when it has
-// one) and logs it in "Receive.lst".
+// one) and logs it in "Receive.lst". An end mark before any block of a program opens its tape
+// (what came before it, unless a header, was leader); characters followed by a silence longer
+// than the time-out of "Tarnivex.cms" are no part of the next program.
 //
 // Everything here runs inside the line's data event, so nothing here processes events or shows
 // a message box: messages wait in PendingMessages until the window shows them after the event.
@@ -15,6 +17,8 @@
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
+#include "frontend/receive_tape.h"
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 
 namespace tarnivex {
@@ -41,6 +45,9 @@ bool AcceptableReceivedName(const std::string& name);
 // "<stem> n.tmp" in the program folder. The path it went to, or "" when even that failed.
 std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
                              const std::string& stem);
+// The same with the program folder given.
+std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
+                               const std::string& directoryPath, const std::string& stem);
 
 class BackgroundReceive {
 public:
@@ -51,7 +58,8 @@ public:
         std::function<void()> MessagesPending;                 // PendingMessages has grown
     };
 
-    BackgroundReceive(Suite& suite, SerialLine& rcvComms) : RcvComms(rcvComms), suite_(suite) {}
+    BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock = SteadyTransferClock())
+        : RcvComms(rcvComms), suite_(suite), clock_(clock) {}
     ~BackgroundReceive();
     BackgroundReceive(const BackgroundReceive&) = delete;
     BackgroundReceive& operator=(const BackgroundReceive&) = delete;
@@ -93,6 +101,7 @@ public:
     std::int16_t BackgroundHandshake = 0;
     std::string BackgroundEndMark;
     std::string BackgroundDropList;
+    std::int32_t BackgroundTimeOut = 0;  // milliseconds of silence after which what came is stale; 0 never
     std::string EndMatch;
     std::string ReceiveTempPath;
     bool ReceiveTempOpen = false;
@@ -102,12 +111,20 @@ public:
 private:
     bool OpenPort(bool tell);
     void CreateTempFile();
+    // The tape opens at the mark just completed: the temporary file holds the mark alone.
+    void RestartAtMark();
+    // What came before a silence longer than the time-out: dropped when it was leader alone,
+    // otherwise kept aside and told.
+    void DropStale();
     void CloseTempFile();
     void Tell(const std::string& text);
     void LineLost();
     std::string PortName() const;
 
     Suite& suite_;
+    TransferClock& clock_;
+    ProgramStart start_{"", ""};
+    TransferClock::time_point lastChars_{};
     Hooks hooks_;
     std::FILE* temp_ = nullptr;
     bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete

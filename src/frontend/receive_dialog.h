@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/suite.h"
+#include "frontend/receive_session.h"
 
 namespace tarnivex {
 
@@ -35,5 +36,14 @@ struct ReceiveStoreResult {
 // leaves the old program as it was and keeps the received data under a safe name beside it.
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
                                      const std::string& name);
+
+// The dialog's Ok once the name and the overwrite question have passed: the protocol of the
+// open mode (2 text, 4 Westinghouse program, 6 executive) receives into the work file, which
+// then replaces the program of that name in the dialog's job directory; a program received on
+// the current machine becomes the last file. One message says how it went: the protocol's own
+// when it failed (what had arrived kept and named there), "Nothing Received !" after Abort or
+// when nothing came, else the store's.
+ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite, const CommsDialogState& comms,
+                                   const std::string& name);
 
 }  // namespace tarnivex

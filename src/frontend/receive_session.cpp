@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "common/suite.h"
+#include "frontend/background_receive.h"
+#include "frontend/timed_wait.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -10,33 +12,17 @@ namespace tarnivex {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
 // Between two passes of the window's events while characters stream in: often enough for
 // Abort and the window to stay live, rarely enough not to cost more than the characters.
 constexpr std::chrono::milliseconds kEventInterval{2};
 
-class SteadyClock : public TransferClock {
-public:
-    time_point Now() override { return Steady::now(); }
-};
+// "10", "0.2": seconds to a tenth.
+std::string SecondsText(std::chrono::milliseconds t) {
+    const auto tenths = t.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
 
 }  // namespace
-
-void TransferClock::Wait(Ui& ui, int milliseconds) {
-    const auto deadline = Now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now()).count();
-        if (left <= 0) break;
-        ui.WaitForEvents(static_cast<int>(left < 10 ? left : 10));
-    }
-    ui.ProcessEvents();
-}
-
-TransferClock& SteadyTransferClock() {
-    static SteadyClock clock;
-    return clock;
-}
 
 void LoadReceiveSettings(ReceiveSession& session, const Suite& suite) {
     const std::string path = suite.DataPrefix + "cms";
@@ -97,7 +83,7 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     const Status opened =
         device.empty() ? Status::Failure("", "no device is set for the port") : s_.Comms.Open(device, setup.Options);
     if (!opened) {
-        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()).Because(opened));
+        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;
     }
 
@@ -106,6 +92,8 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
         Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Create File " + s_.CommsTempPath, errno));
         return false;
     }
+    created_ = true;
+    header_ = header;
     buffer_.resize(1 << 16);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     if (header > 0) {
@@ -160,6 +148,31 @@ bool ReceiveTransfer::WaitOnLine(int milliseconds) {
     return false;
 }
 
+bool ReceiveTransfer::WaitForQueue(int most) {
+    if (s_.Comms.OutBufferCount() <= most) return true;
+    const auto deadline = s_.Clock.Now() + s_.OutputTimeOut;
+    while (s_.Comms.OutBufferCount() > most) {
+        const int limit = s_.Clock.MillisecondsTo(deadline);
+        if (limit == 0) {
+            Fail(Status::Failure(s_.Devices.PortDevice(c_->Port),
+                                 "Port " + Port() + " Failed During The Transfer !\n\nthe line took no reply for " +
+                                     SecondsText(s_.OutputTimeOut) + " seconds"));
+            return false;
+        }
+        if (!WaitOnLine(limit)) return false;
+    }
+    return true;
+}
+
+void ReceiveTransfer::Pause(std::int32_t milliseconds) {
+    const int interval = WaitInterval(milliseconds);
+    if (interval == 0 || !WaitForQueue(0)) return;
+    s_.Clock.Pause(interval, [this](int limit) {
+        ui_.ProcessEvents();
+        WaitOnLine(limit);
+    });
+}
+
 Status ReceiveTransfer::Finish() {
     if (file_) {
         const bool closed = std::fclose(file_) == 0;
@@ -170,19 +183,33 @@ Status ReceiveTransfer::Finish() {
     if (s_.Comms.IsOpen()) {
         if (!s_.Aborted) {
             // The last replies (the control's end codes answered) leave before the port closes.
-            const auto deadline = Steady::now() + s_.DrainTimeOut;
-            while (s_.Comms.OutBufferCount() > 0 && Steady::now() < deadline && s_.Comms.Failure().empty())
-                s_.Comms.Pump(10);
+            const auto deadline = s_.Clock.Now() + s_.DrainTimeOut;
+            while (s_.Comms.OutBufferCount() > 0 && s_.Comms.Failure().empty()) {
+                const int limit = s_.Clock.MillisecondsTo(deadline);
+                if (limit == 0) break;
+                s_.Comms.Pump(limit);
+            }
             s_.Comms.Close();
         } else {
             s_.Comms.CloseDiscarding();
         }
     }
     s_.TimeOut.Stop();
-    if (FileSize(s_.CommsTempPath) <= 0) s_.Aborted = true;
+    const std::int64_t size = FileSize(s_.CommsTempPath);
+    if (size <= 0) s_.Aborted = true;
+    // A transfer that failed keeps what had arrived, and says where; one the user aborted
+    // does not.
+    std::string kept;
+    if (!failure_.Ok && created_ && size > static_cast<std::int64_t>(header_)) {
+        const std::string& work = s_.CommsTempPath;
+        const std::string folder = work.substr(0, work.find_last_of('/') + 1);
+        kept = KeepReceivedDataIn(folder, work, s_.KeepDirectory, "Commstmp");
+        kept = kept.empty() ? "\n\nThe Data Received Could Not Be Kept." : "\n\nThe Data Received Was Kept As " + kept;
+    }
     if (s_.Aborted && FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+    created_ = false;
     if (failure_.Ok) return Status::Success();
-    Tell(ui_, failure_.FullCause(), true);
+    Tell(ui_, failure_.FullCause() + kept, true);
     return std::move(failure_).MarkShown();
 }
 

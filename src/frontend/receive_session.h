@@ -1,5 +1,5 @@
 // What the receive protocols share: the receive dialog's variables, the view of the transfer
-// that the dialog shows, the time-out timer as a deadline on an injectable clock, the port
+// that the dialog shows, the time-out timer as a deadline on the session's clock, the port
 // set-up of each protocol family, and the start and end common to every transfer.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/comms_settings.h"
+#include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"
@@ -35,19 +36,6 @@ public:
     virtual bool AbortPressed() = 0;
 };
 
-// Where a transfer takes the time from; tests move it by hand.
-class TransferClock {
-public:
-    using time_point = std::chrono::steady_clock::time_point;
-    virtual ~TransferClock() = default;
-    virtual time_point Now() = 0;
-    // A pause of the milliseconds with window events flowing, timed on this clock: the
-    // protocols' pauses go through here so that tests can record them instead of sleeping.
-    virtual void Wait(Ui& ui, int milliseconds);
-};
-// The system's monotonic clock.
-TransferClock& SteadyTransferClock();
-
 // The dialog's time-out timer, kept as a deadline that the waits check.
 class TimeOutTimer {
 public:
@@ -60,6 +48,7 @@ public:
     }
     bool Fired(TransferClock::time_point now) const { return armed_ && now >= deadline_; }
     bool Running() const { return armed_; }
+    TransferClock::time_point Deadline() const { return deadline_; }
 
 private:
     bool armed_ = false;
@@ -79,6 +68,9 @@ struct ReceiveSession {
     Result<CommsSettings> Settings = Status();
     std::string CommsTempPath;  // ProgramDirectory & "Commstmp.prg"
     DeviceMap Devices;          // the serial ports of this machine
+    // Where what arrived before a transfer failed is kept ("New Program n.prg"): the job
+    // directory of the dialog; empty, or when that cannot take it, the program folder.
+    std::string KeepDirectory;
 
     // Cleared by the dialog when it loads and unloads, not by the protocols.
     bool Aborted = false;       // Abort was pressed, or the transfer produced nothing
@@ -123,7 +115,8 @@ protected:
     bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
     // The end of every transfer: work file closed, port closed (its last replies let out unless
     // the transfer was aborted), and "Commstmp.prg" deleted when the transfer was aborted or
-    // produced nothing. Returns what failed on the way, already shown.
+    // produced nothing. Returns what failed on the way, already shown in one message that also
+    // says where the data that had arrived were kept.
     Status Finish();
 
     // A pass of the window's events: Abort and the time-out timer are seen here.
@@ -133,9 +126,15 @@ protected:
     void EventsWhenDue(TransferClock::time_point now);
     void RestartTimeOut() { RestartTimeOut(s_.Clock.Now()); }
     void RestartTimeOut(TransferClock::time_point now);
-    // Waits on the line for up to the milliseconds; a line that has failed ends the transfer
-    // like Abort (false).
+    // Waits on the line for up to the milliseconds (kUntilActivity: until something happens
+    // there); a line that has failed ends the transfer like Abort (false).
     bool WaitOnLine(int milliseconds);
+    // Waits without the window's events while more than `most` characters wait in the output
+    // queue, at most the session's OutputTimeOut; then the line counts as failed (false).
+    bool WaitForQueue(int most);
+    // A pause of the settings (WaitWithTimer's range) on the session's clock, the window's
+    // events flowing, once what was written before has left the line.
+    void Pause(std::int32_t milliseconds);
 
     // The status text "<what>", two line feeds, the name.
     void SetStatusText(const std::string& what, const std::string& name);
@@ -157,6 +156,8 @@ protected:
 
 private:
     std::FILE* file_ = nullptr;
+    bool created_ = false;      // this transfer made the work file
+    std::size_t header_ = 0;    // bytes of it that are no received data
     std::vector<char> buffer_;
     tarnivex::Status failure_;
     TransferClock::time_point lastEvents_{};

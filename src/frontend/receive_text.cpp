@@ -1,5 +1,7 @@
 #include "frontend/receive_text.h"
 
+#include "frontend/receive_tape.h"
+
 namespace tarnivex {
 
 Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /*target*/) {
@@ -13,6 +15,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     if (!Begin(name, false)) return Finish();
     const std::string& drop = c_->DropOnReceive;
     const std::string& endOfProgram = c_->EndOfProgram;
+    ProgramStart start(endOfProgram, drop);
     if (!c_->StartCharacter.empty()) s_.Comms.Write(c_->StartCharacter);
 
     for (;;) {
@@ -21,7 +24,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             Events();
             if (s_.TimedOut || s_.Aborted) return Finish();
             if (s_.Comms.InBufferCount() >= 1) break;
-            WaitOnLine(10);
+            WaitOnLine(s_.TimeOut.Running() ? s_.Clock.MillisecondsTo(s_.TimeOut.Deadline()) : kUntilActivity);
         }
         if (s_.Waiting) {
             SetStatusText("Receiving", name);
@@ -62,6 +65,14 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             // Matched on the characters as received; a mismatch is not retried as a new start.
             endBuffer += c;
             if (endOfProgram.compare(0, endBuffer.size(), endBuffer) != 0) endBuffer.clear();
+            start.Take(c);
+            // A mark before any block of the program opens the tape: it is written and the
+            // program goes on.
+            bool ends = false;
+            if (!endBuffer.empty() && endBuffer == endOfProgram) {
+                ends = start.MarkEndsProgram();
+                if (!ends) endBuffer.clear();
+            }
 
             EventsWhenDue(now);
             if (s_.TimedOut || s_.Aborted) return Finish();
@@ -70,7 +81,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
                 ++written;
                 s_.View.ShowCount(std::to_string(written));
             }
-            if (!endBuffer.empty() && endBuffer == endOfProgram) return Finish();
+            if (ends) return Finish();
         }
     }
 }

@@ -1,14 +1,11 @@
 #include "frontend/receive_westinghouse.h"
 
 #include "common/text_format.h"
-#include "frontend/timed_wait.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
 
 namespace {
-
-using Steady = std::chrono::steady_clock;
 
 constexpr int kOutputLimit = 64;  // characters let wait in the output queue
 constexpr std::int32_t kBlock = 256;
@@ -18,12 +15,6 @@ const std::string kAcknowledgement = "\a\r\n";
 const std::string kEscReply = "^[ ^X\a\r\n";
 // An executive's ESC command: the control's end of the transfer.
 const std::string kExecutiveEscReply{'\x1b', '\x20', '\x18', '\a', '\r', '\x1a', '\r', '\a'};
-
-// "10", "0.2": seconds to a tenth.
-std::string SecondsText(std::chrono::milliseconds t) {
-    const auto tenths = t.count() / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-}
 
 }  // namespace
 
@@ -37,8 +28,9 @@ std::string WestinghouseReceive::ReadChar() {
             next_ = 0;
             continue;
         }
-        if (!WaitOnLine(10)) return {};
+        // Nothing to read: the window's events, then the line is waited on.
         Events();
+        if (s_.Aborted || !WaitOnLine(kUntilActivity)) return {};
     }
     const char c = input_[next_++];
     if (!s_.Waiting) RestartTimeOut();
@@ -47,24 +39,10 @@ std::string WestinghouseReceive::ReadChar() {
 
 void WestinghouseReceive::SendString(const std::string& text) {
     for (const char c : text) {
-        if (s_.Comms.OutBufferCount() >= kOutputLimit) {
-            const auto deadline = Steady::now() + s_.OutputTimeOut;
-            while (s_.Comms.OutBufferCount() >= kOutputLimit) {
-                if (Steady::now() >= deadline) {
-                    Fail(Status::Failure(s_.Devices.PortDevice(c_->Port),
-                                         "Port " + Port() + " Failed During The Transfer !\n\nthe line took no reply for " +
-                                             SecondsText(s_.OutputTimeOut) + " seconds"));
-                    return;
-                }
-                if (!WaitOnLine(10)) return;
-            }
-        }
+        // A failed line has ended the transfer like Abort: nothing more goes out.
+        if (s_.Aborted || !WaitForQueue(kOutputLimit - 1)) return;
         s_.Comms.Write(std::string(1, c));
-        if (c_->CharacterDelay > 0) {
-            // The pause follows the character on the line, not in the queue.
-            if (!WaitOnLine(0)) return;
-            WaitWithTimer(ui_, c_->CharacterDelay);
-        }
+        Pause(c_->CharacterDelay);
         if (s_.DataMode && !s_.ExecutiveMode) ++s_.BlockChars;
     }
     if (!s_.Waiting) RestartTimeOut();
@@ -144,7 +122,7 @@ Status WestinghouseReceive::ReceiveWestinghouseProgram(const std::string& name, 
         if (s_.BlockChars == kBlock) {
             s_.BlockChars = 0;
             s_.DataMode = false;
-            WaitWithTimer(ui_, c_->BlockPause);
+            Pause(c_->BlockPause);
             SendString(kAcknowledgement);
         }
         if (!s_.DataMode) {

@@ -17,10 +17,10 @@ public:
     // One character from the line, the window's events flowing while none is there; "" once
     // the transfer is aborted (by the user or a failed line).
     std::string ReadChar();
-    // Sends the text a character at a time, each followed by the character pause. While 64 or
-    // more wait in the output queue it blocks on the line without handling events, for at most
-    // the session's OutputTimeOut; then the line counts as failed. Data characters of a program
-    // are counted in BlockChars.
+    // Sends the text a character at a time, each followed by the character pause once it has
+    // left the line. While 64 or more wait in the output queue it blocks on the line without
+    // handling events, for at most the session's OutputTimeOut; then the line counts as failed.
+    // Data characters of a program are counted in BlockChars.
     void SendString(const std::string& text);
 
     // One transfer into the work file, as TextReceive::ReceiveProgram, ended by the control's

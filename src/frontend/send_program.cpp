@@ -13,10 +13,11 @@ namespace tarnivex {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kOutputLimit = 64;       // characters the writer lets wait in the output queue
 constexpr int kSendingThreshold = 128; // receive events while sending come per this many bytes
+// Between two passes of the window's events while the program streams out: often enough for
+// Abort and the window to stay live, rarely enough not to cost more than the characters.
+constexpr std::chrono::milliseconds kEventInterval{2};
 
 // "30", "0.2": seconds to a tenth.
 std::string SecondsText(std::chrono::milliseconds t) {
@@ -24,8 +25,9 @@ std::string SecondsText(std::chrono::milliseconds t) {
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
-// One pass of window and line events, waiting up to the milliseconds for the line.
-void Idle(SendSession& s, Ui& ui, int milliseconds) {
+// One turn of a wait: the window's events, then the line's, blocking on the line up to the
+// milliseconds (kUntilActivity: until something happens there).
+void Turn(SendSession& s, Ui& ui, int milliseconds) {
     ui.ProcessEvents();
     s.Comms.Pump(milliseconds);
 }
@@ -47,12 +49,16 @@ void SetPercent(SendSession& s, Ui& ui, int percent) {
     ui.SetProgress(percent);
 }
 
-// Whether the line has room for one more character: waits while the queue is full.
-bool WaitForRoom(SendSession& s, Ui& ui) {
-    while (s.Comms.OutBufferCount() >= kOutputLimit) {
+// The line has stopped working (hung up, gone, refused a write): nothing waits on it any more.
+bool LineFailed(const SendSession& s) { return !s.Comms.Failure().empty(); }
+
+// Waits, the window's events flowing, while more than `most` characters wait in the output
+// queue; false when the send was aborted or the line failed first.
+bool WaitForQueue(SendSession& s, Ui& ui, int most) {
+    while (s.Comms.OutBufferCount() > most) {
         ui.ProcessEvents();
-        if (s.Aborted) return false;
-        s.Comms.Pump(10);
+        if (s.Aborted || LineFailed(s)) return false;
+        s.Comms.Pump(kUntilActivity);
     }
     return true;
 }
@@ -60,9 +66,9 @@ bool WaitForRoom(SendSession& s, Ui& ui) {
 void RaskinHandshake(SendSession& s, Ui& ui) {
     for (;;) {
         ui.ProcessEvents();
-        if (s.Aborted) return;
+        if (s.Aborted || LineFailed(s)) return;
         if (s.Comms.InBufferCount() > 0 && s.Comms.ReadAll().find('7') != std::string::npos) return;
-        s.Comms.Pump(10);
+        s.Comms.Pump(kUntilActivity);
     }
 }
 
@@ -74,14 +80,21 @@ SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
     return SendOutcome::Failed;
 }
 
+// The send of a program ended by a line that went away: the port and its cause.
+std::string LineLostText(const CommsSettings& c, const SendSession& s, const SendJob& job) {
+    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms.Failure() + "\n\nProgram " +
+           job.Name + " Was Not Sent.";
+}
+
 }  // namespace
 
 // The time the bytes take on the line: start bit, data bits, parity bit, stop bits each.
 std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, int bytes) {
+    using Duration = std::chrono::steady_clock::duration;
     const auto l = ParseLineSettings(lineSettings);
-    if (!l || bytes <= 0) return Clock::duration::zero();
+    if (!l || bytes <= 0) return Duration::zero();
     const int bits = 1 + l->dataBits + (l->parity == 'N' ? 0 : 1) + l->stopBits;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
         static_cast<double>(bytes) * bits / l->baud));
 }
 
@@ -135,22 +148,23 @@ void CommsEvent(SendSession& s, SerialEvent event) {
 
 void SendString(SendSession& s, Ui& ui, const std::string& text) {
     for (char c : text) {
-        if (s.Aborted || !WaitForRoom(s, ui)) return;
+        if (s.Aborted || !WaitForQueue(s, ui, kOutputLimit - 1)) return;
         s.Comms.Write(std::string(1, c));
     }
 }
 
 void SendPause(SendSession& s, Ui& ui, std::int32_t milliseconds) {
-    if (milliseconds < 1) return;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::min(milliseconds, 65535));
-    for (;;) {
-        ui.ProcessEvents();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return;
-        const int step = static_cast<int>(std::min<long long>(left, 10));
-        if (s.Comms.IsOpen()) s.Comms.Pump(step);
-        else ui.WaitForEvents(step);
-    }
+    if (milliseconds < 1 || LineFailed(s)) return;
+    // The pause follows what went before on the line, not in the queue.
+    if (!s.Aborted && !WaitForQueue(s, ui, 0) && LineFailed(s)) return;
+    s.Clock.Pause(std::min(milliseconds, 65535), [&s, &ui](int limit) {
+        if (s.Comms.IsOpen()) {
+            Turn(s, ui, limit);
+        } else {
+            ui.ProcessEvents();
+            ui.WaitForEvents(limit);
+        }
+    });
 }
 
 void BeginSendProgress(SendSession& s, Ui& ui, const std::string& name, std::int32_t size) {
@@ -225,7 +239,12 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
             return SendOutcome::Aborted;
         }
         if (s.Started) break;
-        s.Comms.Pump(10);
+        if (LineFailed(s)) {
+            s.Display.ForceVisible = false;
+            EndSendProgress(s, ui);
+            return Fail(s, ui, LineLostText(c, s, job));
+        }
+        s.Comms.Pump(kUntilActivity);
     }
 
     // 5. Reopen for the transfer with the full handshake.
@@ -263,20 +282,32 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     SendPause(s, ui, c.DelayAfterHeader);
     if (suite.RaskinControl) RaskinHandshake(s, ui);
 
-    // 9. The body: LF dropped, CR becomes the end of block. Window and line events are handled
-    // every few milliseconds rather than per character, which would cost more than the send.
-    auto lastPass = Clock::now();
-    for (char ch : *text) {
-        if (Clock::now() - lastPass >= std::chrono::milliseconds(2)) {
-            Idle(s, ui, 0);
-            lastPass = Clock::now();
+    // 9. The body: each line end becomes the end of block, whether CR LF, a lone LF (a program
+    // edited here), a lone CR or CR CR LF (as old controls write them). Window and line events
+    // are handled every few milliseconds rather than per character, which would cost more than
+    // the send. Every character read counts for the progress, those of line ends too.
+    const std::string& body = *text;
+    auto lastPass = s.Clock.Now();
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (s.Clock.Now() - lastPass >= kEventInterval) {
+            Turn(s, ui, 0);
+            lastPass = s.Clock.Now();
         }
-        if (s.Aborted) break;
-        if (ch == '\r') {
+        if (s.Aborted || LineFailed(s)) break;
+        const char ch = body[i];
+        if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && body.compare(i + 1, 1, "\n") == 0) {
+                CountSendProgress(s, ui);
+                ++i;
+            } else if (ch == '\r' && body.compare(i + 1, 2, "\r\n") == 0) {
+                CountSendProgress(s, ui);
+                CountSendProgress(s, ui);
+                i += 2;
+            }
             SendString(s, ui, eob);
             SendPause(s, ui, c.DelayAfterBlock);
             if (suite.RaskinControl) RaskinHandshake(s, ui);
-        } else if (ch != '\n' && c.NeverSend.find(ch) == std::string::npos) {
+        } else if (c.NeverSend.find(ch) == std::string::npos) {
             SendString(s, ui, std::string(1, ch));
         }
         CountSendProgress(s, ui);
@@ -284,19 +315,30 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
 
     // 10. End of program. The send is complete only once every byte has left the line: a
     // line still holding some well after the last should have gone is a failure, not a send.
+    // The pause after the end follows the last byte on the line.
     s.SendState = 3;
     SendString(s, ui, c.EndOfProgram);
-    SendPause(s, ui, c.DelayAfterEnd);
     const int held = s.Comms.OutBufferCount();
-    const auto deadline = Clock::now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
-    while (!s.Aborted && s.Comms.OutBufferCount() > 0 && Clock::now() < deadline) Idle(s, ui, 10);
+    const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
+    while (!s.Aborted && !LineFailed(s) && s.Comms.OutBufferCount() > 0) {
+        const int limit = s.Clock.MillisecondsTo(deadline);
+        if (limit == 0) break;
+        Turn(s, ui, limit);
+    }
     const int left = s.Comms.OutBufferCount();
+    if (left == 0 || s.Aborted) SendPause(s, ui, c.DelayAfterEnd);
     const bool aborted = s.Aborted;
-    if (aborted || left > 0) s.Comms.CloseDiscarding();
+    const bool failed = LineFailed(s);
+    const std::string lost = failed ? LineLostText(c, s, job) : std::string();
+    if (aborted || left > 0 || failed) s.Comms.CloseDiscarding();
     else s.Comms.Close();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
     EndSendProgress(s, ui);
+    if (failed) {
+        Tell(ui, lost, true);
+        return SendOutcome::Failed;
+    }
     if (aborted) return SendOutcome::Aborted;
     if (left > 0) {
         Tell(ui,

@@ -1,7 +1,8 @@
 // Sending an NC program to a machine control over the serial line: wait for the start
 // condition (or the operator's Force), then the controller header or leader, the program with
-// each line end turned into the control's end of block, and the end of program; pauses and the
-// Raskin go-ahead as the settings and controller flags ask; progress in the send frame.
+// each line end (CR LF, LF, CR or CR CR LF) turned into the control's end of block, and the end
+// of program; pauses and the Raskin go-ahead as the settings and controller flags ask; progress
+// in the send frame.
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,7 @@
 #include <string>
 
 #include "frontend/comms_settings.h"
-#include "frontend/receive_session.h"
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 
 namespace tarnivex {
@@ -41,7 +42,7 @@ struct SendSession {
         : Comms(comms), Clock(clock) {}
 
     SerialLine& Comms;
-    TransferClock& Clock;  // the Westinghouse sends' pauses and bounded waits
+    TransferClock& Clock;  // every pause and deadline of the sends
     Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
 
@@ -78,7 +79,8 @@ enum class SendOutcome { Sent, Aborted, Failed };
 // Sends one program. Sent only once every byte of it and its framing has left the line (the
 // port drained, then closed). Failed (after a "Tarnivex" message, port closed) when the settings
 // could not be read, the program is empty or unreadable, the port has no device or does not
-// open, or the line still holds part of it when the drain time-out has passed.
+// open, the line goes away (hang-up, error, device gone: the message names the port and the
+// cause), or the line still holds part of it when the drain time-out has passed.
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
 
 // The Force and Abort buttons of the send frame.
@@ -93,8 +95,8 @@ void CommsEvent(SendSession& session, SerialEvent event);
 // stops at once when the send is aborted.
 void SendString(SendSession& session, Ui& ui, const std::string& text);
 
-// Waits the milliseconds (below 1: none; above 65535: 65535) with window and line events
-// flowing.
+// Waits the milliseconds (below 1: none; above 65535: 65535) on the session's clock with window
+// and line events flowing, once what was written before has left the line.
 void SendPause(SendSession& session, Ui& ui, std::int32_t milliseconds);
 
 // The time the bytes take on a line of these settings (start, data, parity and stop bits).

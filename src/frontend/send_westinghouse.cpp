@@ -89,30 +89,39 @@ void WestinghouseSend::EventsWhenDue() {
     if (++sinceEvents_ >= kEventEvery) Events();
 }
 
-// Blocks on the line (no window events) until the queue has room, for a bounded time.
-bool WestinghouseSend::WaitForRoom() {
-    if (s_.Comms.OutBufferCount() < kOutputLimit) return true;
+// Blocks on the line (no window events) while more than `most` characters wait in the queue,
+// for a bounded time; then the line counts as failed.
+bool WestinghouseSend::WaitForQueue(int most) {
+    if (s_.Comms.OutBufferCount() <= most) return true;
     const auto deadline = s_.Clock.Now() + s_.OutputTimeOut;
-    while (s_.Comms.OutBufferCount() >= kOutputLimit) {
-        if (s_.Clock.Now() >= deadline) {
+    while (s_.Comms.OutBufferCount() > most) {
+        const int limit = s_.Clock.MillisecondsTo(deadline);
+        if (limit == 0) {
             Fail("Port COM" + std::to_string(c_->Port) + " Failed During The Send !\n\nthe line took no character for " +
                  SecondsText(s_.OutputTimeOut) + " seconds");
             return false;
         }
-        if (!Line(10)) return false;
+        if (!Line(limit)) return false;
     }
     return true;
 }
 
+void WestinghouseSend::Pause(std::int32_t milliseconds) {
+    const int interval = WaitInterval(milliseconds);
+    if (interval == 0) return;
+    // The pause follows what went before on the line, not in the queue.
+    if (!WaitForQueue(0)) return;
+    s_.Clock.Pause(interval, [this](int limit) {
+        ui_.ProcessEvents();
+        Line(limit);
+    });
+}
+
 bool WestinghouseSend::Put(char c) {
-    if (!failure_.empty() || !WaitForRoom()) return false;
+    if (!failure_.empty() || !WaitForQueue(kOutputLimit - 1)) return false;
     s_.Comms.Write(std::string(1, c));
-    if (c_->CharacterDelay > 0) {
-        // The pause follows the character on the line, not in the queue.
-        if (!Line(0)) return false;
-        WaitWithTimer(ui_, s_.Clock, c_->CharacterDelay);
-    }
-    return true;
+    Pause(c_->CharacterDelay);
+    return failure_.empty();
 }
 
 void WestinghouseSend::SendStringPaced(std::string_view text) {
@@ -141,7 +150,7 @@ std::string WestinghouseSend::ReadChar() {
             next_ = 0;
             continue;
         }
-        if (!Line(10)) return {};
+        if (!Line(kUntilActivity)) return {};
     }
 }
 
@@ -211,9 +220,11 @@ SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
     if (!s_.Aborted && failure_.empty()) {
         const int held = s_.Comms.OutBufferCount();
         const auto deadline = s_.Clock.Now() + LineTime(c_->LineSettings, held) + s_.DrainTimeOut;
-        while (!s_.Aborted && s_.Comms.OutBufferCount() > 0 && s_.Clock.Now() < deadline) {
+        while (!s_.Aborted && s_.Comms.OutBufferCount() > 0) {
+            const int limit = s_.Clock.MillisecondsTo(deadline);
+            if (limit == 0) break;
             ui_.ProcessEvents();
-            if (!Line(10)) break;
+            if (!Line(limit)) break;
         }
         left = s_.Comms.OutBufferCount();
     }
@@ -260,7 +271,7 @@ SendOutcome WestinghouseSend::Program(const Suite& suite, const SendJob& job) {
         if (s_.BlockCount >= kBlock) {
             s_.BlockCount = 0;
             s_.DataMode = false;
-            WaitWithTimer(ui_, s_.Clock, c_->BlockPause);
+            Pause(c_->BlockPause);
             SendStringPaced(kBelCrLf);
         }
         if (!s_.DataMode) {
@@ -371,12 +382,12 @@ SendOutcome WestinghouseSend::Executive(const Suite& suite, const SendJob& job) 
         if (s_.RecordNumber >= size) s_.DataMode = false;
         if (s_.BlockCount == kBlock) {
             s_.BlockCount = 0;
-            WaitWithTimer(ui_, s_.Clock, c_->BlockPause);
+            Pause(c_->BlockPause);
         }
         if (s_.TotalCount == kSegment) {
             s_.TotalCount = 0;
             s_.DataMode = false;
-            WaitWithTimer(ui_, s_.Clock, c_->SegmentPause);
+            Pause(c_->SegmentPause);
             SendStringPaced(kBelCrLf);
         }
         if (!s_.DataMode) {

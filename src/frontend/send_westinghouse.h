@@ -54,7 +54,9 @@ public:
 
 private:
     bool Put(char c);
-    bool WaitForRoom();
+    bool WaitForQueue(int most);
+    // A pause of the settings, on the session's clock, once what went before has left the line.
+    void Pause(std::int32_t milliseconds);
     bool Line(int milliseconds);
     void Events();
     void EventsWhenDue();

@@ -1,6 +1,5 @@
 #include "frontend/timed_wait.h"
 
-#include "frontend/receive_session.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -14,11 +13,6 @@ void WaitWithTimer(Ui& ui, std::int32_t milliseconds) {
     const int interval = WaitInterval(milliseconds);
     if (interval == 0) return;
     TimedWait(ui, interval);
-}
-
-void WaitWithTimer(Ui& ui, TransferClock& clock, std::int32_t milliseconds) {
-    const int interval = WaitInterval(milliseconds);
-    if (interval > 0) clock.Wait(ui, interval);
 }
 
 }  // namespace tarnivex

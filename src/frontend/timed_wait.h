@@ -5,7 +5,6 @@
 
 namespace tarnivex {
 
-class TransferClock;
 class Ui;
 
 // The pause a request gives: none below 1 ms, at most 65535 ms (the timer's range).
@@ -14,7 +13,5 @@ int WaitInterval(std::int32_t milliseconds);
 // Waits WaitInterval(milliseconds) while events keep flowing. A wait started by an event
 // handler during another wait has its own deadline: neither cuts the other short.
 void WaitWithTimer(Ui& ui, std::int32_t milliseconds);
-// The same timed on the given clock.
-void WaitWithTimer(Ui& ui, TransferClock& clock, std::int32_t milliseconds);
 
 }  // namespace tarnivex

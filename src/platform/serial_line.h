@@ -1,6 +1,6 @@
 // The serial port that talks to a machine control. One thread: nothing moves on the line
-// between calls; Pump moves queued output, gathers input and reports events, waiting a short
-// while for activity so that callers never spin.
+// between calls; Pump moves queued output, gathers input and reports events, waiting on the
+// device for activity so that callers never spin.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,9 @@ enum class SerialEvent {
     Ring = 6,     // ring indicator
     Break = 1001, // a break was received
 };
+
+// Pump's wait when the caller has no deadline of its own: until something happens on the line.
+inline constexpr int kUntilActivity = -1;
 
 struct SerialOptions {
     std::string lineSettings;    // "baud,parity,data bits,stop bits", e.g. "9600,E,7,2"
@@ -92,9 +95,12 @@ public:
 
     // Called from Pump for every event; may use the line (read, set the threshold).
     virtual void SetEventHandler(EventHandler handler) = 0;
-    // Moves the line along, waiting up to the given milliseconds (at most 10) for input, room
-    // for queued output or a modem-line change, and reports the events found. A closed line
-    // just waits.
+    // Moves the line along: hands queued output to the device and, when it took none, waits for
+    // input, room for the output still held, a modem-line change or the device's failure, at
+    // most the milliseconds (kUntilActivity: no limit of the caller's); then gathers input and
+    // reports the events found. A line whose wait does not serve the program's window returns
+    // within 10 ms, so that a caller serving the window between waits keeps it live. A closed
+    // line just waits (at most 10 ms).
     virtual void Pump(int milliseconds) = 0;
 };
 

@@ -14,13 +14,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <chrono>
 
 namespace tarnivex {
 
@@ -74,6 +75,16 @@ speed_t SpeedOf(int baud) {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+
+// The longest Pump waits when its wait does not serve the window: the caller serves it between.
+constexpr int kUnwatchedWaitMs = 10;
+// The longest a wait in the event loop goes unchecked, should a wake-up be missed.
+constexpr int kEventLoopWaitMs = 1000;
+// How often a wait looks at what no descriptor reports: a device's modem lines, and a device
+// queue that has stopped going down (a line held by XOFF in the driver).
+constexpr int kDevicePollMs = 50;
+
+int AtMost(int milliseconds, int most) { return milliseconds < 0 ? most : std::min(milliseconds, most); }
 
 // Unix98 pseudo-terminal slaves (major 136 to 143) and the old BSD ones (major 3).
 bool IsPseudoTerminal(int fd) {
@@ -210,6 +221,10 @@ Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& o
     failure_.clear();
     unsigned lsr = 0;
     tellsTransmitter_ = ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0;
+    int bits = 0;
+    deviceModemLines_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
+    byteSeconds_ = static_cast<double>(1 + settings->dataBits + (settings->parity == 'N' ? 0 : 1) + settings->stopBits) /
+                   settings->baud;
     Forget();
     last_ = Lines();
     return Status::Success();
@@ -220,6 +235,7 @@ void TermiosSerialLine::Forget() {
     out_.clear();
     reported_ = 0;
     deviceQueued_ = 0;
+    stoppedWaits_ = 0;
 }
 
 void TermiosSerialLine::Close() {
@@ -266,13 +282,14 @@ bool TermiosSerialLine::OutputHeld() {
     return (options_.handshake & 2) && !Lines().cts;
 }
 
-void TermiosSerialLine::Flush() {
-    if (fd_ < 0 || out_.empty() || OutputHeld()) return;
+bool TermiosSerialLine::Flush() {
+    if (fd_ < 0 || out_.empty() || OutputHeld()) return false;
     const ssize_t n = ::write(fd_, out_.data(), out_.size());
     if (n > 0) out_.erase(0, static_cast<std::size_t>(n));
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && failure_.empty())
         failure_ = ErrnoText(errno);
     CountDeviceQueue();
+    return n > 0;
 }
 
 void TermiosSerialLine::CountDeviceQueue() {
@@ -329,21 +346,52 @@ ModemLines TermiosSerialLine::DeviceLines() {
 
 ModemLines TermiosSerialLine::Lines() { return modemSource_ ? modemSource_() : DeviceLines(); }
 
+int TermiosSerialLine::WaitLimit(int milliseconds) {
+    int wait = AtMost(milliseconds, eventWait_ ? kEventLoopWaitMs : kUnwatchedWaitMs);
+    // Modem lines that no descriptor reports are looked at now and then.
+    if (modemSource_ ? modemChanged_ < 0 : deviceModemLines_)
+        wait = std::min(wait, modemSource_ ? kUnwatchedWaitMs : kDevicePollMs);
+    // A device queue going down is reported by nothing either: looked at again when half of it
+    // should have gone, twice as late each time it has not (a line stopped in the driver).
+    if (deviceQueued_ > 0) {
+        const double half = byteSeconds_ * 1000.0 * std::max(1, deviceQueued_ / 2);
+        const double ms = std::ceil(half * static_cast<double>(1 << std::min(stoppedWaits_, 6)));
+        wait = std::min(wait, std::clamp(static_cast<int>(std::min(ms, 1e6)), 1, kDevicePollMs));
+    }
+    return wait;
+}
+
 void TermiosSerialLine::Pump(int milliseconds) {
-    milliseconds = std::clamp(milliseconds, 0, 10);
     if (fd_ < 0) {
-        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        const int wait = AtMost(milliseconds, kUnwatchedWaitMs);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         return;
     }
-    Flush();
-    pollfd p{fd_, POLLIN, 0};
-    if (!out_.empty() && !OutputHeld()) p.events |= POLLOUT;
-    ::poll(&p, 1, milliseconds);
-    if (fd_ < 0) return;
+    // Output handed over is progress enough: the caller looks again before anything waits.
+    const bool handedOver = Flush();
+    if (deviceQueued_ > 0) CountDeviceQueue();
+    const int queuedBefore = deviceQueued_;
+    pollfd watch[2] = {{fd_, POLLIN, 0}, {modemChanged_, POLLIN, 0}};
+    if (!out_.empty() && !OutputHeld()) watch[0].events |= POLLOUT;
+    const nfds_t count = modemChanged_ >= 0 ? 2 : 1;
+    const int wait = milliseconds == 0 || handedOver ? 0 : WaitLimit(milliseconds);
+    if (wait > 0 && eventWait_) {
+        std::vector<pollfd> descriptors(watch, watch + count);
+        eventWait_(descriptors, wait);
+        if (fd_ < 0) return;  // a window event closed the line
+        ::poll(watch, count, 0);
+    } else {
+        ::poll(watch, count, wait);
+    }
+    if (count == 2 && (watch[1].revents & POLLIN)) {
+        std::uint64_t changes = 0;
+        (void)::read(modemChanged_, &changes, sizeof changes);
+    }
     // A device that is gone reports a hang-up from then on; it never comes back on this open.
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && failure_.empty()) failure_ = "the device hung up";
-    Flush();
+    if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && failure_.empty()) failure_ = "the device hung up";
     CountDeviceQueue();
+    stoppedWaits_ = wait > 0 && queuedBefore > 0 && deviceQueued_ >= queuedBefore ? stoppedWaits_ + 1 : 0;
+    Flush();
     Gather();
 
     std::vector<SerialEvent> events;

@@ -1,6 +1,8 @@
 // SerialLine on a Linux terminal device (a serial port or a pseudo-terminal), through termios.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int h
 class TermiosSerialLine : public SerialLine {
 public:
     using ModemSource = std::function<ModemLines()>;
+    // The program's event loop waiting for the line: it serves the window while it waits for
+    // the descriptors (readable or writable as each asks) and returns once one is ready, a
+    // window event has been handled or the milliseconds (never -1) have passed.
+    using EventWait = std::function<void(std::vector<pollfd>& descriptors, int milliseconds)>;
 
     TermiosSerialLine() = default;
     ~TermiosSerialLine() override;
@@ -29,8 +35,15 @@ public:
 
     // Modem lines from this source instead of the device. A pseudo-terminal has none, so a
     // simulated control supplies them; without a source, a device that has none reads as
-    // CTS and DSR on.
-    void SetModemSource(ModemSource source) { modemSource_ = std::move(source); }
+    // CTS and DSR on. `changed` (when not -1) becomes readable when the source's lines change
+    // and is read empty by the line; without it a wait looks at the source every 10 ms.
+    void SetModemSource(ModemSource source, int changed = -1) {
+        modemSource_ = std::move(source);
+        modemChanged_ = modemSource_ ? changed : -1;
+    }
+    // Pump waits in the program's event loop instead of polling the device itself, so its
+    // waits need not end every 10 ms for the window's sake.
+    void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
 
     Status Open(const std::string& device, const SerialOptions& options) override;
     void Close() override;
@@ -53,10 +66,11 @@ public:
 private:
     void Forget();          // the state of a closed line
     void Gather();          // reads what the device has into in_
-    void Flush();           // writes queued output that the device takes now
+    bool Flush();           // writes queued output that the device takes now; whether it took any
     void CountDeviceQueue();  // asks the device how much it still has to send
     bool OutputHeld();      // CTS low under RTS/CTS handshake
     ModemLines DeviceLines();
+    int WaitLimit(int milliseconds);  // the longest Pump may wait for nothing but its descriptors
 
     int fd_ = -1;
     SerialOptions options_;
@@ -65,9 +79,14 @@ private:
     ModemLines last_;
     int deviceQueued_ = 0;
     bool tellsTransmitter_ = false;  // the device answers whether its transmitter is empty
+    bool deviceModemLines_ = false;  // the device has modem lines (no descriptor tells their changes)
+    double byteSeconds_ = 0;         // one byte's time on the line
+    int stoppedWaits_ = 0;           // waits since the device's queue last shrank
     std::size_t reported_ = 0;  // size of in_ at the last Receive event
     EventHandler handler_;
     ModemSource modemSource_;
+    int modemChanged_ = -1;
+    EventWait eventWait_;
     std::string failure_;
 };
 

@@ -16,9 +16,8 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/background_receive.h"
-#include "frontend/receive_text.h"
-#include "frontend/receive_westinghouse.h"
 #include "platform/files.h"
+#include "platform/qt/serial_event_wait.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -43,6 +42,8 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
       DialogBusy(dialogBusy),
       session_(Comms, *this) {
     setObjectName("ReceiveForm");
+    // The transfers wait for the line in the event loop, which serves the window meanwhile.
+    WaitInEventLoop(Comms);
     ReceiveFrame = new QGroupBox(this);
     ReceiveLabel[1] = new QLabel("Program Name", ReceiveFrame);
     ReceiveCombo = new QComboBox(ReceiveFrame);
@@ -197,42 +198,10 @@ void ReceiveForm::ReceiveOk_Click() {
             return;
         }
     }
-    RunProtocol(name, target);
-    inTransfer_ = false;
-    const std::string workFile = session_.CommsTempPath;
-    if (!FileExists(workFile) || session_.Aborted) {
-        if (FileExists(workFile)) RemoveFile(workFile);
-        Exclaim(ui_, "Nothing Received !");
-    } else {
-        const ReceiveStoreResult stored = StoreReceivedFile(suite_, workFile, directoryPath, name);
-        if (stored.Stored && comms_.DialogGroup == suite_.MachineStem && !session_.ExecutiveMode)
-            SaveLastFile(suite_, comms_.DialogDirectory, name);
-        Exclaim(ui_, stored.Message);
-    }
-    done(QDialog::Accepted);
-}
-
-void ReceiveForm::RunProtocol(const std::string& name, const std::string& target) {
     abortPressed_ = false;
-    session_.Aborted = false;
-    session_.TimedOut = false;
-    switch (comms_.CommsMode) {
-        case 2: {
-            TextReceive receive(session_, ui_);
-            (void)receive.ReceiveProgram(name, target);  // a failure has been shown
-            break;
-        }
-        case 4: {
-            WestinghouseReceive receive(session_, ui_);
-            (void)receive.ReceiveWestinghouseProgram(name, target);
-            break;
-        }
-        default: {
-            WestinghouseReceive receive(session_, ui_);
-            (void)receive.ReceiveExecutive(name, target);
-            break;
-        }
-    }
+    (void)ReceiveAndStore(session_, ui_, suite_, comms_, name);  // its message has been shown
+    inTransfer_ = false;
+    done(QDialog::Accepted);
 }
 
 void ReceiveForm::ReceiveAbrt_Click() {

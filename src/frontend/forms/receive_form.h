@@ -76,7 +76,6 @@ protected:
 private:
     void ChoiceLayout();
     void FillNames();
-    void RunProtocol(const std::string& name, const std::string& target);
 
     Suite& suite_;
     Ui& ui_;

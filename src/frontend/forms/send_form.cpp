@@ -23,6 +23,7 @@
 #include "frontend/forms/search_form.h"
 #include "frontend/send_westinghouse.h"
 #include "platform/files.h"
+#include "platform/qt/serial_event_wait.h"
 
 namespace tarnivex {
 
@@ -76,6 +77,8 @@ SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDia
       DialogBusy(dialogBusy),
       session_(Comms) {
     setObjectName("SendForm");
+    // The transfers wait for the line in the event loop, which serves the window meanwhile.
+    WaitInEventLoop(Comms);
 
     // Program modes.
     ProgramFrame = new QGroupBox(this);

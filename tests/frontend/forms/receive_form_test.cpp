@@ -245,10 +245,12 @@ TEST_F(ReceiveFormTest, OverwriteQuestionAbortAndNothingReceivedLeaveTheOldProgr
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
 
-    // A transfer that brings nothing (the control sends the end mark alone, dropped).
+    // A transfer that brings nothing (the control sends the end mark alone, dropped): the mark
+    // opens the tape, and the time-out ends the transfer.
     test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), [] {
         auto lines = TextCms(3);
         lines[14] = "Drop : 37";
+        lines[15] = "Time Out : 300";
         return lines;
     }());
     form = Open();

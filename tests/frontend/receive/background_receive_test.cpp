@@ -14,9 +14,11 @@
 
 #include "common/suite_config.h"
 #include "fixtures/scripted_ui.h"
+#include "frontend/send_program.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "receive_fixture.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"
 
@@ -38,7 +40,7 @@ protected:
     BackgroundTest() : tree(dir) {
         tree.Standard();
         WriteDevices(sim.DevicePath());
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         UseSettings({});
         Start();
     }
@@ -84,6 +86,31 @@ protected:
         while (taken < sent && line.IsOpen() && std::chrono::steady_clock::now() < deadline) background.Service(10);
         EXPECT_EQ(taken, sent);
     }
+    // The send dialog's side on the background's own port (COM5): a line of its own, settings
+    // that start at once, no leader, CR LF ends of block, "%" at the end; events run `hook`.
+    SendOutcome SendOnTheBackgroundPort(const std::string& name, const std::string& program, std::function<void()> hook) {
+        const std::string cms = tree.ProgramDirectory() + "Send.cms";
+        test::SuiteTree::WriteLines(cms, {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : RTS/CTS",
+                                          "Start : FORCE", "Start :", "Leader :", "End Of Block : 1,13,1,10",
+                                          "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 0"});
+        sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
+        SendSession session(sendLine);
+        session.Settings = ReadCommsSettings(cms);
+        SendJob job;
+        job.Directory = "Tarnivex";
+        job.Name = name;
+        job.Path = tree.ProgramDirectory() + name + ".prg";
+        job.Size = static_cast<std::int32_t>(program.size());
+        EXPECT_TRUE(ReplaceFile(job.Path, program));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        sendUi.onEvents = [&] {
+            hook();
+            if (std::chrono::steady_clock::now() > deadline) SendAbort(session);
+        };
+        const SendOutcome outcome = SendProgram(session, sendUi, suite, job);
+        sendUi.onEvents = nullptr;
+        return outcome;
+    }
     std::string Job(const std::string& stem, const std::string& directory, const std::string& name) const {
         return ReadFileBytes(tree.JobRoot() + stem + "/" + directory + "/" + name).value_or("<missing>");
     }
@@ -95,7 +122,10 @@ protected:
     test::SimControl sim;
     TermiosSerialLine line;
     Suite suite;
-    BackgroundReceive background{suite, line};
+    test::ManualClock clock;
+    BackgroundReceive background{suite, line, clock};
+    TermiosSerialLine sendLine;
+    test::ReceiveUi sendUi;
     ReceivePanel panel;
     std::size_t sent = 0;
     std::size_t taken = 0;
@@ -268,13 +298,20 @@ TEST_F(BackgroundTest, ShortLogAndShortProgramsAreDiscarded) {
     Open();
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
     EXPECT_FALSE(panel.FrameVisible);
-    Feed("%");  // one byte: no program, no log line
+    Feed("%");  // a mark alone opens a tape: no program, no log line
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
-    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.tmp"));
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
     Feed("X%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%X%");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     EXPECT_TRUE(panel.FrameVisible);
+    // One byte at the end mark (the mark itself dropped): no program, no log line.
+    UseSettings({{15, "Drop : 37"}});
+    Open();
+    Feed("Y%");
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 2.prg"));
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.tmp"));
+    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
 }
 
 TEST_F(BackgroundTest, PortOffOrEmptyEndMarkStoresNothing) {
@@ -382,6 +419,107 @@ TEST_F(BackgroundTest, SuspendedForADialogOnTheSamePortAndResumedAfter) {
     // The part collected before is lost; the next program starts afresh.
     Feed("N2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%");
+}
+
+TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
+    Open();
+    ASSERT_TRUE(line.IsOpen());
+    background.Suspend();  // the send dialog takes the port
+    // The control reads slower than the send writes: when the send ends, the last kilobytes are
+    // still on their way to it.
+    sim.SetReadRate(100000);
+    std::string program;
+    for (int i = 0; program.size() < 50000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    EXPECT_EQ(SendOnTheBackgroundPort("LONG", program, [] {}), SendOutcome::Sent);
+    const std::size_t whenSent = sim.ReceivedCount();
+    background.Resume();  // the dialog closes: the receive opens the port again
+    EXPECT_TRUE(line.IsOpen());
+    const std::string wire = program + "%";
+    EXPECT_LT(whenSent, wire.size());
+    EXPECT_TRUE(sim.WaitForCount(wire.size(), 10000)) << sim.ReceivedCount() << " of " << wire.size();
+    EXPECT_EQ(sim.WaitForQuiet(100), wire.size());
+    EXPECT_TRUE(sim.Received() == wire);
+    // The control then closes its end: the receive goes off, saying so once.
+    sim.HangUp();
+    for (int i = 0; i < 50 && line.IsOpen(); ++i) background.Service(10);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+}
+
+TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
+    Open();
+    background.Suspend();
+    sim.SetReadRate(200000);
+    std::string program;
+    for (int i = 0; program.size() < 100000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    bool gone = false;
+    sendUi.Answer(MessageAnswer::Ok);
+    const SendOutcome outcome = SendOnTheBackgroundPort("LOST", program, [&] {
+        if (!gone && sim.ReceivedCount() >= 20000) {
+            gone = true;
+            sim.HangUp();
+        }
+    });
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(outcome, SendOutcome::Failed);
+    EXPECT_FALSE(sendLine.IsOpen());
+    ASSERT_EQ(sendUi.messages.size(), 1u);
+    EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
+    // The receive takes the port back: the device is gone, and the send has said so already.
+    background.Resume();
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_TRUE(background.PendingMessages.empty());
+    EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
+}
+
+TEST_F(BackgroundTest, AProgramThatOpensItsTapeWithTheEndMarkIsStoredWhole) {
+    // A header naming RCV1 (which exists), then the program as a send puts it on the wire: its
+    // own "%" lines and the sender's end of program after them.
+    MakeDirectories(suite.JobDirectory);
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "RCV1.prg", "old"));
+    Open();
+    Feed("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19RCV1\r\n%\r\nN1 X1\r\nN2\r\n%\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "RCV1.prg"), "%\r\nN1 X1\r\nN2\r\n%\r\n");
+    // Replaced as the Part says, and told.
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0], "\"RCV1\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
+    // The sender's line end and end of program after the program are no program of their own,
+    // nor part of the next one.
+    Feed("%\r\nN5\r\n%\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN5\r\n%");
+    EXPECT_EQ(Log(),
+              "RCV1 in Tarnivex for Punch One 20 Station\r\n"
+              "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    const auto files = ListDirectory(suite.JobDirectory);
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+}
+
+TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNextProgram) {
+    // A time-out far longer than the test takes: only the clock's skips pass it.
+    UseSettings({{16, "Time Out : 60000"}});
+    Open();
+    // Line noise holding a header code, then silence past the time-out, then a program.
+    Feed(std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
+    clock.Skip(65s);
+    Feed("%\r\nN1 X2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X2\r\n%");
+    // The noise is kept aside and told, once; no header name was taken from it.
+    const std::string kept = tree.ProgramDirectory() + "Receive 1.tmp";
+    EXPECT_EQ(ReadFileBytes(kept).value_or("<missing>"), std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds.\n\nKept As " + kept);
+    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    // Leader alone before a silence goes without a word; within the time-out the characters
+    // belong to the program that follows.
+    Feed("\r\n \x12");
+    clock.Skip(65s);
+    Feed("N2");
+    clock.Skip(30s);
+    Feed("\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(ReceiveFailureTest, AWorkFileThatCannotBeMadeClosesThePort) {
     EXPECT_FALSE(FileExists(f.session.CommsTempPath));
 }
 
-TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferLikeAbortAndSaysWhy) {
+TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferSaysWhyAndKeepsWhatCame) {
     for (const Protocol p : {Protocol::Text, Protocol::Westinghouse, Protocol::Executive}) {
         const bool westinghouse = p != Protocol::Text;
         ReceiveFixture f;
@@ -160,8 +160,20 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferLikeAbortAndSaysWhy) 
         const std::string what = "protocol " + std::to_string(static_cast<int>(p));
         ExpectRefused(f, status, {"Port COM3 Failed During The Transfer !\n\n"}, what);
         // The device is found gone when the line waits (a hang-up) or when it writes an answer.
-        const std::string cause = f.ui.messages.empty() ? "" : f.ui.messages[0].text.substr(f.ui.messages[0].text.find("\n\n") + 2);
+        const std::string text = f.ui.messages.empty() ? "" : f.ui.messages[0].text;
+        const std::size_t at = text.find("\n\n") + 2;
+        const std::string cause = text.substr(at, text.find("\n\n", at) - at);
         EXPECT_TRUE(cause == "the device hung up" || cause == "Input/output error") << what << ": " << cause;
+        // What had arrived is kept, and the same message says where.
+        const std::string kept = f.dir / "Commstmp 1.tmp";
+        EXPECT_EQ(text.substr(text.find("\n\n", at)), "\n\nThe Data Received Was Kept As " + kept) << what;
+        const std::string data = ReadFileBytes(kept).value_or("");
+        if (p == Protocol::Text) {
+            EXPECT_EQ(data.substr(0, 5), "N1\r\nN") << what;
+            EXPECT_EQ(std::string("N1\r\nN2").rfind(data, 0), 0u) << what << ": " << data;
+        } else {
+            EXPECT_FALSE(data.empty()) << what;
+        }
         EXPECT_FALSE(f.watchdogFired);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
@@ -191,9 +203,11 @@ public:
     int OutBufferCount() override { return stuck ? 64 : 0; }
     ModemLines Lines() override { return {}; }
     void SetEventHandler(EventHandler) override {}
+    // Waits as a line whose waits do not serve the window: the time asked, at most 10 ms
+    // when the caller gives no limit.
     void Pump(int milliseconds) override {
         pumps.push_back({milliseconds, ui_.eventPasses});
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds == kUntilActivity ? 10 : milliseconds));
     }
 
     bool open = false;
@@ -283,10 +297,11 @@ TEST(ReceivePortTest, WaitsForDataBlockOnTheLineInsteadOfSpinning) {
         TextReceive text(f.session, f.ui);
         WestinghouseReceive w(f.session, f.ui);
         EXPECT_TRUE((westinghouse ? w.ReceiveWestinghouseProgram("P", "") : text.ReceiveProgram("P", "")).Ok);
-        // Every wait blocks on the line for a while, with one pass of events per wait.
+        // Every wait blocks on the line until something happens there (no time-out runs before
+        // the first data), with one pass of events per wait.
         ASSERT_GE(f.line.pumps.size(), 45u) << westinghouse;
         for (std::size_t i = 0; i < f.line.pumps.size(); ++i) {
-            EXPECT_EQ(f.line.pumps[i].first, 10) << westinghouse << " " << i;
+            EXPECT_EQ(f.line.pumps[i].first, kUntilActivity) << westinghouse << " " << i;
             if (i > 0) {
                 EXPECT_LE(f.line.pumps[i].second - f.line.pumps[i - 1].second, 1) << westinghouse << " " << i;
             }
@@ -312,11 +327,13 @@ TEST(ReceivePortTest, AReplyWaitingForRoomBlocksOnTheLineWithABoundAndNoEvents) 
     EXPECT_FALSE(FileExists(f.session.CommsTempPath));
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 5s);
-    // Nothing was written while the queue was full, and no events were handled in that wait.
+    // Nothing was written while the queue was full, and no events were handled in that wait,
+    // which blocked on the line for no more than the time left to its bound.
     EXPECT_EQ(f.line.written, "");
-    ASSERT_GE(f.line.pumps.size(), 10u);
+    ASSERT_FALSE(f.line.pumps.empty());
     for (const auto& [ms, passes] : f.line.pumps) {
-        EXPECT_EQ(ms, 10);
+        EXPECT_GT(ms, 0);
+        EXPECT_LE(ms, 300);
         EXPECT_EQ(passes, f.line.pumps.front().second);
     }
 }

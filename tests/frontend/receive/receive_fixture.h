@@ -53,11 +53,18 @@ public:
     bool abort = false;
 };
 
-// The steady clock plus whatever the test has moved it on by.
+// The steady clock plus whatever the test has moved it on by, and every pause taken, each
+// recorded and skipped.
 class ManualClock : public TransferClock {
 public:
     time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
     void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
+    void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
+        pauses.push_back(milliseconds);
+        Skip(std::chrono::milliseconds(milliseconds));
+        turn(0);
+    }
+    std::vector<int> pauses;
 
 private:
     std::chrono::steady_clock::duration skipped_{};
@@ -75,7 +82,7 @@ struct ReceiveFixture {
     bool watchdogFired = false;
 
     ReceiveFixture() {
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
         suite.ProgramDirectory = dir.Path();
         suite.DataPrefix = dir.Path() + "Data/PUNCH1.";
@@ -132,11 +139,9 @@ struct ReceiveFixture {
         return status;
     }
 
-    // What the control has received once the line has been quiet for a moment.
-    std::string Wire() {
-        sim.WaitForQuiet(50);
-        return sim.Received();
-    }
+    // What the control has received once the transfer has closed the port and all it wrote
+    // has come (or the line has been quiet for a moment, when the port never opened).
+    std::string Wire() { return sim.ReceivedWhenClosed(50); }
 
     bool WorkFileExists() const { return FileExists(dir / kCommsTempFile); }
     std::string WorkFile() const { return dir.Read(kCommsTempFile); }

@@ -62,6 +62,37 @@ TEST(ReceiveTextTest, LineEndsArePairedIntoCrLfAndTapeBytesStayInPlace) {
     }
 }
 
+TEST(ReceiveTextTest, AnEndMarkBeforeTheProgramOpensTheTape) {
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::map<int, std::string> settings;
+        std::string file;
+    };
+    const std::string header = "\x17PUNCH1\r\n\x18JOB1\r\n\x19PLATE\r\n";
+    const Case cases[] = {
+        {"the program as a send puts it on the wire", std::string(50, '\0') + "%\r\nN1\r\nN2\r\n%\r\n%", {},
+         "%\r\nN1\r\nN2\r\n%"},
+        {"after line ends, blanks and tape bytes", "\r\n \t\x12\r\n%\r\nN1\r\n%", {}, "\r\n \t\x12\r\n%\r\nN1\r\n%"},
+        {"after dropped characters", "\x7f\r\n%\r\nN1\r\n%", {{15, "Drop : 127"}}, "\r\n%\r\nN1\r\n%"},
+        {"after the suite's header", header + "%\r\nN1\r\n%", {}, header + "%\r\nN1\r\n%"},
+        {"several marks open it", "%\r\n%\r\nN1\r\n%", {}, "%\r\n%\r\nN1\r\n%"},
+        {"a two-character mark", "%%\r\nN1 %%", {{12, "2,37"}}, "%%\r\nN1 %%"},
+        {"a header code on the wrong line is a block", "\x19P\r\n%N2", {}, "\x19P\r\n%"},
+        {"a block before it on the same line", " N1%\r\nN2", {}, " N1%"},
+    };
+    for (const Case& c : cases) {
+        ReceiveFixture f;
+        f.UseSettings(c.settings);
+        ControlScript control(f.sim, TextSender("", c.stream));
+        EXPECT_TRUE(ReceiveText(f, control).Ok) << c.what;
+        EXPECT_FALSE(f.session.TimedOut) << c.what;
+        EXPECT_FALSE(f.session.Aborted) << c.what;
+        EXPECT_FALSE(f.watchdogFired) << c.what;
+        EXPECT_EQ(f.WorkFile(), c.file) << c.what;
+    }
+}
+
 TEST(ReceiveTextTest, PairsAndEndMarksSpanSeparateReads) {
     // Pieces of three characters 30 ms apart: every CR LF and the end mark are cut somewhere.
     ReceiveFixture f;

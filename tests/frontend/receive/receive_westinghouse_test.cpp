@@ -1,5 +1,6 @@
 #include "frontend/receive_westinghouse.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -125,14 +126,18 @@ TEST(ReceiveWestinghouseTest, CharacterAndBlockPausesHoldTheReplies) {
     WestinghouseScript script(false);
     script.Transfer(std::string(2 * 256, 'N'), 'N', true);
     ControlScript control(f.sim, script.Steps());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(f.Receive(control, false).Ok);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(control.WaitFinished(5000)) << control.Mismatch();
     EXPECT_EQ(f.Wire(), control.Expected());
     // Every character sent waits 1 ms after it, every block 150 ms before its acknowledgement.
-    const auto least = std::chrono::milliseconds(control.Expected().size() + 2 * 150);
-    EXPECT_GE(took, least);
+    const auto& p = f.clock.pauses;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(p.begin(), p.end(), 1)), control.Expected().size());
+    EXPECT_EQ(std::count(p.begin(), p.end(), 150), 2);
+    EXPECT_EQ(p.size(), control.Expected().size() + 2);
+    // The first block pause comes after the block's last echo (one character pause for each
+    // character before it), right before its acknowledgement.
+    const auto block = std::find(p.begin(), p.end(), 150);
+    EXPECT_EQ(static_cast<std::size_t>(block - p.begin()), control.Expected().find("N\a\r\n") + 1);
 }
 
 TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockLeavesNoFile) {

@@ -1,5 +1,6 @@
 // A send dialog's serial side wired to a simulated control on a pseudo-terminal, with a
-// machine whose "Devices.cfg" maps COM3 to it.
+// machine whose "Devices.cfg" maps COM3 to it, and a session clock that records the pauses and
+// moves on by them instead of sleeping.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,23 @@
 
 namespace tarnivex::test {
 
+// The steady clock plus every pause taken, each recorded and skipped, and whatever a test has
+// moved it on by.
+class PauseClock : public TransferClock {
+public:
+    time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
+    void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
+        pauses.push_back(milliseconds);
+        skipped_ += std::chrono::milliseconds(milliseconds);
+        turn(0);
+    }
+    void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
+    std::vector<int> pauses;
+
+private:
+    std::chrono::steady_clock::duration skipped_{};
+};
+
 // A Ui whose event passes run a hook: the operator's buttons and the control's moves.
 class EventUi : public ScriptedUi {
 public:
@@ -31,12 +49,13 @@ struct SendFixture {
     TempDir dir;
     SimControl sim;
     TermiosSerialLine line;
-    SendSession session{line};
+    PauseClock clock;
+    SendSession session{line, clock};
     Suite suite;
     EventUi ui;
 
     SendFixture() {
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
         suite.Devices = DeviceMap::Read(dir.Path());
         session.DialogGroup = "PUNCH1";
@@ -72,6 +91,7 @@ struct SendFixture {
     SendOutcome Send(const SendJob& job, std::function<void()> hook = {}, int limitMs = 10000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         ui.onEvents = [this, hook, deadline] {
+            opened = opened || line.IsOpen();
             if (hook) hook();
             if (std::chrono::steady_clock::now() > deadline) {
                 timedOut = true;
@@ -85,13 +105,12 @@ struct SendFixture {
         return outcome;
     }
 
-    // What the control has received once the line has been quiet for a while.
-    std::string Wire() {
-        sim.WaitForQuiet(300);
-        return sim.Received();
-    }
+    // What the control has received once the send has closed the port and all it wrote has
+    // come (or the line has been quiet for a while, should no close come).
+    std::string Wire() { return opened ? sim.ReceivedWhenClosed(300) : sim.Received(); }
 
     bool timedOut = false;
+    bool opened = false;  // the port was open during a send
 };
 
 }  // namespace tarnivex::test

@@ -1,11 +1,8 @@
 #include "frontend/send_program.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -33,8 +30,12 @@ TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
     };
     const Case cases[] = {
         {"CR LF lines give one end of block each", kProgram, {}, false, 0, "..N10 G00\r\nN20 X1\r\n%"},
-        {"LF alone gives none", "N10\nN20\n", {}, false, 0, "..N10N20%"},
+        {"a lone LF gives one", "N10 G90\nN20 X100.000 Y50.000\nN30 M30\n", {}, false, 0,
+         "..N10 G90\r\nN20 X100.000 Y50.000\r\nN30 M30\r\n%"},
         {"a lone CR gives one", "A\rB", {}, false, 0, "..A\r\nB%"},
+        {"CR CR LF gives one", "A\r\r\nB\r\r\n", {}, false, 0, "..A\r\nB\r\n%"},
+        {"CR CR and LF CR give two", "A\r\rB\n\rC", {}, false, 0, "..A\r\n\r\nB\r\n\r\nC%"},
+        {"LF LF gives two", "A\n\nB", {}, false, 0, "..A\r\n\r\nB%"},
         {"the control's own end of block", kProgram, {{11, "1,59,2,10"}}, false, 0, "..N10 G00;\n\nN20 X1;\n\n%"},
         {"only NUL is never sent by default", std::string("A\tB%\0C\x7f\r\n", 9), {}, false, 0,
          "..A\tB%C\x7f\r\n%"},
@@ -166,21 +167,13 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     EXPECT_EQ(wire.find('%'), std::string::npos);
 }
 
-// Main thread's processor time: a held line must not be spun on.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The most the workstation hands its device in one write: the sender lets at most 64
 // characters wait in the line's queue, and the line writes its queue in one call.
 constexpr std::size_t kWriteChunk = 64;
 
-TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
-    // What arrives is checked on every run. How long the hold took, how often the window was
-    // served and what the wait cost depend on the machine's load: checked outside CI only.
-    const bool timing = std::getenv("CI") == nullptr;
+// The control holds the line for a real while, and what the sender does meanwhile is measured
+// against that time: the one suite of these tests that times a real line.
+TEST(SendLineTimingTest, TheControlHoldsAndReleasesTheFlow) {
     // Bytes the control may still get once the hold has stopped the workstation. From then on it
     // writes nothing new: with CTS low at most the one write it had already decided on, and
     // after an XOFF the pseudo-terminal refuses every write. What went before and has not been
@@ -203,16 +196,22 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}});
         constexpr int holdMs = 500;
-        if (c.cts) f.sim.HoldWithCts(holdAfter, holdMs);
-        else f.sim.HoldWithXoff(holdAfter, holdMs);
-        int passesWhileHeld = 0;
-        const double cpuBefore = ThreadCpuMs();
+        // The control lets go once the hold has lasted and the window has been served often
+        // enough meanwhile: a sender that stops serving it is never let go, and fails.
+        constexpr int passesWanted = 11;
+        std::atomic<int> passesWhileHeld{0};
+        const auto release = [&] { return passesWhileHeld >= passesWanted; };
+        if (c.cts) f.sim.HoldWithCts(holdAfter, holdMs, release);
+        else f.sim.HoldWithXoff(holdAfter, holdMs, release);
+        Clock::time_point firstHeld{}, lastHeld{};
         const auto begin = Clock::now();
         const auto outcome = f.Send(f.Program("HELD", program), [&] {
             if (f.session.SendState == 1) SendForce(f.session);
-            if (f.sim.CountWhenHeld() > 0 && !f.sim.HoldDone()) ++passesWhileHeld;
+            if (f.sim.CountWhenHeld() > 0 && !f.sim.HoldDone()) {
+                lastHeld = Clock::now();
+                if (passesWhileHeld++ == 0) firstHeld = lastHeld;
+            }
         });
-        const double cpuMs = ThreadCpuMs() - cpuBefore;
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
         EXPECT_TRUE(f.sim.WaitForHoldDone(5000)) << c.what;
@@ -225,15 +224,15 @@ TEST(SendProgramTest, TheControlHoldsAndReleasesTheFlow) {
         EXPECT_LE(released - std::min(stopped, released), inFlight)
             << c.what << ": bytes came while held (stopped at " << stopped << ", released at " << released << ")";
         EXPECT_EQ(f.Wire(), ".." + program + "%") << c.what;
-        // The send waited out the hold rather than ending early, serving the window meanwhile.
+        // The send waited out the hold rather than ending early, serving the window meanwhile...
         EXPECT_GE(wallMs, holdMs) << c.what;
-        EXPECT_GT(passesWhileHeld, 0) << c.what;
-        if (!timing) continue;
-        // How many passes fit depends on the machine's load: counted outside CI only.
-        // The window kept getting its events while the control held the line...
-        EXPECT_GT(passesWhileHeld, 10) << c.what;
-        // ...and the wait did not spin: far less processor time than the hold lasted.
-        EXPECT_LT(cpuMs, holdMs * 0.4) << c.what << " wall " << wallMs;
+        const int passes = passesWhileHeld.load();
+        EXPECT_GE(passes, passesWanted) << c.what;
+        // ...and did not spin: every pass waited on the line, which holds a wait that does not
+        // serve the window for 10 ms unless the line has something to do. Load only makes the
+        // passes fewer.
+        const double heldMs = std::chrono::duration<double, std::milli>(lastHeld - firstHeld).count();
+        EXPECT_LE(passes, heldMs / 10 + 3) << c.what << ": " << passes << " passes in " << heldMs << " ms";
     }
 }
 
@@ -297,34 +296,42 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
     for (const Case& c : cases) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
-        f.session.DrainTimeOut = std::chrono::milliseconds(300);
+        // Only the session's clock passes the drain time-out; an Abort comes long before it.
+        f.session.DrainTimeOut = c.abort ? std::chrono::hours(1) : std::chrono::milliseconds(300);
         if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
         const bool cts = std::string(c.handshake) == "RTS/CTS";
         bool held = false;
         Clock::time_point ending{};
-        const auto begin = Clock::now();
+        const auto begin = f.clock.Now();
         const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
             if (f.session.SendState == 1) {
                 if (cts) f.sim.SetCts(false);
                 SendForce(f.session);
             }
             // XON/XOFF is off while waiting: the XOFF comes once the port is open for the send,
-            // and the pause after the start lets it arrive before the first byte goes.
+            // and has stopped the workstation's output before the first byte goes.
             if (!cts && !held && f.session.SendState == 2 && f.line.IsOpen()) {
                 f.sim.Send("\x13");
                 held = true;
+                EXPECT_TRUE(f.sim.WaitForOutputStopped(5000)) << c.what;
             }
-            if (f.session.SendState == 3 && ending == Clock::time_point{}) ending = Clock::now();
+            if (f.session.SendState == 3 && ending == Clock::time_point{}) {
+                ending = Clock::now();
+                // The drain time-out passes on the session's clock.
+                if (!c.abort) f.clock.Skip(f.session.DrainTimeOut);
+            }
             if (c.abort && ending != Clock::time_point{} && Clock::now() - ending > std::chrono::milliseconds(100))
                 SendAbort(f.session);
         });
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.clock.Now() - begin).count();
         EXPECT_EQ(outcome, c.outcome) << c.what;
         EXPECT_FALSE(f.timedOut) << c.what;
         EXPECT_FALSE(f.line.IsOpen()) << c.what;
         EXPECT_EQ(f.session.SendState, 0) << c.what;
         EXPECT_EQ(f.Wire(), "") << c.what;
         if (c.outcome == SendOutcome::Failed) {
+            // The pause after the start, then the drain time-out, both on the session's clock.
+            EXPECT_EQ(f.clock.pauses, std::vector<int>{300}) << c.what;
             EXPECT_GE(ms, 300 + 300) << c.what;
             ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
             EXPECT_EQ(f.ui.messages[0].text,
@@ -390,13 +397,16 @@ TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
 }
 
 TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
-    SendFixture f;
-    f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
-    const auto begin = Clock::now();
-    EXPECT_EQ(f.Send(f.Program("PART7", kProgram)), SendOutcome::Sent);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
-    EXPECT_GE(ms, 40 + 50 + 2 * 60 + 70);
-    EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+    // One pause after each end of block, whatever line end made it.
+    for (const std::string& program : {kProgram, std::string("N10 G00\nN20 X1\n"), std::string("N10 G00\r\r\nN20 X1\r")}) {
+        SendFixture f;
+        f.UseSettings({{17, "Start : 40"}, {18, "Header : 50"}, {19, "Block : 60"}, {20, "End : 70"}});
+        EXPECT_EQ(f.Send(f.Program("PART7", program)), SendOutcome::Sent);
+        EXPECT_EQ(f.clock.pauses, (std::vector<int>{40, 50, 60, 60, 70}));
+        EXPECT_EQ(f.Wire(), "..N10 G00\r\nN20 X1\r\n%");
+        // Every character read counts, those of the line ends too.
+        EXPECT_EQ(f.session.Progress.Counted, static_cast<std::int32_t>(program.size()));
+    }
 }
 
 TEST(SendProgramTest, ProgressCountsInUnitsUpTo30000BytesAndInThousandsAbove) {
@@ -466,6 +476,54 @@ TEST(SendProgramTest, BadInputGivesAMessageAndLeavesThePortClosed) {
         EXPECT_FALSE(f.line.IsOpen()) << c.what;
         EXPECT_EQ(f.session.SendState, 0) << c.what;
         EXPECT_EQ(f.Wire(), "") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+TEST(SendProgramTest, ALineThatGoesAwayStopsTheSendWithAMessageAndNoSpin) {
+    // The control closes its end while the send waits for its start, or after 100 KB of 300 KB.
+    std::string program;
+    for (int i = 0; program.size() < 300000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
+    struct Case {
+        const char* what;
+        const char* start;
+        std::size_t after;  // bytes the control takes before it goes
+    };
+    const Case cases[] = {{"while waiting for the start", "MANUAL", 0}, {"in the middle of the program", "FORCE", 100000}};
+    for (const Case& c : cases) {
+        test::SendFixture f;
+        f.UseSettings({{8, c.start}, {20, "End : 500"}});
+        f.sim.SetReadRate(1000000);  // the program is still going out when the control goes
+        f.ui.Answer(MessageAnswer::Ok);
+        bool gone = false;
+        const auto outcome = f.Send(f.Program("BIG", program), [&] {
+            if (!gone && f.line.IsOpen() && f.sim.ReceivedCount() >= c.after) {
+                gone = true;
+                f.sim.HangUp();
+            }
+        });
+        // A send spinning on the dead line would have run into the watchdog and been aborted.
+        EXPECT_EQ(outcome, SendOutcome::Failed) << c.what;
+        EXPECT_FALSE(f.timedOut) << c.what;
+        EXPECT_FALSE(f.line.IsOpen()) << c.what;
+        EXPECT_EQ(f.session.SendState, 0) << c.what;
+        EXPECT_FALSE(f.session.Display.LabelVisible) << c.what;
+        EXPECT_FALSE(f.ui.progressVisible) << c.what;
+        // Nothing of the pause after the end: the program never ended.
+        EXPECT_TRUE(f.clock.pauses.empty()) << c.what;
+        ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+        const std::string& text = f.ui.messages[0].text;
+        EXPECT_EQ(text.rfind("Port COM3 Failed During The Send !\n\n", 0), 0u) << c.what << ": " << text;
+        EXPECT_TRUE(text.find("the device hung up") != std::string::npos ||
+                    text.find("Input/output error") != std::string::npos)
+            << c.what << ": " << text;
+        EXPECT_NE(text.find("Program BIG Was Not Sent."), std::string::npos) << c.what << ": " << text;
+        EXPECT_TRUE(f.ui.messages[0].beep) << c.what;
     }
 }
 

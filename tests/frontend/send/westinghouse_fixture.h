@@ -18,21 +18,6 @@
 
 namespace tarnivex::test {
 
-// The steady clock plus every pause taken, each recorded and skipped.
-class PauseClock : public TransferClock {
-public:
-    time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
-    void Wait(Ui& ui, int milliseconds) override {
-        pauses.push_back(milliseconds);
-        skipped_ += std::chrono::milliseconds(milliseconds);
-        ui.ProcessEvents();
-    }
-    std::vector<int> pauses;
-
-private:
-    std::chrono::steady_clock::duration skipped_{};
-};
-
 struct WestinghouseFixture {
     TempDir dir;
     SimControl sim;
@@ -44,7 +29,7 @@ struct WestinghouseFixture {
     bool timedOut = false;
 
     WestinghouseFixture() {
-        line.SetModemSource([this] { return sim.Lines(); });
+        line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
         suite.Devices = DeviceMap::Read(dir.Path());
         suite.WestinghouseControl = true;

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <termios.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -260,6 +264,151 @@ TEST(SerialLineTest, ADeviceThatGoesAwayIsReportedUntilTheNextOpen) {
     line.Pump(10);
     EXPECT_EQ(line.Failure(), "");
     line.Close();
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// An event loop that records what the line asks it to wait for and, when it blocks, polls
+// those descriptors.
+struct RecordedWait {
+    bool blocks = true;
+    std::vector<std::vector<pollfd>> asked;
+    std::vector<int> limits;
+    std::vector<int> ready;  // what the poll gave: descriptors ready, 0 when the time ran out
+
+    TermiosSerialLine::EventWait Wait() {
+        return [this](std::vector<pollfd>& descriptors, int milliseconds) {
+            asked.push_back(descriptors);
+            limits.push_back(milliseconds);
+            if (blocks) ready.push_back(::poll(descriptors.data(), descriptors.size(), milliseconds));
+        };
+    }
+};
+
+TEST(SerialLineTest, PumpWaitsOnTheDeviceForWhatTheLineNeeds) {
+    struct Case {
+        const char* what;
+        int handshake;
+        bool changeDescriptor;  // the modem source tells its changes
+        std::function<void(test::SimControl&, TermiosSerialLine&)> arrange;
+        int asked;              // Pump's milliseconds
+        bool waits;             // the event loop is waited in at all
+        short events;           // what is watched on the line's descriptor
+        int limit;
+    };
+    const Case cases[] = {
+        {"nothing to do: input or a modem change, as long as the caller lets it", 0, true,
+         [](test::SimControl&, TermiosSerialLine&) {}, kUntilActivity, true, POLLIN, 1000},
+        {"the caller's deadline", 0, true, [](test::SimControl&, TermiosSerialLine&) {}, 250, true, POLLIN, 250},
+        {"a source that cannot tell its changes is looked at every 10 ms", 0, false,
+         [](test::SimControl&, TermiosSerialLine&) {}, kUntilActivity, true, POLLIN, 10},
+        {"output stopped by XOFF: room for it too", 1, true,
+         [](test::SimControl& sim, TermiosSerialLine& line) {
+             sim.Send("\x13");
+             ASSERT_TRUE(sim.WaitForOutputStopped(5000));
+             line.Write(std::string(100, 'x'));
+             line.Pump(0);
+         },
+         kUntilActivity, true, POLLIN | POLLOUT, 1000},
+        {"output held by CTS: no room is waited for, the modem change is", 2, true,
+         [](test::SimControl& sim, TermiosSerialLine& line) {
+             sim.SetCts(false);
+             line.Pump(0);
+             line.Write(std::string(100, 'x'));
+         },
+         kUntilActivity, true, POLLIN, 1000},
+        {"output the device takes: no wait", 0, true,
+         [](test::SimControl&, TermiosSerialLine& line) { line.Write("N1"); }, kUntilActivity, false, 0, 0},
+        {"no wait asked", 0, true, [](test::SimControl&, TermiosSerialLine&) {}, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        test::SimControl sim;
+        TermiosSerialLine line;
+        line.SetModemSource([&] { return sim.Lines(); }, c.changeDescriptor ? sim.LinesChangedDescriptor() : -1);
+        RecordedWait loop;
+        loop.blocks = false;
+        line.SetEventWait(loop.Wait());
+        SerialOptions options;
+        options.lineSettings = "9600,N,8,1";
+        options.handshake = c.handshake;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options)) << c.what;
+        c.arrange(sim, line);
+        loop.asked.clear();
+        loop.limits.clear();
+        line.Pump(c.asked);
+        ASSERT_EQ(loop.asked.size(), c.waits ? 1u : 0u) << c.what;
+        if (!c.waits) continue;
+        const std::vector<pollfd>& watched = loop.asked[0];
+        ASSERT_EQ(watched.size(), c.changeDescriptor ? 2u : 1u) << c.what;
+        EXPECT_EQ(watched[0].fd, line.Descriptor()) << c.what;
+        EXPECT_EQ(watched[0].events, c.events) << c.what;
+        if (c.changeDescriptor) {
+            EXPECT_EQ(watched[1].fd, sim.LinesChangedDescriptor()) << c.what;
+            EXPECT_EQ(watched[1].events, POLLIN) << c.what;
+        }
+        EXPECT_EQ(loop.limits[0], c.limit) << c.what;
+        line.CloseDiscarding();
+    }
+}
+
+TEST(SerialLineTest, AWaitEndsOnWhatItWaitsFor) {
+    // Input, the room an XOFF took away given back by XON, and a modem-line change each end a
+    // wait that the time would not end for a second: the wait after which the line has it was
+    // ended by its descriptor. (A wait that saw nothing but its time run out, should the move
+    // come late, is followed by another.)
+    struct Case {
+        const char* what;
+        int handshake;
+        std::function<void(test::SimControl&, TermiosSerialLine&)> before;  // on this thread
+        std::function<void(test::SimControl&)> move;                        // from another
+        std::function<bool(TermiosSerialLine&, const std::vector<SerialEvent>&)> done;
+    };
+    const Case cases[] = {
+        {"input", 0, [](test::SimControl&, TermiosSerialLine&) {}, [](test::SimControl& sim) { sim.Send("N1"); },
+         [](TermiosSerialLine& line, const std::vector<SerialEvent>&) { return line.InBufferCount() == 2; }},
+        {"XON", 1,
+         [](test::SimControl& sim, TermiosSerialLine& line) {
+             sim.Send("\x13");
+             ASSERT_TRUE(sim.WaitForOutputStopped(5000));
+             line.Write(std::string(100, 'x'));
+             line.Pump(0);
+             ASSERT_GT(line.OutBufferCount(), 0);
+         },
+         [](test::SimControl& sim) { sim.Send("\x11"); },
+         [](TermiosSerialLine& line, const std::vector<SerialEvent>&) { return line.OutBufferCount() == 0; }},
+        {"CTS", 0, [](test::SimControl&, TermiosSerialLine&) {}, [](test::SimControl& sim) { sim.SetCts(false); },
+         [](TermiosSerialLine&, const std::vector<SerialEvent>& events) {
+             return events == std::vector<SerialEvent>{SerialEvent::Cts};
+         }},
+    };
+    for (const Case& c : cases) {
+        test::SimControl sim;
+        TermiosSerialLine line;
+        line.SetModemSource([&] { return sim.Lines(); }, sim.LinesChangedDescriptor());
+        RecordedWait loop;
+        line.SetEventWait(loop.Wait());
+        std::vector<SerialEvent> events;
+        line.SetEventHandler([&](SerialEvent e) { events.push_back(e); });
+        SerialOptions options;
+        options.lineSettings = "9600,N,8,1";
+        options.handshake = c.handshake;
+        ASSERT_TRUE(Opened(line, sim.DevicePath(), options)) << c.what;
+        c.before(sim, line);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            c.move(sim);
+        });
+        for (int i = 0; i < 10 && !c.done(line, events); ++i) line.Pump(kUntilActivity);
+        other.join();
+        EXPECT_TRUE(c.done(line, events)) << c.what;
+        ASSERT_FALSE(loop.ready.empty()) << c.what;
+        EXPECT_GT(loop.ready.back(), 0) << c.what << ": the wait ran out instead";
+        line.CloseDiscarding();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "frontend/receive_tape.h"
+
+#include <utility>
+
+#include "frontend/text_tools.h"
+
+namespace tarnivex {
+
+namespace {
+
+// The codes that open the three lines of the suite's program header, by line.
+constexpr char kHeaderCodes[] = {23, 24, 25};
+
+}  // namespace
+
+ProgramStart::ProgramStart(std::string endMark, std::string dropped)
+    : mark_(std::move(endMark)), dropped_(std::move(dropped)) {}
+
+void ProgramStart::Reset() {
+    held_.clear();
+    begun_ = false;
+    header_ = false;
+    line_ = 0;
+    lineCode_ = false;
+    lineOther_ = false;
+    lineTape_ = false;
+    crs_ = 0;
+}
+
+void ProgramStart::Take(char c) {
+    held_ += c;
+    if (held_.size() <= mark_.size()) return;
+    Classify(held_[0], false);
+    held_.erase(0, 1);
+}
+
+bool ProgramStart::Begun() const { return begun_ || (lineOther_ && !LineIsHeader()); }
+
+bool ProgramStart::HeaderSeen() const { return header_ || LineIsHeader(); }
+
+bool ProgramStart::IsLeader(char c) const {
+    // Dropped characters never reach the stored program; blanks, line ends and tape control
+    // bytes are leader.
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || IsTapeControl(c) || dropped_.find(c) != std::string::npos;
+}
+
+bool ProgramStart::HoldsAnything() const {
+    if (Begun() || HeaderSeen() || lineOther_) return true;
+    for (const char c : held_)
+        if (!IsLeader(c)) return true;
+    return false;
+}
+
+bool ProgramStart::MarkEndsProgram() {
+    const bool ends = Begun();
+    for (const char c : held_) Classify(c, true);
+    held_.clear();
+    return ends;
+}
+
+void ProgramStart::RestartAtMark() {
+    Reset();
+    for (const char c : mark_) Classify(c, true);
+}
+
+void ProgramStart::EndLine() {
+    if (lineOther_ && !LineIsHeader()) begun_ = true;
+    if (LineIsHeader()) header_ = true;
+    // A line of tape control bytes alone is no line of the program (nor of its header).
+    if (!lineTape_ || lineOther_ || lineCode_) ++line_;
+    lineCode_ = false;
+    lineOther_ = false;
+    lineTape_ = false;
+}
+
+void ProgramStart::Classify(char c, bool mark) {
+    // Line ends as the program's lines are read: CR LF, CR CR LF, a lone CR, a lone LF.
+    if (c == '\r') {
+        if (crs_ == 0) {
+            EndLine();
+            crs_ = 1;
+        } else if (crs_ == 1) {
+            crs_ = 2;
+        } else {
+            EndLine();  // the CR before was a lone one
+        }
+        return;
+    }
+    if (c == '\n') {
+        if (crs_ == 0) EndLine();
+        crs_ = 0;
+        return;
+    }
+    if (crs_ == 2) EndLine();
+    crs_ = 0;
+    if (mark) return;
+    if (IsTapeControl(c) && dropped_.find(c) == std::string::npos) lineTape_ = true;
+    if (IsLeader(c)) return;
+    if (line_ < 3 && c == kHeaderCodes[line_]) lineCode_ = true;
+    else lineOther_ = true;
+}
+
+}  // namespace tarnivex

@@ -1,0 +1,54 @@
+// Where a received program begins. A tape starts with its leader (NULs, blanks, line ends, tape
+// control bytes, characters dropped on receive), maybe the suite's program header, and often
+// with the end-of-program mark itself ("%" opens the tape as it closes it). Both receivers end
+// a program at the end mark only once the program has begun: a mark before any block of it
+// opens the tape.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tarnivex {
+
+class ProgramStart {
+public:
+    // `endMark` as the receivers match it; `dropped` the characters they drop on receive.
+    ProgramStart(std::string endMark, std::string dropped);
+
+    // A new program: nothing taken yet.
+    void Reset();
+    // The next character, as received (before dropping and line-end conversion).
+    void Take(char c);
+    // The characters taken last complete the end mark. True when the program began before
+    // them, so that the mark ends it; false when it opens the tape. Either way they count as a
+    // mark from now on, not as a block.
+    bool MarkEndsProgram();
+    // The same program from the tape's opening mark on: as if it had been taken alone.
+    void RestartAtMark();
+
+    // A block of the program came before the characters held back as a possible mark.
+    bool Begun() const;
+    // One of the header's lines (its first three, each with its own code) has come.
+    bool HeaderSeen() const;
+    // Anything but leader and marks has come (those held back as a possible mark included).
+    bool HoldsAnything() const;
+
+private:
+    void Classify(char c, bool mark);
+    bool IsLeader(char c) const;
+    void EndLine();
+    bool LineIsHeader() const { return line_ < 3 && lineCode_; }
+
+    std::string mark_;
+    std::string dropped_;
+    std::string held_;        // the last characters taken, as many as the mark has
+    bool begun_ = false;
+    bool header_ = false;
+    int line_ = 0;            // the current line, from 0
+    bool lineCode_ = false;   // the current line holds its own header code
+    bool lineOther_ = false;  // the current line holds a character that is no leader
+    bool lineTape_ = false;   // the current line holds a tape control byte
+    int crs_ = 0;             // 1: after a CR that ended a line; 2: after CR CR, an LF may follow
+};
+
+}  // namespace tarnivex
