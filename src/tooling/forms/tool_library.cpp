@@ -46,12 +46,14 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     ToolPanel->PrintRequested = [this] {
         PrintToolList(ThePrinter(), ui_, suite_, state_.ToolShapeNumber);
     };
-    layout->addWidget(ToolPanel, 1);
+    // The panel in use stands at the top; the room below stays empty.
+    layout->addWidget(ToolPanel);
     Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
     Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
     Turrets->PrinterToUse = [this]() -> Printer& { return ThePrinter(); };
-    layout->addWidget(Turrets, 1);
+    layout->addWidget(Turrets);
+    layout->addStretch(1);
     StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
