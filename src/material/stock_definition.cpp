@@ -1,11 +1,13 @@
 #include "material/stock_definition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "material/material_file.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -60,6 +62,26 @@ StockDefinitionCheck CheckStockDefinition(const Suite& suite, const StockDefinit
     if (!ownDescription && FindStockItem(list, item.Description)) return refuse(kSheetDescriptionExists, StockField::Description);
     item.Id = target.Editing ? target.EditId : NextFreeStockId(list);
     return check;
+}
+
+bool ConfirmDeleteStockItems(const std::string& listPath, Ui& ui, const std::vector<StockListEntry>& chosen) {
+    if (chosen.empty()) {
+        Tell(ui, kNoStockItemsSelected, true);
+        return false;
+    }
+    const auto n = static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767));
+    // One item: the question names the chosen one, never another entry the cursor rests on.
+    const std::string question =
+        n == 1 ? "Delete \"" + chosen.front().Text + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";
+    if (!AskYesNo(ui, question)) return true;
+    for (const StockListEntry& entry : chosen) {
+        if (Status deleted = DeleteStockItem(listPath, entry.ItemData); !deleted) {
+            Tell(ui, deleted.Text());
+            return true;
+        }
+    }
+    Tell(ui, n == 1 ? std::string("1 Stock Item Deleted !") : IntegerText(n) + " Stock Items Deleted !");
+    return true;
 }
 
 }  // namespace tarnivex

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/suite.h"
 #include "material/stock_list.h"
 
 namespace tarnivex {
+
+class Ui;
 
 inline constexpr const char* kNoMaterialSelected = "A Material Must Be Selected !";
 inline constexpr const char* kInvalidSheetSize = "Invalid Sheet Size !";
@@ -58,5 +61,11 @@ struct StockDefinitionCheck {
 // the edited item's own otherwise.
 StockDefinitionCheck CheckStockDefinition(const Suite& suite, const StockDefinition& definition,
                                           const StockTarget& target);
+
+// The delete list's Ok on the items chosen (their list entries, in list order): none chosen is
+// refused with kNoStockItemsSelected (false, nothing asked); otherwise the question, which names
+// the one item or counts several, then on Yes each item deleted from the list and the count
+// reported, or the first failure said. True when the question was asked.
+bool ConfirmDeleteStockItems(const std::string& listPath, Ui& ui, const std::vector<StockListEntry>& chosen);
 
 }  // namespace tarnivex

@@ -5,6 +5,7 @@
 
 #include "material/stock_definition.h"
 #include "material/stock_list.h"
+#include "fixtures/scripted_ui.h"
 #include "material_fixture.h"
 #include "platform/files.h"
 
@@ -109,6 +110,47 @@ TEST_F(StockDefinitionTest, AMaterialWithoutAFileTakesTheDefaultMaterialsThickne
     EXPECT_EQ(check.Message, "");
     EXPECT_EQ(check.Item.Material, "Copper");
     EXPECT_FLOAT_EQ(check.Item.Thickness, 1.5f);
+}
+
+TEST_F(StockDefinitionTest, DeletingAsksAboutTheChosenItemsAndReportsHowManyWent) {
+    const std::string& list = machine.suite.StockListPath;
+    const auto ids = [&] {
+        std::vector<std::int16_t> left;
+        for (const StockItem& item : StockItems(list)) left.push_back(item.Id);
+        return left;
+    };
+    {
+        ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_FALSE(ConfirmDeleteStockItems(list, ui, {}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kNoStockItemsSelected}));
+        EXPECT_EQ(ui.beeps, 1);
+    }
+    {
+        ScriptedUi ui;
+        ui.Answer(MessageAnswer::No);
+        EXPECT_TRUE(ConfirmDeleteStockItems(list, ui, {{"Strip", 3}}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete \"Strip\" ?"}));
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(ids(), (std::vector<std::int16_t>{1, 3}));
+    }
+    {
+        ScriptedUi ui;
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_TRUE(ConfirmDeleteStockItems(list, ui, {{"Strip", 3}}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete \"Strip\" ?", "1 Stock Item Deleted !"}));
+        EXPECT_EQ(ids(), (std::vector<std::int16_t>{1}));
+    }
+    ASSERT_TRUE(SaveStockItem(list, {2, "Offcut", "Brass", 500, 500, 0.8f, 0, 1}));
+    {
+        ScriptedUi ui;
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_TRUE(ConfirmDeleteStockItems(list, ui, {{"Plate", 1}, {"Offcut", 2}}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete 2 Stock Items ?", "2 Stock Items Deleted !"}));
+        EXPECT_TRUE(ids().empty());
+    }
 }
 
 TEST(StockQuantity, TheTypedQuantityIsMadeAWholePositiveLong) {

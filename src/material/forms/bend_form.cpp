@@ -158,27 +158,14 @@ void EquationForm::ListOk_Click() {
     std::vector<std::string> chosen;
     for (int i = 0; i < EquationList->count(); ++i)
         if (EquationList->item(i)->isSelected()) chosen.push_back(FromQString(EquationList->item(i)->text()));
-    if (chosen.empty()) {
-        Tell(ui_, "No Equations Selected !", true);
+    // One equation: the question names the entry the cursor rests on when it is chosen.
+    const QListWidgetItem* current = EquationList->currentItem();
+    const std::string named = current != nullptr && current->isSelected() ? FromQString(current->text())
+                              : chosen.empty()                            ? std::string()
+                                                                          : chosen.front();
+    if (!ConfirmDeleteEquations(suite_.BendEquationPath, ui_, chosen, named)) {
         EquationList->setFocus();
         return;
-    }
-    std::string question;
-    if (chosen.size() == 1) {
-        const QListWidgetItem* current = EquationList->currentItem();
-        const std::string entry = current != nullptr && current->isSelected() ? FromQString(current->text()) : chosen.front();
-        question = "Delete \"" + entry + "\" ?";
-    } else {
-        question = "Delete " + IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations ?";
-    }
-    if (AskYesNo(ui_, question)) {
-        for (const std::string& entry : chosen) {
-            if (Status updated = UpdateEquationList(suite_.BendEquationPath, entry, kDeleteEquation); !updated) {
-                Tell(ui_, WriteFailureText(suite_.BendEquationPath, updated));
-                break;
-            }
-        }
-        Tell(ui_, IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations Deleted !");
     }
     accept();
 }

@@ -266,29 +266,13 @@ void StockManager::ListOk_Click() {
     }
     if (StockMode != 3) return;
     QListWidget* list = StockList[2];
-    std::vector<std::int16_t> chosen;
-    std::string description;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!list->item(i)->isSelected()) continue;
-        chosen.push_back(static_cast<std::int16_t>(list->item(i)->data(Qt::UserRole).toInt()));
-        if (description.empty()) description = FromQString(list->item(i)->text());
-    }
-    const auto n = static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767));
-    if (n == 0) {
-        Refuse(kNoStockItemsSelected, list);
+    std::vector<StockListEntry> chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            chosen.push_back({FromQString(list->item(i)->text()), static_cast<std::int16_t>(list->item(i)->data(Qt::UserRole).toInt())});
+    if (!ConfirmDeleteStockItems(ListPath(), ui_, chosen)) {
+        list->setFocus();
         return;
-    }
-    // One item: the question names the chosen one, never another entry the cursor rests on.
-    const std::string question =
-        n == 1 ? "Delete \"" + description + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";
-    if (AskYesNo(ui_, question)) {
-        Status deleted = Status::Success();
-        for (std::int16_t id : chosen) {
-            deleted = DeleteStockItem(ListPath(), id);
-            if (!deleted) break;
-        }
-        if (!deleted) Tell(ui_, deleted.Text());
-        else Tell(ui_, n == 1 ? std::string("1 Stock Item Deleted !") : IntegerText(n) + " Stock Items Deleted !");
     }
     HideStockList();
     EnableMenu();
