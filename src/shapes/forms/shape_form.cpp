@@ -100,8 +100,12 @@ ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* pa
         PreviewBox[i]->setAlignment(Qt::AlignCenter);
         PreviewBox[i]->setAutoFillBackground(true);
         PreviewBox[i]->setFrameShape(QFrame::Box);
+        // The label over the picture fills its box.
         PreviewLabel[i] = new QLabel("No Preview Available", PreviewBox[i]);
         PreviewLabel[i]->setAlignment(Qt::AlignCenter);
+        auto* over = new QVBoxLayout(PreviewBox[i]);
+        over->setContentsMargins(0, 0, 0, 0);
+        over->addWidget(PreviewLabel[i]);
         PreviewLabel[i]->hide();
     }
     FormTab->addTab(pages[0], "Custom Shapes");
@@ -274,11 +278,6 @@ void ShapeForm::closeEvent(QCloseEvent* event) {
     emit Unloaded();
 }
 
-void ShapeForm::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    for (std::size_t i = 0; i < 2; ++i) PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
-}
-
 void ShapeForm::MachineList_Click(int index) {
     if (state_.Busy) return;
     const int row = MachineList[static_cast<std::size_t>(index)]->currentIndex();
@@ -344,10 +343,14 @@ void ShapeForm::ShowPicture(int index, const std::string& path) {
     if (picture.isNull()) {
         // No picture, or one that cannot be read: the empty box says so.
         PreviewBox[i]->clear();
+        const QColor back = PreviewColour(state_.PreviewColour);
         QPalette palette = PreviewBox[i]->palette();
-        palette.setColor(QPalette::Window, PreviewColour(state_.PreviewColour));
+        palette.setColor(QPalette::Window, back);
         PreviewBox[i]->setPalette(palette);
-        PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
+        // The caption stays readable on a dark preview colour, black by default.
+        QPalette caption = PreviewLabel[i]->palette();
+        caption.setColor(QPalette::WindowText, back.lightness() < 128 ? Qt::white : Qt::black);
+        PreviewLabel[i]->setPalette(caption);
         PreviewLabel[i]->show();
         return;
     }
