@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -184,6 +185,9 @@ const Case kCases[] = {
      },
      "the menu bar is folded"},
 };
+
+// A failing case is named by what it shows.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class WindowCheckTest : public ::testing::TestWithParam<Case> {};
 

@@ -1,5 +1,6 @@
 #include "tooling/forms/tool_library.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -58,7 +59,8 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     BuildMenus();
-    resize(900, 620);
+    // Room for the tool lists, and for the whole menu bar whatever the font.
+    resize(std::max(900, menuBar()->sizeHint().width()), 620);
 }
 
 void ToolLibrary::BuildMenus() {
