@@ -96,7 +96,8 @@ public:
     }
     // An arc about `centre` from `start` through `sweep` degrees, in short straight pieces.
     void Arc(Xy centre, double r, double start, double sweep) {
-        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / 5)), 4, 1000);
+        const double wanted = std::ceil(std::fabs(sweep) / 5);
+        const int pieces = std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 4.0, 1000.0)) : 4;
         Xy last = Plus(centre, Polar(r, start));
         for (int i = 1; i <= pieces; ++i) {
             const Xy next = Plus(centre, Polar(r, start + sweep * i / pieces));
@@ -257,7 +258,8 @@ private:
                 break;
             case kCodeArcPattern: {
                 const double step = e.Params(12);
-                const int steps = step == 0 ? 0 : std::clamp(static_cast<int>(std::floor(e.Params(11) / step)), 0, 1000);
+                const double whole = step == 0 ? 0 : std::floor(e.Params(11) / step);
+                const int steps = std::isfinite(whole) ? static_cast<int>(std::clamp(whole, 0.0, 1000.0)) : 0;
                 for (int i = 0; i <= steps; ++i)
                     pen_.Tool(e.Tool, Plus(At(e.Points(4)), Polar(e.Params(1), e.Params(10) + i * step)));
                 break;
