@@ -1,7 +1,9 @@
 // The shape library's window (Tarnishp) and the windows of the programs that work unseen:
 // auto-reposition's status window (Rodexil), the post processor's progress window (Brevlon) and
 // the common progress window of the long passes.
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -20,6 +22,19 @@ ShapeForm* Shapes(Site& s, int page) {
     const Status loaded = w->Form_Load();
     EXPECT_TRUE(loaded.Ok) << loaded.Text();
     w->FormTab->setCurrentIndex(page);
+    return w;
+}
+
+// The tooling page on the sample's 60 mm round outline, its options for "Full Library" listed
+// and the first previewed.
+ShapeForm* ToolingOptions(Site& s) {
+    ShapeForm* w = Shapes(s, 1);
+    const auto choose = [](QComboBox* box, const char* text) { box->setCurrentIndex(box->findText(text)); };
+    choose(w->TypeList[1], "Circle");
+    choose(w->CompList[1], "Outside");
+    choose(w->SizeList, "60");
+    choose(w->MaterialList, "Full Library");
+    EXPECT_GT(w->ToolingList->count(), 0);
     return w;
 }
 
@@ -48,6 +63,7 @@ FloodForm* Progress(const char* caption, int percent) {
 const WindowRow kShapeAndProgressWindows[] = {
     {"Tarnishp_CustomShapes", [](Site& s) -> QWidget* { return Shapes(s, 0); }},
     {"Tarnishp_AssociativeTooling", [](Site& s) -> QWidget* { return Shapes(s, 1); }},
+    {"Tarnishp_AssociativeTooling_Options", [](Site& s) -> QWidget* { return ToolingOptions(s); }},
     {"Rodexil_AnalysingSheet", [](Site&) -> QWidget* { return Reposition("Analysing Sheet", 0); }},
     {"Rodexil_TwoClamps", [](Site&) -> QWidget* { return Reposition("", 2); }},
     {"Rodexil_ThreeClamps", [](Site&) -> QWidget* { return Reposition("", 3); }},
