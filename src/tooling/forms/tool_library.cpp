@@ -1,5 +1,6 @@
 #include "tooling/forms/tool_library.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -50,7 +51,8 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
         Print([this](Printer& printer) { return PrintToolList(printer, ui_, suite_, state_.ToolShapeNumber); },
               "Tool List.pdf");
     };
-    layout->addWidget(ToolPanel, 1);
+    // The panel in use stands at the top; the room below stays empty.
+    layout->addWidget(ToolPanel);
     Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
     Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
@@ -61,12 +63,14 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
                                                           "PDF Files (*.pdf)");
         return FromQString(file);
     };
-    layout->addWidget(Turrets, 1);
+    layout->addWidget(Turrets);
+    layout->addStretch(1);
     StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     BuildMenus();
-    resize(900, 620);
+    // Room for the tool lists, and for the whole menu bar whatever the font.
+    resize(std::max(900, menuBar()->sizeHint().width()), 620);
 }
 
 void ToolLibrary::BuildMenus() {
