@@ -3,7 +3,7 @@
 # suites over the machine. Each entry writes gtest's XML, from which cmake/list_results.cmake
 # names every case.
 #   -D EXE=<binary> -D NAME=<target> -D OUT=<file.cmake> -D RESULTS=<folder> -D WORKDIR=<folder>
-#   -D SERIAL=<suites that time a real line, separated by commas, or ALL> -D ENV=<a=b>
+#   -D SERIAL=<suites that time a real line, separated by commas> -D ENV=<a=b>
 #   -D TIMEOUT=<seconds>
 #   -D COST=<weight of one case>
 cmake_minimum_required(VERSION 3.25)
@@ -45,7 +45,7 @@ foreach(suite IN LISTS suites)
     math(EXPR cost "${count_${suite}} * ${COST}")
     string(APPEND script " COST ${cost}")
   endif()
-  if(SERIAL STREQUAL "ALL" OR suite IN_LIST SERIAL)
+  if(suite IN_LIST SERIAL)
     string(APPEND script " RUN_SERIAL TRUE")
   endif()
   if(ENV)

@@ -121,7 +121,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ReceiveLogPath = suite_.ProgramDirectory + kReceiveLogFile;
     ReceiveTempOpen = false;
     EndMatch.clear();
-    start_ = ProgramStart(BackgroundEndMark, BackgroundDropList);
+    start_ = TapeStart(BackgroundEndMark, BackgroundDropList);
     FillReceiveList();
     if (BackgroundActive) OpenPort(true);
 }

@@ -123,7 +123,7 @@ private:
 
     Suite& suite_;
     TransferClock& clock_;
-    ProgramStart start_{"", ""};
+    TapeStart start_{"", ""};
     TransferClock::time_point lastChars_{};
     Hooks hooks_;
     std::FILE* temp_ = nullptr;

@@ -13,10 +13,10 @@ constexpr char kHeaderCodes[] = {23, 24, 25};
 
 }  // namespace
 
-ProgramStart::ProgramStart(std::string endMark, std::string dropped)
+TapeStart::TapeStart(std::string endMark, std::string dropped)
     : mark_(std::move(endMark)), dropped_(std::move(dropped)) {}
 
-void ProgramStart::Reset() {
+void TapeStart::Reset() {
     held_.clear();
     begun_ = false;
     header_ = false;
@@ -27,43 +27,43 @@ void ProgramStart::Reset() {
     crs_ = 0;
 }
 
-void ProgramStart::Take(char c) {
+void TapeStart::Take(char c) {
     held_ += c;
     if (held_.size() <= mark_.size()) return;
     Classify(held_[0], false);
     held_.erase(0, 1);
 }
 
-bool ProgramStart::Begun() const { return begun_ || (lineOther_ && !LineIsHeader()); }
+bool TapeStart::Begun() const { return begun_ || (lineOther_ && !LineIsHeader()); }
 
-bool ProgramStart::HeaderSeen() const { return header_ || LineIsHeader(); }
+bool TapeStart::HeaderSeen() const { return header_ || LineIsHeader(); }
 
-bool ProgramStart::IsLeader(char c) const {
+bool TapeStart::IsLeader(char c) const {
     // Dropped characters never reach the stored program; blanks, line ends and tape control
     // bytes are leader.
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || IsTapeControl(c) || dropped_.find(c) != std::string::npos;
 }
 
-bool ProgramStart::HoldsAnything() const {
+bool TapeStart::HoldsAnything() const {
     if (Begun() || HeaderSeen() || lineOther_) return true;
     for (const char c : held_)
         if (!IsLeader(c)) return true;
     return false;
 }
 
-bool ProgramStart::MarkEndsProgram() {
+bool TapeStart::MarkEndsProgram() {
     const bool ends = Begun();
     for (const char c : held_) Classify(c, true);
     held_.clear();
     return ends;
 }
 
-void ProgramStart::RestartAtMark() {
+void TapeStart::RestartAtMark() {
     Reset();
     for (const char c : mark_) Classify(c, true);
 }
 
-void ProgramStart::EndLine() {
+void TapeStart::EndLine() {
     if (lineOther_ && !LineIsHeader()) begun_ = true;
     if (LineIsHeader()) header_ = true;
     // A line of tape control bytes alone is no line of the program (nor of its header).
@@ -73,7 +73,7 @@ void ProgramStart::EndLine() {
     lineTape_ = false;
 }
 
-void ProgramStart::Classify(char c, bool mark) {
+void TapeStart::Classify(char c, bool mark) {
     // Line ends as the program's lines are read: CR LF, CR CR LF, a lone CR, a lone LF.
     if (c == '\r') {
         if (crs_ == 0) {

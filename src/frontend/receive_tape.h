@@ -10,10 +10,10 @@
 
 namespace tarnivex {
 
-class ProgramStart {
+class TapeStart {
 public:
     // `endMark` as the receivers match it; `dropped` the characters they drop on receive.
-    ProgramStart(std::string endMark, std::string dropped);
+    TapeStart(std::string endMark, std::string dropped);
 
     // A new program: nothing taken yet.
     void Reset();

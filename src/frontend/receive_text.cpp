@@ -15,7 +15,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     if (!Begin(name, false)) return Finish();
     const std::string& drop = c_->DropOnReceive;
     const std::string& endOfProgram = c_->EndOfProgram;
-    ProgramStart start(endOfProgram, drop);
+    TapeStart start(endOfProgram, drop);
     if (!c_->StartCharacter.empty()) s_.Comms.Write(c_->StartCharacter);
 
     for (;;) {

@@ -1,5 +1,6 @@
 #include "frontend/timed_wait.h"
 
+#include "platform/clock.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -9,10 +10,12 @@ int WaitInterval(std::int32_t milliseconds) {
     return milliseconds > 65535 ? 65535 : static_cast<int>(milliseconds);
 }
 
-void WaitWithTimer(Ui& ui, std::int32_t milliseconds) {
+void WaitWithTimer(Ui& ui, std::int32_t milliseconds) { WaitWithTimer(ui, SteadyTransferClock(), milliseconds); }
+
+void WaitWithTimer(Ui& ui, TransferClock& clock, std::int32_t milliseconds) {
     const int interval = WaitInterval(milliseconds);
     if (interval == 0) return;
-    TimedWait(ui, interval);
+    TimedWait(ui, interval, clock);
 }
 
 }  // namespace tarnivex

@@ -5,6 +5,7 @@
 
 namespace tarnivex {
 
+class TransferClock;
 class Ui;
 
 // The pause a request gives: none below 1 ms, at most 65535 ms (the timer's range).
@@ -13,5 +14,6 @@ int WaitInterval(std::int32_t milliseconds);
 // Waits WaitInterval(milliseconds) while events keep flowing. A wait started by an event
 // handler during another wait has its own deadline: neither cuts the other short.
 void WaitWithTimer(Ui& ui, std::int32_t milliseconds);
+void WaitWithTimer(Ui& ui, TransferClock& clock, std::int32_t milliseconds);
 
 }  // namespace tarnivex

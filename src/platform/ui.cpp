@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include "platform/clock.h"
+
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -25,14 +27,10 @@ bool AskYesNo(Ui& ui, const std::string& text, const std::string& title) {
     return ui.ShowMessage(m) == MessageAnswer::Yes;
 }
 
-void TimedWait(Ui& ui, int milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        ui.WaitForEvents(static_cast<int>(left < 10 ? left : 10));
-    }
+void TimedWait(Ui& ui, int milliseconds) { TimedWait(ui, milliseconds, SteadyTransferClock()); }
+
+void TimedWait(Ui& ui, int milliseconds, TransferClock& clock) {
+    clock.Pause(milliseconds, [&ui](int left) { ui.WaitForEvents(left < 10 ? left : 10); });
     ui.ProcessEvents();
 }
 

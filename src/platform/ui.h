@@ -65,9 +65,13 @@ void Tell(Ui& ui, const std::string& text, bool beep = false);
 // Yes/No question, No the default, exclamation icon; true when Yes was pressed.
 bool AskYesNo(Ui& ui, const std::string& text, const std::string& title = "Tarnivex");
 
-// Waits the full number of milliseconds from now while events keep flowing. Each call has its
-// own deadline, so a wait started inside another's event handling does not cut either short.
+class TransferClock;
+
+// Waits the full number of milliseconds from now while events keep flowing, at least every
+// 10 ms. Each call has its own deadline, so a wait started inside another's event handling does
+// not cut either short. The clock is the system's unless a test gives its own.
 void TimedWait(Ui& ui, int milliseconds);
+void TimedWait(Ui& ui, int milliseconds, TransferClock& clock);
 
 // A Ui that shows nothing and answers every box with its default button (programs run
 // unattended by tests, benchmarks).

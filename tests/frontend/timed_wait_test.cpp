@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/scripted_ui.h"
+#include "platform/clock.h"
 
 namespace tarnivex {
 namespace {
@@ -56,10 +57,35 @@ TEST(WaitWithTimerTest, EventsFlowDuringTheWait) {
         EXPECT_GE(step, 1);
         EXPECT_LE(step, 10);
     }
-    // How many passes fit depends on the machine's load: counted outside CI only.
-    if (!std::getenv("CI")) {
-        EXPECT_GE(ui.eventPasses, 5);
+}
+
+// A clock that moves only by the waits of the window's events, so the passes can be counted.
+class EventClock : public TransferClock {
+public:
+    time_point now{};
+    time_point Now() override { return now; }
+};
+
+// Records each pass's wait and moves the clock on by it instead of sleeping.
+class ClockedStepUi : public test::ScriptedUi {
+public:
+    explicit ClockedStepUi(EventClock& clock) : clock_(clock) {}
+    std::vector<int> steps;
+    void WaitForEvents(int milliseconds) override {
+        steps.push_back(milliseconds);
+        clock_.now += std::chrono::milliseconds(milliseconds);
     }
+
+private:
+    EventClock& clock_;
+};
+
+TEST(WaitWithTimerTest, EventsAreServedEveryTenMillisecondsOfTheWait) {
+    EventClock clock;
+    ClockedStepUi ui(clock);
+    WaitWithTimer(ui, clock, 125);
+    EXPECT_EQ(ui.steps, (std::vector<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 5}));
+    EXPECT_EQ(clock.now, EventClock::time_point{} + std::chrono::milliseconds(125));
 }
 
 // An event handler that starts its own wait while the outer one runs, as a serial protocol's
