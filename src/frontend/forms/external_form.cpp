@@ -17,7 +17,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/job_transfer.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -4,7 +4,7 @@
 
 #include "frontend/data_files.h"
 #include "frontend/editor_launch.h"
-#include "frontend/forms/edit_form.h"
+#include "common/forms/edit_form.h"
 #include "frontend/forms/front_end.h"
 #include "platform/ui.h"
 

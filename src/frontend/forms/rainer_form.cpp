@@ -13,8 +13,8 @@
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/dialog_support.h"
+#include "common/forms/search_form.h"
 #include "frontend/rainer_exchange.h"
 #include "platform/ui.h"
 

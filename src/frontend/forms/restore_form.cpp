@@ -12,7 +12,7 @@
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/restore_drawing.h"
 #include "platform/files.h"
 #include "platform/ui.h"

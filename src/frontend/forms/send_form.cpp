@@ -18,9 +18,9 @@
 #include "common/text_format.h"
 #include "frontend/background_receive.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/forms/front_end.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "frontend/send_westinghouse.h"
 #include "platform/files.h"
 

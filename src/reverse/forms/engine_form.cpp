@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "common/forms/qt_text.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "platform/ui.h"
 #include "reverse/reverse_setup.h"
 

@@ -16,7 +16,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "platform/ui.h"
 #include "reverse/tool_choice.h"
 

@@ -12,7 +12,7 @@
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "reverse/sub_routines.h"

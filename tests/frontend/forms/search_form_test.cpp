@@ -1,4 +1,4 @@
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 
 #include <string>
 #include <vector>

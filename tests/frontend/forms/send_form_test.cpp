@@ -31,7 +31,7 @@
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
 #include "frontend/forms/receive_form.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "platform/files.h"
 
 namespace tarnivex {

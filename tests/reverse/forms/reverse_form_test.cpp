@@ -14,7 +14,7 @@
 #include "common/forms/qt_text.h"
 #include "common/last_file.h"
 #include "dialog_fixture.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "platform/files.h"
 #include "reverse/forms/engine_form.h"
 #include "reverse/forms/reverse_form.h"

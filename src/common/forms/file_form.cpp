@@ -1,4 +1,4 @@
-#include "frontend/forms/file_form.h"
+#include "common/forms/file_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include "common/forms/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/machine_list_fill.h"
 #include "frontend/program_files.h"
 #include "platform/ui.h"

@@ -1,4 +1,4 @@
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +12,7 @@
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "frontend/file_search.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "frontend/forms/machine_form.h"
+#include "common/forms/machine_form.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "common/forms/qt_text.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/job_directories.h"
 #include "frontend/machine_list_fill.h"
 #include "platform/ui.h"

@@ -1,4 +1,4 @@
-#include "frontend/forms/directory_form.h"
+#include "common/forms/directory_form.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 #include "common/forms/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 #include "frontend/job_directories.h"
 #include "frontend/program_files.h"
 #include "platform/files.h"

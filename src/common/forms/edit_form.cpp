@@ -1,4 +1,4 @@
-#include "frontend/forms/edit_form.h"
+#include "common/forms/edit_form.h"
 
 #include <cmath>
 
@@ -21,8 +21,8 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/editor_launch.h"
-#include "frontend/forms/dialog_support.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/dialog_support.h"
+#include "common/forms/search_form.h"
 #include "frontend/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"
