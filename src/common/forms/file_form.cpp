@@ -10,11 +10,11 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "common/forms/dialog_support.h"
 #include "frontend/machine_list_fill.h"
 #include "frontend/program_files.h"
 #include "platform/ui.h"

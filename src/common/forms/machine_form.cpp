@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/qt_text.h"
 #include "frontend/job_directories.h"
 #include "frontend/machine_list_fill.h"
 #include "platform/ui.h"

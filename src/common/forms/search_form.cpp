@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "frontend/file_search.h"
-#include "common/forms/dialog_support.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

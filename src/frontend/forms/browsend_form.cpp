@@ -7,35 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
-#include "common/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
-
-// ---- File list box ---------------------------------------------------------
-
-void FileListBox::SetPath(const std::string& path) {
-    path_ = TrimSpace(path);
-    Refresh();
-}
-
-void FileListBox::SetPattern(const std::string& pattern) {
-    pattern_ = TrimSpace(pattern);
-    Refresh();
-}
-
-void FileListBox::Refresh() {
-    clear();
-    for (const std::string& file : BrowseFiles(path_, pattern_)) addItem(ToQString(file));
-}
-
-std::string FileListBox::CurrentFile() const {
-    const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? TrimBlanks(FromQString(item->text())) : std::string();
-}
 
 // ---- Window -------------------------------------------------------------------------------
 

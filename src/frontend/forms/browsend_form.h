@@ -13,6 +13,7 @@
 #include <QListWidget>
 
 #include "common/forms/directory_list_box.h"
+#include "common/forms/file_list_box.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
 #include "frontend/send_select.h"
@@ -25,23 +26,6 @@ class QPushButton;
 namespace tarnivex {
 
 class Ui;
-
-// A file list box: the files of its folder that match its pattern.
-class FileListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit FileListBox(QWidget* parent = nullptr) : QListWidget(parent) {}
-    const std::string& Path() const { return path_; }
-    void SetPath(const std::string& path);
-    void SetPattern(const std::string& pattern);
-    void Refresh();
-    // The file chosen in the list, "" for none.
-    std::string CurrentFile() const;
-
-private:
-    std::string path_;
-    std::string pattern_;
-};
 
 class BrowsendForm : public QDialog {
     Q_OBJECT

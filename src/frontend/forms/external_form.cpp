@@ -12,12 +12,12 @@
 #include <QRadioButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
-#include "common/forms/dialog_support.h"
 #include "frontend/job_transfer.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -8,13 +8,13 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/search_form.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "common/forms/dialog_support.h"
-#include "common/forms/search_form.h"
 #include "frontend/rainer_exchange.h"
 #include "platform/ui.h"
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "common/forms/dialog_support.h"
 #include "frontend/restore_drawing.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "common/forms/qt_text.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/qt_text.h"
 #include "platform/ui.h"
 #include "reverse/reverse_setup.h"
 

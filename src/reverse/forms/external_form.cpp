@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/forms/dialog_support.h"
 #include "common/forms/directory_list_box.h"
+#include "common/forms/file_list_box.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
-#include "frontend/forms/browsend_form.h"
-#include "common/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "reverse/import_files.h"

@@ -20,26 +20,26 @@
 #include <QVBoxLayout>
 
 #include "common/file_lists.h"
-#include "common/forms/list_fill.h"
-#include "common/forms/qt_text.h"
-#include "common/last_file.h"
-#include "common/suite_config.h"
-#include "common/text_format.h"
 #include "common/forms/directory_form.h"
 #include "common/forms/edit_form.h"
 #include "common/forms/file_form.h"
+#include "common/forms/list_fill.h"
 #include "common/forms/machine_form.h"
+#include "common/forms/qt_text.h"
 #include "common/forms/search_form.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
 #include "material/material_load.h"
 #include "platform/ui.h"
 #include "reverse/completion.h"
 #include "reverse/forms/engine_form.h"
+#include "reverse/forms/external_form.h"
 #include "reverse/forms/review_form.h"
 #include "reverse/forms/rvs_tol.h"
-#include "reverse/tooling_rows.h"
-#include "reverse/forms/external_form.h"
 #include "reverse/forms/sub_form.h"
 #include "reverse/import_files.h"
+#include "reverse/tooling_rows.h"
 
 namespace tarnivex::reverse {
 // ---- Window --------------------------------------------------------------------------------

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "common/angles.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
-#include "common/forms/dialog_support.h"
 #include "platform/ui.h"
 #include "reverse/tool_choice.h"
 
