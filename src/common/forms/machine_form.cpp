@@ -7,6 +7,7 @@
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "frontend/job_directories.h"
 #include "frontend/machine_list_fill.h"
 #include "platform/ui.h"

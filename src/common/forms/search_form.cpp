@@ -11,6 +11,7 @@
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "frontend/file_search.h"
 #include "platform/ui.h"

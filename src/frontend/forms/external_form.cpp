@@ -15,6 +15,7 @@
 #include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"

@@ -12,6 +12,7 @@
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
 #include "common/forms/search_form.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"

@@ -12,6 +12,7 @@
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -24,10 +25,6 @@
 namespace tarnivex {
 
 namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 void Exclaim(Ui& ui, const std::string& text, bool beep = false) { Tell(ui, text, beep); }
 

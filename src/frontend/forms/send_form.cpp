@@ -11,16 +11,17 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/search_form.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/background_receive.h"
 #include "frontend/forms/browsend_form.h"
-#include "common/forms/dialog_support.h"
 #include "frontend/forms/front_end.h"
-#include "common/forms/search_form.h"
 #include "frontend/send_westinghouse.h"
 #include "platform/files.h"
 

@@ -7,6 +7,7 @@
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "platform/ui.h"
 #include "reverse/reverse_setup.h"
 

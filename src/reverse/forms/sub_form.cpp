@@ -12,6 +12,7 @@
 #include "common/forms/dialog_support.h"
 #include "common/forms/file_list_box.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -8,13 +8,11 @@
 #include <QPushButton>
 
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 
 namespace tarnivex {
 
 namespace {
-
-int Px(int twips) { return twips / 15; }
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 constexpr int kRowTop = 120;
 constexpr int kRowHeight = 400;

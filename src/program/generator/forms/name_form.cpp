@@ -12,6 +12,7 @@
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -21,15 +22,6 @@
 #include "program/generator/job_dialog.h"
 
 namespace tarnivex {
-
-namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
-
-}  // namespace
 
 NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
     : QDialog(parent), suite_(suite), generator_(generator), ui_(ui) {

@@ -13,17 +13,13 @@
 #include <QTimer>
 
 #include "common/forms/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"
 
 namespace tarnivex {
 namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 std::string MissingToolsText(const std::vector<std::string>& tools) {
     std::string text = "The current tool library lacks these tools of the drawing; their rows are kept:";
