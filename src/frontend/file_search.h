@@ -27,7 +27,10 @@ std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& gro
 // machine's otherwise (and always in the programs that have no mode 22).
 std::string SearchGroup(const Suite& suite, int searchMode, const std::string& dialogGroup);
 
-// Highest value of the scroll bar that the two result columns share: 20 rows show at once.
+// The result columns show 20 rows at once.
+inline constexpr int kSearchRowsShown = 20;
+
+// Highest value of the scroll bar that the two result columns share.
 int SearchScrollMaximum(std::size_t rows);
 
 // The message for a search that found nothing.

@@ -1,14 +1,34 @@
 #include "common/forms/twip_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace tarnivex {
+
+namespace {
+
+class FixedRowHeight : public QStyledItemDelegate {
+public:
+    FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+
+}  // namespace
 
 TwipScale::TwipScale(double factor) : factor_(std::max(1.0, factor)) {}
 
@@ -46,6 +66,19 @@ void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int
 
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height) {
     window->resize(scale.Px(width), scale.Px(height));
+}
+
+void ShowRows(QListWidget* list, int rows) {
+    rows = std::max(1, rows);
+    const int frame = 2 * list->frameWidth();
+    const int height = std::max(1, static_cast<int>(std::lround(double(list->height() - frame) / rows)));
+    // The list takes the height of exactly those rows (a few pixels more or less than drawn),
+    // with no horizontal bar to take a row's room.
+    list->resize(list->width(), height * rows + frame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QAbstractItemDelegate* before = list->itemDelegate();
+    list->setItemDelegate(new FixedRowHeight(height, list));
+    if (before != nullptr && before->parent() == list) before->deleteLater();
 }
 
 }  // namespace tarnivex

@@ -6,6 +6,7 @@
 
 #include <QRect>
 
+class QListWidget;
 class QWidget;
 
 namespace tarnivex {
@@ -56,5 +57,10 @@ void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> ta
 // A window's place on the screen and its size, in twips.
 void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int width, int height);
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height);
+
+// The columns of a multi-column list scroll together under one bar whose range counts on a
+// number of rows shown: the list shows exactly that many rows, each as high as its present
+// height allows. Call it once the list has its size.
+void ShowRows(QListWidget* list, int rows);
 
 }  // namespace tarnivex

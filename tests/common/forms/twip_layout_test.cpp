@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "dialog_fixture.h"
 
@@ -93,6 +95,28 @@ TEST_F(TwipLayoutTest, TheTableGivesEachControlItsCaptionAndItsRectangleAtTheWin
         EXPECT_EQ(window.geometry(), scale.Rect(4200, 1600, 4800, 2925));
         SizeWindow(&window, scale, 4800, 5135);
         EXPECT_EQ(window.size(), QSize(scale.Px(4800), scale.Px(5135)));
+    }
+}
+
+TEST_F(TwipLayoutTest, AColumnShowsTheRowsItsSharedScrollBarCountsOn) {
+    // The bar under side-by-side columns runs to the row count less the rows shown; a column
+    // that shows more or fewer would leave rows out of reach or scroll past its end.
+    struct Case {
+        double factor;
+        int height;
+        int rows;
+    };
+    for (const Case c : {Case{1.0, 3900, 20}, Case{1.23, 3900, 20}, Case{1.5, 5640, 22}, Case{2.0, 5640, 22}}) {
+        QWidget window;
+        auto* list = new QListWidget(&window);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        for (int i = 0; i < c.rows + 5; ++i) list->addItem(QString::number(i));
+        PlaceControls(TwipScale(c.factor), {{list, nullptr, 120, 680, 3900, c.height}});
+        ShowRows(list, c.rows);
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 5) << c.factor << " " << c.rows;
+        EXPECT_EQ(list->sizeHintForRow(0) * c.rows, list->viewport()->height()) << c.factor;
     }
 }
 
