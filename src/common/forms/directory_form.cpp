@@ -26,7 +26,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 }  // namespace
 
 DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), mode_(directoryMode) {
+    : QDialog(parent), suite_(suite), ui_(ui), mode_(directoryMode), scale_(TwipScale::Of(this)) {
     DirectoryFrame = new QGroupBox(this);
     ListFrame = new QGroupBox(DirectoryFrame);
     ListLabel = new QLabel(ListFrame);
@@ -35,8 +35,8 @@ DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* p
     BoxLabel = new QLabel(BoxFrame);
     DirectoryBox = new QLineEdit(BoxFrame);
     ButtonFrame = new QGroupBox(DirectoryFrame);
-    DirectoryOk = new QPushButton("Ok", ButtonFrame);
-    DirectoryCncl = new QPushButton("Cancel", ButtonFrame);
+    DirectoryOk = new QPushButton(ButtonFrame);
+    DirectoryCncl = new QPushButton(ButtonFrame);
     new KeyFilter(DirectoryBox, ui_, -32);
     DirectoryBox->installEventFilter(this);
     connect(DirectoryList, &QListWidget::itemSelectionChanged, this, &DirectoryForm::DirectoryList_Click);
@@ -47,17 +47,7 @@ DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* p
 }
 
 void DirectoryForm::Form_Load() {
-    DirectoryFrame->setGeometry(TwipRect(60, -30, 4575, 5450));
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 3375));
-    BoxLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    DirectoryBox->setGeometry(TwipRect(90, 240, 4215, 330));
-    DirectoryOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    DirectoryCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
-    ListFrame->hide();
-    BoxFrame->hide();
     DirectoryOk->setDefault(true);
-
     struct Layout {
         const char* caption;
         const char* listLabel;  // nullptr: no list
@@ -70,25 +60,30 @@ void DirectoryForm::Form_Load() {
         {"Rename Directory", "Rename Directory", "As", 1400, 5865},
         {"Delete Directory", "Delete Directory", nullptr, 1600, 5135},
     };
+    ListFrame->hide();
+    BoxFrame->hide();
     if (mode_ < 1 || mode_ > 4) return;
     const Layout& l = layouts[mode_ - 1];
     setWindowTitle(l.caption);
-    setGeometry(Px(4200), Px(l.top), Px(4800), Px(l.height));
-    int top = 150;
-    if (l.listLabel) {
-        ListLabel->setText(l.listLabel);
-        ListFrame->setGeometry(TwipRect(90, top, 4395, 3705));
-        ListFrame->show();
-        top += 3720;
-    }
-    if (l.boxLabel) {
-        BoxLabel->setText(l.boxLabel);
-        BoxFrame->setGeometry(TwipRect(90, top, 4395, 700));
-        BoxFrame->show();
-        top += 730;
-    }
-    ButtonFrame->setGeometry(TwipRect(90, top, 4395, 730));
-    DirectoryFrame->setGeometry(TwipRect(60, -30, 4575, top + 800));
+    PlaceWindow(this, scale_, 4200, l.top, 4800, l.height);
+    // The list, then the box, then the buttons, each frame below the one shown before it.
+    const int listTop = 150;
+    const int boxTop = l.listLabel ? listTop + 3720 : listTop;
+    const int buttonTop = l.boxLabel ? boxTop + 730 : boxTop;
+    PlaceControls(scale_, {
+                              {DirectoryFrame, nullptr, 60, -30, 4575, buttonTop + 800},
+                              {ListFrame, nullptr, 90, listTop, 4395, 3705},
+                              {ListLabel, l.listLabel, 90, 0, 4215, 240},
+                              {DirectoryList, nullptr, 90, 240, 4215, 3375},
+                              {BoxFrame, nullptr, 90, boxTop, 4395, 700},
+                              {BoxLabel, l.boxLabel, 90, 0, 4215, 240},
+                              {DirectoryBox, nullptr, 90, 240, 4215, 330},
+                              {ButtonFrame, nullptr, 90, buttonTop, 4395, 730},
+                              {DirectoryOk, "Ok", 1530, 200, 1335, 420},
+                              {DirectoryCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
+    ListFrame->setVisible(l.listLabel != nullptr);
+    BoxFrame->setVisible(l.boxLabel != nullptr);
 
     if (l.listLabel) {
         const bool change = mode_ == 1;

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
 class QGroupBox;
@@ -29,6 +30,7 @@ public:
     void Form_GotFocus();
     void Form_Unload();
     int DirectoryMode() const { return mode_; }
+    const TwipScale& Scale() const { return scale_; }
 
     QGroupBox* DirectoryFrame = nullptr;
     QGroupBox* ListFrame = nullptr;
@@ -66,6 +68,7 @@ private:
     Suite& suite_;
     Ui& ui_;
     int mode_;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

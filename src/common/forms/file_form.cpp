@@ -40,7 +40,7 @@ std::string FileCountReport(int count, const std::string& done) {
 
 FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(fileMode), DialogBusy(dialogBusy),
-      withSource_(suite.Variant != ProgramVariant::Tarnirvs) {
+      withSource_(suite.Variant != ProgramVariant::Tarnirvs), scale_(TwipScale::Of(this)) {
     FileFrame = new QGroupBox(this);
     ListFrame = new QGroupBox(FileFrame);
     ListLabel = new QLabel(ListFrame);
@@ -51,8 +51,8 @@ FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy,
     }
     FileList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
     CheckFrame = new QGroupBox(FileFrame);
-    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
-    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
+    FileCheck[1] = new QCheckBox(CheckFrame);
+    FileCheck[2] = new QCheckBox(CheckFrame);
     for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this, i](bool) { FileCheck_Click(i); });
     for (int i : {0, 1}) {
         DirectoryFrame[i] = new QGroupBox(FileFrame);
@@ -60,19 +60,18 @@ FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy,
         DirectoryList[i] = new QComboBox(DirectoryFrame[i]);
         connect(DirectoryList[i], &QComboBox::currentIndexChanged, this, [this, i](int) { DirectoryList_Click(i); });
     }
-    DirectoryLabel[1]->setText("To Directory");
     MachineFrame = new QGroupBox(FileFrame);
-    MachineLabel = new QLabel("For Machine", MachineFrame);
+    MachineLabel = new QLabel(MachineFrame);
     MachineList = new QComboBox(MachineFrame);
     connect(MachineList, &QComboBox::currentIndexChanged, this, [this](int) { MachineList_Click(); });
     BoxFrame = new QGroupBox(FileFrame);
-    BoxLabel = new QLabel("As", BoxFrame);
+    BoxLabel = new QLabel(BoxFrame);
     FileBox = new QLineEdit(BoxFrame);
     new KeyFilter(FileBox, ui_, -32);
     FileBox->installEventFilter(this);
     ButtonFrame = new QGroupBox(FileFrame);
-    FileOk = new QPushButton("Ok", ButtonFrame);
-    FileCncl = new QPushButton("Cancel", ButtonFrame);
+    FileOk = new QPushButton(ButtonFrame);
+    FileCncl = new QPushButton(ButtonFrame);
     connect(FileOk, &QPushButton::clicked, this, &FileForm::FileOk_Click);
     connect(FileCncl, &QPushButton::clicked, this, &FileForm::FileCncl_Click);
 }
@@ -83,23 +82,9 @@ void FileForm::Form_Load() {
     SourceDirectoryName = suite_.JobDirectoryName;
     BusyGuard busy(DialogBusy);
 
-    // Common layout, every frame hidden.
+    // Every frame hidden; the mode shows its own.
     for (QGroupBox* frame : {ListFrame, DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->hide();
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (int i : {1, 2}) {
-        FileList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
-        FileList[i]->hide();
-    }
-    CheckFrame->setGeometry(TwipRect(2500, -60, 1900, 300));
-    FileCheck[1]->setGeometry(TwipRect(0, 0, 950, 300));
-    FileCheck[2]->setGeometry(TwipRect(950, 0, 950, 300));
-    for (QGroupBox* frame : {DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->resize(Px(4395), Px(650));
-    for (QLabel* label : {DirectoryLabel[0], DirectoryLabel[1], MachineLabel, BoxLabel})
-        label->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (QWidget* box : std::initializer_list<QWidget*>{DirectoryList[0], DirectoryList[1], MachineList, FileBox})
-        box->setGeometry(TwipRect(90, 240, 4215, 360));
-    FileOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    FileCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    for (int i : {1, 2}) FileList[i]->hide();
     FileCheck[1]->setChecked(true);
     FileCheck[2]->setChecked(true);
     FileOk->setDefault(true);
@@ -112,44 +97,59 @@ void FileForm::Form_Load() {
 
     static const char* const captions[] = {"Delete Files", "Rename File", "Copy File", "Move Files", "Copy Files"};
     if (mode_ < 1 || mode_ > 5) return;
-    setWindowTitle(captions[mode_ - 1]);
-    ListLabel->setText(captions[mode_ - 1]);
-    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    ListFrame->show();
-    ModeList()->show();
-    DirectoryLabel[0]->setText(mode_ == 2 || mode_ == 3 ? "In Directory" : "From Directory");
-    DirectoryFrame[0]->move(Px(90), Px(3870));
-    DirectoryFrame[0]->setVisible(withSource_);
-    const bool machines = (mode_ == 4 || mode_ == 5) && suite_.MachineCount >= 2;
+    const char* caption = captions[mode_ - 1];
+    setWindowTitle(caption);
+    const bool named = mode_ == 2 || mode_ == 3;
+    const bool moved = mode_ == 4 || mode_ == 5;
+    const bool machines = moved && suite_.MachineCount >= 2;
     // Without the source list the panels below the file list move up into its place.
     const int below = withSource_ ? 4600 : 3870;
     const int shorter = withSource_ ? 0 : 730;
     int buttons = below;
     int top = 1400;
     int height = 5865;
-    if (mode_ == 2 || mode_ == 3) {
-        BoxFrame->move(Px(90), Px(below));
-        BoxFrame->show();
+    if (named || moved) {
         buttons = below + 730;
         top = 1200;
         height = 6595;
-    } else if (mode_ == 4 || mode_ == 5) {
-        DirectoryFrame[1]->move(Px(90), Px(below));
-        DirectoryFrame[1]->show();
-        buttons = below + 730;
-        top = 1200;
-        height = 6595;
-        if (machines) {
-            MachineFrame->move(Px(90), Px(below + 730));
-            MachineFrame->show();
-            buttons = below + 1460;
-            top = 1000;
-            height = 7325;
-        }
     }
-    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
-    FileFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
-    setGeometry(Px(4200), Px(top), Px(4800), Px(height - shorter));
+    if (machines) {
+        buttons = below + 1460;
+        top = 1000;
+        height = 7325;
+    }
+    PlaceWindow(this, scale_, 4200, top, 4800, height - shorter);
+    PlaceControls(scale_, {
+                              {FileFrame, nullptr, 60, -30, 4575, buttons + 800},
+                              {ListFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, caption, 90, 0, 4215, 240},
+                              {FileList[1], nullptr, 90, 240, 4215, 3375},
+                              {FileList[2], nullptr, 90, 240, 4215, 3375},
+                              {CheckFrame, nullptr, 2500, -60, 1900, 300},
+                              {FileCheck[1], "Drawings", 0, 0, 950, 300},
+                              {FileCheck[2], "Programs", 950, 0, 950, 300},
+                              {DirectoryFrame[0], nullptr, 90, 3870, 4395, 650},
+                              {DirectoryLabel[0], named ? "In Directory" : "From Directory", 90, 0, 4215, 240},
+                              {DirectoryList[0], nullptr, 90, 240, 4215, 360},
+                              {BoxFrame, nullptr, 90, below, 4395, 650},
+                              {BoxLabel, "As", 90, 0, 4215, 240},
+                              {FileBox, nullptr, 90, 240, 4215, 360},
+                              {DirectoryFrame[1], nullptr, 90, below, 4395, 650},
+                              {DirectoryLabel[1], "To Directory", 90, 0, 4215, 240},
+                              {DirectoryList[1], nullptr, 90, 240, 4215, 360},
+                              {MachineFrame, nullptr, 90, below + 730, 4395, 650},
+                              {MachineLabel, "For Machine", 90, 0, 4215, 240},
+                              {MachineList, nullptr, 90, 240, 4215, 360},
+                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
+                              {FileOk, "Ok", 1530, 200, 1335, 420},
+                              {FileCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
+    ListFrame->show();
+    ModeList()->show();
+    DirectoryFrame[0]->setVisible(withSource_);
+    BoxFrame->setVisible(named);
+    DirectoryFrame[1]->setVisible(moved);
+    MachineFrame->setVisible(machines);
     FillFiles();
 
     if (mode_ == 4 || mode_ == 5) {

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
     int FileMode() const { return mode_; }
     // The program shows a source-directory list (all but reverse engineering).
     bool HasSourceList() const { return withSource_; }
+    const TwipScale& Scale() const { return scale_; }
 
     std::string SourceDirectoryName;
     int FileKinds = 3;
@@ -92,6 +94,7 @@ private:
     int mode_;
     std::int16_t& DialogBusy;
     bool withSource_;
+    TwipScale scale_;
 };
 
 // "No Files Copied !", "1 File Copied !", "3 Files Copied !".
