@@ -14,6 +14,7 @@
 
 #include "common/forms/directory_list_box.h"
 #include "common/forms/file_list_box.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
 #include "frontend/send_select.h"
@@ -36,6 +37,7 @@ public:
                  std::int16_t& formLoading, QWidget* parent = nullptr);
     ~BrowsendForm() override;
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     // Writes the browse state file.
@@ -87,6 +89,7 @@ private:
     std::int16_t& FormLoading;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

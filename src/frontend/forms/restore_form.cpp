@@ -22,26 +22,29 @@ namespace tarnivex {
 
 RestoreForm::RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::function<void()> showStatus,
                          QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)) {
+    : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)),
+      scale_(TwipScale::Of(this)) {
     setWindowTitle("Restore Drawing");
-    RestoreLabel[0] = new QLabel("As", this);
-    RestoreLabel[1] = new QLabel("In Directory", this);
+    RestoreLabel[0] = new QLabel(this);
+    RestoreLabel[1] = new QLabel(this);
     NameCombo = new QComboBox(this);
     NameCombo->setEditable(true);
     NameCombo->setInsertPolicy(QComboBox::NoInsert);
     DirectoryList = new QComboBox(this);
-    RestoreOk = new QPushButton("Ok", this);
-    RestoreCncl = new QPushButton("Cancel", this);
+    RestoreOk = new QPushButton(this);
+    RestoreCncl = new QPushButton(this);
     new KeyFilter(NameCombo->lineEdit(), ui_, -32);
     NameCombo->lineEdit()->installEventFilter(this);
 
-    resize(Px(5400), Px(2200));
-    RestoreLabel[0]->setGeometry(TwipRect(120, 240, 1200, 300));
-    NameCombo->setGeometry(TwipRect(1320, 200, 3900, 360));
-    RestoreLabel[1]->setGeometry(TwipRect(120, 760, 1200, 300));
-    DirectoryList->setGeometry(TwipRect(1320, 720, 3900, 360));
-    RestoreOk->setGeometry(TwipRect(2400, 1400, 1335, 420));
-    RestoreCncl->setGeometry(TwipRect(3885, 1400, 1335, 420));
+    SizeWindow(this, scale_, 5400, 2200);
+    PlaceControls(scale_, {
+                              {RestoreLabel[0], "As", 120, 240, 1200, 300},
+                              {NameCombo, nullptr, 1320, 200, 3900, 360},
+                              {RestoreLabel[1], "In Directory", 120, 760, 1200, 300},
+                              {DirectoryList, nullptr, 1320, 720, 3900, 360},
+                              {RestoreOk, "Ok", 2400, 1400, 1335, 420},
+                              {RestoreCncl, "Cancel", 3885, 1400, 1335, 420},
+                          });
     RestoreOk->setDefault(true);
 
     connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
