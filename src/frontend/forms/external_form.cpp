@@ -49,9 +49,8 @@ std::string CountText(int count, const char* what) {
     return std::to_string(count) + " Files " + what + " !";
 }
 
-QPushButton* Button(const char* caption, QWidget* parent, int left) {
-    auto* button = new QPushButton(caption, parent);
-    button->setGeometry(TwipRect(left, 180, 1335, 420));
+QPushButton* Button(QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     return button;
 }
@@ -60,10 +59,11 @@ QPushButton* Button(const char* caption, QWidget* parent, int left) {
 
 ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
                            QWidget* parent)
-    : QDialog(parent), ExternalMode(externalMode), suite_(suite), ui_(ui), DialogBusy(dialogBusy) {
+    : QDialog(parent), ExternalMode(externalMode), suite_(suite), ui_(ui), DialogBusy(dialogBusy),
+      scale_(TwipScale::Of(this)) {
     setObjectName("ExternalForm");
     setModal(true);
-    resize(Px(9000), Px(5400));
+    SizeWindow(this, scale_, 9000, 5400);
     drives_ = BrowseDrives(suite_);
     BuildImportSide();
     BuildExportSide();
@@ -71,31 +71,35 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std:
 
 void ExternalForm::BuildImportSide() {
     ImportFrame = new QGroupBox(this);
-    ImportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
-    ImportLabel[1] = new QLabel("Import Files", ImportFrame);
-    ImportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
+    ImportLabel[1] = new QLabel(ImportFrame);
     ImportPatternCombo = new QComboBox(ImportFrame);
     ImportPatternCombo->setEditable(true);
     ImportPatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    ImportPatternCombo->setGeometry(TwipRect(120, 400, 2900, 330));
     ImportFolderList = new DirectoryListBox(ImportFrame);
-    ImportFolderList->setGeometry(TwipRect(120, 800, 2900, 2700));
     ImportDriveList = new QComboBox(ImportFrame);
-    ImportDriveList->setGeometry(TwipRect(120, 3600, 2900, 330));
     ImportFileList = new FileListBox(ImportFrame);
     ImportFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ImportFileList->setGeometry(TwipRect(3140, 400, 2900, 3530));
-    ImportLabel[2] = new QLabel("To Directory", ImportFrame);
-    ImportLabel[2]->setGeometry(TwipRect(6160, 120, 2600, 240));
+    ImportLabel[2] = new QLabel(ImportFrame);
     ImportDirectoryList = new QComboBox(ImportFrame);
-    ImportDirectoryList->setGeometry(TwipRect(6160, 400, 2600, 330));
-    SelectAll = new QPushButton("Select All", ImportFrame);
-    SelectAll->setGeometry(TwipRect(6160, 900, 1335, 420));
+    SelectAll = new QPushButton(ImportFrame);
     SelectAll->setAutoDefault(false);
     ImportButtons = new QGroupBox(this);
-    ImportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
-    ImportOk = Button("Ok", ImportButtons, 5900);
-    ImportCancel = Button("Cancel", ImportButtons, 7400);
+    ImportOk = Button(ImportButtons);
+    ImportCancel = Button(ImportButtons);
+    PlaceControls(scale_, {
+                              {ImportFrame, nullptr, 60, 0, 8880, 4500},
+                              {ImportLabel[1], "Import Files", 120, 120, 2900, 240},
+                              {ImportPatternCombo, nullptr, 120, 400, 2900, 330},
+                              {ImportFolderList, nullptr, 120, 800, 2900, 2700},
+                              {ImportDriveList, nullptr, 120, 3600, 2900, 330},
+                              {ImportFileList, nullptr, 3140, 400, 2900, 3530},
+                              {ImportLabel[2], "To Directory", 6160, 120, 2600, 240},
+                              {ImportDirectoryList, nullptr, 6160, 400, 2600, 330},
+                              {SelectAll, "Select All", 6160, 900, 1335, 420},
+                              {ImportButtons, nullptr, 60, 4560, 8880, 700},
+                              {ImportOk, "Ok", 5900, 180, 1335, 420},
+                              {ImportCancel, "Cancel", 7400, 180, 1335, 420},
+                          });
     ImportFrame->hide();
     ImportButtons->hide();
 
@@ -115,57 +119,56 @@ void ExternalForm::BuildImportSide() {
 
 void ExternalForm::BuildExportSide() {
     ExportFrame = new QGroupBox(this);
-    ExportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
-    ExportLabel[1] = new QLabel("Export Files", ExportFrame);
-    ExportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
-    ExportLabel[2] = new QLabel("From Directory", ExportFrame);
-    ExportLabel[2]->setGeometry(TwipRect(120, 400, 2900, 240));
+    for (int i : {1, 2, 3, 4}) ExportLabel[i] = new QLabel(ExportFrame);
     ExportDirectoryList = new QComboBox(ExportFrame);
-    ExportDirectoryList->setGeometry(TwipRect(120, 640, 2900, 330));
     for (int i : {1, 2}) {
         ExportFileList[i] = new QListWidget(ExportFrame);
-        ExportFileList[i]->setGeometry(TwipRect(120, 1060, 2900, 2460));
         ExportFileList[i]->setSelectionMode(i == 1 ? QAbstractItemView::SingleSelection
                                                    : QAbstractItemView::ExtendedSelection);
     }
-    ExportLabel[4] = new QLabel("As", ExportFrame);
-    ExportLabel[4]->setGeometry(TwipRect(120, 3640, 400, 240));
     ExportNameBox = new QLineEdit(ExportFrame);
-    ExportNameBox->setGeometry(TwipRect(560, 3600, 2460, 330));
-
     CheckFrame = new QGroupBox(ExportFrame);
-    CheckFrame->setGeometry(TwipRect(3140, 120, 2700, 1000));
-    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
-    FileCheck[1]->setGeometry(TwipRect(120, 240, 2400, 300));
-    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
-    FileCheck[2]->setGeometry(TwipRect(120, 580, 2400, 300));
-    FormatFrame = new QGroupBox("Output Format", ExportFrame);
-    FormatFrame->setGeometry(TwipRect(3140, 1200, 2700, 1300));
-    const char* const formats[] = {"Normal", "8 Character", "Lookup"};
-    for (int i = 0; i < 3; ++i) {
-        FormatOption[i] = new QRadioButton(formats[i], FormatFrame);
-        FormatOption[i]->setGeometry(TwipRect(120, 300 + i * 320, 2400, 300));
-    }
+    FileCheck[1] = new QCheckBox(CheckFrame);
+    FileCheck[2] = new QCheckBox(CheckFrame);
+    FormatFrame = new QGroupBox(ExportFrame);
+    for (int i = 0; i < 3; ++i) FormatOption[i] = new QRadioButton(FormatFrame);
     ExtentionFrame = new QGroupBox(ExportFrame);
-    ExtentionFrame->setGeometry(TwipRect(3140, 2600, 2700, 1000));
-    ExtentionLabel = new QLabel(" Program Extension", ExtentionFrame);
-    ExtentionLabel->setGeometry(TwipRect(120, 200, 2400, 240));
+    ExtentionLabel = new QLabel(ExtentionFrame);
     ExtentionCombo = new QComboBox(ExtentionFrame);
     ExtentionCombo->setEditable(true);
     ExtentionCombo->setInsertPolicy(QComboBox::NoInsert);
-    ExtentionCombo->setGeometry(TwipRect(120, 500, 2400, 330));
     ExtentionFrame->hide();
-
-    ExportLabel[3] = new QLabel("To", ExportFrame);
-    ExportLabel[3]->setGeometry(TwipRect(6000, 120, 2760, 240));
     ExportFolderList = new DirectoryListBox(ExportFrame);
-    ExportFolderList->setGeometry(TwipRect(6000, 400, 2760, 3100));
     ExportDriveList = new QComboBox(ExportFrame);
-    ExportDriveList->setGeometry(TwipRect(6000, 3600, 2760, 330));
     ExportButtons = new QGroupBox(this);
-    ExportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
-    ExportOk = Button("Ok", ExportButtons, 5900);
-    ExportCancel = Button("Cancel", ExportButtons, 7400);
+    ExportOk = Button(ExportButtons);
+    ExportCancel = Button(ExportButtons);
+    PlaceControls(scale_, {
+                              {ExportFrame, nullptr, 60, 0, 8880, 4500},
+                              {ExportLabel[1], "Export Files", 120, 120, 2900, 240},
+                              {ExportLabel[2], "From Directory", 120, 400, 2900, 240},
+                              {ExportDirectoryList, nullptr, 120, 640, 2900, 330},
+                              {ExportFileList[1], nullptr, 120, 1060, 2900, 2460},
+                              {ExportFileList[2], nullptr, 120, 1060, 2900, 2460},
+                              {ExportLabel[4], "As", 120, 3640, 400, 240},
+                              {ExportNameBox, nullptr, 560, 3600, 2460, 330},
+                              {CheckFrame, nullptr, 3140, 120, 2700, 1000},
+                              {FileCheck[1], "Drawings", 120, 240, 2400, 300},
+                              {FileCheck[2], "Programs", 120, 580, 2400, 300},
+                              {FormatFrame, "Output Format", 3140, 1200, 2700, 1300},
+                              {FormatOption[0], "Normal", 120, 300, 2400, 300},
+                              {FormatOption[1], "8 Character", 120, 620, 2400, 300},
+                              {FormatOption[2], "Lookup", 120, 940, 2400, 300},
+                              {ExtentionFrame, nullptr, 3140, 2600, 2700, 1000},
+                              {ExtentionLabel, " Program Extension", 120, 200, 2400, 240},
+                              {ExtentionCombo, nullptr, 120, 500, 2400, 330},
+                              {ExportLabel[3], "To", 6000, 120, 2760, 240},
+                              {ExportFolderList, nullptr, 6000, 400, 2760, 3100},
+                              {ExportDriveList, nullptr, 6000, 3600, 2760, 330},
+                              {ExportButtons, nullptr, 60, 4560, 8880, 700},
+                              {ExportOk, "Ok", 5900, 180, 1335, 420},
+                              {ExportCancel, "Cancel", 7400, 180, 1335, 420},
+                          });
     ExportFrame->hide();
     ExportButtons->hide();
 

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
 
@@ -42,6 +43,7 @@ public:
     ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
                  QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -124,6 +126,7 @@ private:
     std::int16_t& DialogBusy;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace frontend
