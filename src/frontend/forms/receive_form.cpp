@@ -38,35 +38,42 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
       background_(background),
       comms_(comms),
       DialogBusy(dialogBusy),
-      session_(Comms, *this) {
+      session_(Comms, *this),
+      scale_(TwipScale::Of(this)) {
     setObjectName("ReceiveForm");
     ReceiveFrame = new QGroupBox(this);
-    ReceiveLabel[1] = new QLabel("Program Name", ReceiveFrame);
+    ReceiveLabel[1] = new QLabel(ReceiveFrame);
     ReceiveCombo = new QComboBox(ReceiveFrame);
     ReceiveCombo->setEditable(true);
     ReceiveCombo->setInsertPolicy(QComboBox::NoInsert);
     DirectoryFrame = new QGroupBox(ReceiveFrame);
-    DirectoryLabel = new QLabel("Directory", DirectoryFrame);
+    DirectoryLabel = new QLabel(DirectoryFrame);
     DirectoryList = new QComboBox(DirectoryFrame);
-    ReceiveLabel[2] = new QLabel("Waiting to Receive", ReceiveFrame);
+    ReceiveLabel[2] = new QLabel(ReceiveFrame);
     ReceiveLabel[2]->setAlignment(Qt::AlignCenter);
     ReceiveLabel[2]->setWordWrap(true);
     ReceiveChars = new QLineEdit(ReceiveFrame);
     ReceiveChars->setReadOnly(true);
     ReceiveChars->setAlignment(Qt::AlignCenter);
-    ReceiveOk = new QPushButton("Ok", ReceiveFrame);
-    ReceiveCncl = new QPushButton("Cancel", ReceiveFrame);
-    ReceiveAbrt = new QPushButton("Abort", ReceiveFrame);
+    ReceiveOk = new QPushButton(ReceiveFrame);
+    ReceiveCncl = new QPushButton(ReceiveFrame);
+    ReceiveAbrt = new QPushButton(ReceiveFrame);
     ReceiveOk->setDefault(true);
     ReceiveOk->setAutoDefault(true);
 
-    ReceiveLabel[1]->setGeometry(TwipRect(180, 180, 4215, 240));
-    DirectoryLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    ReceiveLabel[2]->setGeometry(TwipRect(180, 200, 4215, 700));
-    ReceiveChars->setGeometry(TwipRect(1380, 950, 1815, 300));
-    ReceiveOk->setGeometry(TwipRect(900, 1750, 1335, 420));
-    ReceiveCncl->setGeometry(TwipRect(2400, 1750, 1335, 420));
-    ReceiveAbrt->setGeometry(TwipRect(1620, 1350, 1335, 420));
+    PlaceControls(scale_, {
+                              {ReceiveFrame, nullptr, 60, -30, 4575, 2500},
+                              {ReceiveLabel[1], "Program Name", 180, 180, 4215, 240},
+                              {ReceiveCombo, nullptr, 180, 450, 4215, 330},
+                              {DirectoryFrame, nullptr, 90, 900, 4395, 650},
+                              {DirectoryLabel, "Directory", 90, 0, 4215, 240},
+                              {DirectoryList, nullptr, 90, 240, 4215, 330},
+                              {ReceiveLabel[2], "Waiting to Receive", 180, 200, 4215, 700},
+                              {ReceiveChars, nullptr, 1380, 950, 1815, 300},
+                              {ReceiveOk, "Ok", 900, 1750, 1335, 420},
+                              {ReceiveCncl, "Cancel", 2400, 1750, 1335, 420},
+                              {ReceiveAbrt, "Abort", 1620, 1350, 1335, 420},
+                          });
 
     ReceiveCombo->lineEdit()->installEventFilter(this);
     connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
@@ -82,11 +89,8 @@ ReceiveForm::~ReceiveForm() {
 }
 
 void ReceiveForm::ChoiceLayout() {
-    resize(Px(4800), Px(2925));
-    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 2500));
-    ReceiveCombo->setGeometry(TwipRect(180, 450, 4215, 330));
-    DirectoryFrame->setGeometry(TwipRect(90, 900, 4395, 650));
-    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 330));
+    SizeWindow(this, scale_, 4800, 2925);
+    PlaceControls(scale_, {{ReceiveFrame, nullptr, 60, -30, 4575, 2500}});
     for (QWidget* w : {static_cast<QWidget*>(ReceiveLabel[1]), static_cast<QWidget*>(ReceiveCombo),
                        static_cast<QWidget*>(DirectoryFrame), static_cast<QWidget*>(ReceiveOk),
                        static_cast<QWidget*>(ReceiveCncl)})
@@ -107,8 +111,8 @@ void ReceiveForm::ShowTransferLayout() {
     ReceiveChars->setVisible(false);
     ReceiveAbrt->setVisible(true);
     ReceiveAbrt->setFocus();
-    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 1845));
-    resize(Px(4800), Px(2250));
+    PlaceControls(scale_, {{ReceiveFrame, nullptr, 60, -30, 4575, 1845}});
+    SizeWindow(this, scale_, 4800, 2250);
 }
 
 void ReceiveForm::SetStatusText(const std::string& text) { ReceiveLabel[2]->setText(ToQString(text)); }

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/receive_dialog.h"
 #include "frontend/send_program.h"
@@ -57,6 +58,7 @@ public:
     SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms, std::int16_t& dialogBusy,
              QWidget* parent = nullptr);
     ~SendForm() override;
+    const TwipScale& Scale() const { return scale_; }
 
     // Layout by mode, lists, settings; the background port released when it is this dialog's.
     void Form_Load();
@@ -169,6 +171,7 @@ private:
     bool executiveMode_ = false;
     bool sending_ = false;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

@@ -360,12 +360,13 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     Pick(form, "Other", "P3");
     Pick(form, "Tarnivex", "P1");
     const QRect before = form->geometry();
+    const TwipScale& px = form->Scale();
     bool sendingLayout = false;
     std::string labels;
     Send(form, [&] {
         if (form->SendFrame->isVisibleTo(form) && !form->ProgramFrame->isVisibleTo(form) &&
-            !form->StatusBar->isVisibleTo(form) && form->geometry() == QRect(before.x() + 2010 / 15,
-                                                                              before.y() + 1462 / 15, 320, 150))
+            !form->StatusBar->isVisibleTo(form) &&
+            form->geometry() == QRect(before.x() + px.Px(2010), before.y() + px.Px(1462), px.Px(4800), px.Px(2250)))
             sendingLayout = true;
         if (form->SendLabel->isVisibleTo(form) && labels.find(form->SendLabel->text().toStdString()) == std::string::npos)
             labels += form->SendLabel->text().toStdString() + "|";
@@ -564,9 +565,10 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     ControlScript script(control, w.Steps());
     bool started = false;
     const QRect before = form->geometry();
+    const TwipScale& px = form->Scale();
     bool moved = false;
     Send(form, [&] {
-        moved = moved || form->geometry() == QRect(before.x(), before.y() + 1442 / 15, 320, 150);
+        moved = moved || form->geometry() == QRect(before.x(), before.y() + px.Px(1442), px.Px(4800), px.Px(2250));
         if (!started && form->Comms.IsOpen()) {
             started = true;
             script.Start();
