@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "common/drive_list.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
 
@@ -34,6 +35,7 @@ public:
     // to 0 once the dialog is unloaded.
     ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -76,6 +78,7 @@ private:
     ReverseState& state_;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace reverse

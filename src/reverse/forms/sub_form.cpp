@@ -29,7 +29,7 @@ bool KnownMode(std::int16_t mode) { return mode >= 1 && mode <= 4; }
 }  // namespace
 
 SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), state_(state) {
+    : QDialog(parent), suite_(suite), ui_(ui), state_(state), scale_(TwipScale::Of(this)) {
     setObjectName("SubForm");
     setModal(true);
     SubFrame = new QGroupBox(this);
@@ -49,21 +49,13 @@ SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     new KeyFilter(SubBox, ui_, -321);
     SubBox->installEventFilter(this);
     ButtonFrame = new QGroupBox(SubFrame);
-    SubOk = new QPushButton("Ok", ButtonFrame);
-    SubCncl = new QPushButton("Cancel", ButtonFrame);
+    SubOk = new QPushButton(ButtonFrame);
+    SubCncl = new QPushButton(ButtonFrame);
     SubOk->setDefault(true);
     SubCncl->setAutoDefault(false);
     SubFrame->hide();
     ListFrame->hide();
     BoxFrame->hide();
-
-    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (int i : {1, 2}) SubList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
-    BoxLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    SubBox->setGeometry(TwipRect(90, 240, 4215, 360));
-    SubOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    SubCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
 
     connect(SubOk, &QPushButton::clicked, this, &SubForm::SubOk_Click);
     connect(SubCncl, &QPushButton::clicked, this, &SubForm::SubCncl_Click);
@@ -87,15 +79,25 @@ void SubForm::Form_Load() {
         list->SetPattern("*.*");
         list->clearSelection();
         if (mode == 2 || mode == 3) {
-            BoxLabel->setText("As");
-            BoxFrame->setGeometry(TwipRect(90, 3870, 4395, 650));
             BoxFrame->show();
             buttons = 4600;
         }
     }
-    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
-    SubFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
-    resize(Px(4800), Px(buttons + 1265));
+    // The name box, where the mode has one, between the list and the buttons.
+    PlaceControls(scale_, {
+                              {SubFrame, nullptr, 60, -30, 4575, buttons + 800},
+                              {ListFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, nullptr, 90, 0, 4215, 240},
+                              {SubList[1], nullptr, 90, 240, 4215, 3375},
+                              {SubList[2], nullptr, 90, 240, 4215, 3375},
+                              {BoxFrame, nullptr, 90, 3870, 4395, 650},
+                              {BoxLabel, "As", 90, 0, 4215, 240},
+                              {SubBox, nullptr, 90, 240, 4215, 360},
+                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
+                              {SubOk, "Ok", 1530, 200, 1335, 420},
+                              {SubCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
+    SizeWindow(this, scale_, 4800, buttons + 1265);
 }
 
 void SubForm::Form_GotFocus() {

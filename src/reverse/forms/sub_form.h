@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
 
@@ -28,6 +29,7 @@ public:
     // Reads the state's SubMode: 1 delete, 2 rename, 3 copy, 4 edit; 0 again once unloaded.
     SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -70,6 +72,7 @@ private:
     Ui& ui_;
     ReverseState& state_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace reverse
