@@ -73,7 +73,7 @@ SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogG
                               {SearchOk, "Ok", 5560, 4700, 1300, 380},
                               {SearchCncl, "Cancel", 6940, 4700, 1300, 380},
                           });
-    for (int i : {1, 2}) ShowRows(SearchList[i], kSearchRowsShown);
+    for (int i : {1, 2}) SetRowsShown(SearchList[i], kSearchRowsShown);
 
     connect(CriteriaOk, &QPushButton::clicked, this, &SearchForm::CriteriaOk_Click);
     connect(CriteriaCncl, &QPushButton::clicked, this, &SearchForm::CriteriaCncl_Click);

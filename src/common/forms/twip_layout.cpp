@@ -68,7 +68,7 @@ void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height) 
     window->resize(scale.Px(width), scale.Px(height));
 }
 
-void ShowRows(QListWidget* list, int rows) {
+void SetRowsShown(QListWidget* list, int rows) {
     rows = std::max(1, rows);
     const int frame = 2 * list->frameWidth();
     const int height = std::max(1, static_cast<int>(std::lround(double(list->height() - frame) / rows)));

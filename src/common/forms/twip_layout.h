@@ -61,6 +61,6 @@ void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height);
 // The columns of a multi-column list scroll together under one bar whose range counts on a
 // number of rows shown: the list shows exactly that many rows, each as high as its present
 // height allows. Call it once the list has its size.
-void ShowRows(QListWidget* list, int rows);
+void SetRowsShown(QListWidget* list, int rows);
 
 }  // namespace tarnivex

@@ -112,7 +112,7 @@ TEST_F(TwipLayoutTest, AColumnShowsTheRowsItsSharedScrollBarCountsOn) {
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         for (int i = 0; i < c.rows + 5; ++i) list->addItem(QString::number(i));
         PlaceControls(TwipScale(c.factor), {{list, nullptr, 120, 680, 3900, c.height}});
-        ShowRows(list, c.rows);
+        SetRowsShown(list, c.rows);
         window.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(list->verticalScrollBar()->maximum(), 5) << c.factor << " " << c.rows;
