@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "program/generator/generator.h"
 
@@ -25,6 +26,8 @@ class NameForm : public QDialog {
     Q_OBJECT
 public:
     NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent = nullptr);
+
+    const TwipScale& Scale() const { return scale_; }
 
     // Initial state: the lists filled, the last drawing selected and previewed.
     void Form_Load();
@@ -72,6 +75,7 @@ private:
     Ui& ui_;
     bool eventGuard_ = false;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 // The job loop's dialogs on Qt: each shown modally until it unloads.
