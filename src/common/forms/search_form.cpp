@@ -150,6 +150,7 @@ void SearchForm::CriteriaOk_Click() {
         SearchLabel[0]->setText(ToQString(SearchKindLabel(kind)));
         const QRect g = geometry();
         setGeometry(g.left() - scale_.Px(1943), g.top() - scale_.Px(1818), scale_.Px(8685), scale_.Px(5745));
+        KeepOnScreen(this);
         SearchFrame->show();
         CriteriaFrame->hide();
         CriteriaOk->setDefault(false);

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -66,6 +67,17 @@ void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int
 
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height) {
     window->resize(scale.Px(width), scale.Px(height));
+}
+
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - frame.width())));
+    to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft()) window->move(to);
 }
 
 void SetRowsShown(QListWidget* list, int rows) {

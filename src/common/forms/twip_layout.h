@@ -57,6 +57,9 @@ void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> ta
 // A window's place on the screen and its size, in twips.
 void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int width, int height);
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height);
+// A window that grows or moves as its Part says (about its centre, or aside while it sends)
+// stays on its screen: it is moved, never shrunk, so that all of it is seen.
+void KeepOnScreen(QWidget* window);
 
 // The columns of a multi-column list scroll together under one bar whose range counts on a
 // number of rows shown: the list shows exactly that many rows, each as high as its present

@@ -258,6 +258,7 @@ void SendForm::SendingLayout(int down) {
     const QRect at = geometry();
     const int right = executiveMode_ ? 0 : scale_.Px(2010);
     setGeometry(at.x() + right, at.y() + scale_.Px(down), scale_.Px(4800), scale_.Px(2250));
+    KeepOnScreen(this);
     formUi_.ProcessEvents();
     ShowSendDisplay();
     SendFrame->setVisible(true);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "dialog_fixture.h"
@@ -95,6 +96,26 @@ TEST_F(TwipLayoutTest, TheTableGivesEachControlItsCaptionAndItsRectangleAtTheWin
         EXPECT_EQ(window.geometry(), scale.Rect(4200, 1600, 4800, 2925));
         SizeWindow(&window, scale, 4800, 5135);
         EXPECT_EQ(window.size(), QSize(scale.Px(4800), scale.Px(5135)));
+    }
+}
+
+TEST_F(TwipLayoutTest, AWindowThatGrowsOrMovesAsideStaysWholeOnItsScreen) {
+    QDialog window;
+    const QRect room = window.screen()->availableGeometry();
+    struct Case {
+        QPoint at;
+        QPoint expected;
+    };
+    // Grown about its centre past the top left corner, moved past the bottom right one, and
+    // a window already inside, which stays where it is.
+    for (const Case c : {Case{{room.left() - 160, room.top() - 150}, room.topLeft()},
+                         Case{{room.right() - 100, room.bottom() - 50},
+                              {room.right() + 1 - 395, room.bottom() + 1 - 185}},
+                         Case{{room.left() + 20, room.top() + 30}, {room.left() + 20, room.top() + 30}}}) {
+        window.setGeometry(QRect(c.at, QSize(395, 185)));
+        KeepOnScreen(&window);
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected);
+        EXPECT_EQ(window.size(), QSize(395, 185));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "../send/westinghouse_fixture.h"
@@ -359,6 +360,8 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     ASSERT_NE(form, nullptr);
     Pick(form, "Other", "P3");
     Pick(form, "Tarnivex", "P1");
+    // Room on the screen to the right and below, where the sending window goes.
+    form->move(form->screen()->availableGeometry().topLeft());
     const QRect before = form->geometry();
     const TwipScale& px = form->Scale();
     bool sendingLayout = false;
@@ -564,6 +567,7 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     w.Request().Sub().Cr().Esc();
     ControlScript script(control, w.Steps());
     bool started = false;
+    form->move(form->screen()->availableGeometry().topLeft());
     const QRect before = form->geometry();
     const TwipScale& px = form->Scale();
     bool moved = false;
