@@ -50,7 +50,9 @@ FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy,
         connect(FileList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { FileList_DblClick(i); });
     }
     FileList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    CheckFrame = new QGroupBox(FileFrame);
+    // The check boxes share the list's heading line, right of its caption.
+    CheckFrame = new QGroupBox(ListFrame);
+    CheckFrame->setFlat(true);
     FileCheck[1] = new QCheckBox(CheckFrame);
     FileCheck[2] = new QCheckBox(CheckFrame);
     for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this, i](bool) { FileCheck_Click(i); });
@@ -122,12 +124,12 @@ void FileForm::Form_Load() {
     PlaceControls(scale_, {
                               {FileFrame, nullptr, 60, -30, 4575, buttons + 800},
                               {ListFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, caption, 90, 0, 4215, 240},
+                              {ListLabel, caption, 90, 0, 2200, 240},
                               {FileList[1], nullptr, 90, 240, 4215, 3375},
                               {FileList[2], nullptr, 90, 240, 4215, 3375},
-                              {CheckFrame, nullptr, 2500, -60, 1900, 300},
-                              {FileCheck[1], "Drawings", 0, 0, 950, 300},
-                              {FileCheck[2], "Programs", 950, 0, 950, 300},
+                              {CheckFrame, nullptr, 2300, 0, 2005, 240},
+                              {FileCheck[1], "Drawings", 0, 0, 1000, 240},
+                              {FileCheck[2], "Programs", 1000, 0, 1005, 240},
                               {DirectoryFrame[0], nullptr, 90, 3870, 4395, 650},
                               {DirectoryLabel[0], named ? "In Directory" : "From Directory", 90, 0, 4215, 240},
                               {DirectoryList[0], nullptr, 90, 240, 4215, 360},

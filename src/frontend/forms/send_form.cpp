@@ -127,8 +127,9 @@ SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDia
                               {ProgDirList, nullptr, 120, 360, 3300, 330},
                               {ProgramList, nullptr, 120, 780, 3300, 2700},
                               {SelectList, nullptr, 5220, 360, 3300, 3120},
-                              {SelectAdd, " Add  >>>>>", 3600, 1200, 1440, 420},
-                              {SelectRmv, " Remove    <<<<<", 3600, 1800, 1440, 420},
+                              // As wide as the room between the lists: the captions' arrows are wide.
+                              {SelectAdd, " Add  >>>>>", 3510, 1200, 1620, 420},
+                              {SelectRmv, " Remove    <<<<<", 3510, 1800, 1620, 420},
                               {SizeLabel[1], "File Size (characters) :", 120, 3600, 1900, 300},
                               {SizeBox[1], nullptr, 2040, 3570, 1380, 300},
                               {SizeLabel[2], "Total Size (characters) :", 5220, 3600, 1900, 300},

@@ -90,7 +90,6 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     StatusBar = new StatusStrip(central);
     StatusBar->setObjectName("StatusBar");
-    layout->addWidget(StatusBar);
 
     // Program choice.
     ProgFrame = new QGroupBox(central);
@@ -159,6 +158,8 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     layout->addWidget(RvsBck);
     RvsBck->hide();
     layout->addStretch(1);
+    // The status line stands at the foot of the window, under whatever the window shows.
+    layout->addWidget(StatusBar);
     setCentralWidget(central);
 
     connect(ProgOk, &QPushButton::clicked, this, &ReverseForm::ProgOk_Click);
