@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -80,17 +81,32 @@ void KeepOnScreen(QWidget* window) {
     if (to != frame.topLeft()) window->move(to);
 }
 
-void SetRowsShown(QListWidget* list, int rows) {
-    rows = std::max(1, rows);
-    const int frame = 2 * list->frameWidth();
-    const int height = std::max(1, static_cast<int>(std::lround(double(list->height() - frame) / rows)));
-    // The list takes the height of exactly those rows (a few pixels more or less than drawn),
-    // with no horizontal bar to take a row's room.
-    list->resize(list->width(), height * rows + frame);
+namespace {
+
+// Rows of the given height, no horizontal bar to take a row's room.
+void ShowRowsOf(QListWidget* list, int height) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QAbstractItemDelegate* before = list->itemDelegate();
     list->setItemDelegate(new FixedRowHeight(height, list));
     if (before != nullptr && before->parent() == list) before->deleteLater();
+}
+
+}  // namespace
+
+void SetRowsShown(QListWidget* list, int rows) {
+    rows = std::max(1, rows);
+    const int frame = 2 * list->frameWidth();
+    const int height = std::max(1, static_cast<int>(std::lround(double(list->height() - frame) / rows)));
+    // The list takes the height of exactly those rows, a few pixels more or less than drawn.
+    list->resize(list->width(), height * rows + frame);
+    ShowRowsOf(list, height);
+}
+
+void FixRowsShown(QListWidget* list, int rows) {
+    rows = std::max(1, rows);
+    const int height = QFontMetrics(list->font()).lineSpacing() + 4;
+    list->setFixedHeight(height * rows + 2 * list->frameWidth());
+    ShowRowsOf(list, height);
 }
 
 }  // namespace tarnivex

@@ -65,5 +65,8 @@ void KeepOnScreen(QWidget* window);
 // number of rows shown: the list shows exactly that many rows, each as high as its present
 // height allows. Call it once the list has its size.
 void SetRowsShown(QListWidget* list, int rows);
+// The same for a list that a layout places: its rows as high as the font needs, the list as high
+// as those rows.
+void FixRowsShown(QListWidget* list, int rows);
 
 }  // namespace tarnivex

@@ -68,6 +68,8 @@ RvsTol::RvsTol(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     InptCncl = new QPushButton("Cancel", ButtonPanel);
     buttons->addWidget(InptOk);
     buttons->addWidget(InptCncl);
+    // The rows open downward; the room they leave stays above the buttons.
+    layout->addStretch(1);
     layout->addWidget(ButtonPanel);
     ButtonPanel->hide();
     new KeyFilter(AngBox, ui_, 6);
