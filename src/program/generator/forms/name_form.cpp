@@ -12,6 +12,7 @@
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/search_form.h"
 #include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
@@ -63,7 +64,7 @@ NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
 }
 
 void NameForm::Form_Load() {
-    eventGuard_ = true;
+    eventGuard_ = -1;
     generator_.ProgramName.clear();
     PlaceWindow(this, scale_, 4200, 1400, 11175, 5865);
     PlaceControls(scale_, {
@@ -89,7 +90,7 @@ void NameForm::Form_Load() {
         FillNames("");
     }
     ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
-    eventGuard_ = false;
+    eventGuard_ = 0;
 }
 
 void NameForm::Form_GotFocus() {
@@ -117,7 +118,7 @@ void NameForm::ClearPreview() {
 }
 
 void NameForm::DirectoryList_Click() {
-    if (eventGuard_) return;
+    if (eventGuard_ != 0) return;
     if (Status saved = SaveSystemConfig(suite_, TrimBlanks(FromQString(DirectoryList->currentText()))); !saved) {
         ReportStartupFailure(ui_, saved);
     }
@@ -168,8 +169,24 @@ void NameForm::NameCncl_Click() {
 }
 
 void NameForm::Search_Click() {
-    // The search dialog has not landed yet: the button says so.
-    Tell(ui_, "\"Search\" Is Not Available Yet !");
+    SearchForm search(suite_, ui_, 1, std::string(), eventGuard_, this);
+    search.Form_Load();
+    search.exec();
+    const std::string pick = TakeSearchPick(suite_, ui_, search.Result);
+    if (!pick.empty()) {
+        // The list shows the pick's job directory, so that a refused Ok leaves a dialog that
+        // agrees with itself.
+        eventGuard_ = -1;
+        ApplyListFill(DirectoryList,
+                      FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
+        eventGuard_ = 0;
+        FillNames(pick);
+        const QListWidgetItem* item = NameList->currentItem();
+        if (item != nullptr && item->isSelected()) {
+            NameOk_Click();
+            return;
+        }
+    }
     NameList->setFocus();
 }
 

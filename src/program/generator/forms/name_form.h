@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include <QDialog>
@@ -73,7 +74,8 @@ private:
     Suite& suite_;
     Generator& generator_;
     Ui& ui_;
-    bool eventGuard_ = false;
+    // Set while the dialog fills its lists (the search dialog's too).
+    std::int16_t eventGuard_ = 0;
     bool unloaded_ = false;
     TwipScale scale_;
 };
