@@ -20,6 +20,7 @@
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
 #include "frontend/job_transfer.h"
+#include "frontend/transfer_dialog.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -41,12 +42,6 @@ std::vector<std::string> SelectedEntries(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected()) out.push_back(Trimmed(list->item(i)->text()));
     return out;
-}
-
-std::string CountText(int count, const char* what) {
-    if (count == 0) return std::string("No Files ") + what + " !";
-    if (count == 1) return std::string("1 File ") + what + " !";
-    return std::to_string(count) + " Files " + what + " !";
 }
 
 QPushButton* Button(QWidget* parent) {
@@ -288,54 +283,32 @@ void ExternalForm::RefreshNameBox() {
     ExportNameBox->setText(ToQString(FormatOption[1]->isChecked() ? EightCharName(selected[0]) : selected[0]));
 }
 
-bool ExternalForm::FolderReady(const std::string& folder) {
-    const auto ready = [&] { return PathDriveReady(suite_, folder) && DirectoryExists(folder); };
-    if (ready()) return true;
-    Tell(ui_, "Disc Not Ready !", true);
-    return ready();
-}
-
 // ---- Import -------------------------------------------------------------------------------
 
 void ExternalForm::ImportOk_Click() {
-    SelectedDirectory = Trimmed(ImportDirectoryList->currentText());
-    if (SelectedDirectory != suite_.JobDirectoryName && !SelectedDirectory.empty()) {
-        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) {
-            Tell(ui_, "Target Disk Not Ready !", true);
-            ImportDirectoryList->setFocus();
-            return;
-        }
-        if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
-            Tell(ui_, saved.Text(), true);
-            return;
-        }
-    }
-    if (SelectedDirectory.empty()) {
-        Tell(ui_, "No Target Directory Selected !", true);
-        ImportDirectoryList->setFocus();
+    ImportChoice choice;
+    choice.Directory = Trimmed(ImportDirectoryList->currentText());
+    choice.Files = SelectedEntries(ImportFileList);
+    choice.SourceFolder = FolderOf(ImportFolderList);
+    SelectedDirectory = choice.Directory;
+    if (const auto refused = TakeImportChoice(suite_, choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    const std::vector<std::string> files = SelectedEntries(ImportFileList);
-    if (files.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        ImportFileList->setFocus();
+    if (const auto stay = ImportChosenFiles(suite_, ui_, choice)) {
+        Focus(*stay);
         return;
     }
-    const std::string source = FolderOf(ImportFolderList);
-    const std::string to = "\nTo \"" + SelectedDirectory + "\" ?";
-    const std::string question = files.size() == 1 ? "Import \"" + files[0] + "\"" + to
-                                                   : "Import " + std::to_string(files.size()) + " Files" + to;
-    if (AskYesNo(ui_, question)) {
-        if (!FolderReady(source)) {
-            ImportDriveList->setFocus();
-            return;
-        }
-        int count = 0;
-        for (const std::string& file : files) count += ImportFile(ui_, source, suite_.JobDirectory, file);
-        Tell(ui_, CountText(count, "Imported"));
-    }
-    suite_.ProgramDrive = source;
     done(QDialog::Accepted);
+}
+
+void ExternalForm::Focus(ImportField field) {
+    switch (field) {
+        case ImportField::DirectoryList: ImportDirectoryList->setFocus(); break;
+        case ImportField::FileList: ImportFileList->setFocus(); break;
+        case ImportField::DriveList: ImportDriveList->setFocus(); break;
+    }
 }
 
 void ExternalForm::ImportCancel_Click() { done(QDialog::Rejected); }
@@ -366,84 +339,36 @@ void ExternalForm::SelectAll_Click() {
 // ---- Export -------------------------------------------------------------------------------
 
 void ExternalForm::ExportOk_Click() {
-    if (SelectedDirectory != suite_.JobDirectoryName) {
-        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) SelectedDirectory.clear();
-        if (!SelectedDirectory.empty()) {
-            if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
-                Tell(ui_, saved.Text(), true);
-                return;
-            }
-        }
-    }
-    if (SelectedDirectory.empty()) {
-        ui_.Beep();
+    if (!TakeExportDirectory(suite_, ui_, SelectedDirectory)) return;
+    ExportChoice choice;
+    choice.ListStyle = ListStyle;
+    choice.Names = SelectedEntries(ExportFileList[ListStyle == 1 ? 1 : 2]);
+    choice.NewName = Trimmed(ExportNameBox->text());
+    choice.OutputFormat = static_cast<std::int16_t>(FormatOption[1]->isChecked() ? 1 : FormatOption[2]->isChecked() ? 2 : 0);
+    choice.ExtensionEnabled = ExtentionCombo->isEnabled();
+    choice.Extension = Trimmed(ExtentionCombo->currentText());
+    choice.FileKinds = FileKinds();
+    choice.TargetFolder = FolderOf(ExportFolderList);
+    if (const auto refused = CheckExportChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    const int kinds = FileKinds();
-    const std::string target = FolderOf(ExportFolderList);
-    const bool eight = FormatOption[1]->isChecked();
-    const bool lookup = FormatOption[2]->isChecked();
-    const std::string extension = Trimmed(ExtentionCombo->currentText());
-
-    std::vector<std::string> names;
-    std::string newName;
-    std::string question;
-    const std::string to = "\nTo \"" + target + "\" ?";
-    if (ListStyle == 2) {
-        names = SelectedEntries(ExportFileList[2]);
-        if (names.empty()) {
-            Tell(ui_, "No Files Selected !", true);
-            ExportFileList[2]->setFocus();
-            return;
-        }
-        // One job: named by its selected entry (the list's current entry may be another).
-        question = names.size() == 1 ? "Export \"" + names[0] + "\"" + to
-                                     : "Export " + std::to_string(names.size()) + " Files" + to;
-    } else {
-        names = SelectedEntries(ExportFileList[1]);
-        if (names.empty()) {
-            Tell(ui_, "No File Selected !", true);
-            ExportFileList[1]->setFocus();
-            return;
-        }
-        newName = Trimmed(ExportNameBox->text());
-        const std::size_t longest = eight ? 8 : 64;
-        if (newName.empty() || newName.size() > longest || !IsPlainName(newName)) {
-            Tell(ui_, "Invalid Filename !", true);
-            ExportNameBox->setFocus();
-            return;
-        }
-        question = "Export \"" + names[0] + "\"" + to;
-    }
-    // The extension becomes part of a file name only when programs are written under it.
-    if (ExtentionCombo->isEnabled() && !extension.empty() && !IsPlainName(extension)) {
-        Tell(ui_, "Invalid Filename !", true);
-        ExtentionCombo->setFocus();
+    if (const auto stay = ExportChosenJobs(suite_, ui_, choice)) {
+        Focus(*stay);
         return;
     }
-
-    if (AskYesNo(ui_, question)) {
-        if (!FolderReady(target)) {
-            ExportDriveList->setFocus();
-            return;
-        }
-        int count = 0;
-        for (const std::string& name : names)
-            count += ExportFile(ui_, suite_.MachineStem, suite_.JobDirectory, name, target,
-                                ListStyle == 1 ? newName : name, kinds, lookup, eight, extension);
-        Tell(ui_, CountText(count, "Exported"));
-    }
-
-    OutputFormat = eight ? 1 : lookup ? 2 : 0;
-    ExportSettings settings;
-    settings.OutputFormat = OutputFormat;
-    settings.Extension = extension;
-    settings.FileKinds = static_cast<std::int16_t>(kinds);
-    settings.ListStyle = ListStyle;
-    settings.TargetFolder = target;
-    if (const Status saved = WriteExportSettings(suite_, settings); !saved) Tell(ui_, saved.Text(), true);
-    suite_.ProgramDrive = target;
+    OutputFormat = choice.OutputFormat;
     done(QDialog::Accepted);
+}
+
+void ExternalForm::Focus(ExportField field) {
+    switch (field) {
+        case ExportField::FileList: ExportFileList[ListStyle == 1 ? 1 : 2]->setFocus(); break;
+        case ExportField::NameBox: ExportNameBox->setFocus(); break;
+        case ExportField::ExtensionBox: ExtentionCombo->setFocus(); break;
+        case ExportField::DriveList: ExportDriveList->setFocus(); break;
+    }
 }
 
 void ExternalForm::ExportCancel_Click() { done(QDialog::Rejected); }

@@ -17,6 +17,7 @@
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
+#include "frontend/transfer_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -117,8 +118,8 @@ private:
     void FillExportFileList();
     void EnableExtension();
     void RefreshNameBox();
-    // The drive that holds the folder is ready, asked once more after "Disc Not Ready !".
-    bool FolderReady(const std::string& folder);
+    void Focus(ImportField field);
+    void Focus(ExportField field);
     std::string FolderOf(const DirectoryListBox* list) const;
 
     Suite& suite_;
