@@ -1,9 +1,11 @@
 #include "frontend/receive_dialog.h"
 
 #include "common/file_lists.h"
+#include "common/last_file.h"
 #include "common/suite_config.h"
 #include "frontend/background_receive.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -41,6 +43,39 @@ ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& work
     result.Message = "\"" + name + "\" Not Stored !\n\n" + copied.Text() + "\n\n" +
                      (kept.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + kept);
     return result;
+}
+
+ChoiceCheck<ReceiveField> CheckReceiveName(const std::string& trimmedName) {
+    if (!ValidReceiveName(trimmedName)) return Refusal<ReceiveField>{"Invalid File Name !", ReceiveField::NameBox};
+    return std::nullopt;
+}
+
+std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, const CommsDialogState& comms,
+                                                  const std::string& name) {
+    ReceiveTarget target;
+    target.DirectoryPath = ProgramDirectoryPath(suite, comms.DialogGroup, comms.DialogDirectory);
+    target.Path = target.DirectoryPath + name + ".prg";
+    if (!target.DirectoryPath.empty() && FileExists(target.Path)) {
+        Message question;
+        question.text = "\"" + name + "\" Already Exists !\n\nOverwrite It ?";
+        question.buttons = MessageButtons::YesNo;
+        question.defaultButton = MessageAnswer::No;
+        question.beep = true;
+        if (ui.ShowMessage(question) != MessageAnswer::Yes) return std::nullopt;
+    }
+    return target;
+}
+
+std::string EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
+                       const std::string& workFile, const ReceiveTarget& target, const std::string& name) {
+    if (!FileExists(workFile) || aborted) {
+        if (FileExists(workFile)) RemoveFile(workFile);
+        return "Nothing Received !";
+    }
+    const ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name);
+    if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
+        SaveLastFile(suite, comms.DialogDirectory, name);
+    return stored.Message;
 }
 
 }  // namespace tarnivex

@@ -180,36 +180,20 @@ void ReceiveForm::ReceiveOk_Click() {
         return;
     }
     const std::string name = TrimBlanks(FromQString(ReceiveCombo->currentText()));
-    if (!ValidReceiveName(name)) {
-        Exclaim(ui_, "Invalid File Name !", true);
+    if (const auto refused = CheckReceiveName(name)) {
+        Exclaim(ui_, refused->Message, true);
         ReceiveCombo->setFocus();
         return;
     }
-    const std::string directoryPath = ProgramDirectoryPath(suite_, comms_.DialogGroup, comms_.DialogDirectory);
-    const std::string target = directoryPath + name + ".prg";
-    if (!directoryPath.empty() && FileExists(target)) {
-        Message question;
-        question.text = "\"" + name + "\" Already Exists !\n\nOverwrite It ?";
-        question.buttons = MessageButtons::YesNo;
-        question.defaultButton = MessageAnswer::No;
-        question.beep = true;
-        if (ui_.ShowMessage(question) != MessageAnswer::Yes) {
-            ReceiveCombo->setFocus();
-            return;
-        }
+    const auto target = ConfirmReceiveTarget(suite_, ui_, comms_, name);
+    if (!target) {
+        ReceiveCombo->setFocus();
+        return;
     }
-    RunProtocol(name, target);
+    RunProtocol(name, target->Path);
     inTransfer_ = false;
-    const std::string workFile = session_.CommsTempPath;
-    if (!FileExists(workFile) || session_.Aborted) {
-        if (FileExists(workFile)) RemoveFile(workFile);
-        Exclaim(ui_, "Nothing Received !");
-    } else {
-        const ReceiveStoreResult stored = StoreReceivedFile(suite_, workFile, directoryPath, name);
-        if (stored.Stored && comms_.DialogGroup == suite_.MachineStem && !session_.ExecutiveMode)
-            SaveLastFile(suite_, comms_.DialogDirectory, name);
-        Exclaim(ui_, stored.Message);
-    }
+    Exclaim(ui_, EndReceive(suite_, comms_, session_.ExecutiveMode, session_.Aborted, session_.CommsTempPath, *target,
+                            name));
     done(QDialog::Accepted);
 }
 
