@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Saves the screen of a program shown on Qt's VNC platform as a PNG, cropped to its window.
+"""Saves the screen of a program shown on Qt's VNC platform as PNGs, cropped to its windows.
 
-    screen_grab.py PORT PID OUT.png
+    screen_grab.py PORT PID STEP...
 
-Connects to 127.0.0.1:PORT (retrying while process PID starts the program), reads full frames
-until two in a row are the same, and writes the window: the part that differs from the empty
-screen's black.
+Connects to 127.0.0.1:PORT (retrying while process PID starts the program) and takes the steps
+in turn. A step "OUT.png" reads full frames until two in a row are the same and writes the
+windows: the part that differs from the empty screen's black. A step "key:NAME" presses a key
+(a keysym name such as Return, Escape, Down, Tab, or a letter; "alt+e" holds Alt) and waits for
+the screen to change.
 """
 import os
 import socket
@@ -103,21 +105,63 @@ def write_png(path, width, height, rgb_rows):
         out.write(chunk(b"IEND", b""))
 
 
-def main():
-    port, pid, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-    screen = Screen(connect(port, pid))
-    width, height = screen.width, screen.height
-    empty = bytes(3)  # the VNC screen is black where no window is
-    previous, frame = None, None
+EMPTY = bytes(3)  # the VNC screen is black where no window is
+
+KEYSYMS = {"Return": 0xff0d, "Escape": 0xff1b, "Tab": 0xff09, "Down": 0xff54, "Up": 0xff52,
+           "Left": 0xff51, "Right": 0xff53, "space": 0x20, "alt": 0xffe9, "ctrl": 0xffe3,
+           "shift": 0xffe1}
+
+
+def keysym(name):
+    if name in KEYSYMS:
+        return KEYSYMS[name]
+    if len(name) == 1:
+        return ord(name)
+    raise SystemExit("unknown key %r" % name)
+
+
+def settled(screen, different_from=None):
+    """The frame once two in a row are the same (and, when given, not `different_from`)."""
+    previous = None
     deadline = time.monotonic() + 120
     while True:
         time.sleep(1)
         frame = screen.frame()
-        if frame == previous and any(frame[i:i + 3] != empty for i in range(0, len(frame), 4 * 997)):
-            break
+        shown = any(frame[i:i + 3] != EMPTY for i in range(0, len(frame), 4 * 997))
+        if frame == previous and shown and frame != different_from:
+            return frame
         if time.monotonic() > deadline:
-            raise SystemExit("the window did not settle")
+            raise SystemExit("the screen did not settle")
         previous = frame
+
+
+def press(screen, chord):
+    """Presses the keys of a chord ("alt+e") together, then lets them go."""
+    keys = [keysym(k) for k in chord.split("+")]
+    for k in keys:
+        screen.sock.sendall(struct.pack(">BBxxI", 4, 1, k))
+    for k in reversed(keys):
+        screen.sock.sendall(struct.pack(">BBxxI", 4, 0, k))
+
+
+def main():
+    port, pid, steps = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    screen = Screen(connect(port, pid))
+    frame = None
+    for step in steps:
+        if step.startswith("key:"):
+            before = frame if frame is not None else settled(screen)
+            press(screen, step[4:])
+            frame = settled(screen, different_from=before)
+        else:
+            frame = settled(screen) if frame is None else frame
+            save(screen, frame, step)
+            frame = None
+
+
+def save(screen, frame, out):
+    width, height = screen.width, screen.height
+    empty = EMPTY
 
     def pixel(x, y):
         i = (y * width + x) * 4

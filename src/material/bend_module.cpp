@@ -162,4 +162,23 @@ Status UpdateEquationList(const std::string& path, const std::string& equation, 
     return WriteTextLines(target, lines);
 }
 
+bool ConfirmDeleteEquations(const std::string& path, Ui& ui, const std::vector<std::string>& chosen,
+                            const std::string& current) {
+    if (chosen.empty()) {
+        Tell(ui, "No Equations Selected !", true);
+        return false;
+    }
+    const std::string count = IntegerText(static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767)));
+    const std::string question = chosen.size() == 1 ? "Delete \"" + current + "\" ?" : "Delete " + count + " Equations ?";
+    if (!AskYesNo(ui, question)) return true;
+    for (const std::string& entry : chosen) {
+        if (Status updated = UpdateEquationList(path, entry, kDeleteEquation); !updated) {
+            Tell(ui, WriteFailureText(path, updated));
+            return true;
+        }
+    }
+    Tell(ui, count + " Equations Deleted !");
+    return true;
+}
+
 }  // namespace tarnivex

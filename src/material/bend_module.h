@@ -84,6 +84,14 @@ inline constexpr int kAddEquation = 1;
 inline constexpr int kDeleteEquation = 3;
 Status UpdateEquationList(const std::string& path, const std::string& equation, int mode);
 
+// The equation dialog's Ok on the equations chosen (list order), `current` the entry the cursor
+// rests on: none chosen is refused with "No Equations Selected !" (false, nothing asked);
+// otherwise the question, which names the current entry or counts several, then on Yes each
+// equation deleted from the list at `path` and the count reported, or the first failure said.
+// True when the question was asked.
+bool ConfirmDeleteEquations(const std::string& path, Ui& ui, const std::vector<std::string>& chosen,
+                            const std::string& current);
+
 // The message shown when a table or list cannot be written: the file and the cause.
 std::string WriteFailureText(const std::string& path, const Status& failure);
 

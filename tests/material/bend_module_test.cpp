@@ -260,5 +260,39 @@ TEST_F(EquationListTest, AFailedWriteLeavesTheOldListWhole) {
     EXPECT_EQ(Lines(), before);
 }
 
+TEST_F(EquationListTest, DeletingAsksAboutTheChosenEquationsAndReportsHowManyWent) {
+    ASSERT_TRUE(ReplaceFile(path, "P1*2\r\np2+1\r\nSIN(P3)\r\n******\r\n"));
+    {
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_FALSE(ConfirmDeleteEquations(path, ui, {}, ""));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"No Equations Selected !"}));
+        EXPECT_EQ(ui.beeps, 1);
+    }
+    {
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::No);
+        EXPECT_TRUE(ConfirmDeleteEquations(path, ui, {"p2+1"}, "p2+1"));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete \"p2+1\" ?"}));
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+    }
+    EXPECT_EQ(Lines(), "P1*2\r\np2+1\r\nSIN(P3)\r\n******\r\n");
+    {
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_TRUE(ConfirmDeleteEquations(path, ui, {"P1*2", "SIN(P3)"}, "SIN(P3)"));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete 2 Equations ?", "2 Equations Deleted !"}));
+    }
+    EXPECT_EQ(Lines(), "p2+1\r\n******\r\n");
+    // A list that cannot be written says so, and counts nothing as deleted.
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(ConfirmDeleteEquations(dir / "missing/Bend.eqn", ui, {"p2+1"}, "p2+1"));
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[1].find("Equations Deleted"), std::string::npos) << ui.Texts()[1];
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@
 #include "common/forms/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
-#include "material/forms/bend_equation.h"
+#include "tooling/bend_equation.h"
 #include "material/forms/tool_settings.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
@@ -35,7 +36,7 @@
 namespace tarnivex {
 namespace {
 
-constexpr int kLastRow = kBendGridRows - 1;
+constexpr int kLastRow = kLastBendRow;
 
 // Selects the box's whole text when it gets the focus and passes typed keys through the filter of
 // `mode`. True when the key is swallowed.
@@ -68,13 +69,6 @@ QWidget* ButtonRow(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
 }
 
 }  // namespace
-
-std::string RowHeading(int row) {
-    if (row <= 0) return std::string(10, ' ');
-    if (row == 1) return "     Constant  ";
-    const std::string angle = IntegerText(static_cast<std::int16_t>((row - 1) * 5));
-    return std::string(static_cast<std::size_t>(7 - 2 * static_cast<int>(angle.size())), ' ') + angle + " degrees ";
-}
 
 // ---- Value dialog ------------------------------------------------------------------------
 
@@ -164,27 +158,14 @@ void EquationForm::ListOk_Click() {
     std::vector<std::string> chosen;
     for (int i = 0; i < EquationList->count(); ++i)
         if (EquationList->item(i)->isSelected()) chosen.push_back(FromQString(EquationList->item(i)->text()));
-    if (chosen.empty()) {
-        Tell(ui_, "No Equations Selected !", true);
+    // One equation: the question names the entry the cursor rests on when it is chosen.
+    const QListWidgetItem* current = EquationList->currentItem();
+    const std::string named = current != nullptr && current->isSelected() ? FromQString(current->text())
+                              : chosen.empty()                            ? std::string()
+                                                                          : chosen.front();
+    if (!ConfirmDeleteEquations(suite_.BendEquationPath, ui_, chosen, named)) {
         EquationList->setFocus();
         return;
-    }
-    std::string question;
-    if (chosen.size() == 1) {
-        const QListWidgetItem* current = EquationList->currentItem();
-        const std::string entry = current != nullptr && current->isSelected() ? FromQString(current->text()) : chosen.front();
-        question = "Delete \"" + entry + "\" ?";
-    } else {
-        question = "Delete " + IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations ?";
-    }
-    if (AskYesNo(ui_, question)) {
-        for (const std::string& entry : chosen) {
-            if (Status updated = UpdateEquationList(suite_.BendEquationPath, entry, kDeleteEquation); !updated) {
-                Tell(ui_, WriteFailureText(suite_.BendEquationPath, updated));
-                break;
-            }
-        }
-        Tell(ui_, IntegerText(static_cast<std::int16_t>(chosen.size())) + " Equations Deleted !");
     }
     accept();
 }
@@ -206,7 +187,10 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
     outer->addWidget(BendLabel[0]);
     auto* middle = new QHBoxLayout;
     auto* gridColumn = new QVBoxLayout;
+    // " Bend Angle" over the rows' headings, "Die Radius" over the dies: SetBendGrid gives the
+    // first the width of the headings' column.
     auto* headings = new QHBoxLayout;
+    headings->setSpacing(0);
     BendLabel[1] = new QLabel(" Bend Angle", central);
     BendLabel[2] = new QLabel("Die Radius", central);
     headings->addWidget(BendLabel[1]);
@@ -216,6 +200,7 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
     BendGrid = new QTableWidget(central);
     BendGrid->horizontalHeader()->hide();
     BendGrid->verticalHeader()->hide();
+    BendGrid->setWordWrap(false);
     BendGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BendGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     BendGrid->setMinimumSize(480, 360);
@@ -228,11 +213,12 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
     CellButton = new QPushButton("Edit Cell", CellFrame);
     cellColumn->addWidget(CellButton);
     DieFrame = new QGroupBox("Dies", central);
-    auto* dieColumn = new QVBoxLayout(DieFrame);
+    // Two buttons of one width side by side; the second's caption takes two lines.
+    auto* dieRow = new QHBoxLayout(DieFrame);
     DieButton[1] = new QPushButton("Add Die", DieFrame);
-    DieButton[2] = new QPushButton("  Remove        Die", DieFrame);
-    dieColumn->addWidget(DieButton[1]);
-    dieColumn->addWidget(DieButton[2]);
+    DieButton[2] = new QPushButton(kRemoveDieCaption, DieFrame);
+    for (std::size_t i = 1; i <= 2; ++i) dieRow->addWidget(DieButton[i], 1);
+    DieButton[1]->setMinimumHeight(DieButton[2]->sizeHint().height());
     ParameterFrame = new QGroupBox("Parameters", central);
     auto* parameterColumn = new QVBoxLayout(ParameterFrame);
     const char* parameters[] = {" P1 = Material Thickness ", " P2 = Die Radius ", " P3 = Bend Angle "};
@@ -305,9 +291,25 @@ void BendForm::SetCell(int row, int column, const std::string& text) {
     item->setText(ToQString(text));
 }
 
+int BendForm::ColumnWidth(int least, const std::vector<std::string>& texts) const {
+    // The grid's font as it is shown (polishing may give views a font of their own).
+    BendGrid->ensurePolished();
+    const QFontMetrics fm = BendGrid->fontMetrics();
+    // The text's margins in its cell, and the grid line the cell gives up.
+    const int margin = 2 * (BendGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, BendGrid) + 1) +
+                       (BendGrid->showGrid() ? 1 : 0);
+    int width = least;
+    for (const std::string& text : texts) width = std::max(width, fm.size(0, ToQString(text)).width() + margin);
+    return width;
+}
+
 void BendForm::SetRowLabels() {
-    BendGrid->setColumnWidth(0, kRowLabelWidth);
-    for (int row = 0; row <= kLastRow; ++row) SetCell(row, 0, RowHeading(row));
+    std::vector<std::string> headings;
+    for (int row = 0; row <= kLastRow; ++row) headings.push_back(BendRowHeading(row));
+    const int width = ColumnWidth(kRowLabelWidth, headings);
+    BendGrid->setColumnWidth(0, width);
+    BendLabel[1]->setFixedWidth(BendGrid->frameWidth() + width);
+    for (int row = 0; row <= kLastRow; ++row) SetCell(row, 0, headings[static_cast<std::size_t>(row)]);
 }
 
 void BendForm::SetBendGrid() {
@@ -318,10 +320,10 @@ void BendForm::SetBendGrid() {
     SetRowLabels();
     for (int c = 1; c <= module_.DieCount; ++c) {
         const BendRecord& die = module_.BendTable[static_cast<std::size_t>(c - 1)];
-        BendGrid->setColumnWidth(c, kDieColumnWidth);
-        SetCell(0, c, FormatDecimal(die.Radius, 2) + " mm ");
-        SetCell(1, c, " " + FormatDecimal(die.PositionConstant, 3));
-        for (int r = 2; r <= kLastRow; ++r) SetCell(r, c, " " + FormatDecimal(die.Allowance[static_cast<std::size_t>(r - 1)], 3));
+        std::vector<std::string> texts{BendDieHeading(module_, c), BendCellText(die.PositionConstant)};
+        for (int r = 2; r <= kLastRow; ++r) texts.push_back(BendCellText(die.Allowance[static_cast<std::size_t>(r - 1)]));
+        for (int r = 0; r <= kLastRow; ++r) SetCell(r, c, texts[static_cast<std::size_t>(r)]);
+        BendGrid->setColumnWidth(c, ColumnWidth(kDieColumnWidth, texts));
     }
     // The current cell stays where it was while it still exists; at first it is the first value.
     const int last = BendGrid->columnCount() - 1;
@@ -340,7 +342,14 @@ void BendForm::StoreValue(int row, int column, double value) {
     BendRecord& die = module_.BendTable[static_cast<std::size_t>(column - 1)];
     if (row == 1) die.PositionConstant = static_cast<float>(value);
     else die.Allowance[static_cast<std::size_t>(row - 1)] = static_cast<float>(value);
-    SetCell(row, column, " " + FormatDecimal(value, 3));
+    ShowValue(row, column, value);
+}
+
+void BendForm::ShowValue(int row, int column, double value) {
+    const std::string text = BendCellText(value);
+    SetCell(row, column, text);
+    // A column grows to show a wider value whole.
+    BendGrid->setColumnWidth(column, std::max(BendGrid->columnWidth(column), ColumnWidth(kDieColumnWidth, {text})));
 }
 
 void BendForm::CellButton_Click() {
@@ -383,51 +392,20 @@ void BendForm::DieButton_Click(int index) {
 
 void BendForm::EquationButton_Click(int index) {
     const int row = BendGrid->currentRow(), column = BendGrid->currentColumn();
-    int top = row, bottom = row, left = column, right = column;
+    BendBlock block{row, row, column, column};
     // The block reaches from the current cell to the far corner of the selection.
     for (const QTableWidgetSelectionRange& range : BendGrid->selectedRanges()) {
-        top = std::min(top, range.topRow());
-        bottom = std::max(bottom, range.bottomRow());
-        left = std::min(left, range.leftColumn());
-        right = std::max(right, range.rightColumn());
-    }
-    const int dies = module_.DieCount;
-    std::vector<std::pair<int, int>> cells;  // (row, column), column by column
-    const auto column_rows = [&](int c, int from, int to) {
-        for (int r = std::max(from, 1); r <= std::min(to, kLastRow); ++r) cells.emplace_back(r, c);
-    };
-    switch (index) {
-    case 1:
-        if (column >= 1 && row >= 1 && column <= dies) cells.emplace_back(row, column);
-        break;
-    case 2:
-        for (int c = std::max(left, 1); c <= std::min(right, dies); ++c) column_rows(c, top, bottom);
-        break;
-    case 3:
-        if (column >= 1 && column <= dies) column_rows(column, 2, kLastRow);
-        break;
-    case 4:
-        if (row >= 2) for (int c = 1; c <= dies; ++c) cells.emplace_back(row, c);
-        break;
-    case 5:
-        for (int c = 1; c <= dies; ++c) column_rows(c, 2, kLastRow);
-        break;
-    default:
-        break;
+        block.Top = std::min(block.Top, range.topRow());
+        block.Bottom = std::max(block.Bottom, range.bottomRow());
+        block.Left = std::min(block.Left, range.leftColumn());
+        block.Right = std::max(block.Right, range.rightColumn());
     }
     const std::string equation = TrimBlanks(FromQString(EquationCombo->currentText()));
-    const std::string text = ToUpper(equation);
-    for (const auto& [r, c] : cells) {
-        const std::array<float, 3> parameters = {module_.MaterialThickness,
-                                                 static_cast<float>(LeadingNumber(TrimBlanks(CellText(0, c)))),
-                                                 static_cast<float>(LeadingNumber(TrimBlanks(CellText(r, 0))))};
-        double value = EvaluateEquation(text, parameters).value_or(0.0);
-        if (std::fabs(value) > 1000) value = 0;
-        StoreValue(r, c, value);
-    }
-    Save();
-    if (Status listed = UpdateEquationList(suite_.BendEquationPath, equation, kAddEquation); !listed)
-        Tell(ui_, WriteFailureText(suite_.BendEquationPath, listed));
+    const BendEquationRun run = ApplyBendEquation(module_, suite_.BendEquationPath, equation,
+                                                  EquationTargets(index, {row, column}, block, module_.DieCount));
+    for (const BendCellValue& v : run.Values) ShowValue(v.Cell.Row, v.Cell.Column, v.Value);
+    if (!run.TableSaved) Tell(ui_, WriteFailureText(module_.BendFilePath, run.TableSaved));
+    if (!run.ListUpdated) Tell(ui_, WriteFailureText(suite_.BendEquationPath, run.ListUpdated));
     FillEquations(equation);
     BendGrid->setFocus();
 }

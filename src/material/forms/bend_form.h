@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QMainWindow>
@@ -28,13 +29,12 @@ namespace tarnivex {
 
 class Ui;
 
-inline constexpr int kBendGridRows = 38;
-inline constexpr int kRowLabelWidth = 1050 / 15;  // pixels, at 15 twips a pixel
+// The least widths of the grid's columns, in pixels at 15 twips a pixel: the rows' headings and
+// each die. A column is wider where its texts need more in the window's font.
+inline constexpr int kRowLabelWidth = 1050 / 15;
 inline constexpr int kDieColumnWidth = 900 / 15;
-
-// The heading of a row: 10 blanks for row 0, "     Constant  " for row 1, the angle with
-// " degrees " right-aligned in six places for rows 2 to 37.
-std::string RowHeading(int row);
+// The caption's blanks put "Die" under "Remove" on a button as wide as "Add Die".
+inline constexpr const char* kRemoveDieCaption = "Remove\nDie";
 
 // The value dialog: a prompt, one box and Ok / Cancel, its exchange in the module.
 class InputForm : public QDialog {
@@ -137,6 +137,10 @@ private:
     void SetCell(int row, int column, const std::string& text);
     // Puts a value into the record of a die column and its cell.
     void StoreValue(int row, int column, double value);
+    // Shows a value in its cell, the column widened when the value needs it.
+    void ShowValue(int row, int column, double value);
+    // At least `least`, or as wide as the widest of `texts` needs in the grid's font.
+    int ColumnWidth(int least, const std::vector<std::string>& texts) const;
     void Save();
     void FillEquations(const std::string& selected);
 

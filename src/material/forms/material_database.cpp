@@ -15,6 +15,7 @@
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
 #include "material/forms/material_settings.h"
+#include "material/forms/opening_size.h"
 #include "material/material_database.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
@@ -92,6 +93,7 @@ MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui
     connect(FinishOk, &QPushButton::clicked, this, &MaterialDatabase::FinishOk_Click);
     connect(FinishCncl, &QPushButton::clicked, this, &MaterialDatabase::FinishCncl_Click);
     connect(FinishList, &QListWidget::itemDoubleClicked, this, &MaterialDatabase::FinishOk_Click);
+    OpenWithRoomFor(*this, {{MaterialFrame, MaterialList[1]}, {MaterialFrame, MaterialList[2]}, {FinishFrame}});
     HideLists();
 }
 

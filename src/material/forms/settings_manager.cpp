@@ -14,6 +14,7 @@
 #include "common/forms/list_frame.h"
 #include "common/forms/qt_text.h"
 #include "common/text_format.h"
+#include "material/forms/opening_size.h"
 #include "material/forms/tool_settings.h"
 #include "material/punch_settings.h"
 #include "material/settings_editing.h"
@@ -53,6 +54,7 @@ SettingsManager::SettingsManager(Suite& suite, MaterialProgramState& state, Ui& 
     connect(DeleteSettings, &QAction::triggered, this, &SettingsManager::DeleteSettings_Click);
     connect(SettingsOk, &QPushButton::clicked, this, &SettingsManager::SettingsOk_Click);
     connect(SettingsCncl, &QPushButton::clicked, this, &SettingsManager::SettingsCncl_Click);
+    OpenWithRoomFor(*this, {{ListFrame, SettingsList[1]}, {ListFrame, SettingsList[2]}});
     HideLists();
 }
 

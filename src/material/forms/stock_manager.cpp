@@ -18,17 +18,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "common/forms/list_fill.h"
 #include "common/forms/list_frame.h"
 #include "common/forms/qt_text.h"
-#include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "material/forms/opening_size.h"
 #include "material/forms/tool_settings.h"
-#include "material/material_file.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -42,21 +39,6 @@ const char* const kStandardY[] = {"2000", "1500", "1250", "1000", "750", "500"};
 std::string Trimmed(const QLineEdit* edit) { return TrimBlanks(FromQString(edit->text())); }
 
 }  // namespace
-
-std::int32_t StockQuantityOf(const std::string& text) {
-    const double value = std::fabs(LeadingNumber(TrimBlanks(text)));
-    constexpr double kMost = std::numeric_limits<std::int32_t>::max();
-    // Beyond a Long (or no finite number at all) the most a Long holds.
-    if (!(value < kMost)) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
-
-std::string BuiltStockDescription(float sizeX, float sizeY, const std::string& material, std::int16_t grain) {
-    std::string text = FormatDecimal(sizeX, 0) + "x" + FormatDecimal(sizeY, 0) + "  " + material;
-    if (grain == 1) text += " (X)";
-    if (grain == 2) text += " (Y)";
-    return text;
-}
 
 StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
     setWindowTitle("Stock Manager");
@@ -139,6 +121,7 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
     connect(DefOk, &QPushButton::clicked, this, &StockManager::DefOk_Click);
     connect(DefCncl, &QPushButton::clicked, this, &StockManager::DefCncl_Click);
 
+    OpenWithRoomFor(*this, {{DefineFrame}, {ListFrame, StockList[1]}, {ListFrame, StockList[2]}});
     DefineFrame->hide();
     HideStockList();
 }
@@ -262,7 +245,7 @@ void StockManager::ListCncl_Click() {
     EnableMenu();
 }
 
-void StockManager::Refuse(const char* text, QWidget* focus) {
+void StockManager::Refuse(const std::string& text, QWidget* focus) {
     Tell(ui_, text, true);
     focus->setFocus();
 }
@@ -283,81 +266,41 @@ void StockManager::ListOk_Click() {
     }
     if (StockMode != 3) return;
     QListWidget* list = StockList[2];
-    std::vector<std::int16_t> chosen;
-    std::string description;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!list->item(i)->isSelected()) continue;
-        chosen.push_back(static_cast<std::int16_t>(list->item(i)->data(Qt::UserRole).toInt()));
-        if (description.empty()) description = FromQString(list->item(i)->text());
-    }
-    const auto n = static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767));
-    if (n == 0) {
-        Refuse(kNoStockItemsSelected, list);
+    std::vector<StockListEntry> chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            chosen.push_back({FromQString(list->item(i)->text()), static_cast<std::int16_t>(list->item(i)->data(Qt::UserRole).toInt())});
+    if (!ConfirmDeleteStockItems(ListPath(), ui_, chosen)) {
+        list->setFocus();
         return;
-    }
-    // One item: the question names the chosen one, never another entry the cursor rests on.
-    const std::string question =
-        n == 1 ? "Delete \"" + description + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";
-    if (AskYesNo(ui_, question)) {
-        Status deleted = Status::Success();
-        for (std::int16_t id : chosen) {
-            deleted = DeleteStockItem(ListPath(), id);
-            if (!deleted) break;
-        }
-        if (!deleted) Tell(ui_, deleted.Text());
-        else Tell(ui_, n == 1 ? std::string("1 Stock Item Deleted !") : IntegerText(n) + " Stock Items Deleted !");
     }
     HideStockList();
     EnableMenu();
 }
 
+StockDefinition StockManager::Definition() const {
+    StockDefinition d;
+    if (MaterialList->currentIndex() >= 0) d.Material = FromQString(MaterialList->currentText());
+    d.SizeX = FromQString(SizeCombo[1]->lineEdit()->text());
+    d.SizeY = FromQString(SizeCombo[2]->lineEdit()->text());
+    d.Grain = GrainOption[1]->isChecked() ? 1 : GrainOption[2]->isChecked() ? 2 : 0;
+    d.Quantity = FromQString(QuantBox->text());
+    d.Description = FromQString(DescriptionBox->text());
+    return d;
+}
+
 void StockManager::DefOk_Click() {
-    if (MaterialList->currentIndex() < 0) {
-        Refuse(kNoMaterialSelected, MaterialList);
+    const StockDefinitionCheck check = CheckStockDefinition(suite_, Definition(), {StockMode == 2, EditId, EditDescription});
+    if (check.DescriptionBuilt) DescriptionBox->setText(ToQString(check.Item.Description));
+    if (!check.Message.empty()) {
+        QWidget* field = check.Field == StockField::Material ? static_cast<QWidget*>(MaterialList)
+                         : check.Field == StockField::SizeX  ? static_cast<QWidget*>(SizeCombo[1])
+                                                             : static_cast<QWidget*>(DescriptionBox);
+        Refuse(check.Message, field);
         return;
     }
-    const std::string material = TrimBlanks(FromQString(MaterialList->currentText()));
-    const auto thickness = static_cast<float>(MaterialNumber(ReadMaterial(suite_, material, 2)));
-
-    const double x = LeadingNumber(Trimmed(SizeCombo[1]->lineEdit()));
-    const double y = LeadingNumber(Trimmed(SizeCombo[2]->lineEdit()));
-    // A size a Single cannot hold is as invalid as one of 0 or less.
-    if (!(x > 0.0) || !(y > 0.0) || !IsFinite(AsSingle(x)) || !IsFinite(AsSingle(y))) {
-        Refuse(kInvalidSheetSize, SizeCombo[1]);
-        return;
-    }
-    const std::int16_t grain = GrainOption[1]->isChecked() ? 1 : GrainOption[2]->isChecked() ? 2 : 0;
-    const std::int32_t quantity = StockQuantityOf(FromQString(QuantBox->text()));
-
-    std::string description = Trimmed(DescriptionBox);
-    if (description.empty()) {
-        description = BuiltStockDescription(static_cast<float>(x), static_cast<float>(y), material, grain);
-        DescriptionBox->setText(ToQString(description));
-    }
-    // The list's line has no escape for a double quote: such a description would break its line.
-    if (!IsStockText(description)) {
-        Refuse(kInvalidSheetDescription, DescriptionBox);
-        return;
-    }
-
-    std::int16_t id = 0;
-    if (StockMode == 2) {
-        if (description != EditDescription && FindStockItem(ListPath(), description)) {
-            Refuse(kSheetDescriptionExists, DescriptionBox);
-            return;
-        }
-        id = EditId;
-    } else {
-        if (FindStockItem(ListPath(), description)) {
-            Refuse(kSheetDescriptionExists, DescriptionBox);
-            return;
-        }
-        id = NextFreeStockId(ListPath());
-    }
-
     DefineFrame->hide();
-    const StockItem item{id, description, material, static_cast<float>(x), static_cast<float>(y), thickness, grain, quantity};
-    if (Status saved = SaveStockItem(ListPath(), item); !saved) Tell(ui_, saved.Text());
+    if (Status saved = SaveStockItem(ListPath(), check.Item); !saved) Tell(ui_, saved.Text());
     EnableMenu();
 }
 

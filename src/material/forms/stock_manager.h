@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include "common/suite.h"
+#include "material/stock_definition.h"
 #include "material/stock_list.h"
 
 class QAction;
@@ -26,18 +27,6 @@ class QRadioButton;
 namespace tarnivex {
 
 class Ui;
-
-inline constexpr const char* kNoMaterialSelected = "A Material Must Be Selected !";
-inline constexpr const char* kInvalidSheetSize = "Invalid Sheet Size !";
-inline constexpr const char* kInvalidSheetDescription = "Invalid Sheet Description !";
-inline constexpr const char* kSheetDescriptionExists = "Sheet Description Already Exists !";
-inline constexpr const char* kNoStockItemSelected = "No Stock Item Selected !";
-inline constexpr const char* kNoStockItemsSelected = "No Stock Items Selected !";
-
-// The quantity typed: made positive, cut to a whole number, at most the largest Long.
-std::int32_t StockQuantityOf(const std::string& text);
-// The description an item gets when none is typed: "2500x1250  Mild Steel (X)".
-std::string BuiltStockDescription(float sizeX, float sizeY, const std::string& material, std::int16_t grain);
 
 class StockManager : public QMainWindow {
     Q_OBJECT
@@ -104,7 +93,8 @@ private:
     void ShowDefinition();
     void FillList(int which, int selectionMode);
     // A refused input: beep, the message, the focus to the field in question.
-    void Refuse(const char* text, QWidget* focus);
+    void Refuse(const std::string& text, QWidget* focus);
+    StockDefinition Definition() const;
     std::string ListPath() const { return suite_.StockListPath; }
 
     Suite& suite_;

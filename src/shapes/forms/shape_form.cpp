@@ -23,6 +23,7 @@
 #include "material/material_lists.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "shapes/shape_actions.h"
 #include "shapes/shape_start.h"
 #include "shapes/tooling_options.h"
 #include "tooling/library_files.h"
@@ -99,8 +100,12 @@ ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* pa
         PreviewBox[i]->setAlignment(Qt::AlignCenter);
         PreviewBox[i]->setAutoFillBackground(true);
         PreviewBox[i]->setFrameShape(QFrame::Box);
+        // The label over the picture fills its box.
         PreviewLabel[i] = new QLabel("No Preview Available", PreviewBox[i]);
         PreviewLabel[i]->setAlignment(Qt::AlignCenter);
+        auto* over = new QVBoxLayout(PreviewBox[i]);
+        over->setContentsMargins(0, 0, 0, 0);
+        over->addWidget(PreviewLabel[i]);
         PreviewLabel[i]->hide();
     }
     FormTab->addTab(pages[0], "Custom Shapes");
@@ -114,6 +119,8 @@ ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* pa
     ShapeList->setSelectionMode(QAbstractItemView::SingleSelection);
     ShapePanel[1] = Panel("", frame0);
     auto* filters = new QHBoxLayout(ShapePanel[1]);
+    // A panel is a label, whose own size knows nothing of what it holds.
+    filters->setSizeConstraint(QLayout::SetMinimumSize);
     ShapeSelect = new QPushButton("Select All", ShapePanel[1]);
     ShapeFilter[1] = new QCheckBox("  Used  ", ShapePanel[1]);
     ShapeFilter[2] = new QCheckBox("  Unused  ", ShapePanel[1]);
@@ -161,6 +168,7 @@ ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* pa
     ToolingList = new QListWidget(frame1);
     ToolingPanel[1] = Panel("", frame1);
     auto* toolingFilters = new QHBoxLayout(ToolingPanel[1]);
+    toolingFilters->setSizeConstraint(QLayout::SetMinimumSize);
     ToolingSelect = new QPushButton("Select All", ToolingPanel[1]);
     ToolingFilter[1] = new QCheckBox("  Used  ", ToolingPanel[1]);
     ToolingFilter[2] = new QCheckBox("  Unused  ", ToolingPanel[1]);
@@ -270,11 +278,6 @@ void ShapeForm::closeEvent(QCloseEvent* event) {
     emit Unloaded();
 }
 
-void ShapeForm::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    for (std::size_t i = 0; i < 2; ++i) PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
-}
-
 void ShapeForm::MachineList_Click(int index) {
     if (state_.Busy) return;
     const int row = MachineList[static_cast<std::size_t>(index)]->currentIndex();
@@ -340,10 +343,14 @@ void ShapeForm::ShowPicture(int index, const std::string& path) {
     if (picture.isNull()) {
         // No picture, or one that cannot be read: the empty box says so.
         PreviewBox[i]->clear();
+        const QColor back = PreviewColour(state_.PreviewColour);
         QPalette palette = PreviewBox[i]->palette();
-        palette.setColor(QPalette::Window, PreviewColour(state_.PreviewColour));
+        palette.setColor(QPalette::Window, back);
         PreviewBox[i]->setPalette(palette);
-        PreviewLabel[i]->setGeometry(PreviewBox[i]->rect());
+        // The caption stays readable on a dark preview colour, black by default.
+        QPalette caption = PreviewLabel[i]->palette();
+        caption.setColor(QPalette::WindowText, back.lightness() < 128 ? Qt::white : Qt::black);
+        PreviewLabel[i]->setPalette(caption);
         PreviewLabel[i]->show();
         return;
     }
@@ -383,34 +390,17 @@ std::vector<std::string> ShapeForm::CheckedShapes() const {
 }
 
 void ShapeForm::ShapeButton_Click(int index) {
+    const ShapeAction action = ShapeActionOf(index);
     const std::vector<std::string> checked = CheckedShapes();
-    if (checked.empty()) {
-        Tell(ui_, "No Shapes Selected !", true);
-        FocusOn(ShapeList);
+    const ShapeChoice choice = CheckShapeChoice(action, checked.size(), DestinationList[0]->currentIndex() >= 0);
+    if (!choice.Message.empty()) {
+        Tell(ui_, choice.Message, true);
+        FocusOn(choice.Field == ShapeChoiceField::Destination ? static_cast<QWidget*>(DestinationList[0]) : ShapeList);
         return;
     }
-    const bool copying = index == 2;
-    if (copying && DestinationList[0]->currentIndex() < 0) {
-        Tell(ui_, "No Destination Selected !", true);
-        FocusOn(DestinationList[0]);
-        return;
-    }
-    const std::string count = std::to_string(checked.size());
-    const std::string verb = copying ? "Copy " : "Delete ";
-    if (AskYesNo(ui_, checked.size() == 1 ? verb + "1 Shape ?" : verb + count + " Shapes ?")) {
-        // The closing message counts what was done: a shape skipped is not counted.
-        int done = 0;
-        if (copying) {
-            const auto machine = static_cast<std::int16_t>(DestinationList[0]->currentData().toInt());
-            const std::string destination = MachineNameOf(suite_.ProgramDirectory, machine, 2);
-            for (const std::string& name : checked)
-                if (CopyShapeToMachine(suite_, suite_.MachineStem, "Custom", "", name, destination)) ++done;
-        } else {
-            for (const std::string& name : checked)
-                if (DeleteShape(suite_, suite_.MachineStem, "Custom", "", name)) ++done;
-        }
-        const std::string past = copying ? "Copied !" : "Deleted !";
-        Tell(ui_, done == 1 ? "1 Shape " + past : std::to_string(done) + " Shapes " + past);
+    if (AskYesNo(ui_, choice.Question)) {
+        const auto machine = static_cast<std::int16_t>(DestinationList[0]->currentData().toInt());
+        Tell(ui_, ShapesDone(action, ActOnShapes(suite_, action, checked, machine)));
         RefreshShapeList();
     }
     FocusOn(ShapeList);
@@ -584,43 +574,20 @@ std::vector<std::int16_t> ShapeForm::CheckedOptions() const {
 }
 
 void ShapeForm::ToolingButton_Click(int index) {
+    const ShapeAction action = ShapeActionOf(index);
     const std::vector<std::int16_t> checked = CheckedOptions();
-    if (checked.empty()) {
-        Tell(ui_, "No Tooling Options Selected !", true);
-        FocusOn(ToolingList);
+    const ShapeChoice choice = CheckToolingChoice(action, checked.size(), DestinationList[1]->currentIndex() >= 0);
+    if (!choice.Message.empty()) {
+        Tell(ui_, choice.Message, true);
+        FocusOn(choice.Field == ShapeChoiceField::Destination ? static_cast<QWidget*>(DestinationList[1]) : ToolingList);
         return;
     }
-    const bool copying = index == 2;
-    if (copying && DestinationList[1]->currentIndex() < 0) {
-        Tell(ui_, "No Destination Selected !", true);
-        FocusOn(DestinationList[1]);
-        return;
-    }
-    const std::string count = std::to_string(checked.size());
-    std::string question;
-    if (copying)
-        question = checked.size() == 1 ? "Copy 1 Tooling Option ?" : "Copy " + count + " Tooling Options ?";
-    else
-        question = checked.size() == 1 ? "Delete 1 Tooling Option?" : "Delete " + count + " Tooling Options ?";
-    if (AskYesNo(ui_, question)) {
-        const std::string type = TextOf(TypeList[1]), compensation = TextOf(CompList[1]), size = TextOf(SizeList),
-                          material = TextOf(MaterialList), destination = TextOf(DestinationList[1]);
-        // The closing message counts what was done: an option skipped is not counted.
-        int done = 0;
-        for (const std::int16_t number : checked) {
-            const Result<bool> acted =
-                copying ? CopyToolingOption(suite_, suite_.MachineStem, type, compensation, size, material, number,
-                                            destination)
-                        : DeleteToolingOption(suite_, suite_.MachineStem, type, compensation, size, material, number);
-            if (!acted) {
-                // The index that failed stays as it was; the options after it are left alone.
-                Tell(ui_, acted.Failure().Text());
-                break;
-            }
-            if (*acted) ++done;
-        }
-        const std::string past = copying ? "Copied !" : "Deleted !";
-        Tell(ui_, done == 1 ? "1 Tooling Option " + past : std::to_string(done) + " Tooling Options " + past);
+    if (AskYesNo(ui_, choice.Question)) {
+        const ToolingFolder folder{TextOf(TypeList[1]), TextOf(CompList[1]), TextOf(SizeList), TextOf(MaterialList)};
+        const ToolingActs acts = ActOnToolingOptions(suite_, action, folder, checked, TextOf(DestinationList[1]));
+        // The index that failed stays as it was; the options after it are left alone.
+        if (!acts.Failure) Tell(ui_, acts.Failure.Text());
+        Tell(ui_, ToolingOptionsDone(action, acts.Done));
         RefreshToolingList();
     }
     FocusOn(ToolingList);

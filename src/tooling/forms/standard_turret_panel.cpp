@@ -1,5 +1,7 @@
 #include "tooling/forms/standard_turret_panel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -12,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -172,6 +176,17 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     TurretBar->setRange(0, 0);
     columns->addWidget(TurretList, 1);
     columns->addWidget(TurretBar);
+    // The title is the columns' heading: the columns start where its text starts.
+    QStyleOptionGroupBox title;
+    title.initFrom(TurretFrame);
+    title.text = TurretFrame->title();
+    title.lineWidth = 1;
+    title.textAlignment = TurretFrame->alignment();
+    title.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect text = TurretFrame->style()->subControlRect(QStyle::CC_GroupBox, &title, QStyle::SC_GroupBoxLabel, TurretFrame);
+    const QMargins margins = columns->contentsMargins();
+    columns->setContentsMargins(std::max(0, text.left() - TurretList->frameWidth()), margins.top(), margins.right(),
+                                margins.bottom());
     outer->addWidget(TurretFrame);
 
     auto* buttons = new QHBoxLayout;

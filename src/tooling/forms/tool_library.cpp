@@ -1,5 +1,6 @@
 #include "tooling/forms/tool_library.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -46,17 +47,20 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     ToolPanel->PrintRequested = [this] {
         PrintToolList(ThePrinter(), ui_, suite_, state_.ToolShapeNumber);
     };
-    layout->addWidget(ToolPanel, 1);
+    // The panel in use stands at the top; the room below stays empty.
+    layout->addWidget(ToolPanel);
     Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
     Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
     Turrets->PrinterToUse = [this]() -> Printer& { return ThePrinter(); };
-    layout->addWidget(Turrets, 1);
+    layout->addWidget(Turrets);
+    layout->addStretch(1);
     StatusBar = new StatusStrip(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
     BuildMenus();
-    resize(900, 620);
+    // Room for the tool lists, and for the whole menu bar whatever the font.
+    resize(std::max(900, menuBar()->sizeHint().width()), 620);
 }
 
 void ToolLibrary::BuildMenus() {

@@ -8,10 +8,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // Each call of xdotool ends well within this, however loaded the machine.
 constexpr std::chrono::seconds kToolLimit{20};
-// Once a window has the focus, the time for its program to take it in before the keys come.
-constexpr std::chrono::milliseconds kSettle{300};
+// A key or the focus shows its effect on the screen well within this, however loaded the machine.
+constexpr std::chrono::milliseconds kShown{30000};
 constexpr std::chrono::milliseconds kPoll{200};
 // How long each sending of closing keys waits for the window to go before they are sent again.
 const std::chrono::seconds kCloseWaits[] = {std::chrono::seconds(5), std::chrono::seconds(10), std::chrono::seconds(20),
@@ -93,6 +96,71 @@ std::string Seconds(Clock::duration d) {
 
 }  // namespace
 
+ScreenWatch::ScreenWatch() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    root_ = screen->root;
+    width_ = screen->width_in_pixels;
+    height_ = screen->height_in_pixels;
+}
+
+ScreenWatch::~ScreenWatch() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+std::string ScreenWatch::Look() {
+    if (!connection_) return {};
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, width_, height_, ~0u), nullptr);
+    if (image == nullptr) return {};
+    std::string pixels(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                       static_cast<std::size_t>(xcb_get_image_data_length(image)));
+    std::free(image);
+    return pixels;
+}
+
+namespace {
+// More pixels than a blinking text cursor covers (one pixel wide, a line high, in two places
+// when it moves) differ.
+bool Differ(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return true;
+    constexpr int kBlink = 40;
+    int differing = 0;
+    for (std::size_t i = 0; i + 4 <= a.size(); i += 4)
+        if (std::memcmp(a.data() + i, b.data() + i, 4) != 0 && ++differing > kBlink) return true;
+    return false;
+}
+constexpr std::chrono::milliseconds kLook{20};
+}  // namespace
+
+bool ScreenWatch::ChangedFrom(const std::string& before, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        const std::string now = Look();
+        if (now.empty()) return false;
+        if (Differ(before, now)) return true;
+        std::this_thread::sleep_for(kLook);
+    }
+    return false;
+}
+
+bool ScreenWatch::Settled(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string last = Look();
+    while (Clock::now() < deadline && !last.empty()) {
+        std::this_thread::sleep_for(kLook);
+        std::string now = Look();
+        if (!Differ(last, now)) return true;
+        last = std::move(now);
+    }
+    return false;
+}
+
 void KillProcessTree(int pid) {
     if (pid <= 0) return;
     // Stopped first, so that none of them starts another while the tree is walked.
@@ -143,9 +211,13 @@ void BoundedWait::WaitForEvents(int milliseconds) {
 }
 
 DisplayUser::DisplayUser(const std::string& program, Steps steps)
-    : program_(program), xdotool_(FindExecutable({"xdotool"})), waiting_(program, this) {
+    : program_(program), xdotool_(FindExecutable({"xdotool"})), screen_(std::make_unique<ScreenWatch>()), waiting_(program, this) {
     if (xdotool_.empty()) {
         Fail("xdotool is not installed (scripts/setup installs it)");
+        return;
+    }
+    if (!screen_->Connected()) {
+        Fail("the display " + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(none)") + " cannot be reached");
         return;
     }
     thread_ = std::thread([this, steps = std::move(steps)] { steps(*this); });
@@ -243,10 +315,8 @@ long DisplayUser::Ready(const std::string& title, bool closing) {
             if (std::find(windows.begin(), windows.end(), focused) != windows.end()) return focused;
             const long w = windows.front();
             Tool({"windowfocus", "--sync", std::to_string(w)});
-            if (FocusedWindow() == w) {
-                std::this_thread::sleep_for(kSettle);
-                if (FocusedWindow() == w) return w;
-            }
+            // The program has taken the focus in once it has drawn the window as focused.
+            if (FocusedWindow() == w && screen_->Settled(kShown) && FocusedWindow() == w) return w;
         }
         std::this_thread::sleep_for(kPoll);
     }
@@ -254,18 +324,29 @@ long DisplayUser::Ready(const std::string& title, bool closing) {
     return 0;
 }
 
-bool DisplayUser::Send(long window, const std::string& keys) {
-    std::vector<std::string> arguments{"key", "--delay", "300"};
-    for (const std::string& k : Words(keys)) arguments.push_back(k);
-    const ToolRun run = Tool(arguments);
-    if (run.Ended && run.ExitCode == 0) return true;
-    return Fail("xdotool could not send \"" + keys + "\" to window " + std::to_string(window) + ": " + run.Output);
+bool DisplayUser::Send(long window, const std::string& keys, std::chrono::milliseconds limit, bool mustShow) {
+    const std::vector<std::string> words = Words(keys);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string before = screen_->Look();
+        const ToolRun run = Tool({"key", words[i]});
+        if (!run.Ended || run.ExitCode != 0)
+            return Fail("xdotool could not send \"" + words[i] + "\" to window " + std::to_string(window) + ": " + run.Output);
+        // The next key waits for this one's effect (the last may close the window: the next step
+        // waits for what it did).
+        if (i + 1 == words.size()) break;
+        if (!screen_->ChangedFrom(before, limit)) {
+            if (!mustShow) return true;
+            return Fail("the key \"" + words[i] + "\" of \"" + keys + "\" showed no effect within " + Seconds(limit));
+        }
+        screen_->Settled(limit);
+    }
+    return true;
 }
 
 bool DisplayUser::Keys(const std::string& title, const std::string& keys) {
     if (failed_) return false;
     const long w = Ready(title, false);
-    return w > 0 && Send(w, keys);
+    return w > 0 && Send(w, keys, kShown, true);
 }
 
 bool DisplayUser::Shown(const std::string& title) {
@@ -284,7 +365,8 @@ bool DisplayUser::Close(const std::string& title, const std::string& keys) {
     for (const auto wait : kCloseWaits) {
         const long w = Ready(title, true);
         if (w < 0) return true;
-        if (w == 0 || !Send(w, keys)) return false;
+        // A window busy with something else takes no keys: the keys are sent again.
+        if (w == 0 || !Send(w, keys, std::chrono::duration_cast<std::chrono::milliseconds>(wait), false)) return false;
         const auto sent = Clock::now();
         while (Clock::now() - sent < wait) {
             if (VisibleWindows(title).empty()) return true;

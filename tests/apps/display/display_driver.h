@@ -1,12 +1,16 @@
 // The user at the virtual display, and the test's bounded wait for the programs it drives.
-// Keys go to a window only once it is mapped, visible and has the keyboard focus; keys that close
-// a window are sent again until it is gone; every wait has a bound, so that a lost key fails the
-// test with a message instead of hanging it.
+// Keys go to a window only once it is mapped, visible and has the keyboard focus, and the screen
+// has settled; each key goes only once the one before it has shown its effect on the screen;
+// keys that close a window are sent again until it is gone. No step waits a fixed time: each
+// polls for what it waits for, and every wait has a bound, so that a lost key fails the test
+// with a message instead of hanging it.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +19,8 @@
 
 #include "platform/process.h"
 #include "platform/ui.h"
+
+struct xcb_connection_t;
 
 namespace tarnivex::test {
 
@@ -35,6 +41,30 @@ std::optional<int> WaitAtMost(ChildProcess& child, const std::string& what, std:
 bool InstallSample(const std::string& site, const std::string& workingDirectory);
 
 class DisplayUser;
+
+// The screen as the user sees it: looked at whole, and compared from one look to the next. A
+// text cursor's blink is too small a difference to count as a change.
+class ScreenWatch {
+public:
+    ScreenWatch();  // on the display DISPLAY names
+    ~ScreenWatch();
+    ScreenWatch(const ScreenWatch&) = delete;
+    ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+    bool Connected() const { return connection_ != nullptr; }
+    // The screen's pixels now; empty when they cannot be read.
+    std::string Look();
+    // True once the screen differs from `before`, within `limit`.
+    bool ChangedFrom(const std::string& before, std::chrono::milliseconds limit);
+    // True once two looks in a row are alike (what the programs draw is drawn), within `limit`.
+    bool Settled(std::chrono::milliseconds limit);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::uint16_t width_ = 0;
+    std::uint16_t height_ = 0;
+};
 
 // The Ui the test waits on while a program runs (RunAndPoll, LaunchProgram). Once the limit has
 // passed, or at once when the user's steps failed, every process started below the test is
@@ -97,12 +127,15 @@ private:
     // The window mapped, visible and holding the keyboard focus; 0 (after Fail) when it does
     // not come within the limit; -1 when `closing` and no such window is left.
     long Ready(const std::string& title, bool closing);
-    bool Send(long window, const std::string& keys);
+    // Sends `keys` one by one, each once the one before it changed the screen within `limit`.
+    // A key without an effect fails the user when `mustShow`; otherwise the rest are not sent.
+    bool Send(long window, const std::string& keys, std::chrono::milliseconds limit, bool mustShow);
     bool Fail(const std::string& why);
     bool Stopping() const { return stop_; }
 
     std::string program_;
     std::string xdotool_;
+    std::unique_ptr<ScreenWatch> screen_;
     BoundedWait waiting_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +96,18 @@ TEST_F(BendFormTest, TheGridShowsHeadingsAndValues) {
         {37, 2, " 0.000"},
     };
     for (const auto& c : cells) EXPECT_EQ(f.CellText(c.row, c.column), c.text) << c.row << "," << c.column;
+    // Columns of 1050 and 900 twips where the texts fit; wider where the font needs more room.
+    const QFontMetrics fm = f.BendGrid->fontMetrics();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GE(f.BendGrid->columnWidth(column), column == 0 ? 70 : 60) << column;
+        for (int row = 0; row < 38; ++row)
+            EXPECT_GT(f.BendGrid->columnWidth(column), fm.horizontalAdvance(QString::fromStdString(f.CellText(row, column))))
+                << row << "," << column;
+    }
+    QFont small = f.BendGrid->font();
+    small.setPixelSize(6);
+    f.BendGrid->setFont(small);
+    f.SetBendGrid();
     EXPECT_EQ(f.BendGrid->columnWidth(0), 70);
     EXPECT_EQ(f.BendGrid->columnWidth(2), 60);
     EXPECT_EQ(f.CellIndex(19, 2), 19 * 3 + 2);

@@ -171,6 +171,26 @@ TEST_F(ShapeFormTest, APreviewShowsThePictureOrSaysThereIsNone) {
     EXPECT_TRUE(form->PreviewLabel[0]->isHidden());
 }
 
+TEST_F(ShapeFormTest, TheNoPreviewCaptionStandsOutOfThePreviewColour) {
+    const struct {
+        const char* file;  // null: no colour file, black
+        QColor caption;
+    } cases[] = {{nullptr, Qt::white}, {"x, 16777215", Qt::black}, {"x, 8421376", Qt::white}, {"x, 12632256", Qt::black}};
+    for (const auto& c : cases) {
+        const std::string file = shapes.tree.ProgramDirectory() + "Tarnivex.col";
+        if (c.file) {
+            ASSERT_TRUE(Succeeded(ReplaceFile(file, c.file)));
+        } else {
+            (void)RemoveFile(file);
+        }
+        state = {};
+        Load();
+        form->ShapeList->setCurrentRow(0);  // Bracket, without a picture
+        ASSERT_FALSE(form->PreviewLabel[0]->isHidden());
+        EXPECT_EQ(form->PreviewLabel[0]->palette().color(QPalette::WindowText), c.caption) << (c.file ? c.file : "none");
+    }
+}
+
 TEST_F(ShapeFormTest, SelectAllChecksEveryRowAndKeepsTheCurrentRow) {
     Load();
     form->ShapeFilter[2]->click();

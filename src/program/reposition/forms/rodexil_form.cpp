@@ -25,6 +25,8 @@ RodexilForm::RodexilForm(QWidget* parent) : QWidget(parent) {
     outer->addWidget(RepoBck);
 
     auto* layout = new QVBoxLayout(RepoBck);
+    // The background is a label, whose own size knows nothing of what it holds.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     NameLabel = new QLabel(RepoBck);
     NameLabel->setObjectName("NameLabel");
     NameLabel->setAlignment(Qt::AlignCenter);

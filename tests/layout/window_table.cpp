@@ -1,0 +1,105 @@
+#include "window_table.h"
+
+#include <cstdlib>
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "common/text_format.h"
+#include "material/material_request.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "window_check.h"
+
+namespace tarnivex::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The test's own X server, the size of the screen a user of the suite has. It ends by itself
+// once this process, its only client, has gone (-terminate), however the process ends.
+std::string StartServer(const TempDir& dir) {
+    const std::string number = dir / "display";
+    auto server = StartProcess("/bin/sh",
+                               {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -terminate -screen 0 1280x1024x24 >'" +
+                                          number + "' 2>/dev/null"},
+                               dir.Path());
+    if (!server) return "";
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && server->Running()) {
+        // The number is written once the server takes connections.
+        const std::string text = ReadFileBytes(number).value_or("");
+        if (!text.empty() && text.back() == '\n') return ":" + TrimBlanks(text.substr(0, text.size() - 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n  " + line;
+    return text;
+}
+
+}  // namespace
+
+// Made once for the binary and never ended (Qt keeps devices whose teardown at exit would fail;
+// the server ends with the process).
+QApplication* DisplayApp() {
+    static QApplication* app = [] () -> QApplication* {
+        static TempDir dir;
+        const std::string display = StartServer(dir);
+        if (display.empty()) return nullptr;
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        static int argc = 1;
+        static char name[] = "layout_tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+Site::Site() : root_(dir_ / "site/"), program_(root_ + "program/") {
+    auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample", {dir_ / "site", TARNIVEX_PROGRAM_DIR},
+                                dir_.Path());
+    if (!install) {
+        ADD_FAILURE() << install.Failure().Text();
+        return;
+    }
+    EXPECT_EQ(install->Wait(), 0) << "scripts/install-sample failed";
+}
+
+Site::~Site() = default;
+
+Suite& Site::NewSuite(ProgramVariant variant) {
+    Suite suite;
+    suite.Variant = variant;
+    suite.StartDirectory = program_;
+    return Keep(std::move(suite));
+}
+
+void Site::Request(const std::vector<std::string>& values) const {
+    Suite where;
+    where.ProgramDirectory = program_;
+    EXPECT_TRUE(WriteRequestValues(where, values).Ok);
+}
+
+TEST_P(WindowTable, ShowsEveryCaptionWholeAndNothingOnTopOfAnother) {
+    ASSERT_NE(DisplayApp(), nullptr) << "Xvfb did not start (scripts/setup installs it)";
+    Site site;
+    std::unique_ptr<QWidget> window(GetParam().Open(site));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Lines(WindowFaults(*window, GetParam().LeastSize)), "") << "in the window \"" << window->windowTitle().toStdString() << "\"";
+    window->close();
+}
+
+}  // namespace tarnivex::test
