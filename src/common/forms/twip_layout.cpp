@@ -58,7 +58,12 @@ void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> ta
             else if (auto* label = qobject_cast<QLabel*>(row.Control)) label->setText(caption);
             else if (auto* frame = qobject_cast<QGroupBox*>(row.Control)) frame->setTitle(caption);
         }
-        row.Control->setGeometry(scale.Rect(row.Left, row.Top, row.Width, row.Height));
+        // A frame drawn from above or left of its parent's edge (to hide its own edge there)
+        // starts at the edge: nothing of it is cut off.
+        QRect rect = scale.Rect(row.Left, row.Top, row.Width, row.Height);
+        if (rect.left() < 0) rect.moveLeft(0);
+        if (rect.top() < 0) rect.moveTop(0);
+        row.Control->setGeometry(rect);
     }
 }
 

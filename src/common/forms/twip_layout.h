@@ -43,7 +43,8 @@ private:
 
 // One row of a form's table: a control, its caption (nullptr: the control keeps its text) and
 // its rectangle in twips inside its parent. A caption goes to a button's or check box's text,
-// a label's text or a frame's title.
+// a label's text or a frame's title. A frame drawn from above or left of its parent's edge starts
+// at that edge.
 struct TwipControl {
     QWidget* Control;
     const char* Caption;

@@ -88,7 +88,8 @@ TEST_F(TwipLayoutTest, TheTableGivesEachControlItsCaptionAndItsRectangleAtTheWin
         EXPECT_EQ(label->text(), "Program Name");
         EXPECT_EQ(check->text(), "Auto-Reposition");
         EXPECT_EQ(button->text(), "Kept");
-        EXPECT_EQ(frame->geometry(), scale.Rect(60, -30, 4575, 2500));
+        // Drawn 30 twips above the window's edge, it starts at the edge, whole.
+        EXPECT_EQ(frame->geometry(), QRect(scale.Px(60), 0, scale.Px(4575), scale.Px(2500)));
         EXPECT_EQ(label->geometry(), scale.Rect(90, 0, 4215, 240));
         EXPECT_EQ(button->geometry(), QRect(static_cast<int>(102 * factor), static_cast<int>(120 * factor),
                                             static_cast<int>(89 * factor), static_cast<int>(28 * factor)));
