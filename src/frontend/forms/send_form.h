@@ -67,6 +67,9 @@ public:
     bool Form_Unload();
     bool Unloaded() const { return unloaded_; }
 
+    // The window shrunk to the progress of a send, moved down by `down` twips (and right in
+    // the program modes).
+    void SendingLayout(int down);
     // The send frame follows the session's display.
     void ShowSendDisplay();
     // The select list and the total from `Selection`.
@@ -147,7 +150,6 @@ protected:
 private:
     void ProgramLayout();
     void ExecutiveLayout();
-    void SendingLayout(int down);
     // Step 2 of loading and changing the directory: a drive that is not ready gives the first
     // job directory of the group.
     void NotReadyFallback();
