@@ -21,10 +21,6 @@
 
 namespace tarnivex {
 
-namespace {
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-}  // namespace
-
 DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(directoryMode), scale_(TwipScale::Of(this)) {
     DirectoryFrame = new QGroupBox(this);
@@ -125,13 +121,6 @@ std::string DirectoryForm::SelectedName() const {
     return TrimBlanks(FromQString(item->text()));
 }
 
-std::string DirectoryForm::PathOf(const std::string& name) const {
-    // The machine's folder as it is spelled on disk, so that a new folder lands beside the others.
-    const std::string machineFolder = suite_.JobRoot + suite_.MachineStem;
-    const std::string onDisk = ResolveExisting(machineFolder);
-    return JoinPath(onDisk.empty() ? machineFolder : onDisk, name);
-}
-
 void DirectoryForm::DirectoryList_Click() {
     if (mode_ != 3) return;
     const std::string name = SelectedName();
@@ -144,97 +133,25 @@ void DirectoryForm::DirectoryList_DblClick() {
 }
 
 void DirectoryForm::DirectoryOk_Click() {
-    switch (mode_) {
-        case 1: Change(); break;
-        case 2: Create(); break;
-        case 3: Rename(); break;
-        case 4: Delete(); break;
-        default: Close(); break;
-    }
-}
-
-void DirectoryForm::Change() {
-    const std::string name = SelectedName();
-    if (name.empty()) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList->setFocus();
+    DirectoryChoice choice;
+    choice.Mode = mode_;
+    choice.Selected = SelectedName();
+    choice.Typed = TrimBlanks(FromQString(DirectoryBox->text()));
+    if (const auto refused = CheckDirectoryChoice(suite_, choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    if (HasColon(name) && !DriveReady(suite_, name)) {
-        Tell(ui_, "Disc Not Ready !", true);
-        // A disc put in while the message was up is taken.
-        if (!DriveReady(suite_, name)) {
-            DirectoryList->setFocus();
-            return;
-        }
-    }
-    if (Status saved = SaveSystemConfig(suite_, name); !saved) ReportStartupFailure(ui_, saved);
-    Close();
-}
-
-void DirectoryForm::Create() {
-    const std::string name = TrimBlanks(FromQString(DirectoryBox->text()));
-    if (!IsTypedName(name)) {
-        Tell(ui_, "Invalid Directory Name !", true);
-        DirectoryBox->setFocus();
+    if (const auto stay = RunDirectoryChoice(suite_, ui_, choice)) {
+        Focus(*stay);
         return;
-    }
-    if (DirectoryGroupExists(suite_, suite_.MachineStem, name)) {
-        Tell(ui_, "Directory " + Quoted(name) + " Already Exists !", true);
-        DirectoryBox->setFocus();
-        return;
-    }
-    if (Status made = CreateJobDirectory(PathOf(name)); !made) Tell(ui_, FolderFailureMessage("Create", name, made), true);
-    Close();
-}
-
-void DirectoryForm::Rename() {
-    const std::string oldName = SelectedName();
-    if (oldName.empty()) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList->setFocus();
-        return;
-    }
-    const std::string newName = TrimBlanks(FromQString(DirectoryBox->text()));
-    if (!IsTypedName(newName)) {
-        Tell(ui_, "Invalid Directory Name !", true);
-        DirectoryBox->setFocus();
-        return;
-    }
-    if (DirectoryGroupExists(suite_, suite_.MachineStem, newName)) {
-        Tell(ui_, "Directory " + Quoted(newName) + " Already Exists !", true);
-        DirectoryBox->setFocus();
-        return;
-    }
-    if (AskYesNo(ui_, "Rename " + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?")) {
-        if (Status renamed = RenameJobDirectory(PathOf(oldName), PathOf(newName)); !renamed)
-            Tell(ui_, FolderFailureMessage("Rename", oldName, renamed), true);
     }
     Close();
 }
 
-void DirectoryForm::Delete() {
-    const std::string name = SelectedName();
-    if (name.empty()) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList->setFocus();
-        return;
-    }
-    const std::string path = PathOf(name);
-    bool go = AskYesNo(ui_, "Delete " + Quoted(name) + " !");
-    if (go && JobDirectoryHoldsFiles(path)) {
-        Message second;
-        second.text = "Directory " + Quoted(name) + " Is Not Empty !\n\nDelete it Anyway ?";
-        second.buttons = MessageButtons::YesNo;
-        second.defaultButton = MessageAnswer::No;
-        second.beep = true;
-        go = ui_.ShowMessage(second) == MessageAnswer::Yes;
-    }
-    if (go) {
-        if (Status deleted = DeleteJobDirectory(path); !deleted)
-            Tell(ui_, FolderFailureMessage("Delete", name, deleted), true);
-    }
-    Close();
+void DirectoryForm::Focus(DirectoryField field) {
+    if (field == DirectoryField::Box) DirectoryBox->setFocus();
+    else DirectoryList->setFocus();
 }
 
 void DirectoryForm::Close() {

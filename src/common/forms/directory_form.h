@@ -9,6 +9,7 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
+#include "frontend/job_directories.h"
 
 class QGroupBox;
 class QLabel;
@@ -58,11 +59,7 @@ protected:
 private:
     // The selected list entry, trimmed; "" when none.
     std::string SelectedName() const;
-    std::string PathOf(const std::string& name) const;
-    void Change();
-    void Create();
-    void Rename();
-    void Delete();
+    void Focus(DirectoryField field);
     void Close();
 
     Suite& suite_;
