@@ -24,19 +24,11 @@ namespace tarnivex {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string ComboText(const QComboBox* box) {
     return box->currentIndex() < 0 ? std::string() : TrimBlanks(FromQString(box->currentText()));
 }
 
 }  // namespace
-
-std::string FileCountReport(int count, const std::string& done) {
-    if (count <= 0) return "No Files " + done + " !";
-    if (count == 1) return "1 File " + done + " !";
-    return IntegerText(static_cast<std::int16_t>(count)) + " Files " + done + " !";
-}
 
 FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(fileMode), DialogBusy(dialogBusy),
@@ -273,128 +265,46 @@ std::vector<std::string> FileForm::SelectedNames() const {
 }
 
 void FileForm::FileOk_Click() {
-    if (withSource_ && SourceDirectoryName != suite_.JobDirectoryName) {
-        if (HasColon(SourceDirectoryName) && !DriveReady(suite_, SourceDirectoryName)) SourceDirectoryName.clear();
-        if (!SourceDirectoryName.empty()) {
-            if (Status saved = SaveSystemConfig(suite_, SourceDirectoryName); !saved) ReportStartupFailure(ui_, saved);
-        }
-    }
-    if (withSource_ && SourceDirectoryName.empty()) {
-        ui_.Beep();
-        return;
-    }
+    if (withSource_ && !TakeSourceDirectory(suite_, ui_, SourceDirectoryName)) return;
     ComputeKinds();
-    switch (mode_) {
-        case 1: DeleteFiles(); break;
-        case 2:
-        case 3: RenameOrCopy(); break;
-        case 4:
-        case 5: MoveOrCopy(); break;
-        default: Close(QDialog::Rejected); break;
-    }
-}
-
-void FileForm::DeleteFiles() {
-    const std::vector<std::string> names = SelectedNames();
-    if (names.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        FileList[2]->setFocus();
-        return;
-    }
-    const std::string question = names.size() == 1
-                                     ? "Delete " + Quoted(names[0]) + " ?"
-                                     : "Delete " + IntegerText(static_cast<std::int16_t>(names.size())) + " Files ?";
-    if (!AskYesNo(ui_, question)) {
+    if (mode_ < 1 || mode_ > 5) {
         Close(QDialog::Rejected);
         return;
     }
-    int deleted = 0;
-    for (const std::string& name : names) {
-        if (const Status failure = DeleteProgramFiles(suite_.JobDirectory, name, FileKinds)) {
-            ++deleted;  // also when nothing of it was left on disk
-        } else {
-            Tell(ui_, "Unable To Delete " + Quoted(failure.File) + " !\n\n" + failure.FullCause(), true);
-        }
+    FileChoice choice;
+    choice.Mode = mode_;
+    choice.Names = SelectedNames();
+    if (mode_ == 2 || mode_ == 3) {
+        // The one entry the name box renames or copies: the list's current one.
+        const QListWidgetItem* item = FileList[1]->currentItem();
+        choice.Names.clear();
+        if (item != nullptr && item->isSelected()) choice.Names.push_back(TrimBlanks(FromQString(item->text())));
     }
-    Tell(ui_, FileCountReport(deleted, "Deleted"));
-    Close(QDialog::Accepted);
+    choice.NewName = TrimBlanks(FromQString(FileBox->text()));
+    choice.Target = ComboText(DirectoryList[1]);
+    choice.MachineShown = !MachineFrame->isHidden();
+    choice.Machine = MachineList->currentIndex() < 0 ? 0 : MachineList->currentData().toInt();
+    choice.FileKinds = FileKinds;
+    if (const auto refused = CheckFileChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
+        return;
+    }
+    const FileWorkEnd end = RunFileChoice(suite_, ui_, choice);
+    if (end.Stay) {
+        Focus(*end.Stay);
+        return;
+    }
+    Close(end.Declined ? QDialog::Rejected : QDialog::Accepted);
 }
 
-void FileForm::RenameOrCopy() {
-    const QListWidgetItem* item = FileList[1]->currentItem();
-    if (item == nullptr || !item->isSelected()) {
-        Tell(ui_, "No File Selected !", true);
-        FileList[1]->setFocus();
-        return;
+void FileForm::Focus(FileField field) {
+    switch (field) {
+        case FileField::FileList: ModeList()->setFocus(); break;
+        case FileField::NameBox: FileBox->setFocus(); break;
+        case FileField::DirectoryList: DirectoryList[1]->setFocus(); break;
+        case FileField::MachineList: MachineList->setFocus(); break;
     }
-    const std::string oldName = TrimBlanks(FromQString(item->text()));
-    const std::string newName = TrimBlanks(FromQString(FileBox->text()));
-    if (!IsTypedName(newName)) {
-        Tell(ui_, "Invalid File Name !", true);
-        FileBox->setFocus();
-        return;
-    }
-    const bool rename = mode_ == 2;
-    if (!AskYesNo(ui_, std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?")) {
-        Close(QDialog::Rejected);
-        return;
-    }
-    // A name that differs from the old one only in letter case names the same files: the
-    // procedures leave them untouched and give 0.
-    const int done = rename ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
-                                               suite_.JobDirectory, newName, FileKinds)
-                            : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
-                                               suite_.JobDirectory, newName, FileKinds);
-    Tell(ui_, FileCountReport(done, rename ? "Renamed" : "Copied"));
-    Close(QDialog::Accepted);
-}
-
-void FileForm::MoveOrCopy() {
-    const std::vector<std::string> names = SelectedNames();
-    if (names.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        FileList[2]->setFocus();
-        return;
-    }
-    if (DirectoryList[1]->currentIndex() < 0) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList[1]->setFocus();
-        return;
-    }
-    const bool machineShown = !MachineFrame->isHidden();
-    if (machineShown && MachineList->currentIndex() < 0) {
-        Tell(ui_, "No Machine Selected !", true);
-        MachineList->setFocus();
-        return;
-    }
-    const bool move = mode_ == 4;
-    const std::string verb = move ? "Move " : "Copy ";
-    const std::string target = ComboText(DirectoryList[1]);
-    const std::string first =
-        names.size() == 1 ? verb + Quoted(names[0])
-                          : verb + IntegerText(static_cast<std::int16_t>(names.size())) + " Files";
-    if (!AskYesNo(ui_, first + "\nTo " + Quoted(target) + " ?")) {
-        Close(QDialog::Rejected);
-        return;
-    }
-    const int machine = machineShown ? MachineList->currentData().toInt() : suite_.MachineNumber;
-    const std::string folder = ProgramDirectoryPath(suite_, DirectoryGroupName(suite_, machine, 2), target);
-    if (HasColon(target) && !DriveReady(suite_, target)) {
-        Tell(ui_, "Disc Not Ready !", true);
-        if (!DriveReady(suite_, target)) {
-            DirectoryList[1]->setFocus();
-            return;
-        }
-    }
-    int sum = 0;
-    if (!folder.empty()) {
-        for (const std::string& name : names) {
-            sum += move ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds)
-                        : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds);
-        }
-    }
-    Tell(ui_, FileCountReport(sum, move ? "Moved" : "Copied"));
-    Close(QDialog::Accepted);
 }
 
 void FileForm::Close(int result) {

@@ -13,6 +13,7 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
+#include "frontend/file_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -84,9 +85,7 @@ private:
     void FillTargets();
     std::vector<std::string> SelectedNames() const;
     void ComputeKinds();
-    void DeleteFiles();
-    void RenameOrCopy();
-    void MoveOrCopy();
+    void Focus(FileField field);
     void Close(int result);
 
     Suite& suite_;
@@ -97,7 +96,5 @@ private:
     TwipScale scale_;
 };
 
-// "No Files Copied !", "1 File Copied !", "3 Files Copied !".
-std::string FileCountReport(int count, const std::string& done);
 
 }  // namespace tarnivex
