@@ -83,39 +83,21 @@ void RestoreForm::DirectoryList_Click() {
 
 void RestoreForm::RestoreOk_Click() {
     const std::string name = TrimBlanks(FromQString(NameCombo->currentText()));
-    if (!ValidRestoreName(name)) {
-        Tell(ui_, "Invalid Drawing Name !", true);
+    const std::string directory =
+        DirectoryList->currentIndex() < 0 ? std::string() : TrimBlanks(FromQString(DirectoryList->currentText()));
+    if (const auto refused = CheckRestoreChoice(name, directory)) {
+        Tell(ui_, refused->Message, true);
+        if (refused->Focus == RestoreField::NameBox) NameCombo->setFocus();
+        else DirectoryList->setFocus();
+        return;
+    }
+    const RestoreEnd end = RestoreChosenDrawing(suite_, ui_, name, directory);
+    if (end.Stay) {
         NameCombo->setFocus();
         return;
     }
-    if (DirectoryList->currentIndex() < 0) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList->setFocus();
-        return;
-    }
-    const std::string directory = TrimBlanks(FromQString(DirectoryList->currentText()));
-    const std::string folder = ProgramDirectoryPath(suite_, suite_.MachineStem, directory);
-    if (!folder.empty() && FileExists(folder + name + ".drw") &&
-        !AskYesNo(ui_, "Drawing \"" + name + "\"\n\nAlready Exists!  Overwrite it ?")) {
-        NameCombo->setFocus();
-        return;
-    }
-    const RestoreResult result = RestoreUndoDrawing(suite_, folder, name);
-    switch (result.Outcome) {
-        case RestoreOutcome::Restored:
-            Tell(ui_, "Last Modified Drawing Restored As\n\n\"" + name + "\"");
-            if (directory != suite_.JobDirectoryName) {
-                if (Status saved = SaveSystemConfig(suite_, directory); !saved) ReportStartupFailure(ui_, saved);
-                if (showStatus_) showStatus_();
-            }
-            SaveLastFile(suite_, suite_.JobDirectoryName, name);
-            break;
-        case RestoreOutcome::NoUndoDrawing: Tell(ui_, "No Drawing Restored !", true); break;
-        case RestoreOutcome::Failed:
-            Tell(ui_, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
-            break;
-    }
-    done(result.Outcome == RestoreOutcome::Restored ? QDialog::Accepted : QDialog::Rejected);
+    if (end.DirectoryChanged && showStatus_) showStatus_();
+    done(end.Restored ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void RestoreForm::RestoreCncl_Click() { done(QDialog::Rejected); }
