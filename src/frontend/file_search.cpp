@@ -59,4 +59,10 @@ std::string SearchKindLabel(int kind) {
     }
 }
 
+ChoiceCheck<SearchField> CheckSearchCriteria(const std::string& text, int kind) {
+    if (text.size() > kSearchTextLimit) return Refusal<SearchField>{"Invalid Search Text", SearchField::TextBox};
+    if (kind == 0) return Refusal<SearchField>{"Drawings And / Or Programs Must Be Selected", SearchField::TextBox};
+    return std::nullopt;
+}
+
 }  // namespace tarnivex

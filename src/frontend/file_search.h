@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 
@@ -40,5 +41,11 @@ std::string NoResultMessage(const std::string& text, int kind);
 std::string SearchKindLabel(int kind);
 
 inline constexpr std::size_t kSearchTextLimit = 32;
+
+enum class SearchField { TextBox };
+
+// The criteria's checks: the text (trimmed) at most kSearchTextLimit characters, then at least
+// one kind of file (1 drawings, 2 programs, 3 both; 0 none).
+ChoiceCheck<SearchField> CheckSearchCriteria(const std::string& text, int kind);
 
 }  // namespace tarnivex

@@ -115,14 +115,9 @@ void SearchForm::showEvent(QShowEvent* event) {
 
 void SearchForm::CriteriaOk_Click() {
     const std::string text = TrimBlanks(FromQString(CriteriaBox->text()));
-    if (text.size() > kSearchTextLimit) {
-        Tell(ui_, "Invalid Search Text", true);
-        CriteriaBox->setFocus();
-        return;
-    }
     const int kind = (FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0);
-    if (kind == 0) {
-        Tell(ui_, "Drawings And / Or Programs Must Be Selected", true);
+    if (const auto refused = CheckSearchCriteria(text, kind)) {
+        Tell(ui_, refused->Message, true);
         CriteriaBox->setFocus();
         return;
     }
