@@ -116,7 +116,9 @@ TEST(SearchCriteriaTest, TheTextsLengthThenTheKinds) {
         SCOPED_TRACE(c.text.size());
         const auto refused = CheckSearchCriteria(c.text, c.kind);
         EXPECT_EQ(refused ? refused->Message : std::string(), c.message);
-        if (refused) EXPECT_EQ(refused->Focus, SearchField::TextBox);
+        if (refused) {
+            EXPECT_EQ(refused->Focus, SearchField::TextBox);
+        }
     }
 }
 
