@@ -71,10 +71,6 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* p
     connect(ExternalCncl, &QPushButton::clicked, this, &ExternalForm::ExternalCncl_Click);
 }
 
-bool ExternalForm::SourceReady(const std::string& folder) const {
-    return PathDriveReady(suite_, folder) && DirectoryExists(folder);
-}
-
 void ExternalForm::Form_Load() {
     state_.ImportDirectory = ImportStartFolder(suite_, state_.ImportDirectory);
 
@@ -175,29 +171,16 @@ void ExternalForm::ExternalOk_Click() {
     std::vector<std::string> names;
     for (int i = 0; i < ExFileList->count(); ++i)
         if (ExFileList->item(i)->isSelected()) names.push_back(TrimBlanks(FromQString(ExFileList->item(i)->text())));
-    if (names.empty()) {
-        Tell(ui_, mode == ImportPrograms ? "No Files Selected !" : "No Sub-Routines Selected !", true);
+    if (const auto refused = CheckImportSelection(mode, names)) {
+        Tell(ui_, refused->Message, true);
         ExFileList->setFocus();
         return;
     }
     const std::string source = WithTrailingSlash(TrimSpace(ExDirectoryList->Path()));
-    if (AskYesNo(ui_, ImportQuestion(mode, names, suite_.JobDirectoryName))) {
-        if (!SourceReady(source)) {
-            Tell(ui_, "Disc Not Ready !", true);
-            if (!SourceReady(source)) {
-                ExDriveList->setFocus();
-                return;
-            }
-        }
-        int count = 0;
-        {
-            BusyPointer busy(ui_);
-            const std::string destination = mode == ImportPrograms ? suite_.JobDirectory : suite_.RevSubsDirectory;
-            count = ImportFiles(ui_, mode, source, destination, names);
-        }
-        Tell(ui_, ImportedNotice(mode, count));
+    if (ImportSelection(suite_, ui_, mode, source, names, state_.ImportDirectory)) {
+        ExDriveList->setFocus();
+        return;
     }
-    state_.ImportDirectory = source;
     done(QDialog::Accepted);
 }
 

@@ -71,7 +71,6 @@ private:
     void ApplyPattern();
     // The drive list on the drive that holds the folder, without raising its handler.
     void ShowDriveOf(const std::string& folder);
-    bool SourceReady(const std::string& folder) const;
 
     Suite& suite_;
     Ui& ui_;

@@ -22,8 +22,6 @@ namespace tarnivex::reverse {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 bool KnownMode(std::int16_t mode) { return mode >= 1 && mode <= 4; }
 
 }  // namespace
@@ -135,64 +133,27 @@ std::string SubForm::SelectedName() const {
 }
 
 void SubForm::SubOk_Click() {
-    switch (state_.SubMode) {
-        case 1: DeleteSelected(); break;
-        case 2:
-        case 3: RenameOrCopy(); break;
-        case 4: EditSelected(); break;
-        default: done(QDialog::Rejected); break;
-    }
-}
-
-void SubForm::DeleteSelected() {
-    std::vector<std::string> names;
-    for (int i = 0; i < SubList[2]->count(); ++i)
-        if (SubList[2]->item(i)->isSelected()) names.push_back(FromQString(SubList[2]->item(i)->text()));
-    if (names.empty()) {
-        Tell(ui_, "No Sub-Routines Selected !", true);
-        SubList[2]->setFocus();
+    const std::int16_t mode = state_.SubMode;
+    if (!KnownMode(mode)) {
+        done(QDialog::Rejected);
         return;
     }
-    if (!AskYesNo(ui_, DeleteSubRoutinesQuestion(names))) {
-        Tell(ui_, "No Sub-Routines Deleted !");
-    } else {
-        const int deleted = DeleteSubRoutines(ui_, suite_.RevSubsDirectory, names);
-        Tell(ui_, DeletedSubRoutinesNotice(deleted));
+    SubChoice choice;
+    choice.Mode = mode;
+    if (mode == 1) {
+        for (int i = 0; i < SubList[2]->count(); ++i)
+            if (SubList[2]->item(i)->isSelected()) choice.Names.push_back(FromQString(SubList[2]->item(i)->text()));
+    } else if (const std::string name = SelectedName(); !name.empty()) {
+        choice.Names.push_back(name);
     }
-    done(QDialog::Accepted);
-}
-
-void SubForm::RenameOrCopy() {
-    const std::string oldName = SelectedName();
-    if (oldName.empty()) {
-        Tell(ui_, "No Sub-Routine Selected !", true);
-        SubList[1]->setFocus();
+    choice.NewName = TrimBlanks(FromQString(SubBox->text()));
+    if (const auto refused = CheckSubChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        if (refused->Focus == SubField::NameBox) SubBox->setFocus();
+        else ShownList()->setFocus();
         return;
     }
-    const std::string newName = TrimBlanks(FromQString(SubBox->text()));
-    if (!IsSubRoutineName(newName)) {
-        Tell(ui_, "Invalid Sub-Routine Name !", true);
-        SubBox->setFocus();
-        return;
-    }
-    const bool rename = state_.SubMode == 2;
-    const std::string question =
-        std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?";
-    if (AskYesNo(ui_, question) && CopySubRoutine(ui_, suite_.RevSubsDirectory, oldName, newName, rename))
-        Tell(ui_, rename ? "Sub-Routine Renamed !" : "Sub-Routine Copied !");
-    else
-        Tell(ui_, rename ? "Sub-Routine Not Renamed !" : "Sub-Routine Not Copied !");
-    done(QDialog::Accepted);
-}
-
-void SubForm::EditSelected() {
-    const std::string name = SelectedName();
-    if (name.empty()) {
-        Tell(ui_, "No Sub-Routine Selected !", true);
-        SubList[1]->setFocus();
-        return;
-    }
-    EditSubRoutine(JoinPath(suite_.RevSubsDirectory, name));
+    RunSubChoice(suite_, ui_, choice);
     done(QDialog::Accepted);
 }
 

@@ -62,9 +62,6 @@ protected:
 
 private:
     FileListBox* ShownList() const;
-    void DeleteSelected();
-    void RenameOrCopy();
-    void EditSelected();
     // The entry selected in SubList(1), trimmed; "" for none.
     std::string SelectedName() const;
 
