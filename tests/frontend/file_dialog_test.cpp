@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -60,14 +61,7 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto refused = CheckFileChoice(c.choice);
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(CheckFileChoice(c.choice), c.message, c.focus);
     }
 }
 

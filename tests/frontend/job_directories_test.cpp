@@ -7,6 +7,7 @@
 
 #include "common/last_file.h"
 #include "common/suite.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -128,14 +129,8 @@ TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.selected + " / " + c.typed);
-        const auto refused = CheckDirectoryChoice(suite, DirectoryChoice{c.mode, c.selected, c.typed});
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(CheckDirectoryChoice(suite, DirectoryChoice{c.mode, c.selected, c.typed}), c.message,
+                           c.focus);
     }
 }
 

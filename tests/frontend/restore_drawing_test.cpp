@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -54,14 +55,7 @@ TEST_F(RestoreDrawingTest, TheNameIsCheckedBeforeTheDirectory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in " + c.directory);
-        const auto refused = CheckRestoreChoice(c.name, c.directory);
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(CheckRestoreChoice(c.name, c.directory), c.message, c.focus);
     }
 }
 

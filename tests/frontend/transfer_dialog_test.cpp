@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -63,14 +64,7 @@ TEST_F(TransferDialogTest, ImportRefusesInThePartsOrderAndTakesTheDirectoryBefor
         ImportChoice choice;
         choice.Directory = c.directory;
         choice.Files = c.files;
-        const auto refused = TakeImportChoice(suite, choice);
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(TakeImportChoice(suite, choice), c.message, c.focus);
         EXPECT_EQ(suite.JobDirectoryName, c.current);
         EXPECT_EQ(ConfigLine5(), c.current);
     }
@@ -146,14 +140,7 @@ TEST_F(TransferDialogTest, ExportChecksTheChoiceBeforeAnyWork) {
         choice.OutputFormat = c.format;
         choice.ExtensionEnabled = c.extensionEnabled;
         choice.Extension = c.extension;
-        const auto refused = CheckExportChoice(choice);
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(CheckExportChoice(choice), c.message, c.focus);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/suite.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -89,14 +90,7 @@ TEST(SubRoutineDialog, OkChecksTheSelectionThenTheNewName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.choice.Mode) + " " + c.choice.NewName);
-        const auto refused = reverse::CheckSubChoice(c.choice);
-        if (c.message.empty()) {
-            EXPECT_FALSE(refused.has_value());
-        } else {
-            ASSERT_TRUE(refused.has_value());
-            EXPECT_EQ(refused->Message, c.message);
-            EXPECT_EQ(refused->Focus, c.focus);
-        }
+        test::ExpectChoice(reverse::CheckSubChoice(c.choice), c.message, c.focus);
     }
 }
 
