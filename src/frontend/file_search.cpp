@@ -38,7 +38,9 @@ std::string SearchGroup(const Suite& suite, int searchMode, const std::string& d
     return suite.MachineStem;
 }
 
-int SearchScrollMaximum(std::size_t rows) { return rows > 20 ? static_cast<int>(rows - 20) : 0; }
+int SearchScrollMaximum(std::size_t rows) {
+    return rows > kSearchRowsShown ? static_cast<int>(rows - kSearchRowsShown) : 0;
+}
 
 std::string NoResultMessage(const std::string& text, int kind) {
     if (!text.empty()) return "No Occurrences Of \" " + text + " \" Found ";
@@ -55,6 +57,12 @@ std::string SearchKindLabel(int kind) {
         case 2: return " Programs ";
         default: return " All Files ";
     }
+}
+
+ChoiceCheck<SearchField> CheckSearchCriteria(const std::string& text, int kind) {
+    if (text.size() > kSearchTextLimit) return Refusal<SearchField>{"Invalid Search Text", SearchField::TextBox};
+    if (kind == 0) return Refusal<SearchField>{"Drawings And / Or Programs Must Be Selected", SearchField::TextBox};
+    return std::nullopt;
 }
 
 }  // namespace tarnivex

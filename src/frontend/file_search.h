@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 
@@ -27,7 +28,10 @@ std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& gro
 // machine's otherwise (and always in the programs that have no mode 22).
 std::string SearchGroup(const Suite& suite, int searchMode, const std::string& dialogGroup);
 
-// Highest value of the scroll bar that the two result columns share: 20 rows show at once.
+// The result columns show 20 rows at once.
+inline constexpr int kSearchRowsShown = 20;
+
+// Highest value of the scroll bar that the two result columns share.
 int SearchScrollMaximum(std::size_t rows);
 
 // The message for a search that found nothing.
@@ -37,5 +41,11 @@ std::string NoResultMessage(const std::string& text, int kind);
 std::string SearchKindLabel(int kind);
 
 inline constexpr std::size_t kSearchTextLimit = 32;
+
+enum class SearchField { TextBox };
+
+// The criteria's checks: the text (trimmed) at most kSearchTextLimit characters, then at least
+// one kind of file (1 drawings, 2 programs, 3 both; 0 none).
+ChoiceCheck<SearchField> CheckSearchCriteria(const std::string& text, int kind);
 
 }  // namespace tarnivex

@@ -5,8 +5,12 @@
 
 #include "common/last_file.h"
 #include "common/machine_list.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/program_files.h"
 #include "material/material_load.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -84,6 +88,77 @@ Status ChangeMachine(Suite& suite, Ui& ui, std::int16_t machineNumber,
     ClearLastFile(suite);
     if (frontEnd && openBackgroundReceive) openBackgroundReceive();
     return Status::Success();
+}
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+ChoiceCheck<DirectoryField> CheckDirectoryChoice(const Suite& suite, const DirectoryChoice& choice) {
+    const bool list = choice.Mode == 1 || choice.Mode == 3 || choice.Mode == 4;
+    const bool box = choice.Mode == 2 || choice.Mode == 3;
+    if (list && choice.Selected.empty()) return Refusal<DirectoryField>{"No Directory Selected !", DirectoryField::List};
+    if (box) {
+        if (!IsTypedName(choice.Typed)) return Refusal<DirectoryField>{"Invalid Directory Name !", DirectoryField::Box};
+        if (DirectoryGroupExists(suite, suite.MachineStem, choice.Typed))
+            return Refusal<DirectoryField>{"Directory " + Quoted(choice.Typed) + " Already Exists !", DirectoryField::Box};
+    }
+    return std::nullopt;
+}
+
+std::string JobDirectoryPath(const Suite& suite, const std::string& name) {
+    const std::string machineFolder = suite.JobRoot + suite.MachineStem;
+    const std::string onDisk = ResolveExisting(machineFolder);
+    return JoinPath(onDisk.empty() ? machineFolder : onDisk, name);
+}
+
+std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const DirectoryChoice& choice) {
+    switch (choice.Mode) {
+        case 1: {
+            const std::string& name = choice.Selected;
+            if (HasColon(name) && !DriveReady(suite, name)) {
+                Tell(ui, "Disc Not Ready !", true);
+                // A disc put in while the message was up is taken.
+                if (!DriveReady(suite, name)) return DirectoryField::List;
+            }
+            if (Status saved = SaveSystemConfig(suite, name); !saved) ReportStartupFailure(ui, saved);
+            break;
+        }
+        case 2:
+            if (Status made = CreateJobDirectory(JobDirectoryPath(suite, choice.Typed)); !made)
+                Tell(ui, FolderFailureMessage("Create", choice.Typed, made), true);
+            break;
+        case 3:
+            if (AskYesNo(ui, "Rename " + Quoted(choice.Selected) + "\nAs " + Quoted(choice.Typed) + " ?")) {
+                if (Status renamed = RenameJobDirectory(JobDirectoryPath(suite, choice.Selected),
+                                                        JobDirectoryPath(suite, choice.Typed));
+                    !renamed)
+                    Tell(ui, FolderFailureMessage("Rename", choice.Selected, renamed), true);
+            }
+            break;
+        case 4: {
+            const std::string& name = choice.Selected;
+            const std::string path = JobDirectoryPath(suite, name);
+            bool go = AskYesNo(ui, "Delete " + Quoted(name) + " !");
+            if (go && JobDirectoryHoldsFiles(path)) {
+                Message second;
+                second.text = "Directory " + Quoted(name) + " Is Not Empty !\n\nDelete it Anyway ?";
+                second.buttons = MessageButtons::YesNo;
+                second.defaultButton = MessageAnswer::No;
+                second.beep = true;
+                go = ui.ShowMessage(second) == MessageAnswer::Yes;
+            }
+            if (go) {
+                if (Status deleted = DeleteJobDirectory(path); !deleted)
+                    Tell(ui, FolderFailureMessage("Delete", name, deleted), true);
+            }
+            break;
+        }
+        default: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarnivex

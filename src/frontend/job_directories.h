@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 
@@ -32,5 +34,29 @@ std::string FolderFailureMessage(const std::string& action, const std::string& n
 // machine whose data files do not load comes back as a failure before anything else changes.
 Status ChangeMachine(Suite& suite, Ui& ui, std::int16_t machineNumber,
                      const std::function<void()>& openBackgroundReceive);
+
+// ---- The directory dialog's Ok, by its mode: 1 change, 2 create, 3 rename, 4 delete ---------
+
+enum class DirectoryField { List, Box };
+
+struct DirectoryChoice {
+    int Mode = 0;
+    std::string Selected;  // the list's selected entry, trimmed; "" for none
+    std::string Typed;     // the name box, trimmed
+};
+
+// The choice's checks: a mode with a list needs its entry, a mode with a box a typed name that
+// is valid and not already a job directory of the machine.
+ChoiceCheck<DirectoryField> CheckDirectoryChoice(const Suite& suite, const DirectoryChoice& choice);
+
+// The folder of a job directory of the current machine, beside the others as they are spelled
+// on disk.
+std::string JobDirectoryPath(const Suite& suite, const std::string& name);
+
+// The work once the choice passed: the change (a drive asked once more after "Disc Not Ready
+// !"; the suite configuration rewritten), the creation, or the rename and deletion after their
+// questions; a failure is shown with its cause. The field to focus when the dialog stays open
+// (a drive still not ready); nothing when it closes.
+std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const DirectoryChoice& choice);
 
 }  // namespace tarnivex

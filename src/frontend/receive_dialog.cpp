@@ -47,6 +47,27 @@ ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& work
     return result;
 }
 
+ChoiceCheck<ReceiveField> CheckReceiveName(const std::string& trimmedName) {
+    if (!ValidReceiveName(trimmedName)) return Refusal<ReceiveField>{"Invalid File Name !", ReceiveField::NameBox};
+    return std::nullopt;
+}
+
+std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, const CommsDialogState& comms,
+                                                  const std::string& name) {
+    ReceiveTarget target;
+    target.DirectoryPath = ProgramDirectoryPath(suite, comms.DialogGroup, comms.DialogDirectory);
+    target.Path = target.DirectoryPath + name + ".prg";
+    if (!target.DirectoryPath.empty() && FileExists(target.Path)) {
+        Message question;
+        question.text = "\"" + name + "\" Already Exists !\n\nOverwrite It ?";
+        question.buttons = MessageButtons::YesNo;
+        question.defaultButton = MessageAnswer::No;
+        question.beep = true;
+        if (ui.ShowMessage(question) != MessageAnswer::Yes) return std::nullopt;
+    }
+    return target;
+}
+
 ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite, const CommsDialogState& comms,
                                    const std::string& name) {
     const std::string directoryPath = ProgramDirectoryPath(suite, comms.DialogGroup, comms.DialogDirectory);
@@ -62,24 +83,29 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     } else {
         received = WestinghouseReceive(session, ui).ReceiveExecutive(name, target);
     }
-    ReceiveStoreResult result;
     const std::string& workFile = session.CommsTempPath;
-    if (!received.Ok || !FileExists(workFile) || session.Aborted) {
+    if (!received.Ok) {
+        // The failure has been told, with what became of the data that had come.
         if (FileExists(workFile)) RemoveFile(workFile);
-        // A failure has been told, with what became of the data that had come.
-        if (!received.Ok) {
-            if (!received.AlreadyShown) Tell(ui, received.FullCause(), true);
-            return result;
-        }
-        result.Message = "Nothing Received !";
-        Tell(ui, result.Message);
-        return result;
+        if (!received.AlreadyShown) Tell(ui, received.FullCause(), true);
+        return {};
     }
-    result = StoreReceivedFile(suite, workFile, directoryPath, name);
-    if (result.Stored && comms.DialogGroup == suite.MachineStem && !session.ExecutiveMode)
-        SaveLastFile(suite, comms.DialogDirectory, name);
+    const ReceiveStoreResult result =
+        EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name);
     Tell(ui, result.Message);
     return result;
+}
+
+ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
+                              const std::string& workFile, const ReceiveTarget& target, const std::string& name) {
+    if (!FileExists(workFile) || aborted) {
+        if (FileExists(workFile)) RemoveFile(workFile);
+        return {false, "Nothing Received !"};
+    }
+    ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name);
+    if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
+        SaveLastFile(suite, comms.DialogDirectory, name);
+    return stored;
 }
 
 }  // namespace tarnivex

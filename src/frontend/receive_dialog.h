@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 #include "frontend/receive_session.h"
 
 namespace tarnivex {
@@ -36,6 +38,31 @@ struct ReceiveStoreResult {
 // leaves the old program as it was and keeps the received data under a safe name beside it.
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
                                      const std::string& name);
+
+// ---- The dialog's Ok ----------------------------------------------------------------------
+
+class Ui;
+
+enum class ReceiveField { NameBox };
+
+// Ok's check of the typed name (trimmed).
+ChoiceCheck<ReceiveField> CheckReceiveName(const std::string& trimmedName);
+
+// Where the program goes: the dialog's job directory and the program's file in it.
+struct ReceiveTarget {
+    std::string DirectoryPath;
+    std::string Path;
+};
+// The target of the name in the dialog's directory; a program already there is replaced only
+// after Yes to the question (No: nothing, the dialog stays on the name).
+std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, const CommsDialogState& comms,
+                                                  const std::string& name);
+
+// After the transfer: nothing came (no work file, or aborted: the work file is removed) or the
+// work file is stored over the target; a program of the current machine's own job directories
+// becomes the last file. The message the dialog shows.
+ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
+                              const std::string& workFile, const ReceiveTarget& target, const std::string& name);
 
 // The dialog's Ok once the name and the overwrite question have passed: the protocol of the
 // open mode (2 text, 4 Westinghouse program, 6 executive) receives into the work file, which

@@ -1,7 +1,11 @@
 #include "frontend/restore_drawing.h"
 
+#include "common/file_lists.h"
+#include "common/last_file.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -36,6 +40,39 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
     }
     result.Outcome = RestoreOutcome::Restored;
     return result;
+}
+
+ChoiceCheck<RestoreField> CheckRestoreChoice(const std::string& name, const std::string& directory) {
+    if (!ValidRestoreName(name)) return Refusal<RestoreField>{"Invalid Drawing Name !", RestoreField::NameBox};
+    if (directory.empty()) return Refusal<RestoreField>{"No Directory Selected !", RestoreField::DirectoryList};
+    return std::nullopt;
+}
+
+RestoreEnd RestoreChosenDrawing(Suite& suite, Ui& ui, const std::string& name, const std::string& directory) {
+    RestoreEnd end;
+    const std::string folder = ProgramDirectoryPath(suite, suite.MachineStem, directory);
+    if (!folder.empty() && FileExists(folder + name + ".drw") &&
+        !AskYesNo(ui, "Drawing \"" + name + "\"\n\nAlready Exists!  Overwrite it ?")) {
+        end.Stay = true;
+        return end;
+    }
+    const RestoreResult result = RestoreUndoDrawing(suite, folder, name);
+    switch (result.Outcome) {
+        case RestoreOutcome::Restored:
+            end.Restored = true;
+            Tell(ui, "Last Modified Drawing Restored As\n\n\"" + name + "\"");
+            if (directory != suite.JobDirectoryName) {
+                if (Status saved = SaveSystemConfig(suite, directory); !saved) ReportStartupFailure(ui, saved);
+                end.DirectoryChanged = true;
+            }
+            SaveLastFile(suite, suite.JobDirectoryName, name);
+            break;
+        case RestoreOutcome::NoUndoDrawing: Tell(ui, "No Drawing Restored !", true); break;
+        case RestoreOutcome::Failed:
+            Tell(ui, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
+            break;
+    }
+    return end;
 }
 
 }  // namespace tarnivex

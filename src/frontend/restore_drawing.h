@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 
@@ -24,5 +25,26 @@ struct RestoreResult {
 // aside) to name "." its extension. Each file is replaced whole or not at all; a failure stops
 // at that file and says why. The undo copy is never changed.
 RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFolder, const std::string& name);
+
+// ---- The restore dialog's Ok ---------------------------------------------------------------
+
+class Ui;
+
+enum class RestoreField { NameBox, DirectoryList };
+
+// The choice's checks: the name to restore as, then the job directory (`directory` "" when
+// none is chosen).
+ChoiceCheck<RestoreField> CheckRestoreChoice(const std::string& name, const std::string& directory);
+
+struct RestoreEnd {
+    bool Stay = false;              // the overwrite was refused: the dialog stays on the name
+    bool Restored = false;
+    bool DirectoryChanged = false;  // the drawing's directory became the current one
+};
+
+// The work once the choice passed: a drawing of that name is replaced only after Yes; the
+// undo drawing is copied back and its outcome said; a restored drawing's directory becomes the
+// current job directory and the drawing the last file.
+RestoreEnd RestoreChosenDrawing(Suite& suite, Ui& ui, const std::string& name, const std::string& directory);
 
 }  // namespace tarnivex

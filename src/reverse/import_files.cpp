@@ -232,4 +232,32 @@ int ImportFiles(Ui& ui, std::int16_t kind, const std::string& sourceDirectory, c
     return count;
 }
 
+ChoiceCheck<ImportDialogField> CheckImportSelection(std::int16_t kind, const std::vector<std::string>& names) {
+    if (!names.empty()) return std::nullopt;
+    return Refusal<ImportDialogField>{kind == ImportPrograms ? "No Files Selected !" : "No Sub-Routines Selected !",
+                                      ImportDialogField::FileList};
+}
+
+std::optional<ImportDialogField> ImportSelection(const Suite& suite, Ui& ui, std::int16_t kind,
+                                                 const std::string& sourceDirectory,
+                                                 const std::vector<std::string>& names,
+                                                 std::string& rememberedFolder) {
+    if (AskYesNo(ui, ImportQuestion(kind, names, suite.JobDirectoryName))) {
+        const auto ready = [&] { return PathDriveReady(suite, sourceDirectory) && DirectoryExists(sourceDirectory); };
+        if (!ready()) {
+            Tell(ui, "Disc Not Ready !", true);
+            if (!ready()) return ImportDialogField::DriveList;
+        }
+        int count = 0;
+        {
+            BusyPointer busy(ui);
+            const std::string& destination = kind == ImportPrograms ? suite.JobDirectory : suite.RevSubsDirectory;
+            count = ImportFiles(ui, kind, sourceDirectory, destination, names);
+        }
+        Tell(ui, ImportedNotice(kind, count));
+    }
+    rememberedFolder = sourceDirectory;
+    return std::nullopt;
+}
+
 }  // namespace tarnivex::reverse

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 class Ui;
@@ -60,5 +63,20 @@ std::string ImportedNotice(std::int16_t kind, int count);
 // (sub-routines); the number that arrived.
 int ImportFiles(Ui& ui, std::int16_t kind, const std::string& sourceDirectory, const std::string& destination,
                 const std::vector<std::string>& names);
+
+// ---- The import dialog's Ok ----------------------------------------------------------------
+
+enum class ImportDialogField { FileList, DriveList };
+
+// The choice's check: at least one file selected.
+ChoiceCheck<ImportDialogField> CheckImportSelection(std::int16_t kind, const std::vector<std::string>& names);
+
+// The work once the choice passed: the question; on Yes the source's drive (asked once more
+// after "Disc Not Ready !"), the files imported, the notice. The field to focus when the dialog
+// stays open; nothing when it closes, the source then remembered as the import folder.
+std::optional<ImportDialogField> ImportSelection(const Suite& suite, Ui& ui, std::int16_t kind,
+                                                 const std::string& sourceDirectory,
+                                                 const std::vector<std::string>& names,
+                                                 std::string& rememberedFolder);
 
 }  // namespace tarnivex::reverse

@@ -104,4 +104,43 @@ void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const s
     OpenInEditor(ui, programDirectory, path, false, false, {});
 }
 
+ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice) {
+    if (choice.Mode == 1) {
+        if (choice.Names.empty()) return Refusal<SubField>{"No Sub-Routines Selected !", SubField::List};
+        return std::nullopt;
+    }
+    if (choice.Mode < 2 || choice.Mode > 4) return std::nullopt;
+    if (choice.Names.empty()) return Refusal<SubField>{"No Sub-Routine Selected !", SubField::List};
+    if (choice.Mode != 4 && !IsSubRoutineName(choice.NewName))
+        return Refusal<SubField>{"Invalid Sub-Routine Name !", SubField::NameBox};
+    return std::nullopt;
+}
+
+void RunSubChoice(const Suite& suite, Ui& ui, const SubChoice& choice) {
+    const std::string& library = suite.RevSubsDirectory;
+    switch (choice.Mode) {
+        case 1:
+            if (!AskYesNo(ui, DeleteSubRoutinesQuestion(choice.Names))) {
+                Tell(ui, "No Sub-Routines Deleted !");
+            } else {
+                Tell(ui, DeletedSubRoutinesNotice(DeleteSubRoutines(ui, library, choice.Names)));
+            }
+            break;
+        case 2:
+        case 3: {
+            const bool rename = choice.Mode == 2;
+            const std::string& oldName = choice.Names[0];
+            const std::string question = std::string(rename ? "Rename " : "Copy ") + "\"" + oldName + "\"\nAs \"" +
+                                         choice.NewName + "\" ?";
+            if (AskYesNo(ui, question) && CopySubRoutine(ui, library, oldName, choice.NewName, rename))
+                Tell(ui, rename ? "Sub-Routine Renamed !" : "Sub-Routine Copied !");
+            else
+                Tell(ui, rename ? "Sub-Routine Not Renamed !" : "Sub-Routine Not Copied !");
+            break;
+        }
+        case 4: OpenSubRoutineInEditor(ui, suite.ProgramDirectory, JoinPath(library, choice.Names[0])); break;
+        default: break;
+    }
+}
+
 }  // namespace tarnivex::reverse

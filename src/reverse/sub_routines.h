@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/suite.h"
+#include "frontend/dialog_choice.h"
 
 namespace tarnivex {
 class Ui;
@@ -39,5 +43,22 @@ bool CopySubRoutine(Ui& ui, const std::string& libraryFolder, const std::string&
 // folder, or the desktop's, without waiting; the path is the editor's own argument, never
 // part of a command line.
 void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path);
+
+// ---- The sub-routine dialog's Ok, by its mode: 1 delete, 2 rename, 3 copy, 4 edit -----------
+
+enum class SubField { List, NameBox };
+
+struct SubChoice {
+    std::int16_t Mode = 0;
+    std::vector<std::string> Names;  // the selected entries (one in modes 2 to 4), trimmed
+    std::string NewName;             // the name box, trimmed (modes 2 and 3)
+};
+
+// The choice's checks: the selection, then in modes 2 and 3 the new name.
+ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice);
+
+// The work once the choice passed: the question and its notice, the deletions, the rename or
+// copy, or the sub-routine opened in the text editor.
+void RunSubChoice(const Suite& suite, Ui& ui, const SubChoice& choice);
 
 }  // namespace tarnivex::reverse

@@ -104,5 +104,23 @@ TEST_F(FileSearchTest, GroupScrollRangeAndMessages) {
     EXPECT_EQ(NoResultMessage("", 3), "No Drawings Or Programs Found ");
 }
 
+TEST(SearchCriteriaTest, TheTextsLengthThenTheKinds) {
+    struct Case {
+        std::string text;
+        int kind;
+        std::string message;  // "" passes
+    };
+    for (const Case& c : {Case{std::string(32, 'x'), 1, ""}, Case{std::string(33, 'x'), 3, "Invalid Search Text"},
+                          Case{std::string(33, 'x'), 0, "Invalid Search Text"},
+                          Case{"", 0, "Drawings And / Or Programs Must Be Selected"}, Case{"", 2, ""}}) {
+        SCOPED_TRACE(c.text.size());
+        const auto refused = CheckSearchCriteria(c.text, c.kind);
+        EXPECT_EQ(refused ? refused->Message : std::string(), c.message);
+        if (refused) {
+            EXPECT_EQ(refused->Focus, SearchField::TextBox);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -7,6 +7,7 @@
 
 #include "common/last_file.h"
 #include "common/suite.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -81,6 +82,93 @@ TEST(JobDirectoriesTest, ChangeMachineByProgram) {
         EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "Lastfile.lst").value_or(std::vector<std::string>{}),
                   (std::vector<std::string>{"******"}));
     }
+}
+
+// The directory dialog on machine 1 (PUNCH1), job directories "Tarnivex" and "Other".
+class DirectoryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.Standard();
+        ASSERT_TRUE(MakeDirectories(Job("Tarnivex")));
+        ASSERT_TRUE(MakeDirectories(Job("Other")));
+        suite.StartDirectory = tree.ProgramDirectory();
+        ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
+        suite.Devices.SetDrive("A:", dir / "floppy");
+    }
+    std::string Job(const std::string& name) const { return tree.JobRoot() + "PUNCH1/" + name; }
+
+    test::TempDir dir;
+    test::SuiteTree tree{dir};
+    Suite suite;
+    test::ScriptedUi ui;
+};
+
+TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
+    struct Case {
+        int mode;
+        std::string selected;
+        std::string typed;
+        std::string message;  // "" passes
+        DirectoryField focus;
+    };
+    const Case cases[] = {
+        {1, "", "", "No Directory Selected !", DirectoryField::List},
+        {1, "Other", "", "", DirectoryField::List},
+        {2, "", "", "Invalid Directory Name !", DirectoryField::Box},
+        {2, "", "a/b", "Invalid Directory Name !", DirectoryField::Box},
+        {2, "", std::string(33, 'x'), "Invalid Directory Name !", DirectoryField::Box},
+        {2, "", "other", "Directory \"other\" Already Exists !", DirectoryField::Box},
+        {2, "", "New Job", "", DirectoryField::Box},
+        // Rename: the entry first, then the new name.
+        {3, "", "", "No Directory Selected !", DirectoryField::List},
+        {3, "Other", "", "Invalid Directory Name !", DirectoryField::Box},
+        {3, "Other", "Tarnivex", "Directory \"Tarnivex\" Already Exists !", DirectoryField::Box},
+        {3, "Other", "Renamed", "", DirectoryField::Box},
+        {4, "", "", "No Directory Selected !", DirectoryField::List},
+        {4, "Other", "", "", DirectoryField::List},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.selected + " / " + c.typed);
+        test::ExpectChoice(CheckDirectoryChoice(suite, DirectoryChoice{c.mode, c.selected, c.typed}), c.message,
+                           c.focus);
+    }
+}
+
+TEST_F(DirectoryDialogTest, TheWorkOfEachModeAndItsQuestions) {
+    // Change: the directory becomes current; a drive that stays not ready keeps the dialog.
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {1, "Other", ""}).has_value());
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(RunDirectoryChoice(suite, ui, {1, "A: [Floppy Disk]", ""}), DirectoryField::List);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Disc Not Ready !"});
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+
+    // Create, then rename after Yes only.
+    ui.messages.clear();
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {2, "", "New Job"}).has_value());
+    EXPECT_TRUE(DirectoryExists(Job("New Job")));
+    ui.Answer(MessageAnswer::No);
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {3, "New Job", "Renamed"}).has_value());
+    EXPECT_TRUE(DirectoryExists(Job("New Job")));
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {3, "New Job", "Renamed"}).has_value());
+    EXPECT_TRUE(DirectoryExists(Job("Renamed")));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Rename \"New Job\"\nAs \"Renamed\" ?",
+                                                    "Rename \"New Job\"\nAs \"Renamed\" ?"}));
+
+    // Delete: a folder with files asks a second time, and No to it keeps the folder.
+    ui.messages.clear();
+    dir.Write("jobs/PUNCH1/Renamed/Part.drw", "x");
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::No);
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {4, "Renamed", ""}).has_value());
+    EXPECT_TRUE(DirectoryExists(Job("Renamed")));
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Yes);
+    EXPECT_FALSE(RunDirectoryChoice(suite, ui, {4, "Renamed", ""}).has_value());
+    EXPECT_FALSE(PathExists(Job("Renamed")));
+    EXPECT_EQ(ui.messages[1].text, "Directory \"Renamed\" Is Not Empty !\n\nDelete it Anyway ?");
+    EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/suite.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -220,6 +221,43 @@ TEST(ImportTexts, QuestionsAndNoticesByKindAndCount) {
                  {ImportSubRoutines, 1, "1 Sub-Routine Imported !"},
                  {ImportSubRoutines, 12, "12 Sub-Routines Imported !"}};
     for (const Case& c : cases) EXPECT_EQ(reverse::ImportedNotice(c.kind, c.count), c.text);
+}
+
+TEST_F(ImportTest, TheDialogsOkNeedsASelectionAsksOnceAndRemembersTheFolder) {
+    using reverse::ImportDialogField;
+    const auto none = reverse::CheckImportSelection(reverse::ImportPrograms, {});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->Message, "No Files Selected !");
+    EXPECT_EQ(none->Focus, ImportDialogField::FileList);
+    EXPECT_EQ(reverse::CheckImportSelection(reverse::ImportSubRoutines, {})->Message, "No Sub-Routines Selected !");
+    EXPECT_FALSE(reverse::CheckImportSelection(reverse::ImportPrograms, {"A.prg"}).has_value());
+
+    Put("src", {{"A.prg", "A"}, {"B.nc", "B"}});
+    Put("job", {});
+    Suite suite;
+    suite.JobDirectoryName = "Tarnivex";
+    suite.JobDirectory = dir / "job/";
+    std::string remembered = "before";
+    ui.Answer(MessageAnswer::No);
+    EXPECT_FALSE(reverse::ImportSelection(suite, ui, reverse::ImportPrograms, dir / "src/", {"A.prg"}, remembered));
+    EXPECT_TRUE(In("job").empty());
+    EXPECT_EQ(remembered, dir / "src/");
+
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_FALSE(
+        reverse::ImportSelection(suite, ui, reverse::ImportPrograms, dir / "src/", {"A.prg", "B.nc"}, remembered));
+    EXPECT_EQ(In("job"), (Contents{{"A.prg", "A"}, {"B.nc.prg", "B"}}));
+    EXPECT_EQ(ui.messages.back().text, reverse::ImportedNotice(reverse::ImportPrograms, 2));
+
+    // A source gone after the choice keeps the dialog on the drive list and remembers nothing.
+    remembered = "before";
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(reverse::ImportSelection(suite, ui, reverse::ImportPrograms, dir / "gone/", {"A.prg"}, remembered),
+              ImportDialogField::DriveList);
+    EXPECT_EQ(ui.messages.back().text, "Disc Not Ready !");
+    EXPECT_EQ(remembered, "before");
 }
 
 }  // namespace

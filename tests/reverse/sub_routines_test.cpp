@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/suite.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -66,6 +68,52 @@ TEST(SubRoutineTexts, QuestionsAndNoticesByCount) {
     EXPECT_EQ(reverse::DeletedSubRoutinesNotice(0), "No Sub-Routines Deleted !");
     EXPECT_EQ(reverse::DeletedSubRoutinesNotice(1), "1 Sub-Routine Deleted !");
     EXPECT_EQ(reverse::DeletedSubRoutinesNotice(4), "4 Sub-Routines Deleted !");
+}
+
+TEST(SubRoutineDialog, OkChecksTheSelectionThenTheNewName) {
+    using reverse::SubChoice;
+    using reverse::SubField;
+    struct Case {
+        SubChoice choice;
+        std::string message;  // "" passes
+        SubField focus;
+    };
+    const Case cases[] = {
+        {{1, {}, ""}, "No Sub-Routines Selected !", SubField::List},
+        {{1, {"O1", "O2"}, ""}, "", SubField::List},
+        {{2, {}, "NEW"}, "No Sub-Routine Selected !", SubField::List},
+        {{2, {"O1"}, ""}, "Invalid Sub-Routine Name !", SubField::NameBox},
+        {{3, {"O1"}, std::string(37, 'x')}, "Invalid Sub-Routine Name !", SubField::NameBox},
+        {{3, {"O1"}, std::string(36, 'x')}, "", SubField::List},
+        {{4, {}, ""}, "No Sub-Routine Selected !", SubField::List},
+        {{4, {"O1"}, ""}, "", SubField::List},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice.Mode) + " " + c.choice.NewName);
+        test::ExpectChoice(reverse::CheckSubChoice(c.choice), c.message, c.focus);
+    }
+}
+
+TEST(SubRoutineDialog, TheWorkAsksAndSaysWhatItDid) {
+    TempDir dir;
+    dir.Write("subs/O1", "O1 body");
+    dir.Write("subs/O2", "O2 body");
+    Suite suite;
+    suite.RevSubsDirectory = dir / "subs/";
+    ScriptedUi ui;
+    ui.Answer(MessageAnswer::No);
+    ui.Answer(MessageAnswer::Ok);
+    reverse::RunSubChoice(suite, ui, {3, {"O1"}, "O3"});
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    reverse::RunSubChoice(suite, ui, {2, {"O1"}, "O4"});
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    reverse::RunSubChoice(suite, ui, {1, {"O2", "O4"}, ""});
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Copy \"O1\"\nAs \"O3\" ?", "Sub-Routine Not Copied !",
+                                                    "Rename \"O1\"\nAs \"O4\" ?", "Sub-Routine Renamed !",
+                                                    "Delete 2 Sub-Routines ?", "2 Sub-Routines Deleted !"}));
+    EXPECT_TRUE(FilesIn(dir / "subs").empty());
 }
 
 }  // namespace

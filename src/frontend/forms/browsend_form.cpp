@@ -7,35 +7,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/forms/dialog_support.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
-
-// ---- File list box ---------------------------------------------------------
-
-void FileListBox::SetPath(const std::string& path) {
-    path_ = TrimSpace(path);
-    Refresh();
-}
-
-void FileListBox::SetPattern(const std::string& pattern) {
-    pattern_ = TrimSpace(pattern);
-    Refresh();
-}
-
-void FileListBox::Refresh() {
-    clear();
-    for (const std::string& file : BrowseFiles(path_, pattern_)) addItem(ToQString(file));
-}
-
-std::string FileListBox::CurrentFile() const {
-    const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? TrimBlanks(FromQString(item->text())) : std::string();
-}
 
 // ---- Window -------------------------------------------------------------------------------
 
@@ -46,42 +25,45 @@ BrowsendForm::BrowsendForm(Suite& suite, Ui& ui, SendSelection& selection, std::
       ui_(ui),
       selection_(selection),
       changed_(std::move(changed)),
-      FormLoading(formLoading) {
+      FormLoading(formLoading),
+      scale_(TwipScale::Of(this)) {
     setObjectName("BrowsendForm");
     setWindowTitle("Communications - External Browser");
     setModal(true);
-    resize(Px(6240), Px(4680));
     BrowseFrame = new QGroupBox(this);
-    BrowseFrame->setGeometry(TwipRect(60, 0, 6060, 4200));
-    ExtentionLabel = new QLabel("File Type", BrowseFrame);
-    ExtentionLabel->setGeometry(TwipRect(120, 120, 2800, 240));
+    ExtentionLabel = new QLabel(BrowseFrame);
     PatternCombo = new QComboBox(BrowseFrame);
     PatternCombo->setEditable(true);
     PatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    PatternCombo->setGeometry(TwipRect(120, 360, 2800, 330));
-    DirectoryLabel = new QLabel("Directory", BrowseFrame);
-    DirectoryLabel->setGeometry(TwipRect(120, 780, 2800, 240));
+    DirectoryLabel = new QLabel(BrowseFrame);
     DirectoryList = new DirectoryListBox(BrowseFrame);
-    DirectoryList->setGeometry(TwipRect(120, 1020, 2800, 2280));
-    DriveLabel = new QLabel("Drive", BrowseFrame);
-    DriveLabel->setGeometry(TwipRect(120, 3400, 2800, 240));
+    DriveLabel = new QLabel(BrowseFrame);
     DriveList = new QComboBox(BrowseFrame);
-    DriveList->setGeometry(TwipRect(120, 3640, 2800, 330));
-    ProgramLabel = new QLabel("Files", BrowseFrame);
-    ProgramLabel->setGeometry(TwipRect(3120, 120, 2800, 240));
+    ProgramLabel = new QLabel(BrowseFrame);
     FileList = new FileListBox(BrowseFrame);
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
-    FileList->setGeometry(TwipRect(3120, 360, 2800, 2700));
-    SizeLabel = new QLabel("File Size (characters) :", BrowseFrame);
-    SizeLabel->setGeometry(TwipRect(3120, 3160, 1800, 300));
+    SizeLabel = new QLabel(BrowseFrame);
     SizeBox = new QLineEdit(BrowseFrame);
     SizeBox->setReadOnly(true);
     SizeBox->setAlignment(Qt::AlignRight);
-    SizeBox->setGeometry(TwipRect(4920, 3130, 1000, 300));
-    BrowseAdd = new QPushButton("Add", BrowseFrame);
-    BrowseAdd->setGeometry(TwipRect(3120, 3640, 1335, 420));
-    BrowseExit = new QPushButton("Exit", BrowseFrame);
-    BrowseExit->setGeometry(TwipRect(4585, 3640, 1335, 420));
+    BrowseAdd = new QPushButton(BrowseFrame);
+    BrowseExit = new QPushButton(BrowseFrame);
+    SizeWindow(this, scale_, 6240, 4680);
+    PlaceControls(scale_, {
+                              {BrowseFrame, nullptr, 60, 0, 6060, 4200},
+                              {ExtentionLabel, "File Type", 120, 120, 2800, 240},
+                              {PatternCombo, nullptr, 120, 360, 2800, 330},
+                              {DirectoryLabel, "Directory", 120, 780, 2800, 240},
+                              {DirectoryList, nullptr, 120, 1020, 2800, 2280},
+                              {DriveLabel, "Drive", 120, 3400, 2800, 240},
+                              {DriveList, nullptr, 120, 3640, 2800, 330},
+                              {ProgramLabel, "Files", 3120, 120, 2800, 240},
+                              {FileList, nullptr, 3120, 360, 2800, 2700},
+                              {SizeLabel, "File Size (characters) :", 3120, 3160, 1800, 300},
+                              {SizeBox, nullptr, 4920, 3130, 1000, 300},
+                              {BrowseAdd, "Add", 3120, 3640, 1335, 420},
+                              {BrowseExit, "Exit", 4585, 3640, 1335, 420},
+                          });
     for (QPushButton* b : {BrowseAdd, BrowseExit}) b->setAutoDefault(false);
 
     new KeyFilter(PatternCombo->lineEdit(), ui_, -322);

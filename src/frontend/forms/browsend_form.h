@@ -13,6 +13,8 @@
 #include <QListWidget>
 
 #include "common/forms/directory_list_box.h"
+#include "common/forms/file_list_box.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
 #include "frontend/send_select.h"
@@ -26,23 +28,6 @@ namespace tarnivex {
 
 class Ui;
 
-// A file list box: the files of its folder that match its pattern.
-class FileListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit FileListBox(QWidget* parent = nullptr) : QListWidget(parent) {}
-    const std::string& Path() const { return path_; }
-    void SetPath(const std::string& path);
-    void SetPattern(const std::string& pattern);
-    void Refresh();
-    // The file chosen in the list, "" for none.
-    std::string CurrentFile() const;
-
-private:
-    std::string path_;
-    std::string pattern_;
-};
-
 class BrowsendForm : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +37,7 @@ public:
                  std::int16_t& formLoading, QWidget* parent = nullptr);
     ~BrowsendForm() override;
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     // Writes the browse state file.
@@ -103,6 +89,7 @@ private:
     std::int16_t& FormLoading;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

@@ -12,13 +12,15 @@
 #include <QRadioButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
 #include "frontend/job_transfer.h"
+#include "frontend/transfer_dialog.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -42,15 +44,8 @@ std::vector<std::string> SelectedEntries(const QListWidget* list) {
     return out;
 }
 
-std::string CountText(int count, const char* what) {
-    if (count == 0) return std::string("No Files ") + what + " !";
-    if (count == 1) return std::string("1 File ") + what + " !";
-    return std::to_string(count) + " Files " + what + " !";
-}
-
-QPushButton* Button(const char* caption, QWidget* parent, int left) {
-    auto* button = new QPushButton(caption, parent);
-    button->setGeometry(TwipRect(left, 180, 1335, 420));
+QPushButton* Button(QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     return button;
 }
@@ -59,10 +54,11 @@ QPushButton* Button(const char* caption, QWidget* parent, int left) {
 
 ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
                            QWidget* parent)
-    : QDialog(parent), ExternalMode(externalMode), suite_(suite), ui_(ui), DialogBusy(dialogBusy) {
+    : QDialog(parent), ExternalMode(externalMode), suite_(suite), ui_(ui), DialogBusy(dialogBusy),
+      scale_(TwipScale::Of(this)) {
     setObjectName("ExternalForm");
     setModal(true);
-    resize(Px(9000), Px(5400));
+    SizeWindow(this, scale_, 9000, 5400);
     drives_ = BrowseDrives(suite_);
     BuildImportSide();
     BuildExportSide();
@@ -70,31 +66,35 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std:
 
 void ExternalForm::BuildImportSide() {
     ImportFrame = new QGroupBox(this);
-    ImportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
-    ImportLabel[1] = new QLabel("Import Files", ImportFrame);
-    ImportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
+    ImportLabel[1] = new QLabel(ImportFrame);
     ImportPatternCombo = new QComboBox(ImportFrame);
     ImportPatternCombo->setEditable(true);
     ImportPatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    ImportPatternCombo->setGeometry(TwipRect(120, 400, 2900, 330));
     ImportFolderList = new DirectoryListBox(ImportFrame);
-    ImportFolderList->setGeometry(TwipRect(120, 800, 2900, 2700));
     ImportDriveList = new QComboBox(ImportFrame);
-    ImportDriveList->setGeometry(TwipRect(120, 3600, 2900, 330));
     ImportFileList = new FileListBox(ImportFrame);
     ImportFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ImportFileList->setGeometry(TwipRect(3140, 400, 2900, 3530));
-    ImportLabel[2] = new QLabel("To Directory", ImportFrame);
-    ImportLabel[2]->setGeometry(TwipRect(6160, 120, 2600, 240));
+    ImportLabel[2] = new QLabel(ImportFrame);
     ImportDirectoryList = new QComboBox(ImportFrame);
-    ImportDirectoryList->setGeometry(TwipRect(6160, 400, 2600, 330));
-    SelectAll = new QPushButton("Select All", ImportFrame);
-    SelectAll->setGeometry(TwipRect(6160, 900, 1335, 420));
+    SelectAll = new QPushButton(ImportFrame);
     SelectAll->setAutoDefault(false);
     ImportButtons = new QGroupBox(this);
-    ImportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
-    ImportOk = Button("Ok", ImportButtons, 5900);
-    ImportCancel = Button("Cancel", ImportButtons, 7400);
+    ImportOk = Button(ImportButtons);
+    ImportCancel = Button(ImportButtons);
+    PlaceControls(scale_, {
+                              {ImportFrame, nullptr, 60, 0, 8880, 4500},
+                              {ImportLabel[1], "Import Files", 120, 120, 2900, 240},
+                              {ImportPatternCombo, nullptr, 120, 400, 2900, 330},
+                              {ImportFolderList, nullptr, 120, 800, 2900, 2700},
+                              {ImportDriveList, nullptr, 120, 3600, 2900, 330},
+                              {ImportFileList, nullptr, 3140, 400, 2900, 3530},
+                              {ImportLabel[2], "To Directory", 6160, 120, 2600, 240},
+                              {ImportDirectoryList, nullptr, 6160, 400, 2600, 330},
+                              {SelectAll, "Select All", 6160, 900, 1335, 420},
+                              {ImportButtons, nullptr, 60, 4560, 8880, 700},
+                              {ImportOk, "Ok", 5900, 180, 1335, 420},
+                              {ImportCancel, "Cancel", 7400, 180, 1335, 420},
+                          });
     ImportFrame->hide();
     ImportButtons->hide();
 
@@ -114,57 +114,56 @@ void ExternalForm::BuildImportSide() {
 
 void ExternalForm::BuildExportSide() {
     ExportFrame = new QGroupBox(this);
-    ExportFrame->setGeometry(TwipRect(60, 0, 8880, 4500));
-    ExportLabel[1] = new QLabel("Export Files", ExportFrame);
-    ExportLabel[1]->setGeometry(TwipRect(120, 120, 2900, 240));
-    ExportLabel[2] = new QLabel("From Directory", ExportFrame);
-    ExportLabel[2]->setGeometry(TwipRect(120, 400, 2900, 240));
+    for (int i : {1, 2, 3, 4}) ExportLabel[i] = new QLabel(ExportFrame);
     ExportDirectoryList = new QComboBox(ExportFrame);
-    ExportDirectoryList->setGeometry(TwipRect(120, 640, 2900, 330));
     for (int i : {1, 2}) {
         ExportFileList[i] = new QListWidget(ExportFrame);
-        ExportFileList[i]->setGeometry(TwipRect(120, 1060, 2900, 2460));
         ExportFileList[i]->setSelectionMode(i == 1 ? QAbstractItemView::SingleSelection
                                                    : QAbstractItemView::ExtendedSelection);
     }
-    ExportLabel[4] = new QLabel("As", ExportFrame);
-    ExportLabel[4]->setGeometry(TwipRect(120, 3640, 400, 240));
     ExportNameBox = new QLineEdit(ExportFrame);
-    ExportNameBox->setGeometry(TwipRect(560, 3600, 2460, 330));
-
     CheckFrame = new QGroupBox(ExportFrame);
-    CheckFrame->setGeometry(TwipRect(3140, 120, 2700, 1000));
-    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
-    FileCheck[1]->setGeometry(TwipRect(120, 240, 2400, 300));
-    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
-    FileCheck[2]->setGeometry(TwipRect(120, 580, 2400, 300));
-    FormatFrame = new QGroupBox("Output Format", ExportFrame);
-    FormatFrame->setGeometry(TwipRect(3140, 1200, 2700, 1300));
-    const char* const formats[] = {"Normal", "8 Character", "Lookup"};
-    for (int i = 0; i < 3; ++i) {
-        FormatOption[i] = new QRadioButton(formats[i], FormatFrame);
-        FormatOption[i]->setGeometry(TwipRect(120, 300 + i * 320, 2400, 300));
-    }
+    FileCheck[1] = new QCheckBox(CheckFrame);
+    FileCheck[2] = new QCheckBox(CheckFrame);
+    FormatFrame = new QGroupBox(ExportFrame);
+    for (int i = 0; i < 3; ++i) FormatOption[i] = new QRadioButton(FormatFrame);
     ExtentionFrame = new QGroupBox(ExportFrame);
-    ExtentionFrame->setGeometry(TwipRect(3140, 2600, 2700, 1000));
-    ExtentionLabel = new QLabel(" Program Extension", ExtentionFrame);
-    ExtentionLabel->setGeometry(TwipRect(120, 200, 2400, 240));
+    ExtentionLabel = new QLabel(ExtentionFrame);
     ExtentionCombo = new QComboBox(ExtentionFrame);
     ExtentionCombo->setEditable(true);
     ExtentionCombo->setInsertPolicy(QComboBox::NoInsert);
-    ExtentionCombo->setGeometry(TwipRect(120, 500, 2400, 330));
     ExtentionFrame->hide();
-
-    ExportLabel[3] = new QLabel("To", ExportFrame);
-    ExportLabel[3]->setGeometry(TwipRect(6000, 120, 2760, 240));
     ExportFolderList = new DirectoryListBox(ExportFrame);
-    ExportFolderList->setGeometry(TwipRect(6000, 400, 2760, 3100));
     ExportDriveList = new QComboBox(ExportFrame);
-    ExportDriveList->setGeometry(TwipRect(6000, 3600, 2760, 330));
     ExportButtons = new QGroupBox(this);
-    ExportButtons->setGeometry(TwipRect(60, 4560, 8880, 700));
-    ExportOk = Button("Ok", ExportButtons, 5900);
-    ExportCancel = Button("Cancel", ExportButtons, 7400);
+    ExportOk = Button(ExportButtons);
+    ExportCancel = Button(ExportButtons);
+    PlaceControls(scale_, {
+                              {ExportFrame, nullptr, 60, 0, 8880, 4500},
+                              {ExportLabel[1], "Export Files", 120, 120, 2900, 240},
+                              {ExportLabel[2], "From Directory", 120, 400, 2900, 240},
+                              {ExportDirectoryList, nullptr, 120, 640, 2900, 330},
+                              {ExportFileList[1], nullptr, 120, 1060, 2900, 2460},
+                              {ExportFileList[2], nullptr, 120, 1060, 2900, 2460},
+                              {ExportLabel[4], "As", 120, 3640, 400, 240},
+                              {ExportNameBox, nullptr, 560, 3600, 2460, 330},
+                              {CheckFrame, nullptr, 3140, 120, 2700, 1000},
+                              {FileCheck[1], "Drawings", 120, 240, 2400, 300},
+                              {FileCheck[2], "Programs", 120, 580, 2400, 300},
+                              {FormatFrame, "Output Format", 3140, 1200, 2700, 1300},
+                              {FormatOption[0], "Normal", 120, 300, 2400, 300},
+                              {FormatOption[1], "8 Character", 120, 620, 2400, 300},
+                              {FormatOption[2], "Lookup", 120, 940, 2400, 300},
+                              {ExtentionFrame, nullptr, 3140, 2600, 2700, 1000},
+                              {ExtentionLabel, " Program Extension", 120, 200, 2400, 240},
+                              {ExtentionCombo, nullptr, 120, 500, 2400, 330},
+                              {ExportLabel[3], "To", 6000, 120, 2760, 240},
+                              {ExportFolderList, nullptr, 6000, 400, 2760, 3100},
+                              {ExportDriveList, nullptr, 6000, 3600, 2760, 330},
+                              {ExportButtons, nullptr, 60, 4560, 8880, 700},
+                              {ExportOk, "Ok", 5900, 180, 1335, 420},
+                              {ExportCancel, "Cancel", 7400, 180, 1335, 420},
+                          });
     ExportFrame->hide();
     ExportButtons->hide();
 
@@ -284,54 +283,32 @@ void ExternalForm::RefreshNameBox() {
     ExportNameBox->setText(ToQString(FormatOption[1]->isChecked() ? EightCharName(selected[0]) : selected[0]));
 }
 
-bool ExternalForm::FolderReady(const std::string& folder) {
-    const auto ready = [&] { return PathDriveReady(suite_, folder) && DirectoryExists(folder); };
-    if (ready()) return true;
-    Tell(ui_, "Disc Not Ready !", true);
-    return ready();
-}
-
 // ---- Import -------------------------------------------------------------------------------
 
 void ExternalForm::ImportOk_Click() {
-    SelectedDirectory = Trimmed(ImportDirectoryList->currentText());
-    if (SelectedDirectory != suite_.JobDirectoryName && !SelectedDirectory.empty()) {
-        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) {
-            Tell(ui_, "Target Disk Not Ready !", true);
-            ImportDirectoryList->setFocus();
-            return;
-        }
-        if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
-            Tell(ui_, saved.Text(), true);
-            return;
-        }
-    }
-    if (SelectedDirectory.empty()) {
-        Tell(ui_, "No Target Directory Selected !", true);
-        ImportDirectoryList->setFocus();
+    ImportChoice choice;
+    choice.Directory = Trimmed(ImportDirectoryList->currentText());
+    choice.Files = SelectedEntries(ImportFileList);
+    choice.SourceFolder = FolderOf(ImportFolderList);
+    SelectedDirectory = choice.Directory;
+    if (const auto refused = TakeImportChoice(suite_, choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    const std::vector<std::string> files = SelectedEntries(ImportFileList);
-    if (files.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        ImportFileList->setFocus();
+    if (const auto stay = ImportChosenFiles(suite_, ui_, choice)) {
+        Focus(*stay);
         return;
     }
-    const std::string source = FolderOf(ImportFolderList);
-    const std::string to = "\nTo \"" + SelectedDirectory + "\" ?";
-    const std::string question = files.size() == 1 ? "Import \"" + files[0] + "\"" + to
-                                                   : "Import " + std::to_string(files.size()) + " Files" + to;
-    if (AskYesNo(ui_, question)) {
-        if (!FolderReady(source)) {
-            ImportDriveList->setFocus();
-            return;
-        }
-        int count = 0;
-        for (const std::string& file : files) count += ImportFile(ui_, source, suite_.JobDirectory, file);
-        Tell(ui_, CountText(count, "Imported"));
-    }
-    suite_.ProgramDrive = source;
     done(QDialog::Accepted);
+}
+
+void ExternalForm::Focus(ImportField field) {
+    switch (field) {
+        case ImportField::DirectoryList: ImportDirectoryList->setFocus(); break;
+        case ImportField::FileList: ImportFileList->setFocus(); break;
+        case ImportField::DriveList: ImportDriveList->setFocus(); break;
+    }
 }
 
 void ExternalForm::ImportCancel_Click() { done(QDialog::Rejected); }
@@ -362,84 +339,36 @@ void ExternalForm::SelectAll_Click() {
 // ---- Export -------------------------------------------------------------------------------
 
 void ExternalForm::ExportOk_Click() {
-    if (SelectedDirectory != suite_.JobDirectoryName) {
-        if (HasColon(SelectedDirectory) && !DriveReady(suite_, SelectedDirectory)) SelectedDirectory.clear();
-        if (!SelectedDirectory.empty()) {
-            if (const Status saved = SaveSystemConfig(suite_, SelectedDirectory); !saved) {
-                Tell(ui_, saved.Text(), true);
-                return;
-            }
-        }
-    }
-    if (SelectedDirectory.empty()) {
-        ui_.Beep();
+    if (!TakeExportDirectory(suite_, ui_, SelectedDirectory)) return;
+    ExportChoice choice;
+    choice.ListStyle = ListStyle;
+    choice.Names = SelectedEntries(ExportFileList[ListStyle == 1 ? 1 : 2]);
+    choice.NewName = Trimmed(ExportNameBox->text());
+    choice.OutputFormat = static_cast<std::int16_t>(FormatOption[1]->isChecked() ? 1 : FormatOption[2]->isChecked() ? 2 : 0);
+    choice.ExtensionEnabled = ExtentionCombo->isEnabled();
+    choice.Extension = Trimmed(ExtentionCombo->currentText());
+    choice.FileKinds = FileKinds();
+    choice.TargetFolder = FolderOf(ExportFolderList);
+    if (const auto refused = CheckExportChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    const int kinds = FileKinds();
-    const std::string target = FolderOf(ExportFolderList);
-    const bool eight = FormatOption[1]->isChecked();
-    const bool lookup = FormatOption[2]->isChecked();
-    const std::string extension = Trimmed(ExtentionCombo->currentText());
-
-    std::vector<std::string> names;
-    std::string newName;
-    std::string question;
-    const std::string to = "\nTo \"" + target + "\" ?";
-    if (ListStyle == 2) {
-        names = SelectedEntries(ExportFileList[2]);
-        if (names.empty()) {
-            Tell(ui_, "No Files Selected !", true);
-            ExportFileList[2]->setFocus();
-            return;
-        }
-        // One job: named by its selected entry (the list's current entry may be another).
-        question = names.size() == 1 ? "Export \"" + names[0] + "\"" + to
-                                     : "Export " + std::to_string(names.size()) + " Files" + to;
-    } else {
-        names = SelectedEntries(ExportFileList[1]);
-        if (names.empty()) {
-            Tell(ui_, "No File Selected !", true);
-            ExportFileList[1]->setFocus();
-            return;
-        }
-        newName = Trimmed(ExportNameBox->text());
-        const std::size_t longest = eight ? 8 : 64;
-        if (newName.empty() || newName.size() > longest || !IsPlainName(newName)) {
-            Tell(ui_, "Invalid Filename !", true);
-            ExportNameBox->setFocus();
-            return;
-        }
-        question = "Export \"" + names[0] + "\"" + to;
-    }
-    // The extension becomes part of a file name only when programs are written under it.
-    if (ExtentionCombo->isEnabled() && !extension.empty() && !IsPlainName(extension)) {
-        Tell(ui_, "Invalid Filename !", true);
-        ExtentionCombo->setFocus();
+    if (const auto stay = ExportChosenJobs(suite_, ui_, choice)) {
+        Focus(*stay);
         return;
     }
-
-    if (AskYesNo(ui_, question)) {
-        if (!FolderReady(target)) {
-            ExportDriveList->setFocus();
-            return;
-        }
-        int count = 0;
-        for (const std::string& name : names)
-            count += ExportFile(ui_, suite_.MachineStem, suite_.JobDirectory, name, target,
-                                ListStyle == 1 ? newName : name, kinds, lookup, eight, extension);
-        Tell(ui_, CountText(count, "Exported"));
-    }
-
-    OutputFormat = eight ? 1 : lookup ? 2 : 0;
-    ExportSettings settings;
-    settings.OutputFormat = OutputFormat;
-    settings.Extension = extension;
-    settings.FileKinds = static_cast<std::int16_t>(kinds);
-    settings.ListStyle = ListStyle;
-    settings.TargetFolder = target;
-    if (const Status saved = WriteExportSettings(suite_, settings); !saved) Tell(ui_, saved.Text(), true);
-    suite_.ProgramDrive = target;
+    OutputFormat = choice.OutputFormat;
     done(QDialog::Accepted);
+}
+
+void ExternalForm::Focus(ExportField field) {
+    switch (field) {
+        case ExportField::FileList: ExportFileList[ListStyle == 1 ? 1 : 2]->setFocus(); break;
+        case ExportField::NameBox: ExportNameBox->setFocus(); break;
+        case ExportField::ExtensionBox: ExtentionCombo->setFocus(); break;
+        case ExportField::DriveList: ExportDriveList->setFocus(); break;
+    }
 }
 
 void ExternalForm::ExportCancel_Click() { done(QDialog::Rejected); }

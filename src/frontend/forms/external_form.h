@@ -14,8 +14,10 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/browse_send.h"
+#include "frontend/transfer_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +44,7 @@ public:
     ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
                  QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -115,8 +118,8 @@ private:
     void FillExportFileList();
     void EnableExtension();
     void RefreshNameBox();
-    // The drive that holds the folder is ready, asked once more after "Disc Not Ready !".
-    bool FolderReady(const std::string& folder);
+    void Focus(ImportField field);
+    void Focus(ExportField field);
     std::string FolderOf(const DirectoryListBox* list) const;
 
     Suite& suite_;
@@ -124,6 +127,7 @@ private:
     std::int16_t& DialogBusy;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace frontend

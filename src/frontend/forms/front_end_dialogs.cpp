@@ -2,14 +2,14 @@
 // disabled, then runs its after-steps.
 #include <QCoreApplication>
 
+#include "common/forms/directory_form.h"
+#include "common/forms/file_form.h"
+#include "common/forms/machine_form.h"
+#include "common/forms/search_form.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
-#include "frontend/forms/directory_form.h"
-#include "frontend/forms/file_form.h"
 #include "frontend/forms/front_end.h"
-#include "frontend/forms/machine_form.h"
 #include "frontend/forms/restore_form.h"
-#include "frontend/forms/search_form.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -2,9 +2,9 @@
 // "Restore Defaults", "Export System Setup" and "&Help".
 #include <QApplication>
 
+#include "common/forms/edit_form.h"
 #include "frontend/data_files.h"
 #include "frontend/editor_launch.h"
-#include "frontend/forms/edit_form.h"
 #include "frontend/forms/front_end.h"
 #include "platform/ui.h"
 

@@ -8,13 +8,14 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/search_form.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
-#include "frontend/forms/search_form.h"
 #include "frontend/rainer_exchange.h"
 #include "platform/ui.h"
 
@@ -32,7 +33,7 @@ void ShowHourglass(bool on) {
 RainerForm::RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dialogBusy,
                        std::function<void()> showStatus, QWidget* parent)
     : QDialog(parent), RainerAction(rainerAction), suite_(suite), ui_(ui), DialogBusy(dialogBusy),
-      showStatus_(std::move(showStatus)) {
+      showStatus_(std::move(showStatus)), scale_(TwipScale::Of(this)) {
     setWindowTitle("Rainer Floppy Disk");
     RainFrame = new QGroupBox(this);
     ProgramFrame = new QGroupBox(RainFrame);
@@ -45,9 +46,9 @@ RainerForm::RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dia
     DirectoryList = new QComboBox(DirectoryFrame);
     DirectoryList->setEditable(false);
     ButtonFrame = new QGroupBox(RainFrame);
-    Search = new QPushButton("Search", ButtonFrame);
-    RainOk = new QPushButton("Ok", ButtonFrame);
-    RainCncl = new QPushButton("Cancel", ButtonFrame);
+    Search = new QPushButton(ButtonFrame);
+    RainOk = new QPushButton(ButtonFrame);
+    RainCncl = new QPushButton(ButtonFrame);
     Search->setAutoDefault(false);
     RainCncl->setAutoDefault(false);
     connect(ProgramList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ProgramList_DblClick(); });
@@ -59,18 +60,20 @@ RainerForm::RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dia
 
 void RainerForm::Form_Load() {
     BusyGuard busy(DialogBusy);
-    setGeometry(Px(4200), Px(1400), Px(4800), Px(5865));
-    RainFrame->setGeometry(TwipRect(60, -30, 4575, 5450));
-    ProgramFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    ListLabel->setGeometry(TwipRect(90, 120, 4215, 240));
-    ProgramList->setGeometry(TwipRect(90, 360, 4215, 3255));
-    DirectoryFrame->setGeometry(TwipRect(90, 3870, 4395, 700));
-    DirectoryLabel->setGeometry(TwipRect(90, 120, 4215, 240));
-    DirectoryList->setGeometry(TwipRect(90, 360, 4215, 315));
-    ButtonFrame->setGeometry(TwipRect(90, 4600, 4395, 730));
-    Search->setGeometry(TwipRect(90, 200, 1335, 420));
-    RainOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    RainCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    PlaceWindow(this, scale_, 4200, 1400, 4800, 5865);
+    PlaceControls(scale_, {
+                              {RainFrame, nullptr, 60, -30, 4575, 5450},
+                              {ProgramFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, nullptr, 90, 120, 4215, 240},
+                              {ProgramList, nullptr, 90, 360, 4215, 3255},
+                              {DirectoryFrame, nullptr, 90, 3870, 4395, 700},
+                              {DirectoryLabel, nullptr, 90, 120, 4215, 240},
+                              {DirectoryList, nullptr, 90, 360, 4215, 315},
+                              {ButtonFrame, nullptr, 90, 4600, 4395, 730},
+                              {Search, "Search", 90, 200, 1335, 420},
+                              {RainOk, "Ok", 1530, 200, 1335, 420},
+                              {RainCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
     Search->hide();
     RainOk->setDefault(true);
 

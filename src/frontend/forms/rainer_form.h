@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
 class QComboBox;
@@ -28,6 +29,7 @@ public:
     RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dialogBusy, std::function<void()> showStatus,
                QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -71,6 +73,7 @@ private:
     Ui& ui_;
     std::int16_t& DialogBusy;
     std::function<void()> showStatus_;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

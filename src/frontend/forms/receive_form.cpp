@@ -12,6 +12,7 @@
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -23,10 +24,6 @@
 namespace tarnivex {
 
 namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 void Exclaim(Ui& ui, const std::string& text, bool beep = false) { Tell(ui, text, beep); }
 
@@ -40,37 +37,44 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
       background_(background),
       comms_(comms),
       DialogBusy(dialogBusy),
-      session_(Comms, *this) {
+      session_(Comms, *this),
+      scale_(TwipScale::Of(this)) {
     setObjectName("ReceiveForm");
     // The transfers wait for the line in the event loop, which serves the window meanwhile.
     WaitInEventLoop(Comms);
     ReceiveFrame = new QGroupBox(this);
-    ReceiveLabel[1] = new QLabel("Program Name", ReceiveFrame);
+    ReceiveLabel[1] = new QLabel(ReceiveFrame);
     ReceiveCombo = new QComboBox(ReceiveFrame);
     ReceiveCombo->setEditable(true);
     ReceiveCombo->setInsertPolicy(QComboBox::NoInsert);
     DirectoryFrame = new QGroupBox(ReceiveFrame);
-    DirectoryLabel = new QLabel("Directory", DirectoryFrame);
+    DirectoryLabel = new QLabel(DirectoryFrame);
     DirectoryList = new QComboBox(DirectoryFrame);
-    ReceiveLabel[2] = new QLabel("Waiting to Receive", ReceiveFrame);
+    ReceiveLabel[2] = new QLabel(ReceiveFrame);
     ReceiveLabel[2]->setAlignment(Qt::AlignCenter);
     ReceiveLabel[2]->setWordWrap(true);
     ReceiveChars = new QLineEdit(ReceiveFrame);
     ReceiveChars->setReadOnly(true);
     ReceiveChars->setAlignment(Qt::AlignCenter);
-    ReceiveOk = new QPushButton("Ok", ReceiveFrame);
-    ReceiveCncl = new QPushButton("Cancel", ReceiveFrame);
-    ReceiveAbrt = new QPushButton("Abort", ReceiveFrame);
+    ReceiveOk = new QPushButton(ReceiveFrame);
+    ReceiveCncl = new QPushButton(ReceiveFrame);
+    ReceiveAbrt = new QPushButton(ReceiveFrame);
     ReceiveOk->setDefault(true);
     ReceiveOk->setAutoDefault(true);
 
-    ReceiveLabel[1]->setGeometry(TwipRect(180, 180, 4215, 240));
-    DirectoryLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    ReceiveLabel[2]->setGeometry(TwipRect(180, 200, 4215, 700));
-    ReceiveChars->setGeometry(TwipRect(1380, 950, 1815, 300));
-    ReceiveOk->setGeometry(TwipRect(900, 1750, 1335, 420));
-    ReceiveCncl->setGeometry(TwipRect(2400, 1750, 1335, 420));
-    ReceiveAbrt->setGeometry(TwipRect(1620, 1350, 1335, 420));
+    PlaceControls(scale_, {
+                              {ReceiveFrame, nullptr, 60, -30, 4575, 2500},
+                              {ReceiveLabel[1], "Program Name", 180, 180, 4215, 240},
+                              {ReceiveCombo, nullptr, 180, 450, 4215, 330},
+                              {DirectoryFrame, nullptr, 90, 900, 4395, 650},
+                              {DirectoryLabel, "Directory", 90, 0, 4215, 240},
+                              {DirectoryList, nullptr, 90, 240, 4215, 330},
+                              {ReceiveLabel[2], "Waiting to Receive", 180, 200, 4215, 700},
+                              {ReceiveChars, nullptr, 1380, 950, 1815, 300},
+                              {ReceiveOk, "Ok", 900, 1750, 1335, 420},
+                              {ReceiveCncl, "Cancel", 2400, 1750, 1335, 420},
+                              {ReceiveAbrt, "Abort", 1620, 1350, 1335, 420},
+                          });
 
     ReceiveCombo->lineEdit()->installEventFilter(this);
     connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
@@ -86,11 +90,8 @@ ReceiveForm::~ReceiveForm() {
 }
 
 void ReceiveForm::ChoiceLayout() {
-    resize(Px(4800), Px(2925));
-    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 2500));
-    ReceiveCombo->setGeometry(TwipRect(180, 450, 4215, 330));
-    DirectoryFrame->setGeometry(TwipRect(90, 900, 4395, 650));
-    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 330));
+    SizeWindow(this, scale_, 4800, 2925);
+    PlaceControls(scale_, {{ReceiveFrame, nullptr, 60, -30, 4575, 2500}});
     for (QWidget* w : {static_cast<QWidget*>(ReceiveLabel[1]), static_cast<QWidget*>(ReceiveCombo),
                        static_cast<QWidget*>(DirectoryFrame), static_cast<QWidget*>(ReceiveOk),
                        static_cast<QWidget*>(ReceiveCncl)})
@@ -111,8 +112,8 @@ void ReceiveForm::ShowTransferLayout() {
     ReceiveChars->setVisible(false);
     ReceiveAbrt->setVisible(true);
     ReceiveAbrt->setFocus();
-    ReceiveFrame->setGeometry(TwipRect(60, -30, 4575, 1845));
-    resize(Px(4800), Px(2250));
+    PlaceControls(scale_, {{ReceiveFrame, nullptr, 60, -30, 4575, 1845}});
+    SizeWindow(this, scale_, 4800, 2250);
 }
 
 void ReceiveForm::SetStatusText(const std::string& text) { ReceiveLabel[2]->setText(ToQString(text)); }
@@ -180,23 +181,14 @@ void ReceiveForm::ReceiveOk_Click() {
         return;
     }
     const std::string name = TrimBlanks(FromQString(ReceiveCombo->currentText()));
-    if (!ValidReceiveName(name)) {
-        Exclaim(ui_, "Invalid File Name !", true);
+    if (const auto refused = CheckReceiveName(name)) {
+        Exclaim(ui_, refused->Message, true);
         ReceiveCombo->setFocus();
         return;
     }
-    const std::string directoryPath = ProgramDirectoryPath(suite_, comms_.DialogGroup, comms_.DialogDirectory);
-    const std::string target = directoryPath + name + ".prg";
-    if (!directoryPath.empty() && FileExists(target)) {
-        Message question;
-        question.text = "\"" + name + "\" Already Exists !\n\nOverwrite It ?";
-        question.buttons = MessageButtons::YesNo;
-        question.defaultButton = MessageAnswer::No;
-        question.beep = true;
-        if (ui_.ShowMessage(question) != MessageAnswer::Yes) {
-            ReceiveCombo->setFocus();
-            return;
-        }
+    if (!ConfirmReceiveTarget(suite_, ui_, comms_, name)) {
+        ReceiveCombo->setFocus();
+        return;
     }
     abortPressed_ = false;
     (void)ReceiveAndStore(session_, ui_, suite_, comms_, name);  // its message has been shown

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/receive_dialog.h"
 #include "frontend/receive_session.h"
@@ -30,6 +31,7 @@ public:
     ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
                 std::int16_t& dialogBusy, QWidget* parent = nullptr);
     ~ReceiveForm() override;
+    const TwipScale& Scale() const { return scale_; }
 
     // Work file, directory, caption by mode, lists, settings; the background port released
     // when it is this dialog's.
@@ -86,6 +88,7 @@ private:
     bool abortPressed_ = false;
     bool inTransfer_ = false;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

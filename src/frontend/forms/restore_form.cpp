@@ -7,12 +7,13 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
 #include "frontend/restore_drawing.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -21,26 +22,29 @@ namespace tarnivex {
 
 RestoreForm::RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::function<void()> showStatus,
                          QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)) {
+    : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)),
+      scale_(TwipScale::Of(this)) {
     setWindowTitle("Restore Drawing");
-    RestoreLabel[0] = new QLabel("As", this);
-    RestoreLabel[1] = new QLabel("In Directory", this);
+    RestoreLabel[0] = new QLabel(this);
+    RestoreLabel[1] = new QLabel(this);
     NameCombo = new QComboBox(this);
     NameCombo->setEditable(true);
     NameCombo->setInsertPolicy(QComboBox::NoInsert);
     DirectoryList = new QComboBox(this);
-    RestoreOk = new QPushButton("Ok", this);
-    RestoreCncl = new QPushButton("Cancel", this);
+    RestoreOk = new QPushButton(this);
+    RestoreCncl = new QPushButton(this);
     new KeyFilter(NameCombo->lineEdit(), ui_, -32);
     NameCombo->lineEdit()->installEventFilter(this);
 
-    resize(Px(5400), Px(2200));
-    RestoreLabel[0]->setGeometry(TwipRect(120, 240, 1200, 300));
-    NameCombo->setGeometry(TwipRect(1320, 200, 3900, 360));
-    RestoreLabel[1]->setGeometry(TwipRect(120, 760, 1200, 300));
-    DirectoryList->setGeometry(TwipRect(1320, 720, 3900, 360));
-    RestoreOk->setGeometry(TwipRect(2400, 1400, 1335, 420));
-    RestoreCncl->setGeometry(TwipRect(3885, 1400, 1335, 420));
+    SizeWindow(this, scale_, 5400, 2200);
+    PlaceControls(scale_, {
+                              {RestoreLabel[0], "As", 120, 240, 1200, 300},
+                              {NameCombo, nullptr, 1320, 200, 3900, 360},
+                              {RestoreLabel[1], "In Directory", 120, 760, 1200, 300},
+                              {DirectoryList, nullptr, 1320, 720, 3900, 360},
+                              {RestoreOk, "Ok", 2400, 1400, 1335, 420},
+                              {RestoreCncl, "Cancel", 3885, 1400, 1335, 420},
+                          });
     RestoreOk->setDefault(true);
 
     connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
@@ -79,39 +83,21 @@ void RestoreForm::DirectoryList_Click() {
 
 void RestoreForm::RestoreOk_Click() {
     const std::string name = TrimBlanks(FromQString(NameCombo->currentText()));
-    if (!ValidRestoreName(name)) {
-        Tell(ui_, "Invalid Drawing Name !", true);
+    const std::string directory =
+        DirectoryList->currentIndex() < 0 ? std::string() : TrimBlanks(FromQString(DirectoryList->currentText()));
+    if (const auto refused = CheckRestoreChoice(name, directory)) {
+        Tell(ui_, refused->Message, true);
+        if (refused->Focus == RestoreField::NameBox) NameCombo->setFocus();
+        else DirectoryList->setFocus();
+        return;
+    }
+    const RestoreEnd end = RestoreChosenDrawing(suite_, ui_, name, directory);
+    if (end.Stay) {
         NameCombo->setFocus();
         return;
     }
-    if (DirectoryList->currentIndex() < 0) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList->setFocus();
-        return;
-    }
-    const std::string directory = TrimBlanks(FromQString(DirectoryList->currentText()));
-    const std::string folder = ProgramDirectoryPath(suite_, suite_.MachineStem, directory);
-    if (!folder.empty() && FileExists(folder + name + ".drw") &&
-        !AskYesNo(ui_, "Drawing \"" + name + "\"\n\nAlready Exists!  Overwrite it ?")) {
-        NameCombo->setFocus();
-        return;
-    }
-    const RestoreResult result = RestoreUndoDrawing(suite_, folder, name);
-    switch (result.Outcome) {
-        case RestoreOutcome::Restored:
-            Tell(ui_, "Last Modified Drawing Restored As\n\n\"" + name + "\"");
-            if (directory != suite_.JobDirectoryName) {
-                if (Status saved = SaveSystemConfig(suite_, directory); !saved) ReportStartupFailure(ui_, saved);
-                if (showStatus_) showStatus_();
-            }
-            SaveLastFile(suite_, suite_.JobDirectoryName, name);
-            break;
-        case RestoreOutcome::NoUndoDrawing: Tell(ui_, "No Drawing Restored !", true); break;
-        case RestoreOutcome::Failed:
-            Tell(ui_, "Unable To Restore Drawing \"" + name + "\" !\n\n" + result.Failure.Text(), true);
-            break;
-    }
-    done(result.Outcome == RestoreOutcome::Restored ? QDialog::Accepted : QDialog::Rejected);
+    if (end.DirectoryChanged && showStatus_) showStatus_();
+    done(end.Restored ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void RestoreForm::RestoreCncl_Click() { done(QDialog::Rejected); }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
 class QComboBox;
@@ -25,6 +26,7 @@ public:
     RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::function<void()> showStatus,
                 QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
 
     QComboBox* NameCombo = nullptr;
@@ -50,6 +52,7 @@ private:
     Ui& ui_;
     std::int16_t& DialogBusy;
     std::function<void()> showStatus_;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

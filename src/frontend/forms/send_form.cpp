@@ -11,16 +11,17 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/search_form.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/background_receive.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
 #include "frontend/forms/front_end.h"
-#include "frontend/forms/search_form.h"
 #include "frontend/send_westinghouse.h"
 #include "platform/files.h"
 #include "platform/qt/serial_event_wait.h"
@@ -57,9 +58,8 @@ bool HasSelection(const QListWidget* list) {
     return item != nullptr && item->isSelected();
 }
 
-QPushButton* Button(const char* caption, QWidget* parent, int left, int top) {
-    auto* button = new QPushButton(caption, parent);
-    button->setGeometry(TwipRect(left, top, 1335, 420));
+QPushButton* Button(QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     return button;
 }
@@ -75,78 +75,90 @@ SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDia
       background_(background),
       comms_(comms),
       DialogBusy(dialogBusy),
-      session_(Comms) {
+      session_(Comms),
+      scale_(TwipScale::Of(this)) {
     setObjectName("SendForm");
     // The transfers wait for the line in the event loop, which serves the window meanwhile.
     WaitInEventLoop(Comms);
 
     // Program modes.
     ProgramFrame = new QGroupBox(this);
-    ProgramFrame->setGeometry(TwipRect(60, 0, 8685, 4560));
-    ProgDirLabel = new QLabel("Directory", ProgramFrame);
-    ProgDirLabel->setGeometry(TwipRect(120, 120, 3300, 240));
+    ProgDirLabel = new QLabel(ProgramFrame);
     ProgDirList = new QComboBox(ProgramFrame);
-    ProgDirList->setGeometry(TwipRect(120, 360, 3300, 330));
     ProgramList = new QListWidget(ProgramFrame);
-    ProgramList->setGeometry(TwipRect(120, 780, 3300, 2700));
     SelectList = new QListWidget(ProgramFrame);
-    SelectList->setGeometry(TwipRect(5220, 360, 3300, 3120));
-    SelectAdd = new QPushButton(" Add  >>>>>", ProgramFrame);
-    SelectAdd->setGeometry(TwipRect(3600, 1200, 1440, 420));
-    SelectRmv = new QPushButton(" Remove    <<<<<", ProgramFrame);
-    SelectRmv->setGeometry(TwipRect(3600, 1800, 1440, 420));
-    SizeLabel[1] = new QLabel("File Size (characters) :", ProgramFrame);
-    SizeLabel[1]->setGeometry(TwipRect(120, 3600, 1900, 300));
-    SizeBox[1] = new QLineEdit(ProgramFrame);
-    SizeBox[1]->setGeometry(TwipRect(2040, 3570, 1380, 300));
-    SizeLabel[2] = new QLabel("Total Size (characters) :", ProgramFrame);
-    SizeLabel[2]->setGeometry(TwipRect(5220, 3600, 1900, 300));
-    SizeBox[2] = new QLineEdit(ProgramFrame);
-    SizeBox[2]->setGeometry(TwipRect(7140, 3570, 1380, 300));
+    SelectAdd = new QPushButton(ProgramFrame);
+    SelectRmv = new QPushButton(ProgramFrame);
     for (int i : {1, 2}) {
+        SizeLabel[i] = new QLabel(ProgramFrame);
+        SizeBox[i] = new QLineEdit(ProgramFrame);
         SizeBox[i]->setReadOnly(true);
         SizeBox[i]->setAlignment(Qt::AlignRight);
     }
-    ProgramSearch = Button("Search", ProgramFrame, 120, 4020);
-    ProgramBrowse = Button("Browse", ProgramFrame, 1620, 4020);
-    ProgramOk = Button("Ok", ProgramFrame, 5220, 4020);
-    ProgramCncl = Button("Cancel", ProgramFrame, 7185, 4020);
+    ProgramSearch = Button(ProgramFrame);
+    ProgramBrowse = Button(ProgramFrame);
+    ProgramOk = Button(ProgramFrame);
+    ProgramCncl = Button(ProgramFrame);
     StatusBar = new StatusStrip(this);
-    StatusBar->setGeometry(TwipRect(60, 4650, 8685, 330));
 
     // Executive mode.
     ExecutiveFrame = new QGroupBox(this);
-    ExecutiveFrame->setGeometry(TwipRect(60, 0, 4575, 5280));
     DirectoryFrame = new QGroupBox(ExecutiveFrame);
-    DirectoryFrame->setGeometry(TwipRect(90, 60, 4395, 700));
-    ExecDirLabel = new QLabel("Directory", DirectoryFrame);
-    ExecDirLabel->setGeometry(TwipRect(90, 30, 4215, 240));
+    ExecDirLabel = new QLabel(DirectoryFrame);
     ExecDirList = new QComboBox(DirectoryFrame);
-    ExecDirList->setGeometry(TwipRect(90, 270, 4215, 330));
     ListFrame = new QGroupBox(ExecutiveFrame);
-    ListFrame->setGeometry(TwipRect(90, 800, 4395, 3660));
-    ListLabel = new QLabel("Executive", ListFrame);
-    ListLabel->setGeometry(TwipRect(90, 30, 4215, 240));
+    ListLabel = new QLabel(ListFrame);
     ExecutiveList = new QListWidget(ListFrame);
-    ExecutiveList->setGeometry(TwipRect(90, 270, 4215, 3300));
     ButtonFrame = new QGroupBox(ExecutiveFrame);
-    ButtonFrame->setGeometry(TwipRect(90, 4500, 4395, 660));
-    ExecutiveSearch = Button("Search", ButtonFrame, 90, 120);
-    ExecutiveOk = Button("Ok", ButtonFrame, 1530, 120);
-    ExecutiveCncl = Button("Cancel", ButtonFrame, 2970, 120);
+    ExecutiveSearch = Button(ButtonFrame);
+    ExecutiveOk = Button(ButtonFrame);
+    ExecutiveCncl = Button(ButtonFrame);
 
     // Sending.
     SendFrame = new QGroupBox(this);
-    SendFrame->setGeometry(TwipRect(60, -30, 4575, 1845));
-    SendLabel = new QLabel("Program Name", SendFrame);
-    SendLabel->setGeometry(TwipRect(180, 200, 4215, 700));
+    SendLabel = new QLabel(SendFrame);
     SendLabel->setAlignment(Qt::AlignCenter);
     SendLabel->setWordWrap(true);
     FloodBar = new QProgressBar(SendFrame);
-    FloodBar->setGeometry(TwipRect(180, 950, 4215, 300));
     FloodBar->setRange(0, 100);
-    SendFrc = Button("Force", SendFrame, 900, 1350);
-    SendAbrt = Button("Abort", SendFrame, 2400, 1350);
+    SendFrc = Button(SendFrame);
+    SendAbrt = Button(SendFrame);
+
+    PlaceControls(scale_, {
+                              {ProgramFrame, nullptr, 60, 0, 8685, 4560},
+                              {ProgDirLabel, "Directory", 120, 120, 3300, 240},
+                              {ProgDirList, nullptr, 120, 360, 3300, 330},
+                              {ProgramList, nullptr, 120, 780, 3300, 2700},
+                              {SelectList, nullptr, 5220, 360, 3300, 3120},
+                              // As wide as the room between the lists: the captions' arrows are wide.
+                              {SelectAdd, " Add  >>>>>", 3510, 1200, 1620, 420},
+                              {SelectRmv, " Remove    <<<<<", 3510, 1800, 1620, 420},
+                              {SizeLabel[1], "File Size (characters) :", 120, 3600, 1900, 300},
+                              {SizeBox[1], nullptr, 2040, 3570, 1380, 300},
+                              {SizeLabel[2], "Total Size (characters) :", 5220, 3600, 1900, 300},
+                              {SizeBox[2], nullptr, 7140, 3570, 1380, 300},
+                              {ProgramSearch, "Search", 120, 4020, 1335, 420},
+                              {ProgramBrowse, "Browse", 1620, 4020, 1335, 420},
+                              {ProgramOk, "Ok", 5220, 4020, 1335, 420},
+                              {ProgramCncl, "Cancel", 7185, 4020, 1335, 420},
+                              {StatusBar, nullptr, 60, 4650, 8685, 330},
+                              {ExecutiveFrame, nullptr, 60, 0, 4575, 5280},
+                              {DirectoryFrame, nullptr, 90, 60, 4395, 700},
+                              {ExecDirLabel, "Directory", 90, 30, 4215, 240},
+                              {ExecDirList, nullptr, 90, 270, 4215, 330},
+                              {ListFrame, nullptr, 90, 800, 4395, 3660},
+                              {ListLabel, "Executive", 90, 30, 4215, 240},
+                              {ExecutiveList, nullptr, 90, 270, 4215, 3300},
+                              {ButtonFrame, nullptr, 90, 4500, 4395, 660},
+                              {ExecutiveSearch, "Search", 90, 120, 1335, 420},
+                              {ExecutiveOk, "Ok", 1530, 120, 1335, 420},
+                              {ExecutiveCncl, "Cancel", 2970, 120, 1335, 420},
+                              {SendFrame, nullptr, 60, -30, 4575, 1845},
+                              {SendLabel, "Program Name", 180, 200, 4215, 700},
+                              {FloodBar, nullptr, 180, 950, 4215, 300},
+                              {SendFrc, "Force", 900, 1350, 1335, 420},
+                              {SendAbrt, "Abort", 2400, 1350, 1335, 420},
+                          });
 
     connect(ProgDirList, &QComboBox::currentIndexChanged, this, [this](int) { ProgDirList_Click(); });
     connect(ExecDirList, &QComboBox::currentIndexChanged, this, [this](int) { ExecDirList_Click(); });
@@ -234,22 +246,23 @@ void SendForm::ShowSendDisplay() {
 
 void SendForm::ProgramLayout() {
     setWindowTitle("Communications - Send Program");
-    setGeometry(Px(3500), Px(2000), Px(8805), Px(5475));
+    PlaceWindow(this, scale_, 3500, 2000, 8805, 5475);
     ProgramOk->setDefault(true);
     ExecutiveOk->setDefault(false);
 }
 
 void SendForm::ExecutiveLayout() {
     setWindowTitle("Communications - Send Executive");
-    setGeometry(Px(4200), Px(1400), Px(4800), Px(5865));
+    PlaceWindow(this, scale_, 4200, 1400, 4800, 5865);
     ExecutiveOk->setDefault(true);
     ProgramOk->setDefault(false);
 }
 
 void SendForm::SendingLayout(int down) {
     const QRect at = geometry();
-    const int right = executiveMode_ ? 0 : Px(2010);
-    setGeometry(at.x() + right, at.y() + Px(down), Px(4800), Px(2250));
+    const int right = executiveMode_ ? 0 : scale_.Px(2010);
+    setGeometry(at.x() + right, at.y() + scale_.Px(down), scale_.Px(4800), scale_.Px(2250));
+    KeepOnScreen(this);
     formUi_.ProcessEvents();
     ShowSendDisplay();
     SendFrame->setVisible(true);

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "frontend/receive_dialog.h"
 #include "frontend/send_program.h"
@@ -57,6 +58,7 @@ public:
     SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms, std::int16_t& dialogBusy,
              QWidget* parent = nullptr);
     ~SendForm() override;
+    const TwipScale& Scale() const { return scale_; }
 
     // Layout by mode, lists, settings; the background port released when it is this dialog's.
     void Form_Load();
@@ -65,6 +67,9 @@ public:
     bool Form_Unload();
     bool Unloaded() const { return unloaded_; }
 
+    // The window shrunk to the progress of a send, moved down by `down` twips (and right in
+    // the program modes).
+    void SendingLayout(int down);
     // The send frame follows the session's display.
     void ShowSendDisplay();
     // The select list and the total from `Selection`.
@@ -145,7 +150,6 @@ protected:
 private:
     void ProgramLayout();
     void ExecutiveLayout();
-    void SendingLayout(int down);
     // Step 2 of loading and changing the directory: a drive that is not ready gives the first
     // job directory of the group.
     void NotReadyFallback();
@@ -169,6 +173,7 @@ private:
     bool executiveMode_ = false;
     bool sending_ = false;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

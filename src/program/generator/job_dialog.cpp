@@ -75,4 +75,15 @@ bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& se
     return true;
 }
 
+std::string TakeSearchPick(Suite& suite, Ui& ui, const SearchResult& result) {
+    if (result.Found == 0) return {};
+    if (result.Directory != suite.JobDirectoryName) {
+        if (Status saved = SaveSystemConfig(suite, result.Directory); !saved) {
+            ReportStartupFailure(ui, saved);
+            return {};
+        }
+    }
+    return result.Name;
+}
+
 }  // namespace tarnivex

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/file_lists.h"
 #include "common/suite.h"
 #include "program/generator/generator.h"
 
@@ -29,5 +30,11 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName);
 // job is accepted (program name and job path stem set) and the dialog unloads; false when it
 // stays open, its message shown, the focus to be put on the drawing list.
 bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& selectedName);
+
+// The search dialog's answer to the job dialog: the name of the drawing to select and accept,
+// "" when nothing was picked. A pick in another job directory makes that directory the current
+// one first (the suite configuration is rewritten); when that fails the failure is shown and
+// the pick is not taken.
+std::string TakeSearchPick(Suite& suite, Ui& ui, const SearchResult& result);
 
 }  // namespace tarnivex

@@ -8,11 +8,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/forms/dialog_support.h"
 #include "common/forms/directory_list_box.h"
+#include "common/forms/file_list_box.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
-#include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "reverse/import_files.h"
@@ -30,7 +31,7 @@ bool KnownMode(std::int16_t mode) { return mode == ImportPrograms || mode == Imp
 }  // namespace
 
 ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), state_(state) {
+    : QDialog(parent), suite_(suite), ui_(ui), state_(state), scale_(TwipScale::Of(this)) {
     setObjectName("ExternalForm");
     setModal(true);
     ExternalFrame = new QGroupBox(this);
@@ -43,11 +44,11 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* p
     ExPatternCombo->setInsertPolicy(QComboBox::NoInsert);
     ExDirectoryList = new DirectoryListBox(ListFrame);
     ExDriveList = new QComboBox(ListFrame);
-    SelectAll = new QPushButton("Select All", ExternalFrame);
+    SelectAll = new QPushButton(ExternalFrame);
     SelectAll->setAutoDefault(false);
     ButtonFrame = new QGroupBox(ExternalFrame);
-    ExternalOk = new QPushButton("Ok", ButtonFrame);
-    ExternalCncl = new QPushButton("Cancel", ButtonFrame);
+    ExternalOk = new QPushButton(ButtonFrame);
+    ExternalCncl = new QPushButton(ButtonFrame);
     ExternalOk->setAutoDefault(false);
     ExternalCncl->setAutoDefault(false);
     ExternalFrame->hide();
@@ -70,26 +71,24 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* p
     connect(ExternalCncl, &QPushButton::clicked, this, &ExternalForm::ExternalCncl_Click);
 }
 
-bool ExternalForm::SourceReady(const std::string& folder) const {
-    return PathDriveReady(suite_, folder) && DirectoryExists(folder);
-}
-
 void ExternalForm::Form_Load() {
     state_.ImportDirectory = ImportStartFolder(suite_, state_.ImportDirectory);
 
     BusyGuard busy(state_.FormLoading);
-    resize(Px(9105), Px(5115));
-    ExternalFrame->setGeometry(TwipRect(60, -30, 8900, 4700));
-    ListFrame->setGeometry(TwipRect(90, 150, 8725, 3705));
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    ExFileList->setGeometry(TwipRect(90, 240, 4215, 3015));
-    ExPatternCombo->setGeometry(TwipRect(90, 3300, 4215, 330));
-    ExDirectoryList->setGeometry(TwipRect(4400, 250, 4215, 3015));
-    ExDriveList->setGeometry(TwipRect(4400, 3300, 4215, 330));
-    SelectAll->setGeometry(TwipRect(1660, 4050, 1245, 450));
-    ButtonFrame->setGeometry(TwipRect(4415, 3870, 4395, 730));
-    ExternalOk->setGeometry(TwipRect(120, 150, 1245, 525));
-    ExternalCncl->setGeometry(TwipRect(3000, 150, 1245, 525));
+    SizeWindow(this, scale_, 9105, 5115);
+    PlaceControls(scale_, {
+                              {ExternalFrame, nullptr, 60, -30, 8900, 4700},
+                              {ListFrame, nullptr, 90, 150, 8725, 3705},
+                              {ListLabel, nullptr, 90, 0, 4215, 240},
+                              {ExFileList, nullptr, 90, 240, 4215, 3015},
+                              {ExPatternCombo, nullptr, 90, 3300, 4215, 330},
+                              {ExDirectoryList, nullptr, 4400, 250, 4215, 3015},
+                              {ExDriveList, nullptr, 4400, 3300, 4215, 330},
+                              {SelectAll, "Select All", 1660, 4050, 1245, 450},
+                              {ButtonFrame, nullptr, 4415, 3870, 4395, 730},
+                              {ExternalOk, "Ok", 120, 150, 1245, 525},
+                              {ExternalCncl, "Cancel", 3000, 150, 1245, 525},
+                          });
     ExternalOk->setDefault(true);
 
     const std::int16_t mode = state_.ExternalMode;
@@ -172,29 +171,16 @@ void ExternalForm::ExternalOk_Click() {
     std::vector<std::string> names;
     for (int i = 0; i < ExFileList->count(); ++i)
         if (ExFileList->item(i)->isSelected()) names.push_back(TrimBlanks(FromQString(ExFileList->item(i)->text())));
-    if (names.empty()) {
-        Tell(ui_, mode == ImportPrograms ? "No Files Selected !" : "No Sub-Routines Selected !", true);
+    if (const auto refused = CheckImportSelection(mode, names)) {
+        Tell(ui_, refused->Message, true);
         ExFileList->setFocus();
         return;
     }
     const std::string source = WithTrailingSlash(TrimSpace(ExDirectoryList->Path()));
-    if (AskYesNo(ui_, ImportQuestion(mode, names, suite_.JobDirectoryName))) {
-        if (!SourceReady(source)) {
-            Tell(ui_, "Disc Not Ready !", true);
-            if (!SourceReady(source)) {
-                ExDriveList->setFocus();
-                return;
-            }
-        }
-        int count = 0;
-        {
-            BusyPointer busy(ui_);
-            const std::string destination = mode == ImportPrograms ? suite_.JobDirectory : suite_.RevSubsDirectory;
-            count = ImportFiles(ui_, mode, source, destination, names);
-        }
-        Tell(ui_, ImportedNotice(mode, count));
+    if (ImportSelection(suite_, ui_, mode, source, names, state_.ImportDirectory)) {
+        ExDriveList->setFocus();
+        return;
     }
-    state_.ImportDirectory = source;
     done(QDialog::Accepted);
 }
 

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "common/drive_list.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
 
@@ -34,6 +35,7 @@ public:
     // to 0 once the dialog is unloaded.
     ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -69,13 +71,13 @@ private:
     void ApplyPattern();
     // The drive list on the drive that holds the folder, without raising its handler.
     void ShowDriveOf(const std::string& folder);
-    bool SourceReady(const std::string& folder) const;
 
     Suite& suite_;
     Ui& ui_;
     ReverseState& state_;
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace reverse

@@ -1,5 +1,7 @@
 #include "reverse/forms/reverse_form.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,26 +22,27 @@
 #include <QVBoxLayout>
 
 #include "common/file_lists.h"
+#include "common/forms/directory_form.h"
+#include "common/forms/edit_form.h"
+#include "common/forms/file_form.h"
 #include "common/forms/list_fill.h"
+#include "common/forms/machine_form.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
+#include "common/forms/search_form.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/directory_form.h"
-#include "frontend/forms/edit_form.h"
-#include "frontend/forms/file_form.h"
-#include "frontend/forms/machine_form.h"
-#include "frontend/forms/search_form.h"
 #include "material/material_load.h"
 #include "platform/ui.h"
 #include "reverse/completion.h"
 #include "reverse/forms/engine_form.h"
+#include "reverse/forms/external_form.h"
 #include "reverse/forms/review_form.h"
 #include "reverse/forms/rvs_tol.h"
-#include "reverse/tooling_rows.h"
-#include "reverse/forms/external_form.h"
 #include "reverse/forms/sub_form.h"
 #include "reverse/import_files.h"
+#include "reverse/tooling_rows.h"
 
 namespace tarnivex::reverse {
 // ---- Window --------------------------------------------------------------------------------
@@ -90,7 +93,6 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     StatusBar = new StatusStrip(central);
     StatusBar->setObjectName("StatusBar");
-    layout->addWidget(StatusBar);
 
     // Program choice.
     ProgFrame = new QGroupBox(central);
@@ -126,17 +128,26 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     sheetRow->addWidget(sheetFrame);
     sheetRow->addWidget(clampFrame);
     page->addLayout(sheetRow);
-    page->addWidget(new QLabel(" STATION   TYPE             SIZE                  ANGLE      ", RvsBck));
+    // Each heading stands over its column, wherever the layout puts the column; the columns
+    // show the rows that the shared bar counts on.
+    auto* headings = new QWidget(RvsBck);
+    headings->setFixedHeight(headings->fontMetrics().height() + 2);
     auto* columns = new QHBoxLayout();
+    const char* const heads[] = {"STATION", "TYPE", "SIZE", "ANGLE"};
     for (int i = 1; i <= 4; ++i) {
+        TrtHead[i] = new QLabel(heads[i - 1], headings);
         TrtList[i] = new QListWidget(RvsBck);
         TrtList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FixRowsShown(TrtList[i], kVisibleToolRows);
         columns->addWidget(TrtList[i], i == 2 || i == 3 ? 2 : 1);
+        TrtList[i]->installEventFilter(this);
         TrtList[i]->viewport()->installEventFilter(this);
     }
     TrtBar = new QScrollBar(Qt::Vertical, RvsBck);
     TrtBar->setRange(0, 0);
     columns->addWidget(TrtBar);
+    headings->installEventFilter(this);
+    page->addWidget(headings);
     page->addLayout(columns);
     auto* bottom = new QHBoxLayout();
     auto* materialPanel = new QGroupBox("Material", RvsBck);
@@ -159,6 +170,8 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     layout->addWidget(RvsBck);
     RvsBck->hide();
     layout->addStretch(1);
+    // The status line stands at the foot of the window, under whatever the window shows.
+    layout->addWidget(StatusBar);
     setCentralWidget(central);
 
     connect(ProgOk, &QPushButton::clicked, this, &ReverseForm::ProgOk_Click);
@@ -534,6 +547,14 @@ void ReverseForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReverseForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        (watched == TrtHead[1]->parentWidget() ||
+         std::find(TrtList.begin() + 1, TrtList.end(), watched) != TrtList.end())) {
+        for (int i = 1; i <= 4; ++i) {
+            QWidget* row = TrtHead[i]->parentWidget();
+            TrtHead[i]->setGeometry(TrtList[i]->x() - row->x(), 0, TrtList[i]->width(), row->height());
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
         for (int i = 1; i <= 4; ++i) {
             if (watched != TrtList[i]->viewport()) continue;

@@ -20,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -72,6 +73,7 @@ public:
     QWidget* RvsBck = nullptr;
     std::array<QLineEdit*, 5> ShtBox{};       // 1 to 4
     std::array<QListWidget*, 5> TrtList{};    // 1 to 4
+    std::array<QLabel*, 5> TrtHead{};         // 1 to 4: STATION, TYPE, SIZE, ANGLE over the columns
     QScrollBar* TrtBar = nullptr;
     QComboBox* MaterialList = nullptr;
     QGroupBox* ViewPanel = nullptr;

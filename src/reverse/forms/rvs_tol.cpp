@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "common/angles.h"
+#include "common/forms/dialog_support.h"
 #include "platform/qt/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
-#include "frontend/forms/dialog_support.h"
 #include "platform/ui.h"
 #include "reverse/tool_choice.h"
 
@@ -68,6 +68,8 @@ RvsTol::RvsTol(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     InptCncl = new QPushButton("Cancel", ButtonPanel);
     buttons->addWidget(InptOk);
     buttons->addWidget(InptCncl);
+    // The rows open downward; the room they leave stays above the buttons.
+    layout->addStretch(1);
     layout->addWidget(ButtonPanel);
     ButtonPanel->hide();
     new KeyFilter(AngBox, ui_, 6);

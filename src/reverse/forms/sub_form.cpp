@@ -9,10 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/forms/dialog_support.h"
+#include "common/forms/file_list_box.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
-#include "frontend/forms/browsend_form.h"
-#include "frontend/forms/dialog_support.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "reverse/sub_routines.h"
@@ -21,14 +22,12 @@ namespace tarnivex::reverse {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 bool KnownMode(std::int16_t mode) { return mode >= 1 && mode <= 4; }
 
 }  // namespace
 
 SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), state_(state) {
+    : QDialog(parent), suite_(suite), ui_(ui), state_(state), scale_(TwipScale::Of(this)) {
     setObjectName("SubForm");
     setModal(true);
     SubFrame = new QGroupBox(this);
@@ -48,21 +47,13 @@ SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     new KeyFilter(SubBox, ui_, -321);
     SubBox->installEventFilter(this);
     ButtonFrame = new QGroupBox(SubFrame);
-    SubOk = new QPushButton("Ok", ButtonFrame);
-    SubCncl = new QPushButton("Cancel", ButtonFrame);
+    SubOk = new QPushButton(ButtonFrame);
+    SubCncl = new QPushButton(ButtonFrame);
     SubOk->setDefault(true);
     SubCncl->setAutoDefault(false);
     SubFrame->hide();
     ListFrame->hide();
     BoxFrame->hide();
-
-    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (int i : {1, 2}) SubList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
-    BoxLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    SubBox->setGeometry(TwipRect(90, 240, 4215, 360));
-    SubOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    SubCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
 
     connect(SubOk, &QPushButton::clicked, this, &SubForm::SubOk_Click);
     connect(SubCncl, &QPushButton::clicked, this, &SubForm::SubCncl_Click);
@@ -86,15 +77,25 @@ void SubForm::Form_Load() {
         list->SetPattern("*.*");
         list->clearSelection();
         if (mode == 2 || mode == 3) {
-            BoxLabel->setText("As");
-            BoxFrame->setGeometry(TwipRect(90, 3870, 4395, 650));
             BoxFrame->show();
             buttons = 4600;
         }
     }
-    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
-    SubFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
-    resize(Px(4800), Px(buttons + 1265));
+    // The name box, where the mode has one, between the list and the buttons.
+    PlaceControls(scale_, {
+                              {SubFrame, nullptr, 60, -30, 4575, buttons + 800},
+                              {ListFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, nullptr, 90, 0, 4215, 240},
+                              {SubList[1], nullptr, 90, 240, 4215, 3375},
+                              {SubList[2], nullptr, 90, 240, 4215, 3375},
+                              {BoxFrame, nullptr, 90, 3870, 4395, 650},
+                              {BoxLabel, "As", 90, 0, 4215, 240},
+                              {SubBox, nullptr, 90, 240, 4215, 360},
+                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
+                              {SubOk, "Ok", 1530, 200, 1335, 420},
+                              {SubCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
+    SizeWindow(this, scale_, 4800, buttons + 1265);
 }
 
 void SubForm::Form_GotFocus() {
@@ -132,64 +133,27 @@ std::string SubForm::SelectedName() const {
 }
 
 void SubForm::SubOk_Click() {
-    switch (state_.SubMode) {
-        case 1: DeleteSelected(); break;
-        case 2:
-        case 3: RenameOrCopy(); break;
-        case 4: EditSelected(); break;
-        default: done(QDialog::Rejected); break;
-    }
-}
-
-void SubForm::DeleteSelected() {
-    std::vector<std::string> names;
-    for (int i = 0; i < SubList[2]->count(); ++i)
-        if (SubList[2]->item(i)->isSelected()) names.push_back(FromQString(SubList[2]->item(i)->text()));
-    if (names.empty()) {
-        Tell(ui_, "No Sub-Routines Selected !", true);
-        SubList[2]->setFocus();
+    const std::int16_t mode = state_.SubMode;
+    if (!KnownMode(mode)) {
+        done(QDialog::Rejected);
         return;
     }
-    if (!AskYesNo(ui_, DeleteSubRoutinesQuestion(names))) {
-        Tell(ui_, "No Sub-Routines Deleted !");
-    } else {
-        const int deleted = DeleteSubRoutines(ui_, suite_.RevSubsDirectory, names);
-        Tell(ui_, DeletedSubRoutinesNotice(deleted));
+    SubChoice choice;
+    choice.Mode = mode;
+    if (mode == 1) {
+        for (int i = 0; i < SubList[2]->count(); ++i)
+            if (SubList[2]->item(i)->isSelected()) choice.Names.push_back(FromQString(SubList[2]->item(i)->text()));
+    } else if (const std::string name = SelectedName(); !name.empty()) {
+        choice.Names.push_back(name);
     }
-    done(QDialog::Accepted);
-}
-
-void SubForm::RenameOrCopy() {
-    const std::string oldName = SelectedName();
-    if (oldName.empty()) {
-        Tell(ui_, "No Sub-Routine Selected !", true);
-        SubList[1]->setFocus();
+    choice.NewName = TrimBlanks(FromQString(SubBox->text()));
+    if (const auto refused = CheckSubChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        if (refused->Focus == SubField::NameBox) SubBox->setFocus();
+        else ShownList()->setFocus();
         return;
     }
-    const std::string newName = TrimBlanks(FromQString(SubBox->text()));
-    if (!IsSubRoutineName(newName)) {
-        Tell(ui_, "Invalid Sub-Routine Name !", true);
-        SubBox->setFocus();
-        return;
-    }
-    const bool rename = state_.SubMode == 2;
-    const std::string question =
-        std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?";
-    if (AskYesNo(ui_, question) && CopySubRoutine(ui_, suite_.RevSubsDirectory, oldName, newName, rename))
-        Tell(ui_, rename ? "Sub-Routine Renamed !" : "Sub-Routine Copied !");
-    else
-        Tell(ui_, rename ? "Sub-Routine Not Renamed !" : "Sub-Routine Not Copied !");
-    done(QDialog::Accepted);
-}
-
-void SubForm::EditSelected() {
-    const std::string name = SelectedName();
-    if (name.empty()) {
-        Tell(ui_, "No Sub-Routine Selected !", true);
-        SubList[1]->setFocus();
-        return;
-    }
-    EditSubRoutine(JoinPath(suite_.RevSubsDirectory, name));
+    RunSubChoice(suite_, ui_, choice);
     done(QDialog::Accepted);
 }
 

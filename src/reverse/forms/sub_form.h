@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
 
@@ -28,6 +29,7 @@ public:
     // Reads the state's SubMode: 1 delete, 2 rename, 3 copy, 4 edit; 0 again once unloaded.
     SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent = nullptr);
 
+    const TwipScale& Scale() const { return scale_; }
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
@@ -60,9 +62,6 @@ protected:
 
 private:
     FileListBox* ShownList() const;
-    void DeleteSelected();
-    void RenameOrCopy();
-    void EditSelected();
     // The entry selected in SubList(1), trimmed; "" for none.
     std::string SelectedName() const;
 
@@ -70,6 +69,7 @@ private:
     Ui& ui_;
     ReverseState& state_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 }  // namespace reverse

@@ -1,4 +1,4 @@
-#include "frontend/forms/directory_form.h"
+#include "common/forms/directory_form.h"
 
 #include <filesystem>
 #include <memory>

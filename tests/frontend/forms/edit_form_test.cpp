@@ -1,6 +1,6 @@
-#include "frontend/forms/edit_form.h"
+#include "common/forms/edit_form.h"
 
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 
 #include <sys/stat.h>
 

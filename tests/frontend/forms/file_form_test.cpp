@@ -1,4 +1,4 @@
-#include "frontend/forms/file_form.h"
+#include "common/forms/file_form.h"
 
 #include <memory>
 #include <set>

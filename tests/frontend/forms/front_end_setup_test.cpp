@@ -23,7 +23,7 @@
 #include "fixtures/temp_dir.h"
 #include "frontend/data_files.h"
 #include "frontend/forms/background_receiver.h"
-#include "frontend/forms/edit_form.h"
+#include "common/forms/edit_form.h"
 #include "frontend/forms/front_end.h"
 #include "platform/files.h"
 

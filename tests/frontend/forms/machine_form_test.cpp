@@ -1,4 +1,4 @@
-#include "frontend/forms/machine_form.h"
+#include "common/forms/machine_form.h"
 
 #include <string>
 #include <vector>

@@ -17,7 +17,7 @@
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "frontend/forms/front_end.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "frontend/rainer_index.h"
 #include "platform/files.h"
 

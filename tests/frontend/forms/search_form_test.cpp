@@ -1,4 +1,4 @@
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 
 #include <string>
 #include <vector>
@@ -117,6 +117,8 @@ TEST_F(SearchFormTest, TheTwoColumnsMoveTogether) {
     ASSERT_TRUE(form->SearchFrame->isVisible());
     EXPECT_EQ(form->SearchBar->minimum(), 0);
     EXPECT_EQ(form->SearchBar->maximum(), 5);
+    // Each column shows the 20 rows that the bar counts on.
+    for (int i : {1, 2}) EXPECT_EQ(form->SearchList[i]->verticalScrollBar()->maximum(), 5);
     EXPECT_EQ(form->SearchList[1]->currentRow(), 0);
     EXPECT_EQ(form->SearchList[2]->currentRow(), 0);
     EXPECT_EQ(form->SearchLabel[0]->text().toStdString(), " Drawings ");

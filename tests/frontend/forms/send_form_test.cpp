@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "../send/westinghouse_fixture.h"
@@ -31,7 +32,7 @@
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
 #include "frontend/forms/receive_form.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -359,13 +360,16 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     ASSERT_NE(form, nullptr);
     Pick(form, "Other", "P3");
     Pick(form, "Tarnivex", "P1");
+    // Room on the screen to the right and below, where the sending window goes.
+    form->move(form->screen()->availableGeometry().topLeft());
     const QRect before = form->geometry();
+    const TwipScale& px = form->Scale();
     bool sendingLayout = false;
     std::string labels;
     Send(form, [&] {
         if (form->SendFrame->isVisibleTo(form) && !form->ProgramFrame->isVisibleTo(form) &&
-            !form->StatusBar->isVisibleTo(form) && form->geometry() == QRect(before.x() + 2010 / 15,
-                                                                              before.y() + 1462 / 15, 320, 150))
+            !form->StatusBar->isVisibleTo(form) &&
+            form->geometry() == QRect(before.x() + px.Px(2010), before.y() + px.Px(1462), px.Px(4800), px.Px(2250)))
             sendingLayout = true;
         if (form->SendLabel->isVisibleTo(form) && labels.find(form->SendLabel->text().toStdString()) == std::string::npos)
             labels += form->SendLabel->text().toStdString() + "|";
@@ -563,10 +567,12 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     w.Request().Sub().Cr().Esc();
     ControlScript script(control, w.Steps());
     bool started = false;
+    form->move(form->screen()->availableGeometry().topLeft());
     const QRect before = form->geometry();
+    const TwipScale& px = form->Scale();
     bool moved = false;
     Send(form, [&] {
-        moved = moved || form->geometry() == QRect(before.x(), before.y() + 1442 / 15, 320, 150);
+        moved = moved || form->geometry() == QRect(before.x(), before.y() + px.Px(1442), px.Px(4800), px.Px(2250));
         if (!started && form->Comms.IsOpen()) {
             started = true;
             script.Start();

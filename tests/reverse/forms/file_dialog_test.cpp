@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "frontend/forms/file_form.h"
+#include "common/forms/file_form.h"
 #include "reverse_dialog_fixture.h"
 
 namespace tarnivex::test {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +15,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "dialog_fixture.h"
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 #include "platform/files.h"
 #include "reverse/forms/engine_form.h"
 #include "reverse/forms/reverse_form.h"
@@ -58,6 +59,20 @@ TEST_F(ReverseFormTest, StartUpEnablesTheChoicesByTheCountsAndDrawsTheStatusLine
     Start();
     EXPECT_FALSE(form->MachineItem[1]->isEnabled());
     EXPECT_FALSE(form->MachineItem[2]->isEnabled());
+}
+
+TEST_F(ReverseFormTest, TheStatusLineStandsAtTheFootOfTheWindowWhateverItShows) {
+    Start();
+    form->show();
+    QCoreApplication::processEvents();
+    const QWidget* inside = form->centralWidget();
+    const auto atFoot = [&] { return form->StatusBar->geometry().bottom() == inside->rect().bottom(); };
+    EXPECT_TRUE(atFoot());
+    form->ReverseEngineer->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->ProgFrame->isVisible());
+    EXPECT_TRUE(atFoot());
+    EXPECT_LT(form->ProgFrame->geometry().bottom(), form->StatusBar->geometry().top());
 }
 
 TEST_F(ReverseFormTest, TheProcessorChoiceWritesTheItemDataOfTheChosenEntry) {

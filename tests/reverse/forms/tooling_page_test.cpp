@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -141,6 +142,29 @@ TEST_F(ToolingPageTest, TheFourColumnsMoveTogether) {
     form->TrtList[3]->setCurrentRow(9);
     EXPECT_EQ(form->TrtList[1]->currentRow(), 5);
     state.FormLoading = 0;
+}
+
+TEST_F(ToolingPageTest, EachHeadingStandsOverItsColumnAndTheColumnsShowTheRowsTheBarCountsOn) {
+    Start();
+    std::vector<std::string> tools;
+    for (int i = 1; i <= 40; ++i) tools.push_back(std::to_string(i) + ",A,x,10,0,0,0,0,0,0");
+    Run(tools);
+    for (const QSize size : {QSize(640, 520), QSize(1000, 700)}) {
+        form->resize(size);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->TrtBar->maximum(), 40 - 21);
+        const char* const heads[] = {"STATION", "TYPE", "SIZE", "ANGLE"};
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(FromQString(form->TrtHead[i]->text()), heads[i - 1]);
+            const QRect head(form->TrtHead[i]->mapTo(form.get(), QPoint(0, 0)), form->TrtHead[i]->size());
+            const QRect column(form->TrtList[i]->mapTo(form.get(), QPoint(0, 0)), form->TrtList[i]->size());
+            EXPECT_EQ(head.left(), column.left()) << i;
+            EXPECT_EQ(head.right(), column.right()) << i;
+            EXPECT_LE(head.bottom(), column.top()) << i;
+            EXPECT_EQ(form->TrtList[i]->verticalScrollBar()->maximum(), form->TrtBar->maximum()) << i;
+        }
+    }
 }
 
 TEST_F(ToolingPageTest, TheDialogOpensOnDiameterWithTheOpeningRounding) {

@@ -8,13 +8,11 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 
 namespace tarnivex {
 
 namespace {
-
-int Px(int twips) { return twips / 15; }
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 constexpr int kRowTop = 120;
 constexpr int kRowHeight = 400;
@@ -22,25 +20,27 @@ constexpr int kRowHeight = 400;
 }  // namespace
 
 HeaderForm::HeaderForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
-    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui) {
+    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
     for (std::size_t i = 1; i <= kHeaderFieldLimit; ++i) {
         const int top = kRowTop + static_cast<int>(i - 1) * kRowHeight;
-        Prompt[i] = new QLabel("Header :", this);
-        Prompt[i]->setGeometry(TwipRect(120, top + 40, 2400, 300));
+        Prompt[i] = new QLabel(this);
         Prompt[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Prompt[i]->hide();
         Text[i] = new QLineEdit(this);
-        Text[i]->setGeometry(TwipRect(2640, top, 3600, 340));
         Text[i]->hide();
+        PlaceControls(scale_, {
+                                  {Prompt[i], "Header :", 120, top + 40, 2400, 300},
+                                  {Text[i], nullptr, 2640, top, 3600, 340},
+                              });
         Text[i]->installEventFilter(this);
     }
     BackPanel = new QFrame(this);
     BackPanel->setFrameShape(QFrame::StyledPanel);
-    BackBttn = new QPushButton("<< Back", BackPanel);
+    BackBttn = new QPushButton(BackPanel);
     BttnPanel = new QFrame(this);
     BttnPanel->setFrameShape(QFrame::StyledPanel);
-    HeaderOk = new QPushButton("Ok", BttnPanel);
-    HeaderCncl = new QPushButton("Cancel", BttnPanel);
+    HeaderOk = new QPushButton(BttnPanel);
+    HeaderCncl = new QPushButton(BttnPanel);
     HeaderOk->setDefault(true);
     HeaderOk->setAutoDefault(true);
     BackBttn->setAutoDefault(false);
@@ -66,12 +66,14 @@ bool HeaderForm::Form_Load() {
     }
     // The buttons sit under the fields in use.
     const int top = kRowTop + static_cast<int>(std::max<std::size_t>(fields_.size(), 1)) * kRowHeight + 120;
-    BackPanel->setGeometry(TwipRect(120, top, 1500, 600));
-    BackBttn->setGeometry(TwipRect(90, 90, 1320, 420));
-    BttnPanel->setGeometry(TwipRect(3300, top, 2940, 600));
-    HeaderOk->setGeometry(TwipRect(90, 90, 1320, 420));
-    HeaderCncl->setGeometry(TwipRect(1530, 90, 1320, 420));
-    setFixedSize(Px(6400), Px(top + 720));
+    PlaceControls(scale_, {
+                              {BackPanel, nullptr, 120, top, 1500, 600},
+                              {BackBttn, "<< Back", 90, 90, 1320, 420},
+                              {BttnPanel, nullptr, 3300, top, 2940, 600},
+                              {HeaderOk, "Ok", 90, 90, 1320, 420},
+                              {HeaderCncl, "Cancel", 1530, 90, 1320, 420},
+                          });
+    setFixedSize(scale_.Px(6400), scale_.Px(top + 720));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "platform/status.h"
 #include "program/generator/generator.h"
@@ -27,6 +28,8 @@ class HeaderForm : public QDialog {
     Q_OBJECT
 public:
     HeaderForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent = nullptr);
+
+    const TwipScale& Scale() const { return scale_; }
 
     // Fields shown from the definition and the stored values; false when the definition could
     // not be read (Failure() says why).
@@ -61,6 +64,7 @@ private:
     std::vector<HeaderField> fields_;
     Status failure_;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 // Loads the dialog and shows it modally until it unloads.

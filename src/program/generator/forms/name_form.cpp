@@ -12,6 +12,8 @@
 #include "common/file_lists.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/search_form.h"
+#include "common/forms/twip_layout.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -22,48 +24,36 @@
 
 namespace tarnivex {
 
-namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
-
-}  // namespace
-
 NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
-    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui) {
+    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
     setWindowTitle("Create CNC Program");
     NameFrame = new QGroupBox(this);
     ListFrame = new QGroupBox(NameFrame);
-    ListLabel = new QLabel("Create Program", ListFrame);
+    ListLabel = new QLabel(ListFrame);
     NameList = new QListWidget(ListFrame);
     DirectoryFrame = new QGroupBox(NameFrame);
-    DirectoryLabel = new QLabel("Directory List", DirectoryFrame);
+    DirectoryLabel = new QLabel(DirectoryFrame);
     DirectoryList = new QComboBox(DirectoryFrame);
     ButtonFrame = new QGroupBox(NameFrame);
-    Search = new QPushButton("Search", ButtonFrame);
-    NameOk = new QPushButton("Ok", ButtonFrame);
-    NameCncl = new QPushButton("Cancel", ButtonFrame);
+    Search = new QPushButton(ButtonFrame);
+    NameOk = new QPushButton(ButtonFrame);
+    NameCncl = new QPushButton(ButtonFrame);
     PreviewFrame = new QGroupBox(this);
-    PreviewLabel[1] = new QLabel("Filename", PreviewFrame);
-    PreviewLabel[2] = new QLabel("(size)", PreviewFrame);
+    PreviewLabel[1] = new QLabel(PreviewFrame);
+    PreviewLabel[2] = new QLabel(PreviewFrame);
     PreviewBox = new QLabel(PreviewFrame);
     PreviewBox->setAlignment(Qt::AlignCenter);
     PreviewBox->setAutoFillBackground(true);
     NameOk->setDefault(true);
     NameOk->setAutoDefault(true);
 
-    // The preview frame keeps its own arrangement beside the lists.
-    PreviewFrame->setGeometry(TwipRect(4700, -30, 6300, 5450));
-    PreviewLabel[1]->setGeometry(TwipRect(120, 150, 6060, 300));
-    PreviewLabel[2]->setGeometry(TwipRect(120, 450, 6060, 300));
-    PreviewBox->setGeometry(TwipRect(120, 800, 6060, 4500));
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    DirectoryLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    Search->setGeometry(TwipRect(90, 200, 1335, 420));
-    NameOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    NameCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    // The preview frame keeps its own arrangement beside the lists, which loading lays out.
+    PlaceControls(scale_, {
+                              {PreviewFrame, nullptr, 4700, -30, 6300, 5450},
+                              {PreviewLabel[1], "Filename", 120, 150, 6060, 300},
+                              {PreviewLabel[2], "(size)", 120, 450, 6060, 300},
+                              {PreviewBox, nullptr, 120, 800, 6060, 4500},
+                          });
 
     connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
     connect(NameList, &QListWidget::itemSelectionChanged, this, &NameForm::NameList_Click);
@@ -74,15 +64,22 @@ NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
 }
 
 void NameForm::Form_Load() {
-    eventGuard_ = true;
+    eventGuard_ = -1;
     generator_.ProgramName.clear();
-    setGeometry(Px(4200), Px(1400), Px(11175), Px(5865));
-    NameFrame->setGeometry(TwipRect(60, -30, 4575, 5450));
-    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    NameList->setGeometry(TwipRect(90, 240, 4215, 3375));
-    DirectoryFrame->setGeometry(TwipRect(90, 3870, 4395, 650));
-    DirectoryList->setGeometry(TwipRect(90, 240, 4215, 360));
-    ButtonFrame->setGeometry(TwipRect(90, 4600, 4395, 730));
+    PlaceWindow(this, scale_, 4200, 1400, 11175, 5865);
+    PlaceControls(scale_, {
+                              {NameFrame, nullptr, 60, -30, 4575, 5450},
+                              {ListFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, "Create Program", 90, 0, 4215, 240},
+                              {NameList, nullptr, 90, 240, 4215, 3375},
+                              {DirectoryFrame, nullptr, 90, 3870, 4395, 650},
+                              {DirectoryLabel, "Directory List", 90, 0, 4215, 240},
+                              {DirectoryList, nullptr, 90, 240, 4215, 360},
+                              {ButtonFrame, nullptr, 90, 4600, 4395, 730},
+                              {Search, "Search", 90, 200, 1335, 420},
+                              {NameOk, "Ok", 1530, 200, 1335, 420},
+                              {NameCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
     ClearPreview();
 
     std::string directory, name;
@@ -93,7 +90,7 @@ void NameForm::Form_Load() {
         FillNames("");
     }
     ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
-    eventGuard_ = false;
+    eventGuard_ = 0;
 }
 
 void NameForm::Form_GotFocus() {
@@ -121,7 +118,7 @@ void NameForm::ClearPreview() {
 }
 
 void NameForm::DirectoryList_Click() {
-    if (eventGuard_) return;
+    if (eventGuard_ != 0) return;
     if (Status saved = SaveSystemConfig(suite_, TrimBlanks(FromQString(DirectoryList->currentText()))); !saved) {
         ReportStartupFailure(ui_, saved);
     }
@@ -172,8 +169,24 @@ void NameForm::NameCncl_Click() {
 }
 
 void NameForm::Search_Click() {
-    // The search dialog has not landed yet: the button says so.
-    Tell(ui_, "\"Search\" Is Not Available Yet !");
+    SearchForm search(suite_, ui_, 1, std::string(), eventGuard_, this);
+    search.Form_Load();
+    search.exec();
+    const std::string pick = TakeSearchPick(suite_, ui_, search.Result);
+    if (!pick.empty()) {
+        // The list shows the pick's job directory, so that a refused Ok leaves a dialog that
+        // agrees with itself.
+        eventGuard_ = -1;
+        ApplyListFill(DirectoryList,
+                      FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, false, true, 2));
+        eventGuard_ = 0;
+        FillNames(pick);
+        const QListWidgetItem* item = NameList->currentItem();
+        if (item != nullptr && item->isSelected()) {
+            NameOk_Click();
+            return;
+        }
+    }
     NameList->setFocus();
 }
 

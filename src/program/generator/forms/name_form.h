@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "program/generator/generator.h"
 
@@ -25,6 +27,8 @@ class NameForm : public QDialog {
     Q_OBJECT
 public:
     NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent = nullptr);
+
+    const TwipScale& Scale() const { return scale_; }
 
     // Initial state: the lists filled, the last drawing selected and previewed.
     void Form_Load();
@@ -70,8 +74,10 @@ private:
     Suite& suite_;
     Generator& generator_;
     Ui& ui_;
-    bool eventGuard_ = false;
+    // Set while the dialog fills its lists (the search dialog's too).
+    std::int16_t eventGuard_ = 0;
     bool unloaded_ = false;
+    TwipScale scale_;
 };
 
 // The job loop's dialogs on Qt: each shown modally until it unloads.

@@ -13,17 +13,13 @@
 #include <QTimer>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"
 
 namespace tarnivex {
 namespace {
-
-// Layout sizes are given in twips.
-int Px(int twips) { return twips / 15; }
-
-QRect TwipRect(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 std::string MissingToolsText(const std::vector<std::string>& tools) {
     std::string text = "The current tool library lacks these tools of the drawing; their rows are kept:";
@@ -34,17 +30,14 @@ std::string MissingToolsText(const std::vector<std::string>& tools) {
 }  // namespace
 
 TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
-    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui) {
+    : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
     setWindowTitle("Turret Setup");
-    setGeometry(Px(2000), Px(1200), Px(9600), Px(7200));
 
-    LayFrame = new QGroupBox("SHAPE              SIZE                   ANGLE  STATION", this);
-    LayFrame->setGeometry(TwipRect(60, 0, 6900, 6000));
-    const std::array<int, 5> left = {0, 90, 2490, 4290, 5190};
-    const std::array<int, 5> width = {0, 2400, 1800, 900, 1200};
+    // The layout view.
+    LayFrame = new QGroupBox(this);
     for (int c = 1; c <= 4; ++c) {
+        LayHead[static_cast<std::size_t>(c)] = new QLabel(LayFrame);
         QListWidget* list = new QListWidget(LayFrame);
-        list->setGeometry(TwipRect(left[static_cast<std::size_t>(c)], 240, width[static_cast<std::size_t>(c)], 5640));
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -53,62 +46,37 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
         list->viewport()->installEventFilter(this);
     }
     LayBar = new QScrollBar(Qt::Vertical, LayFrame);
-    LayBar->setGeometry(TwipRect(6450, 240, 300, 5640));
     connect(LayBar, &QScrollBar::valueChanged, this, &TurretForm::LayBar_Change);
-
     SlctPanel[1] = new QGroupBox(this);
-    SlctPanel[1]->setGeometry(TwipRect(7050, 0, 2400, 1500));
-    SaveTurret = new QPushButton("Save Turret", SlctPanel[1]);
-    SaveTurret->setGeometry(TwipRect(90, 60, 2220, 420));
-    ViewTurret = new QPushButton("View Turret", SlctPanel[1]);
-    ViewTurret->setGeometry(TwipRect(90, 530, 2220, 420));
-    LoadTurret = new QPushButton("Load Turret", SlctPanel[1]);
-    LoadTurret->setGeometry(TwipRect(90, 1000, 2220, 420));
+    SaveTurret = new QPushButton(SlctPanel[1]);
+    ViewTurret = new QPushButton(SlctPanel[1]);
+    LoadTurret = new QPushButton(SlctPanel[1]);
     SlctPanel[2] = new QGroupBox(this);
-    SlctPanel[2]->setGeometry(TwipRect(7050, 1560, 2400, 1030));
-    SelectStation = new QPushButton("Select Station", SlctPanel[2]);
-    SelectStation->setGeometry(TwipRect(90, 60, 2220, 420));
-    DeselectStation = new QPushButton("Deselect Station", SlctPanel[2]);
-    DeselectStation->setGeometry(TwipRect(90, 530, 2220, 420));
+    SelectStation = new QPushButton(SlctPanel[2]);
+    DeselectStation = new QPushButton(SlctPanel[2]);
     connect(SaveTurret, &QPushButton::clicked, this, &TurretForm::SaveTurret_Click);
     connect(ViewTurret, &QPushButton::clicked, this, &TurretForm::ViewTurret_Click);
     connect(LoadTurret, &QPushButton::clicked, this, &TurretForm::LoadTurret_Click);
     connect(SelectStation, &QPushButton::clicked, this, &TurretForm::SelectStation_Click);
     connect(DeselectStation, &QPushButton::clicked, this, &TurretForm::DeselectStation_Click);
-
     SortFrame = new QGroupBox(this);
-    SortFrame->setGeometry(TwipRect(7050, 2650, 2400, 500));
-    SortCheck = new QCheckBox("Sort Tools", SortFrame);
-    SortCheck->setGeometry(TwipRect(90, 120, 2220, 300));
+    SortCheck = new QCheckBox(SortFrame);
     connect(SortCheck, &QCheckBox::clicked, this, &TurretForm::SortCheck_Click);
-
-    PriorFrame = new QGroupBox("Priority", this);
-    PriorFrame->setGeometry(TwipRect(7050, 3210, 2400, 900));
+    PriorFrame = new QGroupBox(this);
     PriorSpin = new QSpinBox(PriorFrame);
-    PriorSpin->setGeometry(TwipRect(90, 300, 900, 450));
     PriorSpin->setRange(-1, 1);
     PriorSpin->setValue(0);
     connect(PriorSpin, &QSpinBox::valueChanged, this, [this](int) { PriorSpin_Change(); });
-    AutoSort = new QPushButton("Auto", PriorFrame);
-    AutoSort->setGeometry(TwipRect(1100, 300, 1200, 450));
+    AutoSort = new QPushButton(PriorFrame);
     connect(AutoSort, &QPushButton::clicked, this, &TurretForm::AutoSort_Click);
-
     RepoFrame = new QGroupBox(this);
-    RepoFrame->setGeometry(TwipRect(7050, 4170, 2400, 500));
-    RodexilCheck = new QCheckBox("Auto-Reposition", RepoFrame);
-    RodexilCheck->setGeometry(TwipRect(90, 120, 1500, 300));
-    RepoSetup = new QPushButton("Setup", RepoFrame);
-    RepoSetup->setGeometry(TwipRect(1620, 60, 700, 400));
+    RodexilCheck = new QCheckBox(RepoFrame);
+    RepoSetup = new QPushButton(RepoFrame);
     connect(RepoSetup, &QPushButton::clicked, this, &TurretForm::RepoSetup_Click);
-
     BttnPanel = new QGroupBox(this);
-    BttnPanel->setGeometry(TwipRect(60, 6060, 9390, 600));
-    BackBttn = new QPushButton("<< Back", BttnPanel);
-    BackBttn->setGeometry(TwipRect(90, 90, 1400, 420));
-    LayoutOk = new QPushButton("Ok", BttnPanel);
-    LayoutOk->setGeometry(TwipRect(6400, 90, 1400, 420));
-    LayoutCncl = new QPushButton("Cancel", BttnPanel);
-    LayoutCncl->setGeometry(TwipRect(7900, 90, 1400, 420));
+    BackBttn = new QPushButton(BttnPanel);
+    LayoutOk = new QPushButton(BttnPanel);
+    LayoutCncl = new QPushButton(BttnPanel);
     LayoutOk->setDefault(true);
     LayoutOk->setAutoDefault(true);
     connect(BackBttn, &QPushButton::clicked, this, &TurretForm::BackBttn_Click);
@@ -116,58 +84,42 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
     connect(LayoutCncl, &QPushButton::clicked, this, &TurretForm::LayoutCncl_Click);
     cancelButton_ = LayoutCncl;
 
+    // The station view.
     StnFrame = new QGroupBox(this);
-    StnFrame->setGeometry(TwipRect(7050, 0, 2400, 6000));
-    StnLab[1] = new QLabel("Select", StnFrame);
-    StnLab[1]->setGeometry(TwipRect(90, 120, 2220, 300));
-    StnLab[2] = new QLabel(StnFrame);
-    StnLab[2]->setGeometry(TwipRect(90, 420, 2220, 300));
-    StnLab[3] = new QLabel("Station", StnFrame);
-    StnLab[3]->setGeometry(TwipRect(90, 720, 2220, 300));
+    for (int i : {1, 2, 3}) StnLab[static_cast<std::size_t>(i)] = new QLabel(StnFrame);
     StnList = new QListWidget(StnFrame);
-    StnList->setGeometry(TwipRect(90, 1080, 2220, 3900));
     connect(StnList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { StnList_DblClick(); });
-    StnOk = new QPushButton("Ok", StnFrame);
-    StnOk->setGeometry(TwipRect(90, 5100, 1050, 420));
-    StnCncl = new QPushButton("Cancel", StnFrame);
-    StnCncl->setGeometry(TwipRect(1260, 5100, 1050, 420));
+    StnOk = new QPushButton(StnFrame);
+    StnCncl = new QPushButton(StnFrame);
     connect(StnOk, &QPushButton::clicked, this, &TurretForm::StnOk_Click);
     connect(StnCncl, &QPushButton::clicked, this, &TurretForm::StnCncl_Click);
     StnFrame->hide();
 
+    // The turret list view.
     ListFrame = new QGroupBox(this);
-    ListFrame->setGeometry(TwipRect(2400, 600, 4800, 5000));
     ListSngl = new QListWidget(ListFrame);
-    ListSngl->setGeometry(TwipRect(120, 300, 4560, 3900));
     connect(ListSngl, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ListOk_Click(); });
-    ListOk = new QPushButton("Ok", ListFrame);
-    ListOk->setGeometry(TwipRect(1200, 4380, 1400, 420));
-    ListCncl = new QPushButton("Cancel", ListFrame);
-    ListCncl->setGeometry(TwipRect(2800, 4380, 1400, 420));
+    ListOk = new QPushButton(ListFrame);
+    ListCncl = new QPushButton(ListFrame);
     connect(ListOk, &QPushButton::clicked, this, &TurretForm::ListOk_Click);
     connect(ListCncl, &QPushButton::clicked, this, &TurretForm::ListCncl_Click);
     ListFrame->hide();
 
+    // The name view.
     NameFrame = new QGroupBox(this);
-    NameFrame->setGeometry(TwipRect(2400, 2000, 4800, 1500));
     NameBox = new QLineEdit(NameFrame);
-    NameBox->setGeometry(TwipRect(120, 300, 4560, 400));
     NameBox->installEventFilter(this);
-    NameOk = new QPushButton("Ok", NameFrame);
-    NameOk->setGeometry(TwipRect(1200, 900, 1400, 420));
-    NameCncl = new QPushButton("Cancel", NameFrame);
-    NameCncl->setGeometry(TwipRect(2800, 900, 1400, 420));
+    NameOk = new QPushButton(NameFrame);
+    NameCncl = new QPushButton(NameFrame);
     connect(NameOk, &QPushButton::clicked, this, &TurretForm::NameOk_Click);
     connect(NameCncl, &QPushButton::clicked, this, &TurretForm::NameCncl_Click);
     NameFrame->hide();
 
-    ViewFrame = new QGroupBox("STN        TYPE                  SHAPE              SIZE             ANGLE", this);
-    ViewFrame->setGeometry(TwipRect(60, 0, 9390, 5900));
-    const std::array<int, 6> viewLeft = {0, 90, 1190, 3390, 5790, 7590};
-    const std::array<int, 6> viewWidth = {0, 1100, 2200, 2400, 1800, 1000};
+    // The turret view.
+    ViewFrame = new QGroupBox(this);
     for (int c = 1; c <= 5; ++c) {
+        ViewHead[static_cast<std::size_t>(c)] = new QLabel(ViewFrame);
         QListWidget* list = new QListWidget(ViewFrame);
-        list->setGeometry(TwipRect(viewLeft[static_cast<std::size_t>(c)], 240, viewWidth[static_cast<std::size_t>(c)], 5400));
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setFocusPolicy(Qt::NoFocus);
@@ -175,18 +127,80 @@ TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* pare
         ViewList[static_cast<std::size_t>(c)] = list;
     }
     ViewBar = new QScrollBar(Qt::Vertical, ViewFrame);
-    ViewBar->setGeometry(TwipRect(8990, 240, 300, 5400));
     connect(ViewBar, &QScrollBar::valueChanged, this, &TurretForm::ViewBar_Change);
     ViewFrame->hide();
     ViewPanel = new QGroupBox(this);
-    ViewPanel->setGeometry(TwipRect(60, 6000, 9390, 660));
     ViewLbl = new QLabel(ViewPanel);
-    ViewLbl->setGeometry(TwipRect(120, 150, 6000, 360));
-    ViewOk = new QPushButton("Ok", ViewPanel);
-    ViewOk->setGeometry(TwipRect(7900, 120, 1400, 420));
+    ViewOk = new QPushButton(ViewPanel);
     connect(ViewOk, &QPushButton::clicked, this, &TurretForm::ViewOk_Click);
     ViewLbl->hide();
     ViewPanel->hide();
+
+    PlaceWindow(this, scale_, 2000, 1200, 9600, 7200);
+    PlaceControls(scale_, {
+                              {LayFrame, nullptr, 60, 0, 6900, 6000},
+                              {LayHead[1], "SHAPE", 90, 15, 2400, 225},
+                              {LayHead[2], "SIZE", 2490, 15, 1800, 225},
+                              {LayHead[3], "ANGLE", 4290, 15, 900, 225},
+                              {LayHead[4], "STATION", 5190, 15, 1200, 225},
+                              {LayList[1], nullptr, 90, 240, 2400, 5640},
+                              {LayList[2], nullptr, 2490, 240, 1800, 5640},
+                              {LayList[3], nullptr, 4290, 240, 900, 5640},
+                              {LayList[4], nullptr, 5190, 240, 1200, 5640},
+                              {LayBar, nullptr, 6450, 240, 300, 5640},
+                              {SlctPanel[1], nullptr, 7050, 0, 2400, 1500},
+                              {SaveTurret, "Save Turret", 90, 60, 2220, 420},
+                              {ViewTurret, "View Turret", 90, 530, 2220, 420},
+                              {LoadTurret, "Load Turret", 90, 1000, 2220, 420},
+                              {SlctPanel[2], nullptr, 7050, 1560, 2400, 1030},
+                              {SelectStation, "Select Station", 90, 60, 2220, 420},
+                              {DeselectStation, "Deselect Station", 90, 530, 2220, 420},
+                              {SortFrame, nullptr, 7050, 2650, 2400, 500},
+                              {SortCheck, "Sort Tools", 90, 120, 2220, 300},
+                              {PriorFrame, "Priority", 7050, 3210, 2400, 900},
+                              {PriorSpin, nullptr, 90, 300, 900, 450},
+                              {AutoSort, "Auto", 1100, 300, 1200, 450},
+                              {RepoFrame, nullptr, 7050, 4170, 2400, 500},
+                              {RodexilCheck, "Auto-Reposition", 90, 120, 1500, 300},
+                              {RepoSetup, "Setup", 1620, 60, 700, 400},
+                              {BttnPanel, nullptr, 60, 6060, 9390, 600},
+                              {BackBttn, "<< Back", 90, 90, 1400, 420},
+                              {LayoutOk, "Ok", 6400, 90, 1400, 420},
+                              {LayoutCncl, "Cancel", 7900, 90, 1400, 420},
+                              {StnFrame, nullptr, 7050, 0, 2400, 6000},
+                              {StnLab[1], "Select", 90, 120, 2220, 300},
+                              {StnLab[2], nullptr, 90, 420, 2220, 300},
+                              {StnLab[3], "Station", 90, 720, 2220, 300},
+                              {StnList, nullptr, 90, 1080, 2220, 3900},
+                              {StnOk, "Ok", 90, 5100, 1050, 420},
+                              {StnCncl, "Cancel", 1260, 5100, 1050, 420},
+                              {ListFrame, nullptr, 2400, 600, 4800, 5000},
+                              {ListSngl, nullptr, 120, 300, 4560, 3900},
+                              {ListOk, "Ok", 1200, 4380, 1400, 420},
+                              {ListCncl, "Cancel", 2800, 4380, 1400, 420},
+                              {NameFrame, nullptr, 2400, 2000, 4800, 1500},
+                              {NameBox, nullptr, 120, 300, 4560, 400},
+                              {NameOk, "Ok", 1200, 900, 1400, 420},
+                              {NameCncl, "Cancel", 2800, 900, 1400, 420},
+                              {ViewFrame, nullptr, 60, 0, 9390, 5900},
+                              {ViewHead[1], "STN", 90, 15, 1100, 225},
+                              {ViewHead[2], "TYPE", 1190, 15, 2200, 225},
+                              {ViewHead[3], "SHAPE", 3390, 15, 2400, 225},
+                              {ViewHead[4], "SIZE", 5790, 15, 1800, 225},
+                              {ViewHead[5], "ANGLE", 7590, 15, 1000, 225},
+                              {ViewList[1], nullptr, 90, 240, 1100, 5400},
+                              {ViewList[2], nullptr, 1190, 240, 2200, 5400},
+                              {ViewList[3], nullptr, 3390, 240, 2400, 5400},
+                              {ViewList[4], nullptr, 5790, 240, 1800, 5400},
+                              {ViewList[5], nullptr, 7590, 240, 1000, 5400},
+                              {ViewBar, nullptr, 8990, 240, 300, 5400},
+                              {ViewPanel, nullptr, 60, 6000, 9390, 660},
+                              {ViewLbl, nullptr, 120, 150, 6000, 360},
+                              {ViewOk, "Ok", 7900, 120, 1400, 420},
+                          });
+    // Each column shows the rows that its shared scroll bar counts on.
+    for (int c = 1; c <= 4; ++c) SetRowsShown(LayList[static_cast<std::size_t>(c)], kTurretVisibleRows);
+    for (int c = 1; c <= 5; ++c) SetRowsShown(ViewList[static_cast<std::size_t>(c)], kTurretViewRows);
 }
 
 bool TurretForm::Form_Load() {

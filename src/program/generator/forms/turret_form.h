@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "platform/status.h"
 #include "program/generator/generator.h"
@@ -41,11 +42,13 @@ public:
     void Form_Unload();
 
     const TurretModel& Model() const { return model_; }
+    const TwipScale& Scale() const { return scale_; }
     const Status& Failure() const { return failure_; }
     bool Unloaded() const { return unloaded_; }
 
     QGroupBox* LayFrame = nullptr;
     std::array<QListWidget*, 5> LayList{};  // 1 SHAPE, 2 SIZE, 3 ANGLE, 4 STATION
+    std::array<QLabel*, 5> LayHead{};       // the frame's heading, each word over its column
     QScrollBar* LayBar = nullptr;
     std::array<QGroupBox*, 3> SlctPanel{};  // 1 the turret buttons, 2 the station buttons
     QPushButton* SaveTurret = nullptr;
@@ -85,6 +88,7 @@ public:
     // The turret view.
     QGroupBox* ViewFrame = nullptr;
     std::array<QListWidget*, 6> ViewList{};  // 1 STN, 2 TYPE, 3 SHAPE, 4 SIZE, 5 ANGLE
+    std::array<QLabel*, 6> ViewHead{};       // the frame's heading, each word over its column
     QScrollBar* ViewBar = nullptr;
     QGroupBox* ViewPanel = nullptr;
     QLabel* ViewLbl = nullptr;
@@ -155,6 +159,7 @@ private:
     bool focused_ = false;  // the focus handler runs when the dialog is first shown
     QPushButton* cancelButton_ = nullptr;
     std::vector<ProgramTurret> savedTurrets_;
+    TwipScale scale_;
 };
 
 // Shows the turret dialog modally until it unloads.

@@ -9,11 +9,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 
 #include "../generator_fixture.h"
 #include "platform/qt/qt_text.h"
 #include "common/last_file.h"
+#include "common/forms/search_form.h"
 #include "program/generator/forms/name_form.h"
 
 namespace tarnivex {
@@ -84,6 +88,43 @@ protected:
     std::string ConfigLine5() const {
         const auto lines = ReadTextLines(Program("Tarnivex.cfg"));
         return lines && lines->size() >= 5 ? (*lines)[4] : "<none>";
+    }
+
+    // Runs `body` on the search dialog once the job dialog's Search shows it.
+    void OnSearch(std::function<void(SearchForm&)> body, int tries = 200) {
+        QTimer::singleShot(5, [this, body, tries] {
+            auto* search = qobject_cast<SearchForm*>(QApplication::activeModalWidget());
+            if (search == nullptr && tries > 0) {
+                OnSearch(body, tries - 1);
+                return;
+            }
+            if (search == nullptr) {
+                ADD_FAILURE() << "no search dialog";
+                return;
+            }
+            body(*search);
+        });
+    }
+    // Searches drawings for the text and picks the row of that name and job directory.
+    void Pick(const std::string& text, const std::string& name, const std::string& directory) {
+        OnSearch([text, name, directory](SearchForm& search) {
+            // The job dialog searches drawings only.
+            EXPECT_EQ(search.SearchMode(), 1);
+            EXPECT_TRUE(search.FileCheck[1]->isChecked());
+            EXPECT_FALSE(search.FileCheck[2]->isChecked());
+            EXPECT_EQ(FromQString(search.CriteriaLabel[1]->text()), "Drawings");
+            search.CriteriaBox->setText(ToQString(text));
+            search.CriteriaOk->click();
+            for (int row = 0; row < search.SearchList[1]->count(); ++row) {
+                if (FromQString(search.SearchList[1]->item(row)->text()) == name &&
+                    FromQString(search.SearchList[2]->item(row)->text()) == directory) {
+                    search.SearchList[1]->setCurrentRow(row);
+                    emit search.SearchList[1]->itemClicked(search.SearchList[1]->item(row));
+                }
+            }
+            search.SearchOk->click();
+        });
+        form->Search->click();
     }
 
     std::unique_ptr<NameForm> form;
@@ -222,14 +263,22 @@ TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsIsRefused) {
     }
 }
 
-TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndSearchIsNotThereYet) {
+TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndACancelledSearchChangesNothing) {
     SaveSheet(Job("Part.drw"), 100, 100);
     Open();
-    ui.Answer(MessageAnswer::Ok);
+    const std::string config = Bytes(Program("Tarnivex.cfg"));
+    bool searched = false;
+    OnSearch([&](SearchForm& search) {
+        searched = true;
+        search.CriteriaCncl->click();
+    });
     form->Search->click();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("Not Available Yet"), std::string::npos);
+    EXPECT_TRUE(searched);
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(form->Unloaded());
+    EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
+    EXPECT_EQ(Bytes(Program("Tarnivex.cfg")), config);
+    EXPECT_EQ(generator.ProgramName, "");
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &escape);
@@ -248,6 +297,41 @@ TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndSearchIsNotThereY
     EXPECT_TRUE(form->Unloaded());
     EXPECT_FALSE(generator.Cancel);
     EXPECT_EQ(generator.ProgramName, "");
+}
+
+TEST_F(NameFormTest, ASearchPickInAnotherJobDirectoryMakesItCurrentAndAcceptsTheDrawing) {
+    SaveSheet(Job("Part.drw"), 100, 100);
+    SaveSheet(Other("Bracket.drw"), 2500, 1250);
+    SaveSheet(Other("Plate.drw"), 10, 10);
+    Open();
+    Pick("BRACK", "Bracket", "Other");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_EQ(ConfigLine5(), "Other");
+    EXPECT_EQ(generator.ProgramName, "Bracket");
+    EXPECT_EQ(generator.JobStem, Other("Bracket"));
+    EXPECT_FALSE(generator.Cancel);
+}
+
+TEST_F(NameFormTest, APickWhoseOkIsRefusedLeavesTheDialogOnThePicksDirectory) {
+    SaveSheet(Job("Part.drw"), 100, 100);
+    SaveSheet(Other("Bracket.drw"), 2500, 1250);
+    dir.Write("jobs/PUNCH1/Other/Bracket.prg", "%\r\n");
+    Open();
+    // The program exists and its overwrite is refused: Ok's own checks ran on the pick.
+    ui.Answer(MessageAnswer::No);
+    Pick("", "Bracket", "Other");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("Already Exists!  Overwrite it ?"), std::string::npos);
+    EXPECT_FALSE(form->Unloaded());
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    EXPECT_EQ(FromQString(form->DirectoryList->currentText()), "Other");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bracket"}));
+    ASSERT_NE(form->NameList->currentItem(), nullptr);
+    EXPECT_TRUE(form->NameList->currentItem()->isSelected());
+    EXPECT_EQ(Label(1), "Bracket");
 }
 
 // The job loop with the real form: a driver acts on it offscreen and returns when it unloads.

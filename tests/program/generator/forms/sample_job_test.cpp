@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
+#include "platform/qt/qt_text.h"
+#include "common/forms/search_form.h"
 #include "common/tool_records.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
@@ -124,6 +127,67 @@ TEST_F(SampleJob, RunsFromTheJobDialogToThePostProcessor) {
     EXPECT_TRUE(FileExists(job + "Bracket.seq"));
     EXPECT_EQ(ReadFileBytes(program + "Lastfile.lst").value_or(""), "Tarnivex\r\nBracket\r\n******\r\n");
     EXPECT_FALSE(FileExists(program + "Program.usr"));  // work files gone at the end
+}
+
+// The job dialog's Search on the sample: a drawing of another job directory, picked in the
+// search dialog, is the job whose header dialog comes next.
+TEST_F(SampleJob, ASearchPickInAnotherJobDirectoryGoesOnToItsHeaderDialog) {
+    const std::string other = dir / "site/jobs/PUNCH1/Other/";
+    ASSERT_TRUE(MakeDirectories(other));
+    ASSERT_TRUE(CopyFileBytes(dir / "site/jobs/PUNCH1/Tarnivex/Bracket.drw", other + "Hinge.drw").Ok);
+
+    struct SearchDriver : QtGeneratorDialogs {
+        std::vector<std::string> shown;
+        std::string headerTitle;
+        std::string headerJob;
+        void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
+            shown.push_back("job");
+            NameForm form(suite, generator, ui);
+            form.Form_Load();
+            form.show();
+            QApplication::processEvents();
+            bool picked = false;
+            QTimer::singleShot(50, [&picked] {
+                auto* search = qobject_cast<SearchForm*>(QApplication::activeModalWidget());
+                if (search == nullptr) return;
+                search->CriteriaBox->setText("hin");
+                search->CriteriaOk->click();
+                const auto rows = search->SearchList[1]->findItems("Hinge", Qt::MatchExactly);
+                if (rows.size() != 1) return;
+                search->SearchList[1]->setCurrentItem(rows[0]);
+                emit search->SearchList[1]->itemClicked(rows[0]);
+                picked = true;
+                search->SearchOk->click();
+            });
+            form.Search->click();
+            EXPECT_TRUE(picked);
+            EXPECT_TRUE(form.Unloaded());
+        }
+        Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override {
+            shown.push_back("header");
+            HeaderForm form(suite, generator, ui);
+            if (!form.Form_Load()) return form.Failure();
+            form.show();
+            headerTitle = FromQString(form.windowTitle());
+            headerJob = generator.JobStem;
+            form.HeaderCncl->click();
+            return form.Failure();
+        }
+        Status ShowTurretDialog(Suite&, Generator&, Ui&) override {
+            shown.push_back("turret");
+            return Status::Success();
+        }
+    };
+    SearchDriver driver;
+    const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
+    EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header"}));
+    EXPECT_EQ(driver.headerTitle, "Program Header - Hinge");
+    EXPECT_EQ(driver.headerJob, other + "Hinge");
+    const auto config = ReadTextLines(program + "Tarnivex.cfg");
+    ASSERT_TRUE(config && config->size() >= 5);
+    EXPECT_EQ((*config)[4], "Other");
 }
 
 }  // namespace

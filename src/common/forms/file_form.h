@@ -11,7 +11,9 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
+#include "frontend/file_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,7 @@ public:
     int FileMode() const { return mode_; }
     // The program shows a source-directory list (all but reverse engineering).
     bool HasSourceList() const { return withSource_; }
+    const TwipScale& Scale() const { return scale_; }
 
     std::string SourceDirectoryName;
     int FileKinds = 3;
@@ -82,9 +85,7 @@ private:
     void FillTargets();
     std::vector<std::string> SelectedNames() const;
     void ComputeKinds();
-    void DeleteFiles();
-    void RenameOrCopy();
-    void MoveOrCopy();
+    void Focus(FileField field);
     void Close(int result);
 
     Suite& suite_;
@@ -92,9 +93,8 @@ private:
     int mode_;
     std::int16_t& DialogBusy;
     bool withSource_;
+    TwipScale scale_;
 };
 
-// "No Files Copied !", "1 File Copied !", "3 Files Copied !".
-std::string FileCountReport(int count, const std::string& done);
 
 }  // namespace tarnivex

@@ -1,4 +1,4 @@
-#include "frontend/forms/dialog_support.h"
+#include "common/forms/dialog_support.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

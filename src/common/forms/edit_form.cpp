@@ -1,4 +1,4 @@
-#include "frontend/forms/edit_form.h"
+#include "common/forms/edit_form.h"
 
 #include <cmath>
 
@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/search_form.h"
 #include "common/last_file.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/editor_launch.h"
-#include "frontend/forms/dialog_support.h"
-#include "frontend/forms/search_form.h"
 #include "frontend/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"

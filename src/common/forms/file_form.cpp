@@ -1,4 +1,4 @@
-#include "frontend/forms/file_form.h"
+#include "common/forms/file_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,11 +10,12 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/dialog_support.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/forms/dialog_support.h"
 #include "frontend/machine_list_fill.h"
 #include "frontend/program_files.h"
 #include "platform/ui.h"
@@ -23,23 +24,15 @@ namespace tarnivex {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string ComboText(const QComboBox* box) {
     return box->currentIndex() < 0 ? std::string() : TrimBlanks(FromQString(box->currentText()));
 }
 
 }  // namespace
 
-std::string FileCountReport(int count, const std::string& done) {
-    if (count <= 0) return "No Files " + done + " !";
-    if (count == 1) return "1 File " + done + " !";
-    return IntegerText(static_cast<std::int16_t>(count)) + " Files " + done + " !";
-}
-
 FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(fileMode), DialogBusy(dialogBusy),
-      withSource_(suite.Variant != ProgramVariant::Tarnirvs) {
+      withSource_(suite.Variant != ProgramVariant::Tarnirvs), scale_(TwipScale::Of(this)) {
     FileFrame = new QGroupBox(this);
     ListFrame = new QGroupBox(FileFrame);
     ListLabel = new QLabel(ListFrame);
@@ -49,9 +42,11 @@ FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy,
         connect(FileList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { FileList_DblClick(i); });
     }
     FileList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    CheckFrame = new QGroupBox(FileFrame);
-    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
-    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
+    // The check boxes share the list's heading line, right of its caption.
+    CheckFrame = new QGroupBox(ListFrame);
+    CheckFrame->setFlat(true);
+    FileCheck[1] = new QCheckBox(CheckFrame);
+    FileCheck[2] = new QCheckBox(CheckFrame);
     for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this, i](bool) { FileCheck_Click(i); });
     for (int i : {0, 1}) {
         DirectoryFrame[i] = new QGroupBox(FileFrame);
@@ -59,19 +54,18 @@ FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy,
         DirectoryList[i] = new QComboBox(DirectoryFrame[i]);
         connect(DirectoryList[i], &QComboBox::currentIndexChanged, this, [this, i](int) { DirectoryList_Click(i); });
     }
-    DirectoryLabel[1]->setText("To Directory");
     MachineFrame = new QGroupBox(FileFrame);
-    MachineLabel = new QLabel("For Machine", MachineFrame);
+    MachineLabel = new QLabel(MachineFrame);
     MachineList = new QComboBox(MachineFrame);
     connect(MachineList, &QComboBox::currentIndexChanged, this, [this](int) { MachineList_Click(); });
     BoxFrame = new QGroupBox(FileFrame);
-    BoxLabel = new QLabel("As", BoxFrame);
+    BoxLabel = new QLabel(BoxFrame);
     FileBox = new QLineEdit(BoxFrame);
     new KeyFilter(FileBox, ui_, -32);
     FileBox->installEventFilter(this);
     ButtonFrame = new QGroupBox(FileFrame);
-    FileOk = new QPushButton("Ok", ButtonFrame);
-    FileCncl = new QPushButton("Cancel", ButtonFrame);
+    FileOk = new QPushButton(ButtonFrame);
+    FileCncl = new QPushButton(ButtonFrame);
     connect(FileOk, &QPushButton::clicked, this, &FileForm::FileOk_Click);
     connect(FileCncl, &QPushButton::clicked, this, &FileForm::FileCncl_Click);
 }
@@ -82,23 +76,9 @@ void FileForm::Form_Load() {
     SourceDirectoryName = suite_.JobDirectoryName;
     BusyGuard busy(DialogBusy);
 
-    // Common layout, every frame hidden.
+    // Every frame hidden; the mode shows its own.
     for (QGroupBox* frame : {ListFrame, DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->hide();
-    ListLabel->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (int i : {1, 2}) {
-        FileList[i]->setGeometry(TwipRect(90, 240, 4215, 3375));
-        FileList[i]->hide();
-    }
-    CheckFrame->setGeometry(TwipRect(2500, -60, 1900, 300));
-    FileCheck[1]->setGeometry(TwipRect(0, 0, 950, 300));
-    FileCheck[2]->setGeometry(TwipRect(950, 0, 950, 300));
-    for (QGroupBox* frame : {DirectoryFrame[0], DirectoryFrame[1], MachineFrame, BoxFrame}) frame->resize(Px(4395), Px(650));
-    for (QLabel* label : {DirectoryLabel[0], DirectoryLabel[1], MachineLabel, BoxLabel})
-        label->setGeometry(TwipRect(90, 0, 4215, 240));
-    for (QWidget* box : std::initializer_list<QWidget*>{DirectoryList[0], DirectoryList[1], MachineList, FileBox})
-        box->setGeometry(TwipRect(90, 240, 4215, 360));
-    FileOk->setGeometry(TwipRect(1530, 200, 1335, 420));
-    FileCncl->setGeometry(TwipRect(2970, 200, 1335, 420));
+    for (int i : {1, 2}) FileList[i]->hide();
     FileCheck[1]->setChecked(true);
     FileCheck[2]->setChecked(true);
     FileOk->setDefault(true);
@@ -111,44 +91,59 @@ void FileForm::Form_Load() {
 
     static const char* const captions[] = {"Delete Files", "Rename File", "Copy File", "Move Files", "Copy Files"};
     if (mode_ < 1 || mode_ > 5) return;
-    setWindowTitle(captions[mode_ - 1]);
-    ListLabel->setText(captions[mode_ - 1]);
-    ListFrame->setGeometry(TwipRect(90, 150, 4395, 3705));
-    ListFrame->show();
-    ModeList()->show();
-    DirectoryLabel[0]->setText(mode_ == 2 || mode_ == 3 ? "In Directory" : "From Directory");
-    DirectoryFrame[0]->move(Px(90), Px(3870));
-    DirectoryFrame[0]->setVisible(withSource_);
-    const bool machines = (mode_ == 4 || mode_ == 5) && suite_.MachineCount >= 2;
+    const char* caption = captions[mode_ - 1];
+    setWindowTitle(caption);
+    const bool named = mode_ == 2 || mode_ == 3;
+    const bool moved = mode_ == 4 || mode_ == 5;
+    const bool machines = moved && suite_.MachineCount >= 2;
     // Without the source list the panels below the file list move up into its place.
     const int below = withSource_ ? 4600 : 3870;
     const int shorter = withSource_ ? 0 : 730;
     int buttons = below;
     int top = 1400;
     int height = 5865;
-    if (mode_ == 2 || mode_ == 3) {
-        BoxFrame->move(Px(90), Px(below));
-        BoxFrame->show();
+    if (named || moved) {
         buttons = below + 730;
         top = 1200;
         height = 6595;
-    } else if (mode_ == 4 || mode_ == 5) {
-        DirectoryFrame[1]->move(Px(90), Px(below));
-        DirectoryFrame[1]->show();
-        buttons = below + 730;
-        top = 1200;
-        height = 6595;
-        if (machines) {
-            MachineFrame->move(Px(90), Px(below + 730));
-            MachineFrame->show();
-            buttons = below + 1460;
-            top = 1000;
-            height = 7325;
-        }
     }
-    ButtonFrame->setGeometry(TwipRect(90, buttons, 4395, 730));
-    FileFrame->setGeometry(TwipRect(60, -30, 4575, buttons + 800));
-    setGeometry(Px(4200), Px(top), Px(4800), Px(height - shorter));
+    if (machines) {
+        buttons = below + 1460;
+        top = 1000;
+        height = 7325;
+    }
+    PlaceWindow(this, scale_, 4200, top, 4800, height - shorter);
+    PlaceControls(scale_, {
+                              {FileFrame, nullptr, 60, -30, 4575, buttons + 800},
+                              {ListFrame, nullptr, 90, 150, 4395, 3705},
+                              {ListLabel, caption, 90, 0, 2200, 240},
+                              {FileList[1], nullptr, 90, 240, 4215, 3375},
+                              {FileList[2], nullptr, 90, 240, 4215, 3375},
+                              {CheckFrame, nullptr, 2300, 0, 2005, 240},
+                              {FileCheck[1], "Drawings", 0, 0, 1000, 240},
+                              {FileCheck[2], "Programs", 1000, 0, 1005, 240},
+                              {DirectoryFrame[0], nullptr, 90, 3870, 4395, 650},
+                              {DirectoryLabel[0], named ? "In Directory" : "From Directory", 90, 0, 4215, 240},
+                              {DirectoryList[0], nullptr, 90, 240, 4215, 360},
+                              {BoxFrame, nullptr, 90, below, 4395, 650},
+                              {BoxLabel, "As", 90, 0, 4215, 240},
+                              {FileBox, nullptr, 90, 240, 4215, 360},
+                              {DirectoryFrame[1], nullptr, 90, below, 4395, 650},
+                              {DirectoryLabel[1], "To Directory", 90, 0, 4215, 240},
+                              {DirectoryList[1], nullptr, 90, 240, 4215, 360},
+                              {MachineFrame, nullptr, 90, below + 730, 4395, 650},
+                              {MachineLabel, "For Machine", 90, 0, 4215, 240},
+                              {MachineList, nullptr, 90, 240, 4215, 360},
+                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
+                              {FileOk, "Ok", 1530, 200, 1335, 420},
+                              {FileCncl, "Cancel", 2970, 200, 1335, 420},
+                          });
+    ListFrame->show();
+    ModeList()->show();
+    DirectoryFrame[0]->setVisible(withSource_);
+    BoxFrame->setVisible(named);
+    DirectoryFrame[1]->setVisible(moved);
+    MachineFrame->setVisible(machines);
     FillFiles();
 
     if (mode_ == 4 || mode_ == 5) {
@@ -270,128 +265,46 @@ std::vector<std::string> FileForm::SelectedNames() const {
 }
 
 void FileForm::FileOk_Click() {
-    if (withSource_ && SourceDirectoryName != suite_.JobDirectoryName) {
-        if (HasColon(SourceDirectoryName) && !DriveReady(suite_, SourceDirectoryName)) SourceDirectoryName.clear();
-        if (!SourceDirectoryName.empty()) {
-            if (Status saved = SaveSystemConfig(suite_, SourceDirectoryName); !saved) ReportStartupFailure(ui_, saved);
-        }
-    }
-    if (withSource_ && SourceDirectoryName.empty()) {
-        ui_.Beep();
-        return;
-    }
+    if (withSource_ && !TakeSourceDirectory(suite_, ui_, SourceDirectoryName)) return;
     ComputeKinds();
-    switch (mode_) {
-        case 1: DeleteFiles(); break;
-        case 2:
-        case 3: RenameOrCopy(); break;
-        case 4:
-        case 5: MoveOrCopy(); break;
-        default: Close(QDialog::Rejected); break;
-    }
-}
-
-void FileForm::DeleteFiles() {
-    const std::vector<std::string> names = SelectedNames();
-    if (names.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        FileList[2]->setFocus();
-        return;
-    }
-    const std::string question = names.size() == 1
-                                     ? "Delete " + Quoted(names[0]) + " ?"
-                                     : "Delete " + IntegerText(static_cast<std::int16_t>(names.size())) + " Files ?";
-    if (!AskYesNo(ui_, question)) {
+    if (mode_ < 1 || mode_ > 5) {
         Close(QDialog::Rejected);
         return;
     }
-    int deleted = 0;
-    for (const std::string& name : names) {
-        if (const Status failure = DeleteProgramFiles(suite_.JobDirectory, name, FileKinds)) {
-            ++deleted;  // also when nothing of it was left on disk
-        } else {
-            Tell(ui_, "Unable To Delete " + Quoted(failure.File) + " !\n\n" + failure.FullCause(), true);
-        }
+    FileChoice choice;
+    choice.Mode = mode_;
+    choice.Names = SelectedNames();
+    if (mode_ == 2 || mode_ == 3) {
+        // The one entry the name box renames or copies: the list's current one.
+        const QListWidgetItem* item = FileList[1]->currentItem();
+        choice.Names.clear();
+        if (item != nullptr && item->isSelected()) choice.Names.push_back(TrimBlanks(FromQString(item->text())));
     }
-    Tell(ui_, FileCountReport(deleted, "Deleted"));
-    Close(QDialog::Accepted);
+    choice.NewName = TrimBlanks(FromQString(FileBox->text()));
+    choice.Target = ComboText(DirectoryList[1]);
+    choice.MachineShown = !MachineFrame->isHidden();
+    choice.Machine = MachineList->currentIndex() < 0 ? 0 : MachineList->currentData().toInt();
+    choice.FileKinds = FileKinds;
+    if (const auto refused = CheckFileChoice(choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
+        return;
+    }
+    const FileWorkEnd end = RunFileChoice(suite_, ui_, choice);
+    if (end.Stay) {
+        Focus(*end.Stay);
+        return;
+    }
+    Close(end.Declined ? QDialog::Rejected : QDialog::Accepted);
 }
 
-void FileForm::RenameOrCopy() {
-    const QListWidgetItem* item = FileList[1]->currentItem();
-    if (item == nullptr || !item->isSelected()) {
-        Tell(ui_, "No File Selected !", true);
-        FileList[1]->setFocus();
-        return;
+void FileForm::Focus(FileField field) {
+    switch (field) {
+        case FileField::FileList: ModeList()->setFocus(); break;
+        case FileField::NameBox: FileBox->setFocus(); break;
+        case FileField::DirectoryList: DirectoryList[1]->setFocus(); break;
+        case FileField::MachineList: MachineList->setFocus(); break;
     }
-    const std::string oldName = TrimBlanks(FromQString(item->text()));
-    const std::string newName = TrimBlanks(FromQString(FileBox->text()));
-    if (!IsTypedName(newName)) {
-        Tell(ui_, "Invalid File Name !", true);
-        FileBox->setFocus();
-        return;
-    }
-    const bool rename = mode_ == 2;
-    if (!AskYesNo(ui_, std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " + Quoted(newName) + " ?")) {
-        Close(QDialog::Rejected);
-        return;
-    }
-    // A name that differs from the old one only in letter case names the same files: the
-    // procedures leave them untouched and give 0.
-    const int done = rename ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
-                                               suite_.JobDirectory, newName, FileKinds)
-                            : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, oldName,
-                                               suite_.JobDirectory, newName, FileKinds);
-    Tell(ui_, FileCountReport(done, rename ? "Renamed" : "Copied"));
-    Close(QDialog::Accepted);
-}
-
-void FileForm::MoveOrCopy() {
-    const std::vector<std::string> names = SelectedNames();
-    if (names.empty()) {
-        Tell(ui_, "No Files Selected !", true);
-        FileList[2]->setFocus();
-        return;
-    }
-    if (DirectoryList[1]->currentIndex() < 0) {
-        Tell(ui_, "No Directory Selected !", true);
-        DirectoryList[1]->setFocus();
-        return;
-    }
-    const bool machineShown = !MachineFrame->isHidden();
-    if (machineShown && MachineList->currentIndex() < 0) {
-        Tell(ui_, "No Machine Selected !", true);
-        MachineList->setFocus();
-        return;
-    }
-    const bool move = mode_ == 4;
-    const std::string verb = move ? "Move " : "Copy ";
-    const std::string target = ComboText(DirectoryList[1]);
-    const std::string first =
-        names.size() == 1 ? verb + Quoted(names[0])
-                          : verb + IntegerText(static_cast<std::int16_t>(names.size())) + " Files";
-    if (!AskYesNo(ui_, first + "\nTo " + Quoted(target) + " ?")) {
-        Close(QDialog::Rejected);
-        return;
-    }
-    const int machine = machineShown ? MachineList->currentData().toInt() : suite_.MachineNumber;
-    const std::string folder = ProgramDirectoryPath(suite_, DirectoryGroupName(suite_, machine, 2), target);
-    if (HasColon(target) && !DriveReady(suite_, target)) {
-        Tell(ui_, "Disc Not Ready !", true);
-        if (!DriveReady(suite_, target)) {
-            DirectoryList[1]->setFocus();
-            return;
-        }
-    }
-    int sum = 0;
-    if (!folder.empty()) {
-        for (const std::string& name : names) {
-            sum += move ? MoveProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds)
-                        : CopyProgramFiles(ui_, suite_.MachineStem, suite_.JobDirectory, name, folder, name, FileKinds);
-        }
-    }
-    Tell(ui_, FileCountReport(sum, move ? "Moved" : "Copied"));
-    Close(QDialog::Accepted);
 }
 
 void FileForm::Close(int result) {

@@ -1,23 +1,16 @@
-// What the front end's dialogs share: layout in twips, the key filter of their name boxes, the
-// list guard they hold while their lists fill.
+// What the suite's dialogs share: the key filter of their name boxes, the list guard they hold
+// while their lists fill.
 #pragma once
 
 #include <cstdint>
 
 #include <QObject>
-#include <QRect>
 
 class QLineEdit;
 
 namespace tarnivex {
 
 class Ui;
-
-// Twentieths of a point to pixels.
-inline int Px(int twips) { return twips / 15; }
-inline QRect TwipRect(int left, int top, int width, int height) {
-    return {Px(left), Px(top), Px(width), Px(height)};
-}
 
 // Each key typed into the box goes through FilterKeyAscii with the mode, the box's trimmed text
 // and its selection length; a key the filter swallows never reaches the box.

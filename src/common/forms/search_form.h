@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "common/file_lists.h"
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
     // Found is -1 only after Ok on the results.
     SearchResult Result;
     int SearchMode() const { return mode_; }
+    const TwipScale& Scale() const { return scale_; }
     const std::string& Group() const { return group_; }
 
     QGroupBox* CriteriaFrame = nullptr;
@@ -50,7 +52,8 @@ public:
     QGroupBox* SearchFrame = nullptr;
     std::array<QListWidget*, 3> SearchList{};  // 1 names, 2 job directories
     QScrollBar* SearchBar = nullptr;
-    std::array<QLabel*, 3> SearchLabel{};  // 0 the kind, 1 the column heads, 2 the text
+    // 0 the kind, 1 and 3 the column heads over the names and the job directories, 2 the text
+    std::array<QLabel*, 4> SearchLabel{};
     QPushButton* SearchOk = nullptr;
     QPushButton* SearchCncl = nullptr;
 
@@ -75,6 +78,7 @@ private:
     int mode_;
     std::string group_;
     std::int16_t& DialogBusy;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

@@ -7,7 +7,9 @@
 
 #include <QDialog>
 
+#include "common/forms/twip_layout.h"
 #include "common/suite.h"
+#include "frontend/job_directories.h"
 
 class QGroupBox;
 class QLabel;
@@ -29,6 +31,7 @@ public:
     void Form_GotFocus();
     void Form_Unload();
     int DirectoryMode() const { return mode_; }
+    const TwipScale& Scale() const { return scale_; }
 
     QGroupBox* DirectoryFrame = nullptr;
     QGroupBox* ListFrame = nullptr;
@@ -56,16 +59,13 @@ protected:
 private:
     // The selected list entry, trimmed; "" when none.
     std::string SelectedName() const;
-    std::string PathOf(const std::string& name) const;
-    void Change();
-    void Create();
-    void Rename();
-    void Delete();
+    void Focus(DirectoryField field);
     void Close();
 
     Suite& suite_;
     Ui& ui_;
     int mode_;
+    TwipScale scale_;
 };
 
 }  // namespace tarnivex

@@ -1,4 +1,4 @@
-#include "frontend/forms/search_form.h"
+#include "common/forms/search_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,10 +9,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "common/forms/dialog_support.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/twip_layout.h"
 #include "common/text_format.h"
 #include "frontend/file_search.h"
-#include "frontend/forms/dialog_support.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -20,22 +21,20 @@ namespace tarnivex {
 SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogGroup, std::int16_t& dialogBusy,
                        QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(searchMode), group_(std::move(dialogGroup)),
-      DialogBusy(dialogBusy) {
+      DialogBusy(dialogBusy), scale_(TwipScale::Of(this)) {
     setWindowTitle("File Search");
     CriteriaFrame = new QGroupBox(this);
-    CriteriaLabel[0] = new QLabel("Search Text", CriteriaFrame);
-    CriteriaLabel[1] = new QLabel("File Spec", CriteriaFrame);
+    CriteriaLabel[0] = new QLabel(CriteriaFrame);
+    CriteriaLabel[1] = new QLabel(CriteriaFrame);
     CriteriaBox = new QLineEdit(CriteriaFrame);
     CheckFrame = new QGroupBox(CriteriaFrame);
-    FileCheck[1] = new QCheckBox("Drawings", CheckFrame);
-    FileCheck[2] = new QCheckBox("Programs", CheckFrame);
-    CriteriaOk = new QPushButton("Ok", CriteriaFrame);
-    CriteriaCncl = new QPushButton("Cancel", CriteriaFrame);
+    FileCheck[1] = new QCheckBox(CheckFrame);
+    FileCheck[2] = new QCheckBox(CheckFrame);
+    CriteriaOk = new QPushButton(CriteriaFrame);
+    CriteriaCncl = new QPushButton(CriteriaFrame);
 
     SearchFrame = new QGroupBox(this);
-    SearchLabel[0] = new QLabel(SearchFrame);
-    SearchLabel[1] = new QLabel("File Name                                  Directory", SearchFrame);
-    SearchLabel[2] = new QLabel(SearchFrame);
+    for (int i : {0, 1, 2, 3}) SearchLabel[i] = new QLabel(SearchFrame);
     for (int i : {1, 2}) {
         SearchList[i] = new QListWidget(SearchFrame);
         // The shared scroll bar moves both columns row by row.
@@ -50,27 +49,31 @@ SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogG
                 [this, i](QListWidgetItem*) { SearchList_DblClick(i); });
     }
     SearchBar = new QScrollBar(Qt::Vertical, SearchFrame);
-    SearchOk = new QPushButton("Ok", SearchFrame);
-    SearchCncl = new QPushButton("Cancel", SearchFrame);
+    SearchOk = new QPushButton(SearchFrame);
+    SearchCncl = new QPushButton(SearchFrame);
 
-    CriteriaFrame->setGeometry(TwipRect(60, 0, 4575, 1650));
-    CriteriaLabel[0]->setGeometry(TwipRect(120, 150, 2000, 240));
-    CriteriaBox->setGeometry(TwipRect(120, 400, 4335, 330));
-    CriteriaLabel[1]->setGeometry(TwipRect(120, 800, 2000, 300));
-    CheckFrame->setGeometry(TwipRect(120, 760, 2200, 420));
-    FileCheck[1]->setGeometry(TwipRect(60, 120, 1050, 270));
-    FileCheck[2]->setGeometry(TwipRect(1110, 120, 1050, 270));
-    CriteriaOk->setGeometry(TwipRect(1800, 1200, 1300, 380));
-    CriteriaCncl->setGeometry(TwipRect(3180, 1200, 1300, 380));
-    SearchFrame->setGeometry(TwipRect(60, 0, 8460, 5280));
-    SearchLabel[0]->setGeometry(TwipRect(120, 150, 2500, 240));
-    SearchLabel[2]->setGeometry(TwipRect(2700, 150, 5600, 240));
-    SearchLabel[1]->setGeometry(TwipRect(120, 420, 8000, 240));
-    SearchList[1]->setGeometry(TwipRect(120, 680, 3900, 3900));
-    SearchList[2]->setGeometry(TwipRect(4020, 680, 4000, 3900));
-    SearchBar->setGeometry(TwipRect(8020, 680, 300, 3900));
-    SearchOk->setGeometry(TwipRect(5560, 4700, 1300, 380));
-    SearchCncl->setGeometry(TwipRect(6940, 4700, 1300, 380));
+    PlaceControls(scale_, {
+                              {CriteriaFrame, nullptr, 60, 0, 4575, 1650},
+                              {CriteriaLabel[0], "Search Text", 120, 150, 2000, 240},
+                              {CriteriaBox, nullptr, 120, 400, 4335, 330},
+                              {CriteriaLabel[1], "File Spec", 120, 800, 2000, 300},
+                              {CheckFrame, nullptr, 120, 760, 2200, 420},
+                              {FileCheck[1], "Drawings", 60, 120, 1050, 270},
+                              {FileCheck[2], "Programs", 1110, 120, 1050, 270},
+                              {CriteriaOk, "Ok", 1800, 1200, 1300, 380},
+                              {CriteriaCncl, "Cancel", 3180, 1200, 1300, 380},
+                              {SearchFrame, nullptr, 60, 0, 8460, 5280},
+                              {SearchLabel[0], nullptr, 120, 150, 2500, 240},
+                              {SearchLabel[2], nullptr, 2700, 150, 5600, 240},
+                              {SearchLabel[1], "File Name", 120, 420, 3900, 240},
+                              {SearchLabel[3], "Directory", 4020, 420, 4000, 240},
+                              {SearchList[1], nullptr, 120, 680, 3900, 3900},
+                              {SearchList[2], nullptr, 4020, 680, 4000, 3900},
+                              {SearchBar, nullptr, 8020, 680, 300, 3900},
+                              {SearchOk, "Ok", 5560, 4700, 1300, 380},
+                              {SearchCncl, "Cancel", 6940, 4700, 1300, 380},
+                          });
+    for (int i : {1, 2}) SetRowsShown(SearchList[i], kSearchRowsShown);
 
     connect(CriteriaOk, &QPushButton::clicked, this, &SearchForm::CriteriaOk_Click);
     connect(CriteriaCncl, &QPushButton::clicked, this, &SearchForm::CriteriaCncl_Click);
@@ -82,7 +85,7 @@ SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogG
 void SearchForm::Form_Load() {
     InitSearchRecord(Result);
     group_ = SearchGroup(suite_, mode_, group_);
-    setGeometry(geometry().left(), geometry().top(), Px(4800), Px(2110));
+    resize(scale_.Px(4800), scale_.Px(2110));
     SearchFrame->hide();
     CriteriaFrame->show();
     {
@@ -112,14 +115,9 @@ void SearchForm::showEvent(QShowEvent* event) {
 
 void SearchForm::CriteriaOk_Click() {
     const std::string text = TrimBlanks(FromQString(CriteriaBox->text()));
-    if (text.size() > kSearchTextLimit) {
-        Tell(ui_, "Invalid Search Text", true);
-        CriteriaBox->setFocus();
-        return;
-    }
     const int kind = (FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0);
-    if (kind == 0) {
-        Tell(ui_, "Drawings And / Or Programs Must Be Selected", true);
+    if (const auto refused = CheckSearchCriteria(text, kind)) {
+        Tell(ui_, refused->Message, true);
         CriteriaBox->setFocus();
         return;
     }
@@ -146,7 +144,8 @@ void SearchForm::CriteriaOk_Click() {
         SearchLabel[2]->setText(text.empty() ? QString() : ToQString("\" " + text + " \""));
         SearchLabel[0]->setText(ToQString(SearchKindLabel(kind)));
         const QRect g = geometry();
-        setGeometry(g.left() - Px(1943), g.top() - Px(1818), Px(8685), Px(5745));
+        setGeometry(g.left() - scale_.Px(1943), g.top() - scale_.Px(1818), scale_.Px(8685), scale_.Px(5745));
+        KeepOnScreen(this);
         SearchFrame->show();
         CriteriaFrame->hide();
         CriteriaOk->setDefault(false);

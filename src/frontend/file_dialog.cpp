@@ -1,0 +1,124 @@
+#include "frontend/file_dialog.h"
+
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "frontend/program_files.h"
+#include "platform/ui.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string Count(std::size_t n) { return IntegerText(static_cast<std::int16_t>(n)); }
+
+}  // namespace
+
+std::string FileCountReport(int count, const std::string& done) {
+    if (count <= 0) return "No Files " + done + " !";
+    if (count == 1) return "1 File " + done + " !";
+    return IntegerText(static_cast<std::int16_t>(count)) + " Files " + done + " !";
+}
+
+bool TakeSourceDirectory(Suite& suite, Ui& ui, std::string& sourceDirectory) {
+    if (sourceDirectory != suite.JobDirectoryName) {
+        if (HasColon(sourceDirectory) && !DriveReady(suite, sourceDirectory)) sourceDirectory.clear();
+        if (!sourceDirectory.empty()) {
+            if (Status saved = SaveSystemConfig(suite, sourceDirectory); !saved) ReportStartupFailure(ui, saved);
+        }
+    }
+    if (sourceDirectory.empty()) {
+        ui.Beep();
+        return false;
+    }
+    return true;
+}
+
+ChoiceCheck<FileField> CheckFileChoice(const FileChoice& choice) {
+    switch (choice.Mode) {
+        case 1:
+            if (choice.Names.empty()) return Refusal<FileField>{"No Files Selected !", FileField::FileList};
+            break;
+        case 2:
+        case 3:
+            if (choice.Names.empty()) return Refusal<FileField>{"No File Selected !", FileField::FileList};
+            if (!IsTypedName(choice.NewName)) return Refusal<FileField>{"Invalid File Name !", FileField::NameBox};
+            break;
+        case 4:
+        case 5:
+            if (choice.Names.empty()) return Refusal<FileField>{"No Files Selected !", FileField::FileList};
+            if (choice.Target.empty()) return Refusal<FileField>{"No Directory Selected !", FileField::DirectoryList};
+            if (choice.MachineShown && choice.Machine == 0)
+                return Refusal<FileField>{"No Machine Selected !", FileField::MachineList};
+            break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
+    const std::vector<std::string>& names = choice.Names;
+    switch (choice.Mode) {
+        case 1: {
+            const std::string question =
+                names.size() == 1 ? "Delete " + Quoted(names[0]) + " ?" : "Delete " + Count(names.size()) + " Files ?";
+            if (!AskYesNo(ui, question)) return {std::nullopt, true};
+            int deleted = 0;
+            for (const std::string& name : names) {
+                if (const Status failure = DeleteProgramFiles(suite.JobDirectory, name, choice.FileKinds)) {
+                    ++deleted;  // also when nothing of it was left on disk
+                } else {
+                    Tell(ui, "Unable To Delete " + Quoted(failure.File) + " !\n\n" + failure.FullCause(), true);
+                }
+            }
+            Tell(ui, FileCountReport(deleted, "Deleted"));
+            return {};
+        }
+        case 2:
+        case 3: {
+            const bool rename = choice.Mode == 2;
+            const std::string& oldName = names[0];
+            if (!AskYesNo(ui, std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " +
+                                  Quoted(choice.NewName) + " ?"))
+                return {std::nullopt, true};
+            // A name that differs from the old one only in letter case names the same files: the
+            // procedures leave them untouched and give 0.
+            const int done = rename ? MoveProgramFiles(ui, suite.MachineStem, suite.JobDirectory, oldName,
+                                                       suite.JobDirectory, choice.NewName, choice.FileKinds)
+                                    : CopyProgramFiles(ui, suite.MachineStem, suite.JobDirectory, oldName,
+                                                       suite.JobDirectory, choice.NewName, choice.FileKinds);
+            Tell(ui, FileCountReport(done, rename ? "Renamed" : "Copied"));
+            return {};
+        }
+        case 4:
+        case 5: {
+            const bool move = choice.Mode == 4;
+            const std::string verb = move ? "Move " : "Copy ";
+            const std::string first =
+                names.size() == 1 ? verb + Quoted(names[0]) : verb + Count(names.size()) + " Files";
+            if (!AskYesNo(ui, first + "\nTo " + Quoted(choice.Target) + " ?")) return {std::nullopt, true};
+            const int machine = choice.MachineShown ? choice.Machine : suite.MachineNumber;
+            const std::string folder =
+                ProgramDirectoryPath(suite, DirectoryGroupName(suite, machine, 2), choice.Target);
+            if (HasColon(choice.Target) && !DriveReady(suite, choice.Target)) {
+                Tell(ui, "Disc Not Ready !", true);
+                if (!DriveReady(suite, choice.Target)) return {FileField::DirectoryList, false};
+            }
+            int sum = 0;
+            if (!folder.empty()) {
+                for (const std::string& name : names) {
+                    sum += move ? MoveProgramFiles(ui, suite.MachineStem, suite.JobDirectory, name, folder, name,
+                                                   choice.FileKinds)
+                                : CopyProgramFiles(ui, suite.MachineStem, suite.JobDirectory, name, folder, name,
+                                                   choice.FileKinds);
+                }
+            }
+            Tell(ui, FileCountReport(sum, move ? "Moved" : "Copied"));
+            return {};
+        }
+        default: return {std::nullopt, true};
+    }
+}
+
+}  // namespace tarnivex

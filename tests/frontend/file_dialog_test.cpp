@@ -1,0 +1,127 @@
+#include "frontend/file_dialog.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/suite.h"
+#include "fixtures/choice_check.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/front_end_settings.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+// The file dialog on machine 1 (PUNCH1) in job directory "Tarnivex", which holds the job
+// "Part" (drawing and program); machine 2 (COMBI1) has a job directory "Tarnivex" too.
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.Standard();
+        for (const char* folder : {"PUNCH1/Tarnivex", "PUNCH1/Other", "COMBI1/Tarnivex"})
+            ASSERT_TRUE(MakeDirectories(tree.JobRoot() + folder));
+        dir.Write("jobs/PUNCH1/Tarnivex/Part.drw", "drawing");
+        dir.Write("jobs/PUNCH1/Tarnivex/Part.prg", "%\r\n");
+        suite.StartDirectory = tree.ProgramDirectory();
+        ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
+        suite.Devices.SetDrive("A:", dir / "floppy");
+    }
+    bool Has(const std::string& file) const { return FileExists(tree.JobRoot() + file); }
+
+    test::TempDir dir;
+    test::SuiteTree tree{dir};
+    Suite suite;
+    test::ScriptedUi ui;
+};
+
+TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
+    struct Case {
+        const char* name;
+        FileChoice choice;
+        std::string message;  // "" passes
+        FileField focus;
+    };
+    const Case cases[] = {
+        {"delete nothing", {1, {}, "", "", false, 0, 3}, "No Files Selected !", FileField::FileList},
+        {"delete", {1, {"Part"}, "", "", false, 0, 3}, "", FileField::FileList},
+        {"rename nothing", {2, {}, "New", "", false, 0, 3}, "No File Selected !", FileField::FileList},
+        {"rename to nothing", {2, {"Part"}, "", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
+        {"copy to a path", {3, {"Part"}, "../x", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
+        {"copy as", {3, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
+        {"move nothing", {4, {}, "", "Other", false, 0, 3}, "No Files Selected !", FileField::FileList},
+        {"move nowhere", {4, {"Part"}, "", "", false, 0, 3}, "No Directory Selected !", FileField::DirectoryList},
+        {"copy to no machine", {5, {"Part"}, "", "Tarnivex", true, 0, 3}, "No Machine Selected !",
+         FileField::MachineList},
+        {"copy to a machine", {5, {"Part"}, "", "Tarnivex", true, 2, 3}, "", FileField::FileList},
+        {"move with one machine", {4, {"Part"}, "", "Other", false, 0, 3}, "", FileField::FileList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ExpectChoice(CheckFileChoice(c.choice), c.message, c.focus);
+    }
+}
+
+TEST_F(FileDialogTest, TheWorkAsksFirstAndSaysHowManyFilesIt) {
+    // Declined: nothing changes and the dialog closes as cancelled.
+    ui.Answer(MessageAnswer::No);
+    FileWorkEnd end = RunFileChoice(suite, ui, {3, {"Part"}, "Copy", "", false, 0, 3});
+    EXPECT_TRUE(end.Declined);
+    EXPECT_FALSE(end.Stay.has_value());
+    EXPECT_FALSE(Has("PUNCH1/Tarnivex/Copy.drw"));
+
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    end = RunFileChoice(suite, ui, {3, {"Part"}, "Copy", "", false, 0, 3});
+    EXPECT_FALSE(end.Declined);
+    EXPECT_TRUE(Has("PUNCH1/Tarnivex/Copy.drw"));
+    EXPECT_TRUE(Has("PUNCH1/Tarnivex/Copy.prg"));
+    EXPECT_EQ(ui.messages.back().text, "1 File Copied !");
+
+    // To the other machine's job directory of the same name.
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    end = RunFileChoice(suite, ui, {4, {"Part", "Copy"}, "", "Tarnivex", true, 2, 2});
+    EXPECT_EQ(ui.messages[ui.messages.size() - 2].text, "Move 2 Files\nTo \"Tarnivex\" ?");
+    EXPECT_EQ(ui.messages.back().text, "2 Files Moved !");
+    EXPECT_TRUE(Has("COMBI1/Tarnivex/Part.prg"));
+    EXPECT_FALSE(Has("PUNCH1/Tarnivex/Part.prg"));
+    EXPECT_TRUE(Has("PUNCH1/Tarnivex/Part.drw"));  // programs only
+
+    // A floppy that stays not ready keeps the dialog on the target list.
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    end = RunFileChoice(suite, ui, {5, {"Part"}, "", "A: [Floppy Disk]", false, 0, 3});
+    EXPECT_EQ(end.Stay, FileField::DirectoryList);
+    EXPECT_EQ(ui.messages.back().text, "Disc Not Ready !");
+
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    end = RunFileChoice(suite, ui, {1, {"Part", "Copy"}, "", "", false, 0, 3});
+    EXPECT_EQ(ui.messages[ui.messages.size() - 2].text, "Delete 2 Files ?");
+    EXPECT_EQ(ui.messages.back().text, "2 Files Deleted !");
+    EXPECT_FALSE(Has("PUNCH1/Tarnivex/Part.drw"));
+    EXPECT_FALSE(Has("PUNCH1/Tarnivex/Copy.drw"));
+}
+
+TEST_F(FileDialogTest, TheListedDirectoryBecomesCurrentUnlessItsDriveIsNotReady) {
+    std::string source = "Other";
+    EXPECT_TRUE(TakeSourceDirectory(suite, ui, source));
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+    source = "A: [Floppy Disk]";
+    EXPECT_FALSE(TakeSourceDirectory(suite, ui, source));
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_EQ(suite.JobDirectoryName, "Other");
+}
+
+TEST(FileCountReportTest, NoneOneAndMany) {
+    EXPECT_EQ(FileCountReport(0, "Copied"), "No Files Copied !");
+    EXPECT_EQ(FileCountReport(1, "Moved"), "1 File Moved !");
+    EXPECT_EQ(FileCountReport(12, "Deleted"), "12 Files Deleted !");
+}
+
+}  // namespace
+}  // namespace tarnivex
