@@ -415,20 +415,22 @@ TEST_F(JobRoad, KeyplateRunsWithItsCustomShapesFromTheShapeLibrary) {
 }
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
-TEST_F(JobRoad, CombiOnePartsRunAloneAsJobsOfTheirOwn) {
+class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CombiOnePart, RunsAloneAsAJobOfItsOwn) {
+    const std::string part = GetParam();
     SelectMachine(2);
-    for (const std::string part : {"Bracket", "Cover"}) {
-        SCOPED_TRACE(part);
-        const Driver driver = Run({part, {}, false, false, true});
-        for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
-        ui.messages.clear();
-        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
-        EXPECT_EQ(Boxes(), std::vector<std::string>{});
-        ExpectGolden(combiJob + part + ".prg", "COMBI1-" + part + ".prg");
-        EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\n" + part + "\r\n******\r\n");
-        ExpectNoWorkFiles();
-    }
+    const Driver driver = Run({part, {}, false, false, true});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(combiJob + part + ".prg", "COMBI1-" + part + ".prg");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\n" + part + "\r\n******\r\n");
+    ExpectNoWorkFiles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, CombiOnePart, ::testing::Values("Bracket", "Cover"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace tarnivex
