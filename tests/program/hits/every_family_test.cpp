@@ -17,7 +17,8 @@
 #include "common/numbers.h"
 #include "drawing/entity_helpers.h"
 #include "hits_fixture.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
@@ -427,7 +428,7 @@ TEST_P(EveryFamily, BindingAndEveryPassGiveTheRecordedBytes) {
     const auto expected = ReadFileBytes((golden / file).string());
     ASSERT_TRUE(expected) << "no recorded dump " << (golden / file);
     EXPECT_TRUE(*expected == actual)
-        << "first difference: " << FirstDifference(*expected, actual)
+        << Differences(*expected, actual)
         << "\nthis build's dump: " << (actualDir / file);
 }
 

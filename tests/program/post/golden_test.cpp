@@ -4,7 +4,6 @@
 // expected files instead; they are checked by hand, line by line, before they are committed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "common/suite_config.h"
-#include "drawing_listing.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -41,26 +40,11 @@ std::vector<std::string> CaseLines(const std::string& folder, const std::string&
     return lines ? *lines : std::vector<std::string>{};
 }
 
-bool RewriteGolden() {
-    const auto argv = ::testing::internal::GetArgvs();
-    return std::find(argv.begin(), argv.end(), "--rewrite-golden") != argv.end();
-}
-
 // "Message 1 text" lines, messages apart by a line "--".
 std::string MessagesText(const std::vector<std::string>& texts) {
     std::string out;
     for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "\n--\n" : "") + texts[i];
     return out;
-}
-
-// The first line where two files differ, for the failure message.
-std::string FirstDifferentLine(const std::string& expected, const std::string& actual) {
-    const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
-    for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-        const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
-        if (ei != ai) return "line " + std::to_string(i + 1) + "\n  expected: " + ei + "\n  actual:   " + ai;
-    }
-    return "line ends differ (the expected files are CR LF)";
 }
 
 // Copies a folder of the case into place: a drawing listing "NAME.drw.txt" becomes the
@@ -219,7 +203,7 @@ void CheckOutput(const std::string& name, const std::string& file, const std::st
     const auto expected = ReadFileBytes(expectedPath);
     ASSERT_TRUE(expected) << name << ": no expected " << file;
     EXPECT_TRUE(*expected == actual) << "golden case " << name << ", " << file << " differs at "
-                                     << FirstDifferentLine(*expected, actual);
+                                     << Differences(*expected, actual);
 }
 
 // The case folders of golden/, by name.
@@ -267,9 +251,7 @@ TEST_P(GoldenPrograms, Posts) {
     // Work drawings a case expects, as readable listings ("dump-Shape.drw").
     for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
         if (entry.name.rfind("dump-", 0) != 0) continue;
-        std::string listing;
-        for (const std::string& line : ListFile(setup.programDirectory + entry.name.substr(5))) listing += line + "\n";
-        CheckOutput(name, entry.name, listing);
+        CheckOutput(name, entry.name, LinesText(ListFile(setup.programDirectory + entry.name.substr(5))));
     }
     EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
     const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");

@@ -9,7 +9,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "program/post/canned_shapes.h"
 #include "program/post/post_split.h"
@@ -77,7 +77,7 @@ struct Obrounds {
     std::vector<DrawingEntity> records;
 };
 
-// The listing of each record (fixtures/record_dump.h) cut down to the fields the workers set,
+// The listing of each record (fixtures/record_listing.h) cut down to the fields the workers set,
 // as the record stands once bound: binding's working path, extents and tool are left out.
 const char* const kOutlineFields[] = {"pt1", "pt2", "pt3", "pt4", "par1", "par10", "par11", "c8", "side", "in", "out", "end"};
 const char* const kNibbleFields[] = {"pt1", "pt2", "pt3", "pt4", "par1", "par2", "par5", "par10", "par11", "par12",

@@ -10,7 +10,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "program/post/post_split.h"
 #include "program/post/radrect_outline.h"
 #include "worker_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
 #include "program/post/split_conventions.h"
