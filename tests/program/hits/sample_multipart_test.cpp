@@ -235,7 +235,10 @@ TEST_F(SampleMultipartRun, ProgramCreationGivesTheRecordedDrawings) {
         const std::string actual = DumpFile(path);
         std::ofstream(actualDir / name, std::ios::binary) << actual;
         const auto expected = ReadFileBytes((golden / name).string());
-        ASSERT_TRUE(expected.has_value()) << "no recorded dump " << (golden / name);
+        if (!expected) {
+            ADD_FAILURE() << "no recorded dump " << (golden / name);
+            continue;
+        }
         EXPECT_TRUE(*expected == actual) << Differences(*expected, actual)
                                          << "\nthis build's dump: " << (actualDir / name);
     }
