@@ -5,7 +5,6 @@
 // the outputs there instead (check every changed line by hand before committing them).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
+#include "fixtures/golden_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -31,7 +31,7 @@
 #include "fixtures/drawing_builder.h"
 #include "program/generator/bend_data.h"
 #include "program/job/work_files.h"
-#include "program/post/drawing_listing.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {
@@ -52,27 +52,7 @@ QApplication& App() {
     return *environment->app;
 }
 
-bool RewriteGolden() {
-    const auto args = ::testing::internal::GetArgvs();
-    return std::find(args.begin(), args.end(), "--rewrite-golden") != args.end();
-}
-
 std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
-
-// The first lines where two texts differ, for the failure message.
-std::string Differences(const std::string& expected, const std::string& actual) {
-    const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
-    std::string out;
-    int shown = 0;
-    for (std::size_t i = 0; i < std::max(e.size(), a.size()) && shown < 5; ++i) {
-        const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
-        if (ei == ai) continue;
-        out += "line " + std::to_string(i + 1) + "\n  expected: " + ei + "\n  actual:   " + ai + "\n";
-        ++shown;
-    }
-    if (out.empty()) out = "the line ends differ (CR LF expected)\n";
-    return out;
-}
 
 // The dialog answers of one job.
 struct Answers {
@@ -198,14 +178,14 @@ protected:
     void ExpectGolden(const std::string& produced, const std::string& golden) const {
         const auto actual = ReadFileBytes(produced);
         ASSERT_TRUE(actual) << produced << " was not written";
-        if (RewriteGolden()) {
+        if (test::RewriteGolden()) {
             ASSERT_TRUE(ReplaceFile(GoldenPath(golden), *actual));
             return;
         }
         const auto expected = ReadFileBytes(GoldenPath(golden));
         ASSERT_TRUE(expected) << GoldenPath(golden) << " is missing";
         EXPECT_TRUE(*expected == *actual) << golden << " differs from " << produced << ":\n"
-                                          << Differences(*expected, *actual);
+                                          << test::Differences(*expected, *actual, 5);
     }
 
     // Nothing of the job is left in the program folder: no work file of the generator, of
@@ -265,7 +245,7 @@ TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
     // The installed sample holds PLATE for a new user to try: it is the drawing of the listing.
     const std::string installed = Bytes(job + "PLATE.drw");
     WriteJobDrawing("PLATE", kPlate);
-    if (RewriteGolden()) {
+    if (test::RewriteGolden()) {
         ASSERT_TRUE(ReplaceFile(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/jobs/PUNCH1/Tarnivex/PLATE.drw",
                                 Bytes(job + "PLATE.drw")));
     } else {
@@ -415,20 +395,22 @@ TEST_F(JobRoad, KeyplateRunsWithItsCustomShapesFromTheShapeLibrary) {
 }
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
-TEST_F(JobRoad, CombiOnePartsRunAloneAsJobsOfTheirOwn) {
+class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CombiOnePart, RunsAloneAsAJobOfItsOwn) {
+    const std::string part = GetParam();
     SelectMachine(2);
-    for (const std::string part : {"Bracket", "Cover"}) {
-        SCOPED_TRACE(part);
-        const Driver driver = Run({part, {}, false, false, true});
-        for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
-        ui.messages.clear();
-        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
-        EXPECT_EQ(Boxes(), std::vector<std::string>{});
-        ExpectGolden(combiJob + part + ".prg", "COMBI1-" + part + ".prg");
-        EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\n" + part + "\r\n******\r\n");
-        ExpectNoWorkFiles();
-    }
+    const Driver driver = Run({part, {}, false, false, true});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(combiJob + part + ".prg", "COMBI1-" + part + ".prg");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\n" + part + "\r\n******\r\n");
+    ExpectNoWorkFiles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, CombiOnePart, ::testing::Values("Bracket", "Cover"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace tarnivex

@@ -1,6 +1,7 @@
 // The evaluator reads groups in one pass with a stack. The evaluator it replaced rebuilt the
-// whole text once per parenthesis pair, which made it quadratic; it is kept here, unchanged,
-// as the reference that the one-pass reading must match value for value.
+// whole text once per parenthesis pair, which made it quadratic; its reading is kept here as
+// the reference that the one-pass reading must match value for value, with an arithmetic step
+// of its own.
 #include "tooling/expression.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,25 @@ std::optional<std::string> Rewrite(const std::string& text, ExpressionGrammar gr
     return out;
 }
 
+// Written from the rule, not from the evaluator's code, so that a fault in its arithmetic
+// step cannot hide behind the same fault here: strictly left to right, no operator binds
+// tighter than another ("2+3*4" is (2+3)*4), "^" a power; a result that is not a finite
+// number (a division by zero among them) leaves no value; without an operator the value so
+// far stands.
+std::optional<double> JoinLeftToRight(double sofar, char op, double operand) {
+    double result = sofar;
+    switch (op) {
+        case '+': result = sofar + operand; break;
+        case '-': result = sofar - operand; break;
+        case '*': result = sofar * operand; break;
+        case '/': result = sofar / operand; break;
+        case '^': result = std::pow(sofar, operand); break;
+        default: break;
+    }
+    if (!std::isfinite(result)) return std::nullopt;
+    return result;
+}
+
 // State of the evaluation passes. The value and operator slots live across passes.
 struct Passes {
     std::optional<double> value1, value2;
@@ -109,31 +130,16 @@ struct Passes {
     bool anyRead = false;
     bool failed = false;
 
-    // Combines the two values held with the current operator.
+    // The operand joins the value so far by the operator read before it (held in `current`);
+    // the operator read after it (`next`) waits for the next operand.
     void Combine() {
-        const double a = value1.value_or(0.0), b = value2.value_or(0.0);
-        double r = a;
-        switch (current) {
-        case '*': r = a * b; break;
-        case '/':
-            if (b == 0.0) {
-                failed = true;
-                return;
-            }
-            r = a / b;
-            break;
-        case '+': r = a + b; break;
-        case '-': r = a - b; break;
-        case '^': r = std::pow(a, b); break;
-        default: break;
-        }
-        if (!std::isfinite(r)) {
+        const auto joined = JoinLeftToRight(*value1, current, *value2);
+        if (!joined) {
             failed = true;
             return;
         }
-        value1 = r;
-        current = next;
-        next = 0;
+        value1 = joined;
+        current = std::exchange(next, 0);
         held = 1;
     }
 

@@ -17,7 +17,8 @@
 #include "common/numbers.h"
 #include "drawing/entity_helpers.h"
 #include "hits_fixture.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
@@ -303,7 +304,7 @@ std::vector<Family> Families() {
 
 // ---- the runs --------------------------------------------------------------------------------
 
-class EveryFamily : public HitsTest {
+class EveryFamily : public HitsTest, public ::testing::WithParamInterface<Family> {
 protected:
     EveryFamily() {
         suite.Material.DefaultNibbleIncrement = 2.5f;
@@ -409,29 +410,31 @@ protected:
     }
 };
 
-TEST_F(EveryFamily, BindingAndEveryPassGiveTheRecordedBytes) {
+// Named by the family in test listings.
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
+
+TEST_P(EveryFamily, BindingAndEveryPassGiveTheRecordedBytes) {
+    const Family& family = GetParam();
     const std::filesystem::path golden =
         std::filesystem::path(TARNIVEX_SOURCE_DIR) / "tests/program/hits/golden/every_family";
     const std::filesystem::path actualDir =
         std::filesystem::path(TARNIVEX_BINARY_DIR) / "every_family";
     std::filesystem::create_directories(actualDir);
-    for (const Family& family : Families()) {
-        SCOPED_TRACE(family.name);
-        if (family.library) StoreLibrary(family);
-        const std::string actual = RunAll(family);
-        const std::string file = std::string(family.name) + ".txt";
-        // What this build gives, beside the build, for a side-by-side look when they differ.
-        std::ofstream(actualDir / file, std::ios::binary) << actual;
-        const auto expected = ReadFileBytes((golden / file).string());
-        if (!expected) {
-            ADD_FAILURE() << "no recorded dump " << (golden / file);
-            continue;
-        }
-        EXPECT_TRUE(*expected == actual)
-            << "first difference: " << FirstDifference(*expected, actual)
-            << "\nthis build's dump: " << (actualDir / file);
-    }
+    if (family.library) StoreLibrary(family);
+    const std::string actual = RunAll(family);
+    const std::string file = std::string(family.name) + ".txt";
+    // What this build gives, beside the build, for a side-by-side look when they differ.
+    std::ofstream(actualDir / file, std::ios::binary) << actual;
+    const auto expected = ReadFileBytes((golden / file).string());
+    ASSERT_TRUE(expected) << "no recorded dump " << (golden / file);
+    EXPECT_TRUE(*expected == actual)
+        << Differences(*expected, actual)
+        << "\nthis build's dump: " << (actualDir / file);
 }
+
+// One test a family, named after its dump ("Dump/EveryFamily.<test>/grids").
+INSTANTIATE_TEST_SUITE_P(Dump, EveryFamily, ::testing::ValuesIn(Families()),
+                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnivex::test

@@ -10,6 +10,7 @@
 #include "common/suite.h"
 #include "drawing/drawing_file.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "program/hits/hits_run.h"
@@ -38,11 +39,9 @@ protected:
 
     // Every record on the file, the ones past RecordCount included.
     std::vector<DrawingEntity> RecordsOnFile(const std::string& path) {
-        DrawingFile file;
-        std::vector<DrawingEntity> records;
-        EXPECT_TRUE(file.Open(path, DrawingFile::Mode::Read)) << file.Error();
-        for (std::int32_t n = 1; n <= file.RecordsOnFile(); ++n)
-            EXPECT_TRUE(file.Read(n, records.emplace_back())) << file.Error();
+        std::string error;
+        std::vector<DrawingEntity> records = ReadRecordsOnFile(path, error);
+        EXPECT_EQ(error, "") << path;
         return records;
     }
 

@@ -20,7 +20,8 @@
 #include "platform/process.h"
 #include "program/hits/passes.h"
 #include "program/job/work_files.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex::test {
 namespace {
@@ -234,8 +235,11 @@ TEST_F(SampleMultipartRun, ProgramCreationGivesTheRecordedDrawings) {
         const std::string actual = DumpFile(path);
         std::ofstream(actualDir / name, std::ios::binary) << actual;
         const auto expected = ReadFileBytes((golden / name).string());
-        ASSERT_TRUE(expected.has_value()) << "no recorded dump " << (golden / name);
-        EXPECT_TRUE(*expected == actual) << "first difference: " << FirstDifference(*expected, actual)
+        if (!expected) {
+            ADD_FAILURE() << "no recorded dump " << (golden / name);
+            continue;
+        }
+        EXPECT_TRUE(*expected == actual) << Differences(*expected, actual)
                                          << "\nthis build's dump: " << (actualDir / name);
     }
 }

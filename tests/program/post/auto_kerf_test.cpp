@@ -13,7 +13,7 @@
 #include "golden_case.h"
 #include "platform/files.h"
 #include "program/post/post_run.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

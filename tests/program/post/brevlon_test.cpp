@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "drawing_listing.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "golden_case.h"

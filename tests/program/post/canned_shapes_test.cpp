@@ -7,7 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "drawing/drawing_file.h"

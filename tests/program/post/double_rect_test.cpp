@@ -2,7 +2,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"

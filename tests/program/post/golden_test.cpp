@@ -1,18 +1,19 @@
-// Golden NC programs: every folder of golden/ is one case (its inputs and the expected
-// "Progmain.prg" and "Progmain.rpt"), posted through RunPost on a fresh program folder and
-// compared byte for byte. `post_tests --rewrite-golden` writes the outputs as the expected
-// files instead; they are checked by hand, line by line, before they are committed.
+// Golden NC programs: every folder of golden/ is one case and one test of its own (its inputs
+// and the expected "Progmain.prg" and "Progmain.rpt"), posted through RunPost on a fresh program
+// folder and compared byte for byte. `post_tests --rewrite-golden` writes the outputs as the
+// expected files instead; they are checked by hand, line by line, before they are committed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "common/suite_config.h"
-#include "drawing_listing.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -39,26 +40,11 @@ std::vector<std::string> CaseLines(const std::string& folder, const std::string&
     return lines ? *lines : std::vector<std::string>{};
 }
 
-bool RewriteGolden() {
-    const auto argv = ::testing::internal::GetArgvs();
-    return std::find(argv.begin(), argv.end(), "--rewrite-golden") != argv.end();
-}
-
 // "Message 1 text" lines, messages apart by a line "--".
 std::string MessagesText(const std::vector<std::string>& texts) {
     std::string out;
     for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "\n--\n" : "") + texts[i];
     return out;
-}
-
-// The first line where two files differ, for the failure message.
-std::string FirstDifferentLine(const std::string& expected, const std::string& actual) {
-    const auto e = SplitTextLines(expected), a = SplitTextLines(actual);
-    for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-        const std::string ei = i < e.size() ? e[i] : "<end of file>", ai = i < a.size() ? a[i] : "<end of file>";
-        if (ei != ai) return "line " + std::to_string(i + 1) + "\n  expected: " + ei + "\n  actual:   " + ai;
-    }
-    return "line ends differ (the expected files are CR LF)";
 }
 
 // Copies a folder of the case into place: a drawing listing "NAME.drw.txt" becomes the
@@ -217,49 +203,63 @@ void CheckOutput(const std::string& name, const std::string& file, const std::st
     const auto expected = ReadFileBytes(expectedPath);
     ASSERT_TRUE(expected) << name << ": no expected " << file;
     EXPECT_TRUE(*expected == actual) << "golden case " << name << ", " << file << " differs at "
-                                     << FirstDifferentLine(*expected, actual);
+                                     << Differences(*expected, actual);
 }
 
-TEST(GoldenPrograms, EveryCasePostsItsExpectedProgramAndReport) {
-    int cases = 0;
+// The case folders of golden/, by name.
+std::vector<std::string> CaseFolders() {
+    std::vector<std::string> names;
     for (const DirEntry& entry : ListDirectory(GoldenFolder())) {
-        if (!entry.isDirectory) continue;
-        const std::string name = entry.name;
-        SCOPED_TRACE("golden case " + name);
-        ++cases;
-        TempDir dir;
-        Suite suite;
-        ScriptedUi ui;
-        ui.AllowUnexpected();
-        PostRun run;
-        const GoldenSetup setup = PrepareCase(name, dir, suite, run, ui);
-        ASSERT_EQ(RunPost(suite, ui, run), 0) << name << ": " << MessagesText(ui.Texts());
-        const std::string prg = ReadFileBytes(setup.programDirectory + "Progmain.prg").value_or("");
-        const std::string rpt = ReadFileBytes(setup.programDirectory + "Progmain.rpt").value_or("");
-        CheckOutput(name, "Progmain.prg", prg);
-        CheckOutput(name, "Progmain.rpt", rpt);
-        // Work files that a case expects beside the program: the control rewrites' and the
-        // punching-settings exports.
-        for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
-            if (entry.name.rfind("expected-", 0) != 0) continue;
-            const std::string file = entry.name.substr(9);
-            const auto actual = ReadFileBytes(setup.programDirectory + file);
-            EXPECT_TRUE(actual) << name << ": no " << file;
-            CheckOutput(name, entry.name, actual.value_or(""));
-        }
-        // Work drawings a case expects, as readable listings ("dump-Shape.drw").
-        for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
-            if (entry.name.rfind("dump-", 0) != 0) continue;
-            std::string listing;
-            for (const std::string& line : ListFile(setup.programDirectory + entry.name.substr(5))) listing += line + "\n";
-            CheckOutput(name, entry.name, listing);
-        }
-        EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
-        const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");
-        EXPECT_EQ(MessagesText(ui.Texts()), expected ? JoinLinesLf(*expected) : "") << name;
+        if (entry.isDirectory) names.push_back(entry.name);
     }
-    EXPECT_GT(cases, 0);
+    return names;
 }
+
+// The folder's name as a test name: "auto-kerf" runs as "Case/GoldenPrograms.Posts/auto_kerf".
+std::string CaseTestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class GoldenPrograms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenPrograms, Posts) {
+    const std::string name = GetParam();
+    TempDir dir;
+    Suite suite;
+    ScriptedUi ui;
+    ui.AllowUnexpected();
+    PostRun run;
+    const GoldenSetup setup = PrepareCase(name, dir, suite, run, ui);
+    ASSERT_EQ(RunPost(suite, ui, run), 0) << name << ": " << MessagesText(ui.Texts());
+    const std::string prg = ReadFileBytes(setup.programDirectory + "Progmain.prg").value_or("");
+    const std::string rpt = ReadFileBytes(setup.programDirectory + "Progmain.rpt").value_or("");
+    CheckOutput(name, "Progmain.prg", prg);
+    CheckOutput(name, "Progmain.rpt", rpt);
+    // Work files that a case expects beside the program: the control rewrites' and the
+    // punching-settings exports.
+    for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
+        if (entry.name.rfind("expected-", 0) != 0) continue;
+        const std::string file = entry.name.substr(9);
+        const auto actual = ReadFileBytes(setup.programDirectory + file);
+        EXPECT_TRUE(actual) << name << ": no " << file;
+        CheckOutput(name, entry.name, actual.value_or(""));
+    }
+    // Work drawings a case expects, as readable listings ("dump-Shape.drw").
+    for (const DirEntry& entry : ListDirectory(GoldenFolder() + name)) {
+        if (entry.name.rfind("dump-", 0) != 0) continue;
+        CheckOutput(name, entry.name, LinesText(ListFile(setup.programDirectory + entry.name.substr(5))));
+    }
+    EXPECT_EQ(ReadFileBytes(setup.jobStem + ".prg").value_or("?"), prg);
+    const auto expected = ReadFileBytes(GoldenFolder() + name + "/messages.txt");
+    EXPECT_EQ(MessagesText(ui.Texts()), expected ? JoinLinesLf(*expected) : "") << name;
+}
+
+// One test a folder; a folder set without any case fails as an uninstantiated suite.
+INSTANTIATE_TEST_SUITE_P(Case, GoldenPrograms, ::testing::ValuesIn(CaseFolders()), CaseTestName);
 
 }  // namespace
 

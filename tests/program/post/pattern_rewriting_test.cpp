@@ -7,7 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

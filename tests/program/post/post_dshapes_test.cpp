@@ -9,7 +9,8 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -521,12 +522,11 @@ TEST(PostDShapes, TheShapesPassOverEveryToolClass) {
     ASSERT_TRUE(Succeeded(ShapesPass(run, path)));
     Drawing out;
     ASSERT_TRUE(Succeeded(LoadDrawing(path, out)));
-    std::string actual;
-    for (const std::string& line : test::ListRecords(out.Entities)) actual += line + "\n";
+    std::string actual = test::LinesText(test::ListRecords(out.Entities));
     for (const std::string& warning : run.Warnings) actual += "warning: " + warning + "\n";
     const auto expected = ReadFileBytes(DumpsFolder() + "dshapes-shapes-pass.txt");
     ASSERT_TRUE(expected) << actual;
-    EXPECT_EQ(*expected, actual) << test::FirstDifference(*expected, actual);
+    EXPECT_EQ(*expected, actual) << test::Differences(*expected, actual);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "program/post/canned_shapes.h"
 #include "program/post/post_split.h"
@@ -77,31 +77,12 @@ struct Obrounds {
     std::vector<DrawingEntity> records;
 };
 
-// The listing of each record (fixtures/record_dump.h) cut down to the fields the workers set,
+// The listing of each record (fixtures/record_listing.h) cut down to the fields the workers set,
 // as the record stands once bound: binding's working path, extents and tool are left out.
-const char* const kOutlineFields[] = {"pt1", "pt2", "pt3", "pt4", "par1", "par10", "par11", "c8", "side", "in", "out", "end"};
-const char* const kNibbleFields[] = {"pt1", "pt2", "pt3", "pt4", "par1", "par2", "par5", "par10", "par11", "par12",
-                                     "c1", "side", "inside", "end"};
-
-template <std::size_t N>
-Lines Listed(const std::vector<DrawingEntity>& records, const char* const (&fields)[N]) {
-    Lines out;
-    for (const std::string& line : test::ListRecords(records)) {
-        const std::size_t head = line.find('\'', line.find('\'') + 1) + 1;
-        std::string kept = line.substr(0, head);
-        std::size_t at = head;
-        while (at < line.size()) {
-            const std::size_t next = std::min(line.find(' ', at + 1), line.size());
-            const std::string token = line.substr(at + 1, next - at - 1);
-            for (const char* f : fields) {
-                if (token.rfind(std::string(f) + "=", 0) == 0) kept += " " + token;
-            }
-            at = next;
-        }
-        out.push_back(kept);
-    }
-    return out;
-}
+const test::FieldChoice kOutlineFields =
+    test::FieldChoice::Only({"pt1", "pt2", "pt3", "pt4", "par1", "par10", "par11", "c8", "side", "in", "out", "end"});
+const test::FieldChoice kNibbleFields = test::FieldChoice::Only(
+    {"pt1", "pt2", "pt3", "pt4", "par1", "par2", "par5", "par10", "par11", "par12", "c1", "side", "inside", "end"});
 
 // The profile without a tool: the worked slot at 0 and 90 degrees, with a negative length
 // (clockwise from the other corner) and as long as wide (clockwise, flats of no length). The
@@ -154,7 +135,7 @@ TEST(ObroundProfile, TheWorkedSlotsAndTheirTurningSense) {
         DrawingEntity shape = Slot(c.L, c.W, c.A);
         shape.LeadIn = {1, 5, 90, 0};
         shape.LeadOut = {1, 5, 90, 0};
-        EXPECT_EQ(Listed(o.Split(shape), kOutlineFields), c.expected);
+        EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
         EXPECT_TRUE(o.run.Warnings.empty());
     }
 }
@@ -216,7 +197,7 @@ TEST(ObroundCutPath, TheOutlineFromTheFarTipBetweenItsLeads) {
         shape.Params(5) = 99;  // the cut path works its straight length out from the sizes
         shape.LeadIn = c.in;
         shape.LeadOut = c.out;
-        EXPECT_EQ(Listed(o.Split(shape), kOutlineFields), c.expected);
+        EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
     }
 }
 
@@ -254,7 +235,7 @@ TEST(ObroundCutPath, ANegativeLengthAndALengthEqualToTheWidth) {
         Obrounds o;
         DrawingEntity shape = Slot(c.L, c.W, 0, Head());
         shape.Side = 1;
-        EXPECT_EQ(Listed(o.Split(shape), kOutlineFields), c.expected);
+        EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
     }
 }
 
@@ -303,7 +284,7 @@ TEST(ShapeObroundCut, TheWorkedSlotAndANegativeWidth) {
             shape.LeadIn = {1, 5, 0, 0};
             shape.LeadOut = {1, 5, 90, 0};
         }
-        EXPECT_EQ(Listed(o.Decompose(shape), kOutlineFields), c.expected);
+        EXPECT_EQ(test::ListRecords(o.Decompose(shape), kOutlineFields), c.expected);
     }
 }
 
@@ -350,7 +331,7 @@ TEST(ObroundSides, LinesTakeTheSideTheTurningSenseAndTheDirectionOption) {
 // 45 degrees apart round each end on the tool-centre radius 3; the arcs keep the slot's radius.
 TEST(ObroundNibble, TheWorkedSlotNibbledInsideAfterItsMiddleRow) {
     Obrounds o;
-    EXPECT_EQ(Listed(o.Split(Punched(4, 0)), kNibbleFields),
+    EXPECT_EQ(test::ListRecords(o.Split(Punched(4, 0)), kNibbleFields),
               (Lines{"1: 120 'Line Profile' pt1=10.0000,0.0000 pt3=-10.0000,0.0000 par1=20.0000 par2=2.0000 "
                      "par5=20.0000 par10=180.0000 c1=11",
                      "2: 120 'Line Profile' pt1=-10.0000,-5.0000 pt2=0.0000,-5.0000 pt3=10.0000,-5.0000 "
@@ -435,11 +416,11 @@ TEST(ObroundNibble, TheToolAndTheSideChooseTheHits) {
              return e;
          }(), row},
     };
-    const char* const rowFields[] = {"pt1", "pt3", "par1", "par10", "side", "inside", "end"};
+    const test::FieldChoice rowFields = test::FieldChoice::Only({"pt1", "pt3", "par1", "par10", "side", "inside", "end"});
     for (const auto& c : single) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        EXPECT_EQ(Listed(o.Split(c.shape), rowFields), (Lines{c.expected}));
+        EXPECT_EQ(test::ListRecords(o.Split(c.shape), rowFields), (Lines{c.expected}));
         EXPECT_TRUE(o.run.Warnings.empty());
     }
 }

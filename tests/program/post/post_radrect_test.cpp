@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "program/post/post_split.h"
 #include "program/post/radrect_outline.h"
 #include "worker_fixture.h"
@@ -30,82 +29,11 @@ struct Worker : test::WorkerRun {
 };
 
 // What a worker makes of a record, without the tool path, hits and boxes that binding adds.
-DrawingEntity Own(const DrawingEntity& e) {
-    DrawingEntity o;
-    ClearEntity(o);
-    o.EntityCode = e.EntityCode;
-    o.EntityName = e.EntityName;
-    o.Tag = e.Tag;
-    o.Tag2 = e.Tag2;
-    o.Side = e.Side;
-    o.EndsInside = e.EndsInside;
-    o.Tool = e.Tool;
-    o.Tool2 = e.Tool2;
-    o.LeadIn = e.LeadIn;
-    o.LeadOut = e.LeadOut;
-    o.EndAction = e.EndAction;
-    o.Counts(8) = e.Counts(8);
-    switch (e.EntityCode) {
-        case kCodeLineProfile:
-            for (int k = 1; k <= 3; ++k) o.Points(k) = e.Points(k);
-            o.Params(1) = e.Params(1);
-            o.Params(10) = e.Params(10);
-            break;
-        case kCodeArcProfile:
-            for (int k = 1; k <= 4; ++k) o.Points(k) = e.Points(k);
-            o.Params(1) = e.Params(1);
-            o.Params(10) = e.Params(10);
-            o.Params(11) = e.Params(11);
-            break;
-        case kCodePunch: o.Points(4) = e.Points(4); break;
-        case kCodeGridPattern:
-            o.Points(1) = e.Points(1);
-            for (int k = 1; k <= 4; ++k) o.Params(k) = e.Params(k);
-            o.Params(10) = e.Params(10);
-            o.Counts(1) = e.Counts(1);
-            o.Counts(2) = e.Counts(2);
-            break;
-        default: o = e; break;
-    }
-    return o;
-}
-
-Lines Made(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (std::size_t i = 0; i < records.size(); ++i) lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, Own(records[i])));
-    return lines;
-}
-
-// A number to 4 decimals, without trailing zeros ("-0" shown as "0").
-std::string Num(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", v);
-    std::string s = text;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
-
-std::string At(const Point& p) { return Num(p.X) + "," + Num(p.Y); }
+Lines Made(const std::vector<DrawingEntity>& records) { return test::ListRecords(records, test::WorkerFields); }
 
 // The chain in short: "L from>to length@direction side" for a flat, "A from>to c=centre
-// h=halfway start+sweep side" for a corner.
-Lines Chain(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (const DrawingEntity& e : records) {
-        if (e.EntityCode == kCodeLineProfile) {
-            lines.push_back("L " + At(e.Points(1)) + ">" + At(e.Points(3)) + " " + Num(e.Params(1)) + "@" +
-                            Num(e.Params(10)) + " s" + std::to_string(e.Side));
-        } else if (e.EntityCode == kCodeArcProfile) {
-            lines.push_back("A " + At(e.Points(1)) + ">" + At(e.Points(3)) + " c=" + At(e.Points(4)) + " h=" +
-                            At(e.Points(2)) + " r" + Num(e.Params(1)) + " " + Num(e.Params(10)) +
-                            (e.Params(11) < 0 ? "" : "+") + Num(e.Params(11)) + " s" + std::to_string(e.Side));
-        } else {
-            lines.push_back(test::ListRecord(0, e));
-        }
-    }
-    return lines;
-}
+// h=halfway r start+sweep side" for a corner.
+Lines Chain(const std::vector<DrawingEntity>& records) { return test::ListChain(records); }
 
 std::vector<std::int16_t> Sides(const std::vector<DrawingEntity>& records, std::int16_t code) {
     std::vector<std::int16_t> sides;

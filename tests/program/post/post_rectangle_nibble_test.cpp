@@ -10,7 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -44,15 +44,7 @@ struct Strokes : test::WorkerRun {
 
 // What a worker makes of a stroke, without the tool path and hits that binding adds to it.
 Lines Made(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        DrawingEntity e = records[i];
-        e.Points(4) = e.Points(5) = e.Points(6) = Point{};
-        e.Params(2) = e.Params(5) = 0;
-        e.Counts(1) = 0;
-        lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, e));
-    }
-    return lines;
+    return test::ListRecords(records, test::WithoutLinePath());
 }
 
 // A 100 x 50 rectangle from (0, 0) at angle 0, with tags, a lead-in that no stroke takes, a

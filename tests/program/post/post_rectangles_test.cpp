@@ -8,7 +8,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
 #include "program/post/split_conventions.h"
@@ -29,17 +29,9 @@ struct Worker : test::WorkerRun {
 
 // What a worker makes of a line, without the tool path and hits that binding adds to it.
 Lines Made(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        DrawingEntity e = records[i];
-        if (e.EntityCode == kCodeLineProfile) {
-            e.Points(4) = e.Points(5) = e.Points(6) = Point{};
-            e.Params(2) = e.Params(5) = 0;
-            e.Counts(1) = 0;
-        }
-        lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, e));
-    }
-    return lines;
+    return test::ListRecords(records, [](const DrawingEntity& e) {
+        return e.EntityCode == kCodeLineProfile ? test::WithoutLinePath() : test::FieldChoice::All();
+    });
 }
 
 std::vector<std::int16_t> Sides(const std::vector<DrawingEntity>& records) {

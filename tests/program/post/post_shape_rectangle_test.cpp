@@ -9,7 +9,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "program/post/canned_shapes.h"
@@ -31,19 +31,11 @@ using Decomposing = test::WorkerRun;
 // What a worker makes of its records, without what binding adds: a line's tool path and hits,
 // the other points of a grid's span.
 Lines Made(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        DrawingEntity e = records[i];
-        if (e.EntityCode == kCodeLineProfile) {
-            e.Points(4) = e.Points(5) = e.Points(6) = Point{};
-            e.Params(2) = e.Params(5) = 0;
-            e.Counts(1) = 0;
-        } else if (e.EntityCode == kCodeGridPattern) {
-            e.Points(2) = e.Points(3) = e.Points(4) = e.Points(5) = e.Points(6) = Point{};
-        }
-        lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, e));
-    }
-    return lines;
+    return test::ListRecords(records, [](const DrawingEntity& e) {
+        if (e.EntityCode == kCodeLineProfile) return test::WithoutLinePath();
+        if (e.EntityCode == kCodeGridPattern) return test::FieldChoice::Without({"pt2", "pt3", "pt4", "pt5", "pt6"});
+        return test::FieldChoice::All();
+    });
 }
 
 Lines Numbered(Lines lines) {

@@ -10,7 +10,7 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

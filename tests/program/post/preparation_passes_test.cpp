@@ -18,7 +18,7 @@
 #include "platform/files.h"
 #include "program/job/work_files.h"
 #include "program/post/post_run.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

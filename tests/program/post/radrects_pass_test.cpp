@@ -6,7 +6,8 @@
 
 #include "drawing/drawing_file.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/golden_file.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -89,13 +90,13 @@ TEST(RadRectsInTheShapesPass, EachToolClassGivesItsRecords) {
     Drawing out;
     ASSERT_TRUE(Succeeded(LoadDrawing(path, out)));
     std::string dump = "records " + std::to_string(out.Header.RecordCount) + "\n";
-    for (const std::string& line : test::ListRecords(out.Entities)) dump += line + "\n";
+    dump += test::LinesText(test::ListRecords(out.Entities));
     for (const std::string& warning : run.Warnings) dump += "warning " + warning + "\n";
 
     const std::string golden = std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/radrect_dumps/shapes_pass.txt";
     const auto expected = ReadFileBytes(golden);
     ASSERT_TRUE(expected) << "no recorded dump " << golden << "; this run gives:\n" << dump;
-    EXPECT_EQ(dump, *expected) << "first difference: " << test::FirstDifference(*expected, dump);
+    EXPECT_EQ(dump, *expected) << test::Differences(*expected, dump);
 }
 
 }  // namespace

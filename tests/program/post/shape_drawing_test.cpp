@@ -7,7 +7,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "drawing/entity_helpers.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

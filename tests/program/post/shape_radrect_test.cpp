@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/record_dump.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "program/post/canned_shapes.h"
@@ -59,84 +58,11 @@ struct Shapes {
 };
 
 // What a worker makes of a record, without the tool path, hits and boxes that binding adds.
-DrawingEntity Own(const DrawingEntity& e) {
-    DrawingEntity o;
-    ClearEntity(o);
-    o.EntityCode = e.EntityCode;
-    o.EntityName = e.EntityName;
-    o.Tag = e.Tag;
-    o.Tag2 = e.Tag2;
-    o.Side = e.Side;
-    o.EndsInside = e.EndsInside;
-    o.Tool = e.Tool;
-    o.Tool2 = e.Tool2;
-    o.LeadIn = e.LeadIn;
-    o.LeadOut = e.LeadOut;
-    o.EndAction = e.EndAction;
-    o.Counts(8) = e.Counts(8);
-    switch (e.EntityCode) {
-        case kCodeLineProfile:
-            for (int k = 1; k <= 3; ++k) o.Points(k) = e.Points(k);
-            o.Params(1) = e.Params(1);
-            o.Params(10) = e.Params(10);
-            break;
-        case kCodeArcProfile:
-            for (int k = 1; k <= 4; ++k) o.Points(k) = e.Points(k);
-            o.Params(1) = e.Params(1);
-            o.Params(10) = e.Params(10);
-            o.Params(11) = e.Params(11);
-            break;
-        case kCodePunch: o.Points(4) = e.Points(4); break;
-        case kCodeGridPattern:
-            o.Points(1) = e.Points(1);
-            for (int k = 1; k <= 4; ++k) o.Params(k) = e.Params(k);
-            o.Params(10) = e.Params(10);
-            o.Counts(1) = e.Counts(1);
-            o.Counts(2) = e.Counts(2);
-            break;
-        default: o = e; break;
-    }
-    return o;
-}
+Lines Made(const std::vector<DrawingEntity>& records) { return test::ListRecords(records, test::WorkerFields); }
 
-Lines Made(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, Own(records[i])));
-    }
-    return lines;
-}
-
-// A number to 4 decimals, without trailing zeros ("-0" shown as "0").
-std::string Num(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", v);
-    std::string s = text;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
-
-std::string At(const Point& p) { return Num(p.X) + "," + Num(p.Y); }
-
-// The chain in short: "L from>to length@direction side" for a line, "A from>to c=centre
-// h=halfway r start+sweep side" for an arc.
-Lines Chain(const std::vector<DrawingEntity>& records) {
-    Lines lines;
-    for (const DrawingEntity& e : records) {
-        if (e.EntityCode == kCodeLineProfile) {
-            lines.push_back("L " + At(e.Points(1)) + ">" + At(e.Points(3)) + " " + Num(e.Params(1)) + "@" +
-                            Num(e.Params(10)) + " s" + std::to_string(e.Side));
-        } else if (e.EntityCode == kCodeArcProfile) {
-            lines.push_back("A " + At(e.Points(1)) + ">" + At(e.Points(3)) + " c=" + At(e.Points(4)) + " h=" +
-                            At(e.Points(2)) + " r" + Num(e.Params(1)) + " " + Num(e.Params(10)) +
-                            (e.Params(11) < 0 ? "" : "+") + Num(e.Params(11)) + " s" + std::to_string(e.Side));
-        } else {
-            lines.push_back(test::ListRecord(0, Own(e)));
-        }
-    }
-    return lines;
-}
+// The chain in short: "L from>to length@direction side" for a flat, "A from>to c=centre
+// h=halfway r start+sweep side" for a corner.
+Lines Chain(const std::vector<DrawingEntity>& records) { return test::ListChain(records, test::WorkerFields); }
 
 StationRecord Punch(const char* letter, float d1, float d2, float corner = 0, std::int16_t typeClass = 15,
                     float angle = 0, float stationAngle = 0) {
@@ -370,8 +296,8 @@ TEST(ShapeRadRectProfile, LeadsOfEachKindAndTheEndActionOnTheLastRecord) {
             EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined, 0) << k;
             EXPECT_EQ(e.Tag * 10 + e.Tag2, 34) << k;
         }
-        EXPECT_EQ(At(out[leadIn ? 1 : 0].Points(1)), "120,50");
-        EXPECT_EQ(At(out[out.size() - (leadOut ? 2 : 1)].Points(3)), "120,50");
+        EXPECT_EQ(test::ShortPoint(out[leadIn ? 1 : 0].Points(1)), "120,50");
+        EXPECT_EQ(test::ShortPoint(out[out.size() - (leadOut ? 2 : 1)].Points(3)), "120,50");
     }
 }
 

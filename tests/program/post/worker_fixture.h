@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/suite.h"
 #include "drawing/bind.h"
 #include "drawing/entity.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "program/hits/hits_run.h"
 
@@ -55,5 +59,24 @@ struct WorkerRun {
     std::vector<DrawingEntity> records;
     std::int32_t behind = 0;
 };
+
+// What binding adds to a worker's records, left out of their listings so that a test sees what
+// the worker made: a line's tool path and hits.
+inline FieldChoice WithoutLinePath() { return FieldChoice::Without({"pt4", "pt5", "pt6", "par2", "par5", "c1"}); }
+
+// The fields a worker sets, and no field that binding adds (tool path, hits, boxes): of a line,
+// an arc, a punch and a grid; every field of any other record.
+inline FieldChoice WorkerFields(const DrawingEntity& e) {
+    std::vector<std::string> names = {"tags", "side", "inside", "tool", "tool2", "in", "out", "end", "c8"};
+    auto add = [&names](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
+    switch (e.EntityCode) {
+        case kCodeLineProfile: add({"pt1", "pt2", "pt3", "par1", "par10"}); break;
+        case kCodeArcProfile: add({"pt1", "pt2", "pt3", "pt4", "par1", "par10", "par11"}); break;
+        case kCodePunch: add({"pt4"}); break;
+        case kCodeGridPattern: add({"pt1", "par1", "par2", "par3", "par4", "par10", "c1", "c2"}); break;
+        default: return FieldChoice::All();
+    }
+    return FieldChoice::Only(std::move(names));
+}
 
 }  // namespace tarnivex::test
