@@ -90,6 +90,23 @@ void Site::Request(const std::vector<std::string>& values) const {
     EXPECT_TRUE(WriteRequestValues(where, values).Ok);
 }
 
+// A window that shows a frame as it opens lays itself out again and asks the X server for its
+// new size; on a busy machine that answer comes late. The window is measured once its geometry
+// has stayed the same for a few rounds of events (at most a few seconds).
+static void Settle(QWidget& window) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    QRect last;
+    int same = 0;
+    while (same < 3 && Clock::now() < deadline) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        const QRect now = window.geometry();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+}
+
 TEST_P(WindowTable, ShowsEveryCaptionWholeAndNothingOnTopOfAnother) {
     ASSERT_NE(DisplayApp(), nullptr) << "Xvfb did not start (scripts/setup installs it)";
     Site site;
@@ -97,7 +114,7 @@ TEST_P(WindowTable, ShowsEveryCaptionWholeAndNothingOnTopOfAnother) {
     ASSERT_NE(window, nullptr);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QCoreApplication::processEvents();
+    Settle(*window);
     EXPECT_EQ(Lines(WindowFaults(*window, GetParam().LeastSize)), "") << "in the window \"" << window->windowTitle().toStdString() << "\"";
     window->close();
 }
