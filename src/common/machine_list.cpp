@@ -5,6 +5,7 @@
 #include "common/machine_data.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
+#include "common/tool_records.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -229,8 +230,12 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
         if (auto st = ReadMachineData(suite); !st) return st;
         if (suite.Punching) {
             const std::string d = suite.DataDirectory;
-            std::vector<std::string> folders = {d + "Tools", d + "Tools/" + suite.MachineStem, d + "Turrets",
-                                                d + "Turrets/" + suite.MachineStem};
+            std::vector<std::string> folders;
+            for (const std::string& library :
+                 {ToolLibraryFolder(d, suite.MachineStem), TurretLibraryFolder(d, suite.MachineStem)}) {
+                folders.push_back(ParentPath(library));
+                folders.push_back(library.substr(0, library.size() - 1));
+            }
             if (!brevlon) {
                 folders.push_back(d + "Profiles");
                 folders.push_back(d + "Profiles/" + suite.MachineStem);

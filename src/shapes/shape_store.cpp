@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "common/machine_list.h"
+#include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
 #include "drawing/drawing_file.h"
@@ -316,9 +317,10 @@ std::string MachineNameOf(const std::string& programDirectory, std::int16_t mach
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {
-    for (std::int16_t n = 2; n < 32767; ++n)
-        if (!FileExists(folder + IntegerText(n) + ".drw")) return n;
-    return 0;
+    const auto free = FirstFreeNumber(2, 32766, [&](int n) {
+        return FileExists(folder + IntegerText(static_cast<std::int16_t>(n)) + ".drw");
+    });
+    return static_cast<std::int16_t>(free.value_or(0));
 }
 
 }  // namespace tarnivex

@@ -2,6 +2,7 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "material/material_load.h"
 #include "platform/files.h"
 
@@ -109,7 +110,7 @@ ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std:
                                     const std::string& currentLibrary, bool includeCurrent, int selectionMode,
                                     bool addExtra, const std::string& extraItem) {
     ToolLibraryList list;
-    const std::string folder = WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/";
+    const std::string folder = ToolLibraryFolder(dataDirectory, machineStem);
     if (!DirectoryExists(folder)) return list;  // listing fails: the list stays empty
     std::vector<std::string> libraries;
     for (const DirEntry& e : ListDirectory(ResolveExisting(folder))) {

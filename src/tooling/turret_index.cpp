@@ -179,10 +179,9 @@ Status CopyTurretFile(const std::string& turretPrefix, std::int16_t from, std::i
 }
 
 Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix) {
-    const int n = FirstUnusedNumber(turretPrefix);
-    if (n < 1 || n > 32767 || PathExists(turretPrefix + std::to_string(n)))
-        return Status::Failure("", "All Turret Numbers Are In Use !");
-    return static_cast<std::int16_t>(n);
+    const std::int16_t n = FirstUnusedNumber(turretPrefix);
+    if (n == 0) return Status::Failure("", "All Turret Numbers Are In Use !");
+    return n;
 }
 
 bool IsTurretName(const std::string& name) {
