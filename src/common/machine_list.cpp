@@ -1,5 +1,7 @@
 #include "common/machine_list.h"
 
+#include <cerrno>
+
 #include "common/stations.h"
 
 #include "common/machine_data.h"
@@ -26,7 +28,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
     const std::string file = ResolveExisting(path);
     if (file.empty()) return Status::Failure(path, "File Not Found");
     const auto fields = ReadListFields(file);
-    if (!fields) return Status::Failure(file, "Cannot Read File");
+    if (!fields) return StartupReadFailure(fields.Failure());
 
     std::size_t next = 0;
     std::int16_t count = 0;
@@ -55,7 +57,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
 
 Status MakeFolder(const std::string& path) {
     if (DirectoryExists(path) || MakeDirectory(path)) return Status::Success();
-    return Status::Failure(path, "Cannot Create Folder");
+    return StartupFolderFailure(path, errno);
 }
 
 const char* const kShapeFolders[] = {
@@ -100,9 +102,9 @@ std::vector<std::string> SplitListFields(const std::string& text) {
     return fields;
 }
 
-std::optional<std::vector<std::string>> ReadListFields(const std::string& path) {
+Result<std::vector<std::string>> ReadListFields(const std::string& path) {
     const auto bytes = ReadFileBytes(path);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return bytes.Failure();
     return SplitListFields(*bytes);
 }
 

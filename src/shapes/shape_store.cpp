@@ -1,6 +1,7 @@
 #include "shapes/shape_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -246,36 +247,45 @@ bool DeleteShape(const Suite& suite, const std::string& stem, const std::string&
     return DeleteDirectory(folder, MachineShapesDirectory(suite.DataDirectory, stem));
 }
 
-bool CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
-                        const std::string& compensation, const std::string& size,
-                        const std::string& destinationStem) {
+Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+                          const std::string& compensation, const std::string& size,
+                          const std::string& destinationStem) {
     const std::vector<std::string> names = FolderNames(type, compensation, size);
-    if (!NamesArePlain(destinationStem, names) || !IsPlainName(stem)) return false;
+    for (const std::string& name : names)
+        if (!IsPlainName(name)) return Status::Failure("", "\"" + name + "\" is not a plain name");
+    for (const std::string& machine : {stem, destinationStem})
+        if (!IsPlainName(machine)) return Status::Failure("", "\"" + machine + "\" is not a plain machine stem");
+    // A folder that is missing is made; one that cannot be made says why.
+    const auto ensure = [](const std::string& folder) {
+        return EnsureFolder(folder) ? Status::Success() : Status::SystemFailure(folder, "cannot be made", errno);
+    };
     std::string target = Child(suite.DataDirectory, "Shapes");
     target = Child(target + "/", destinationStem);
-    if (!EnsureFolder(target)) return false;
+    if (Status made = ensure(target); !made) return made;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         target = Child(target + "/", names[i]);
-        if (!EnsureFolder(target)) return false;
+        if (Status made = ensure(target); !made) return made;
     }
 
     const std::string source = ShapeFolderPath(suite, stem, type, compensation, size);
-    if (source.empty() || !DirectoryExists(source)) return false;
+    if (!DirectoryExists(source)) return Status::Failure(source, "not found");
     const std::string sourceDrawing = Child(source + "/", kBaseDrawingName);
-    if (!FileExists(sourceDrawing)) return false;
+    if (!FileExists(sourceDrawing)) return Status::Failure(sourceDrawing, "not found");
 
     target = Child(target + "/", names.back());
-    if (!EnsureFolder(target)) return false;
+    if (Status made = ensure(target); !made) return made;
     target += "/";
-    if (PathExists(Child(target, kBaseDrawingName))) return false;
-    if (!CopyFileBytes(sourceDrawing, target + kBaseDrawingName)) return false;
+    // Nothing is overwritten at the destination.
+    if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
+        return Status::Failure(existing, "is there already");
+    if (Status copied = CopyFileBytes(sourceDrawing, target + kBaseDrawingName); !copied) return copied;
     const std::string sourcePreview = Child(source + "/", kBasePreviewName);
     if (FileExists(sourcePreview)) {
         const std::string old = Child(target, kBasePreviewName);
         if (PathExists(old)) (void)RemoveFile(old);
         (void)CopyFileBytes(sourcePreview, target + kBasePreviewName);
     }
-    return true;
+    return Status::Success();
 }
 
 bool DeleteDirectory(const std::string& path, const std::string& within) {

@@ -1,5 +1,7 @@
 #include "tooling/tooling_start.h"
 
+#include <cerrno>
+
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "common/tool_records.h"
@@ -46,7 +48,7 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
                 if (DirectoryExists(folder)) continue;
                 if (!MakeDirectory(folder)) {
                     start.Outcome = ToolingStartOutcome::Failed;
-                    start.Failure = Status::Failure(folder, "Cannot Make Folder");
+                    start.Failure = StartupFolderFailure(folder, errno);
                     return start;
                 }
             }

@@ -21,7 +21,7 @@ Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, I
 
 Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path, IndexLastLine lastLine) {
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Turret Index Not Found");
+    if (!lines) return Status::NotRead(path, "Turret Index", lines.Failure());
     std::vector<TurretIndexLine> entries;
     std::size_t end = lines->size();
     if (lastLine == IndexLastLine::NotCompared && end > 0) --end;
@@ -214,7 +214,7 @@ Status WriteTurretIndex(const std::string& path, const std::vector<std::string>&
 
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path) {
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Turret File Not Found");
+    if (!lines) return Status::NotRead(path, "Turret File", lines.Failure());
     std::vector<TurretFileStation> stations;
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string line = TrimSpace((*lines)[i]);

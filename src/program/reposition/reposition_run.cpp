@@ -76,7 +76,7 @@ Result<RepositionSettings> ReadRepositionSettings(const std::string& path) {
     const std::string found = ResolveExisting(path);
     if (found.empty() || !FileExists(found)) return FileNotFound(path);
     const auto lines = ReadTextLines(found);
-    if (!lines) return Status::Failure(found, "Cannot Read File");
+    if (!lines) return StartupReadFailure(lines.Failure());
     if (lines->size() < 2) return Status::Failure(found, "File Is Too Short");
     RepositionSettings settings;
     settings.SavedDrawingName = ConfigValue((*lines)[0]);
@@ -260,8 +260,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
     }
 
     const auto paths = ReadProgramPaths(files.ProgramPaths());
-    if (paths.Fault == JobFileFault::Missing) return FileNotFound(files.ProgramPaths());
-    if (!paths) return Status::Failure(files.ProgramPaths(), "File Is Too Short");
+    if (!paths) return StartupJobFileFailure(paths.Outcome);
     run.ProgramName = paths.Value.ProgramName;
 
     status.SetName(run.ProgramName);

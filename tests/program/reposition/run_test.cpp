@@ -294,6 +294,19 @@ TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
     ExpectWorkFilesGone();
 }
 
+// "Program.pth" that is there but cannot be read is not a missing one.
+TEST_F(RunTest, AnUnreadableJobFileStopsTheRunWithTheReason) {
+    WriteJob();
+    ASSERT_TRUE(RemoveFile(Program("Program.pth")));
+    ASSERT_TRUE(MakeDirectory(Program("Program.pth")));
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Cannot Read File (Is a directory) :\n\n" + Program("Program.pth") +
+                                                    "\n\nThe Program Cannot Continue !"}));
+    EXPECT_FALSE(FileExists(Program("Finished.flg")));
+    ExpectDrawingsUntouched();
+}
+
 TEST_F(RunTest, AMissingFileStopsTheRunWithoutAFlag) {
     struct Case {
         const char* name;
