@@ -63,7 +63,7 @@ std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& nam
     return -1;
 }
 
-bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
+Status RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
     const std::string wanted = TrimBlanks(name);
     std::vector<SpecialToolEntry> kept;
     std::int16_t removed = 0;
@@ -71,10 +71,10 @@ bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
         if (removed == 0 && e.Name == wanted) removed = e.Number;
         else kept.push_back(e);
     }
-    if (!WriteSpecialToolIndex(toolBase + "lkp", kept)) return false;
+    if (Status written = WriteSpecialToolIndex(toolBase + "lkp", kept); !written) return written;
     // Only a drawing number that names a file of this library is deleted.
     if (removed > 0) RemoveFile(toolBase + IntegerText(removed));
-    return true;
+    return Status::Success();
 }
 
 Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
