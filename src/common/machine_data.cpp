@@ -20,7 +20,7 @@ Status ReadDataFile(const Suite& suite, const std::string& extension, std::vecto
     const std::string file = ResolveExisting(path);
     if (file.empty()) return Status::Failure(path, "File Not Found");
     auto read = ReadTextLines(file);
-    if (!read) return Status::Failure(file, "Cannot Read File");
+    if (!read) return StartupReadFailure(read.Failure());
     if (read->size() < needed) return Status::Failure(file, "File Is Too Short");
     lines = std::move(*read);
     return Status::Success();

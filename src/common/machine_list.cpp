@@ -1,10 +1,13 @@
 #include "common/machine_list.h"
 
+#include <cerrno>
+
 #include "common/stations.h"
 
 #include "common/machine_data.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
+#include "common/tool_records.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -25,7 +28,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
     const std::string file = ResolveExisting(path);
     if (file.empty()) return Status::Failure(path, "File Not Found");
     const auto fields = ReadListFields(file);
-    if (!fields) return Status::Failure(file, "Cannot Read File");
+    if (!fields) return StartupReadFailure(fields.Failure());
 
     std::size_t next = 0;
     std::int16_t count = 0;
@@ -54,7 +57,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
 
 Status MakeFolder(const std::string& path) {
     if (DirectoryExists(path) || MakeDirectory(path)) return Status::Success();
-    return Status::Failure(path, "Cannot Create Folder");
+    return StartupFolderFailure(path, errno);
 }
 
 const char* const kShapeFolders[] = {
@@ -99,9 +102,9 @@ std::vector<std::string> SplitListFields(const std::string& text) {
     return fields;
 }
 
-std::optional<std::vector<std::string>> ReadListFields(const std::string& path) {
+Result<std::vector<std::string>> ReadListFields(const std::string& path) {
     const auto bytes = ReadFileBytes(path);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return bytes.Failure();
     return SplitListFields(*bytes);
 }
 
@@ -229,8 +232,12 @@ Status LoadMachine(Suite& suite, std::int16_t machineNumber, const std::string& 
         if (auto st = ReadMachineData(suite); !st) return st;
         if (suite.Punching) {
             const std::string d = suite.DataDirectory;
-            std::vector<std::string> folders = {d + "Tools", d + "Tools/" + suite.MachineStem, d + "Turrets",
-                                                d + "Turrets/" + suite.MachineStem};
+            std::vector<std::string> folders;
+            for (const std::string& library :
+                 {ToolLibraryFolder(d, suite.MachineStem), TurretLibraryFolder(d, suite.MachineStem)}) {
+                folders.push_back(ParentPath(library));
+                folders.push_back(library.substr(0, library.size() - 1));
+            }
             if (!brevlon) {
                 folders.push_back(d + "Profiles");
                 folders.push_back(d + "Profiles/" + suite.MachineStem);

@@ -13,9 +13,9 @@ namespace tarnivex {
 
 // Fields of a list file: separated by commas or line ends, leading blanks skipped, trailing
 // blanks dropped, a field in double quotes loses its quotes (and may hold commas). A line end
-// right after a field ends only that field; an empty line is one empty field. nullopt when
-// the file cannot be read.
-std::optional<std::vector<std::string>> ReadListFields(const std::string& path);
+// right after a field ends only that field; an empty line is one empty field. The reading's
+// failure when the file cannot be read.
+Result<std::vector<std::string>> ReadListFields(const std::string& path);
 std::vector<std::string> SplitListFields(const std::string& text);
 
 // Fills the table from "Machine.lst" in the program folder: element 0 holds the count in its

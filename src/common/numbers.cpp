@@ -206,4 +206,11 @@ double RoundDecimals(double value, int decimals, bool single) {
     return LeadingNumber(s);
 }
 
+std::optional<int> FirstFreeNumber(int first, int last, const std::function<bool(int)>& taken) {
+    // Counted wider than the bound, so that a bound at the top of int ends the loop.
+    for (long long n = first; n <= last; ++n)
+        if (!taken(static_cast<int>(n))) return static_cast<int>(n);
+    return std::nullopt;
+}
+
 }  // namespace tarnivex

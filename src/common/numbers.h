@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,5 +38,9 @@ inline double AsSingle(double value) { return static_cast<double>(static_cast<fl
 
 // True for a finite number (not NaN, not infinite).
 bool IsFinite(double value);
+
+// The first number from `first` to `last`, upwards, that is not taken; nullopt when every one
+// is. How a number is taken (a file of that name, an entry of a list) is the caller's.
+std::optional<int> FirstFreeNumber(int first, int last, const std::function<bool(int)>& taken);
 
 }  // namespace tarnivex

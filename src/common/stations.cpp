@@ -7,6 +7,7 @@
 #include "common/angles.h"
 #include "common/machine_list.h"
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 
@@ -34,9 +35,9 @@ struct ListFile {
 
 Status OpenList(const std::string& path, ListFile& list) {
     list.path = ResolveExisting(path);
-    if (list.path.empty() || !FileExists(list.path)) return Status::Failure(path, "File Not Found");
+    if (list.path.empty()) return Status::Failure(path, "File Not Found");
     auto fields = ReadListFields(list.path);
-    if (!fields) return Status::Failure(list.path, "Cannot Read File");
+    if (!fields) return StartupReadFailure(fields.Failure());
     list.fields = std::move(*fields);
     return Status::Success();
 }

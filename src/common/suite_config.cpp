@@ -1,5 +1,6 @@
 #include "common/suite_config.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "common/machine_list.h"
@@ -30,7 +31,7 @@ std::string WithSlashOrRoot(std::string text) {
 Status MakeFolder(const std::string& path) {
     if (DirectoryExists(path)) return Status::Success();
     if (MakeDirectory(path)) return Status::Success();
-    return Status::Failure(path, "Cannot Create Folder");
+    return StartupFolderFailure(path, errno);
 }
 
 // First line of a text file; nullopt when it cannot be read or has no line.
@@ -40,15 +41,23 @@ std::optional<std::string> FirstLine(const std::string& path) {
     return lines->front();
 }
 
+// The first line of a file that must have one: why there is none otherwise.
+Result<std::string> NeededFirstLine(const std::string& path) {
+    const auto lines = ReadTextLines(path);
+    if (!lines) return StartupReadFailure(lines.Failure());
+    if (lines->empty()) return Status::Failure(path, "File Is Too Short");
+    return lines->front();
+}
+
 // Copies the plain files of "Data/" into "Data/Default" the first time only.
 Status MakeDefaultDataCopy(const Suite& suite) {
     const std::string dataFolder = suite.DataDirectory + "Data";
     const std::string resolvedData = ResolveExisting(dataFolder);
     if (!resolvedData.empty() && !ResolveExisting(JoinPath(resolvedData, "Default")).empty())
         return Status::Success();
-    if (resolvedData.empty()) return Status::Failure(dataFolder + "/Default", "Cannot Create Folder");
+    if (resolvedData.empty()) return StartupFolderFailure(dataFolder + "/Default", ENOENT);
     const std::string target = JoinPath(resolvedData, "Default");
-    if (!MakeDirectory(target)) return Status::Failure(target, "Cannot Create Folder");
+    if (!MakeDirectory(target)) return StartupFolderFailure(target, errno);
     for (const DirEntry& entry : ListDirectory(resolvedData)) {
         if (entry.isDirectory) continue;
         const std::string from = JoinPath(resolvedData, entry.name);
@@ -173,7 +182,7 @@ Status ReadSystemConfig(Suite& suite) {
     const std::string cfg = ResolveExisting(cfgPath);
     if (cfg.empty()) return Status::Failure(cfgPath, "File Not Found");
     const auto lines = ReadTextLines(cfg);
-    if (!lines) return Status::Failure(cfg, "Cannot Read File");
+    if (!lines) return StartupReadFailure(lines.Failure());
     if (lines->size() < 5) return Status::Failure(cfg, "File Is Too Short");
 
     suite.ProgramDirectory = WithSlashOrRoot((*lines)[0]);
@@ -324,8 +333,8 @@ Status ReadNestingConfig(Suite& suite) {
     if (nestingCfg.empty()) return Status::Success();
     suite.NestingState = 1;
     if (ProgramExists(suite.ProgramDirectory, "Tarninst.exe") && suite.DrawInstalled) {
-        const auto line = FirstLine(nestingCfg);
-        if (!line) return Status::Failure(nestingCfg, "File Is Too Short");
+        const auto line = NeededFirstLine(nestingCfg);
+        if (!line) return line.Failure();
         const std::string target = TrimBlanks(*line);
         if (!target.empty() && target != "******" && FileExists(target)) suite.NestingState = 2;
     }
@@ -338,8 +347,8 @@ Status ReadNestingConfig(Suite& suite) {
         if (Status done = WriteTextLines(switchFile, kDefaultSwitch); !done) return Status::Failure(switchFile, "Cannot Write File").Because(done);
         suite.NestingState = 1;
     } else {
-        const auto line = FirstLine(switchFile);
-        if (!line) return Status::Failure(switchFile, "Cannot Read File");
+        const auto line = NeededFirstLine(switchFile);
+        if (!line) return line.Failure();
         if (ToUpper(ConfigValue(*line)) == "NO") suite.NestingState = 1;
     }
     if (suite.NestingState == 2) return MakeFolder(suite.ProgramDirectory + "Nesting");
@@ -353,6 +362,15 @@ Status StartSuite(Suite& suite) {
 
 std::string StartupMessage(const Status& status) {
     return status.FullCause() + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
+}
+
+Status StartupReadFailure(const Status& lower) {
+    if (lower.Absent()) return Status::Failure(lower.File, "File Not Found");
+    return Status::Failure(lower.File, "Cannot Read File").Because(lower);
+}
+
+Status StartupFolderFailure(const std::string& folder, int error) {
+    return Status::Failure(folder, "Cannot Create Folder").Because(error);
 }
 
 int ReportStartupFailure(Ui& ui, const Status& status) {

@@ -64,6 +64,11 @@ Status StartSuite(Suite& suite);
 
 // Text of the message that reports a failed start.
 std::string StartupMessage(const Status& status);
+// A file the start-up could not read, in its words: "File Not Found" when it is absent, else
+// "Cannot Read File" with the system's reason.
+Status StartupReadFailure(const Status& lower);
+// A folder it could not make: "Cannot Create Folder" with the system's reason for `error`.
+Status StartupFolderFailure(const std::string& folder, int error);
 // Shows that message in one "Tarnivex" box; returns the exit status the program ends with.
 int ReportStartupFailure(Ui& ui, const Status& status);
 // The same message for what stopped a program outside its start-up checks (out of memory, ...):

@@ -205,14 +205,22 @@ Status FinishLibraryStep(const std::string& toolBase) {
     return FinishGroupReplace(toolBase, std::string(kLibraryJournalExtension));
 }
 
+std::string ToolLibraryFolder(const std::string& dataDirectory, const std::string& machineStem) {
+    return WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/";
+}
+
+std::string TurretLibraryFolder(const std::string& dataDirectory, const std::string& machineStem) {
+    return WithTrailingSlash(dataDirectory) + "Turrets/" + machineStem + "/";
+}
+
 std::string ToolBasePath(const std::string& dataDirectory, const std::string& machineStem,
                          const std::string& libraryName) {
-    return WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/" + libraryName + ".";
+    return ToolLibraryFolder(dataDirectory, machineStem) + libraryName + ".";
 }
 
 std::string TurretBasePath(const std::string& dataDirectory, const std::string& machineStem,
                            const std::string& libraryName) {
-    return WithTrailingSlash(dataDirectory) + "Turrets/" + machineStem + "/" + libraryName + ".";
+    return TurretLibraryFolder(dataDirectory, machineStem) + libraryName + ".";
 }
 
 }  // namespace tarnivex

@@ -115,8 +115,11 @@ DefaultToolRecord EmptyDefaultToolRecord();
 Status TouchRecordFile(const std::string& path);
 
 // ---- Where a library's files lie ----
-// dataDirectory ends in "/". Tool base: dataDirectory "Tools/" stem "/" library "."; turret
-// base the same under "Turrets/". A library's files are base + extension.
+// The machine's folder of tool libraries: dataDirectory "Tools/" stem "/"; of standard turrets,
+// the same under "Turrets/" (a "/" is put after dataDirectory when it has none).
+std::string ToolLibraryFolder(const std::string& dataDirectory, const std::string& machineStem);
+std::string TurretLibraryFolder(const std::string& dataDirectory, const std::string& machineStem);
+// A library's base: its folder, the library's name and "."; its files are base + extension.
 std::string ToolBasePath(const std::string& dataDirectory, const std::string& machineStem,
                          const std::string& libraryName);
 std::string TurretBasePath(const std::string& dataDirectory, const std::string& machineStem,

@@ -50,7 +50,11 @@ private:
 std::optional<LineSource> OpenSettings(const std::string& path, std::size_t needed, Status& failure) {
     const auto lines = ReadTextLines(path);
     if (!lines) {
-        failure = Status::Failure(path, "Communications Settings File " + path + "\n\nNot Found !");
+        // A file that is there but cannot be read is not "Not Found": the reason goes with it.
+        const Status& why = lines.Failure();
+        failure = Status::Failure(path, "Communications Settings File " + path + "\n\n" +
+                                            (why.Absent() ? "Not Found !" : "Cannot Be Read !"))
+                      .Because(why);
         return std::nullopt;
     }
     LineSource source(path, *lines);

@@ -211,8 +211,8 @@ std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
         if (!std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         taken.insert(std::stol(stem));
     }
-    for (long n = 1; n <= kLargestNumber; ++n)
-        if (!taken.contains(n)) return static_cast<std::int16_t>(n);
+    if (const auto free = FirstFreeNumber(1, kLargestNumber, [&](int n) { return taken.contains(n); }))
+        return static_cast<std::int16_t>(*free);
     Tell(ui, "No Free Program Number In \"" + folder + "\" !", true);
     return 0;
 }

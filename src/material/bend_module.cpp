@@ -120,8 +120,14 @@ Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module) {
     if (Status read = ReadSystemConfig(suite); !read) return read;
     const std::string requestPath = suite.ProgramDirectory + std::string(kBendRequestName);
     const JobFileRead<BendRequest> request = ReadBendRequest(requestPath);
+    if (!request) {
+        const Status& why = request.Outcome;
+        if (why.Absent()) return Status::Failure(requestPath, kBendRequestNotFound);
+        if (!why.SystemCause.empty()) return Status::Failure(requestPath, kBendRequestUnreadable).Because(why);
+        return Status::Failure(requestPath, kBendRequestShort);
+    }
     // The material becomes a file name: only a plain name reaches a path.
-    if (!request || !IsPlainName(request.Value.Material)) return Status::Failure(requestPath, kBendRequestNotFound);
+    if (!IsPlainName(request.Value.Material)) return Status::Failure(requestPath, kBendRequestBadMaterial);
     module.MachineNumber = request.Value.MachineNumber;
     module.MaterialName = TrimBlanks(request.Value.Material);
     module.MaterialThickness = request.Value.Thickness;

@@ -16,6 +16,9 @@ namespace tarnivex {
 class Ui;
 
 inline constexpr const char* kBendRequestNotFound = "Bend Allowance Request Not Found !";
+inline constexpr const char* kBendRequestUnreadable = "Bend Allowance Request Cannot Be Read !";
+inline constexpr const char* kBendRequestShort = "Bend Allowance Request Is Incomplete !";
+inline constexpr const char* kBendRequestBadMaterial = "Bend Allowance Request Names An Invalid Material !";
 
 // Owned by the program and shared by its windows.
 struct BendModule {
@@ -63,9 +66,10 @@ Status SaveBendTable(const BendModule& module);
 // (a default die made for it stays in memory). So is a file that cannot be read.
 void LoadBendTable(BendModule& module, Ui& ui);
 
-// The start-up: the suite configuration, the request "Bends.cfg" of the program directory
-// (missing, short, or naming no plain material name: kBendRequestNotFound, nothing touched), the
-// request's machine and its material with the tool library; sets BendFilePath.
+// The start-up: the suite configuration, the request "Bends.cfg" of the program directory, the
+// request's machine and its material with the tool library; sets BendFilePath. A request that is
+// missing, cannot be read (with the system's reason), is short or names no plain material name
+// is the failure of that kind above, and nothing is touched.
 Status ReadBendsConfig(Suite& suite, Ui& ui, BendModule& module);
 
 // What Tarnibnd's main does before its window: a failed start is shown and gives a non-zero exit

@@ -1,5 +1,7 @@
 #include "material/material_database.h"
 
+#include <cerrno>
+
 #include "common/text_format.h"
 #include "material/material_file.h"
 #include "material/material_lists.h"
@@ -39,7 +41,7 @@ Status DeleteMaterialFiles(const Suite& suite, const std::string& name) {
         if (entry.isDirectory) continue;
         if (!EqualsIgnoreCase(entry.name, trimmed + ".mtl") && !EqualsIgnoreCase(entry.name, trimmed + ".bnd")) continue;
         const std::string path = JoinPath(directory, entry.name);
-        if (!RemoveFile(path) && outcome) outcome = Status::Failure(path, "Cannot Delete File");
+        if (!RemoveFile(path) && outcome) outcome = Status::Failure(path, "Cannot Delete File").Because(errno);
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "material/material_file.h"
@@ -12,13 +13,12 @@ namespace tarnivex {
 namespace {
 
 bool LibraryExists(const Suite& suite, const std::string& library) {
-    return IsPlainName(library) &&
-           FileExists(suite.DataDirectory + "Tools/" + suite.MachineStem + "/" + library + ".lkp");
+    return IsPlainName(library) && FileExists(ToolBasePath(suite.DataDirectory, suite.MachineStem, library) + "lkp");
 }
 
 // The first library (a ".lkp" file) of the machine's tool folder, by name ignoring case.
 std::string FirstLibrary(const Suite& suite) {
-    for (const auto& e : ListDirectory(suite.DataDirectory + "Tools/" + suite.MachineStem)) {
+    for (const auto& e : ListDirectory(ToolLibraryFolder(suite.DataDirectory, suite.MachineStem))) {
         if (e.isDirectory) continue;
         if (EqualsIgnoreCase(FileExtension(e.name), "lkp") && e.name.size() > 4) return StripExtension(e.name);
     }
@@ -67,10 +67,9 @@ std::int16_t CountIndexEntries(const Suite& suite, const std::string& base) {
     return count;
 }
 
-int FirstUnusedNumber(const std::string& base) {
-    int n = 1;
-    while (n < 32767 && PathExists(base + std::to_string(n))) ++n;
-    return n;
+std::int16_t FirstUnusedNumber(const std::string& base) {
+    const auto free = FirstFreeNumber(1, 32767, [&](int n) { return PathExists(base + std::to_string(n)); });
+    return static_cast<std::int16_t>(free.value_or(0));
 }
 
 void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {

@@ -28,8 +28,8 @@ bool MaterialExists(const Suite& suite, const std::string& name);
 // no index.
 std::int16_t CountIndexEntries(const Suite& suite, const std::string& base);
 
-// Smallest n from 1 for which no file base n exists.
-int FirstUnusedNumber(const std::string& base);
+// Smallest n from 1 to 32767 for which no file base n exists; 0 when each of them exists.
+std::int16_t FirstUnusedNumber(const std::string& base);
 
 // Lines of the blank turret: "n, , , 0, 0, 0, 0, , 0" for each station, then "******".
 std::vector<std::string> BlankTurretLines(int stationCount);

@@ -156,8 +156,13 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
     const MaterialAction action = DispatchRequest(suite, state);
     if (action != MaterialAction::Export) return {action, 0};
     // The export serves the job: the machine it was made for, whichever the user has made
-    // current since it began ("Tarnivex.cfg" stays as the user left it).
-    if (const auto paths = ReadProgramPaths(WorkFiles(suite.ProgramDirectory).ProgramPaths())) {
+    // current since it began ("Tarnivex.cfg" stays as the user left it). Without a job file it
+    // serves the current machine; a job file that is there but cannot be read stops it.
+    const std::string pathsFile = WorkFiles(suite.ProgramDirectory).ProgramPaths();
+    const auto paths = ReadProgramPaths(pathsFile);
+    if (!paths && !paths.Outcome.Absent())
+        return {MaterialAction::EndProgram, ReportStartupFailure(ui, StartupJobFileFailure(paths.Outcome))};
+    if (paths) {
         const Result<bool> changed = SelectJobMachine(suite, paths.Value.MachineDescription, paths.Value.JobDirectoryName);
         if (!changed) return {MaterialAction::EndProgram, ReportStartupFailure(ui, changed.Failure())};
         if (*changed) {

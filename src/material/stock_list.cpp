@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "common/machine_list.h"
 #include "common/numbers.h"
@@ -117,12 +118,10 @@ StockListFill FillStockList(const std::string& listPath, std::int16_t markId, bo
 }
 
 std::int16_t NextFreeStockId(const std::string& listPath) {
-    const std::vector<StockItem> items = StockItems(listPath);
-    for (std::int32_t n = 1; n <= std::numeric_limits<std::int16_t>::max(); ++n) {
-        const bool taken = std::any_of(items.begin(), items.end(), [n](const StockItem& i) { return i.Id == n; });
-        if (!taken) return static_cast<std::int16_t>(n);
-    }
-    return 0;
+    std::set<int> taken;
+    for (const StockItem& item : StockItems(listPath)) taken.insert(item.Id);
+    const auto free = FirstFreeNumber(1, std::numeric_limits<std::int16_t>::max(), [&](int n) { return taken.contains(n); });
+    return static_cast<std::int16_t>(free.value_or(0));
 }
 
 std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std::string& description) {

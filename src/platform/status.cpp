@@ -13,9 +13,17 @@ Status Status::Failure(std::string file, std::string cause) {
 }
 
 Status Status::SystemFailure(std::string file, std::string what, int error) {
-    Status status = Failure(std::move(file), std::move(what));
-    status.SystemCause = error != 0 ? std::strerror(error) : "unknown cause";
-    return status;
+    return Failure(std::move(file), std::move(what)).Because(error);
+}
+
+Status Status::NotRead(std::string file, const std::string& what, const Status& lower) {
+    return Failure(std::move(file), what + (lower.Absent() ? " Not Found" : " Cannot Be Read")).Because(lower);
+}
+
+Status& Status::Because(int error) & {
+    SystemCause = error != 0 ? std::strerror(error) : "unknown cause";
+    SystemError = error;
+    return *this;
 }
 
 std::string Status::FullCause() const {

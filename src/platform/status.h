@@ -4,6 +4,7 @@
 // user adds no second message.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct [[nodiscard]] Status {
     std::string File;        // empty when the failure is not about a file
     std::string Cause;       // what went wrong
     std::string SystemCause; // the system's reason ("No space left on device"), where there is one
+    int SystemError = 0;     // the errno value behind SystemCause; 0 when there is none
     std::int64_t Line = 0;   // where in a text file, from 1; 0: not about one line
     std::int64_t Record = 0; // where in a binary file, from 1; 0: not about one record
     bool AlreadyShown = false;
@@ -26,11 +28,26 @@ struct [[nodiscard]] Status {
     // A failed system call: `what` ("cannot be opened"), with the system's reason for `error`
     // (an errno value).
     static Status SystemFailure(std::string file, std::string what, int error);
+    // A file that `lower` could not read, in the program's words: `what` and " Not Found" when
+    // it is absent, `what` and " Cannot Be Read" when it is there; with the system's reason.
+    static Status NotRead(std::string file, const std::string& what, const Status& lower);
 
     // Takes the system's reason from a lower-level failure, so that a message in the program's
     // own words ("Cannot Write File") still says why.
-    Status& Because(const Status& lower) & { SystemCause = lower.SystemCause; return *this; }
-    Status&& Because(const Status& lower) && { SystemCause = lower.SystemCause; return std::move(*this); }
+    Status& Because(const Status& lower) & {
+        SystemCause = lower.SystemCause;
+        SystemError = lower.SystemError;
+        return *this;
+    }
+    Status&& Because(const Status& lower) && { return std::move(Because(lower)); }
+    // The same for a failed system call of its own: the reason for `error` (an errno value).
+    Status& Because(int error) &;
+    Status&& Because(int error) && { return std::move(Because(error)); }
+
+    // The file, or a folder on its way, does not exist. A failure for any other system reason
+    // (a folder where the file should be, no right to read it) is of a file that is there but
+    // cannot be used.
+    bool Absent() const { return !Ok && (SystemError == ENOENT || SystemError == ENOTDIR); }
 
     Status& AtLine(std::int64_t line) & { Line = line; return *this; }
     Status&& AtLine(std::int64_t line) && { Line = line; return std::move(*this); }

@@ -158,8 +158,16 @@ ReverseOutcome ReverseRun(Suite& suite, Ui& ui, ReverseState& state, const std::
     const std::string flag = dir + std::string(kReverseFinishedName);
     if (const std::string old = ResolveExisting(flag); !old.empty()) RemoveFile(old);
 
-    const std::string processor = ReverseProcessorPath(suite, state);
-    if (processor.empty()) Tell(ui, "Reverse Processor is Missing\n\nReverse Engineering Aborted", true);
+    // A file that is there but cannot be run is named as such, so that it can be put right.
+    const FoundProgram found = ReverseProcessor(suite, state);
+    const std::string processor = found.Runnable ? found.Path : std::string();
+    if (found.Missing()) {
+        Tell(ui, "Reverse Processor is Missing\n\nReverse Engineering Aborted", true);
+    } else if (!found.Runnable) {
+        Tell(ui, "Reverse Processor Cannot Be Run :\n" + found.Path +
+                     "\nThe file is there, but it is not a program that can be started.\n\nReverse Engineering Aborted",
+             true);
+    }
 
     ui.ProcessEvents();
     bool finished = false;

@@ -65,10 +65,10 @@ ReverseListFill FillReverseList(const Suite& suite, std::int16_t current, bool i
     return fill;
 }
 
-std::string ReverseProcessorPath(const Suite& suite, const ReverseState& state) {
+FoundProgram ReverseProcessor(const Suite& suite, const ReverseState& state) {
     const std::string stem = TrimBlanks(state.SelectedReverse.ProgramStem);
     if (!IsPlainName(stem)) return {};
-    return ProgramPath(suite.ProgramDirectory, stem + ".exe");
+    return FindProgram(suite.ProgramDirectory, stem + ".exe");
 }
 
 StatusTexts ReverseStatusTexts(const Suite& suite, const ReverseState& state) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "platform/process.h"
 #include "platform/status.h"
 #include "reverse/reverse_state.h"
 
@@ -43,9 +44,9 @@ struct ReverseListFill {
 // it was left out); any other value none.
 ReverseListFill FillReverseList(const Suite& suite, std::int16_t current, bool includeCurrent, int selection);
 
-// The stem names the processor only as one plain name; the executable in the program
-// directory, "" when there is none.
-std::string ReverseProcessorPath(const Suite& suite, const ReverseState& state);
+// The stem names the processor only as one plain name: its file in the program directory, which
+// may be there without being a program that can be run. Missing for any other stem.
+FoundProgram ReverseProcessor(const Suite& suite, const ReverseState& state);
 
 // The status line: job directory at the left, processor in the middle, machine at the right.
 struct StatusTexts {

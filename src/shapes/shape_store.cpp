@@ -1,11 +1,13 @@
 #include "shapes/shape_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
 
 #include "common/machine_list.h"
+#include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
 #include "drawing/drawing_file.h"
@@ -245,36 +247,45 @@ bool DeleteShape(const Suite& suite, const std::string& stem, const std::string&
     return DeleteDirectory(folder, MachineShapesDirectory(suite.DataDirectory, stem));
 }
 
-bool CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
-                        const std::string& compensation, const std::string& size,
-                        const std::string& destinationStem) {
+Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+                          const std::string& compensation, const std::string& size,
+                          const std::string& destinationStem) {
     const std::vector<std::string> names = FolderNames(type, compensation, size);
-    if (!NamesArePlain(destinationStem, names) || !IsPlainName(stem)) return false;
+    for (const std::string& name : names)
+        if (!IsPlainName(name)) return Status::Failure("", "\"" + name + "\" is not a plain name");
+    for (const std::string& machine : {stem, destinationStem})
+        if (!IsPlainName(machine)) return Status::Failure("", "\"" + machine + "\" is not a plain machine stem");
+    // A folder that is missing is made; one that cannot be made says why.
+    const auto ensure = [](const std::string& folder) {
+        return EnsureFolder(folder) ? Status::Success() : Status::SystemFailure(folder, "cannot be made", errno);
+    };
     std::string target = Child(suite.DataDirectory, "Shapes");
     target = Child(target + "/", destinationStem);
-    if (!EnsureFolder(target)) return false;
+    if (Status made = ensure(target); !made) return made;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         target = Child(target + "/", names[i]);
-        if (!EnsureFolder(target)) return false;
+        if (Status made = ensure(target); !made) return made;
     }
 
     const std::string source = ShapeFolderPath(suite, stem, type, compensation, size);
-    if (source.empty() || !DirectoryExists(source)) return false;
+    if (!DirectoryExists(source)) return Status::Failure(source, "not found");
     const std::string sourceDrawing = Child(source + "/", kBaseDrawingName);
-    if (!FileExists(sourceDrawing)) return false;
+    if (!FileExists(sourceDrawing)) return Status::Failure(sourceDrawing, "not found");
 
     target = Child(target + "/", names.back());
-    if (!EnsureFolder(target)) return false;
+    if (Status made = ensure(target); !made) return made;
     target += "/";
-    if (PathExists(Child(target, kBaseDrawingName))) return false;
-    if (!CopyFileBytes(sourceDrawing, target + kBaseDrawingName)) return false;
+    // Nothing is overwritten at the destination.
+    if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
+        return Status::Failure(existing, "is there already");
+    if (Status copied = CopyFileBytes(sourceDrawing, target + kBaseDrawingName); !copied) return copied;
     const std::string sourcePreview = Child(source + "/", kBasePreviewName);
     if (FileExists(sourcePreview)) {
         const std::string old = Child(target, kBasePreviewName);
         if (PathExists(old)) (void)RemoveFile(old);
         (void)CopyFileBytes(sourcePreview, target + kBasePreviewName);
     }
-    return true;
+    return Status::Success();
 }
 
 bool DeleteDirectory(const std::string& path, const std::string& within) {
@@ -316,9 +327,10 @@ std::string MachineNameOf(const std::string& programDirectory, std::int16_t mach
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {
-    for (std::int16_t n = 2; n < 32767; ++n)
-        if (!FileExists(folder + IntegerText(n) + ".drw")) return n;
-    return 0;
+    const auto free = FirstFreeNumber(2, 32766, [&](int n) {
+        return FileExists(folder + IntegerText(static_cast<std::int16_t>(n)) + ".drw");
+    });
+    return static_cast<std::int16_t>(free.value_or(0));
 }
 
 }  // namespace tarnivex

@@ -80,11 +80,12 @@ bool DeleteShape(const Suite& suite, const std::string& stem, const std::string&
                  const std::string& compensation, const std::string& size);
 
 // Copies the shape's "0.drw" (and "0.bmp" when it has one) into the same folder of the
-// destination machine's library. False, copying nothing, when the source has no "0.drw" or the
-// destination already has one.
-bool CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
-                        const std::string& compensation, const std::string& size,
-                        const std::string& destinationStem);
+// destination machine's library. The failure, copying nothing, when the source has no "0.drw",
+// the destination already has one, a name is no plain name, or a folder cannot be made or the
+// drawing copied (with the system's reason).
+Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std::string& type,
+                          const std::string& compensation, const std::string& size,
+                          const std::string& destinationStem);
 
 // Deletes `path` with everything below it, but only when it lies inside `within` (a machine's
 // shapes folder) and not the folder itself; links are removed, never followed. The path is

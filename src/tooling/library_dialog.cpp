@@ -96,9 +96,8 @@ void CopyLibraryFiles(const std::string& folder, const std::string& source, cons
 }  // namespace
 
 LibraryFolders LibraryFoldersOf(const Suite& suite) {
-    const std::string data = WithTrailingSlash(suite.DataDirectory);
-    return {ResolvedFolder(data + "Tools/" + suite.MachineStem + "/"),
-            ResolvedFolder(data + "Turrets/" + suite.MachineStem + "/")};
+    return {ResolvedFolder(ToolLibraryFolder(suite.DataDirectory, suite.MachineStem)),
+            ResolvedFolder(TurretLibraryFolder(suite.DataDirectory, suite.MachineStem))};
 }
 
 std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const std::string& libraryName) {

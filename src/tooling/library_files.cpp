@@ -2,6 +2,7 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "material/material_load.h"
 #include "platform/files.h"
 
@@ -62,7 +63,7 @@ std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& nam
     return -1;
 }
 
-bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
+Status RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
     const std::string wanted = TrimBlanks(name);
     std::vector<SpecialToolEntry> kept;
     std::int16_t removed = 0;
@@ -70,10 +71,10 @@ bool RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
         if (removed == 0 && e.Name == wanted) removed = e.Number;
         else kept.push_back(e);
     }
-    if (!WriteSpecialToolIndex(toolBase + "lkp", kept)) return false;
+    if (Status written = WriteSpecialToolIndex(toolBase + "lkp", kept); !written) return written;
     // Only a drawing number that names a file of this library is deleted.
     if (removed > 0) RemoveFile(toolBase + IntegerText(removed));
-    return true;
+    return Status::Success();
 }
 
 Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
@@ -109,7 +110,7 @@ ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std:
                                     const std::string& currentLibrary, bool includeCurrent, int selectionMode,
                                     bool addExtra, const std::string& extraItem) {
     ToolLibraryList list;
-    const std::string folder = WithTrailingSlash(dataDirectory) + "Tools/" + machineStem + "/";
+    const std::string folder = ToolLibraryFolder(dataDirectory, machineStem);
     if (!DirectoryExists(folder)) return list;  // listing fails: the list stays empty
     std::vector<std::string> libraries;
     for (const DirEntry& e : ListDirectory(ResolveExisting(folder))) {

@@ -25,8 +25,8 @@ Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialT
 // exactly after trimming), or -1 (also for a missing index).
 std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name);
 // Takes the entry of that name out of the index and deletes its drawing, toolBase + number.
-// False when the index cannot be rewritten (the drawing is then kept).
-bool RemoveSpecialTool(const std::string& toolBase, const std::string& name);
+// The rewrite's failure when the index cannot be rewritten (the drawing is then kept).
+Status RemoveSpecialTool(const std::string& toolBase, const std::string& name);
 
 // A new library's files: tools index and turret index holding "******", blank turret
 // turretBase + "0" ("1, , , 0, 0, 0, 0, , 0" for each station, then "******"). onlyMissing keeps files that exist. False when one cannot be written.

@@ -1,7 +1,10 @@
 #include "tooling/tooling_start.h"
 
+#include <cerrno>
+
 #include "common/machine_list.h"
 #include "common/suite_config.h"
+#include "common/tool_records.h"
 #include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -37,13 +40,15 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
     }
     start.RouterMachine = ApplyToolingMachineClasses(suite);
     if (suite.Punching || start.RouterMachine) {
-        const std::string d = suite.DataDirectory;
-        for (const char* top : {"Tools", "Turrets", "Profiles"}) {
-            for (const std::string& folder : {d + top, d + top + "/" + suite.MachineStem}) {
+        const std::string& d = suite.DataDirectory;
+        const std::string profiles = d + "Profiles/" + suite.MachineStem + "/";
+        for (const std::string& library :
+             {ToolLibraryFolder(d, suite.MachineStem), TurretLibraryFolder(d, suite.MachineStem), profiles}) {
+            for (const std::string& folder : {ParentPath(library), library.substr(0, library.size() - 1)}) {
                 if (DirectoryExists(folder)) continue;
                 if (!MakeDirectory(folder)) {
                     start.Outcome = ToolingStartOutcome::Failed;
-                    start.Failure = Status::Failure(folder, "Cannot Make Folder");
+                    start.Failure = StartupFolderFailure(folder, errno);
                     return start;
                 }
             }

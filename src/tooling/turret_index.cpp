@@ -21,7 +21,7 @@ Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, I
 
 Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path, IndexLastLine lastLine) {
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Turret Index Not Found");
+    if (!lines) return Status::NotRead(path, "Turret Index", lines.Failure());
     std::vector<TurretIndexLine> entries;
     std::size_t end = lines->size();
     if (lastLine == IndexLastLine::NotCompared && end > 0) --end;
@@ -179,10 +179,9 @@ Status CopyTurretFile(const std::string& turretPrefix, std::int16_t from, std::i
 }
 
 Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix) {
-    const int n = FirstUnusedNumber(turretPrefix);
-    if (n < 1 || n > 32767 || PathExists(turretPrefix + std::to_string(n)))
-        return Status::Failure("", "All Turret Numbers Are In Use !");
-    return static_cast<std::int16_t>(n);
+    const std::int16_t n = FirstUnusedNumber(turretPrefix);
+    if (n == 0) return Status::Failure("", "All Turret Numbers Are In Use !");
+    return n;
 }
 
 bool IsTurretName(const std::string& name) {
@@ -215,7 +214,7 @@ Status WriteTurretIndex(const std::string& path, const std::vector<std::string>&
 
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path) {
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Turret File Not Found");
+    if (!lines) return Status::NotRead(path, "Turret File", lines.Failure());
     std::vector<TurretFileStation> stations;
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string line = TrimSpace((*lines)[i]);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,28 @@ TEST(Numbers, AsSingleComparesStoredValues) {
     EXPECT_NE(AsSingle(0.1), 0.1);
     EXPECT_EQ(AsSingle(0.1), static_cast<double>(0.1f));
     EXPECT_EQ(AsSingle(2.5), 2.5);
+}
+
+TEST(Numbers, FirstFreeNumberKeepsItsStartAndBound) {
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        std::set<int> taken;
+        std::optional<int> free;
+    };
+    const Case cases[] = {
+        {"nothing taken", 1, 32767, {}, 1},
+        {"a gap is reused", 1, 32767, {1, 2, 4}, 3},
+        {"its own start", 2, 32766, {1}, 2},
+        {"numbers below the start do not count", 2, 32766, {2, 3}, 4},
+        {"the bound is free", 1, 3, {1, 2}, 3},
+        {"every one taken", 1, 3, {1, 2, 3}, std::nullopt},
+        {"a bound at the top of int ends", 2147483646, 2147483647, {2147483646, 2147483647}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstFreeNumber(c.first, c.last, [&](int n) { return c.taken.contains(n); }), c.free) << c.name;
+    }
 }
 
 }  // namespace

@@ -508,6 +508,63 @@ TEST_F(SuiteConfigTest, StartWithoutMachineListShowsOneMessageNamingIt) {
     EXPECT_NE(ui.messages[0].text.find("Not Found"), std::string::npos);
 }
 
+// A start that cannot read a file that is there, or make a folder, says the system's reason
+// besides its own words, so that an unreadable file is never taken for a missing one.
+TEST_F(SuiteConfigTest, AStartThatCannotReadAFileOrMakeAFolderSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string path;  // made a folder, or a plain file where a folder belongs
+        bool folder;
+        const char* cause;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"configuration", tree.ProgramDirectory() + "Tarnivex.cfg", true, "Cannot Read File", "Is a directory"},
+        {"machine list", tree.ProgramDirectory() + "Machine.lst", true, "Cannot Read File", "Is a directory"},
+        {"machine specification", tree.DataFile("PUNCH1.mch"), true, "Cannot Read File", "Is a directory"},
+        {"station types", tree.DataFile("PUNCH1.stn"), true, "Cannot Read File", "Is a directory"},
+        {"shared folder", tree.DataDirectory() + "Blocks", false, "Cannot Create Folder", "File exists"},
+        {"undo folder", tree.ProgramDirectory() + "Undo", false, "Cannot Create Folder", "File exists"},
+        {"machine's tool folder", tree.DataDirectory() + "Tools", false, "Cannot Create Folder", "File exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Standard();
+        std::filesystem::remove_all(c.path);
+        if (c.folder) ASSERT_TRUE(MakeDirectory(c.path));
+        else dir.Write(c.path.substr(dir.Path().size()), "in the way");
+        Suite s = Fresh();
+        const Status st = StartSuite(s);
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.File, c.path);
+        EXPECT_EQ(st.Cause, c.cause);
+        EXPECT_EQ(st.SystemCause, c.reason);
+        EXPECT_EQ(StartupMessage(st),
+                  std::string(c.cause) + " (" + c.reason + ") :\n\n" + c.path + "\n\nThe Program Cannot Continue !");
+        std::filesystem::remove_all(c.path);
+    }
+}
+
+// Nesting.cfg names the file that switches nesting on: one that is there but cannot be read
+// stops the start with the reason, where an empty one is too short.
+TEST_F(SuiteConfigTest, AnUnreadableNestingConfigurationIsNotAShortOne) {
+    tree.Standard();
+    tree.InstallPrograms({"Tarninst.exe"});
+    const std::string cfg = tree.ProgramDirectory() + "Nesting.cfg";
+    ASSERT_TRUE(MakeDirectory(cfg));
+    Suite s = Fresh();
+    ASSERT_TRUE(ReadSystemConfig(s));
+    Status st = ReadNestingConfig(s);
+    EXPECT_EQ(st.Cause, "Cannot Read File");
+    EXPECT_EQ(st.SystemCause, "Is a directory");
+
+    std::filesystem::remove(cfg);
+    dir.Write("program/Nesting.cfg", "");
+    st = ReadNestingConfig(s);
+    EXPECT_EQ(st.Cause, "File Is Too Short");
+    EXPECT_EQ(st.File, cfg);
+}
+
 TEST_F(SuiteConfigTest, StandardTreeStartsOnConfiguredMachine) {
     tree.Standard();
     tree.WriteConfig(" 2 ", "Tarnivex");

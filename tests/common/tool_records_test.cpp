@@ -206,6 +206,8 @@ TEST(ToolRecordFiles, DefaultToolFileShortOrMissing) {
 TEST(ToolRecordFiles, LibraryBasePaths) {
     EXPECT_EQ(ToolBasePath("/data/", "Mach1", "Full Library"), "/data/Tools/Mach1/Full Library.");
     EXPECT_EQ(TurretBasePath("/data", "Mach1", "Shop"), "/data/Turrets/Mach1/Shop.");
+    EXPECT_EQ(ToolLibraryFolder("/data", "Mach1"), "/data/Tools/Mach1/");
+    EXPECT_EQ(TurretLibraryFolder("/data/", "Mach1"), "/data/Turrets/Mach1/");
 }
 
 }  // namespace

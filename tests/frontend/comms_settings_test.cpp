@@ -7,6 +7,7 @@
 
 #include "common/suite_config.h"
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
 
 namespace tarnivex {
 namespace {
@@ -182,6 +183,13 @@ TEST(CommsSettingsTest, MissingShortOrOutOfRangeFilesAreRefusedNamingTheFile) {
     const auto missing = ReadCommsSettings(dir / "Data/NONE.cms");
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.Failure().Cause.find("NONE.cms"), std::string::npos);
+    EXPECT_EQ(missing.Failure().FullCause(), "Communications Settings File " + (dir / "Data/NONE.cms") +
+                                                 "\n\nNot Found ! (No such file or directory)");
+    ASSERT_TRUE(MakeDirectories(dir / "Data/FOLDER.cms"));
+    const auto unreadable = ReadCommsSettings(dir / "Data/FOLDER.cms");
+    EXPECT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.Failure().FullCause(), "Communications Settings File " + (dir / "Data/FOLDER.cms") +
+                                                    "\n\nCannot Be Read ! (Is a directory)");
 
     auto lines = BaseLines();
     lines.resize(15);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FindSpecialTool(base, "PLATE");
     if (!entries.empty()) {
         FindSpecialTool(base, entries.back().Name);
-        RemoveSpecialTool(base, entries.front().Name);
+        (void)RemoveSpecialTool(base, entries.front().Name);
     }
     return 0;
 }

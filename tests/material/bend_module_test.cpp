@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "common/text_format.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/status_check.h"
 #include "fixtures/suite_tree.h"
 #include "material/bend_module.h"
 #include "platform/files.h"
@@ -105,15 +107,21 @@ TEST_F(BendModuleTest, AnUnreadableRequestOrABadMaterialNameEndsTheProgramTouchi
     const std::string config = File(tree.ProgramDirectory() + "Tarnivex.cfg");
     const struct {
         const char* what;
-        std::string request;  // "" removes the file
+        std::string request;  // "" removes the file; "/" puts a folder in its place
+        std::string message;  // how the message begins
     } cases[] = {
-        {"missing", ""},
-        {"two lines", "1,\"Punch One\",\"PUNCH1\"\r\n\"Steel\",1.5\r\n"},
-        {"a path", "1,\"Punch One\",\"PUNCH1\"\r\n\"../Steel\",1.5\r\n1\r\n******\r\n"},
-        {"no name", "1,\"Punch One\",\"PUNCH1\"\r\n\"\",1.5\r\n1\r\n******\r\n"},
+        {"missing", "", "Bend Allowance Request Not Found ! :"},
+        {"a folder in its place", "/", "Bend Allowance Request Cannot Be Read ! (Is a directory) :"},
+        {"two lines", "1,\"Punch One\",\"PUNCH1\"\r\n\"Steel\",1.5\r\n", "Bend Allowance Request Is Incomplete ! :"},
+        {"a path", "1,\"Punch One\",\"PUNCH1\"\r\n\"../Steel\",1.5\r\n1\r\n******\r\n",
+         "Bend Allowance Request Names An Invalid Material ! :"},
+        {"no name", "1,\"Punch One\",\"PUNCH1\"\r\n\"\",1.5\r\n1\r\n******\r\n",
+         "Bend Allowance Request Names An Invalid Material ! :"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(c.request.empty() ? RemoveFile(RequestPath()) : static_cast<bool>(ReplaceFile(RequestPath(), c.request)));
+        std::filesystem::remove_all(RequestPath());
+        if (c.request == "/") ASSERT_TRUE(MakeDirectory(RequestPath()));
+        else if (!c.request.empty()) ASSERT_TRUE(Succeeded(ReplaceFile(RequestPath(), c.request)));
         test::ScriptedUi caseUi;
         caseUi.Answer(MessageAnswer::Ok);
         BendModule caseModule;
@@ -122,7 +130,7 @@ TEST_F(BendModuleTest, AnUnreadableRequestOrABadMaterialNameEndsTheProgramTouchi
         EXPECT_NE(start.ExitStatus, 0) << c.what;
         ASSERT_EQ(caseUi.messages.size(), 1u) << c.what;
         EXPECT_EQ(caseUi.messages[0].title, "Tarnivex");
-        EXPECT_EQ(caseUi.messages[0].text.rfind("Bend Allowance Request Not Found !", 0), 0u) << caseUi.messages[0].text;
+        EXPECT_EQ(caseUi.messages[0].text.rfind(c.message, 0), 0u) << caseUi.messages[0].text;
         EXPECT_NE(caseUi.messages[0].text.find("Bends.cfg"), std::string::npos);
         EXPECT_EQ(File(tree.ProgramDirectory() + "Tarnivex.cfg"), config) << c.what;
         EXPECT_FALSE(DirectoryExists(tree.DataDirectory() + "Material/PUNCH1")) << c.what;

@@ -123,6 +123,19 @@ TEST_P(MaterialStartTest, ExportServesTheJobsMachineWhicheverIsCurrent) {
     EXPECT_NE(ui.messages[0].text.find("\"Retired Press\" Is Not In The List"), std::string::npos) << ui.messages[0].text;
 }
 
+// A job file that is there but cannot be read is not taken for a missing one (which would serve
+// the current machine): the export stops and says why.
+TEST_P(MaterialStartTest, AnUnreadableJobFileStopsTheExportWithTheReason) {
+    ASSERT_TRUE(MakeDirectory(Program("Program.pth")));
+    test::SuiteTree::WriteLines(Program("Settings.cfg"), {"10", "Thin", "******"});
+    ui.Answer(MessageAnswer::Ok);
+    const MaterialStart start = MaterialProgramMain(suite, ui, state);
+    EXPECT_NE(start.ExitStatus, 0);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Cannot Read File (Is a directory) :\n\n" + Program("Program.pth") +
+                                                    "\n\nThe Program Cannot Continue !"}));
+    EXPECT_FALSE(FileExists(Program("PnchStg.1")));
+}
+
 TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {
     RemoveFile(Program("Tarnivex.cfg"));
     ui.Answer(MessageAnswer::Ok);

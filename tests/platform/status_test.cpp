@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <string>
 
+#include "fixtures/temp_dir.h"
+#include "platform/files.h"
+
 namespace tarnivex {
 namespace {
 
@@ -30,6 +33,40 @@ TEST(Status, TextNamesTheFileThePlaceAndTheCause) {
         EXPECT_EQ(c.status.Text(), c.text) << c.what;
         EXPECT_EQ(static_cast<bool>(c.status), std::string(c.what) == "success") << c.what;
     }
+}
+
+TEST(Status, AbsentTellsAMissingFileFromOneThatIsThereButCannotBeUsed) {
+    struct Case {
+        const char* what;
+        Status status;
+        bool absent;
+    };
+    const Case cases[] = {
+        {"no such file", Status::SystemFailure("a", "cannot be opened", ENOENT), true},
+        {"a file where a folder should be", Status::SystemFailure("a/b", "cannot be opened", ENOTDIR), true},
+        {"a folder where the file should be", Status::SystemFailure("a", "cannot be read", EISDIR), false},
+        {"no right to read it", Status::SystemFailure("a", "cannot be opened", EACCES), false},
+        {"cut short, no system reason", Status::Failure("a", "File Is Too Short"), false},
+        {"own words keep the lower reason",
+         Status::Failure("a", "Cannot Read File").Because(Status::SystemFailure("a", "x", ENOENT)), true},
+        {"success", Status::Success(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.status.Absent(), c.absent) << c.what;
+}
+
+TEST(Status, AReadFailureSaysWhetherTheFileIsAbsentOrUnreadable) {
+    const test::TempDir dir;
+    const Result<std::string> absent = ReadFileBytes(dir / "none.txt");
+    ASSERT_FALSE(absent);
+    EXPECT_TRUE(absent.Failure().Absent());
+    EXPECT_EQ(absent.Failure().SystemCause, "No such file or directory");
+
+    ASSERT_TRUE(MakeDirectory(dir / "folder.txt"));
+    const Result<std::string> unreadable = ReadFileBytes(dir / "folder.txt");
+    ASSERT_FALSE(unreadable);
+    EXPECT_FALSE(unreadable.Failure().Absent());
+    EXPECT_EQ(unreadable.Failure().SystemCause, "Is a directory");
+    EXPECT_EQ(unreadable.Failure().SystemError, EISDIR);
 }
 
 TEST(Result, HoldsAValueOrTheFailure) {

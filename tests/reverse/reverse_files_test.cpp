@@ -37,8 +37,8 @@ TEST(ReverseSheet, FourValuesAcrossLinesOrAFault) {
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole.Value, (ReverseSheet{2500, 1250, 100, 1800}));
 
-    EXPECT_EQ(ReadReverseSheet(dir.Write("b.sht", "2500,1250,100")).Fault, JobFileFault::EndedEarly);
-    EXPECT_EQ(ReadReverseSheet(dir / "none.sht").Fault, JobFileFault::Missing);
+    EXPECT_EQ(ReadReverseSheet(dir.Write("b.sht", "2500,1250,100")).Outcome.Cause, kJobFileEndsEarly);
+    EXPECT_TRUE(ReadReverseSheet(dir / "none.sht").Outcome.Absent());
     EXPECT_EQ(ReverseSheetLine({2500, 1250.5, 0, -3}), "2500,1250.5,0,-3");
 }
 
@@ -59,9 +59,9 @@ TEST(ReverseTooling, RecordsEndAtAReferenceOfZeroAndSkipReferencesBeyondTheTable
 TEST(ReverseTooling, AShortRecordIsAFaultAndNothingIsTaken) {
     TempDir dir;
     const auto read = ReadReverseTooling(dir.Write("a.trt", "1,A,ROUND,10,0,0,0,0,0,0\r\n2,B,SQUARE,5,0\r\n"));
-    EXPECT_EQ(read.Fault, JobFileFault::EndedEarly);
+    EXPECT_EQ(read.Outcome.Cause, kJobFileEndsEarly);
     EXPECT_TRUE(read.Value.empty());
-    EXPECT_EQ(ReadReverseTooling(dir / "none.trt").Fault, JobFileFault::Missing);
+    EXPECT_TRUE(ReadReverseTooling(dir / "none.trt").Outcome.Absent());
 }
 
 TEST(ReverseTooling, ReadingStopsAfter121Tools) {

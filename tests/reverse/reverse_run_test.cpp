@@ -331,6 +331,25 @@ TEST_F(ReverseRunTest, AMissingProcessorGivesTwoMessages) {
     }
 }
 
+// A processor's file that is there but is no program that can be started is named, not called
+// missing; nothing is run and the run fails as for a missing one.
+TEST_F(ReverseRunTest, AProcessorThatCannotBeRunIsNamed) {
+    tree.WriteReverseList({"1, Plain Reverse, PLAIN, plainrvs", "******"});
+    ASSERT_TRUE(ReplaceFile(tree.ProgramFile("plainrvs"), "not a program\r\n"));
+    Start();
+    tree.PutProgram("Tarnivex", "P", "G00\r\n");
+    tree.Answer("1,1,0,0", Tools(1));
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Run("P"), ReverseOutcome::Failed);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Reverse Processor Cannot Be Run :\n" + tree.ProgramFile("plainrvs") +
+                                                        "\nThe file is there, but it is not a program that can be "
+                                                        "started.\n\nReverse Engineering Aborted",
+                                                    "Reverse Engineering Failed"}));
+    EXPECT_EQ(tree.Log(), "");
+    EXPECT_EQ(ui.busyTimes, 0);
+}
+
 TEST_F(ReverseRunTest, WithoutASelectionTheLastProgramIsTaken) {
     Start();
     bool changed = true;

@@ -261,17 +261,20 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDe
     // The destination keeps what it has: nothing is overwritten.
     ASSERT_TRUE(Succeeded(ReplaceFile(copy + "0.drw", "theirs")));
     ASSERT_TRUE(Succeeded(ReplaceFile(copy + "0.bmp", "their picture")));
-    EXPECT_FALSE(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1"));
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1").Text(),
+              copy + "0.drw: is there already");
     EXPECT_EQ(shapes.Read(copy + "0.drw"), "theirs");
     EXPECT_EQ(shapes.Read(copy + "0.bmp"), "their picture");
 
     // A missing source, or one without its drawing, copies nothing; the destination's type
     // and compensation folders are made all the same.
-    EXPECT_FALSE(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Nothing", "COMBI1"));
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Nothing", "COMBI1").Text(),
+              shapes.Shapes("PUNCH1") + "Custom/Nothing: not found");
     EXPECT_FALSE(PathExists(shapes.Shapes("COMBI1") + "Custom/Nothing"));
     ASSERT_TRUE(MakeDirectories(shapes.Shapes("PUNCH1") + "Circle/Inside/8"));
     ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.bmp", "p")));
-    EXPECT_FALSE(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1"));
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1").Text(),
+              shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.drw: not found");
     EXPECT_TRUE(DirectoryExists(shapes.Shapes("NEW1") + "Circle/Inside"));
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
 
@@ -281,6 +284,20 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDe
     EXPECT_TRUE(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1"));
     EXPECT_EQ(shapes.Read(shapes.Shapes("NEW1") + "Circle/Inside/8/0.drw"), "d");
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
+}
+
+// A copy that cannot be made says why: a name that would leave its folder, or a folder of the
+// destination that cannot be made (a file in its place), with the system's reason.
+TEST_F(ShapeStoreTest, CopyShapeToMachineSaysWhyItCopiedNothing) {
+    shapes.AddCustomShape("PUNCH1", "Hook", true);
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "../Hook", "COMBI1").Text(),
+              "\"../Hook\" is not a plain name");
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "").Text(), "\"\" is not a plain machine stem");
+    ASSERT_TRUE(MakeDirectories(shapes.Shapes("NEW2")));
+    ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("NEW2") + "Custom", "in the way")));
+    EXPECT_EQ(CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "NEW2").Text(),
+              shapes.Shapes("NEW2") + "Custom: cannot be made (File exists)");
+    EXPECT_FALSE(PathExists(shapes.Shapes("NEW2") + "Custom/Hook"));
 }
 
 TEST_F(ShapeStoreTest, DeleteDirectoryRemovesOnlyInsideTheMachinesShapesFolder) {

@@ -37,6 +37,13 @@ TEST(SpecialToolIndex, RemovingAToolRewritesTheIndexAndDeletesItsDrawing) {
     EXPECT_EQ(dir.Read("Lib.lkp"), "Flag, 12 \r\n******\r\n");
     EXPECT_FALSE(FileExists(dir / "Lib.3"));
     EXPECT_TRUE(FileExists(dir / "Lib.12"));
+
+    // An index that cannot be rewritten (a folder in its place) says why.
+    ASSERT_TRUE(MakeDirectory(dir / "Folder.lkp"));
+    const Status refused = RemoveSpecialTool(dir / "Folder.", "Hook");
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.File, dir / "Folder.lkp");
+    EXPECT_EQ(refused.SystemCause, "Is a directory") << refused.Text();
 }
 
 TEST(NewLibraryFiles, ExactContents) {

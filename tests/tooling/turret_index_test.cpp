@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
 #include "tooling/turret_index.h"
 
 namespace tarnivex {
@@ -39,6 +42,31 @@ TEST(TurretIndex, MissingIndexAndHugeNumberFailNamingTheFile) {
     const auto huge = ReadTurretIndex(dir.Write("Lib.lkp", "A, 1\r\nB, 99999\r\n******\r\n"));
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.Failure().Line, 2);
+}
+
+// An index or turret file that is not there is "Not Found"; one that is there but cannot be
+// read says so with the system's reason.
+TEST(TurretIndex, AnAbsentFileIsNotFoundAndAnUnreadableOneSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<Status(const std::string&)> read;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"index", [](const std::string& p) { return ReadTurretIndex(p).Failure(); }, "Turret Index"},
+        {"index lines", [](const std::string& p) { return ReadTurretIndexLines(p, IndexLastLine::Read).Failure(); },
+         "Turret Index"},
+        {"turret file", [](const std::string& p) { return ReadTurretFile(p).Failure(); }, "Turret File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const Status absent = c.read(dir / "Lib.7");
+        EXPECT_EQ(absent.Text(), dir / "Lib.7: " + c.what + " Not Found (No such file or directory)");
+        ASSERT_TRUE(MakeDirectory(dir / "Lib.7"));
+        const Status unreadable = c.read(dir / "Lib.7");
+        EXPECT_EQ(unreadable.Text(), dir / "Lib.7: " + c.what + " Cannot Be Read (Is a directory)");
+    }
 }
 
 TEST(TurretFile, ReadsStationsUpToTheMarker) {

@@ -324,7 +324,10 @@ const char* RecordStream::Next() {
         held_ = std::fread(block_.data(), DrawingEntity::kSize, 128, file_);
         at_ = 0;
         if (held_ == 0) {
-            status_ = Status::Failure(path_, "cannot be read").AtRecord(next_);
+            // A read that fails, or a file that ends before the record.
+            status_ = std::ferror(file_) ? Status::SystemFailure(path_, "cannot be read", errno)
+                                         : Status::Failure(path_, "ends before this record");
+            status_.AtRecord(next_);
             return nullptr;
         }
     }

@@ -1,5 +1,6 @@
 #include "program/generator/bend_unfold.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -107,7 +108,8 @@ Status DeleteBendFiles(const std::string& stem) {
         if (extension == "BMP" || WordValue(extension, "B") <= 0) continue;
         // Only the file named stem "." extension: "Part.b1.b02" is not Part's bend file.
         if (!EqualsIgnoreCase(entry.name, base + "." + extension)) continue;
-        if (!RemoveFile(directory + entry.name)) return Status::Failure(directory + entry.name, "Cannot Delete File");
+        if (!RemoveFile(directory + entry.name))
+            return Status::Failure(directory + entry.name, "Cannot Delete File").Because(errno);
     }
     return Status::Success();
 }
@@ -130,7 +132,8 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     const BendData& data = *loaded;
 
     if (!sameStem) {
-        if (FileExists(targetPath) && !RemoveFile(targetPath)) return {Status::Failure(targetPath, "Cannot Delete File")};
+        if (FileExists(targetPath) && !RemoveFile(targetPath))
+            return {Status::Failure(targetPath, "Cannot Delete File").Because(errno)};
         if (Status s = DeleteBendFiles(target); !s) return {s};
     }
     if (data.CountBends() < 1) {
@@ -141,7 +144,7 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     // A work drawing left by an interrupted run; the pass writes into the target's replacement.
     const WorkFiles work(context.ProgramDirectory);
     const std::string stale = work.In(kBendDrawingName);
-    if (FileExists(stale) && !RemoveFile(stale)) return {Status::Failure(stale, "Cannot Delete File")};
+    if (FileExists(stale) && !RemoveFile(stale)) return {Status::Failure(stale, "Cannot Delete File").Because(errno)};
 
     AtomicFile replacement;
     if (!replacement.Open(targetPath, Durability::WorkFile)) return {replacement.Failure()};

@@ -1,5 +1,6 @@
 #include "program/generator/creation_run.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "drawing/drawing_file.h"
@@ -58,7 +59,7 @@ Status RunChild(Ui& ui, const CreationSeams& seams, const std::string& what, con
 Status HeaderHasFields(const Suite& suite, bool& hasFields) {
     const std::string path = suite.DataPrefix + "usr";
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Header Definition Not Found");
+    if (!lines) return Status::NotRead(path, "Header Definition", lines.Failure());
     const std::string first = lines->empty() ? std::string() : TrimSpace(lines->front());
     hasFields = !first.empty() && first.find("******") == std::string::npos;
     return Status::Success();
@@ -124,7 +125,7 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     }
     // The request goes in every case; then a stopped material program stops the job.
     const std::string request = RequestFilePath(suite);
-    if (FileExists(request) && !RemoveFile(request)) return Status::Failure(request, "Cannot Delete File");
+    if (FileExists(request) && !RemoveFile(request)) return Status::Failure(request, "Cannot Delete File").Because(errno);
     if (!material) return material;
 
     if (suite.QuartzRhodesModel == 1) {
@@ -184,7 +185,7 @@ Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorD
     generator.AutoReposition = false;
     const WorkFiles work(suite.ProgramDirectory);
     if (FileExists(work.FinishedFlag()) && !RemoveFile(work.FinishedFlag())) {
-        return Status::Failure(work.FinishedFlag(), "Cannot Delete File");
+        return Status::Failure(work.FinishedFlag(), "Cannot Delete File").Because(errno);
     }
 
     HitsRun run(suite, ui);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "common/file_lists.h"
 #include "common/last_file.h"
@@ -27,7 +28,7 @@ Status DeleteMatching(const std::string& directory, std::string_view pattern) {
     for (const auto& entry : ListDirectory(directory)) {
         if (entry.isDirectory || !MatchesPattern(entry.name, std::string(pattern))) continue;
         const std::string path = directory + entry.name;
-        if (!RemoveFile(path)) return Status::Failure(path, "Cannot Delete File");
+        if (!RemoveFile(path)) return Status::Failure(path, "Cannot Delete File").Because(errno);
     }
     return Status::Success();
 }
@@ -61,7 +62,7 @@ Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::
     generator.PresetTurretNumber = -1;
     const std::string defaultsPath = suite.DataPrefix + "drp";
     const auto lines = ReadTextLines(defaultsPath);
-    if (!lines) return Status::Failure(defaultsPath, "Drawing Defaults File Not Found");
+    if (!lines) return Status::NotRead(defaultsPath, "Drawing Defaults File", lines.Failure());
     if (lines->size() < 9) return Status::Failure(defaultsPath, "Drawing Defaults File Too Short").AtLine(9);
     const std::string defaultMaterial = ConfigValue((*lines)[7]);
     const std::string defaultTurret = ConfigValue((*lines)[8]);

@@ -13,7 +13,7 @@ std::string HeaderDefinitionPath(const Suite& suite) { return suite.DataPrefix +
 Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields) {
     fields.clear();
     const auto lines = ReadTextLines(path);
-    if (!lines) return Status::Failure(path, "Header Definition Not Found");
+    if (!lines) return Status::NotRead(path, "Header Definition", lines.Failure());
     for (const std::string& line : *lines) {
         if (fields.size() == kHeaderFieldLimit) break;
         if (line.find("FORMAT") != std::string::npos || line.find("******") != std::string::npos) break;

@@ -139,11 +139,8 @@ Result<SaveTarget> SaveTargetFor(const Suite& suite, const TurretModel& m, const
             return target;
         }
     }
-    const int number = FirstUnusedNumber(suite.Material.TurretBase);
-    // FirstUnusedNumber stops at 32767: a file of that number means none is left.
-    if (number >= 1 && number <= 32767 &&
-        !PathExists(TurretFilePath(suite.Material.TurretBase, static_cast<std::int16_t>(number))))
-        target.Number = static_cast<std::int16_t>(number);
+    // None left: the number stays 0.
+    target.Number = FirstUnusedNumber(suite.Material.TurretBase);
     return target;
 }
 

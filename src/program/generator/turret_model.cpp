@@ -1,5 +1,6 @@
 #include "program/generator/turret_model.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -159,7 +160,7 @@ Status UpdateProgramSequence(Suite& suite, Generator& generator, TurretModel& mo
     const std::string saved = ResolveExisting(generator.JobStem + ".seq");
     if (!saved.empty()) {
         const auto lines = ReadTextLines(saved);
-        if (!lines) return Status::Failure(saved, "Cannot Read The Saved Program Sequence");
+        if (!lines) return Status::Failure(saved, "Cannot Read The Saved Program Sequence").Because(lines.Failure());
         if (!lines->empty()) {
             const auto head = JobLineItems((*lines)[0]);
             model.Turret.Name = head.empty() ? std::string() : head[0];
@@ -276,7 +277,8 @@ Status LoadTurretRows(Suite& suite, Generator& generator, TurretModel& model) {
         model.InvalidTooling = true;
     } else {
         const auto read = ReadProgramSequence(work.ProgramSequence());
-        if (!read || static_cast<int>(read.Value.Tools.size()) != model.ToolCount)
+        if (!read) return Status::Failure(work.ProgramSequence(), "Program Sequence Not As Written").Because(read.Outcome);
+        if (static_cast<int>(read.Value.Tools.size()) != model.ToolCount)
             return Status::Failure(work.ProgramSequence(), "Program Sequence Not As Written");
         model.Turret = {read.Value.TurretNumber, read.Value.TurretName};
         for (const SequenceTool& line : read.Value.Tools) {
@@ -372,7 +374,7 @@ Status ReplaceMainCopies(const std::string& programDirectory) {
     for (const auto& e : ListDirectory(programDirectory)) {
         if (e.isDirectory) continue;
         if (MatchesPattern(e.name, std::string(kMainPattern)) && !RemoveFile(programDirectory + e.name))
-            return Status::Failure(programDirectory + e.name, "Cannot Delete The File");
+            return Status::Failure(programDirectory + e.name, "Cannot Delete The File").Because(errno);
     }
     if (Status s = CopyFileBytes(work.SplitDrawing(), work.MainDrawing()); !s) return s;
     for (const auto& e : ListDirectory(programDirectory)) {
@@ -397,7 +399,7 @@ Status ConfirmTurret(Suite& suite, Generator& generator, const TurretModel& mode
     if (Status s = WriteTextLines(generator.JobStem + ".seq", lines); !s) return s;
     if (sortTools) {
         const auto read = ReadProgramSequence(work.ProgramSequence());
-        if (!read) return Status::Failure(work.ProgramSequence(), "Cannot Read The Program Sequence");
+        if (!read) return Status::Failure(work.ProgramSequence(), "Cannot Read The Program Sequence").Because(read.Outcome);
         if (Status s = SortDrawingBySequence(work.SplitDrawing(), read.Value.Tools); !s) return s;
         if (Status s = ReplaceMainCopies(suite.ProgramDirectory); !s) return s;
     }

@@ -55,10 +55,11 @@ JobFileRead<BendRequest> ReadBendRequest(const std::string& path) {
     JobFileRead<BendRequest> read;
     const auto lines = ReadTextLines(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
-    if (lines->size() < 3) read.Fault = JobFileFault::EndedEarly;
+    if (lines->size() < 3)
+        read.Outcome = Status::Failure(path, kJobFileEndsEarly).AtLine(static_cast<std::int64_t>(lines->size()) + 1);
     auto line = [&](std::size_t i) { return i < lines->size() ? JobLineItems((*lines)[i]) : std::vector<std::string>{}; };
     const auto machine = line(0);
     const auto material = line(1);

@@ -37,8 +37,8 @@ bool BendRequestFits(const BendRequest& request);
 // writing nothing, a request that does not fit.
 Status WriteBendRequest(const std::string& path, const BendRequest& request);
 // Reads the three lines: missing items read as 0 or empty; a whole number outside 16 bits, and
-// a thickness beyond the Single range, read as 0. Missing without the file, EndedEarly when it
-// has fewer than three lines.
+// a thickness beyond the Single range, read as 0. kJobFileEndsEarly when it has fewer than
+// three lines (what it has is read all the same).
 JobFileRead<BendRequest> ReadBendRequest(const std::string& path);
 
 }  // namespace tarnivex

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/numbers.h"
+#include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 
@@ -10,6 +11,11 @@ namespace tarnivex {
 namespace {
 
 Result<std::vector<std::string>> LinesOf(const std::string& path) { return ReadTextLines(path); }
+
+// The file ends where line `line` (from 1) should be.
+Status EndsEarly(const std::string& path, std::size_t line) {
+    return Status::Failure(path, kJobFileEndsEarly).AtLine(static_cast<std::int64_t>(line));
+}
 
 std::string ItemOr(const std::vector<std::string>& items, std::size_t i) {
     return i < items.size() ? items[i] : std::string();
@@ -46,6 +52,12 @@ bool WhollyNumber(const std::string& text) {
 }
 
 }  // namespace
+
+Status StartupJobFileFailure(const Status& outcome) {
+    if (!outcome.SystemCause.empty()) return StartupReadFailure(outcome);
+    if (outcome.Cause == kJobFileEndsEarly) return Status::Failure(outcome.File, "File Is Too Short");
+    return outcome;
+}
 
 std::vector<std::string> JobLineItems(const std::string& line) {
     std::vector<std::string> items;
@@ -95,11 +107,11 @@ JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path) {
     JobFileRead<ProgramPaths> read;
     const auto lines = LinesOf(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
     if (lines->size() < 3) {
-        read.Fault = JobFileFault::EndedEarly;
+        read.Outcome = EndsEarly(path, lines->size() + 1);
         return read;
     }
     read.Value.JobStem = TrimBlanks((*lines)[0]);
@@ -149,7 +161,7 @@ JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::s
     JobFileRead<ProgramSequence> read;
     const auto lines = LinesOf(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
     if (lines->empty()) return read;
@@ -161,7 +173,7 @@ JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::s
         const std::string letter = ItemOr(items, 0);
         if (letter.empty() || letter == "******") break;
         if (read.Value.Tools.size() == maxTools) {
-            read.Fault = JobFileFault::TooMany;
+            read.Outcome = Status::Failure(path, kJobFileTooMany).AtLine(static_cast<std::int64_t>(i) + 1);
             read.FaultLine = (*lines)[i];
             return read;
         }
@@ -212,13 +224,14 @@ JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string&
     JobFileRead<std::vector<HeaderValue>> read;
     const auto lines = LinesOf(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
-    for (const std::string& line : *lines) {
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
         if (line.find("******") != std::string::npos) return read;
         if (read.Value.size() == maxValues) {
-            read.Fault = JobFileFault::TooMany;
+            read.Outcome = Status::Failure(path, kJobFileTooMany).AtLine(static_cast<std::int64_t>(i) + 1);
             read.FaultLine = line;
             return read;
         }
@@ -226,7 +239,7 @@ JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string&
         if (comma == std::string::npos) read.Value.push_back({"", line});
         else read.Value.push_back({line.substr(0, comma), line.substr(comma + 1)});
     }
-    read.Fault = JobFileFault::EndedEarly;
+    read.Outcome = EndsEarly(path, lines->size() + 1);
     return read;
 }
 
@@ -244,11 +257,11 @@ JobFileRead<FinishedFlag> ReadFinishedFlag(const std::string& path) {
     JobFileRead<FinishedFlag> read;
     const auto lines = LinesOf(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
     if (lines->empty()) {
-        read.Fault = JobFileFault::EndedEarly;
+        read.Outcome = EndsEarly(path, 1);
         return read;
     }
     const auto items = JobLineItems((*lines)[0]);

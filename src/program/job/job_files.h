@@ -14,21 +14,24 @@
 
 namespace tarnivex {
 
-// Why a job file could not be read whole. Readers stop at the first fault.
-enum class JobFileFault {
-    None,
-    Missing,     // no such file, or it cannot be read
-    EndedEarly,  // the file ends before a line it must have ("******" included)
-    TooMany,     // more entries than the reader was asked to take
-};
+// The causes a job file reader gives of its own. A file that could not be read at all carries
+// the system's reason instead (Status::Absent tells a missing file from an unreadable one).
+inline constexpr const char* kJobFileEndsEarly = "ends before a line it must have";
+inline constexpr const char* kJobFileTooMany = "holds more entries than are taken";
 
+// What a reader took of a job file, and how the reading went: a success, or why the file could
+// not be read whole, with the line where the reader stopped. Readers stop at the first fault.
 template <typename T>
 struct JobFileRead {
     T Value{};
-    JobFileFault Fault = JobFileFault::None;
-    std::string FaultLine;  // TooMany: the first line beyond the limit
-    explicit operator bool() const { return Fault == JobFileFault::None; }
+    Status Outcome;
+    std::string FaultLine;  // too many entries: the first line beyond the limit
+    explicit operator bool() const { return Outcome.Ok; }
 };
+
+// A job file's failure in the words of a program's start-up: "File Not Found", "Cannot Read
+// File" with the system's reason, or "File Is Too Short"; any other cause as it is.
+Status StartupJobFileFailure(const Status& outcome);
 
 // The comma-separated items of a line as the suite's free-format reads take them: blanks
 // around an item dropped; an item in double quotes is the text between them.
@@ -51,7 +54,7 @@ struct ProgramPaths {
 // Five lines: the four values, then "******".
 std::vector<std::string> ProgramPathsLines(const ProgramPaths& paths);
 Status WriteProgramPaths(const std::string& path, const ProgramPaths& paths);
-// The first three lines trimmed (EndedEarly without them); the fourth when present.
+// The first three lines trimmed (kJobFileEndsEarly without them); the fourth when present.
 JobFileRead<ProgramPaths> ReadProgramPaths(const std::string& path);
 
 // ---- "Program.seq" ----------------------------------------------------------------------
@@ -88,7 +91,7 @@ std::string SequenceTurretLine(const std::string& turretName, std::int16_t turre
 std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, SequenceForm form);
 Status WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
 // Line 1, then tool lines up to the first whose first item is "******" or empty, or the end of
-// the file. Missing fields read as empty or 0. More than maxTools tool lines: TooMany.
+// the file. Missing fields read as empty or 0. More than maxTools tool lines: kJobFileTooMany.
 JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = 32767);
 
 // One tool line read strictly, for matching a saved sequence against the tools of a drawing:
@@ -107,8 +110,8 @@ struct HeaderValue {
 // One line a value, key "," trimmed value, then "******".
 std::vector<std::string> ProgramHeaderLines(const std::vector<HeaderValue>& values);
 Status WriteProgramHeaderValues(const std::string& path, const std::vector<HeaderValue>& values);
-// Lines up to the first that contains "******" (EndedEarly without one). A line without a comma
-// gives an empty key and the whole line as value. More than maxValues lines: TooMany.
+// Lines up to the first that contains "******" (kJobFileEndsEarly without one). A line without a
+// comma gives an empty key and the whole line as value. More than maxValues lines: kJobFileTooMany.
 JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path,
                                                               std::size_t maxValues = 32767);
 
@@ -131,8 +134,8 @@ struct FinishedFlag {
 std::string FinishedFlagLine(const FinishedFlag& flag);
 // The one line with CR LF, replacing the file whole.
 Status WriteFinishedFlag(const std::string& path, const FinishedFlag& flag);
-// The first three items of line 1 (a missing item reads as 0). Missing without the file,
-// EndedEarly when it is empty.
+// The first three items of line 1 (a missing item reads as 0). kJobFileEndsEarly when the file
+// is empty.
 JobFileRead<FinishedFlag> ReadFinishedFlag(const std::string& path);
 
 }  // namespace tarnivex

@@ -20,12 +20,13 @@ bool BeginsWithNumber(const std::string& text) {
 
 // The comma-separated fields of a whole file, records running across line ends.
 Result<std::vector<std::string>> FieldsOf(const std::string& path) {
-    const std::string file = ResolveExisting(path);
-    if (file.empty()) return Status::Failure(path, "File Not Found");
-    auto bytes = ReadFileBytes(file);
+    auto bytes = ReadFileBytes(path);
     if (!bytes) return bytes.Failure();
     return SplitListFields(*bytes);
 }
+
+// The file ends before a field that a record needs.
+Status EndsEarly(const std::string& path) { return Status::Failure(path, kJobFileEndsEarly); }
 
 std::string Number(double value) { return FormatDecimal(static_cast<float>(value), -1); }
 
@@ -45,11 +46,11 @@ JobFileRead<ReversePaths> ReadReversePaths(const std::string& path) {
     JobFileRead<ReversePaths> read;
     const auto lines = ReadTextLines(path);
     if (!lines) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = lines.Failure();
         return read;
     }
     if (lines->size() < 4) {
-        read.Fault = JobFileFault::EndedEarly;
+        read.Outcome = Status::Failure(path, kJobFileEndsEarly).AtLine(static_cast<std::int64_t>(lines->size()) + 1);
         return read;
     }
     read.Value = {(*lines)[0], (*lines)[1], (*lines)[2], (*lines)[3]};
@@ -75,11 +76,11 @@ JobFileRead<ReverseSheet> ReadReverseSheet(const std::string& path) {
     JobFileRead<ReverseSheet> read;
     const auto fields = FieldsOf(path);
     if (!fields) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = fields.Failure();
         return read;
     }
     if (fields->size() < 4) {
-        read.Fault = JobFileFault::EndedEarly;
+        read.Outcome = EndsEarly(path);
         return read;
     }
     for (std::size_t i = 0; i < 4; ++i) read.Value[i] = LeadingNumber((*fields)[i]);
@@ -99,7 +100,7 @@ JobFileRead<std::vector<ReverseTool>> ReadReverseTooling(const std::string& path
     JobFileRead<std::vector<ReverseTool>> read;
     const auto fields = FieldsOf(path);
     if (!fields) {
-        read.Fault = JobFileFault::Missing;
+        read.Outcome = fields.Failure();
         return read;
     }
     constexpr std::size_t kFields = 10;
@@ -108,7 +109,7 @@ JobFileRead<std::vector<ReverseTool>> ReadReverseTooling(const std::string& path
         const double reference = NearestWhole(LeadingNumber((*fields)[next]));
         if (reference <= 0) break;
         if (next + kFields > fields->size()) {
-            read.Fault = JobFileFault::EndedEarly;
+            read.Outcome = EndsEarly(path);
             read.Value.clear();
             return read;
         }

@@ -35,7 +35,7 @@ struct ReversePaths {
 // Four lines, no end marker.
 std::vector<std::string> ReversePathsLines(const ReversePaths& paths);
 Status WriteReversePaths(const std::string& path, const ReversePaths& paths);
-// The four lines as written (EndedEarly with fewer than four).
+// The four lines as written (kJobFileEndsEarly with fewer than four).
 JobFileRead<ReversePaths> ReadReversePaths(const std::string& path);
 
 // ---- "Finished.flg" as a reverse processor writes it --------------------------------------
@@ -50,8 +50,8 @@ bool ReverseFinishedOk(const std::string& path);
 using ReverseSheet = std::array<double, 4>;
 
 std::string ReverseSheetLine(const ReverseSheet& sheet);
-// The first four values (across lines, as comma-separated input reads them). EndedEarly when
-// the file ends before the fourth.
+// The first four values (across lines, as comma-separated input reads them). kJobFileEndsEarly
+// when the file ends before the fourth.
 JobFileRead<ReverseSheet> ReadReverseSheet(const std::string& path);
 
 // ---- "Reverse.trt" ------------------------------------------------------------------------
@@ -74,7 +74,7 @@ struct ReverseTool {
 std::string ReverseToolLine(const ReverseTool& tool);
 // The records up to the end of the file or a reference of 0 or less. A reference outside 1 to
 // 120 (or beyond 16 bits) is skipped with its record; reading stops once 121 tools are read.
-// EndedEarly when the file ends inside a record.
+// kJobFileEndsEarly when the file ends inside a record (no tool is kept then).
 JobFileRead<std::vector<ReverseTool>> ReadReverseTooling(const std::string& path);
 
 // ---- "Reverse.rnd" ------------------------------------------------------------------------

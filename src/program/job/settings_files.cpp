@@ -25,7 +25,7 @@ SettingsFile ReadSettingsFile(const std::string& path) {
     SettingsFile file;
     const auto lines = ReadTextLines(path);
     if (!lines) {
-        file.Fault = SettingsFault::Missing;
+        file.Outcome = lines.Failure();
         return file;
     }
     for (std::size_t i = 0; i < lines->size(); ++i) {
@@ -34,8 +34,7 @@ SettingsFile ReadSettingsFile(const std::string& path) {
         SettingsLine line;
         bool taken = false;
         if (!ParseSettingsLine(text, line, taken)) {
-            file.Fault = SettingsFault::NoComma;
-            file.FaultLineNumber = i + 1;
+            file.Outcome = Status::Failure(path, kSettingsLineWithoutComma).AtLine(static_cast<std::int64_t>(i) + 1);
             file.FaultLine = text;
             break;
         }

@@ -23,20 +23,17 @@ struct SettingsLine {
     bool operator==(const SettingsLine&) const = default;
 };
 
-enum class SettingsFault {
-    None,
-    Missing,  // no such file, or it cannot be read
-    NoComma,  // a line without a comma (an empty line too), before "******"
-};
+// The cause of a line without a comma (an empty line too) before "******". A file that could
+// not be read at all carries the system's reason instead.
+inline constexpr const char* kSettingsLineWithoutComma = "a line without a comma";
 
 // The register lines of a file in order, up to "******", the end of the file, or the first line
-// without a comma; lines of other letters are left out. On NoComma the lines before it are kept,
-// so that a reader that stops early never meets the fault.
+// without a comma; lines of other letters are left out. On a line without a comma the lines
+// before it are kept, so that a reader that stops early never meets the fault.
 struct SettingsFile {
     std::vector<SettingsLine> Lines;
-    SettingsFault Fault = SettingsFault::None;
-    std::size_t FaultLineNumber = 0;  // NoComma: its line, from 1
-    std::string FaultLine;
+    Status Outcome;         // why the file could not be read whole, with the line at fault
+    std::string FaultLine;  // that line as read
 };
 
 // One line taken apart: false for a line without a comma; `taken` false for a letter other

@@ -46,7 +46,7 @@ std::optional<SettingsFile> Load(PostContext& c, const std::string& path) {
     auto& missing = c.run.MissingSettingsFiles;
     if (std::find(missing.begin(), missing.end(), path) != missing.end()) return std::nullopt;
     SettingsFile file = ReadSettingsFile(path);
-    if (file.Fault == SettingsFault::Missing) {
+    if (!file.Outcome && file.Outcome.Cause != kSettingsLineWithoutComma) {
         missing.push_back(path);
         return std::nullopt;
     }
@@ -54,7 +54,7 @@ std::optional<SettingsFile> Load(PostContext& c, const std::string& path) {
 }
 
 [[noreturn]] void NoComma(const SettingsFile& file, const std::string& path) {
-    AbortPost("Line " + std::to_string(file.FaultLineNumber) + " of file " + path + " is not a settings line (" +
+    AbortPost("Line " + std::to_string(file.Outcome.Line) + " of file " + path + " is not a settings line (" +
               (file.FaultLine.empty() ? std::string("empty") : "'" + file.FaultLine + "' has no comma") + ")");
 }
 
@@ -88,7 +88,7 @@ void ReadMaterialStage(PostContext& c, const std::string& stage) {
     const auto file = Load(c, path);
     if (!file) return;
     for (const SettingsLine& line : file->Lines) Store(c.run.Banks, line, path);
-    if (file->Fault == SettingsFault::NoComma) NoComma(*file, path);
+    if (file->Outcome.Cause == kSettingsLineWithoutComma) NoComma(*file, path);
 }
 
 void CuttingStageSettings(PostContext& c, std::int32_t& number, const std::string& letter) {
@@ -134,7 +134,7 @@ void CuttingStageSettings(PostContext& c, std::int32_t& number, const std::strin
         }
         Store(r, line, path);
     }
-    if (!ended && file->Fault == SettingsFault::NoComma) NoComma(*file, path);
+    if (!ended && file->Outcome.Cause == kSettingsLineWithoutComma) NoComma(*file, path);
     if (letter == "Z" && r.P[9] == 100.0f && r.M[159] > 0) c.post.OutputIfEnabled(ReservedWord::CannedPiercesubSet);
     if (letter == "P" && r.P[9] == 100.0f) c.post.OutputIfEnabled(ReservedWord::CannedCutsubSet);
 

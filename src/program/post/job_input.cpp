@@ -26,13 +26,10 @@ std::vector<std::string> LinesOrStop(const std::string& path) {
 // A job file that could not be read whole stops the run, as the platform's file error would.
 template <typename T>
 const T& ValueOrStop(const JobFileRead<T>& read, const std::string& path, const std::string& tooMany) {
-    switch (read.Fault) {
-        case JobFileFault::None: break;
-        case JobFileFault::Missing: AbortPost("File Not Found : " + path);
-        case JobFileFault::EndedEarly: EndedEarly(path);
-        case JobFileFault::TooMany: AbortPost(read.FaultLine + tooMany + path);
-    }
-    return read.Value;
+    if (read) return read.Value;
+    if (read.Outcome.Cause == kJobFileEndsEarly) EndedEarly(path);
+    if (read.Outcome.Cause == kJobFileTooMany) AbortPost(read.FaultLine + tooMany + path);
+    AbortPost("File Not Found : " + path);
 }
 
 std::string LengthText(const Suite& suite, float millimetres) {

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/job_machine.h"
 #include "program/reposition/clamp_calculation.h"
 #include "program/reposition/clamp_search.h"
 #include "program/reposition/sheet_analysis.h"
@@ -55,6 +56,21 @@ Status SetHeaderClamps(const std::string& path, const std::array<float, 4>& clam
     return Status::Success();
 }
 
+// The job of "Program.pth" (program name, folder, machine) becomes the run's.
+Status SelectRunJob(Suite& suite, RepositionRun& run) {
+    const std::string file = run.Files.ProgramPaths();
+    const auto paths = ReadProgramPaths(file);
+    if (!paths) return StartupJobFileFailure(paths.Outcome);
+    run.ProgramName = paths.Value.ProgramName;
+    // The drawing goes back beside the job's own, into a folder that must still be there.
+    const std::string folder = ParentPath(paths.Value.JobStem);
+    if (folder.empty() || !DirectoryExists(folder)) return Status::Failure(folder, "Job Directory Not Found");
+    run.JobFolder = WithTrailingSlash(ResolveExisting(folder));
+    const Result<bool> changed = SelectJobMachine(suite, paths.Value.MachineDescription, paths.Value.JobDirectoryName);
+    if (!changed) return changed.Failure();
+    return Status::Success();
+}
+
 // A source drawing the drawing reader refuses: nothing of the job is touched.
 Status StopDamaged(RepositionContext& c, const Status& failure) {
     return StopReposition(c, "Auto-Reposition Not Possible\n" + failure.Text());
@@ -76,7 +92,7 @@ Result<RepositionSettings> ReadRepositionSettings(const std::string& path) {
     const std::string found = ResolveExisting(path);
     if (found.empty() || !FileExists(found)) return FileNotFound(path);
     const auto lines = ReadTextLines(found);
-    if (!lines) return Status::Failure(found, "Cannot Read File");
+    if (!lines) return StartupReadFailure(lines.Failure());
     if (lines->size() < 2) return Status::Failure(found, "File Is Too Short");
     RepositionSettings settings;
     settings.SavedDrawingName = ConfigValue((*lines)[0]);
@@ -93,12 +109,13 @@ double ClampShift(double sheetLength) {
 Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run) {
     suite.Variant = ProgramVariant::Rodexil;
     if (Status st = StartSuite(suite); !st) return st;
+    run.Files = WorkFiles(suite.ProgramDirectory);
+    if (Status st = SelectRunJob(suite, run); !st) return st;
     LoadMaterialAndLibrary(suite, ui, "Default");
 
     run.Polar = PolarForm::Raw;
     run.Bind.DirectionOption = suite.DirectionOption;
     run.Bind.NibbleIncrement = suite.Material.DefaultNibbleIncrement;
-    run.Files = WorkFiles(suite.ProgramDirectory);
     for (int i = 1; i <= 4; ++i) {
         RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];
         clamp = RunClamp{};
@@ -259,11 +276,6 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
         split.Close();
     }
 
-    const auto paths = ReadProgramPaths(files.ProgramPaths());
-    if (paths.Fault == JobFileFault::Missing) return FileNotFound(files.ProgramPaths());
-    if (!paths) return Status::Failure(files.ProgramPaths(), "File Is Too Short");
-    run.ProgramName = paths.Value.ProgramName;
-
     status.SetName(run.ProgramName);
     status.SetPhase("Analysing Sheet");
     ShowOnlyStatusFrame(status, 0);
@@ -340,7 +352,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
                        savedName + ".drw",
              true);
     }
-    if (Status st = CopyFileBytes(files.MainDrawing(), suite.JobDirectory + savedName + ".drw"); !st) return st;
+    if (Status st = CopyFileBytes(files.MainDrawing(), run.JobFolder + savedName + ".drw"); !st) return st;
 
     DeleteWorkFile(files.RepositionOutput());
     DeleteWorkFile(run.RepoSrcPath);

@@ -63,6 +63,7 @@ struct RepositionRun {
     double EndMargin = 0;
     std::array<RunClamp, 5> MachineClamps{};  // clamps 1..4
     std::string ProgramName;
+    std::string JobFolder;  // the job's folder of "Program.pth", ending in "/"
 
     // Sheet analysis.
     float SheetX = 0;
@@ -137,7 +138,9 @@ int ClampStepValue(const std::string& value);
 Result<RepositionSettings> ReadRepositionSettings(const std::string& path);
 
 // The common start-up of Rodexil (configuration, machine, the "Default" material) and the run's
-// set-up from the machine values and the reposition settings.
+// set-up from the machine values and the reposition settings. The run serves the job of
+// "Program.pth": its program name, its folder (which must still be there) and its machine, made
+// current for this program alone whichever machine the user has chosen since.
 Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run);
 
 // How far the clamp limits move for clamp correction at this sheet length: 0 up to 800,

@@ -283,5 +283,23 @@ TEST_F(BendTest, ShiftedEntityMovesEveryPointAndIsBoundAgainOrWrittenByteForByte
     EXPECT_EQ(back.Extent2(2), (Point{9.5f, 10}));
 }
 
+// The record stream says where and why it stopped: at the record the file ends before, or with
+// the system's reason for a read that fails.
+TEST(RecordStream, SaysWhereAndWhyItStopped) {
+    test::TempDir dir;
+    const std::string two = dir.Write("two.drw", std::string(2 * DrawingEntity::kSize, '\0'));
+    RecordStream stream;
+    ASSERT_TRUE(stream.Open(two, 2));
+    EXPECT_NE(stream.Next(), nullptr);
+    EXPECT_EQ(stream.Next(), nullptr);
+    EXPECT_EQ(stream.Failure().Text(), two + ", record 3: ends before this record");
+
+    ASSERT_TRUE(MakeDirectory(dir / "folder.drw"));
+    RecordStream folder;
+    ASSERT_TRUE(folder.Open(dir / "folder.drw", 1));
+    EXPECT_EQ(folder.Next(), nullptr);
+    EXPECT_EQ(folder.Failure().Text(), dir / "folder.drw, record 1: cannot be read (Is a directory)");
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -87,6 +87,12 @@ TEST_F(HeaderModelTest, MissingDefinitionFailsNamingIt) {
     const Status status = ReadHeaderDefinition(tree.DataFile("ABSENT.usr"), fields);
     ASSERT_FALSE(status);
     EXPECT_NE(status.Text().find("ABSENT.usr"), std::string::npos);
+    EXPECT_EQ(status.Cause, "Header Definition Not Found");
+
+    // One that is there but cannot be read is not "Not Found".
+    ASSERT_TRUE(MakeDirectory(tree.DataFile("FOLDER.usr")));
+    EXPECT_EQ(ReadHeaderDefinition(tree.DataFile("FOLDER.usr"), fields).Text(),
+              tree.DataFile("FOLDER.usr") + ": Header Definition Cannot Be Read (Is a directory)");
 }
 
 TEST_F(HeaderModelTest, FieldsPrefilledFromTheJobsCopyWithKeysComparedWithCase) {

@@ -155,6 +155,15 @@ TEST_F(GeneratorTest, LastFileIsWrittenOnceTheJobPassedTheJobDialog) {
     EXPECT_TRUE(ListDirectory(dir / "current").empty()) << "a file was written in the current folder";
 }
 
+// A defaults file that is there but cannot be read is not "Not Found": the reason is given.
+TEST_F(GeneratorTest, UnreadableDrawingDefaultsSayWhy) {
+    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.drp")));
+    ASSERT_TRUE(MakeDirectory(tree.DataFile("PUNCH1.drp")));
+    EXPECT_EQ(SelectDefaultTurret(suite, generator, "").Text(),
+              tree.DataFile("PUNCH1.drp") + ": Drawing Defaults File Cannot Be Read (Is a directory)");
+}
+
 TEST_F(GeneratorTest, MissingDrawingDefaultsEndsWithAMessageAndLeavesTheWorkFiles) {
     SaveDrawing("Part");
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.drp")));

@@ -112,6 +112,13 @@ TEST_F(TurretRowsTest, MissingPresetTurretFileFailsNamingIt) {
     EXPECT_NE(s.Text().find("Lib.3"), std::string::npos) << s.Text();
 }
 
+TEST_F(TurretRowsTest, ASavedSequenceThatCannotBeReadSaysWhy) {
+    ThreeToolsAndPlasma();
+    ASSERT_TRUE(MakeDirectory(generator.JobStem + ".seq"));
+    EXPECT_EQ(UpdateProgramSequence(suite, generator, model).Text(),
+              generator.JobStem + ".seq: Cannot Read The Saved Program Sequence (Is a directory)");
+}
+
 TEST_F(TurretRowsTest, RerunKeepsTheSavedOrderTurretAndFreeStationsDropsOldToolsAndAppendsNewOnes) {
     ThreeToolsAndPlasma();
     Tool(4, "C", "CORNER", 4, 0, 1);

@@ -46,10 +46,11 @@ TEST(BendRequestFile, ReaderTakesHandWrittenLinesAndSaysWhatIsMissing) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read.Value, (BendRequest{3, "M", "STEM", "Brass", 0.75f, 1}));
 
-    EXPECT_EQ(ReadBendRequest(dir / "None.cfg").Fault, JobFileFault::Missing);
+    EXPECT_TRUE(ReadBendRequest(dir / "None.cfg").Outcome.Absent());
     dir.Write("Short.cfg", "1,\"M\",\"S\"\r\n");
     const auto shortRead = ReadBendRequest(dir / "Short.cfg");
-    EXPECT_EQ(shortRead.Fault, JobFileFault::EndedEarly);
+    EXPECT_EQ(shortRead.Outcome.Cause, kJobFileEndsEarly);
+    EXPECT_EQ(shortRead.Outcome.Line, 2);
     EXPECT_EQ(shortRead.Value.ShowFlag, 0);
 
     // Numbers no field can hold read as 0, never as a wrapped or infinite value.

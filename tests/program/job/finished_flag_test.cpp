@@ -41,9 +41,11 @@ TEST(FinishedFlagFile, ReaderTakesOtherWritersLinesAndSaysWhenThereIsNone) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read.Value, (FinishedFlag{1, 5, 0}));
 
-    EXPECT_EQ(ReadFinishedFlag(dir / "None.flg").Fault, JobFileFault::Missing);
+    EXPECT_TRUE(ReadFinishedFlag(dir / "None.flg").Outcome.Absent());
     dir.Write("Empty.flg", "");
-    EXPECT_EQ(ReadFinishedFlag(dir / "Empty.flg").Fault, JobFileFault::EndedEarly);
+    const auto empty = ReadFinishedFlag(dir / "Empty.flg");
+    EXPECT_EQ(empty.Outcome.Cause, kJobFileEndsEarly);
+    EXPECT_EQ(empty.Outcome.Line, 1);
 }
 
 TEST(WorkFiles, AutoRepositionNames) {

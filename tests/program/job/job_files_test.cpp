@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "program/job/bend_request.h"
+#include "program/job/reverse_files.h"
+#include "program/job/settings_files.h"
 #include "program/job/work_files.h"
 
 namespace tarnivex {
@@ -68,8 +74,10 @@ TEST(ProgramPathsFile, ReadTrimsLinesAndNeedsThree) {
     EXPECT_EQ(read.Value, (ProgramPaths{"/jobs/J/P", "P", "J", ""}));
 
     dir.WriteLines("Short.pth", {"/jobs/J/P", "P"});
-    EXPECT_EQ(ReadProgramPaths(dir / "Short.pth").Fault, JobFileFault::EndedEarly);
-    EXPECT_EQ(ReadProgramPaths(dir / "Missing.pth").Fault, JobFileFault::Missing);
+    const auto cut = ReadProgramPaths(dir / "Short.pth");
+    EXPECT_EQ(cut.Outcome.Cause, kJobFileEndsEarly);
+    EXPECT_EQ(cut.Outcome.Line, 3);
+    EXPECT_TRUE(ReadProgramPaths(dir / "Missing.pth").Outcome.Absent());
 }
 
 // ---- "Program.seq" ----
@@ -144,11 +152,12 @@ TEST(ProgramSequenceFile, ReadStopsAtTheEndMarkOrAnEmptyLetter) {
 
 TEST(ProgramSequenceFile, FaultsOfTheReader) {
     TempDir dir;
-    EXPECT_EQ(ReadProgramSequence(dir / "Program.seq").Fault, JobFileFault::Missing);
+    EXPECT_TRUE(ReadProgramSequence(dir / "Program.seq").Outcome.Absent());
     dir.WriteLines("Program.seq", {"T,0", "A,R,1,0,0,0,0,1,1", "B,R,2,0,0,0,0,1,2", "******"});
     EXPECT_TRUE(ReadProgramSequence(dir / "Program.seq", 2));
     const auto over = ReadProgramSequence(dir / "Program.seq", 1);
-    EXPECT_EQ(over.Fault, JobFileFault::TooMany);
+    EXPECT_EQ(over.Outcome.Cause, kJobFileTooMany);
+    EXPECT_EQ(over.Outcome.Line, 3);
     EXPECT_EQ(over.FaultLine, "B,R,2,0,0,0,0,1,2");
 }
 
@@ -178,14 +187,55 @@ TEST(ProgramHeaderValuesFile, ReaderTakesTheTextAfterTheFirstComma) {
 
 TEST(ProgramHeaderValuesFile, FaultsOfTheReader) {
     TempDir dir;
-    EXPECT_EQ(ReadProgramHeaderValues(dir / "Program.usr").Fault, JobFileFault::Missing);
+    EXPECT_TRUE(ReadProgramHeaderValues(dir / "Program.usr").Outcome.Absent());
     dir.WriteLines("Program.usr", {"A,1", "B,2"});
-    EXPECT_EQ(ReadProgramHeaderValues(dir / "Program.usr").Fault, JobFileFault::EndedEarly);
+    const auto cut = ReadProgramHeaderValues(dir / "Program.usr");
+    EXPECT_EQ(cut.Outcome.Cause, kJobFileEndsEarly);
+    EXPECT_EQ(cut.Outcome.Line, 3);
     dir.WriteLines("Program.usr", {"A,1", "B,2", "******"});
     EXPECT_TRUE(ReadProgramHeaderValues(dir / "Program.usr", 2));
     const auto over = ReadProgramHeaderValues(dir / "Program.usr", 1);
-    EXPECT_EQ(over.Fault, JobFileFault::TooMany);
+    EXPECT_EQ(over.Outcome.Cause, kJobFileTooMany);
+    EXPECT_EQ(over.Outcome.Line, 2);
     EXPECT_EQ(over.FaultLine, "B,2");
+}
+
+// ---- Every reader ----
+
+// A file that is not there and one that is there but cannot be read (a folder in its place)
+// are told apart, each with the system's reason, so that no caller takes the one for the other.
+TEST(JobFileReaders, TellAnAbsentFileFromOneThatCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::function<Status(const std::string&)> read;
+    };
+    const Case cases[] = {
+        {"program paths", [](const std::string& p) { return ReadProgramPaths(p).Outcome; }},
+        {"program sequence", [](const std::string& p) { return ReadProgramSequence(p).Outcome; }},
+        {"header values", [](const std::string& p) { return ReadProgramHeaderValues(p).Outcome; }},
+        {"finished flag", [](const std::string& p) { return ReadFinishedFlag(p).Outcome; }},
+        {"bend request", [](const std::string& p) { return ReadBendRequest(p).Outcome; }},
+        {"settings file", [](const std::string& p) { return ReadSettingsFile(p).Outcome; }},
+        {"reverse paths", [](const std::string& p) { return ReadReversePaths(p).Outcome; }},
+        {"reverse sheet", [](const std::string& p) { return ReadReverseSheet(p).Outcome; }},
+        {"reverse tooling", [](const std::string& p) { return ReadReverseTooling(p).Outcome; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Status absent = c.read(dir / "job.file");
+        EXPECT_FALSE(absent.Ok);
+        EXPECT_TRUE(absent.Absent());
+        EXPECT_EQ(absent.SystemCause, "No such file or directory");
+        EXPECT_EQ(absent.File, dir / "job.file");
+
+        ASSERT_TRUE(MakeDirectory(dir / "job.file"));
+        const Status unreadable = c.read(dir / "job.file");
+        EXPECT_FALSE(unreadable.Ok);
+        EXPECT_FALSE(unreadable.Absent());
+        EXPECT_EQ(unreadable.SystemCause, "Is a directory");
+        EXPECT_EQ(unreadable.File, dir / "job.file");
+    }
 }
 
 }  // namespace

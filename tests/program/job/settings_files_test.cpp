@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "program/job/work_files.h"
 
@@ -69,7 +70,7 @@ TEST(SettingsFiles, WrittenFileReadsBackAndHasItsExactBytes) {
     ASSERT_TRUE(WriteSettingsFile(dir / "PnchStg.3", lines));
     EXPECT_EQ(dir.Read("PnchStg.3"), "P40,1.5\r\nS3,FAST,2\r\nM120,-1\r\nV0,2.25\r\n******\r\n");
     const SettingsFile read = ReadSettingsFile(dir / "pnchstg.3");  // found whatever its letter case
-    EXPECT_EQ(read.Fault, SettingsFault::None);
+    EXPECT_TRUE(Succeeded(read.Outcome));
     ASSERT_EQ(read.Lines.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(i);
@@ -86,23 +87,23 @@ TEST(SettingsFiles, EndsAtTheMarkTheFilesEndOrALineWithoutAComma) {
     TempDir dir;
     dir.Write("MtrlStg.0", "P1,1\nQ9,skipped\nP2,2\n******\nP3,3\n");
     SettingsFile read = ReadSettingsFile(dir / "MtrlStg.0");
-    EXPECT_EQ(read.Fault, SettingsFault::None);
+    EXPECT_TRUE(Succeeded(read.Outcome));
     ASSERT_EQ(read.Lines.size(), 2u);
     EXPECT_EQ(read.Lines[1].LineNumber, 3u);
 
     dir.Write("MtrlStg.1", "P1,1\r\nP2,2");  // no "******": the file ends at its end
     read = ReadSettingsFile(dir / "MtrlStg.1");
-    EXPECT_EQ(read.Fault, SettingsFault::None);
+    EXPECT_TRUE(Succeeded(read.Outcome));
     EXPECT_EQ(read.Lines.size(), 2u);
 
     dir.Write("MtrlStg.2", "P1,1\r\n\r\nP2,2\r\n******\r\n");
     read = ReadSettingsFile(dir / "MtrlStg.2");
-    EXPECT_EQ(read.Fault, SettingsFault::NoComma);
-    EXPECT_EQ(read.FaultLineNumber, 2u);
+    EXPECT_EQ(read.Outcome.Cause, kSettingsLineWithoutComma);
+    EXPECT_EQ(read.Outcome.Line, 2);
     EXPECT_EQ(read.FaultLine, "");
     ASSERT_EQ(read.Lines.size(), 1u);  // the lines before the fault are kept
 
-    EXPECT_EQ(ReadSettingsFile(dir / "MtrlStg.3").Fault, SettingsFault::Missing);
+    EXPECT_TRUE(ReadSettingsFile(dir / "MtrlStg.3").Outcome.Absent());
 }
 
 }  // namespace

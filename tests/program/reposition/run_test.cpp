@@ -294,6 +294,70 @@ TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
     ExpectWorkFilesGone();
 }
 
+// The user made another machine current while the job ran: the run still works for the machine
+// the job names in "Program.pth" (its clamps, its settings), saves into the job's folder, and
+// leaves the configuration as the user left it.
+TEST_F(RunTest, TheJobsMachineServesTheRunWhicheverMachineIsCurrent) {
+    tree.WriteMachineList({"1, \"Punch One 20 Station\", PUNCH1, Kalvonis, Brevlon",
+                           "2, \"Punch Two\", PUNCH2, Kalvonis, Brevlon", "******"});
+    MachineFiles two;
+    two.stem = "PUNCH2";
+    two.clampCount = 3;
+    tree.WriteMachineFiles(two);
+    SuiteTree::WriteLines(tree.DataFile("PUNCH2.arp"), {"Saved Drawing Name : Other", "Clamp Step : 5", "******"});
+    tree.WriteConfig(" 2 ", "Tarnivex");
+    const std::string config = Bytes(Program("Tarnivex.cfg"));
+    WriteJob();
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(suite.MachineStem, "PUNCH1");
+    EXPECT_EQ(passes.calls, (std::vector<std::string>{"two", "zones"}));  // its two clamps, not three
+    // Its settings' name, in its folder.
+    EXPECT_EQ(Bytes(Job("Repositioned.drw")), Bytes(Program("Progmain.drw")));
+    EXPECT_TRUE(ListDirectory(tree.JobRoot() + "PUNCH2/Tarnivex").empty());
+    EXPECT_EQ(Bytes(Program("Tarnivex.cfg")), config);
+}
+
+// The drawing is saved beside the job's own, also when the user has since chosen another job
+// directory of the same machine; a job folder deleted meanwhile is not made again.
+TEST_F(RunTest, TheDrawingIsSavedInTheJobsFolder) {
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Other"));
+    tree.WriteConfig(" 1 ", "Other");
+    WriteJob();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Bytes(Job("Repositioned.drw")), Bytes(Program("Progmain.drw")));
+    EXPECT_TRUE(ListDirectory(tree.JobRoot() + "PUNCH1/Other").empty());
+
+    ASSERT_TRUE(RemoveFile(Job("Repositioned.drw")));
+    ASSERT_TRUE(RemoveFile(Program("Finished.flg")));
+    Install(RepositionMachine{});
+    passes = StandInPasses{};
+    WriteJob();
+    const std::string gone = tree.JobRoot() + "PUNCH1/Gone";
+    SuiteTree::WriteLines(Program("Program.pth"), {gone + "/BRACKET", "BRACKET", "Gone", "Punch One 20 Station", "******"});
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Job Directory Not Found :\n\n" + gone + "\n\nThe Program Cannot Continue !"}));
+    EXPECT_FALSE(PathExists(gone));
+    EXPECT_FALSE(FileExists(Program("Finished.flg")));
+    EXPECT_TRUE(passes.calls.empty());
+    ExpectDrawingsUntouched();
+}
+
+// "Program.pth" that is there but cannot be read is not a missing one.
+TEST_F(RunTest, AnUnreadableJobFileStopsTheRunWithTheReason) {
+    WriteJob();
+    ASSERT_TRUE(RemoveFile(Program("Program.pth")));
+    ASSERT_TRUE(MakeDirectory(Program("Program.pth")));
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Cannot Read File (Is a directory) :\n\n" + Program("Program.pth") +
+                                                    "\n\nThe Program Cannot Continue !"}));
+    EXPECT_FALSE(FileExists(Program("Finished.flg")));
+    ExpectDrawingsUntouched();
+}
+
 TEST_F(RunTest, AMissingFileStopsTheRunWithoutAFlag) {
     struct Case {
         const char* name;
