@@ -120,8 +120,11 @@ TEST_F(BendModuleTest, AnUnreadableRequestOrABadMaterialNameEndsTheProgramTouchi
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(RequestPath());
-        if (c.request == "/") ASSERT_TRUE(MakeDirectory(RequestPath()));
-        else if (!c.request.empty()) ASSERT_TRUE(Succeeded(ReplaceFile(RequestPath(), c.request)));
+        if (c.request == "/") {
+            ASSERT_TRUE(MakeDirectory(RequestPath()));
+        } else if (!c.request.empty()) {
+            ASSERT_TRUE(Succeeded(ReplaceFile(RequestPath(), c.request)));
+        }
         test::ScriptedUi caseUi;
         caseUi.Answer(MessageAnswer::Ok);
         BendModule caseModule;
