@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/golden_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -35,22 +35,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "e2e_tests";
-char* argv[] = {arg0, nullptr};
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QApplication> app;
-};
-AppEnvironment* const environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
-
-QApplication& App() {
-    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
-    return *environment->app;
-}
 
 std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
 
@@ -115,7 +99,7 @@ struct Driver : QtGeneratorDialogs {
 class JobRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         // What the children report goes to the log; dates in the outputs are fixed.
         setenv("TARNIVEX_UI_LOG", boxLog.c_str(), 1);
         setenv("SOURCE_DATE_EPOCH", "1796000000", 1);

@@ -15,16 +15,6 @@
 namespace tarnivex {
 namespace {
 
-// The wait loop's event passes run `onWait`, standing in for the user and the window.
-class WaitingUi : public test::ScriptedUi {
-public:
-    void WaitForEvents(int milliseconds) override {
-        test::ScriptedUi::WaitForEvents(milliseconds > 5 ? 5 : milliseconds);
-        if (onWait) onWait();
-    }
-    std::function<void()> onWait;
-};
-
 // A child that records its arguments, folder and the request file, then runs until the test
 // creates "<name>.release" in the program folder.
 void InstallChild(const std::string& programDirectory, const std::string& name) {
@@ -44,6 +34,8 @@ protected:
     LaunchTest() {
         suite.ProgramDirectory = dir.Path();
         suite.MaterialProgram = "Kalvonis";
+        // The wait loop's passes are short; its onWait stands in for the user and the window.
+        ui.longestPause = 5;
         hooks.MenusChanged = [this] { ++menuRedraws; };
         hooks.Reload = [this] {
             reloads.push_back(menus.Enabled("CreateProgram") ? "enabled" : "disabled");
@@ -53,7 +45,7 @@ protected:
 
     test::TempDir dir;
     Suite suite;
-    WaitingUi ui;
+    test::ScriptedUi ui;
     FrontEndMenus menus;
     LaunchHooks hooks;
     int menuRedraws = 0;

@@ -36,24 +36,14 @@ TEST(WaitWithTimerTest, NothingBelowOneMillisecond) {
     EXPECT_LT(ElapsedMs(start), 50);
 }
 
-// Records how long each pass of window events was asked to wait.
-class StepUi : public test::ScriptedUi {
-public:
-    std::vector<int> steps;
-    void WaitForEvents(int milliseconds) override {
-        steps.push_back(milliseconds);
-        ScriptedUi::WaitForEvents(milliseconds);
-    }
-};
-
 TEST(WaitWithTimerTest, EventsFlowDuringTheWait) {
-    StepUi ui;
+    test::ScriptedUi ui;
     const auto start = Clock::now();
     WaitWithTimer(ui, 120);
     EXPECT_GE(ElapsedMs(start), 120);
     // Window events are served at least every 10 ms of the wait, however late the sleeps end.
-    ASSERT_FALSE(ui.steps.empty());
-    for (int step : ui.steps) {
+    ASSERT_FALSE(ui.waits.empty());
+    for (int step : ui.waits) {
         EXPECT_GE(step, 1);
         EXPECT_LE(step, 10);
     }
@@ -66,47 +56,23 @@ public:
     time_point Now() override { return now; }
 };
 
-// Records each pass's wait and moves the clock on by it instead of sleeping.
-class ClockedStepUi : public test::ScriptedUi {
-public:
-    explicit ClockedStepUi(EventClock& clock) : clock_(clock) {}
-    std::vector<int> steps;
-    void WaitForEvents(int milliseconds) override {
-        steps.push_back(milliseconds);
-        clock_.now += std::chrono::milliseconds(milliseconds);
-    }
-
-private:
-    EventClock& clock_;
-};
-
 TEST(WaitWithTimerTest, EventsAreServedEveryTenMillisecondsOfTheWait) {
     EventClock clock;
-    ClockedStepUi ui(clock);
+    test::ScriptedUi ui;
+    // Each pass's wait moves the clock on by it instead of sleeping.
+    ui.pause = [&](int milliseconds) { clock.now += std::chrono::milliseconds(milliseconds); };
     WaitWithTimer(ui, clock, 125);
-    EXPECT_EQ(ui.steps, (std::vector<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 5}));
+    EXPECT_EQ(ui.waits, (std::vector<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 5}));
     EXPECT_EQ(clock.now, EventClock::time_point{} + std::chrono::milliseconds(125));
 }
 
-// An event handler that starts its own wait while the outer one runs, as a serial protocol's
-// pause inside another.
-class NestingUi : public test::ScriptedUi {
-public:
-    std::function<void()> onEvents;
-    void WaitForEvents(int milliseconds) override {
-        ScriptedUi::WaitForEvents(milliseconds);
-        if (onEvents) {
-            auto handler = std::move(onEvents);
-            onEvents = nullptr;
-            handler();
-        }
-    }
-};
-
 TEST(WaitWithTimerTest, NestedWaitDoesNotCutTheOuterShort) {
-    NestingUi ui;
+    test::ScriptedUi ui;
     long inner = -1;
-    ui.onEvents = [&] {
+    // An event handler that starts its own wait while the outer one runs, as a serial
+    // protocol's pause inside another; once.
+    ui.onWait = [&] {
+        ui.onWait = nullptr;
         const auto start = Clock::now();
         WaitWithTimer(ui, 200);
         inner = ElapsedMs(start);

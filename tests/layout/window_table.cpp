@@ -1,15 +1,9 @@
 #include "window_table.h"
 
-#include <cstdlib>
-
-#include <chrono>
-#include <thread>
-
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
-#include "common/text_format.h"
 #include "material/material_request.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -18,27 +12,6 @@
 namespace tarnivex::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The test's own X server, the size of the screen a user of the suite has. It ends by itself
-// once this process, its only client, has gone (-terminate), however the process ends.
-std::string StartServer(const TempDir& dir) {
-    const std::string number = dir / "display";
-    auto server = StartProcess("/bin/sh",
-                               {"-c", "exec Xvfb -displayfd 1 -nolisten tcp -terminate -screen 0 1280x1024x24 >'" +
-                                          number + "' 2>/dev/null"},
-                               dir.Path());
-    if (!server) return "";
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline && server->Running()) {
-        // The number is written once the server takes connections.
-        const std::string text = ReadFileBytes(number).value_or("");
-        if (!text.empty() && text.back() == '\n') return ":" + TrimBlanks(text.substr(0, text.size() - 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "";
-}
-
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\n  " + line;
@@ -46,24 +19,6 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-// Made once for the binary and never ended (Qt keeps devices whose teardown at exit would fail;
-// the server ends with the process).
-QApplication* DisplayApp() {
-    static QApplication* app = [] () -> QApplication* {
-        static TempDir dir;
-        const std::string display = StartServer(dir);
-        if (display.empty()) return nullptr;
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        static int argc = 1;
-        static char name[] = "layout_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
 
 Site::Site() : root_(dir_ / "site/"), program_(root_ + "program/") {
     auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample", {dir_ / "site", TARNIVEX_PROGRAM_DIR},

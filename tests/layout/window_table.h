@@ -24,17 +24,13 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 
-class QApplication;
 class QWidget;
 
 namespace tarnivex::test {
-
-// The application of the test binary, on the test's own X server (started on first use); null
-// when the server did not start.
-QApplication* DisplayApp();
 
 // A length given in twips, in pixels.
 constexpr int Twips(int twips) { return twips / 15; }

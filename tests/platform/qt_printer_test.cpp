@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "fixtures/forms_app.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -16,16 +17,6 @@ namespace {
 
 using test::TempDir;
 using Lines = std::vector<std::string>;
-
-int argc = 1;
-char arg0[] = "platform_tests";
-char* argv[] = {arg0, nullptr};
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 void RunTool(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments) {
     auto child = StartProcess(program, arguments, dir.Path());
@@ -79,7 +70,7 @@ std::string Trimmed(const std::string& s) {
 }
 
 TEST(QtPrinterPdf, LinesComeOutInOrderOnPortraitPagesWithItemsAtTheirColumns) {
-    App();
+    test::FormsApp();
     TempDir dir;
     QtPrinter printer(dir / "list.pdf");
     EXPECT_EQ(printer.Orientation(), PageOrientation::Portrait);
@@ -126,7 +117,7 @@ TEST(QtPrinterPdf, LinesComeOutInOrderOnPortraitPagesWithItemsAtTheirColumns) {
 }
 
 TEST(QtPrinterPdf, ALongListRunsOntoASecondPageWithoutRepeatingItsHeading) {
-    App();
+    test::FormsApp();
     TempDir dir;
     QtPrinter printer(dir / "long.pdf");
     printer.SetOrientation(PageOrientation::Landscape);
@@ -152,7 +143,7 @@ TEST(QtPrinterPdf, ALongListRunsOntoASecondPageWithoutRepeatingItsHeading) {
 }
 
 TEST(QtPrinterPdf, NothingPrintedOrAllDiscardedMakesNoFile) {
-    App();
+    test::FormsApp();
     TempDir dir;
     QtPrinter printer(dir / "none.pdf");
     printer.SetFontName("Times New Roman");
@@ -173,7 +164,7 @@ TEST(QtPrinterPdf, NothingPrintedOrAllDiscardedMakesNoFile) {
 }
 
 TEST(QtPrinterPdf, APdfThatCannotBeWrittenFailsNamingIt) {
-    App();
+    test::FormsApp();
     TempDir dir;
     QtPrinter printer(dir / "missing/out.pdf");
     printer.PrintLine({{1, "text"}});

@@ -13,6 +13,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/devices.h"
@@ -53,26 +54,59 @@ TEST(ScriptedUi, UnexpectedMessageFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(ShowUnforeseenMessage(), "unexpected message box");
 }
 
+// The tests that act through the hooks rely on where each one runs in a pass.
+TEST(ScriptedUi, EachHookRunsInItsPlaceOfAPass) {
+    ScriptedUi ui;
+    std::vector<std::string> log;
+    ui.onMessage = [&](const Message& m) { log.push_back(m.text + " before " + std::to_string(ui.messages.size())); };
+    ui.onEvents = [&] { log.push_back("events"); };
+    ui.beforeWait = [&] { log.push_back("before"); };
+    ui.pause = [&](int ms) { log.push_back("pause " + std::to_string(ms)); };
+    ui.windowEvents = [&] { log.push_back("window"); };
+    ui.onWait = [&] { log.push_back("after"); };
+    ui.longestPause = 5;
+    ui.Answer(MessageAnswer::Ok);
+    Tell(ui, "Saved");
+    ui.ProcessEvents();
+    ui.WaitForEvents(20);
+    ui.WaitForEvents(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"Saved before 0", "window", "events", "before", "pause 5", "window",
+                                             "after", "before", "pause 3", "window", "after"}));
+    EXPECT_EQ(ui.waits, (std::vector<int>{20, 3}));
+    EXPECT_EQ(ui.eventPasses, 3);
+}
+
+TEST(ScriptedUi, AHookMayClearItselfAndStartANestedWait) {
+    ScriptedUi ui;
+    ui.pause = [](int) {};
+    std::string seen;
+    ui.onWait = [&ui, &seen, note = std::string(64, 'n')] {
+        ui.onWait = nullptr;
+        ui.WaitForEvents(1);
+        seen = note;  // still there: the hook ran as a copy
+    };
+    ui.WaitForEvents(7);
+    EXPECT_EQ(seen, std::string(64, 'n'));
+    EXPECT_EQ(ui.waits, (std::vector<int>{7, 1}));
+}
+
 TEST(TimedWait, NestedWaitsEachWaitTheirFullTime) {
     // A wait started from inside another's event processing keeps the outer deadline.
-    struct NestingUi : ScriptedUi {
-        bool nested = false;
-        void WaitForEvents(int ms) override {
-            if (!nested) {
-                nested = true;
-                const auto t0 = std::chrono::steady_clock::now();
-                TimedWait(*this, 200);
-                inner = std::chrono::steady_clock::now() - t0;
-            }
-            ScriptedUi::WaitForEvents(ms);
-        }
-        std::chrono::steady_clock::duration inner{};
-    } ui;
+    ScriptedUi ui;
+    bool nested = false;
+    std::chrono::steady_clock::duration inner{};
+    ui.beforeWait = [&] {
+        if (nested) return;
+        nested = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        TimedWait(ui, 200);
+        inner = std::chrono::steady_clock::now() - t0;
+    };
     const auto t0 = std::chrono::steady_clock::now();
     TimedWait(ui, 500);
     const auto outer = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(outer, std::chrono::milliseconds(500));
-    EXPECT_GE(ui.inner, std::chrono::milliseconds(200));
+    EXPECT_GE(inner, std::chrono::milliseconds(200));
     EXPECT_LT(outer, std::chrono::milliseconds(1500));
 }
 
@@ -240,17 +274,8 @@ TEST(Process, OpenDocumentPassesFileAsOneArgument) {
     EXPECT_EQ(dir.Read("args"), dir / "a file; rm -rf x.txt\n");
 }
 
-int argc = 1;
-char arg0[] = "platform_tests";
-char* argv[] = {arg0, nullptr};
-
-QApplication& App() {
-    static QApplication app(argc, argv);
-    return app;
-}
-
 TEST(QtUi, MessageBoxShowsTitleTextAndButtons) {
-    App();
+    test::FormsApp();
     QtUi ui;
     QString seenTitle, seenText;
     int buttons = 0;
@@ -273,7 +298,7 @@ TEST(QtUi, MessageBoxShowsTitleTextAndButtons) {
 }
 
 TEST(QtUi, BusyPointerNestsAndIsRestoredWhenAScopeIsLeftByAnException) {
-    App();
+    test::FormsApp();
     QtUi ui;
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     {
@@ -293,7 +318,7 @@ TEST(QtUi, BusyPointerNestsAndIsRestoredWhenAScopeIsLeftByAnException) {
 }
 
 TEST(QtPrinter, PrintsLinesToPdf) {
-    App();
+    test::FormsApp();
     TempDir dir;
     QtPrinter printer(dir / "out.pdf");
     printer.SetOrientation(PageOrientation::Landscape);

@@ -23,16 +23,6 @@ ToolRecord Special(const std::string& name, std::int16_t station = 1) {
     return t;
 }
 
-// Can act while a message box is up (a disc put in, say).
-class ActingUi : public test::ScriptedUi {
-public:
-    MessageAnswer ShowMessage(const Message& message) override {
-        if (onMessage) onMessage(message);
-        return test::ScriptedUi::ShowMessage(message);
-    }
-    std::function<void(const Message&)> onMessage;
-};
-
 // Library "Lib" of machine "M1"; drive "A:" mapped to a folder "floppy" that is not there yet.
 class SpecialExport : public ::testing::Test {
 protected:
@@ -79,7 +69,7 @@ protected:
     test::TempDir dir;
     Suite suite;
     ToolLibraryState state;
-    ActingUi ui;
+    test::ScriptedUi ui;  // its onMessage acts while a box is up (a disc put in, say)
 };
 
 std::vector<std::string> NamesOf(const std::vector<ExportableTool>& tools) {

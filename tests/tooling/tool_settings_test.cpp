@@ -114,27 +114,17 @@ TEST_F(ToolSettingsHandOver, AProgramThatCannotStartSaysSoAndLeavesNoRequest) {
     EXPECT_EQ(enabledCalls, (std::vector<bool>{false, true}));
 }
 
-// A Ui that notes, at every wait for the child, whether the window was enabled.
-class WatchingUi : public test::ScriptedUi {
-public:
-    const bool* enabled = nullptr;
-    std::vector<bool> seen;
-    void WaitForEvents(int milliseconds) override {
-        seen.push_back(*enabled);
-        test::ScriptedUi::WaitForEvents(milliseconds);
-    }
-};
-
 TEST_F(ToolSettingsHandOver, TheWindowIsDisabledWhileTheProgramRunsAndEventsFlow) {
     Install();
     dir.WriteLines("FakeMaterial.cfg", {"confirm 3", "wait 200"});
     bool enabled = true;
-    WatchingUi watch;
-    watch.enabled = &enabled;
+    test::ScriptedUi watch;
+    std::vector<bool> seen;  // whether the window was enabled, at every wait for the child
+    watch.beforeWait = [&] { seen.push_back(enabled); };
     EXPECT_EQ(RunToolSettings(suite, watch, kToolSettingsMode, 1, [&](bool e) { enabled = e; }), 3);
     EXPECT_TRUE(enabled);
-    ASSERT_GE(watch.seen.size(), 2u);
-    for (bool e : watch.seen) EXPECT_FALSE(e);
+    ASSERT_GE(seen.size(), 2u);
+    for (bool e : seen) EXPECT_FALSE(e);
     // The program's own current folder stays where it was.
     EXPECT_NE(std::filesystem::current_path().string() + "/", dir.Path());
 }

@@ -1,7 +1,5 @@
 #include "dialog_fixture.h"
 
-#include <memory>
-
 #include <QComboBox>
 #include <QListWidget>
 
@@ -10,20 +8,6 @@
 #include "platform/files.h"
 
 namespace tarnivex::test {
-
-namespace {
-int argc = 1;
-char arg0[] = "frontend_forms_tests";
-char* argv[] = {arg0, nullptr};
-
-}  // namespace
-
-// One application for every test of the binary, kept to the end of the process: a key event
-// sent by a test leaves Qt's keyboard device behind, which must not outlive the application.
-QApplication& FormsApp() {
-    if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
-    return *qApp;
-}
 
 DialogTest::DialogTest() : tree(dir) {
     FormsApp();

@@ -1,6 +1,5 @@
-// What the front end's dialog tests share: one application for the test binary, a standard
-// suite tree loaded as the front end loads it, and helpers that act on a dialog once its
-// modal loop runs.
+// What the front end's dialog tests share: a standard suite tree loaded as the front end loads
+// it, and helpers that act on a dialog once its modal loop runs.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -22,10 +22,6 @@ class QComboBox;
 class QListWidget;
 
 namespace tarnivex::test {
-
-// The one application of the binary, ended with the tests (key events make Qt keep a keyboard
-// device whose teardown in the exit handlers would crash).
-QApplication& FormsApp();
 
 // Runs `body` on the dialog of type T as soon as a modal loop shows it. A dialog of another
 // type is closed, so that a failing test never hangs in its loop.
@@ -47,16 +43,6 @@ void OnModal(std::function<void(T&)> body, int tries = 200) {
     });
 }
 
-// Scripted message boxes that can also act while a box is up (a disc put in, say).
-class DialogUi : public ScriptedUi {
-public:
-    MessageAnswer ShowMessage(const Message& message) override {
-        if (onMessage) onMessage(message);
-        return ScriptedUi::ShowMessage(message);
-    }
-    std::function<void(const Message&)> onMessage;
-};
-
 // The usual two-machine tree, machine 1 (PUNCH1) current in job directory "Tarnivex".
 class DialogTest : public ::testing::Test {
 protected:
@@ -75,7 +61,7 @@ protected:
     TempDir dir;
     SuiteTree tree;
     Suite suite;
-    DialogUi ui;
+    ScriptedUi ui;
     std::int16_t busy = 0;
 };
 

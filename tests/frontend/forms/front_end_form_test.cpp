@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +15,7 @@
 
 #include "common/suite.h"
 #include "dialog_fixture.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -24,25 +24,6 @@
 
 namespace tarnivex {
 namespace {
-
-QApplication& App() { return test::FormsApp(); }
-
-// Scripted message boxes, with the window's events flowing while the launcher waits; `onWait`
-// runs on every pass of that wait.
-class FormUi : public test::ScriptedUi {
-public:
-    void ProcessEvents() override {
-        test::ScriptedUi::ProcessEvents();
-        QCoreApplication::processEvents();
-    }
-    void WaitForEvents(int milliseconds) override {
-        ++eventPasses;
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
-        QCoreApplication::processEvents();
-        if (onWait) onWait();
-    }
-    std::function<void()> onWait;
-};
 
 // A child that copies the request file to "<name>.request" and runs until "<name>.release"
 // appears in the program folder.
@@ -56,7 +37,9 @@ void InstallWaitingChild(const std::string& path, const std::string& name) {
 class FrontEndFormTest : public ::testing::Test {
 protected:
     FrontEndFormTest() : tree(dir) {
-        App();
+        test::FormsApp();
+        // The window's events flow while the launcher waits; its onWait runs on every pass.
+        test::LetWindowEventsFlow(ui);
         tree.Standard();
         suite.StartDirectory = tree.ProgramDirectory();
     }
@@ -85,7 +68,7 @@ protected:
     test::TempDir dir;
     test::SuiteTree tree;
     Suite suite;
-    FormUi ui;
+    test::ScriptedUi ui;
     FrontEnd* window_ = nullptr;  // for the wait-loop checks
 };
 

@@ -1,13 +1,11 @@
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -17,6 +15,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
@@ -29,28 +28,6 @@
 
 namespace tarnivex {
 namespace {
-
-// Scripted message boxes, window events flowing on every pass of a wait; `onWait` runs after
-// them and `onMessage` while a box is up.
-class SetupUi : public test::ScriptedUi {
-public:
-    MessageAnswer ShowMessage(const Message& message) override {
-        if (onMessage) onMessage(message);
-        return test::ScriptedUi::ShowMessage(message);
-    }
-    void ProcessEvents() override {
-        test::ScriptedUi::ProcessEvents();
-        QCoreApplication::processEvents();
-    }
-    void WaitForEvents(int milliseconds) override {
-        ++eventPasses;
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
-        QCoreApplication::processEvents();
-        if (onWait) onWait();
-    }
-    std::function<void()> onWait;
-    std::function<void(const Message&)> onMessage;
-};
 
 std::vector<std::string> TextCms(int port) {
     return {"Protocol : Standard RS232", "Port : " + std::to_string(port), "9600", "N", "8", "1", "Handshake :",
@@ -66,6 +43,8 @@ class FrontEndSetupTest : public ::testing::Test {
 protected:
     FrontEndSetupTest() : tree(dir) {
         test::FormsApp();
+        // Window events flow on every pass of a wait; onWait runs after them.
+        test::LetWindowEventsFlow(ui);
         tree.Standard();
         const std::string p = tree.ProgramDirectory();
         test::SuiteTree::WriteLines(p + "Devices.cfg",
@@ -114,7 +93,7 @@ protected:
     test::SuiteTree tree;
     test::SimControl control;
     Suite suite;
-    SetupUi ui;
+    test::ScriptedUi ui;
     std::unique_ptr<FrontEnd> window;
 };
 

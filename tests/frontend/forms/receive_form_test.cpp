@@ -19,6 +19,7 @@
 
 #include "common/suite.h"
 #include "dialog_fixture.h"
+#include "fixtures/forms_app.h"
 #include "common/last_file.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
@@ -37,23 +38,6 @@ using test::SimControl;
 using test::TextSender;
 using namespace std::chrono_literals;
 
-QApplication& App() { return test::FormsApp(); }
-
-// Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
-class DialogUi : public test::ScriptedUi {
-public:
-    void ProcessEvents() override {
-        test::ScriptedUi::ProcessEvents();
-        QCoreApplication::processEvents();
-        if (onEvents) onEvents();
-    }
-    void WaitForEvents(int milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
-        ProcessEvents();
-    }
-    std::function<void()> onEvents;
-};
-
 std::vector<std::string> TextCms(int port) {
     return {"Protocol : Standard RS232", "Port : " + std::to_string(port), "9600", "N", "8", "1", "Handshake :",
             "Start : AUTO", "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :",
@@ -65,7 +49,8 @@ std::vector<std::string> TextCms(int port) {
 class ReceiveFormTest : public ::testing::Test {
 protected:
     ReceiveFormTest() : tree(dir) {
-        App();
+        test::FormsApp();
+        test::LetWindowEventsFlow(ui);
         tree.Standard();
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
                                     {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "******"});
@@ -106,8 +91,9 @@ protected:
             if (during) during();
             if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
         };
+        ui.onWait = ui.onEvents;  // a wait is a pass of events too
         form->ReceiveOk_Click();
-        ui.onEvents = nullptr;
+        ui.onEvents = ui.onWait = nullptr;
     }
     // Lets the main window's events run (the background receive) for a while.
     void Idle(std::chrono::milliseconds time) {
@@ -127,7 +113,7 @@ protected:
     SimControl control;  // COM3, the machine's control
     SimControl other;    // COM5
     Suite suite;
-    DialogUi ui;
+    test::ScriptedUi ui;
     std::unique_ptr<FrontEnd> window;
 };
 

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "common/last_file.h"
 #include "common/suite.h"
 #include "dialog_fixture.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
@@ -42,21 +42,6 @@ using test::ControlScript;
 using test::SimControl;
 using test::WestinghouseSendScript;
 using namespace std::chrono_literals;
-
-// Scripted message boxes; window events flow on every pass, and `onEvents` runs after them.
-class SendUi : public test::ScriptedUi {
-public:
-    void ProcessEvents() override {
-        test::ScriptedUi::ProcessEvents();
-        QCoreApplication::processEvents();
-        if (onEvents) onEvents();
-    }
-    void WaitForEvents(int milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 5 ? 5 : milliseconds));
-        ProcessEvents();
-    }
-    std::function<void()> onEvents;
-};
 
 // The suite's own terminal: the program header names machine, directory and program; the send
 // starts at once; CR LF ends a block and "%" the program.
@@ -82,6 +67,7 @@ class SendFormTest : public ::testing::Test {
 protected:
     SendFormTest() : tree(dir) {
         test::FormsApp();
+        test::LetWindowEventsFlow(ui);
         tree.Standard();
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
                                     {"COM3, " + control.DevicePath(), "COM5, " + other.DevicePath(), "******"});
@@ -133,8 +119,9 @@ protected:
                 form->SendAbrt_Click();
             }
         };
+        ui.onWait = ui.onEvents;  // a wait is a pass of events too
         (ok ? ok : form->ProgramOk)->click();
-        ui.onEvents = nullptr;
+        ui.onEvents = ui.onWait = nullptr;
     }
     bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen(); }
     std::string Wire() {
@@ -147,7 +134,7 @@ protected:
     SimControl control;  // COM3, the machine's control
     SimControl other;    // COM5
     Suite suite;
-    SendUi ui;
+    test::ScriptedUi ui;
     std::unique_ptr<FrontEnd> window;
     bool timedOut = false;
 };

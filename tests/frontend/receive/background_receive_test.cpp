@@ -125,7 +125,7 @@ protected:
     test::ManualClock clock;
     BackgroundReceive background{suite, line, clock};
     TermiosSerialLine sendLine;
-    test::ReceiveUi sendUi;
+    test::ScriptedUi sendUi;
     ReceivePanel panel;
     std::size_t sent = 0;
     std::size_t taken = 0;

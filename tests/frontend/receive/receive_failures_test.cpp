@@ -182,7 +182,7 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferSaysWhyAndKeepsWhatCa
 // A line that does what the test says and records how it is used.
 class FakeLine : public SerialLine {
 public:
-    explicit FakeLine(test::ReceiveUi& ui) : ui_(ui) {}
+    explicit FakeLine(test::ScriptedUi& ui) : ui_(ui) {}
     Status Open(const std::string& device, const SerialOptions& options) override {
         openedOn = device;
         openedWith = options;
@@ -220,12 +220,12 @@ public:
     std::vector<std::pair<int, int>> pumps;  // the wait asked, the event passes before it
 
 private:
-    test::ReceiveUi& ui_;
+    test::ScriptedUi& ui_;
 };
 
 struct FakeFixture {
     test::TempDir dir;
-    test::ReceiveUi ui;
+    test::ScriptedUi ui;
     FakeLine line{ui};
     ScriptedView view;
     ReceiveSession session{line, view};

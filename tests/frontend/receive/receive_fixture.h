@@ -19,16 +19,6 @@
 
 namespace tarnivex::test {
 
-// A Ui whose event passes run a hook: the operator's buttons and the control's moves.
-class ReceiveUi : public ScriptedUi {
-public:
-    std::function<void()> onEvents;
-    void ProcessEvents() override {
-        ScriptedUi::ProcessEvents();
-        if (onEvents) onEvents();
-    }
-};
-
 // The receive dialog's transfer controls as a test sees them.
 class ScriptedView : public TransferView {
 public:
@@ -76,7 +66,7 @@ struct ReceiveFixture {
     TermiosSerialLine line;
     ScriptedView view;
     ManualClock clock;
-    ReceiveUi ui;
+    ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
     ReceiveSession session{line, view, clock};
     Suite suite;
     bool watchdogFired = false;

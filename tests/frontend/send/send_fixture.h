@@ -35,16 +35,6 @@ private:
     std::chrono::steady_clock::duration skipped_{};
 };
 
-// A Ui whose event passes run a hook: the operator's buttons and the control's moves.
-class EventUi : public ScriptedUi {
-public:
-    std::function<void()> onEvents;
-    void ProcessEvents() override {
-        ScriptedUi::ProcessEvents();
-        if (onEvents) onEvents();
-    }
-};
-
 struct SendFixture {
     TempDir dir;
     SimControl sim;
@@ -52,7 +42,7 @@ struct SendFixture {
     PauseClock clock;
     SendSession session{line, clock};
     Suite suite;
-    EventUi ui;
+    ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
 
     SendFixture() {
         line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());

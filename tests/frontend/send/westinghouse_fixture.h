@@ -25,7 +25,7 @@ struct WestinghouseFixture {
     PauseClock clock;
     SendSession session{line, clock};
     Suite suite;
-    EventUi ui;
+    ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
     bool timedOut = false;
 
     WestinghouseFixture() {

@@ -35,16 +35,6 @@ Names Selected(const QListWidget* list) {
     return out;
 }
 
-// A Ui whose waits for a child can look at the window meanwhile.
-class WaitingUi : public DialogUi {
-public:
-    void WaitForEvents(int milliseconds) override {
-        if (onWait) onWait();
-        DialogUi::WaitForEvents(milliseconds);
-    }
-    std::function<void()> onWait;
-};
-
 class MaterialDatabaseTest : public MaterialFormsTest {
 protected:
     void SetUp() override {
@@ -279,7 +269,7 @@ TEST_F(MaterialDatabaseTest, TheBendProgramRunsWithTheMenusDisabledAndItsRequest
     brass.Description = "Brass";
     brass.Thickness = 0.75f;
     ASSERT_TRUE(WriteMaterialRecord(suite, brass));
-    WaitingUi waiting;
+    ScriptedUi waiting;
     Open(waiting);
     EXPECT_TRUE(MenusIdle(true));
 
@@ -289,7 +279,7 @@ TEST_F(MaterialDatabaseTest, TheBendProgramRunsWithTheMenusDisabledAndItsRequest
     EXPECT_EQ(Selected(window->MaterialList[1]), Names{"Default"});
     Choose(window->MaterialList[1], "Brass");
     int waits = 0;
-    waiting.onWait = [&] {
+    waiting.beforeWait = [&] {
         if (waits++ > 0) return;
         EXPECT_TRUE(MenusDisabled());
         EXPECT_TRUE(window->WaitingForBends());

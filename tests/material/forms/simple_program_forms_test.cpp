@@ -54,16 +54,6 @@ Names Captions(const QWidget* window) {
     return out;
 }
 
-// A Ui whose waits for a child can look at the window meanwhile.
-class WaitingUi : public DialogUi {
-public:
-    void WaitForEvents(int milliseconds) override {
-        if (onWait) onWait();
-        DialogUi::WaitForEvents(milliseconds);
-    }
-    std::function<void()> onWait;
-};
-
 class SimpleProgramTest : public MaterialFormsTest {
 protected:
     void SetUp() override {
@@ -346,7 +336,7 @@ TEST_F(SimpleProgramTest, BendsStartsTheProgramOnTheValuesShownAndLeavesThemUnsa
         RemoveFile(ProgramFile("FakeBends.log"));
         const auto before = ListDirectory(suite.MaterialDirectory);
         const std::string brassFile = Read(MaterialPath("Brass"));
-        WaitingUi waiting;
+        ScriptedUi waiting;
         auto e = OpenMaterial(c.mode, c.current, &waiting);
         e->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
@@ -355,7 +345,7 @@ TEST_F(SimpleProgramTest, BendsStartsTheProgramOnTheValuesShownAndLeavesThemUnsa
         e->MaterialBox[2]->setText("7.77");
         e->PercentCombo->setEditText("70");
         int waits = 0;
-        waiting.onWait = [&] {
+        waiting.beforeWait = [&] {
             if (waits++ > 0) return;
             EXPECT_TRUE(e->WaitingForBends());
             EXPECT_FALSE(e->MaterialOk->isEnabled());

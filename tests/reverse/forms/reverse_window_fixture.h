@@ -32,7 +32,7 @@ protected:
     TempDir dir;
     ReverseTree tree;
     Suite suite;
-    DialogUi ui;
+    ScriptedUi ui;
     reverse::ReverseState state;
     std::unique_ptr<reverse::ReverseForm> form;
 };

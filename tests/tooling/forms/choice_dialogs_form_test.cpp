@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/qt_text.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "tooling/forms/default_tools_form.h"
@@ -12,17 +13,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-// Made once and never destroyed; another test file of this program may have made it first.
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 ToolRecord Tool(char letter, float size, StationPair station, std::vector<float> angles) {
     ToolRecord t;
@@ -37,7 +27,7 @@ ToolRecord Tool(char letter, float size, StationPair station, std::vector<float>
 class ChoiceDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.Material.ToolBase = dir / "Shop.";
         suite.Stations.StationTypes[1].Name = FixedName("Standard");
         ASSERT_TRUE(WriteToolFile(suite.Material.ToolBase + "A", {Tool('A', 5, {1, 10}, {}), Tool('A', 6, {1, 10}, {})}));

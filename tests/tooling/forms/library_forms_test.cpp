@@ -15,6 +15,7 @@
 #include "common/forms/directory_list_box.h"
 #include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -26,17 +27,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-// Made once and never destroyed; another test file of this program may have made it first.
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<std::string> Items(const QListWidget* list) {
     std::vector<std::string> items;
@@ -72,7 +62,7 @@ void Type(QLineEdit* box, const std::string& keys) {
 class LibraryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.StartDirectory = tree.ProgramDirectory();
         tree.WriteConfig();
         tree.WriteMachineList({"1, \"Punch One\", PUNCH1, Kalvonis, Brevlon", "******"});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/qt_text.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -21,16 +22,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 ToolRecord Tool(char letter, std::array<float, 4> dims) {
     ToolRecord t;
@@ -68,7 +59,7 @@ Seen Look(ToolEditor& e) {
 class ShapeEditorWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.StartDirectory = tree.ProgramDirectory();
         tree.WriteConfig();
         tree.WriteMachineList({"1, \"Machine\", PUNCH1, Kalvonis, Brevlon", "******"});

@@ -19,6 +19,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -32,17 +33,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-// Made once and never destroyed; another test file of this program may have made it first.
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 ToolRecord Tool(char letter, std::array<float, 4> dims, StationPair station, std::vector<float> angles = {}) {
     ToolRecord t;
@@ -60,7 +50,7 @@ ToolRecord Tool(char letter, std::array<float, 4> dims, StationPair station, std
 class StandardTurrets : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.StartDirectory = tree.ProgramDirectory();
     }
 
@@ -805,7 +795,7 @@ TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
 
 // The sample installation's standard turrets open in the tool library program.
 TEST(StandardTurretSample, TheSampleTurretsOpen) {
-    App();
+    test::FormsApp();
     test::TempDir dir;
     auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
                                 {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());

@@ -14,23 +14,13 @@
 
 #include "platform/qt/qt_text.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-// Made once and never destroyed; another test file of this program may have made it first.
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 // Station list: 0 "D Station" class 45, 1 "A Station" class 10, 2 "B Station" class 25,
 // 3 "E Station" class 15.
@@ -66,7 +56,7 @@ ToolRecord Stored(char letter, std::array<float, 4> dims, std::vector<StationPai
 class ToolEditorForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.ProgramDirectory = dir.Path();
         suite.Material.ToolBase = dir / "Shop.";
         suite.Material.MaterialName = "Default";
@@ -314,31 +304,21 @@ TEST_F(ToolEditorForm, AFailedRebuildNamesTheFileKeepsTheFormOpenAndLeavesTheFil
     EXPECT_EQ(ReadDefaultTools(suite.Material.ToolBase + "dft").value()[3].ToolNumber, 2);
 }
 
-// A Ui that notes, at every wait for the material program, whether the form was enabled.
-class WatchingUi : public test::ScriptedUi {
-public:
-    QWidget* form = nullptr;
-    std::vector<bool> seen;
-    void WaitForEvents(int milliseconds) override {
-        if (form) seen.push_back(form->isEnabled());
-        test::ScriptedUi::WaitForEvents(milliseconds);
-    }
-};
-
 TEST_F(ToolEditorForm, SettingsHandsTheIndexToTheMaterialProgramAndOkStoresTheAnswer) {
     std::filesystem::create_symlink(FAKE_MATERIAL_PATH, dir / "Kalvonis");
     dir.WriteLines("FakeMaterial.cfg", {"confirm 4", "wait 150"});
     ASSERT_TRUE(WriteToolFile(suite.Material.ToolBase + "B", {Stored('B', {5, 5, 0, 0}, {{1, 10}}, {0}, 0)}));
-    WatchingUi watch;
+    test::ScriptedUi watch;
     state.EditRecord = 1;
     ToolEditor f(*ToolEditorShapeFor(2), suite, state, watch);
     ASSERT_TRUE(f.Form_Load());
     f.show();
-    watch.form = &f;
+    std::vector<bool> seen;  // whether the form was enabled, at every wait for the material program
+    watch.beforeWait = [&] { seen.push_back(f.isEnabled()); };
     f.ToolSettings->click();
     EXPECT_EQ(f.SettingsIndex(), 4);
-    ASSERT_FALSE(watch.seen.empty());
-    for (bool enabled : watch.seen) EXPECT_FALSE(enabled);
+    ASSERT_FALSE(seen.empty());
+    for (bool enabled : seen) EXPECT_FALSE(enabled);
     EXPECT_TRUE(f.isEnabled());
     EXPECT_EQ(f.focusWidget(), f.ToolSettings);
     EXPECT_FALSE(FileExists(dir / "Settings.cfg"));

@@ -17,6 +17,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
@@ -28,16 +29,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 ToolRecord Tool(char letter, float size, const std::string& name = "") {
     ToolRecord t;
@@ -70,7 +61,7 @@ void Cancel(ToolEditor& e) { e.InptCncl_Click(); }
 class ToolLibraryCommit : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.StartDirectory = tree.ProgramDirectory();
     }
     void Install(const test::MachineFiles& machine = test::MachineFiles{}) {
@@ -312,31 +303,21 @@ TEST_F(ToolLibraryCommit, TheSpecialAddListOffersUndrawnNamesAndOkOpensTheSpecia
     ExpectIdle();
 }
 
-// A Ui that notes the window's menus at every wait for the material program.
-class MenuWatchUi : public test::ScriptedUi {
-public:
-    std::function<std::string()> menus;
-    std::vector<std::string> seen;
-    void WaitForEvents(int milliseconds) override {
-        if (menus) seen.push_back(menus());
-        test::ScriptedUi::WaitForEvents(milliseconds);
-    }
-};
-
 TEST_F(ToolLibraryCommit, ToolSettingsRunsTheSettingsManagerWithTheMenusOff) {
     Install();
     std::filesystem::create_symlink(FAKE_MATERIAL_PATH, tree.ProgramDirectory() + "Kalvonis");
     dir.WriteLines("program/FakeMaterial.cfg", {"cancel", "wait 150"});
-    MenuWatchUi watch;
+    test::ScriptedUi watch;
     window = std::make_unique<ToolLibrary>(suite, state, watch);
     ASSERT_EQ(window->Form_Load().Outcome, ToolingStartOutcome::Started);
     window->show();
-    watch.menus = [this] { return SwitchedState(); };
+    std::vector<std::string> seen;  // the window's menus at every wait for the material program
+    watch.beforeWait = [&] { seen.push_back(SwitchedState()); };
     window->MenuAction("ToolSettings")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(dir.Read("program/FakeMaterial.log"), "start\nrequest 4\nrequest ******\nend\n");
-    ASSERT_FALSE(watch.seen.empty());
-    for (const std::string& s : watch.seen) EXPECT_EQ(s, "00000000");
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& s : seen) EXPECT_EQ(s, "00000000");
     EXPECT_EQ(SwitchedState(), "11111111");
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Settings.cfg"));
     EXPECT_TRUE(watch.messages.empty());

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "platform/qt/qt_text.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/recording_printer.h"
 #include "fixtures/scripted_ui.h"
 #include "tooling/forms/default_tools_form.h"
@@ -32,19 +33,6 @@
 
 namespace tarnivex {
 namespace {
-
-int argc = 1;
-char arg0[] = "tooling_forms_tests";
-char* argv[] = {arg0, nullptr};
-// Made once and never destroyed: Qt's input devices must not be torn down by the exit handlers
-// after the application object is gone.
-// Another test file of this program may have made it first.
-QApplication& App() {
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 ToolRecord Tool(char letter, std::array<float, 4> dims, std::vector<float> angles = {}, StationPair station = {1, 20}) {
     ToolRecord t;
@@ -67,7 +55,7 @@ DefaultToolRecord Default(int number, const char* code) {
 class ToolLibraryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         suite.StartDirectory = tree.ProgramDirectory();
     }
 
@@ -325,29 +313,19 @@ TEST_F(ToolLibraryWindow, WithoutAPrinterTheToolListCanGoToAPdfFile) {
     EXPECT_EQ(SwitchedState(), "11111111");
 }
 
-// A Ui that notes the menu state at each message box.
-class MenuWatchUi : public test::ScriptedUi {
-public:
-    std::function<std::string()> state;
-    std::vector<std::string> seen;
-    MessageAnswer ShowMessage(const Message& message) override {
-        seen.push_back(state());
-        return test::ScriptedUi::ShowMessage(message);
-    }
-};
-
 TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) {
     Install();
-    MenuWatchUi watch;
+    test::ScriptedUi watch;
     window = std::make_unique<ToolLibrary>(suite, state, watch);
     ASSERT_EQ(window->Form_Load().Outcome, ToolingStartOutcome::Started);
-    watch.state = [this] { return SwitchedState(); };
+    std::vector<std::string> seen;  // the menu state at each message box
+    watch.onMessage = [&](const Message&) { seen.push_back(SwitchedState()); };
     test::RecordingPrinter offline;
     offline.failEndAt = 1;
     window->UsePrinter(offline);
     watch.Answer(MessageAnswer::Ok);
     window->PrintToolsItem_Click();
-    EXPECT_EQ(watch.seen, (std::vector<std::string>{"11111111"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"11111111"}));
     {
         test::ModalDriver<LibraryForm> library;
         test::ModalDriver<tarnitol::ExternalForm> exporter;
@@ -368,7 +346,7 @@ TEST_F(ToolLibraryWindow, MenusAreGreyWhileADialogStandInIsUpExceptForPrinting) 
         EXPECT_EQ(library.captions, std::vector<std::string>{"Select Tool Library"});
         EXPECT_EQ(SwitchedState(), "11111111");
     }
-    EXPECT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(seen.size(), 1u);
 
     test::ModalDriver<SetDeft> driver;
     std::string whileUp;
@@ -729,7 +707,7 @@ TEST_F(ToolLibraryWindow, AFailedStartComesBackToTheCaller) {
 // A new user: the sample installation, Tarnitol started in its program folder as the front
 // end's Tool Library entry starts it.
 TEST(ToolLibrarySample, ListsTheSampleLibrary) {
-    App();
+    test::FormsApp();
     test::TempDir dir;
     auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
                                 {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());

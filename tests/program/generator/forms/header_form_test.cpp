@@ -7,19 +7,18 @@
 #include <QPushButton>
 
 #include "../generator_fixture.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "program/generator/forms/header_form.h"
 
 namespace tarnivex {
-
-QApplication& App();
 
 namespace {
 
 class HeaderFormTest : public test::GeneratorTest {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         test::GeneratorTest::SetUp();
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include "../generator_fixture.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "common/forms/search_form.h"
@@ -23,31 +24,10 @@
 namespace tarnivex {
 namespace {
 
-int argc = 1;
-char arg0[] = "generator_forms_tests";
-char* argv[] = {arg0, nullptr};
-// The application ends with the tests, not in the exit handlers: the key events of these tests
-// make Qt create its keyboard device, whose teardown there crashes.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QApplication> app;
-};
-AppEnvironment* const environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
-}  // namespace
-
-QApplication& App() {
-    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
-    return *environment->app;
-}
-
-namespace {
-
 class NameFormTest : public test::GeneratorTest {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         test::GeneratorTest::SetUp();
         ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Other/"));
     }

@@ -15,6 +15,7 @@
 #include "common/forms/search_form.h"
 #include "common/tool_records.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -26,14 +27,12 @@
 
 namespace tarnivex {
 
-QApplication& App();
-
 namespace {
 
 class SampleJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
                                     {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
         ASSERT_TRUE(install);

@@ -7,6 +7,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -17,8 +18,6 @@
 
 namespace tarnivex {
 
-QApplication& App();
-
 namespace {
 
 // A new user: the sample installation with one drawing in its job folder, the program generator
@@ -26,7 +25,7 @@ namespace {
 class SampleInstallation : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
                                     {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
         ASSERT_TRUE(install);

@@ -18,20 +18,19 @@
 #include <QScrollBar>
 
 #include "../generator_fixture.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "program/generator/forms/turret_form.h"
 
 namespace tarnivex {
 
-QApplication& App();
-
 namespace {
 
 class TurretChoiceFormTest : public test::GeneratorTest {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         test::GeneratorTest::SetUp();
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "../generator_fixture.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "program/generator/forms/turret_form.h"
@@ -20,14 +21,12 @@
 
 namespace tarnivex {
 
-QApplication& App();
-
 namespace {
 
 class TurretFormTest : public test::GeneratorTest {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         test::GeneratorTest::SetUp();
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
         generator.ProgramName = "Part1";

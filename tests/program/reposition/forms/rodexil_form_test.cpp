@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -9,32 +7,17 @@
 #include <QLineEdit>
 
 #include "../reposition_fixture.h"
+#include "fixtures/forms_app.h"
 #include "program/reposition/forms/rodexil_form.h"
 
 namespace tarnivex {
 namespace {
 
-int argc = 1;
-char arg0[] = "reposition_forms_tests";
-char* argv[] = {arg0, nullptr};
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QApplication> app;
-};
-AppEnvironment* const environment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
-
-QApplication& App() {
-    if (!environment->app) environment->app = std::make_unique<QApplication>(argc, argv);
-    return *environment->app;
-}
-
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 
 TEST(RodexilForm, FramesOfOneToFourBoxesAndWhatTheRunPutsInThem) {
-    App();
+    test::FormsApp();
     RodexilForm form;
     EXPECT_EQ(form.NameLabel->objectName(), "NameLabel");
     EXPECT_EQ(form.StatusLabel->objectName(), "StatusLabel");
@@ -79,7 +62,7 @@ TEST(RodexilForm, FramesOfOneToFourBoxesAndWhatTheRunPutsInThem) {
 class RodexilFormRun : public test::RepositionTest {
 protected:
     void SetUp() override {
-        App();
+        test::FormsApp();
         test::RepositionTest::SetUp();
     }
 };
@@ -112,7 +95,7 @@ public:
 };
 
 TEST(RodexilForm, BoxesFollowEveryCandidateWhileTheWindowRepaintsAtMostEveryFiftyMilliseconds) {
-    App();
+    test::FormsApp();
     RodexilForm form;
     form.SetWindowVisible(true);
     form.SetFrameVisible(2, true);
