@@ -29,11 +29,14 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 // Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
 // common case goes straight from the rounded whole number to its digits, at least one before
 // the point.
-std::string FixedDecimals(double value, int decimals) {
+void SetFixedDecimals(PostValue& value, double number, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
-    const auto n = ToLong32(value * kScale[d]);
-    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
+    const auto n = ToLong32(number * kScale[d]);
+    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) {
+        value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
+        return;
+    }
     const long long whole = *n;
     unsigned long long rest = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
     char text[32];
@@ -47,7 +50,7 @@ std::string FixedDecimals(double value, int decimals) {
         ++count;
     } while (rest != 0 || count <= d);
     if (whole < 0) *--p = '-';
-    return std::string(p, end);
+    value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 
 }  // namespace
@@ -90,8 +93,10 @@ double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : numbe
 
 bool PostValue::TextIsNoValue() const {
     if (text == "-9999") return true;  // what a word without a value leaves, most often
-    const auto digits = text.find_first_not_of(' ');
-    if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] == ' ') ++digits;
+    // Most texts are numbers without a sign: one character tells.
+    if (digits == text.size() || text[digits] != '-' || text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
     return IsNumberText(text, v) && v == kNoValue;
 }
@@ -401,10 +406,13 @@ FormatFlags WordFunction(const std::string& keywords, PostValue& value, const st
 }
 
 FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::string& where) {
-    if (k.ucs) value = PostValue::Text(ToUpper(value.AsText()));
+    if (k.ucs) value.SetText(ToUpper(value.AsText()));
     if (k.onlyUcs) return k.flags;
-    if (k.asc) value = PostValue::Text(std::string(1, k.ascChar));
-    if (value.isText && value.text.empty()) value = PostValue::Number(0);
+    if (k.asc) {
+        value.SetText({});
+        value.text.assign(1, k.ascChar);
+    }
+    if (value.isText && value.text.empty()) value.SetNumber(0);
     if (k.abs || k.neg || k.inv || k.ang || k.integer || k.rnd) {
         double v = value.AsNumber();
         const bool single = !value.isText && value.single;
@@ -414,9 +422,9 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
         if (k.ang) v = single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
         if (k.integer) v = std::floor(v);
         if (k.rnd) v = std::ceil(v);
-        value = PostValue::Number(v, single);
+        value.SetNumber(v, single);
     }
-    if (k.hasDecimals) value = PostValue::Text(FixedDecimals(value.AsNumber(), k.decimals));
+    if (k.hasDecimals) SetFixedDecimals(value, value.AsNumber(), k.decimals);
     if (k.hasWidth) {
         // No control takes a word that long; a typing slip here would fill the memory.
         if (k.width > kLargestFormatWidth)
@@ -425,18 +433,18 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
         const std::string t = value.AsText();
         const auto point = t.find('.');
         const std::string rest = point == std::string::npos ? "" : t.substr(point);
-        value = PostValue::Text(ZeroPadLong(IntegerPart(LeadingNumber(t)), k.width) + rest);
+        value.SetText(ZeroPadLong(IntegerPart(LeadingNumber(t)), k.width) + rest);
     }
-    if (value.isText) {
+    if (value.isText && !value.text.empty() && value.text[0] == ' ') {
         const auto first = value.text.find_first_not_of(' ');
         value.text.erase(0, first == std::string::npos ? value.text.size() : first);
     }
     if (k.hasMax) {
         std::string t = value.AsText();
         if (k.max >= 0 && static_cast<std::size_t>(k.max) < t.size()) t.resize(static_cast<std::size_t>(k.max));
-        value = PostValue::Text(t);
+        value.SetText(t);
     }
-    if (k.dod) value = PostValue::Text(FormatDecimal(value.AsNumber(), -1));
+    if (k.dod) value.SetText(FormatDecimal(value.AsNumber(), -1));
     return k.flags;
 }
 

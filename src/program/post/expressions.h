@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/post/registers.h"
@@ -31,6 +32,20 @@ struct PostValue {
         return p;
     }
     static PostValue None() { return Number(kNoValue); }
+    // The same values set in place: a word's value changes several times for every word written.
+    void SetNumber(double v, bool fromSingle = false) {
+        isText = false;
+        number = v;
+        single = fromSingle;
+        text.clear();
+    }
+    void SetText(std::string_view t) {
+        isText = true;
+        number = 0.0;
+        single = false;
+        text.assign(t.data(), t.size());
+    }
+    void SetNone() { SetNumber(kNoValue); }
 
     std::string AsText() const;
     double AsNumber() const;

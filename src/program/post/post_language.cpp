@@ -349,10 +349,10 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             // Equal values differ by nothing, rounded or not.
             if (m != *memory && RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
                 *memory = m;
-                value_ = PostValue::Number(m, true);
+                value_.SetNumber(m, true);
                 write = true;
             } else {
-                value_ = PostValue::None();
+                value_.SetNone();
                 write = false;
             }
         } else {
@@ -360,15 +360,15 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             if (!line.ifM) {
                 if (static_cast<double>(*memory) == x) {
                     write = false;
-                    value_ = PostValue::Number(x);
+                    value_.SetNumber(x);
                 } else {
                     *memory = static_cast<float>(x);
-                    value_ = PostValue::None();
+                    value_.SetNone();
                     write = true;
                 }
             } else if (m != *memory && static_cast<double>(m) == x) {
                 *memory = static_cast<float>(x);
-                value_ = PostValue::None();
+                value_.SetNone();
                 write = true;
             } else {
                 write = false;
@@ -376,18 +376,19 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
         }
     } else if (line.hasP) {
         registerLetter_ = 'P';
-        const auto eq = line.pText.find('=');
-        const int i = line.pIndex >= 0 ? line.pIndex
-                                       : RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P',
-                                                       RegisterBanks::kLastP, where);
+        int i = line.pIndex;
+        if (i < 0) {
+            const auto eq = line.pText.find('=');
+            i = RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P', RegisterBanks::kLastP, where);
+        }
         registerIndex = i;
         if (!line.pEquals) {
-            value_ = PostValue::Number(banks_.PAt(i, where), true);
+            value_.SetNumber(banks_.PAt(i, where), true);
             write = true;
         } else {
             write = line.pEqualsCompiled ? banks_.P[static_cast<std::size_t>(i)] == line.pEqualsValue
                                          : PRegisterEquals(line.pText, banks_, where);
-            if (write) value_ = PostValue::None();
+            if (write) value_.SetNone();
         }
     } else {
         if (line.hasS) {
@@ -398,7 +399,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             PostValue v = PostValue::Text(s);
             ApplyFormat(line, v);
             sOverride = v.AsText();
-            value_ = PostValue::None();
+            value_.SetNone();
             if (i >= 25 && i <= 27) s.clear();
         }
         if (line.hasV) {
@@ -409,7 +410,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             PostValue v = PostValue::Text(banks_.VTextAt(i, where));
             ApplyFormat(line, v);
             vOverride = v.AsText();
-            value_ = PostValue::None();
+            value_.SetNone();
         }
     }
     if (line.hasNotWhen) {
@@ -484,12 +485,11 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     if (found < 0) AbortPost("Reserved Word - " + use.word + " not found in file " + words_->Name());
     int registerIndex = 0;
     std::size_t i = static_cast<std::size_t>(found);
-    std::string sOverride, vOverride, outText;
+    std::string sOverride, vOverride;
     for (;;) {
         const WordLine& line = words_->Compiled(i);
         sOverride.clear();
         vOverride.clear();
-        outText.clear();
         WordCommand(line, registerIndex, write, sOverride, vOverride);
         if (line.hasCalc) {
             if (!line.calcClosed) {
@@ -498,8 +498,9 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             const auto result = line.calcForm.compiled
                                     ? EvaluateCalc(line.calcForm, banks_)
                                     : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
-            value_ = result ? PostValue::Number(*result) : PostValue::Text("");
-            if (line.nlz && value_.AsNumber() < 0) value_ = PostValue::Number(0);
+            if (result) value_.SetNumber(*result);
+            else value_.SetText({});
+            if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
         }
         if (line.hasFormat && !value_.IsNoValue()) {
             ApplyFormat(line, value_);
@@ -510,7 +511,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             } else if (value_.number == kNoValue && !value_.single) {
                 // Nothing to write: as a number it reads and writes as its text "-9999" would.
             } else {
-                value_ = PostValue::Text(value_.AsText());  // a number's text has no blank before it
+                value_.SetText(value_.AsText());  // a number's text has no blank before it
             }
         }
         if (line.setCalc) {
@@ -523,22 +524,23 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
                 default: break;
             }
         }
-        if (flags_.nop) value_ = PostValue::None();
+        if (flags_.nop) value_.SetNone();
+        // What the word writes: its address (or the S or V text in its place), then its value.
+        // Appended straight to the line, without a text of its own.
+        const std::string* address = nullptr;
+        bool withValue = false;
         if (write && !textUse) {
             if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
-            outText = line.address;
+            address = &line.address;
             if (!sOverride.empty()) {
-                outText = sOverride;
-                value_ = PostValue::None();
+                address = &sOverride;
+                value_.SetNone();
             }
             if (!vOverride.empty()) {
-                outText = vOverride;
-                value_ = PostValue::None();
+                address = &vOverride;
+                value_.SetNone();
             }
-            if (!value_.IsNoValue()) {
-                if (value_.isText) outText += value_.text;
-                else outText += value_.AsText();
-            }
+            withValue = !value_.IsNoValue();
             if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
         }
         if (write && textUse) {
@@ -546,11 +548,16 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             outLine_ += line.textUse;
             wordProduced_ = true;
         }
-        if (flags_.ntz && value_.IsZero()) outText.clear();
+        if (flags_.ntz && value_.IsZero()) address = nullptr;
         if (write) {
-            if (!outText.empty()) {
-                outLine_ += outText;
-                wordProduced_ = true;
+            if (address) {
+                const std::size_t before = outLine_.size();
+                outLine_ += *address;
+                if (withValue) {
+                    if (value_.isText) outLine_ += value_.text;
+                    else outLine_ += value_.AsText();
+                }
+                if (outLine_.size() != before) wordProduced_ = true;
             }
             if (use.block1) {
                 banks_.P[1] += banks_.P[4];
