@@ -1,5 +1,8 @@
 #include "program/post/definition.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/files.h"
 #include "program/post/post_abort.h"
 
@@ -53,6 +56,8 @@ void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& ha
 }  // namespace
 
 int LayoutWordMode(const std::string& name) {
+    // Every name is asked about: its length rules out nearly all of them.
+    if (name.size() != 11 && name.size() != 13) return 0;
     if (name == "TURRET_LAYOUT") return 1;
     if (name == "TOOL_LAYOUT") return 2;
     if (name == "REPORT_LAYOUT") return 3;
@@ -68,12 +73,33 @@ bool IsBlockNumberingName(const std::string& name) {
 
 const std::string& BlockLine::Text() const { return special ? kSubstitute : raw; }
 
+namespace {
+
+// The characters a line's tests look for; a line without one of them needs no search for it.
+enum : unsigned char { kEquals = 1, kSpecial = 2, kBracket = 4, kStar = 8, kAt = 16 };
+
+constexpr std::array<unsigned char, 256> kLineMarks = [] {
+    std::array<unsigned char, 256> marks{};
+    marks[static_cast<unsigned char>('=')] = kEquals;
+    marks[0xE2] = kSpecial;
+    marks[static_cast<unsigned char>('[')] = kBracket;
+    marks[static_cast<unsigned char>('*')] = kStar;
+    marks[static_cast<unsigned char>('@')] = kAt;
+    return marks;
+}();
+
+}  // namespace
+
 void CompileBlockLine(BlockLine& out, bool withParts) {
     constexpr auto npos = std::string::npos;
-    out.enabling = out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
-    out.special = out.raw.find('\xE2') != npos;
+    unsigned char found = 0;
+    for (const char c : out.raw) found |= kLineMarks[static_cast<unsigned char>(c)];
+    out.enabling = !(found & kEquals) ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
+    out.special = (found & kSpecial) != 0;
+    // The special line's text is one character, none of those the tests look for.
+    if (out.special) found = 0;
     const std::string& text = out.Text();
-    const auto call = text.find("[CALL ");
+    const auto call = (found & kBracket) ? text.find("[CALL ") : npos;
     out.call = call != npos;
     out.subroutineCall = out.call && text.find("[CALL SUBROUTINES") != npos;
     out.callName.clear();
@@ -81,9 +107,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
         const auto close = text.find(']', call + 6);
         out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
     }
-    out.end = text.find("******") != npos;
+    out.end = (found & kStar) && text.find("******") != npos;
     out.empty = text == "-9999";
-    out.hasAt = text.find('@') != npos;
+    out.hasAt = (found & kAt) != 0;
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
         out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};
@@ -157,14 +183,42 @@ const BlockLine* MemoryDefinition::FindFromTop(ReservedWord word) {
 void FileDefinition::Rewind() {
     in_.close();
     in_.clear();
+    begin_ = end_ = 0;
+    ended_ = false;
     const std::string resolved = ResolveExisting(path_);
     in_.open(resolved.empty() ? path_ : resolved, std::ios::binary);
     if (!in_) AbortPost("File not found : " + path_);
 }
 
+bool FileDefinition::MoreBytes() {
+    if (begin_ < end_) return true;
+    if (ended_) return false;
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    const std::streamsize got = in_.rdbuf()->sgetn(buffer_.get(), static_cast<std::streamsize>(kBufferSize));
+    begin_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    ended_ = end_ == 0;
+    return !ended_;
+}
+
+// A line as getline reads it: up to the next LF, which is dropped; the last line may lack it;
+// nothing left gives no line. A CR before the LF is dropped too.
 bool FileDefinition::ReadRaw(std::string& line) {
     if (!in_.is_open()) Rewind();
-    if (!std::getline(in_, line)) return false;
+    if (!MoreBytes()) return false;
+    line.clear();
+    for (;;) {
+        const char* from = buffer_.get() + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+        if (lf) {
+            line.append(from, static_cast<std::size_t>(lf - from));
+            begin_ += static_cast<std::size_t>(lf - from) + 1;
+            break;
+        }
+        line.append(from, end_ - begin_);
+        begin_ = end_;
+        if (!MoreBytes()) break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -179,7 +233,7 @@ const BlockLine* FileDefinition::FindFromTop(const std::string& word, bool skipC
     Rewind();
     while (ReadRaw(line_.raw)) {
         if (Matches(line_.raw, word, skipCalls)) {
-            if (in_.peek() == std::char_traits<char>::eof()) return nullptr;
+            if (!MoreBytes()) return nullptr;
             CompileBlockLine(line_, false);
             return &line_;
         }

@@ -119,10 +119,18 @@ public:
 
 private:
     bool ReadRaw(std::string& line);
+    // True when bytes are left to read (the buffer refilled when it is empty).
+    bool MoreBytes();
 
     std::string path_;
     std::ifstream in_;
     BlockLine line_;
+    // The file is read in large pieces and split into lines here: the formatting pass reads a
+    // whole program line by line.
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool ended_ = false;  // a read found nothing more: the end stays until the file is read again from its top
 };
 
 }  // namespace tarnivex

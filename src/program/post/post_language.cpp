@@ -1,6 +1,7 @@
 #include "program/post/post_language.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "common/numbers.h"
@@ -639,7 +640,12 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
 }
 
 namespace {
-bool Marks(char c) { return c == '[' || c == ']' || c == '{' || c == '}' || c == '@'; }
+constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'[', ']', '{', '}', '@'}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 // A definition line character by character: column groups, layout words and lines read from

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,64 @@ TEST(CompiledDefinition, StopsAreTheSameOnBothPaths) {
         }
         EXPECT_EQ(messages[0], messages[1]) << c.what;
         EXPECT_FALSE(messages[0].empty()) << c.what;
+    }
+}
+
+// A definition read from disk has the lines getline reads: up to each LF, with a CR before it
+// dropped, the last one with or without its LF, however the lines fall against the reader's
+// 64 kB pieces.
+TEST(CompiledDefinition, LinesReadFromDiskAreTheLinesGetlineReads) {
+    TempDir dir;
+    const std::string piece(65536, 'y');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", "A=TRUE\r\nB\r\n"},
+        {"LF, the last line without it", "A\nB"},
+        {"empty lines", "\n\r\n\n"},
+        {"an empty file", ""},
+        {"CR CR LF and a lone CR", "A\r\r\nB\rC\n"},
+        {"a NUL inside a line", std::string("A\0B\nC", 5)},
+        {"a line longer than a piece", std::string(70000, 'x') + "\r\nEND"},
+        {"a line ending with its piece", piece.substr(2) + "\r\nNEXT\r\n"},
+        {"CR and LF in two pieces", piece.substr(1) + "\r\nNEXT"},
+        {"a file of one piece exactly", piece.substr(3) + "\r\nZ"},
+        {"a file of one piece ending with LF", piece.substr(1) + "\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        std::istringstream in(c.bytes);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            expected.push_back(line);
+        }
+        FileDefinition file(dir.Write("D.pst", c.bytes));
+        std::vector<std::string> got;
+        while (const BlockLine* line = file.Next()) got.push_back(line->raw);
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_EQ(file.Next(), nullptr) << c.what << ": the end stays";
+        file.Close();
+        const BlockLine* first = file.Next();  // read again from the top
+        EXPECT_EQ(first ? first->raw : "(none)", expected.empty() ? "(none)" : expected[0]) << c.what;
+    }
+}
+
+// A word found on the last line has no block, with or without its LF; else the reading goes on
+// after the line found.
+TEST(CompiledDefinition, AWordOnTheLastLineOfAFileIsNotFound) {
+    TempDir dir;
+    for (const char* end : {"", "\r\n"}) {
+        FileDefinition file(dir.Write("D.pst", std::string("A=TRUE\r\nB=TRUE\r\nC=TRUE") + end));
+        const BlockLine* b = file.FindFromTop("B", false);
+        ASSERT_NE(b, nullptr) << end;
+        EXPECT_EQ(b->raw, "B=TRUE");
+        EXPECT_EQ(b->enabling, 1);
+        const BlockLine* next = file.Next();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->raw, "C=TRUE");
+        EXPECT_EQ(file.FindFromTop("C", false), nullptr) << "ending " << (*end ? "with" : "without") << " LF";
+        EXPECT_NE(file.FindFromTop("A", false), nullptr);
     }
 }
 
