@@ -26,9 +26,10 @@ std::string DoubleText(double v) {
 
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
 
-// Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
-// common case goes straight from the rounded whole number to its digits, at least one before
-// the point.
+}  // namespace
+
+// The common case goes straight from the rounded whole number to its digits, at least one
+// before the point.
 void SetFixedDecimals(PostValue& value, double number, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
@@ -52,8 +53,6 @@ void SetFixedDecimals(PostValue& value, double number, int decimals) {
     if (whole < 0) *--p = '-';
     value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
-
-}  // namespace
 
 std::string SingleText(float value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e7f) {

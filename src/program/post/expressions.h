@@ -56,6 +56,10 @@ struct PostValue {
     bool IsZero() const;
 };
 
+// The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
+// (0 to 6), as the "D" keyword of a "[FORMAT=" writes it.
+void SetFixedDecimals(PostValue& value, double number, int decimals);
+
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);
 

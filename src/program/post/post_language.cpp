@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "common/angles.h"
 #include "common/numbers.h"
 #include "platform/files.h"
 #include "program/post/post_abort.h"
@@ -124,6 +125,13 @@ WordLine CompileWordLine(const std::string& raw) {
         w.hasText = true;
         w.textUse = UpToBracket(t, x + 6);
     }
+    const FormatKeywords& k = w.formatKeywords;
+    const bool onlyDecimals = w.hasFormat && w.formatClosed && k.hasDecimals && !k.flags.ntz && !k.flags.nop && !k.abs &&
+                              !k.neg && !k.inv && !k.ucs && !k.onlyUcs && !k.asc && !k.dod && !k.integer && !k.rnd &&
+                              !k.hasWidth && !k.hasMax;
+    const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
+                               (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
+    w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
     return w;
 }
 
@@ -480,96 +488,15 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     bool write = true;
     wordProduced_ = false;
     flags_ = FormatFlags{};
-    const bool textUse = use.textUse;
 
     const long found = words_->Find(use, wordPos_);
     if (found < 0) AbortPost("Reserved Word - " + use.word + " not found in file " + words_->Name());
     int registerIndex = 0;
     std::size_t i = static_cast<std::size_t>(found);
-    std::string sOverride, vOverride;
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        sOverride.clear();
-        vOverride.clear();
-        WordCommand(line, registerIndex, write, sOverride, vOverride);
-        if (line.hasCalc) {
-            if (!line.calcClosed) {
-                AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
-            }
-            const auto result = line.calcForm.compiled
-                                    ? EvaluateCalc(line.calcForm, banks_)
-                                    : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
-            if (result) value_.SetNumber(*result);
-            else value_.SetText({});
-            if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
-        }
-        if (line.hasFormat && !value_.IsNoValue()) {
-            ApplyFormat(line, value_);
-        } else {
-            flags_.nop = false;
-            if (value_.isText) {
-                value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
-            } else if (value_.number == kNoValue && !value_.single) {
-                // Nothing to write: as a number it reads and writes as its text "-9999" would.
-            } else {
-                value_.SetText(value_.AsText());  // a number's text has no blank before it
-            }
-        }
-        if (line.setCalc) {
-            const std::string& where = line.text;
-            switch (registerLetter_) {
-                case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
-                case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                default: break;
-            }
-        }
-        if (flags_.nop) value_.SetNone();
-        // What the word writes: its address (or the S or V text in its place), then its value.
-        // Appended straight to the line, without a text of its own.
-        const std::string* address = nullptr;
-        bool withValue = false;
-        if (write && !textUse) {
-            if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
-            address = &line.address;
-            if (!sOverride.empty()) {
-                address = &sOverride;
-                value_.SetNone();
-            }
-            if (!vOverride.empty()) {
-                address = &vOverride;
-                value_.SetNone();
-            }
-            withValue = !value_.IsNoValue();
-            if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
-        }
-        if (write && textUse) {
-            if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
-            outLine_ += line.textUse;
-            wordProduced_ = true;
-        }
-        if (flags_.ntz && value_.IsZero()) address = nullptr;
-        if (write) {
-            if (address) {
-                const std::size_t before = outLine_.size();
-                outLine_ += *address;
-                if (withValue) {
-                    if (value_.isText) outLine_ += value_.text;
-                    else outLine_ += value_.AsText();
-                }
-                if (outLine_.size() != before) wordProduced_ = true;
-            }
-            if (use.block1) {
-                banks_.P[1] += banks_.P[4];
-                block1Used_ = true;
-            } else if (use.block2) {
-                banks_.P[2] += banks_.P[5];
-                block2Used_ = true;
-            } else {
-                ++wordCount_;
-            }
-        }
+        if (!line.plain || use.textUse || !plainWords || !PlainWordLineOutput(line, use, registerIndex, write))
+            WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
             wordPos_ = i;
@@ -580,6 +507,138 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
             return;
         }
     }
+}
+
+// A written word counts, except the block numbers, which advance instead.
+void PostInterpreter::CountWord(const WordUse& use) {
+    if (use.block1) {
+        banks_.P[1] += banks_.P[4];
+        block1Used_ = true;
+    } else if (use.block2) {
+        banks_.P[2] += banks_.P[5];
+        block2Used_ = true;
+    } else {
+        ++wordCount_;
+    }
+}
+
+// The general steps for one line of a word: its command, calculation, format and output.
+void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    const bool textUse = use.textUse;
+    std::string sOverride, vOverride;
+    WordCommand(line, registerIndex, write, sOverride, vOverride);
+    if (line.hasCalc) {
+        if (!line.calcClosed) {
+            AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
+        }
+        const auto result = line.calcForm.compiled
+                                ? EvaluateCalc(line.calcForm, banks_)
+                                : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
+        if (result) value_.SetNumber(*result);
+        else value_.SetText({});
+        if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
+    }
+    if (line.hasFormat && !value_.IsNoValue()) {
+        ApplyFormat(line, value_);
+    } else {
+        flags_.nop = false;
+        if (value_.isText) {
+            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+        } else if (value_.number == kNoValue && !value_.single) {
+            // Nothing to write: as a number it reads and writes as its text "-9999" would.
+        } else {
+            value_.SetText(value_.AsText());  // a number's text has no blank before it
+        }
+    }
+    if (line.setCalc) {
+        const std::string& where = line.text;
+        switch (registerLetter_) {
+            case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
+            case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            default: break;
+        }
+    }
+    if (flags_.nop) value_.SetNone();
+    // What the word writes: its address (or the S or V text in its place), then its value.
+    // Appended straight to the line, without a text of its own.
+    const std::string* address = nullptr;
+    bool withValue = false;
+    if (write && !textUse) {
+        if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
+        address = &line.address;
+        if (!sOverride.empty()) {
+            address = &sOverride;
+            value_.SetNone();
+        }
+        if (!vOverride.empty()) {
+            address = &vOverride;
+            value_.SetNone();
+        }
+        withValue = !value_.IsNoValue();
+        if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
+    }
+    if (write && textUse) {
+        if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
+        outLine_ += line.textUse;
+        wordProduced_ = true;
+    }
+    if (flags_.ntz && value_.IsZero()) address = nullptr;
+    if (write) {
+        if (address) {
+            const std::size_t before = outLine_.size();
+            outLine_ += *address;
+            if (withValue) {
+                if (value_.isText) outLine_ += value_.text;
+                else outLine_ += value_.AsText();
+            }
+            if (outLine_.size() != before) wordProduced_ = true;
+        }
+        CountWord(use);
+    }
+}
+
+// A plain line (WordLine::plain) with the effect of the general steps on it. False, with nothing
+// changed, when its register holds the no-value number, which the general steps write as text.
+bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    double v = 0;
+    if (line.hasM) {
+        const auto k = static_cast<std::size_t>(line.mIndex);
+        const float m = banks_.M[k];
+        float& memory = banks_.MMemory[k];
+        if (static_cast<double>(m) == kNoValue) return false;
+        registerLetter_ = 'M';
+        registerIndex = line.mIndex;
+        // Equal values differ by nothing, rounded or not.
+        if (m == memory || RoundDecimals(static_cast<double>(m) - static_cast<double>(memory), 3) == 0.0) {
+            value_.SetNone();
+            write = false;
+            flags_.nop = false;
+            return true;
+        }
+        memory = m;
+        v = m;
+    } else {
+        const float p = banks_.P[static_cast<std::size_t>(line.pIndex)];
+        if (static_cast<double>(p) == kNoValue) return false;
+        registerLetter_ = 'P';
+        registerIndex = line.pIndex;
+        v = p;
+    }
+    write = true;
+    if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
+    SetFixedDecimals(value_, v, line.formatKeywords.decimals);
+    if (!value_.text.empty() && value_.text[0] == ' ') {
+        value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+    }
+    flags_ = line.formatKeywords.flags;
+    const std::size_t before = outLine_.size();
+    outLine_ += line.address;
+    if (!value_.IsNoValue()) outLine_ += value_.text;
+    if (outLine_.size() != before) wordProduced_ = true;
+    CountWord(use);
+    return true;
 }
 
 // ---- Block output ----

@@ -69,6 +69,10 @@ struct WordLine {
     bool hasText = false;
     std::string textUse;
     std::string address;  // the "[CONV=" text, empty for "*"
+    // An M or P register (in range, no comparison) written after its address with its value
+    // rounded to decimals, turned first by "ANG" where given, and nothing else: no NOTWHEN,
+    // CALC, SET or other keyword. The block output writes it without the general steps.
+    bool plain = false;
 };
 
 // A bracketed name of a block as the word file resolves it, once per run.
@@ -152,6 +156,8 @@ public:
     bool numberingPass = false;
     bool subroutineOutput = false;
     bool reportOutput = false;
+    // False: plain register words go through the general steps too (tests compare both ways).
+    bool plainWords = true;
 
     int NestingLevel() const { return level_; }
     const std::string& CurrentDefinitionLine() const { return currentLine_ ? *currentLine_ : noLine_; }
@@ -171,6 +177,9 @@ private:
     void OutputParts(const BlockLine& line);
     void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
                      std::string& vOverride);
+    void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    bool PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    void CountWord(const WordUse& use);
     void ApplyFormat(const WordLine& line, PostValue& value);
     void EndOfLine();
 

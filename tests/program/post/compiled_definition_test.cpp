@@ -387,6 +387,68 @@ TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
 
 // The reserved words named by number: each has its own name, and a block found by number is
 // the block found by name, in each definition it is asked of.
+// Plain register words (a register rounded to decimals after its address) are written without
+// the general steps: both ways write the same lines and leave the same registers, and the same
+// value and write for a line of the word that carries them.
+TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
+    const std::vector<std::string> words = {
+        "MX [M10][CONV=X][FORMAT=D3]",
+        "MX [CONV=Q]",  // writes the value the line before left, when that line wrote
+        "MA [M12][CONV=C][FORMAT=ANGD2]",
+        "MZ [M13][CONV=*][FORMAT=D0]",
+        "P6 [P20][CONV=I][FORMAT=D6]",
+        "PL [P300][CONV=L][FORMAT=D1]",
+        "ML [M200][CONV=K][FORMAT=D4]",
+        "NT [M14][CONV=N][FORMAT=NTZD2]",  // not plain: beside the plain ones
+    };
+    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT]", "[MX]", "******", "END"};
+    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f,
+                            9999.99f, 1e10f, -3e9f, 359.999f, -90.0f, 725.5f, 0.0125f, std::nanf(""), INFINITY};
+    struct Outcome {
+        std::vector<std::string> lines;
+        std::vector<float> registers;
+        bool operator==(const Outcome& o) const {
+            if (lines != o.lines || registers.size() != o.registers.size()) return false;
+            for (std::size_t i = 0; i < registers.size(); ++i) {
+                const float a = registers[i], b = o.registers[i];
+                if (!(a == b || (std::isnan(a) && std::isnan(b))) || std::signbit(a) != std::signbit(b)) return false;
+            }
+            return true;
+        }
+    };
+    auto run = [&](bool plain, float value, int memoryState) {
+        Language l(pst, words);
+        l.interpreter.plainWords = plain;
+        for (const int m : {10, 12, 13, 14, 200}) {
+            const auto k = static_cast<std::size_t>(m);
+            l.banks.M[k] = value;
+            l.banks.MMemory[k] = memoryState == 0 ? value : memoryState == 1 ? value + 0.0004f : 7.0f;
+        }
+        l.banks.P[20] = value;
+        l.banks.P[300] = value;
+        Outcome o;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::string& line : l.Block("W")) o.lines.push_back(line);
+            o.lines.push_back("--");
+        }
+        o.registers.assign(l.banks.M.begin(), l.banks.M.end());
+        o.registers.insert(o.registers.end(), l.banks.MMemory.begin(), l.banks.MMemory.end());
+        o.registers.insert(o.registers.end(), l.banks.P.begin(), l.banks.P.end());
+        return o;
+    };
+    for (const float value : values) {
+        for (int memoryState = 0; memoryState < 3; ++memoryState) {
+            const Outcome plain = run(true, value, memoryState), general = run(false, value, memoryState);
+            EXPECT_TRUE(plain == general) << "value " << value << ", memory state " << memoryState << ": "
+                                          << ::testing::PrintToString(plain.lines) << " against "
+                                          << ::testing::PrintToString(general.lines);
+        }
+    }
+    // One state pinned, so that both ways cannot drift together.
+    EXPECT_EQ(run(true, 2.5f, 2).lines,
+              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50", "--", "I2.500000 L2.5", "--"}));
+}
+
 TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < kReservedWordCount; ++i) {
