@@ -1,6 +1,5 @@
 #include "program/post/definition.h"
 
-#include <array>
 #include <cstring>
 
 #include "platform/files.h"
@@ -75,31 +74,18 @@ const std::string& BlockLine::Text() const { return special ? kSubstitute : raw;
 
 namespace {
 
-// The characters a line's tests look for; a line without one of them needs no search for it.
-enum : unsigned char { kEquals = 1, kSpecial = 2, kBracket = 4, kStar = 8, kAt = 16 };
-
-constexpr std::array<unsigned char, 256> kLineMarks = [] {
-    std::array<unsigned char, 256> marks{};
-    marks[static_cast<unsigned char>('=')] = kEquals;
-    marks[0xE2] = kSpecial;
-    marks[static_cast<unsigned char>('[')] = kBracket;
-    marks[static_cast<unsigned char>('*')] = kStar;
-    marks[static_cast<unsigned char>('@')] = kAt;
-    return marks;
-}();
+bool Holds(const std::string& text, char c) { return std::memchr(text.data(), c, text.size()) != nullptr; }
 
 }  // namespace
 
 void CompileBlockLine(BlockLine& out, bool withParts) {
     constexpr auto npos = std::string::npos;
-    unsigned char found = 0;
-    for (const char c : out.raw) found |= kLineMarks[static_cast<unsigned char>(c)];
-    out.enabling = !(found & kEquals) ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
-    out.special = (found & kSpecial) != 0;
-    // The special line's text is one character, none of those the tests look for.
-    if (out.special) found = 0;
+    // Each test first asks whether the line holds the character its text starts with: most
+    // lines of a program hold none of them.
+    out.enabling = !Holds(out.raw, '=') ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
+    out.special = Holds(out.raw, '\xE2');
     const std::string& text = out.Text();
-    const auto call = (found & kBracket) ? text.find("[CALL ") : npos;
+    const auto call = text.find("[CALL ");
     out.call = call != npos;
     out.subroutineCall = out.call && text.find("[CALL SUBROUTINES") != npos;
     out.callName.clear();
@@ -107,9 +93,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
         const auto close = text.find(']', call + 6);
         out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
     }
-    out.end = (found & kStar) && text.find("******") != npos;
+    out.end = Holds(text, '*') && text.find("******") != npos;
     out.empty = text == "-9999";
-    out.hasAt = (found & kAt) != 0;
+    out.hasAt = Holds(text, '@');
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
         out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "common/angles.h"
@@ -38,18 +39,22 @@ void SetFixedDecimals(PostValue& value, double number, int decimals) {
         value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
         return;
     }
-    const long long whole = *n;
-    unsigned long long rest = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
-    char text[32];
+    const std::int32_t whole = *n;
+    std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
+    char text[16];  // ten digits, the point and the sign at most
     char* const end = text + sizeof text;
     char* p = end;
-    int count = 0;
+    if (d > 0) {
+        for (int k = 0; k < d; ++k) {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        *--p = '.';
+    }
     do {
-        if (d > 0 && count == d) *--p = '.';
         *--p = static_cast<char>('0' + rest % 10);
         rest /= 10;
-        ++count;
-    } while (rest != 0 || count <= d);
+    } while (rest != 0);
     if (whole < 0) *--p = '-';
     value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }

@@ -679,8 +679,15 @@ void PostInterpreter::EndOfLine() {
 // collapse to one (not in the report, and not after a word that wrote text).
 void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::string& to) {
     if (begin == end) return;
-    for (const char* p = begin; p != end; ++p)
-        if (*p != ' ') ++charCount_;
+    // Only whether the line has a character counts.
+    if (charCount_ == 0) {
+        for (const char* p = begin; p != end; ++p) {
+            if (*p != ' ') {
+                charCount_ = 1;
+                break;
+            }
+        }
+    }
     if (wordProduced_ || reportOutput) {
         to.append(begin, end);
         previous_ = end[-1];
@@ -776,7 +783,7 @@ void PostInterpreter::OutputCharacters(const std::string& line) {
             continue;
         }
         if (wordProduced_) previous_ = 0;
-        if (c != ' ') ++charCount_;
+        if (c != ' ') charCount_ = 1;
         if (c == ' ' && previous_ == ' ' && !reportOutput) continue;
         previous_ = c;
         (groupState_ == 1 ? groupText_ : outLine_) += c;

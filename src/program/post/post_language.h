@@ -209,7 +209,7 @@ private:
     int nextNameUse_ = 0;
     // Block output.
     std::string outLine_;
-    int charCount_ = 0;
+    int charCount_ = 0;  // 1 once the line has a character other than a blank
     int wordCount_ = 0;
     bool wordProduced_ = false;
     bool block1Used_ = false, block2Used_ = false;
