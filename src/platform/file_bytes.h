@@ -41,6 +41,13 @@ public:
     // the file, when `length` is more than a quarter of the window, or when they cannot be
     // mapped (the caller reads them as before).
     const char* At(std::uint64_t offset, std::size_t length);
+    // The same bytes where they lie in the window now mapped, without moving it; null when
+    // they lie outside it.
+    const char* Mapped(std::uint64_t offset, std::size_t length) const {
+        return window_ && offset >= windowStart_ && offset - windowStart_ + length <= windowLength_
+                   ? window_ + (offset - windowStart_)
+                   : nullptr;
+    }
 
 private:
     int fd_ = -1;

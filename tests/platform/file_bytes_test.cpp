@@ -73,6 +73,13 @@ TEST(MappedFileTest, BytesTakenThroughTheWindowAreTheFilesBytes) {
     const char* first = file.At(0, 1);  // back to the start
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(*first, content[0]);
+    // Within the window now mapped, the same bytes without moving it; past it, none.
+    const char* inside = file.Mapped(MappedFile::kWindow - 600, 600);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(std::string(inside, 600), content.substr(MappedFile::kWindow - 600, 600));
+    EXPECT_EQ(file.Mapped(MappedFile::kWindow - 600, 601), nullptr);
+    EXPECT_EQ(file.Mapped(2 * MappedFile::kWindow, 1), nullptr);
+    EXPECT_EQ(file.At(0, 1), first);  // the window has not moved
 }
 
 TEST(MappedFileTest, BytesOutsideTheFileOrBeyondAQuarterWindowAreNotGiven) {
