@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/angles.h"
@@ -34,7 +35,14 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 void SetFixedDecimals(PostValue& value, double number, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
-    const auto n = ToLong32(number * kScale[d]);
+    const double scaled = number * kScale[d];
+    // A whole number well inside the Long range is its own nearest whole number (block numbers,
+    // sizes in whole hundredths): no half to judge.
+    std::optional<std::int32_t> n;
+    if (std::fabs(scaled) < 1e8 && scaled == static_cast<double>(static_cast<std::int32_t>(scaled)))
+        n = static_cast<std::int32_t>(scaled);
+    else
+        n = ToLong32(scaled);
     if (!n || (std::fabs(number) < 1e-4 && *n != 0)) {
         value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
         return;

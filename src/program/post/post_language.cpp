@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -610,8 +611,13 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
         if (static_cast<double>(m) == kNoValue) return false;
         registerLetter_ = 'M';
         registerIndex = line.mIndex;
-        // Equal values differ by nothing, rounded or not.
-        if (m == memory || RoundDecimals(static_cast<double>(m) - static_cast<double>(memory), 3) == 0.0) {
+        // Equal values differ by nothing, rounded or not; values a thousandth or more apart
+        // differ once rounded to thousandths too.
+        const double apart = static_cast<double>(m) - static_cast<double>(memory);
+        const bool differ = m != memory && (std::isfinite(apart) && std::fabs(apart) >= 0.001 && std::fabs(apart) < 1e6
+                                                ? true
+                                                : RoundDecimals(apart, 3) != 0.0);
+        if (!differ) {
             value_.SetNone();
             write = false;
             flags_.nop = false;
