@@ -55,8 +55,8 @@ void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& ha
 }  // namespace
 
 int LayoutWordMode(const std::string& name) {
-    // Every name is asked about: its length rules out nearly all of them.
-    if (name.size() != 11 && name.size() != 13) return 0;
+    // Every name is asked about: its length and first letter rule out nearly all of them.
+    if ((name.size() != 11 && name.size() != 13) || (name[0] != 'T' && name[0] != 'R')) return 0;
     if (name == "TURRET_LAYOUT") return 1;
     if (name == "TOOL_LAYOUT") return 2;
     if (name == "REPORT_LAYOUT") return 3;
@@ -74,18 +74,44 @@ const std::string& BlockLine::Text() const { return special ? kSubstitute : raw;
 
 namespace {
 
-bool Holds(const std::string& text, char c) { return std::memchr(text.data(), c, text.size()) != nullptr; }
+// What a line holds of the characters its tests look for, found in one pass.
+struct LineMarks {
+    bool equals = false, special = false, star = false, at = false;
+    std::size_t call = std::string::npos;  // where "[CALL " first stands
+};
+
+LineMarks MarksOf(const std::string& text) {
+    LineMarks m;
+    const char* const s = text.c_str();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        i += std::strcspn(s + i, "=\xE2[*@");
+        if (i >= n) break;
+        switch (s[i]) {
+            case '=': m.equals = true; break;
+            case '\xE2': m.special = true; break;
+            case '*': m.star = true; break;
+            case '@': m.at = true; break;
+            case '[':
+                if (m.call == std::string::npos && text.compare(i, 6, "[CALL ") == 0) m.call = i;
+                break;
+            default: break;  // a NUL inside the line
+        }
+    }
+    return m;
+}
 
 }  // namespace
 
 void CompileBlockLine(BlockLine& out, bool withParts) {
     constexpr auto npos = std::string::npos;
-    // Each test first asks whether the line holds the character its text starts with: most
-    // lines of a program hold none of them.
-    out.enabling = !Holds(out.raw, '=') ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
-    out.special = Holds(out.raw, '\xE2');
+    // Each test searches only a line that holds the character its text starts with: most lines
+    // of a program hold none of them. The special line's text is one character, none of them.
+    const LineMarks marks = MarksOf(out.raw);
+    out.enabling = !marks.equals ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
+    out.special = marks.special;
     const std::string& text = out.Text();
-    const auto call = text.find("[CALL ");
+    const auto call = out.special ? npos : marks.call;
     out.call = call != npos;
     out.subroutineCall = out.call && text.find("[CALL SUBROUTINES") != npos;
     out.callName.clear();
@@ -93,9 +119,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
         const auto close = text.find(']', call + 6);
         out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
     }
-    out.end = Holds(text, '*') && text.find("******") != npos;
+    out.end = !out.special && marks.star && text.find("******") != npos;
     out.empty = text == "-9999";
-    out.hasAt = Holds(text, '@');
+    out.hasAt = !out.special && marks.at;
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
         out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -718,6 +719,17 @@ constexpr std::array<bool, 256> kMarks = [] {
     return marks;
 }();
 bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
+
+// Where the next mark stands at or after `from`, else the line's size.
+std::size_t NextMark(const std::string& line, std::size_t from) {
+    const char* const s = line.c_str();
+    for (std::size_t i = from; i < line.size(); ++i) {
+        i += std::strcspn(s + i, "[]{}@");
+        if (i >= line.size() || s[i] != '\0') return std::min(i, line.size());
+        // A NUL inside the line is no mark.
+    }
+    return line.size();
+}
 }  // namespace
 
 // A definition line character by character: column groups, layout words and lines read from
@@ -727,8 +739,7 @@ void PostInterpreter::OutputCharacters(const std::string& line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (!Marks(c)) {
-            std::size_t j = i + 1;
-            while (j < line.size() && !Marks(line[j])) ++j;
+            const std::size_t j = NextMark(line, i + 1);
             if (bracket_) name_.append(line, i, j - i);
             else AppendLiteral(line.data() + i, line.data() + j, groupState_ == 1 ? groupText_ : outLine_);
             i = j - 1;
