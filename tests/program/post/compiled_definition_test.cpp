@@ -32,7 +32,7 @@ const std::vector<std::string> kWords = {
 
 // Lines whose walk has a trap: spaces after a word that wrote text and after one that wrote
 // nothing, marks without their partner, empty, unfinished and nested names, text uses, kept
-// names, a column group, the characters 172 and 226.
+// names, a column group, the characters 172 and 226, a NUL.
 const std::vector<std::string> kLines = {
     "[BLOCK_NUMBER1] G00 X  Y   Z",
     "[XPOS]  Y  [QUIET]  Z",
@@ -49,6 +49,7 @@ const std::vector<std::string> kLines = {
     "[QUIET]",
     "H\xE2 I",
     "[A[YPOS]",
+    std::string("J\0K  [YPOS] L", 14),  // a NUL is no mark
 };
 
 std::vector<std::string> Definition() {
