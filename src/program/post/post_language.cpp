@@ -134,6 +134,8 @@ WordLine CompileWordLine(const std::string& raw) {
     const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
                                (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
     w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
+    w.quietWhenSame = w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM && !w.hasNotWhen &&
+                      !w.hasCalc && !w.setCalc;
     return w;
 }
 
@@ -497,7 +499,8 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     std::size_t i = static_cast<std::size_t>(found);
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        if (!line.plain || use.textUse || !plainWords || !PlainWordLineOutput(line, use, registerIndex, write))
+        if (!(line.plain || line.quietWhenSame) || use.textUse || !plainWords ||
+            !PlainWordLineOutput(line, use, registerIndex, write))
             WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
@@ -601,8 +604,10 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
     }
 }
 
-// A plain line (WordLine::plain) with the effect of the general steps on it. False, with nothing
-// changed, when its register holds the no-value number, which the general steps write as text.
+// A plain line (WordLine::plain), or a quiet one whose register equals its memory, with the
+// effect of the general steps on it. False, with nothing changed, when the general steps must
+// write it: its register holds the no-value number (written as text), or a quiet line's register
+// has changed.
 bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
     double v = 0;
     if (line.hasM) {
@@ -610,14 +615,15 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
         const float m = banks_.M[k];
         float& memory = banks_.MMemory[k];
         if (static_cast<double>(m) == kNoValue) return false;
-        registerLetter_ = 'M';
-        registerIndex = line.mIndex;
         // Equal values differ by nothing, rounded or not; values a thousandth or more apart
         // differ once rounded to thousandths too.
         const double apart = static_cast<double>(m) - static_cast<double>(memory);
         const bool differ = m != memory && (std::isfinite(apart) && std::fabs(apart) >= 0.001 && std::fabs(apart) < 1e6
                                                 ? true
                                                 : RoundDecimals(apart, 3) != 0.0);
+        if (differ && !line.plain) return false;
+        registerLetter_ = 'M';
+        registerIndex = line.mIndex;
         if (!differ) {
             value_.SetNone();
             write = false;

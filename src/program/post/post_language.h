@@ -73,6 +73,10 @@ struct WordLine {
     // rounded to decimals, turned first by "ANG" where given, and nothing else: no NOTWHEN,
     // CALC, SET or other keyword. The block output writes it without the general steps.
     bool plain = false;
+    // An M register (in range, no comparison) with no NOTWHEN or CALC: while it equals its
+    // memory the line writes nothing whatever its other keywords, and the block output says so
+    // without the general steps.
+    bool quietWhenSame = false;
 };
 
 // A bracketed name of a block as the word file resolves it, once per run.

@@ -400,9 +400,13 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
         "P6 [P20][CONV=I][FORMAT=D6]",
         "PL [P300][CONV=L][FORMAT=D1]",
         "ML [M200][CONV=K][FORMAT=D4]",
-        "NT [M14][CONV=N][FORMAT=NTZD2]",  // not plain: beside the plain ones
+        "NT [M14][CONV=N][FORMAT=NTZD2]",  // not plain, but quiet while equal to its memory
+        "TL [M15][CONV=T][FORMAT=D0P2]",
+        "SM [M16][CONV=S][FORMAT=D1][SET=P5=M16]",
+        "CM [M17][CALC=M17*2][CONV=R][FORMAT=D1]",  // neither
     };
-    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT]", "[MX]", "******", "END"};
+    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT] [TL] [SM] [CM]", "[MX]",
+                                          "******", "END"};
     const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f,
                             9999.99f, 1e10f, -3e9f, 359.999f, -90.0f, 725.5f, 0.0125f, std::nanf(""), INFINITY};
     struct Outcome {
@@ -420,7 +424,7 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     auto run = [&](bool plain, float value, int memoryState) {
         Language l(pst, words);
         l.interpreter.plainWords = plain;
-        for (const int m : {10, 12, 13, 14, 200}) {
+        for (const int m : {10, 12, 13, 14, 15, 16, 17, 200}) {
             const auto k = static_cast<std::size_t>(m);
             l.banks.M[k] = value;
             l.banks.MMemory[k] = memoryState == 0 ? value : memoryState == 1 ? value + 0.0004f : 7.0f;
@@ -447,7 +451,8 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     }
     // One state pinned, so that both ways cannot drift together.
     EXPECT_EQ(run(true, 2.5f, 2).lines,
-              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50", "--", "I2.500000 L2.5", "--"}));
+              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0", "--",
+                                        "I2.500000 L2.5", "--"}));
 }
 
 TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
