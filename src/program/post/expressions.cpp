@@ -52,17 +52,33 @@ void SetFixedDecimals(PostValue& value, double number, int decimals) {
     char text[16];  // ten digits, the point and the sign at most
     char* const end = text + sizeof text;
     char* p = end;
+    // Two digits at a time from the right: the d decimals, the point, then at least one digit.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    auto pair = [&](std::uint32_t two) {
+        p -= 2;
+        p[0] = kPairs[2 * two];
+        p[1] = kPairs[2 * two + 1];
+    };
     if (d > 0) {
-        for (int k = 0; k < d; ++k) {
+        int k = d;
+        for (; k >= 2; k -= 2) {
+            pair(rest % 100);
+            rest /= 100;
+        }
+        if (k == 1) {
             *--p = static_cast<char>('0' + rest % 10);
             rest /= 10;
         }
         *--p = '.';
     }
-    do {
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
+    while (rest >= 100) {
+        pair(rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) pair(rest);
+    else *--p = static_cast<char>('0' + rest);
     if (whole < 0) *--p = '-';
     value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }

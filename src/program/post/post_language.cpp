@@ -199,10 +199,6 @@ long WordFile::Find(const WordUse& use, std::size_t from) const {
     return static_cast<long>(at != v.end() ? *at : v.front());
 }
 
-bool WordFile::LineBegins(std::size_t i, const WordUse& use) const {
-    if (use.id == WordUse::kBlank) return LineBegins(i, use.word);
-    return use.id >= 0 && lineWord_[i] == use.id;
-}
 
 int WordFile::UseOf(const std::string& name) {
     const auto [it, added] = useIds_.emplace(name, static_cast<int>(uses_.size()));
@@ -226,8 +222,8 @@ int WordFile::UseOf(const std::string& name) {
     return it->second;
 }
 
-const WordLine& WordFile::Compiled(std::size_t i) {
-    if (!compiled_[i]) compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
+const WordLine& WordFile::Compile(std::size_t i) {
+    compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
     return *compiled_[i];
 }
 

@@ -104,18 +104,27 @@ public:
     // First line at or after `from` that begins the word; else the first in the file; -1: none.
     long Find(const std::string& word, std::size_t from) const;
     bool LineBegins(std::size_t i, const std::string& word) const;
-    const WordLine& Compiled(std::size_t i);
+    // Line i taken apart, the first time it is asked for.
+    const WordLine& Compiled(std::size_t i) {
+        if (const auto& line = compiled_[i]) return *line;
+        return Compile(i);
+    }
 
     // The use of a bracketed name, resolved the first time it is asked for.
     int UseOf(const std::string& name);
     const WordUse& Use(int i) const { return uses_[static_cast<std::size_t>(i)]; }
     // Find and LineBegins for a resolved word.
     long Find(const WordUse& use, std::size_t from) const;
-    bool LineBegins(std::size_t i, const WordUse& use) const;
+    bool LineBegins(std::size_t i, const WordUse& use) const {
+        if (use.id == WordUse::kBlank) return LineBegins(i, use.word);
+        return use.id >= 0 && lineWord_[i] == use.id;
+    }
     // Tells word files apart for the names that remember their use.
     std::uint64_t Serial() const { return serial_; }
 
 private:
+    const WordLine& Compile(std::size_t i);
+
     std::string name_;
     std::vector<std::string> lines_;
     std::unordered_map<std::string, int> ids_;  // word -> index into starts_
