@@ -70,7 +70,7 @@ bool IsBlockNumberingName(const std::string& name) {
     return false;
 }
 
-const std::string& BlockLine::Text() const { return special ? kSubstitute : raw; }
+const std::string& BlockLine::SubstituteText() { return kSubstitute; }
 
 namespace {
 

@@ -43,7 +43,10 @@ struct BlockLine {
     std::vector<BlockPart> parts;  // only for lines held in memory
 
     // The text the block output works on.
-    const std::string& Text() const;
+    const std::string& Text() const { return special ? SubstituteText() : raw; }
+
+private:
+    static const std::string& SubstituteText();
 };
 
 // Takes `line.raw` apart. `withParts`: split the text too (lines read from disk are read once

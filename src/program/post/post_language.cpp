@@ -283,7 +283,7 @@ bool PostInterpreter::OutputIfEnabled(ReservedWord word) {
     return true;
 }
 
-DefinitionSource& PostInterpreter::SelectNestingFile() {
+DefinitionSource& PostInterpreter::SelectOtherNestingFile() {
     if (level_ == 4) level_ = 0;
     DefinitionSource* source = nullptr;
     if (level_ == 0) {
@@ -656,13 +656,13 @@ void PostInterpreter::EndOfLine() {
     if (reportOutput) {
         output_.WriteLine(OutputChannel::Report, outLine_);
     } else if (charCount_ > 0 || wordCount_ > 0) {
-        const std::size_t first = outLine_.find_first_not_of(' ');
-        if (first == npos) {
-            outLine_.clear();
-        } else {
-            outLine_.resize(outLine_.find_last_not_of(' ') + 1);
-            outLine_.erase(0, first);
-        }
+        // The blanks around the line dropped.
+        std::size_t end = outLine_.size();
+        while (end > 0 && outLine_[end - 1] == ' ') --end;
+        std::size_t first = 0;
+        while (first < end && outLine_[first] == ' ') ++first;
+        outLine_.resize(end);
+        if (first > 0) outLine_.erase(0, first);
         std::string& line = outLine_;
         const bool notSign = line.size() == 1 && line[0] == '\xAC';
         if (numberingPass && notSign) line.assign(1, '\0');

@@ -178,7 +178,12 @@ public:
 private:
     bool Enabled(const BlockLine& line);
     bool Found(const BlockLine* line, const std::string& word);
-    DefinitionSource& SelectNestingFile();
+    // The source of the nesting level; level 0 most often.
+    DefinitionSource& SelectNestingFile() {
+        if (level_ == 0 && level0_) return *level0_;
+        return SelectOtherNestingFile();
+    }
+    DefinitionSource& SelectOtherNestingFile();
     const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
