@@ -217,6 +217,8 @@ int WordFile::UseOf(const std::string& name) {
     } else {
         const auto id = ids_.find(use.word);
         use.id = id == ids_.end() ? WordUse::kMissing : id->second;
+        if (use.id >= 0 && starts_[static_cast<std::size_t>(use.id)].size() == 1)
+            use.onlyLine = static_cast<long>(starts_[static_cast<std::size_t>(use.id)].front());
     }
     uses_.push_back(std::move(use));
     return it->second;
@@ -488,14 +490,25 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     bool write = true;
     wordProduced_ = false;
     flags_ = FormatFlags{};
+    int registerIndex = 0;
+    if (use.onlyLine >= 0 && wordShortcuts) {
+        // The one line of the word: the next line cannot begin it, and the search goes on past
+        // that next line, as below.
+        const auto i = static_cast<std::size_t>(use.onlyLine);
+        const WordLine& line = words_->Compiled(i);
+        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
+            !PlainWordLineOutput(line, use, registerIndex, write))
+            WordLineOutput(line, use, registerIndex, write);
+        wordPos_ = i + 1 >= words_->Size() ? i + 1 : i + 2;
+        return;
+    }
 
     const long found = words_->Find(use, wordPos_);
     if (found < 0) AbortPost("Reserved Word - " + use.word + " not found in file " + words_->Name());
-    int registerIndex = 0;
     std::size_t i = static_cast<std::size_t>(found);
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        if (!(line.plain || line.quietWhenSame) || use.textUse || !plainWords ||
+        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
             !PlainWordLineOutput(line, use, registerIndex, write))
             WordLineOutput(line, use, registerIndex, write);
         ++i;

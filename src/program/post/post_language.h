@@ -90,6 +90,9 @@ struct WordUse {
     // which the index cannot hold (its lines are searched).
     int id = -1;
     static constexpr int kMissing = -1, kBlank = -2;
+    // The word's line when the file has one line that begins it (found whatever the search's
+    // start), else -1.
+    long onlyLine = -1;
 };
 
 // The word file: its lines, an index of the lines each word begins, and the lines taken apart.
@@ -169,8 +172,9 @@ public:
     bool numberingPass = false;
     bool subroutineOutput = false;
     bool reportOutput = false;
-    // False: plain register words go through the general steps too (tests compare both ways).
-    bool plainWords = true;
+    // False: every word goes through the general search and steps, without the shortcuts for a
+    // word of one line and for plain register words (tests compare both ways).
+    bool wordShortcuts = true;
 
     int NestingLevel() const { return level_; }
     const std::string& CurrentDefinitionLine() const { return currentLine_ ? *currentLine_ : noLine_; }

@@ -193,7 +193,8 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
 
     r.S[26] = s.Label;
     r.S[25] = s.Text2;
-    r.S[27] = count > 0 ? run.Sequence.Tools[line].Description : std::string();
+    if (count > 0) r.S[27] = run.Sequence.Tools[line].Description;
+    else r.S[27].clear();
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 
     r.M[0] = r.M[14] = s.StationNumber;

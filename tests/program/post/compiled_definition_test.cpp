@@ -423,7 +423,7 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     };
     auto run = [&](bool plain, float value, int memoryState) {
         Language l(pst, words);
-        l.interpreter.plainWords = plain;
+        l.interpreter.wordShortcuts = plain;
         for (const int m : {10, 12, 13, 14, 15, 16, 17, 200}) {
             const auto k = static_cast<std::size_t>(m);
             l.banks.M[k] = value;
@@ -453,6 +453,27 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     EXPECT_EQ(run(true, 2.5f, 2).lines,
               (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0", "--",
                                         "I2.500000 L2.5", "--"}));
+}
+
+// A word of one line is found without the search, which goes on past the line after it as it
+// does for every word: words of several lines after it are found where the search finds them.
+TEST(CompiledDefinition, WordsOfOneLineLeaveTheSearchWhereTheSearchLeavesIt) {
+    const std::vector<std::string> words = {
+        "A [P1][CONV=A][FORMAT=D0]", "B [P2][CONV=B][FORMAT=D0]", "C [P3][CONV=C][FORMAT=D0]",
+        "B [P2][CONV=b][FORMAT=D1]", "D [P4][CONV=D]",            "B [P2][CONV=x]",
+        "E [P5][CONV=E][FORMAT=D2]",
+    };
+    const std::vector<std::string> pst = {"W=TRUE", "[A] [B] [C] [B] [E] [B] [D] [B] [A] [B]", "[E] [B] [D] [B]",
+                                          "[B] [C] [B] [B]", "******", "END"};
+    std::vector<std::string> out[2];
+    for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+        Language l(pst, words);
+        l.interpreter.wordShortcuts = shortcuts == 1;
+        for (int k = 1; k <= 5; ++k) l.banks.P[static_cast<std::size_t>(k)] = static_cast<float>(k);
+        out[shortcuts] = l.Block("W");
+    }
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(out[0], (std::vector<std::string>{"A1 b2.0 C3 x2 E5.00 B2 D4 B2 A1 b2.0", "E5.00 B2 D4 B2", "b2.0 C3 x2 B2"}));
 }
 
 TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
