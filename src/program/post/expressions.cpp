@@ -120,11 +120,12 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
 bool PostValue::TextIsNoValue() const {
-    if (text == "-9999") return true;  // what a word without a value leaves, most often
+    // Most texts are numbers without a sign: their first character tells.
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] == ' ') ++digits;
-    // Most texts are numbers without a sign: one character tells.
-    if (digits == text.size() || text[digits] != '-' || text.compare(digits, 5, "-9999") != 0) return false;
+    if (digits == text.size() || text[digits] != '-') return false;
+    if (text == "-9999") return true;  // what a word without a value leaves, most often
+    if (text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
     return IsNumberText(text, v) && v == kNoValue;
 }

@@ -2,6 +2,7 @@
 // "[SET=" assignments and the comparisons of "=TRUE IF", "[P n=x]" and "[NOTWHEN=".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,13 @@ struct PostValue {
         isText = true;
         number = 0.0;
         single = false;
-        text.assign(t.data(), t.size());
+        const std::less_equal<const char*> notAfter;  // a total order, whatever t views
+        if (notAfter(text.data(), t.data()) && notAfter(t.data(), text.data() + text.size())) {
+            text.assign(t.data(), t.size());  // a part of the text itself
+        } else {
+            text.clear();
+            text.append(t.data(), t.size());
+        }
     }
     void SetNone() { SetNumber(kNoValue); }
 

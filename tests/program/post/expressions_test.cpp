@@ -128,6 +128,27 @@ TEST(PostExpressions, DecimalsAreThePostsDecimalText) {
     }
 }
 
+// A value set in place is the value made anew, also from a part of its own text.
+TEST(PostExpressions, AValueSetInPlaceIsTheValueMadeAnew) {
+    PostValue v = PostValue::Number(3.5, true);
+    v.SetText("  12.50 mm");
+    v.SetText(std::string_view(v.text).substr(2, 5));
+    EXPECT_TRUE(v.isText);
+    EXPECT_EQ(v.text, "12.50");
+    EXPECT_EQ(v.number, 0.0);
+    EXPECT_FALSE(v.single);
+    v.SetNumber(-9999, true);
+    EXPECT_FALSE(v.isText);
+    EXPECT_TRUE(v.text.empty());
+    EXPECT_TRUE(v.IsNoValue());
+    EXPECT_EQ(v.AsText(), "-9999");
+    for (const char* text : {"-9999", " -9999", "-9999.000", "-9999.5", "9999", "-999", "", "   "}) {
+        v.SetText(text);
+        double x = 0;
+        EXPECT_EQ(v.IsNoValue(), IsNumberText(text, x) && x == kNoValue) << '"' << text << '"';
+    }
+}
+
 TEST(PostExpressions, AssignmentsCarryOutInOrder) {
     RegisterBanks banks;
     banks.P[10] = 2.5f;
