@@ -11,6 +11,8 @@
 //   100 tool groups: time per element and per word of the finished program, its ratio to the
 //   language's figure per word, and its ratio to a direct write of the run's lines.
 // Every ratio is printed for wall time and for processor time; none is checked.
+//   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
+//   machine's whole run alone, for profiling)
 #include <sys/resource.h>
 #include <time.h>
 
@@ -577,7 +579,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     std::printf("per word, whole run against both passes of the language alone: %.2f wall, %.2f processor (target: at most 2)\n",
                 whole.wall / static_cast<double>(words) / languagePerWord.wall,
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
-    std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
+    std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 5)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     return true;
