@@ -87,10 +87,10 @@ std::string ToolCode(const StationRecord& tool, const std::string& stationTextB)
     return code;
 }
 
-std::size_t PerToolRow(const PostRun& run, float station, const std::string& what) {
+std::size_t PerToolRow(const PostRun& run, float station, std::string_view what) {
     const double t = NearestWhole(station);
     if (!(t >= 0 && t < static_cast<double>(run.PerToolTable.size()))) {
-        AbortPost("Station " + SingleText(station) + " of " + what + " is outside the machine's " +
+        AbortPost("Station " + SingleText(station) + " of " + std::string(what) + " is outside the machine's " +
                   std::to_string(run.PerToolTable.empty() ? 0 : run.PerToolTable.size() - 1) + " stations");
     }
     return static_cast<std::size_t>(t);
