@@ -54,7 +54,7 @@ void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& ha
 
 }  // namespace
 
-int LayoutWordMode(const std::string& name) {
+int LayoutWordMode(std::string_view name) {
     // Every name is asked about: its length and first letter rule out nearly all of them.
     if ((name.size() != 11 && name.size() != 13) || (name[0] != 'T' && name[0] != 'R')) return 0;
     if (name == "TURRET_LAYOUT") return 1;
@@ -101,10 +101,32 @@ LineMarks MarksOf(const std::string& text) {
     return m;
 }
 
+// The "]" of a simple line (BlockLine::simpleName), else 0.
+std::size_t SimpleNameEnd(const std::string& raw) {
+    static constexpr const char* kTested = "[]{}@=\xE2*";
+    if (raw.size() < 2 || raw[0] != '[' || raw.compare(0, 6, "[CALL ") == 0) return 0;
+    const char* const s = raw.c_str();
+    const std::size_t close = 1 + std::strcspn(s + 1, kTested);
+    if (close >= raw.size() || s[close] != ']') return 0;
+    if (close + 1 + std::strcspn(s + close + 1, kTested) != raw.size()) return 0;  // a NUL stops it too
+    if (LayoutWordMode(std::string_view(raw).substr(1, close - 1)) > 0) return 0;
+    return close;
+}
+
 }  // namespace
 
 void CompileBlockLine(BlockLine& out, bool withParts) {
     constexpr auto npos = std::string::npos;
+    out.simpleName = withParts ? 0 : SimpleNameEnd(out.raw);
+    if (out.simpleName > 0) {
+        // What the tests below find on such a line.
+        out.enabling = 0;
+        out.special = out.call = out.subroutineCall = out.end = out.empty = out.hasAt = out.hasLayout = false;
+        out.callName.clear();
+        out.parts.clear();
+        out.condition = CompiledCondition{};
+        return;
+    }
     // Each test searches only a line that holds the character its text starts with: most lines
     // of a program hold none of them. The special line's text is one character, none of them.
     const LineMarks marks = MarksOf(out.raw);

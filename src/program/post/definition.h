@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct BlockLine {
     int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
     CompiledCondition condition;  // of a "=TRUE IF" line held in memory
     std::vector<BlockPart> parts;  // only for lines held in memory
+    // Lines read from disk: a bracketed name (no call, no layout word) and text, neither holding
+    // any mark or tested character: the position of the name's "]", else 0.
+    std::size_t simpleName = 0;
 
     // The text the block output works on.
     const std::string& Text() const { return special ? SubstituteText() : raw; }
@@ -53,7 +57,7 @@ private:
 // and need not be).
 void CompileBlockLine(BlockLine& line, bool withParts);
 // The layout mode of a bracketed name (1 to 4), else 0.
-int LayoutWordMode(const std::string& name);
+int LayoutWordMode(std::string_view name);
 bool IsBlockNumberingName(const std::string& name);
 
 // Lines of a definition file, read once; lookups of a word's line are remembered.

@@ -840,6 +840,24 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
     }
 }
 
+// A simple line read from disk (BlockLine::simpleName) walked as character by character: its name,
+// then its text.
+void PostInterpreter::OutputSimpleLine(const BlockLine& line) {
+    const std::string& text = line.raw;
+    const std::size_t close = line.simpleName;
+    name_.assign(text, 1, close - 1);
+    if (!numberingPass && IsBlockNumberingName(name_)) {
+        outLine_ += '[';
+        outLine_ += name_;
+        outLine_ += ']';
+    } else if (!name_.empty()) {
+        ExpandName(name_);
+    }
+    name_.clear();
+    bracket_ = false;
+    if (close + 1 < text.size()) AppendLiteral(text.data() + close + 1, text.data() + text.size(), outLine_);
+}
+
 void PostInterpreter::OutputReservedWord() {
     output_.BeginBlock(*word_);
     currentLine_ = nullptr;
@@ -867,6 +885,8 @@ void PostInterpreter::OutputReservedWord() {
                 // nothing to walk
             } else if (!line->parts.empty() && !line->hasAt && !line->hasLayout && groupState_ != 1) {
                 OutputParts(*line);
+            } else if (line->simpleName > 0 && groupState_ != 1) {
+                OutputSimpleLine(*line);
             } else {
                 OutputCharacters(line->Text());
             }

@@ -197,6 +197,7 @@ private:
     void AppendLiteral(const char* begin, const char* end, std::string& to);
     void OutputCharacters(const std::string& line);
     void OutputParts(const BlockLine& line);
+    void OutputSimpleLine(const BlockLine& line);
     void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
                      std::string& vOverride);
     void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);

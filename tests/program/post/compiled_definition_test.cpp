@@ -50,6 +50,13 @@ const std::vector<std::string> kLines = {
     "H\xE2 I",
     "[A[YPOS]",
     std::string("J\0K  [YPOS] L", 14),  // a NUL is no mark
+    // A bracketed name and text: walked at once from disk unless the text holds a mark.
+    "[]  EMPTY  NAME",
+    "[XPOS]  tail  with  blanks ",
+    "[YPOS]=5",
+    "[YPOS] * ",
+    "[QUIET",
+    std::string("[XPOS] M\0N", 10),
 };
 
 std::vector<std::string> Definition() {
@@ -185,6 +192,46 @@ TEST(CompiledDefinition, LinesReadFromDiskAreTheLinesGetlineReads) {
         const BlockLine* first = file.Next();  // read again from the top
         EXPECT_EQ(first ? first->raw : "(none)", expected.empty() ? "(none)" : expected[0]) << c.what;
     }
+}
+
+// Which lines read from disk are a bracketed name and text alone, walked at once: a call, a
+// layout word, a mark or tested character anywhere, an unclosed name or a NUL keep the walk
+// character by character.
+TEST(CompiledDefinition, ABracketedNameAndTextIsKnownFromItsMarks) {
+    const struct {
+        std::string line;
+        std::size_t simpleName;
+    } cases[] = {
+        {"[BLOCK_NUMBER1] X10.000 Y5.000", 14}, {"[A]", 2}, {"[] B", 1}, {"[A] b  c ", 2},
+        {"[CALL TOOL_CHANGE]", 0},              {"[CALL SUBROUTINES]", 0}, {"[TURRET_LAYOUT] x", 0},
+        {"[TOOL_LAYOUT]", 0},                   {"[A] =TRUE", 0},         {"[A] ******", 0},
+        {"[A] @L010", 0},                       {"[A] {x}", 0},           {"[A] [B]", 0},
+        {"[A] b]", 0},                          {"[A", 0},                {"A [B]", 0},
+        {"[A] \xE2", 0},                        {std::string("[A] b\0c", 7), 0}, {"-9999", 0},
+    };
+    for (const auto& c : cases) {
+        BlockLine line;
+        line.raw = c.line;
+        CompileBlockLine(line, false);
+        EXPECT_EQ(line.simpleName, c.simpleName) << c.line;
+        // The tests of a line held in memory find the same on it.
+        BlockLine held;
+        held.raw = c.line;
+        CompileBlockLine(held, true);
+        EXPECT_EQ(line.enabling, held.enabling) << c.line;
+        EXPECT_EQ(line.special, held.special) << c.line;
+        EXPECT_EQ(line.call, held.call) << c.line;
+        EXPECT_EQ(line.subroutineCall, held.subroutineCall) << c.line;
+        EXPECT_EQ(line.callName, held.callName) << c.line;
+        EXPECT_EQ(line.end, held.end) << c.line;
+        EXPECT_EQ(line.empty, held.empty) << c.line;
+        EXPECT_EQ(line.hasAt, held.hasAt) << c.line;
+    }
+    BlockLine memory;
+    memory.raw = "[A] b";
+    CompileBlockLine(memory, true);
+    EXPECT_EQ(memory.simpleName, 0u);  // a line held in memory has its parts
+    EXPECT_FALSE(memory.parts.empty());
 }
 
 // A word found on the last line has no block, with or without its LF; else the reading goes on
