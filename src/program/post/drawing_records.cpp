@@ -29,6 +29,14 @@ const char* DrawingRecords::Bytes(std::int32_t number) {
 bool DrawingRecords::Read(std::int32_t number, DrawingEntity& entity) {
     const char* bytes = Bytes(number);
     if (!bytes) return false;
+    // Decoding reads the whole record: ask for all of one a few records on.
+    if (mapped_) {
+        constexpr std::size_t kAhead = 4 * DrawingEntity::kSize;
+        const auto at = static_cast<std::uint64_t>(number - 1) * DrawingEntity::kSize + kAhead;
+        if (const char* ahead = file_.Mapped(at, DrawingEntity::kSize)) {
+            for (std::size_t line = 0; line < DrawingEntity::kSize; line += 64) __builtin_prefetch(ahead + line);
+        }
+    }
     DecodeEntity(bytes, entity);
     return true;
 }
