@@ -104,7 +104,7 @@ LineMarks MarksOf(const std::string& text) {
 // The "]" of a simple line (BlockLine::simpleName), else 0.
 std::size_t SimpleNameEnd(const std::string& raw) {
     static constexpr const char* kTested = "[]{}@=\xE2*";
-    if (raw.size() < 2 || raw[0] != '[' || raw.compare(0, 6, "[CALL ") == 0) return 0;
+    if (raw.size() < 2 || raw[0] != '[' || (raw[1] == 'C' && raw.compare(0, 6, "[CALL ") == 0)) return 0;
     const char* const s = raw.c_str();
     const std::size_t close = 1 + std::strcspn(s + 1, kTested);
     if (close >= raw.size() || s[close] != ']') return 0;
