@@ -11,6 +11,8 @@
 //   100 tool groups: time per element and per word of the finished program, its ratio to the
 //   language's figure per word, and its ratio to a direct write of the run's lines.
 // Every ratio is printed for wall time and for processor time; none is checked.
+//   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
+//   machine's whole run alone, for profiling)
 #include <sys/resource.h>
 #include <time.h>
 
@@ -577,7 +579,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     std::printf("per word, whole run against both passes of the language alone: %.2f wall, %.2f processor (target: at most 2)\n",
                 whole.wall / static_cast<double>(words) / languagePerWord.wall,
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
-    std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 10)\n",
+    std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 5)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     return true;
@@ -587,8 +589,10 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
 
 int main(int argc, char** argv) {
     const long hits = argc > 1 ? std::atol(argv[1]) : 100000;
-    // "whole": the language alone and the whole runs, without the family table (for profiling).
+    // "whole": the language alone and the whole runs, without the family table (for profiling);
+    // a third argument "PUNCH1." or "COMBI1." keeps the whole run of that machine only.
     const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
+    const std::string onlyMachine = wholeOnly && argc > 3 ? argv[3] : "";
     const std::string data = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
     const std::string stem = data + "PUNCH1.";
     const auto dir = std::filesystem::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
@@ -636,8 +640,10 @@ int main(int argc, char** argv) {
         const Machine combination{"COMBI1.", "Combi One 20 Station Turret", 15, 20, true, CombinationGroup,
                                   "hits, moves, nibbled lines and arcs, linear and arc patterns, grids, circles, "
                                   "cut lines and arcs, dwells, repositions"};
-        if (!WholeRun(hits, dir, data, punching, languagePerWord)) return 1;
-        if (!WholeRun(hits, dir, data, combination, languagePerWord)) return 1;
+        for (const Machine* m : {&punching, &combination}) {
+            if (!onlyMachine.empty() && onlyMachine != m->stem) continue;
+            if (!WholeRun(hits, dir, data, *m, languagePerWord)) return 1;
+        }
     } catch (const PostAborted& stop) {
         std::fprintf(stderr, "post stopped: %s\n", stop.what());
         return 1;

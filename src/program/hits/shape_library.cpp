@@ -203,10 +203,30 @@ std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& ent
         const float v = std::fabs(entity.Params(i + 1));
         std::memcpy(size + 4 * i, &v, 4);
     }
-    const std::string key = std::to_string(entity.EntityCode) + "|" + (entity.Side > 0 ? "+" : "-") +
-                            "|" + std::string(size, sizeof size) + "|" + entity.Text + "|" +
-                            std::to_string(entity.Counts(6)) + "|" + std::to_string(request) + "|" +
-                            std::to_string(n) + "|" + materialName + "|" + libraryName;
+    // The key is made in a text kept from call to call: every shape of a pass is looked up.
+    std::string& key = key_;
+    key.clear();
+    auto number = [&key](int value) {
+        char digits[12];
+        key.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    number(entity.EntityCode);
+    key += '|';
+    key += entity.Side > 0 ? '+' : '-';
+    key += '|';
+    key.append(size, sizeof size);
+    key += '|';
+    key += entity.Text;
+    key += '|';
+    number(entity.Counts(6));
+    key += '|';
+    number(request);
+    key += '|';
+    number(n);
+    key += '|';
+    key += materialName;
+    key += '|';
+    key += libraryName;
     auto it = found_.find(key);
     if (it == found_.end()) {
         Found f;

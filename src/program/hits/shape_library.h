@@ -68,6 +68,7 @@ private:
         std::string Warning;
     };
     std::map<std::string, Found> found_;
+    std::string key_;  // the look-up's key, made anew for each look-up
     std::map<std::string, ToolingIndex> indexes_;
     std::map<std::string, std::optional<std::vector<DrawingEntity>>> drawings_;
     std::map<std::string, std::string> drawingErrors_;

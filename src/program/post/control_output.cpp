@@ -92,9 +92,18 @@ void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     if (!out.Open(program, Durability::WorkFile)) AbortPost("Unable to write file : " + program);
     std::string held, line;
     bool holding = false;
+    // Lines are gathered and handed over in large pieces: two writes a line cost more than the
+    // line's own work.
+    std::string pending;
+    constexpr std::size_t kPiece = 1 << 16;
+    pending.reserve(kPiece + 1024);
     auto write = [&](const std::string& text) {
-        out.Write(text);
-        out.Write("\r\n");
+        pending += text;
+        pending += "\r\n";
+        if (pending.size() >= kPiece) {
+            out.Write(pending);
+            pending.clear();
+        }
     };
     auto take = [&](const std::string& path) {
         LineReader in(path);
@@ -113,6 +122,7 @@ void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     take(program);
     if (FileExists(stage)) take(stage);
     if (holding) write(held);
+    if (!pending.empty()) out.Write(pending);
     if (!out.Commit()) AbortPost("Unable to write file : " + program);
 }
 

@@ -1,5 +1,7 @@
 #include "program/post/definition.h"
 
+#include <cstring>
+
 #include "platform/files.h"
 #include "program/post/post_abort.h"
 
@@ -52,7 +54,9 @@ void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& ha
 
 }  // namespace
 
-int LayoutWordMode(const std::string& name) {
+int LayoutWordMode(std::string_view name) {
+    // Every name is asked about: its length and first letter rule out nearly all of them.
+    if ((name.size() != 11 && name.size() != 13) || (name[0] != 'T' && name[0] != 'R')) return 0;
     if (name == "TURRET_LAYOUT") return 1;
     if (name == "TOOL_LAYOUT") return 2;
     if (name == "REPORT_LAYOUT") return 3;
@@ -66,14 +70,70 @@ bool IsBlockNumberingName(const std::string& name) {
     return false;
 }
 
-const std::string& BlockLine::Text() const { return special ? kSubstitute : raw; }
+const std::string& BlockLine::SubstituteText() { return kSubstitute; }
+
+namespace {
+
+// What a line holds of the characters its tests look for, found in one pass.
+struct LineMarks {
+    bool equals = false, special = false, star = false, at = false;
+    std::size_t call = std::string::npos;  // where "[CALL " first stands
+};
+
+LineMarks MarksOf(const std::string& text) {
+    LineMarks m;
+    const char* const s = text.c_str();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        i += std::strcspn(s + i, "=\xE2[*@");
+        if (i >= n) break;
+        switch (s[i]) {
+            case '=': m.equals = true; break;
+            case '\xE2': m.special = true; break;
+            case '*': m.star = true; break;
+            case '@': m.at = true; break;
+            case '[':
+                if (m.call == std::string::npos && text.compare(i, 6, "[CALL ") == 0) m.call = i;
+                break;
+            default: break;  // a NUL inside the line
+        }
+    }
+    return m;
+}
+
+// The "]" of a simple line (BlockLine::simpleName), else 0.
+std::size_t SimpleNameEnd(const std::string& raw) {
+    static constexpr const char* kTested = "[]{}@=\xE2*";
+    if (raw.size() < 2 || raw[0] != '[' || (raw[1] == 'C' && raw.compare(0, 6, "[CALL ") == 0)) return 0;
+    const char* const s = raw.c_str();
+    const std::size_t close = 1 + std::strcspn(s + 1, kTested);
+    if (close >= raw.size() || s[close] != ']') return 0;
+    if (close + 1 + std::strcspn(s + close + 1, kTested) != raw.size()) return 0;  // a NUL stops it too
+    if (LayoutWordMode(std::string_view(raw).substr(1, close - 1)) > 0) return 0;
+    return close;
+}
+
+}  // namespace
 
 void CompileBlockLine(BlockLine& out, bool withParts) {
     constexpr auto npos = std::string::npos;
-    out.enabling = out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
-    out.special = out.raw.find('\xE2') != npos;
+    out.simpleName = withParts ? 0 : SimpleNameEnd(out.raw);
+    if (out.simpleName > 0) {
+        // What the tests below find on such a line.
+        out.enabling = 0;
+        out.special = out.call = out.subroutineCall = out.end = out.empty = out.hasAt = out.hasLayout = false;
+        out.callName.clear();
+        out.parts.clear();
+        out.condition = CompiledCondition{};
+        return;
+    }
+    // Each test searches only a line that holds the character its text starts with: most lines
+    // of a program hold none of them. The special line's text is one character, none of them.
+    const LineMarks marks = MarksOf(out.raw);
+    out.enabling = !marks.equals ? 0 : out.raw.find("=TRUE IF") != npos ? 2 : out.raw.find("=TRUE") != npos ? 1 : 0;
+    out.special = marks.special;
     const std::string& text = out.Text();
-    const auto call = text.find("[CALL ");
+    const auto call = out.special ? npos : marks.call;
     out.call = call != npos;
     out.subroutineCall = out.call && text.find("[CALL SUBROUTINES") != npos;
     out.callName.clear();
@@ -81,9 +141,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
         const auto close = text.find(']', call + 6);
         out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
     }
-    out.end = text.find("******") != npos;
+    out.end = !out.special && marks.star && text.find("******") != npos;
     out.empty = text == "-9999";
-    out.hasAt = text.find('@') != npos;
+    out.hasAt = !out.special && marks.at;
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
         out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};
@@ -157,14 +217,42 @@ const BlockLine* MemoryDefinition::FindFromTop(ReservedWord word) {
 void FileDefinition::Rewind() {
     in_.close();
     in_.clear();
+    begin_ = end_ = 0;
+    ended_ = false;
     const std::string resolved = ResolveExisting(path_);
     in_.open(resolved.empty() ? path_ : resolved, std::ios::binary);
     if (!in_) AbortPost("File not found : " + path_);
 }
 
+bool FileDefinition::MoreBytes() {
+    if (begin_ < end_) return true;
+    if (ended_) return false;
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    const std::streamsize got = in_.rdbuf()->sgetn(buffer_.get(), static_cast<std::streamsize>(kBufferSize));
+    begin_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    ended_ = end_ == 0;
+    return !ended_;
+}
+
+// A line as getline reads it: up to the next LF, which is dropped; the last line may lack it;
+// nothing left gives no line. A CR before the LF is dropped too.
 bool FileDefinition::ReadRaw(std::string& line) {
     if (!in_.is_open()) Rewind();
-    if (!std::getline(in_, line)) return false;
+    if (!MoreBytes()) return false;
+    line.clear();
+    for (;;) {
+        const char* from = buffer_.get() + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+        if (lf) {
+            line.append(from, static_cast<std::size_t>(lf - from));
+            begin_ += static_cast<std::size_t>(lf - from) + 1;
+            break;
+        }
+        line.append(from, end_ - begin_);
+        begin_ = end_;
+        if (!MoreBytes()) break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -179,7 +267,7 @@ const BlockLine* FileDefinition::FindFromTop(const std::string& word, bool skipC
     Rewind();
     while (ReadRaw(line_.raw)) {
         if (Matches(line_.raw, word, skipCalls)) {
-            if (in_.peek() == std::char_traits<char>::eof()) return nullptr;
+            if (!MoreBytes()) return nullptr;
             CompileBlockLine(line_, false);
             return &line_;
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,16 +42,22 @@ struct BlockLine {
     int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
     CompiledCondition condition;  // of a "=TRUE IF" line held in memory
     std::vector<BlockPart> parts;  // only for lines held in memory
+    // Lines read from disk: a bracketed name (no call, no layout word) and text, neither holding
+    // any mark or tested character: the position of the name's "]", else 0.
+    std::size_t simpleName = 0;
 
     // The text the block output works on.
-    const std::string& Text() const;
+    const std::string& Text() const { return special ? SubstituteText() : raw; }
+
+private:
+    static const std::string& SubstituteText();
 };
 
 // Takes `line.raw` apart. `withParts`: split the text too (lines read from disk are read once
 // and need not be).
 void CompileBlockLine(BlockLine& line, bool withParts);
 // The layout mode of a bracketed name (1 to 4), else 0.
-int LayoutWordMode(const std::string& name);
+int LayoutWordMode(std::string_view name);
 bool IsBlockNumberingName(const std::string& name);
 
 // Lines of a definition file, read once; lookups of a word's line are remembered.
@@ -119,10 +126,18 @@ public:
 
 private:
     bool ReadRaw(std::string& line);
+    // True when bytes are left to read (the buffer refilled when it is empty).
+    bool MoreBytes();
 
     std::string path_;
     std::ifstream in_;
     BlockLine line_;
+    // The file is read in large pieces and split into lines here: the formatting pass reads a
+    // whole program line by line.
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool ended_ = false;  // a read found nothing more: the end stays until the file is read again from its top
 };
 
 }  // namespace tarnivex

@@ -10,6 +10,7 @@
 #include "program/job/work_files.h"
 #include "program/post/canned_shapes.h"
 #include "program/post/cutting_stage.h"
+#include "program/post/drawing_records.h"
 #include "program/post/multipart_subroutines.h"
 #include "program/post/grid_emitters.h"
 #include "program/post/path_emitters.h"
@@ -208,13 +209,14 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
     DrawingFile tooling;
     std::int32_t index = 1;  // the main drawing's record read last
     DrawingEntity e;
+    DrawingRecords records(drawing);
     auto readMain = [&] {
         ++index;
         c.record = index;
         c.stream = {};
         if (index > run.DrawingRecordCount) {
             ClearEntity(e);  // past the last record: nothing to post
-        } else if (!drawing.Read(index, e)) {
+        } else if (!records.Read(index, e)) {
             AbortPost(drawing.Error());
         }
     };

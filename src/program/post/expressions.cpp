@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/angles.h"
@@ -26,31 +28,60 @@ std::string DoubleText(double v) {
 
 std::string NumberText(double v, bool single) { return single ? SingleText(static_cast<float>(v)) : DoubleText(v); }
 
-// Rounded with the post's RoundDecimals and written with exactly `decimals` decimals. The
-// common case goes straight from the rounded whole number to its digits, at least one before
-// the point.
-std::string FixedDecimals(double value, int decimals) {
+}  // namespace
+
+// The common case goes straight from the rounded whole number to its digits, at least one
+// before the point.
+void SetFixedDecimals(PostValue& value, double number, int decimals) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
-    const auto n = ToLong32(value * kScale[d]);
-    if (!n || (std::fabs(value) < 1e-4 && *n != 0)) return FormatDecimal(value, d, ProgramVariant::Brevlon);
-    const long long whole = *n;
-    unsigned long long rest = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
-    char text[32];
+    const double scaled = number * kScale[d];
+    // A whole number well inside the Long range is its own nearest whole number (block numbers,
+    // sizes in whole hundredths): no half to judge.
+    std::optional<std::int32_t> n;
+    if (std::fabs(scaled) < 1e8 && scaled == static_cast<double>(static_cast<std::int32_t>(scaled)))
+        n = static_cast<std::int32_t>(scaled);
+    else
+        n = ToLong32(scaled);
+    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) {
+        value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
+        return;
+    }
+    const std::int32_t whole = *n;
+    std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
+    char text[16];  // ten digits, the point and the sign at most
     char* const end = text + sizeof text;
     char* p = end;
-    int count = 0;
-    do {
-        if (d > 0 && count == d) *--p = '.';
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-        ++count;
-    } while (rest != 0 || count <= d);
+    // Two digits at a time from the right: the d decimals, the point, then at least one digit.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    auto pair = [&](std::uint32_t two) {
+        p -= 2;
+        p[0] = kPairs[2 * two];
+        p[1] = kPairs[2 * two + 1];
+    };
+    if (d > 0) {
+        int k = d;
+        for (; k >= 2; k -= 2) {
+            pair(rest % 100);
+            rest /= 100;
+        }
+        if (k == 1) {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        *--p = '.';
+    }
+    while (rest >= 100) {
+        pair(rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) pair(rest);
+    else *--p = static_cast<char>('0' + rest);
     if (whole < 0) *--p = '-';
-    return std::string(p, end);
+    value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
-
-}  // namespace
 
 std::string SingleText(float value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e7f) {
@@ -89,9 +120,12 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
 bool PostValue::TextIsNoValue() const {
+    // Most texts are numbers without a sign: their first character tells.
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] == ' ') ++digits;
+    if (digits == text.size() || text[digits] != '-') return false;
     if (text == "-9999") return true;  // what a word without a value leaves, most often
-    const auto digits = text.find_first_not_of(' ');
-    if (digits == std::string::npos || text.compare(digits, 5, "-9999") != 0) return false;
+    if (text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
     return IsNumberText(text, v) && v == kNoValue;
 }
@@ -401,10 +435,13 @@ FormatFlags WordFunction(const std::string& keywords, PostValue& value, const st
 }
 
 FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::string& where) {
-    if (k.ucs) value = PostValue::Text(ToUpper(value.AsText()));
+    if (k.ucs) value.SetText(ToUpper(value.AsText()));
     if (k.onlyUcs) return k.flags;
-    if (k.asc) value = PostValue::Text(std::string(1, k.ascChar));
-    if (value.isText && value.text.empty()) value = PostValue::Number(0);
+    if (k.asc) {
+        value.SetText({});
+        value.text.assign(1, k.ascChar);
+    }
+    if (value.isText && value.text.empty()) value.SetNumber(0);
     if (k.abs || k.neg || k.inv || k.ang || k.integer || k.rnd) {
         double v = value.AsNumber();
         const bool single = !value.isText && value.single;
@@ -414,9 +451,9 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
         if (k.ang) v = single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
         if (k.integer) v = std::floor(v);
         if (k.rnd) v = std::ceil(v);
-        value = PostValue::Number(v, single);
+        value.SetNumber(v, single);
     }
-    if (k.hasDecimals) value = PostValue::Text(FixedDecimals(value.AsNumber(), k.decimals));
+    if (k.hasDecimals) SetFixedDecimals(value, value.AsNumber(), k.decimals);
     if (k.hasWidth) {
         // No control takes a word that long; a typing slip here would fill the memory.
         if (k.width > kLargestFormatWidth)
@@ -425,18 +462,18 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
         const std::string t = value.AsText();
         const auto point = t.find('.');
         const std::string rest = point == std::string::npos ? "" : t.substr(point);
-        value = PostValue::Text(ZeroPadLong(IntegerPart(LeadingNumber(t)), k.width) + rest);
+        value.SetText(ZeroPadLong(IntegerPart(LeadingNumber(t)), k.width) + rest);
     }
-    if (value.isText) {
+    if (value.isText && !value.text.empty() && value.text[0] == ' ') {
         const auto first = value.text.find_first_not_of(' ');
         value.text.erase(0, first == std::string::npos ? value.text.size() : first);
     }
     if (k.hasMax) {
         std::string t = value.AsText();
         if (k.max >= 0 && static_cast<std::size_t>(k.max) < t.size()) t.resize(static_cast<std::size_t>(k.max));
-        value = PostValue::Text(t);
+        value.SetText(t);
     }
-    if (k.dod) value = PostValue::Text(FormatDecimal(value.AsNumber(), -1));
+    if (k.dod) value.SetText(FormatDecimal(value.AsNumber(), -1));
     return k.flags;
 }
 

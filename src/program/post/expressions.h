@@ -2,8 +2,10 @@
 // "[SET=" assignments and the comparisons of "=TRUE IF", "[P n=x]" and "[NOTWHEN=".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/post/registers.h"
@@ -31,6 +33,26 @@ struct PostValue {
         return p;
     }
     static PostValue None() { return Number(kNoValue); }
+    // The same values set in place: a word's value changes several times for every word written.
+    void SetNumber(double v, bool fromSingle = false) {
+        isText = false;
+        number = v;
+        single = fromSingle;
+        text.clear();
+    }
+    void SetText(std::string_view t) {
+        isText = true;
+        number = 0.0;
+        single = false;
+        const std::less_equal<const char*> notAfter;  // a total order, whatever t views
+        if (notAfter(text.data(), t.data()) && notAfter(t.data(), text.data() + text.size())) {
+            text.assign(t.data(), t.size());  // a part of the text itself
+        } else {
+            text.clear();
+            text.append(t.data(), t.size());
+        }
+    }
+    void SetNone() { SetNumber(kNoValue); }
 
     std::string AsText() const;
     double AsNumber() const;
@@ -40,6 +62,10 @@ struct PostValue {
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
 };
+
+// The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
+// (0 to 6), as the "D" keyword of a "[FORMAT=" writes it.
+void SetFixedDecimals(PostValue& value, double number, int decimals);
 
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);

@@ -1,8 +1,12 @@
 #include "program/post/post_language.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
+#include "common/angles.h"
 #include "common/numbers.h"
 #include "platform/files.h"
 #include "program/post/post_abort.h"
@@ -123,6 +127,15 @@ WordLine CompileWordLine(const std::string& raw) {
         w.hasText = true;
         w.textUse = UpToBracket(t, x + 6);
     }
+    const FormatKeywords& k = w.formatKeywords;
+    const bool onlyDecimals = w.hasFormat && w.formatClosed && k.hasDecimals && !k.flags.ntz && !k.flags.nop && !k.abs &&
+                              !k.neg && !k.inv && !k.ucs && !k.onlyUcs && !k.asc && !k.dod && !k.integer && !k.rnd &&
+                              !k.hasWidth && !k.hasMax;
+    const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
+                               (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
+    w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
+    w.quietWhenSame = w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM && !w.hasNotWhen &&
+                      !w.hasCalc && !w.setCalc;
     return w;
 }
 
@@ -186,10 +199,6 @@ long WordFile::Find(const WordUse& use, std::size_t from) const {
     return static_cast<long>(at != v.end() ? *at : v.front());
 }
 
-bool WordFile::LineBegins(std::size_t i, const WordUse& use) const {
-    if (use.id == WordUse::kBlank) return LineBegins(i, use.word);
-    return use.id >= 0 && lineWord_[i] == use.id;
-}
 
 int WordFile::UseOf(const std::string& name) {
     const auto [it, added] = useIds_.emplace(name, static_cast<int>(uses_.size()));
@@ -208,13 +217,15 @@ int WordFile::UseOf(const std::string& name) {
     } else {
         const auto id = ids_.find(use.word);
         use.id = id == ids_.end() ? WordUse::kMissing : id->second;
+        if (use.id >= 0 && starts_[static_cast<std::size_t>(use.id)].size() == 1)
+            use.onlyLine = static_cast<long>(starts_[static_cast<std::size_t>(use.id)].front());
     }
     uses_.push_back(std::move(use));
     return it->second;
 }
 
-const WordLine& WordFile::Compiled(std::size_t i) {
-    if (!compiled_[i]) compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
+const WordLine& WordFile::Compile(std::size_t i) {
+    compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
     return *compiled_[i];
 }
 
@@ -274,7 +285,7 @@ bool PostInterpreter::OutputIfEnabled(ReservedWord word) {
     return true;
 }
 
-DefinitionSource& PostInterpreter::SelectNestingFile() {
+DefinitionSource& PostInterpreter::SelectOtherNestingFile() {
     if (level_ == 4) level_ = 0;
     DefinitionSource* source = nullptr;
     if (level_ == 0) {
@@ -349,10 +360,10 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             // Equal values differ by nothing, rounded or not.
             if (m != *memory && RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
                 *memory = m;
-                value_ = PostValue::Number(m, true);
+                value_.SetNumber(m, true);
                 write = true;
             } else {
-                value_ = PostValue::None();
+                value_.SetNone();
                 write = false;
             }
         } else {
@@ -360,15 +371,15 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             if (!line.ifM) {
                 if (static_cast<double>(*memory) == x) {
                     write = false;
-                    value_ = PostValue::Number(x);
+                    value_.SetNumber(x);
                 } else {
                     *memory = static_cast<float>(x);
-                    value_ = PostValue::None();
+                    value_.SetNone();
                     write = true;
                 }
             } else if (m != *memory && static_cast<double>(m) == x) {
                 *memory = static_cast<float>(x);
-                value_ = PostValue::None();
+                value_.SetNone();
                 write = true;
             } else {
                 write = false;
@@ -376,18 +387,19 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
         }
     } else if (line.hasP) {
         registerLetter_ = 'P';
-        const auto eq = line.pText.find('=');
-        const int i = line.pIndex >= 0 ? line.pIndex
-                                       : RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P',
-                                                       RegisterBanks::kLastP, where);
+        int i = line.pIndex;
+        if (i < 0) {
+            const auto eq = line.pText.find('=');
+            i = RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P', RegisterBanks::kLastP, where);
+        }
         registerIndex = i;
         if (!line.pEquals) {
-            value_ = PostValue::Number(banks_.PAt(i, where), true);
+            value_.SetNumber(banks_.PAt(i, where), true);
             write = true;
         } else {
             write = line.pEqualsCompiled ? banks_.P[static_cast<std::size_t>(i)] == line.pEqualsValue
                                          : PRegisterEquals(line.pText, banks_, where);
-            if (write) value_ = PostValue::None();
+            if (write) value_.SetNone();
         }
     } else {
         if (line.hasS) {
@@ -398,7 +410,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             PostValue v = PostValue::Text(s);
             ApplyFormat(line, v);
             sOverride = v.AsText();
-            value_ = PostValue::None();
+            value_.SetNone();
             if (i >= 25 && i <= 27) s.clear();
         }
         if (line.hasV) {
@@ -409,7 +421,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
             PostValue v = PostValue::Text(banks_.VTextAt(i, where));
             ApplyFormat(line, v);
             vOverride = v.AsText();
-            value_ = PostValue::None();
+            value_.SetNone();
         }
     }
     if (line.hasNotWhen) {
@@ -478,90 +490,27 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     bool write = true;
     wordProduced_ = false;
     flags_ = FormatFlags{};
-    const bool textUse = use.textUse;
+    int registerIndex = 0;
+    if (use.onlyLine >= 0 && wordShortcuts) {
+        // The one line of the word: the next line cannot begin it, and the search goes on past
+        // that next line, as below.
+        const auto i = static_cast<std::size_t>(use.onlyLine);
+        const WordLine& line = words_->Compiled(i);
+        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
+            !PlainWordLineOutput(line, use, registerIndex, write))
+            WordLineOutput(line, use, registerIndex, write);
+        wordPos_ = i + 1 >= words_->Size() ? i + 1 : i + 2;
+        return;
+    }
 
     const long found = words_->Find(use, wordPos_);
     if (found < 0) AbortPost("Reserved Word - " + use.word + " not found in file " + words_->Name());
-    int registerIndex = 0;
     std::size_t i = static_cast<std::size_t>(found);
-    std::string sOverride, vOverride, outText;
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        sOverride.clear();
-        vOverride.clear();
-        outText.clear();
-        WordCommand(line, registerIndex, write, sOverride, vOverride);
-        if (line.hasCalc) {
-            if (!line.calcClosed) {
-                AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
-            }
-            const auto result = line.calcForm.compiled
-                                    ? EvaluateCalc(line.calcForm, banks_)
-                                    : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
-            value_ = result ? PostValue::Number(*result) : PostValue::Text("");
-            if (line.nlz && value_.AsNumber() < 0) value_ = PostValue::Number(0);
-        }
-        if (line.hasFormat && !value_.IsNoValue()) {
-            ApplyFormat(line, value_);
-        } else {
-            flags_.nop = false;
-            if (value_.isText) {
-                value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
-            } else if (value_.number == kNoValue && !value_.single) {
-                // Nothing to write: as a number it reads and writes as its text "-9999" would.
-            } else {
-                value_ = PostValue::Text(value_.AsText());  // a number's text has no blank before it
-            }
-        }
-        if (line.setCalc) {
-            const std::string& where = line.text;
-            switch (registerLetter_) {
-                case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
-                case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-                default: break;
-            }
-        }
-        if (flags_.nop) value_ = PostValue::None();
-        if (write && !textUse) {
-            if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
-            outText = line.address;
-            if (!sOverride.empty()) {
-                outText = sOverride;
-                value_ = PostValue::None();
-            }
-            if (!vOverride.empty()) {
-                outText = vOverride;
-                value_ = PostValue::None();
-            }
-            if (!value_.IsNoValue()) {
-                if (value_.isText) outText += value_.text;
-                else outText += value_.AsText();
-            }
-            if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
-        }
-        if (write && textUse) {
-            if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
-            outLine_ += line.textUse;
-            wordProduced_ = true;
-        }
-        if (flags_.ntz && value_.IsZero()) outText.clear();
-        if (write) {
-            if (!outText.empty()) {
-                outLine_ += outText;
-                wordProduced_ = true;
-            }
-            if (use.block1) {
-                banks_.P[1] += banks_.P[4];
-                block1Used_ = true;
-            } else if (use.block2) {
-                banks_.P[2] += banks_.P[5];
-                block2Used_ = true;
-            } else {
-                ++wordCount_;
-            }
-        }
+        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
+            !PlainWordLineOutput(line, use, registerIndex, write))
+            WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
             wordPos_ = i;
@@ -574,19 +523,159 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     }
 }
 
+// A written word counts, except the block numbers, which advance instead.
+void PostInterpreter::CountWord(const WordUse& use) {
+    if (use.block1) {
+        banks_.P[1] += banks_.P[4];
+        block1Used_ = true;
+    } else if (use.block2) {
+        banks_.P[2] += banks_.P[5];
+        block2Used_ = true;
+    } else {
+        ++wordCount_;
+    }
+}
+
+// The general steps for one line of a word: its command, calculation, format and output.
+void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    const bool textUse = use.textUse;
+    std::string sOverride, vOverride;
+    WordCommand(line, registerIndex, write, sOverride, vOverride);
+    if (line.hasCalc) {
+        if (!line.calcClosed) {
+            AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
+        }
+        const auto result = line.calcForm.compiled
+                                ? EvaluateCalc(line.calcForm, banks_)
+                                : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
+        if (result) value_.SetNumber(*result);
+        else value_.SetText({});
+        if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
+    }
+    if (line.hasFormat && !value_.IsNoValue()) {
+        ApplyFormat(line, value_);
+    } else {
+        flags_.nop = false;
+        if (value_.isText) {
+            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+        } else if (value_.number == kNoValue && !value_.single) {
+            // Nothing to write: as a number it reads and writes as its text "-9999" would.
+        } else {
+            value_.SetText(value_.AsText());  // a number's text has no blank before it
+        }
+    }
+    if (line.setCalc) {
+        const std::string& where = line.text;
+        switch (registerLetter_) {
+            case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
+            case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
+            default: break;
+        }
+    }
+    if (flags_.nop) value_.SetNone();
+    // What the word writes: its address (or the S or V text in its place), then its value.
+    // Appended straight to the line, without a text of its own.
+    const std::string* address = nullptr;
+    bool withValue = false;
+    if (write && !textUse) {
+        if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
+        address = &line.address;
+        if (!sOverride.empty()) {
+            address = &sOverride;
+            value_.SetNone();
+        }
+        if (!vOverride.empty()) {
+            address = &vOverride;
+            value_.SetNone();
+        }
+        withValue = !value_.IsNoValue();
+        if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
+    }
+    if (write && textUse) {
+        if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
+        outLine_ += line.textUse;
+        wordProduced_ = true;
+    }
+    if (flags_.ntz && value_.IsZero()) address = nullptr;
+    if (write) {
+        if (address) {
+            const std::size_t before = outLine_.size();
+            outLine_ += *address;
+            if (withValue) {
+                if (value_.isText) outLine_ += value_.text;
+                else outLine_ += value_.AsText();
+            }
+            if (outLine_.size() != before) wordProduced_ = true;
+        }
+        CountWord(use);
+    }
+}
+
+// A plain line (WordLine::plain), or a quiet one whose register equals its memory, with the
+// effect of the general steps on it. False, with nothing changed, when the general steps must
+// write it: its register holds the no-value number (written as text), or a quiet line's register
+// has changed.
+bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    double v = 0;
+    if (line.hasM) {
+        const auto k = static_cast<std::size_t>(line.mIndex);
+        const float m = banks_.M[k];
+        float& memory = banks_.MMemory[k];
+        if (static_cast<double>(m) == kNoValue) return false;
+        // Equal values differ by nothing, rounded or not; values a thousandth or more apart
+        // differ once rounded to thousandths too.
+        const double apart = static_cast<double>(m) - static_cast<double>(memory);
+        const bool differ = m != memory && (std::isfinite(apart) && std::fabs(apart) >= 0.001 && std::fabs(apart) < 1e6
+                                                ? true
+                                                : RoundDecimals(apart, 3) != 0.0);
+        if (differ && !line.plain) return false;
+        registerLetter_ = 'M';
+        registerIndex = line.mIndex;
+        if (!differ) {
+            value_.SetNone();
+            write = false;
+            flags_.nop = false;
+            return true;
+        }
+        memory = m;
+        v = m;
+    } else {
+        const float p = banks_.P[static_cast<std::size_t>(line.pIndex)];
+        if (static_cast<double>(p) == kNoValue) return false;
+        registerLetter_ = 'P';
+        registerIndex = line.pIndex;
+        v = p;
+    }
+    write = true;
+    if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
+    SetFixedDecimals(value_, v, line.formatKeywords.decimals);
+    if (!value_.text.empty() && value_.text[0] == ' ') {
+        value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+    }
+    flags_ = line.formatKeywords.flags;
+    const std::size_t before = outLine_.size();
+    outLine_ += line.address;
+    if (!value_.IsNoValue()) outLine_ += value_.text;
+    if (outLine_.size() != before) wordProduced_ = true;
+    CountWord(use);
+    return true;
+}
+
 // ---- Block output ----
 
 void PostInterpreter::EndOfLine() {
     if (reportOutput) {
         output_.WriteLine(OutputChannel::Report, outLine_);
     } else if (charCount_ > 0 || wordCount_ > 0) {
-        const std::size_t first = outLine_.find_first_not_of(' ');
-        if (first == npos) {
-            outLine_.clear();
-        } else {
-            outLine_.resize(outLine_.find_last_not_of(' ') + 1);
-            outLine_.erase(0, first);
-        }
+        // The blanks around the line dropped.
+        std::size_t end = outLine_.size();
+        while (end > 0 && outLine_[end - 1] == ' ') --end;
+        std::size_t first = 0;
+        while (first < end && outLine_[first] == ' ') ++first;
+        outLine_.resize(end);
+        if (first > 0) outLine_.erase(0, first);
         std::string& line = outLine_;
         const bool notSign = line.size() == 1 && line[0] == '\xAC';
         if (numberingPass && notSign) line.assign(1, '\0');
@@ -612,8 +701,15 @@ void PostInterpreter::EndOfLine() {
 // collapse to one (not in the report, and not after a word that wrote text).
 void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::string& to) {
     if (begin == end) return;
-    for (const char* p = begin; p != end; ++p)
-        if (*p != ' ') ++charCount_;
+    // Only whether the line has a character counts.
+    if (charCount_ == 0) {
+        for (const char* p = begin; p != end; ++p) {
+            if (*p != ' ') {
+                charCount_ = 1;
+                break;
+            }
+        }
+    }
     if (wordProduced_ || reportOutput) {
         to.append(begin, end);
         previous_ = end[-1];
@@ -632,7 +728,23 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
 }
 
 namespace {
-bool Marks(char c) { return c == '[' || c == ']' || c == '{' || c == '}' || c == '@'; }
+constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'[', ']', '{', '}', '@'}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
+
+// Where the next mark stands at or after `from`, else the line's size.
+std::size_t NextMark(const std::string& line, std::size_t from) {
+    const char* const s = line.c_str();
+    for (std::size_t i = from; i < line.size(); ++i) {
+        i += std::strcspn(s + i, "[]{}@");
+        if (i >= line.size() || s[i] != '\0') return std::min(i, line.size());
+        // A NUL inside the line is no mark.
+    }
+    return line.size();
+}
 }  // namespace
 
 // A definition line character by character: column groups, layout words and lines read from
@@ -642,8 +754,7 @@ void PostInterpreter::OutputCharacters(const std::string& line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (!Marks(c)) {
-            std::size_t j = i + 1;
-            while (j < line.size() && !Marks(line[j])) ++j;
+            const std::size_t j = NextMark(line, i + 1);
             if (bracket_) name_.append(line, i, j - i);
             else AppendLiteral(line.data() + i, line.data() + j, groupState_ == 1 ? groupText_ : outLine_);
             i = j - 1;
@@ -704,7 +815,7 @@ void PostInterpreter::OutputCharacters(const std::string& line) {
             continue;
         }
         if (wordProduced_) previous_ = 0;
-        if (c != ' ') ++charCount_;
+        if (c != ' ') charCount_ = 1;
         if (c == ' ' && previous_ == ' ' && !reportOutput) continue;
         previous_ = c;
         (groupState_ == 1 ? groupText_ : outLine_) += c;
@@ -727,6 +838,24 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
         }
         AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
     }
+}
+
+// A simple line read from disk (BlockLine::simpleName) walked as character by character: its name,
+// then its text.
+void PostInterpreter::OutputSimpleLine(const BlockLine& line) {
+    const std::string& text = line.raw;
+    const std::size_t close = line.simpleName;
+    name_.assign(text, 1, close - 1);
+    if (!numberingPass && IsBlockNumberingName(name_)) {
+        outLine_ += '[';
+        outLine_ += name_;
+        outLine_ += ']';
+    } else if (!name_.empty()) {
+        ExpandName(name_);
+    }
+    name_.clear();
+    bracket_ = false;
+    if (close + 1 < text.size()) AppendLiteral(text.data() + close + 1, text.data() + text.size(), outLine_);
 }
 
 void PostInterpreter::OutputReservedWord() {
@@ -756,6 +885,8 @@ void PostInterpreter::OutputReservedWord() {
                 // nothing to walk
             } else if (!line->parts.empty() && !line->hasAt && !line->hasLayout && groupState_ != 1) {
                 OutputParts(*line);
+            } else if (line->simpleName > 0 && groupState_ != 1) {
+                OutputSimpleLine(*line);
             } else {
                 OutputCharacters(line->Text());
             }

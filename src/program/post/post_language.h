@@ -69,6 +69,14 @@ struct WordLine {
     bool hasText = false;
     std::string textUse;
     std::string address;  // the "[CONV=" text, empty for "*"
+    // An M or P register (in range, no comparison) written after its address with its value
+    // rounded to decimals, turned first by "ANG" where given, and nothing else: no NOTWHEN,
+    // CALC, SET or other keyword. The block output writes it without the general steps.
+    bool plain = false;
+    // An M register (in range, no comparison) with no NOTWHEN or CALC: while it equals its
+    // memory the line writes nothing whatever its other keywords, and the block output says so
+    // without the general steps.
+    bool quietWhenSame = false;
 };
 
 // A bracketed name of a block as the word file resolves it, once per run.
@@ -82,6 +90,9 @@ struct WordUse {
     // which the index cannot hold (its lines are searched).
     int id = -1;
     static constexpr int kMissing = -1, kBlank = -2;
+    // The word's line when the file has one line that begins it (found whatever the search's
+    // start), else -1.
+    long onlyLine = -1;
 };
 
 // The word file: its lines, an index of the lines each word begins, and the lines taken apart.
@@ -96,18 +107,27 @@ public:
     // First line at or after `from` that begins the word; else the first in the file; -1: none.
     long Find(const std::string& word, std::size_t from) const;
     bool LineBegins(std::size_t i, const std::string& word) const;
-    const WordLine& Compiled(std::size_t i);
+    // Line i taken apart, the first time it is asked for.
+    const WordLine& Compiled(std::size_t i) {
+        if (const auto& line = compiled_[i]) return *line;
+        return Compile(i);
+    }
 
     // The use of a bracketed name, resolved the first time it is asked for.
     int UseOf(const std::string& name);
     const WordUse& Use(int i) const { return uses_[static_cast<std::size_t>(i)]; }
     // Find and LineBegins for a resolved word.
     long Find(const WordUse& use, std::size_t from) const;
-    bool LineBegins(std::size_t i, const WordUse& use) const;
+    bool LineBegins(std::size_t i, const WordUse& use) const {
+        if (use.id == WordUse::kBlank) return LineBegins(i, use.word);
+        return use.id >= 0 && lineWord_[i] == use.id;
+    }
     // Tells word files apart for the names that remember their use.
     std::uint64_t Serial() const { return serial_; }
 
 private:
+    const WordLine& Compile(std::size_t i);
+
     std::string name_;
     std::vector<std::string> lines_;
     std::unordered_map<std::string, int> ids_;  // word -> index into starts_
@@ -152,6 +172,9 @@ public:
     bool numberingPass = false;
     bool subroutineOutput = false;
     bool reportOutput = false;
+    // False: every word goes through the general search and steps, without the shortcuts for a
+    // word of one line and for plain register words (tests compare both ways).
+    bool wordShortcuts = true;
 
     int NestingLevel() const { return level_; }
     const std::string& CurrentDefinitionLine() const { return currentLine_ ? *currentLine_ : noLine_; }
@@ -159,7 +182,12 @@ public:
 private:
     bool Enabled(const BlockLine& line);
     bool Found(const BlockLine* line, const std::string& word);
-    DefinitionSource& SelectNestingFile();
+    // The source of the nesting level; level 0 most often.
+    DefinitionSource& SelectNestingFile() {
+        if (level_ == 0 && level0_) return *level0_;
+        return SelectOtherNestingFile();
+    }
+    DefinitionSource& SelectOtherNestingFile();
     const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
@@ -169,8 +197,12 @@ private:
     void AppendLiteral(const char* begin, const char* end, std::string& to);
     void OutputCharacters(const std::string& line);
     void OutputParts(const BlockLine& line);
+    void OutputSimpleLine(const BlockLine& line);
     void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
                      std::string& vOverride);
+    void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    bool PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    void CountWord(const WordUse& use);
     void ApplyFormat(const WordLine& line, PostValue& value);
     void EndOfLine();
 
@@ -200,7 +232,7 @@ private:
     int nextNameUse_ = 0;
     // Block output.
     std::string outLine_;
-    int charCount_ = 0;
+    int charCount_ = 0;  // 1 once the line has a character other than a blank
     int wordCount_ = 0;
     bool wordProduced_ = false;
     bool block1Used_ = false, block2Used_ = false;

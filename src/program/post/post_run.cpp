@@ -101,52 +101,52 @@ void ShowWarnings(Ui& ui, const WarningList& warnings) {
 
 // ---- Output files ----
 
-void PostFileOutput::Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode) {
+void PostFileOutput::Open(File& file, std::size_t which, const std::string& path, std::ios::openmode mode) {
     // A buffer of its own, larger than the library's: a program is written in few system calls.
-    // It must be given before the file is opened, and it stays with the stream.
+    // It must be given before the file is opened, and it stays with the file.
     auto& buffer = buffers_[which];
     if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
-    stream.rdbuf()->pubsetbuf(buffer.get(), kBufferSize);
-    stream.open(path, mode);
+    file.pubsetbuf(buffer.get(), kBufferSize);
+    file.failed = file.open(path, mode | std::ios::out) == nullptr;
 }
 
 void PostFileOutput::OpenProgram() {
     Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
-    if (!program_) AbortPost("Unable to write file : " + names_.ProgramFile);
+    if (program_.failed) AbortPost("Unable to write file : " + names_.ProgramFile);
 }
 
 void PostFileOutput::OpenMain() {
     OpenProgram();
     Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
-    if (!report_) AbortPost("Unable to write file : " + names_.ReportFile);
+    if (report_.failed) AbortPost("Unable to write file : " + names_.ReportFile);
 }
 
 void PostFileOutput::OpenSubroutines() {
     Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
-    if (!subroutines_) AbortPost("Unable to write file : " + names_.SubroutineFile);
+    if (subroutines_.failed) AbortPost("Unable to write file : " + names_.SubroutineFile);
 }
 
 void PostFileOutput::OpenStage() {
     Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
-    if (!secondary_) AbortPost("Unable to write file : " + names_.StageFile);
+    if (secondary_.failed) AbortPost("Unable to write file : " + names_.StageFile);
 }
 
 void PostFileOutput::CloseStage() {
-    secondary_.close();
-    if (secondary_.fail()) AbortPost("Unable to write file : " + names_.StageFile);
+    if (!secondary_.close()) secondary_.failed = true;
+    if (secondary_.failed) AbortPost("Unable to write file : " + names_.StageFile);
 }
 
 bool PostFileOutput::CloseAll() {
     bool ok = true;
-    for (std::ofstream* s : {&program_, &report_, &subroutines_, &secondary_}) {
-        if (!s->is_open()) continue;
-        s->close();
-        if (s->fail()) ok = false;
+    for (File* f : {&program_, &report_, &subroutines_, &secondary_}) {
+        if (!f->is_open()) continue;
+        if (!f->close()) f->failed = true;
+        if (f->failed) ok = false;
     }
     return ok;
 }
 
-std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
+PostFileOutput::File& PostFileOutput::Stream(OutputChannel channel) {
     switch (channel) {
         case OutputChannel::Program: return program_;
         case OutputChannel::Report: return report_;
@@ -159,13 +159,11 @@ std::ofstream& PostFileOutput::Stream(OutputChannel channel) {
 }
 
 void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
-    std::ofstream& s = Stream(channel);
-    if (!s.is_open()) AbortPost("Unable to write the NC program files");
-    // Straight into the stream's buffer: a line is only bytes, nothing to format. A short write
-    // marks the stream failed, which closing it reports.
-    std::streambuf& out = *s.rdbuf();
-    const auto size = static_cast<std::streamsize>(line.size());
-    if (out.sputn(line.data(), size) != size || out.sputn("\r\n", 2) != 2) s.setstate(std::ios::badbit);
+    File& f = Stream(channel);
+    if (!f.is_open()) AbortPost("Unable to write the NC program files");
+    // Straight into the file's buffer: a line is only bytes, nothing to format. A short write
+    // marks the file failed, which closing it reports.
+    if (!f.Put(line.data(), line.size()) || !f.Put("\r\n", 2)) f.failed = true;
 }
 
 // ---- The run ----

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -46,14 +47,34 @@ public:
     void WriteLine(OutputChannel channel, const std::string& line) override;
 
 private:
+    // One output file. A line that fits in the room left in the buffer is copied there
+    // straight, as the file buffer itself would copy it; anything else goes through the file
+    // buffer's own writing. `failed`: a write or the closing fell short.
+    class File : public std::filebuf {
+    public:
+        bool Put(const char* text, std::size_t size) {
+            if (size < kDirectBelow && static_cast<std::size_t>(epptr() - pptr()) > size) {
+                std::memcpy(pptr(), text, size);
+                pbump(static_cast<int>(size));
+                return true;
+            }
+            return sputn(text, static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
+        }
+        bool failed = false;
+
+    private:
+        // From this size on, the file buffer writes a text past its buffer.
+        static constexpr std::size_t kDirectBelow = 1024;
+    };
+
     static constexpr std::streamsize kBufferSize = 1 << 16;
-    std::ofstream& Stream(OutputChannel channel);
-    // `which`: the stream's buffer, in the order of the streams below.
-    void Open(std::ofstream& stream, std::size_t which, const std::string& path, std::ios::openmode mode);
+    File& Stream(OutputChannel channel);
+    // `which`: the file's buffer, in the order of the files below.
+    void Open(File& file, std::size_t which, const std::string& path, std::ios::openmode mode);
     const PostFileNames& names_;
-    // Declared before the streams, so that they outlive them.
+    // Declared before the files, so that they outlive them.
     std::array<std::unique_ptr<char[]>, 4> buffers_;
-    std::ofstream program_, report_, subroutines_, secondary_;
+    File program_, report_, subroutines_, secondary_;
 };
 
 // Common-library services the run calls (the program wires the suite's own; tests may wire

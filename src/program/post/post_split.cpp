@@ -137,14 +137,20 @@ void SplitOutput::WriteBuilt(const DrawingEntity& element) { AppendOutputRecord(
 void SplitOutput::GiveEndAction(DrawingEntity& element) const { CopyEndAction(Source.EndAction, element.EndAction); }
 
 void PostSplitEntity(PassOutput& output, DrawingEntity& element) {
-    DrawingEntity copy;
-    CopyEntity(element, copy);
     const std::int16_t code = element.EntityCode;
+    // Library tooling takes the element itself: nothing here reads it afterwards, and a copy
+    // for each of many shapes costs more than the rest of the look-up.
     if (code < kCodeMultipart && element.Tool.ShapeCode == "U" && element.Tool.Defined != 0) {
-        RunWorker(output, copy, kLibraryTooling, "library-tooled element");
+        RunWorker(output, element, kLibraryTooling, "library-tooled element");
+        return;
+    }
+    if (code == kCodeLibraryShape) {
+        RunWorker(output, element, kLibraryTooling, "library shape");
         return;
     }
     if (code < kCodeLineProfile || code > kCodeSheetManipulation) return;
+    DrawingEntity copy;
+    CopyEntity(element, copy);
 
     const BindContext& bind = output.Run.Bind;
     const SplitToolClass tool = ToolClassOf(element);
@@ -196,7 +202,6 @@ void PostSplitEntity(PassOutput& output, DrawingEntity& element) {
                 CutPath(output, element, copy);
             }
             return;
-        case kCodeLibraryShape: RunWorker(output, copy, kLibraryTooling, "library shape"); return;
         case kCodePunch:
         case kCodeDwell:
         case kCodePartChute:

@@ -26,7 +26,9 @@ SplitToolClass ToolClassOf(const DrawingEntity& element);
 using PostSplitWorker = void (*)(PassOutput& output, DrawingEntity& copy);
 
 // Replaces the element by what its code and tool make of it. The caller's record changes only
-// for a profile cut by a cutting head: its end adjustments are applied before its leads are built.
+// for a profile cut by a cutting head (its end adjustments are applied before its leads are
+// built) and for library tooling, whose worker takes the record itself (one the library has no
+// tooling for loses its tools).
 void PostSplitEntity(PassOutput& output, DrawingEntity& element);
 
 // How a worker's elements take the source's leads: a profile worker keeps them (the lead-in on

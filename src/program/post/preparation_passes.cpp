@@ -12,6 +12,7 @@
 #include "program/hits/arc_hits.h"
 #include "program/hits/passes.h"
 #include "program/job/work_files.h"
+#include "program/post/drawing_records.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_run.h"
 #include "program/post/post_split.h"
@@ -73,8 +74,9 @@ std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::v
 
     std::fill(acts.begin(), acts.end(), false);
     const std::int32_t last = drawing.LastRecord();
+    DrawingRecords records(drawing);
     for (std::int32_t r = 2; r <= last; ++r) {
-        const char* bytes = drawing.ReadBytes(r);
+        const char* bytes = records.Bytes(r);
         if (!bytes) {
             std::fill(acts.begin(), acts.end(), true);
             break;

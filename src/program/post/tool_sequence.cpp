@@ -87,10 +87,10 @@ std::string ToolCode(const StationRecord& tool, const std::string& stationTextB)
     return code;
 }
 
-std::size_t PerToolRow(const PostRun& run, float station, const std::string& what) {
+std::size_t PerToolRow(const PostRun& run, float station, std::string_view what) {
     const double t = NearestWhole(station);
     if (!(t >= 0 && t < static_cast<double>(run.PerToolTable.size()))) {
-        AbortPost("Station " + SingleText(station) + " of " + what + " is outside the machine's " +
+        AbortPost("Station " + SingleText(station) + " of " + std::string(what) + " is outside the machine's " +
                   std::to_string(run.PerToolTable.empty() ? 0 : run.PerToolTable.size() - 1) + " stations");
     }
     return static_cast<std::size_t>(t);
@@ -193,7 +193,8 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
 
     r.S[26] = s.Label;
     r.S[25] = s.Text2;
-    r.S[27] = count > 0 ? run.Sequence.Tools[line].Description : std::string();
+    if (count > 0) r.S[27] = run.Sequence.Tools[line].Description;
+    else r.S[27].clear();
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 
     r.M[0] = r.M[14] = s.StationNumber;

@@ -3,6 +3,8 @@
 // machine's turret, and the tool registers and texts filled for the blocks that print them.
 #pragma once
 
+#include <string_view>
+
 #include "drawing/entity.h"
 #include "program/post/emitters.h"
 
@@ -23,6 +25,6 @@ std::string ToolCode(const StationRecord& tool, const std::string& stationTextB)
 
 // Index of the per-tool table row for a station register value (nearest whole, halves to
 // even); a value outside the table stops the run naming `what`.
-std::size_t PerToolRow(const PostRun& run, float station, const std::string& what);
+std::size_t PerToolRow(const PostRun& run, float station, std::string_view what);
 
 }  // namespace tarnivex

@@ -1,5 +1,7 @@
 #include "program/post/tooling_insertion.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "drawing/bind.h"
@@ -19,6 +21,9 @@ bool StaysPut(const DrawingEntity& record) {
     return record.EntityCode == kCodeReposition || record.EntityCode == kCodeSheetManipulation;
 }
 
+// Shapes at ever new angles would otherwise keep a turned copy each.
+constexpr std::size_t kMostTurnedToolings = 256;
+
 }  // namespace
 
 bool PostsLibraryTooling(const DrawingEntity& e) {
@@ -32,9 +37,24 @@ void InsertPITooling(PassOutput& output, DrawingEntity& element) {
     const Suite& suite = run.Settings;
     const auto tooling = ToolingForSplit(output, element);
     if (!tooling) return;
-    std::vector<DrawingEntity> records = *tooling->Records;
-    PunchLibraryCruciforms(records, run.Bind);
-    TurnLibraryTooling(records, LibraryToolingTurn(element, tooling->OptionAngle), suite.Variant, run.Bind);
+    // A tooling drawing has its cruciforms punched and is turned once per turn in a pass, however
+    // many shapes take it so; the key's first character keeps these apart from the turned
+    // drawings of the generator's splitter, whose cruciforms stay arcs.
+    const double turn = LibraryToolingTurn(element, tooling->OptionAngle);
+    std::string key = "\x01" + tooling->Drawing;
+    key.append(reinterpret_cast<const char*>(&turn), sizeof turn);
+    auto ready = run.TurnedTooling.find(key);
+    if (ready == run.TurnedTooling.end()) {
+        if (run.TurnedTooling.size() >= kMostTurnedToolings) run.TurnedTooling.clear();
+        std::vector<DrawingEntity> drawn = *tooling->Records;
+        PunchLibraryCruciforms(drawn, run.Bind);
+        TurnLibraryTooling(drawn, turn, suite.Variant, run.Bind);
+        ready = run.TurnedTooling.emplace(std::move(key), std::move(drawn)).first;
+    }
+    // The working copy keeps the storage of its texts from shape to shape.
+    std::vector<DrawingEntity>& records = run.ToolingCopy;
+    records.resize(ready->second.size());
+    std::copy(ready->second.begin(), ready->second.end(), records.begin());
     if (records.size() < 2) return;
     GiveEndActionToLastTaker(records, element, run.Bind);
     for (std::size_t i = 1; i < records.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ const std::vector<std::string> kWords = {
 
 // Lines whose walk has a trap: spaces after a word that wrote text and after one that wrote
 // nothing, marks without their partner, empty, unfinished and nested names, text uses, kept
-// names, a column group, the characters 172 and 226.
+// names, a column group, the characters 172 and 226, a NUL.
 const std::vector<std::string> kLines = {
     "[BLOCK_NUMBER1] G00 X  Y   Z",
     "[XPOS]  Y  [QUIET]  Z",
@@ -48,6 +49,14 @@ const std::vector<std::string> kLines = {
     "[QUIET]",
     "H\xE2 I",
     "[A[YPOS]",
+    std::string("J\0K  [YPOS] L", 14),  // a NUL is no mark
+    // A bracketed name and text: walked at once from disk unless the text holds a mark.
+    "[]  EMPTY  NAME",
+    "[XPOS]  tail  with  blanks ",
+    "[YPOS]=5",
+    "[YPOS] * ",
+    "[QUIET",
+    std::string("[XPOS] M\0N", 10),
 };
 
 std::vector<std::string> Definition() {
@@ -142,6 +151,104 @@ TEST(CompiledDefinition, StopsAreTheSameOnBothPaths) {
         }
         EXPECT_EQ(messages[0], messages[1]) << c.what;
         EXPECT_FALSE(messages[0].empty()) << c.what;
+    }
+}
+
+// A definition read from disk has the lines getline reads: up to each LF, with a CR before it
+// dropped, the last one with or without its LF, however the lines fall against the reader's
+// 64 kB pieces.
+TEST(CompiledDefinition, LinesReadFromDiskAreTheLinesGetlineReads) {
+    TempDir dir;
+    const std::string piece(65536, 'y');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", "A=TRUE\r\nB\r\n"},
+        {"LF, the last line without it", "A\nB"},
+        {"empty lines", "\n\r\n\n"},
+        {"an empty file", ""},
+        {"CR CR LF and a lone CR", "A\r\r\nB\rC\n"},
+        {"a NUL inside a line", std::string("A\0B\nC", 5)},
+        {"a line longer than a piece", std::string(70000, 'x') + "\r\nEND"},
+        {"a line ending with its piece", piece.substr(2) + "\r\nNEXT\r\n"},
+        {"CR and LF in two pieces", piece.substr(1) + "\r\nNEXT"},
+        {"a file of one piece exactly", piece.substr(3) + "\r\nZ"},
+        {"a file of one piece ending with LF", piece.substr(1) + "\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        std::istringstream in(c.bytes);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            expected.push_back(line);
+        }
+        FileDefinition file(dir.Write("D.pst", c.bytes));
+        std::vector<std::string> got;
+        while (const BlockLine* line = file.Next()) got.push_back(line->raw);
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_EQ(file.Next(), nullptr) << c.what << ": the end stays";
+        file.Close();
+        const BlockLine* first = file.Next();  // read again from the top
+        EXPECT_EQ(first ? first->raw : "(none)", expected.empty() ? "(none)" : expected[0]) << c.what;
+    }
+}
+
+// Which lines read from disk are a bracketed name and text alone, walked at once: a call, a
+// layout word, a mark or tested character anywhere, an unclosed name or a NUL keep the walk
+// character by character.
+TEST(CompiledDefinition, ABracketedNameAndTextIsKnownFromItsMarks) {
+    const struct {
+        std::string line;
+        std::size_t simpleName;
+    } cases[] = {
+        {"[BLOCK_NUMBER1] X10.000 Y5.000", 14}, {"[A]", 2}, {"[] B", 1}, {"[A] b  c ", 2},
+        {"[CALL TOOL_CHANGE]", 0},              {"[CALL SUBROUTINES]", 0}, {"[TURRET_LAYOUT] x", 0},
+        {"[TOOL_LAYOUT]", 0},                   {"[A] =TRUE", 0},         {"[A] ******", 0},
+        {"[A] @L010", 0},                       {"[A] {x}", 0},           {"[A] [B]", 0},
+        {"[A] b]", 0},                          {"[A", 0},                {"A [B]", 0},
+        {"[A] \xE2", 0},                        {std::string("[A] b\0c", 7), 0}, {"-9999", 0},
+    };
+    for (const auto& c : cases) {
+        BlockLine line;
+        line.raw = c.line;
+        CompileBlockLine(line, false);
+        EXPECT_EQ(line.simpleName, c.simpleName) << c.line;
+        // The tests of a line held in memory find the same on it.
+        BlockLine held;
+        held.raw = c.line;
+        CompileBlockLine(held, true);
+        EXPECT_EQ(line.enabling, held.enabling) << c.line;
+        EXPECT_EQ(line.special, held.special) << c.line;
+        EXPECT_EQ(line.call, held.call) << c.line;
+        EXPECT_EQ(line.subroutineCall, held.subroutineCall) << c.line;
+        EXPECT_EQ(line.callName, held.callName) << c.line;
+        EXPECT_EQ(line.end, held.end) << c.line;
+        EXPECT_EQ(line.empty, held.empty) << c.line;
+        EXPECT_EQ(line.hasAt, held.hasAt) << c.line;
+    }
+    BlockLine memory;
+    memory.raw = "[A] b";
+    CompileBlockLine(memory, true);
+    EXPECT_EQ(memory.simpleName, 0u);  // a line held in memory has its parts
+    EXPECT_FALSE(memory.parts.empty());
+}
+
+// A word found on the last line has no block, with or without its LF; else the reading goes on
+// after the line found.
+TEST(CompiledDefinition, AWordOnTheLastLineOfAFileIsNotFound) {
+    TempDir dir;
+    for (const char* end : {"", "\r\n"}) {
+        FileDefinition file(dir.Write("D.pst", std::string("A=TRUE\r\nB=TRUE\r\nC=TRUE") + end));
+        const BlockLine* b = file.FindFromTop("B", false);
+        ASSERT_NE(b, nullptr) << end;
+        EXPECT_EQ(b->raw, "B=TRUE");
+        EXPECT_EQ(b->enabling, 1);
+        const BlockLine* next = file.Next();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->raw, "C=TRUE");
+        EXPECT_EQ(file.FindFromTop("C", false), nullptr) << "ending " << (*end ? "with" : "without") << " LF";
+        EXPECT_NE(file.FindFromTop("A", false), nullptr);
     }
 }
 
@@ -328,6 +435,94 @@ TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
 
 // The reserved words named by number: each has its own name, and a block found by number is
 // the block found by name, in each definition it is asked of.
+// Plain register words (a register rounded to decimals after its address) are written without
+// the general steps: both ways write the same lines and leave the same registers, and the same
+// value and write for a line of the word that carries them.
+TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
+    const std::vector<std::string> words = {
+        "MX [M10][CONV=X][FORMAT=D3]",
+        "MX [CONV=Q]",  // writes the value the line before left, when that line wrote
+        "MA [M12][CONV=C][FORMAT=ANGD2]",
+        "MZ [M13][CONV=*][FORMAT=D0]",
+        "P6 [P20][CONV=I][FORMAT=D6]",
+        "PL [P300][CONV=L][FORMAT=D1]",
+        "ML [M200][CONV=K][FORMAT=D4]",
+        "NT [M14][CONV=N][FORMAT=NTZD2]",  // not plain, but quiet while equal to its memory
+        "TL [M15][CONV=T][FORMAT=D0P2]",
+        "SM [M16][CONV=S][FORMAT=D1][SET=P5=M16]",
+        "CM [M17][CALC=M17*2][CONV=R][FORMAT=D1]",  // neither
+    };
+    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT] [TL] [SM] [CM]", "[MX]",
+                                          "******", "END"};
+    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f,
+                            9999.99f, 1e10f, -3e9f, 359.999f, -90.0f, 725.5f, 0.0125f, std::nanf(""), INFINITY};
+    struct Outcome {
+        std::vector<std::string> lines;
+        std::vector<float> registers;
+        bool operator==(const Outcome& o) const {
+            if (lines != o.lines || registers.size() != o.registers.size()) return false;
+            for (std::size_t i = 0; i < registers.size(); ++i) {
+                const float a = registers[i], b = o.registers[i];
+                if (!(a == b || (std::isnan(a) && std::isnan(b))) || std::signbit(a) != std::signbit(b)) return false;
+            }
+            return true;
+        }
+    };
+    auto run = [&](bool plain, float value, int memoryState) {
+        Language l(pst, words);
+        l.interpreter.wordShortcuts = plain;
+        for (const int m : {10, 12, 13, 14, 15, 16, 17, 200}) {
+            const auto k = static_cast<std::size_t>(m);
+            l.banks.M[k] = value;
+            l.banks.MMemory[k] = memoryState == 0 ? value : memoryState == 1 ? value + 0.0004f : 7.0f;
+        }
+        l.banks.P[20] = value;
+        l.banks.P[300] = value;
+        Outcome o;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::string& line : l.Block("W")) o.lines.push_back(line);
+            o.lines.push_back("--");
+        }
+        o.registers.assign(l.banks.M.begin(), l.banks.M.end());
+        o.registers.insert(o.registers.end(), l.banks.MMemory.begin(), l.banks.MMemory.end());
+        o.registers.insert(o.registers.end(), l.banks.P.begin(), l.banks.P.end());
+        return o;
+    };
+    for (const float value : values) {
+        for (int memoryState = 0; memoryState < 3; ++memoryState) {
+            const Outcome plain = run(true, value, memoryState), general = run(false, value, memoryState);
+            EXPECT_TRUE(plain == general) << "value " << value << ", memory state " << memoryState << ": "
+                                          << ::testing::PrintToString(plain.lines) << " against "
+                                          << ::testing::PrintToString(general.lines);
+        }
+    }
+    // One state pinned, so that both ways cannot drift together.
+    EXPECT_EQ(run(true, 2.5f, 2).lines,
+              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0", "--",
+                                        "I2.500000 L2.5", "--"}));
+}
+
+// A word of one line is found without the search, which goes on past the line after it as it
+// does for every word: words of several lines after it are found where the search finds them.
+TEST(CompiledDefinition, WordsOfOneLineLeaveTheSearchWhereTheSearchLeavesIt) {
+    const std::vector<std::string> words = {
+        "A [P1][CONV=A][FORMAT=D0]", "B [P2][CONV=B][FORMAT=D0]", "C [P3][CONV=C][FORMAT=D0]",
+        "B [P2][CONV=b][FORMAT=D1]", "D [P4][CONV=D]",            "B [P2][CONV=x]",
+        "E [P5][CONV=E][FORMAT=D2]",
+    };
+    const std::vector<std::string> pst = {"W=TRUE", "[A] [B] [C] [B] [E] [B] [D] [B] [A] [B]", "[E] [B] [D] [B]",
+                                          "[B] [C] [B] [B]", "******", "END"};
+    std::vector<std::string> out[2];
+    for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+        Language l(pst, words);
+        l.interpreter.wordShortcuts = shortcuts == 1;
+        for (int k = 1; k <= 5; ++k) l.banks.P[static_cast<std::size_t>(k)] = static_cast<float>(k);
+        out[shortcuts] = l.Block("W");
+    }
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(out[0], (std::vector<std::string>{"A1 b2.0 C3 x2 E5.00 B2 D4 B2 A1 b2.0", "E5.00 B2 D4 B2", "b2.0 C3 x2 B2"}));
+}
+
 TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < kReservedWordCount; ++i) {

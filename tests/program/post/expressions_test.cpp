@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "common/suite.h"
+#include "common/text_format.h"
 #include "program/post/expressions.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
@@ -103,6 +107,46 @@ TEST(PostExpressions, FormatKeywordsOfThePart) {
     EXPECT_TRUE(flags.ntz);
     EXPECT_TRUE(flags.nop);
     EXPECT_EQ(v.AsText(), "0.000");
+}
+
+// A "D" format writes what the post's decimal text gives, whichever way the digits are found:
+// whole numbers straight, values near halves and beyond the Long range through the rounding.
+TEST(PostExpressions, DecimalsAreThePostsDecimalText) {
+    std::vector<double> values = {0.0,   -0.0,       1,          -1,          0.5,        -0.5,       2.5,
+                                  3.5,   12.345,     -12.345,    0.0005,      -0.0005,    1e-4,       -1e-4,
+                                  99.995, 1e8,       -1e8,       99999999,    -99999999,  100000001,  2147483647,
+                                  2147483648.0, -2147483648.0, 5e9, 0.1f,   21.176f,    359.999f,   1e-7};
+    for (int k = -2000; k <= 2000; ++k) values.push_back(k * 0.0625);       // quarters and sixteenths
+    for (int k = 0; k < 2000; ++k) values.push_back(k * 123.457 - 90000);  // ordinary coordinates
+    for (int d = 0; d <= 6; ++d) {
+        for (const double x : values) {
+            PostValue v = PostValue::Number(x);
+            SetFixedDecimals(v, x, d);
+            ASSERT_TRUE(v.isText);
+            ASSERT_EQ(v.text, FormatDecimal(x, d, ProgramVariant::Brevlon)) << x << " with " << d << " decimals";
+        }
+    }
+}
+
+// A value set in place is the value made anew, also from a part of its own text.
+TEST(PostExpressions, AValueSetInPlaceIsTheValueMadeAnew) {
+    PostValue v = PostValue::Number(3.5, true);
+    v.SetText("  12.50 mm");
+    v.SetText(std::string_view(v.text).substr(2, 5));
+    EXPECT_TRUE(v.isText);
+    EXPECT_EQ(v.text, "12.50");
+    EXPECT_EQ(v.number, 0.0);
+    EXPECT_FALSE(v.single);
+    v.SetNumber(-9999, true);
+    EXPECT_FALSE(v.isText);
+    EXPECT_TRUE(v.text.empty());
+    EXPECT_TRUE(v.IsNoValue());
+    EXPECT_EQ(v.AsText(), "-9999");
+    for (const char* text : {"-9999", " -9999", "-9999.000", "-9999.5", "9999", "-999", "", "   "}) {
+        v.SetText(text);
+        double x = 0;
+        EXPECT_EQ(v.IsNoValue(), IsNumberText(text, x) && x == kNoValue) << '"' << text << '"';
+    }
 }
 
 TEST(PostExpressions, AssignmentsCarryOutInOrder) {

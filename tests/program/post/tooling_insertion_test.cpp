@@ -142,6 +142,42 @@ TEST(InsertPITooling, CruciformArcsOfTheToolingArePunched) {
     EXPECT_EQ(out[0].rfind("1: 210 'Punch' tags=0,7 ", 0), 0u) << out[0];
 }
 
+// Within one pass a tooling drawing is made ready once per turn and copied for each shape:
+// shapes of the same and of other turns, places and end actions, one after the other in a pass,
+// get what each gets in a pass of its own.
+TEST(InsertPITooling, ShapesOfOnePassGetWhatEachGetsAlone) {
+    Library lib;
+    DrawingEntity arc = test::MakeArc(kCodeArcProfile, 0, 0, 30, 0, -90, MakeTool("M", 20, 5, 10));
+    arc.Side = 1;
+    arc.Points(5) = {30, 0};
+    lib.Store(Shape(kCodeRectangle, 0, 3), 3, 15,
+              {MakePunch(10, 0, Rect()), arc, MakeLine(kCodeMove, 10, 0, 20, 5), MakeAt(kCodeReposition, 300, 0)});
+    lib.Store(Shape(kCodeRectangle, 0, 4), 4, 0, HitAndMove());
+    std::vector<DrawingEntity> shapes;
+    for (const float direction : {0.0f, 90.0f, 0.0f, 15.0f, 90.0f, 33.5f}) {
+        for (const std::int16_t option : {3, 4}) {
+            DrawingEntity shape = Shape(kCodeRectangle, direction, option);
+            shape.Points(4) = {direction * 2, 50 - direction};
+            if (direction == 90.0f) shape.EndAction = {kActionDwell, 0.5f};
+            shapes.push_back(shape);
+        }
+    }
+    Lines alone;
+    for (const DrawingEntity& shape : shapes) {
+        for (std::string& line : lib.Insert(shape)) alone.push_back(line.substr(line.find(':')));
+    }
+    std::vector<DrawingEntity> records;
+    HitsRun run(lib.suite, lib.ui);
+    run.Bind = PostBinding(lib.suite);
+    PassOutput output(run, records);
+    for (DrawingEntity shape : shapes) InsertPITooling(output, shape);
+    Lines together;
+    for (std::string& line : test::ListRecords(records)) together.push_back(line.substr(line.find(':')));
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(together.size(), 3u * 6 + 2u * 6);
+    EXPECT_EQ(run.LibraryCache.DrawingReads, 2);
+}
+
 TEST(InsertPITooling, WithoutToolingTheElementStaysUntooledAndEmptyToolingRemovesIt) {
     Library lib;
     DrawingEntity shape = Shape(kCodeRectangle, 0, 9);  // option 9 has no drawing

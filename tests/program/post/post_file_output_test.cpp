@@ -1,0 +1,106 @@
+// The run's output files take a line straight into their buffer while it fits there; longer
+// lines and lines meeting the buffer's end go through the file buffer's own writing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/file_size_limit.h"
+#include "fixtures/temp_dir.h"
+#include "program/post/post_abort.h"
+#include "program/post/post_run.h"
+
+namespace tarnivex::test {
+namespace {
+
+PostFileNames Names(const TempDir& dir) {
+    PostFileNames names;
+    names.ProgramFile = dir / "Progmain.prg";
+    names.ReportFile = dir / "Progmain.rpt";
+    names.SubroutineFile = dir / "progsubs.sub";
+    names.StageFile = dir / "Stage.prg";
+    return names;
+}
+
+// Every byte arrives, in order, each line ended by CR LF: lines around the length from which
+// the file buffer writes past its buffer, longer than the buffer, and enough short lines to
+// meet the buffer's end many times, the files' lines interleaved.
+TEST(PostFileOutput, EveryLineArrivesWholeWhateverItsLength) {
+    TempDir dir;
+    const PostFileNames names = Names(dir);
+    std::string program, report, subroutines, stage;
+    {
+        PostFileOutput out(names);
+        out.OpenMain();
+        out.OpenSubroutines();
+        out.OpenStage();
+        int n = 0;
+        auto write = [&](OutputChannel channel, std::string& expected, std::size_t length) {
+            const std::string line(length, static_cast<char>('a' + n++ % 26));
+            out.WriteLine(channel, line);
+            expected += line + "\r\n";
+        };
+        for (const std::size_t length : {0, 1, 1021, 1022, 1023, 1024, 1025, 3000, 65534, 65535, 65536, 70000, 5}) {
+            write(OutputChannel::Program, program, length);
+            write(OutputChannel::Report, report, length / 2);
+        }
+        for (int i = 0; i < 20000; ++i) {
+            write(OutputChannel::Program, program, 20 + static_cast<std::size_t>(i % 23));
+            if (i % 7 == 0) write(OutputChannel::Subroutines, subroutines, static_cast<std::size_t>(i % 1100));
+            if (i % 5 == 0) write(OutputChannel::Secondary, stage, 31);
+        }
+        ASSERT_TRUE(out.CloseAll());
+    }
+    EXPECT_TRUE(dir.Read("Progmain.prg") == program);
+    EXPECT_TRUE(dir.Read("Progmain.rpt") == report);
+    EXPECT_TRUE(dir.Read("progsubs.sub") == subroutines);
+    EXPECT_TRUE(dir.Read("Stage.prg") == stage);
+    EXPECT_EQ(dir.Read("Progmain.prg").size(), program.size());
+}
+
+// The stage file is closed after its subroutines and opened again to add lines to it.
+TEST(PostFileOutput, TheStageFileTakesLinesAfterItWasClosed) {
+    TempDir dir;
+    const PostFileNames names = Names(dir);  // the output keeps a reference to them
+    PostFileOutput out(names);
+    out.OpenMain();
+    out.OpenStage();
+    out.WriteLine(OutputChannel::Secondary, "O1000");
+    out.CloseStage();
+    out.WriteLine(OutputChannel::Secondary, "N10 G09");
+    ASSERT_TRUE(out.CloseAll());
+    EXPECT_EQ(dir.Read("Stage.prg"), "O1000\r\nN10 G09\r\n");
+}
+
+// A program that cannot be written whole (a full disc) is never taken as written.
+TEST(PostFileOutput, AProgramCutShortFailsItsClosing) {
+    for (const std::size_t length : {40, 5000}) {  // copied into the buffer, or written past it
+        TempDir dir;
+        const PostFileNames names = Names(dir);
+        PostFileOutput out(names);
+        out.OpenMain();
+        {
+            const FileSizeLimit limit(100000);
+            const std::string line(length, 'x');
+            for (std::size_t written = 0; written < 300000; written += length) out.WriteLine(OutputChannel::Program, line);
+            EXPECT_FALSE(out.CloseAll()) << length;
+        }
+        EXPECT_LE(dir.Read("Progmain.prg").size(), 100000u);
+    }
+}
+
+// Writing to a file that is not open stops the run.
+TEST(PostFileOutput, ALineForAFileNotOpenStopsTheRun) {
+    TempDir dir;
+    const PostFileNames names = Names(dir);  // the output keeps a reference to them
+    PostFileOutput out(names);
+    out.OpenProgram();
+    try {
+        out.WriteLine(OutputChannel::Report, "REPORT");
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& stop) {
+        EXPECT_STREQ(stop.what(), "Unable to write the NC program files");
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex::test
