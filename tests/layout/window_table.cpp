@@ -1,5 +1,7 @@
 #include "window_table.h"
 
+#include <chrono>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -49,6 +51,7 @@ void Site::Request(const std::vector<std::string>& values) const {
 // new size; on a busy machine that answer comes late. The window is measured once its geometry
 // has stayed the same for a few rounds of events (at most a few seconds).
 static void Settle(QWidget& window) {
+    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     QRect last;
     int same = 0;
