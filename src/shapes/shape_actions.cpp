@@ -33,18 +33,22 @@ ShapeChoice CheckToolingChoice(ShapeAction action, std::size_t checked, bool des
     return {{}, ShapeChoiceField::None, question};
 }
 
-int ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
-                std::int16_t destinationMachine) {
-    int done = 0;
+ShapeActs ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
+                      std::int16_t destinationMachine) {
+    ShapeActs acts;
     if (action == ShapeAction::Copy) {
         const std::string destination = MachineNameOf(suite.ProgramDirectory, destinationMachine, 2);
-        for (const std::string& name : names)
-            if (CopyShapeToMachine(suite, suite.MachineStem, "Custom", "", name, destination)) ++done;
+        for (const std::string& name : names) {
+            if (Status copied = CopyShapeToMachine(suite, suite.MachineStem, "Custom", "", name, destination))
+                ++acts.Done;
+            else
+                acts.Failures.push_back(copied.Text());
+        }
     } else {
         for (const std::string& name : names)
-            if (DeleteShape(suite, suite.MachineStem, "Custom", "", name)) ++done;
+            if (DeleteShape(suite, suite.MachineStem, "Custom", "", name)) ++acts.Done;
     }
-    return done;
+    return acts;
 }
 
 std::string ShapesDone(ShapeAction action, int done) {

@@ -33,10 +33,16 @@ ShapeChoice CheckShapeChoice(ShapeAction action, std::size_t checked, bool desti
 // "Delete 1 Tooling Option?", "Delete 2 Tooling Options ?", "Copy 1 Tooling Option ?".
 ShapeChoice CheckToolingChoice(ShapeAction action, std::size_t checked, bool destinationChosen);
 
+struct ShapeActs {
+    int Done = 0;                       // shapes deleted or copied
+    std::vector<std::string> Failures;  // why each copy that was not made failed, in order
+};
+
 // Deletes the checked custom shapes of the current machine, or copies them to the machine of
-// that number; how many were done (a shape that is missing, or already there, is not counted).
-int ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
-                std::int16_t destinationMachine);
+// that number; a shape that is missing, or already there, is not counted, and a copy that
+// fails says why while the others go on.
+ShapeActs ActOnShapes(const Suite& suite, ShapeAction action, const std::vector<std::string>& names,
+                      std::int16_t destinationMachine);
 // "1 Shape Deleted !", "3 Shapes Copied !", "0 Shapes Deleted !".
 std::string ShapesDone(ShapeAction action, int done);
 

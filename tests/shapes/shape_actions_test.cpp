@@ -1,5 +1,6 @@
 #include "shapes/shape_actions.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fixtures/status_check.h"
@@ -66,7 +67,12 @@ TEST_F(ShapeActionsTest, CopiesCountOnlyTheShapesThatWereCopied) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
     shapes.AddCustomShape("PUNCH1", "Eye", false);
     shapes.AddCustomShape("COMBI1", "Eye", false);
-    EXPECT_EQ(ActOnShapes(suite, ShapeAction::Copy, {"Hook", "Eye", "Gone"}, 2), 1);
+    const ShapeActs acts = ActOnShapes(suite, ShapeAction::Copy, {"Hook", "Eye", "Gone"}, 2);
+    EXPECT_EQ(acts.Done, 1);
+    // Each copy not made says why, naming its shape.
+    ASSERT_EQ(acts.Failures.size(), 2u);
+    EXPECT_THAT(acts.Failures[0], ::testing::HasSubstr("Eye"));
+    EXPECT_THAT(acts.Failures[1], ::testing::HasSubstr("Gone"));
     EXPECT_TRUE(Has("COMBI1", "Custom/Hook/0.drw"));
     EXPECT_TRUE(Has("COMBI1", "Custom/Hook/0.bmp"));
     EXPECT_TRUE(Has("PUNCH1", "Custom/Hook/0.drw"));
@@ -75,7 +81,7 @@ TEST_F(ShapeActionsTest, CopiesCountOnlyTheShapesThatWereCopied) {
 TEST_F(ShapeActionsTest, DeletionsCountOnlyTheShapesThatWereThere) {
     shapes.AddCustomShape("PUNCH1", "Hook", true);
     shapes.AddCustomShape("PUNCH1", "Eye", false);
-    EXPECT_EQ(ActOnShapes(suite, ShapeAction::Delete, {"Hook", "Gone", "Eye"}, 0), 2);
+    EXPECT_EQ(ActOnShapes(suite, ShapeAction::Delete, {"Hook", "Gone", "Eye"}, 0).Done, 2);
     EXPECT_FALSE(Has("PUNCH1", "Custom/Hook"));
     EXPECT_FALSE(Has("PUNCH1", "Custom/Eye"));
 }

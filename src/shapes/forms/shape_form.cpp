@@ -400,7 +400,13 @@ void ShapeForm::ShapeButton_Click(int index) {
     }
     if (AskYesNo(ui_, choice.Question)) {
         const auto machine = static_cast<std::int16_t>(DestinationList[0]->currentData().toInt());
-        Tell(ui_, ShapesDone(action, ActOnShapes(suite_, action, checked, machine)));
+        const ShapeActs acts = ActOnShapes(suite_, action, checked, machine);
+        if (!acts.Failures.empty()) {
+            std::string failures;
+            for (const std::string& failure : acts.Failures) failures += (failures.empty() ? "" : "\n\n") + failure;
+            Tell(ui_, failures);
+        }
+        Tell(ui_, ShapesDone(action, acts.Done));
         RefreshShapeList();
     }
     FocusOn(ShapeList);
