@@ -260,9 +260,11 @@ TEST_F(ShapeFormTest, CopyNeedsADestinationAndCountsOnlyTheShapesCopied) {
     ui.messages.clear();
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
     form->ShapeButton[2]->click();
-    // COMBI1 has a Hook already: it is left as it is and not counted.
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Copy 2 Shapes ?", "1 Shape Copied !"}));
+    // COMBI1 has a Hook already: it is left as it is, not counted, and the user is told why.
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Copy 2 Shapes ?", Shape("COMBI1", "Hook") + "/0.drw: is there already",
+                                                    "1 Shape Copied !"}));
     EXPECT_EQ(shapes.Read(Shape("COMBI1", "Hook") + "/0.drw"), theirs);
     EXPECT_FALSE(PathExists(Shape("COMBI1", "Hook") + "/0.bmp"));
     EXPECT_EQ(shapes.Read(Shape("COMBI1", "Bracket") + "/0.drw"), shapes.Read(Shape("PUNCH1", "Bracket") + "/0.drw"));
