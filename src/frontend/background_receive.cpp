@@ -1,9 +1,11 @@
 #include "frontend/background_receive.h"
 
+#include <optional>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
@@ -48,12 +50,11 @@ HeaderValue HeaderLine(const std::vector<std::string>& lines, std::size_t index,
 }  // namespace
 
 std::string NewProgramName(const std::string& directoryPath) {
-    for (int n = 1; n <= 32767; ++n) {
-        const std::string name = "New Program " + IntegerText(static_cast<std::int16_t>(n));
-        if (!FileExists(directoryPath + name + ".prg")) return TrimBlanks(name);
-    }
+    const auto name = [](int n) { return TrimBlanks("New Program " + IntegerText(static_cast<std::int16_t>(n))); };
+    const std::optional<int> free =
+        FirstFreeNumber(1, 32767, [&](int n) { return FileExists(directoryPath + name(n) + ".prg"); });
     // Every number taken: a name past them, never an existing file.
-    return "New Program 32768";
+    return free ? name(*free) : "New Program 32768";
 }
 
 bool AcceptableReceivedName(const std::string& name) { return name.size() <= 32 && IsPlainName(name); }
@@ -73,12 +74,10 @@ std::string KeepReceivedDataIn(const std::string& programDirectory, const std::s
         }
     }
     // A rename within the program folder needs no room on the disk.
-    for (int n = 1; n < 100000; ++n) {
-        const std::string kept = programDirectory + stem + " " + std::to_string(n) + ".tmp";
-        if (PathExists(kept)) continue;
-        return RenameFile(source, kept) ? kept : std::string();
-    }
-    return {};
+    const auto kept = [&](int n) { return programDirectory + stem + " " + std::to_string(n) + ".tmp"; };
+    const std::optional<int> free = FirstFreeNumber(1, 99999, [&](int n) { return PathExists(kept(n)); });
+    if (!free) return {};
+    return RenameFile(source, kept(*free)) ? kept(*free) : std::string();
 }
 
 BackgroundReceive::~BackgroundReceive() { CloseTempFile(); }
