@@ -76,6 +76,7 @@ public:
     auto& FirstRowEnd() const { return this->e_.Points(2); }    // bound: last hit, first row
     auto& LastRowStart() const { return this->e_.Points(3); }   // bound: first hit, last row
     auto& Centre() const { return this->e_.Points(4); }         // bound: centre of the hits
+    auto& FirstHitCopy() const { return this->e_.Points(5); }   // bound: the first hit again
     auto& LastHit() const { return this->e_.Points(6); }        // bound: last hit, last row
     auto& RowLength() const { return this->e_.Params(1); }      // (hits per row - 1) x pitch
     auto& Pitch() const { return this->e_.Params(2); }          // between hits along a row
@@ -128,8 +129,8 @@ public:
 };
 template <typename E> CircleFields(E&) -> CircleFields<E>;
 
-// What the closed shapes (152 to 156) share: a centre, an angle, and the flags the binding
-// writes when a punching tool makes them.
+// What the six shapes (151 to 156) share: a centre, an angle (a circle's start angle), and the
+// flag the binding writes when a punching tool makes them.
 template <typename E>
 class ShapeFields : public EntityFields<E> {
 public:
@@ -140,33 +141,35 @@ public:
 };
 template <typename E> ShapeFields(E&) -> ShapeFields<E>;
 
-// Single-D (152): a circle with one flat.
+// Single-D (152) and double-D (153): a circle with one flat, or with two parallel flats.
 template <typename E>
-class SingleDFields : public ShapeFields<E> {
+class DShapeFields : public ShapeFields<E> {
 public:
     using ShapeFields<E>::ShapeFields;
-    auto& FlatMiddle() const { return this->e_.Points(1); }     // bound
-    auto& OppositeFlat() const { return this->e_.Points(2); }   // bound: circle opposite the flat
     auto& Radius() const { return this->e_.Params(1); }
-    auto& Height() const { return this->e_.Params(2); }  // from the flat to the far side
-    auto& Pitch() const { return this->e_.Params(3); }   // nibbling pitch
-    auto& Diameter() const { return this->e_.Params(5); }  // bound
+    // Single-D: from the flat to the far side of the circle; double-D: between the flats.
+    auto& AcrossFlat() const { return this->e_.Params(2); }
+    auto& Pitch() const { return this->e_.Params(3); }      // nibbling pitch
+    auto& Diameter() const { return this->e_.Params(5); }   // bound
     auto& SingleHit() const { return this->e_.Counts(1); }  // 1: made by one hit
+};
+template <typename E> DShapeFields(E&) -> DShapeFields<E>;
+
+template <typename E>
+class SingleDFields : public DShapeFields<E> {
+public:
+    using DShapeFields<E>::DShapeFields;
+    auto& FlatMiddle() const { return this->e_.Points(1); }    // bound
+    auto& OppositeFlat() const { return this->e_.Points(2); }  // bound: circle opposite the flat
 };
 template <typename E> SingleDFields(E&) -> SingleDFields<E>;
 
-// Double-D (153): a circle with two parallel flats.
 template <typename E>
-class DoubleDFields : public ShapeFields<E> {
+class DoubleDFields : public DShapeFields<E> {
 public:
-    using ShapeFields<E>::ShapeFields;
+    using DShapeFields<E>::DShapeFields;
     auto& LowerFlatStart() const { return this->e_.Points(1); }  // bound: left end, lower flat
     auto& UpperFlatEnd() const { return this->e_.Points(2); }    // bound: right end, upper flat
-    auto& Radius() const { return this->e_.Params(1); }
-    auto& AcrossFlats() const { return this->e_.Params(2); }
-    auto& Pitch() const { return this->e_.Params(3); }     // nibbling pitch
-    auto& Diameter() const { return this->e_.Params(5); }  // bound
-    auto& SingleHit() const { return this->e_.Counts(1); }  // 1: made by one hit
 };
 template <typename E> DoubleDFields(E&) -> DoubleDFields<E>;
 
