@@ -25,6 +25,14 @@ protected:
     E& e_;
 };
 
+// The one field most families share: a line's or a pattern row's direction, an arc's start
+// angle, the turn of a shape or of a part call (Params(10)).
+template <typename E>
+auto& AngleOf(E& entity) {
+    static_assert(std::is_same_v<std::remove_const_t<E>, DrawingEntity>);
+    return entity.Params(10);
+}
+
 // Lines: moves (105, 110), profile lines (120, 521, 522), the strokes the splitters write, and
 // the linear pattern (220, see LinearPatternFields) that binds like them.
 template <typename E>

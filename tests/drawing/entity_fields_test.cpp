@@ -113,6 +113,8 @@ const FieldRow<float> kSingles[] = {
     FIELD(HeaderFields, SheetY, 154),
     FIELD(HeaderFields, Thickness, 158),
     FIELD(HeaderFields, NibbleIncrement, 210),
+    {"AngleOf", 186, [](DrawingEntity& e) -> auto& { return AngleOf(e); },
+     [](const DrawingEntity& e) -> const auto& { return AngleOf(e); }},
     {"HeaderFields.Clamp(1)", 174, [](DrawingEntity& e) -> auto& { return HeaderFields(e).Clamp(1); },
      [](const DrawingEntity& e) -> const auto& { return HeaderFields(e).Clamp(1); }},
     {"HeaderFields.Clamp(4)", 186, [](DrawingEntity& e) -> auto& { return HeaderFields(e).Clamp(4); },
