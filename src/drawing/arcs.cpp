@@ -190,7 +190,8 @@ void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
     for (EntityLead* lead : {&e.LeadIn, &e.LeadOut}) {
         if (std::abs(lead->Kind) != 1) continue;
         if (e.Side > 0) {
-            lead->Angle = static_cast<float>(NormaliseAngle(static_cast<double>(circle.StartAngle())));
+            lead->Angle =
+                static_cast<float>(NormaliseAngle(static_cast<double>(circle.StartAngle())));
         } else {
             if (lead->Length > circle.Radius()) lead->Length = circle.Radius();
             lead->Angle =
