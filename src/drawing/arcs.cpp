@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 
@@ -29,23 +30,28 @@ double ArcLength(const Arithmetic& m, double radius, double sweep) {
 
 // Start, middle and end of the arc.
 void ThreePoints(DrawingEntity& e, const Arithmetic& m) {
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
-    const double r = e.Params(1), a = e.Params(10), s = e.Params(11);
+    const ArcFields arc(e);
+    const double cx = arc.Centre().X, cy = arc.Centre().Y;
+    const double r = arc.Radius(), a = arc.StartAngle(), s = arc.Sweep();
     const double angles[3] = {a, NormaliseAngle(a + s / 2), NormaliseAngle(a + s)};
     for (int i = 0; i < 3; ++i) {
         const PlanePoint d = m.Polar(r, angles[i]);
-        e.Points(i + 1) = m.RoundedPoint(cx + d.X, cy + d.Y);
+        e.Points(i + 1) = m.RoundedPoint(cx + d.X, cy + d.Y);  // start, middle, end
     }
-    e.Points(5) = e.Points(1);
-    e.Points(6) = e.Points(3);
+    arc.WorkStart() = arc.Start();
+    arc.WorkEnd() = arc.End();
 }
 
-ExtentBox BoxOfEnds(const DrawingEntity& e) { return ExtentBox::Of(e.Points(1), e.Points(3)); }
+ExtentBox BoxOfEnds(const DrawingEntity& e) {
+    const ArcFields arc(e);
+    return ExtentBox::Of(arc.Start(), arc.End());
+}
 
 // Box of the ends and the positions at every whole degree of the arc, at radius r.
 ExtentBox DegreeWalk(const DrawingEntity& e, double r, const Arithmetic& m) {
+    const ArcFields arc(e);
     ExtentBox box = BoxOfEnds(e);
-    WalkDegrees(m, box, e.Points(4).X, e.Points(4).Y, r, e.Params(10), e.Params(11));
+    WalkDegrees(m, box, arc.Centre().X, arc.Centre().Y, r, arc.StartAngle(), arc.Sweep());
     return box;
 }
 
@@ -110,60 +116,63 @@ double ToolAngle(const StationRecord& tool, const Arithmetic& m) {
 }
 
 void StorePitchAlongArc(DrawingEntity& e) {
-    if (e.Params(3) == 0 && e.Params(14) != 0) {
-        e.Params(3) = static_cast<float>(static_cast<double>(e.Params(12)) / e.Params(14) *
-                                         e.Params(6));
+    const ArcFields arc(e);
+    if (arc.Pitch() == 0 && arc.WorkSweep() != 0) {
+        arc.Pitch() = static_cast<float>(static_cast<double>(arc.AngleStep()) / arc.WorkSweep() *
+                                         arc.WorkLength());
     }
 }
 
 void BindArcPattern(DrawingEntity& e, bool punching, const BindContext& context) {
+    const ArcFields arc(e);
     const Arithmetic m(context);
     ThreePoints(e, m);
     ToolAgainstArc tool;
-    if (punching) tool = MeasureToolAgainstArc(e.Tool, e.Params(10), context);
-    e.Params(2) = static_cast<float>(ArcLength(m, e.Params(1), e.Params(11)));
-    e.Params(5) = e.Params(1);
-    e.Params(6) = e.Params(2);
-    e.Params(13) = e.Params(10);
-    e.Params(14) = e.Params(11);
-    if (punching) e.Params(15) = e.Tool.Angle;
+    if (punching) tool = MeasureToolAgainstArc(e.Tool, arc.StartAngle(), context);
+    arc.ArcLength() = static_cast<float>(ArcLength(m, arc.Radius(), arc.Sweep()));
+    arc.WorkRadius() = arc.Radius();
+    arc.WorkLength() = arc.ArcLength();
+    arc.WorkStartAngle() = arc.StartAngle();
+    arc.WorkSweep() = arc.Sweep();
+    if (punching) arc.HitToolAngle() = e.Tool.Angle;
     StorePitchAlongArc(e);
 
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    const double cx = arc.Centre().X, cy = arc.Centre().Y;
     ExtentBox hits = BoxOfEnds(e);
-    WalkHits(m, hits, cx, cy, e.Params(1), e.Params(10), e.Params(11), e.Params(12));
+    WalkHits(m, hits, cx, cy, arc.Radius(), arc.StartAngle(), arc.Sweep(), arc.AngleStep());
     StoreExtent1(e, hits);
 
     ExtentBox pick;
     if (punching) {
-        pick = DegreeWalk(e, e.Params(1), m);
+        pick = DegreeWalk(e, arc.Radius(), m);
         const double reach = std::max(tool.Along, tool.Across);
         pick.Widen(reach, reach);
     } else {
-        pick = DegreeWalk(e, static_cast<double>(e.Params(1)) + 5, m);
+        pick = DegreeWalk(e, static_cast<double>(arc.Radius()) + 5, m);
     }
     pick.WidenToFive();
     StoreExtent2(e, pick);
 }
 
 void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
+    const CircleFields circle(e);
     const Arithmetic m(context);
     if (punching && LetterOf(e.Tool) == 'A' && e.Side <= 0 &&
-        static_cast<float>(2 * e.Params(1)) <= e.Tool.Dims(1)) {
+        static_cast<float>(2 * circle.Radius()) <= e.Tool.Dims(1)) {
         // The round tool punches the hole in one hit.
-        e.Params(1) = e.Tool.Dims(1) / 2;
+        circle.Radius() = e.Tool.Dims(1) / 2;
     }
     ThreePoints(e, m);
-    const double r = e.Params(1);
-    e.Params(2) = static_cast<float>(2 * r * m.Pi());
-    e.Params(5) = e.Params(1);
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    const double r = circle.Radius();
+    circle.ArcLength() = static_cast<float>(2 * r * m.Pi());
+    circle.WorkRadius() = circle.Radius();
+    const double cx = circle.Centre().X, cy = circle.Centre().Y;
     ExtentBox own = ExtentBox::At(cx - r, cy - r);
     own.Include(cx + r, cy + r);
     StoreExtent1(e, own);
 
     if (punching) {
-        e.Params(15) = e.Tool.Angle;
+        circle.HitToolAngle() = e.Tool.Angle;
         const double size = std::max(e.Tool.Dims(1), e.Tool.Dims(2));
         const double by = e.Side == 1 ? 1.5 * size : size / 2;
         own.Widen(by, by);
@@ -181,61 +190,63 @@ void BindCircle(DrawingEntity& e, bool punching, const BindContext& context) {
     for (EntityLead* lead : {&e.LeadIn, &e.LeadOut}) {
         if (std::abs(lead->Kind) != 1) continue;
         if (e.Side > 0) {
-            lead->Angle = static_cast<float>(NormaliseAngle(static_cast<double>(e.Params(10))));
-        } else {
-            if (lead->Length > e.Params(1)) lead->Length = e.Params(1);
             lead->Angle =
-                static_cast<float>(NormaliseAngle(static_cast<double>(e.Params(10)) + 180));
+                static_cast<float>(NormaliseAngle(static_cast<double>(circle.StartAngle())));
+        } else {
+            if (lead->Length > circle.Radius()) lead->Length = circle.Radius();
+            lead->Angle =
+                static_cast<float>(NormaliseAngle(static_cast<double>(circle.StartAngle()) + 180));
         }
     }
     BindLeads(e, context);
 }
 
 void BindCutArc(DrawingEntity& e, const BindContext& context) {
+    const ArcFields arc(e);
     const Arithmetic m(context);
     ThreePoints(e, m);
-    const double R = e.Params(1);
-    const double A = e.Params(10);
-    const double S = e.Params(11);
+    const double R = arc.Radius();
+    const double A = arc.StartAngle();
+    const double S = arc.Sweep();
     const double L0 = ArcLength(m, R, S);
-    e.Params(2) = static_cast<float>(L0);
-    e.Params(5) = e.Params(1);
+    arc.ArcLength() = static_cast<float>(L0);
+    arc.WorkRadius() = arc.Radius();
 
     double a = A, s = S, L = L0;
-    if (e.Params(8) != 0) {
+    if (arc.StartAdjust() != 0) {
         double d1 = 0;
-        if (AdjustmentAngle(m, e.Params(8), R, s, L, d1)) {
+        if (AdjustmentAngle(m, arc.StartAdjust(), R, s, L, d1)) {
             a += d1;
             s -= d1;
-            L -= e.Params(8);
+            L -= arc.StartAdjust();
         } else {
-            e.Params(8) = 0;
+            arc.StartAdjust() = 0;
         }
     }
-    if (e.Params(9) != 0) {
+    if (arc.EndAdjust() != 0) {
         double d2 = 0;
-        if (AdjustmentAngle(m, e.Params(9), R, s, L, d2)) {
+        if (AdjustmentAngle(m, arc.EndAdjust(), R, s, L, d2)) {
             s -= d2;
-            L -= e.Params(9);
+            L -= arc.EndAdjust();
         } else {
-            e.Params(9) = 0;
+            arc.EndAdjust() = 0;
         }
     }
     if (L < 0) {
-        e.Params(8) = 0;
-        e.Params(9) = 0;
+        arc.StartAdjust() = 0;
+        arc.EndAdjust() = 0;
         a = A;
         s = S;
         L = L0;
     }
-    e.Params(6) = static_cast<float>(L);
-    e.Params(13) = static_cast<float>(a);
-    e.Params(14) = static_cast<float>(s);
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
+    arc.WorkLength() = static_cast<float>(L);
+    arc.WorkStartAngle() = static_cast<float>(a);
+    arc.WorkSweep() = static_cast<float>(s);
+    const double cx = arc.Centre().X, cy = arc.Centre().Y;
     const PlanePoint p5 = m.Polar(R, a);
     const PlanePoint p6 = m.Polar(R, NormaliseAngle(a + s));
-    e.Points(5) = m.RoundedPoint(cx + p5.X, cy + p5.Y);
-    e.Points(6) = m.RoundedPoint(cx + p6.X, cy + p6.Y);
+    arc.WorkStart() = m.RoundedPoint(cx + p5.X, cy + p5.Y);
+    arc.WorkEnd() = m.RoundedPoint(cx + p6.X, cy + p6.Y);
 
     StoreExtent1(e, DegreeWalk(e, R, m));
     ExtentBox pick = DegreeWalk(e, 1.01 * R, m);
@@ -249,36 +260,38 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
 // ends inside, would lose hits the splitter chose. An arc bound here before carries such a step
 // only when nothing shortened its sweep, and then counting again gives the same hits.
 bool CarriesItsOwnCount(const DrawingEntity& e, const Arithmetic& m) {
-    const double n = e.Counts(1);
-    const double step = std::fabs(e.Params(12));
-    if (n < 2 || step == 0 || e.Params(8) != 0 || e.Params(9) != 0) return false;
-    return m.Round(std::fabs(e.Params(11)) / (n - 1), 3) == m.Round(step, 3);
+    const ArcFields arc(e);
+    const double n = arc.HitCount();
+    const double step = std::fabs(arc.AngleStep());
+    if (n < 2 || step == 0 || arc.StartAdjust() != 0 || arc.EndAdjust() != 0) return false;
+    return m.Round(std::fabs(arc.Sweep()) / (n - 1), 3) == m.Round(step, 3);
 }
 
 void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
+    const ArcFields arc(e);
     const Arithmetic m(context);
     ThreePoints(e, m);
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
-    const double R = e.Params(1);
-    const double A = e.Params(10);
-    const double S = e.Params(11);
-    e.Params(2) = static_cast<float>(ArcLength(m, R, S));
+    const double cx = arc.Centre().X, cy = arc.Centre().Y;
+    const double R = arc.Radius();
+    const double A = arc.StartAngle();
+    const double S = arc.Sweep();
+    arc.ArcLength() = static_cast<float>(ArcLength(m, R, S));
     const char letter = LetterOf(e.Tool);
 
     // The post processor has no cruciform hit: its "M" tool nibbles like any other.
-    if (!m.PostForm() && letter == 'M' && e.Side == 1 && std::fabs(e.Params(11)) == 90.0f) {
+    if (!m.PostForm() && letter == 'M' && e.Side == 1 && std::fabs(arc.Sweep()) == 90.0f) {
         // A cruciform tool makes a quarter arc with one hit on its bisector.
         const double half = R + e.Tool.Dims(3) / 2;
         const double k = std::sqrt(2 * half * half);
         const PlanePoint d = m.Polar(k, NormaliseAngle(A + S / 2));
         const Point h{static_cast<float>(cx + d.X), static_cast<float>(cy + d.Y)};
-        e.Points(5) = e.Points(6) = h;
-        e.Params(5) = static_cast<float>(k);
-        e.Params(6) = e.Params(2);
-        e.Params(12) = 0;
-        e.Params(13) = e.Params(10);
-        e.Params(14) = e.Params(11);
-        e.Params(15) = e.Tool.Angle;
+        arc.WorkStart() = arc.WorkEnd() = h;
+        arc.WorkRadius() = static_cast<float>(k);
+        arc.WorkLength() = arc.ArcLength();
+        arc.AngleStep() = 0;
+        arc.WorkStartAngle() = arc.StartAngle();
+        arc.WorkSweep() = arc.Sweep();
+        arc.HitToolAngle() = e.Tool.Angle;
         ExtentBox own = ExtentBox::At(h.X, h.Y);
         StoreExtent1(e, own);
         own.Widen(e.Tool.Dims(2) / 2, e.Tool.Dims(2) / 2);
@@ -287,22 +300,22 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
     }
 
     const ToolAgainstArc tool = MeasureToolAgainstArc(e.Tool, A, context);
-    double step = S == 0 ? 0 : std::fabs(e.Params(12)) * SignOf(S);
+    double step = S == 0 ? 0 : std::fabs(arc.AngleStep()) * SignOf(S);
     double T = m.Round(NormaliseAngle(static_cast<double>(e.Tool.Angle)), 3);
-    const bool turning = e.Counts(2) != 0 && m.LargeStation(e.Tool.Station.TypeClass);
+    const bool turning = arc.ToolTurns() != 0 && m.LargeStation(e.Tool.Station.TypeClass);
     double workR = R, a = A, s = S;
 
     const bool plain =
-        e.Side == 0 && e.Params(8) == 0 && e.Params(9) == 0 && e.EndsInside == 0;
+        e.Side == 0 && arc.StartAdjust() == 0 && arc.EndAdjust() == 0 && e.EndsInside == 0;
     if (plain) {
-        e.Points(5) = e.Points(1);
-        e.Points(6) = e.Points(3);
-        e.Params(5) = e.Params(1);
-        e.Params(6) = e.Params(2);
-        e.Params(12) = static_cast<float>(step);
-        e.Params(13) = e.Params(10);
-        e.Params(14) = e.Params(11);
-        e.Params(15) = e.Tool.Angle;
+        arc.WorkStart() = arc.Start();
+        arc.WorkEnd() = arc.End();
+        arc.WorkRadius() = arc.Radius();
+        arc.WorkLength() = arc.ArcLength();
+        arc.AngleStep() = static_cast<float>(step);
+        arc.WorkStartAngle() = arc.StartAngle();
+        arc.WorkSweep() = arc.Sweep();
+        arc.HitToolAngle() = e.Tool.Angle;
     } else {
         workR = e.Side < 0 ? R - tool.Across / 2 : (e.Side > 0 ? R + tool.Across / 2 : R);
         workR = m.Round(workR, 4);
@@ -320,7 +333,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                 f = std::fabs(360 / (m.TwoPi() * workR / tool.Along));
                 g = m.TwoPi() * workR / (360 / f);
             }
-            if (!fits || std::fabs(g) > std::fabs(e.Params(2)) || f > std::fabs(S)) {
+            if (!fits || std::fabs(g) > std::fabs(arc.ArcLength()) || f > std::fabs(S)) {
                 e.EndsInside = 0;
             } else {
                 if (s < 0) f = -f;
@@ -330,30 +343,30 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                 if (turning) T += f / 2;
             }
         }
-        if (e.Params(8) != 0) {
+        if (arc.StartAdjust() != 0) {
             double d1 = 0;
-            if (AdjustmentAngle(m, e.Params(8), workR, s, L, d1)) {
+            if (AdjustmentAngle(m, arc.StartAdjust(), workR, s, L, d1)) {
                 a += d1;
                 s -= d1;
-                L -= e.Params(8);
+                L -= arc.StartAdjust();
                 if (turning) T += d1;
             } else {
-                e.Params(8) = 0;
+                arc.StartAdjust() = 0;
             }
         }
-        if (e.Params(9) != 0) {
+        if (arc.EndAdjust() != 0) {
             double d2 = 0;
-            if (AdjustmentAngle(m, e.Params(9), workR, s, L, d2)) {
+            if (AdjustmentAngle(m, arc.EndAdjust(), workR, s, L, d2)) {
                 s -= d2;
-                L -= e.Params(9);
+                L -= arc.EndAdjust();
             } else {
-                e.Params(9) = 0;
+                arc.EndAdjust() = 0;
             }
         }
         if (L < 0) {
             e.EndsInside = 0;
-            e.Params(8) = 0;
-            e.Params(9) = 0;
+            arc.StartAdjust() = 0;
+            arc.EndAdjust() = 0;
             L = m.TwoPi() * workR / 360 * std::fabs(s);
         }
 
@@ -362,7 +375,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
         if (e.Side < 0 && workR == 0) {
             // The tool fills the arc's circle: one hit at the centre.
             step = 0;
-            e.Params(3) = 0;
+            arc.Pitch() = 0;
         } else {
             if (step == 0 && !counted) {
                 double p;
@@ -383,7 +396,7 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
                 }
             }
             if (counted) {
-                n = e.Counts(1);
+                n = arc.HitCount();
                 // A step shared out by an earlier binding is shared out again in full precision.
                 if (static_cast<float>(s / (n - 1)) == static_cast<float>(step)) step = s / (n - 1);
             } else if (m.Round(std::fabs(s), 4) <= m.Round(std::fabs(step), 4) ||
@@ -399,25 +412,26 @@ void BindNibbledArc(DrawingEntity& e, const BindContext& context) {
             first = {cx + d5.X, cy + d5.Y};
             last = {cx + d6.X, cy + d6.Y};
         }
-        e.Points(5) = Point{static_cast<float>(first.X), static_cast<float>(first.Y)};
-        e.Points(6) = Point{static_cast<float>(last.X), static_cast<float>(last.Y)};
-        e.Params(5) = static_cast<float>(workR);
-        e.Params(6) = s == 0 ? 0.0f : static_cast<float>(2 * workR * m.Pi() / (360 / std::fabs(s)));
-        e.Params(12) = static_cast<float>(step);
-        e.Params(13) = static_cast<float>(a);
-        e.Params(14) = static_cast<float>(s);
-        e.Params(15) = static_cast<float>(T);
-        e.Counts(1) = static_cast<std::int16_t>(n);
+        arc.WorkStart() = Point{static_cast<float>(first.X), static_cast<float>(first.Y)};
+        arc.WorkEnd() = Point{static_cast<float>(last.X), static_cast<float>(last.Y)};
+        arc.WorkRadius() = static_cast<float>(workR);
+        arc.WorkLength() =
+            s == 0 ? 0.0f : static_cast<float>(2 * workR * m.Pi() / (360 / std::fabs(s)));
+        arc.AngleStep() = static_cast<float>(step);
+        arc.WorkStartAngle() = static_cast<float>(a);
+        arc.WorkSweep() = static_cast<float>(s);
+        arc.HitToolAngle() = static_cast<float>(T);
+        arc.HitCount() = static_cast<std::int16_t>(n);
     }
 
-    if (e.Counts(1) == 1) {
+    if (arc.HitCount() == 1) {
         StoreExtent1(e, ExtentBox::At(cx, cy));
     } else {
         StorePitchAlongArc(e);
         ExtentBox hits;
         if (!WalkHits(m, hits, cx, cy, workR, a, s, step)) {
             // No step to walk by: the working ends stand for the hits.
-            hits = ExtentBox::Of(e.Points(5), e.Points(6));
+            hits = ExtentBox::Of(arc.WorkStart(), arc.WorkEnd());
         }
         StoreExtent1(e, hits);
     }

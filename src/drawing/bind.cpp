@@ -6,6 +6,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/arcs.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lines.h"
 #include "drawing/rectangles.h"
@@ -75,7 +76,7 @@ private:
 };
 
 void BindPunch(DrawingEntity& e) {
-    const Point hit = e.Points(4);
+    const Point hit = PunchFields(e).Hit();
     for (int i : {1, 2, 3, 5, 6}) e.Points(i) = hit;
     e.Extent1(1) = hit;
     e.Extent1(2) = hit;
@@ -85,13 +86,14 @@ void BindPunch(DrawingEntity& e) {
 }
 
 void BindGrid(DrawingEntity& e, const BindContext& context) {
+    const GridFields grid(e);
     const bindmath::Arithmetic math(context);
-    double x = e.Points(1).X, y = e.Points(1).Y;
-    double p = e.Params(2), q = e.Params(4);
-    double a = e.Params(10);
-    int n = e.Counts(1), m = e.Counts(2);
-    const double L = std::max<double>(e.Params(1), e.Params(3));
-    if (e.Counts(3) != 0) {
+    double x = grid.FirstHit().X, y = grid.FirstHit().Y;
+    double p = grid.Pitch(), q = grid.RowPitch();
+    double a = grid.RowDirection();
+    int n = grid.HitsPerRow(), m = grid.Rows();
+    const double L = std::max<double>(grid.RowLength(), grid.ColumnLength());
+    if (grid.Turned() != 0) {
         std::swap(p, q);
         std::swap(n, m);
         a = NormaliseAngle(a - 90);
@@ -144,11 +146,11 @@ void BindGrid(DrawingEntity& e, const BindContext& context) {
         a = NormaliseAngle(a + 180);
     }
 
-    e.Points(2) = math.RoundedPoint(firstRowEndX, firstRowEndY);
-    e.Points(3) = math.RoundedPoint(lastRowStartX, lastRowStartY);
-    e.Points(4) = math.RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
-    e.Points(6) = math.RoundedPoint(lastRowEndX, lastRowEndY);
-    e.Points(5) = e.Points(1);
+    grid.FirstRowEnd() = math.RoundedPoint(firstRowEndX, firstRowEndY);
+    grid.LastRowStart() = math.RoundedPoint(lastRowStartX, lastRowStartY);
+    grid.Centre() = math.RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
+    grid.LastHit() = math.RoundedPoint(lastRowEndX, lastRowEndY);
+    grid.FirstHitCopy() = grid.FirstHit();
     e.Extent1(1) = StoredPoint(minX, minY);
     e.Extent1(2) = StoredPoint(maxX, maxY);
     const double r = HitPickHalfWidth(e);

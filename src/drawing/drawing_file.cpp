@@ -243,8 +243,7 @@ DirectionMatch MatchDirectionOption(const std::string& path, const BindContext& 
         const char* record = in.ReadBytes(n);
         if (!record) return fail(in.Failure());
         const std::int16_t code = EntityView(record).EntityCode();
-        if (n <= in.LastRecord() && (code == kCodeLineProfile || code == kCodeProfile521 ||
-                                     code == kCodeProfile522)) {
+        if (n <= in.LastRecord() && IsProfileLine(code)) {
             DecodeEntity(record, e);
             e.Side = static_cast<std::int16_t>(-e.Side);
             BindEntity(e, context);

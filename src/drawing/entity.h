@@ -156,6 +156,66 @@ inline constexpr std::int16_t kCodeMultipart2 = 510;
 inline constexpr std::int16_t kCodeProfile521 = 521;  // line-like profiles, treated like 120
 inline constexpr std::int16_t kCodeProfile522 = 522;
 
+// The families of entity codes: the codes of one family give their fields the same meaning
+// (entity_fields.h names them) and are bound alike.
+enum class EntityFamily : std::uint8_t {
+    None,           // no meaning of its own: left as it is
+    Line,           // 105, 110, 120, 521, 522
+    LinearPattern,  // 220: bound as a line
+    Punch,          // 210
+    GridPattern,    // 225
+    Arc,            // 130, 230
+    Shape,          // the six shapes 151 to 156; the circle has the arcs' fields
+    Special,        // 171, 175
+    PointEntity,    // 311, 312, 321, 350, 355
+    Multipart,      // 500, 510
+    ChainBreak,     // 360, 365
+};
+
+constexpr EntityFamily FamilyOf(std::int16_t code) {
+    switch (code) {
+        case kCodeLineLike:
+        case kCodeMove:
+        case kCodeLineProfile:
+        case kCodeProfile521:
+        case kCodeProfile522: return EntityFamily::Line;
+        case kCodeLinearPattern: return EntityFamily::LinearPattern;
+        case kCodePunch: return EntityFamily::Punch;
+        case kCodeGridPattern: return EntityFamily::GridPattern;
+        case kCodeArcProfile:
+        case kCodeArcPattern: return EntityFamily::Arc;
+        case kCodeCircle:
+        case kCodeSingleD:
+        case kCodeDoubleD:
+        case kCodeObround:
+        case kCodeRadRect:
+        case kCodeRectangle: return EntityFamily::Shape;
+        case kCodeSpecial:
+        case kCodeLibraryShape: return EntityFamily::Special;
+        case kCodeDwell:
+        case kCodePartChute:
+        case kCodeStop:
+        case kCodeReposition:
+        case kCodeSheetManipulation: return EntityFamily::PointEntity;
+        case kCodeMultipart:
+        case kCodeMultipart2: return EntityFamily::Multipart;
+        case kCodeChainBreak:
+        case kCodeChainBreak2: return EntityFamily::ChainBreak;
+        default: return EntityFamily::None;
+    }
+}
+
+// One of the six shapes: circle, single-D, double-D, obround, rad-rect, rectangle.
+constexpr bool IsShape(std::int16_t code) { return FamilyOf(code) == EntityFamily::Shape; }
+// A round entity, whose fields ArcFields names: arc profile, circle, arc pattern.
+constexpr bool HasArcFields(std::int16_t code) {
+    return FamilyOf(code) == EntityFamily::Arc || code == kCodeCircle;
+}
+// A profile line (120 and the line-like 521, 522), as against a move.
+constexpr bool IsProfileLine(std::int16_t code) {
+    return code == kCodeLineProfile || code == kCodeProfile521 || code == kCodeProfile522;
+}
+
 // Offsets of the fields in the 518-byte record (FORMAT.md beside this file).
 namespace recordat {
 inline constexpr std::size_t EntityCode = 0, EntityName = 2, Text = 20, Spare = 92,

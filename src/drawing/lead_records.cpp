@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 
@@ -12,10 +13,6 @@ namespace tarnivex {
 using namespace bindmath;
 
 namespace {
-
-bool IsLineProfile(std::int16_t code) {
-    return code == kCodeLineProfile || code == kCodeProfile521 || code == kCodeProfile522;
-}
 
 const EntityLead& LeadOf(int which, const DrawingEntity& entity) {
     return which == kLeadIn ? entity.LeadIn : entity.LeadOut;
@@ -33,7 +30,7 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
                      const BindContext& context) {
     std::int16_t flag = entity.Side;
     if (entity.EntityCode == kCodeArcProfile || entity.EntityCode == kCodeCircle) {
-        flag = LeadArcDirection(entity.Side, entity.Params(11), context.DirectionOption);
+        flag = LeadArcDirection(entity.Side, ArcFields(entity).Sweep(), context.DirectionOption);
     }
     ClearEntity(record);
     const int magnitude = std::abs(LeadOf(which, entity).Kind);
@@ -43,26 +40,29 @@ void BuildLeadRecord(int which, const DrawingEntity& entity, DrawingEntity& reco
             const StraightLead lead = LineArcLeadPoints(which, entity, context);
             record.EntityCode = kCodeLineProfile;
             record.EntityName = FixedName("Line Profile");
-            record.Points(1) = Point{static_cast<float>(lead.X1), static_cast<float>(lead.Y1)};
-            record.Points(3) = Point{static_cast<float>(lead.X2), static_cast<float>(lead.Y2)};
-            record.Params(1) = static_cast<float>(lead.Length);
-            record.Params(10) = static_cast<float>(lead.Angle);
+            const LineFields line(record);
+            line.Start() = Point{static_cast<float>(lead.X1), static_cast<float>(lead.Y1)};
+            line.End() = Point{static_cast<float>(lead.X2), static_cast<float>(lead.Y2)};
+            line.Length() = static_cast<float>(lead.Length);
+            line.Direction() = static_cast<float>(lead.Angle);
             record.Side = flag;
         } else {
             const ArcLead lead = LeadArcPoints(which, entity, context);
             record.EntityCode = kCodeArcProfile;
             record.EntityName = FixedName("Arc Profile");
-            record.Points(4) =
+            const ArcFields arc(record);
+            arc.Centre() =
                 Point{static_cast<float>(lead.CentreX), static_cast<float>(lead.CentreY)};
-            record.Params(1) = static_cast<float>(lead.Radius);
-            record.Params(10) = static_cast<float>(lead.StartAngle);
-            record.Params(11) = static_cast<float>(lead.Sweep);
+            arc.Radius() = static_cast<float>(lead.Radius);
+            arc.StartAngle() = static_cast<float>(lead.StartAngle);
+            arc.Sweep() = static_cast<float>(lead.Sweep);
             record.Side = LeadArcDirection(flag, lead.Sweep, context.DirectionOption);
         }
+        // Lead records of lines and arcs say which lead they are in the same field.
         if (which == kLeadIn) {
-            record.Counts(8) = 1;
+            LineFields(record).LeadWhich() = 1;
         } else {
-            record.Counts(8) = 2;
+            LineFields(record).LeadWhich() = 2;
             CopyEndAction(entity.EndAction, record.EndAction);
         }
     }
@@ -76,33 +76,37 @@ void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context) {
     // The post processor keeps the moved ends and the shortened length to 6 decimals.
     auto kept = [&m](double v) { return static_cast<float>(m.PostForm() ? m.Round(v, 6) : v); };
     if (e.EntityCode == kCodeArcProfile) {
-        const PlanePoint c = AsPlane(e.Points(4));
-        if (e.Params(8) != 0) {
-            const PlanePoint d = m.Polar(e.Params(1), e.Params(13));
-            e.Points(1) = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
+        const ArcFields arc(e);
+        const PlanePoint c = AsPlane(arc.Centre());
+        if (arc.StartAdjust() != 0) {
+            const PlanePoint d = m.Polar(arc.Radius(), arc.WorkStartAngle());
+            arc.Start() = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
         }
-        if (e.Params(9) != 0) {
+        if (arc.EndAdjust() != 0) {
             const PlanePoint d = m.Polar(
-                e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
-            e.Points(3) = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
+                arc.Radius(),
+                NormaliseAngle(static_cast<double>(arc.WorkSweep()) + arc.WorkStartAngle()));
+            arc.End() = Point{kept(c.X + d.X), kept(c.Y + d.Y)};
         }
-        e.Params(8) = 0;
-        e.Params(9) = 0;
-        e.Params(10) = e.Params(13);
-        e.Params(11) = e.Params(14);
-    } else if (IsLineProfile(e.EntityCode)) {
-        if (e.Params(3) != 0) {
-            const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
-            e.Points(1) = Point{kept(e.Points(1).X + d.X), kept(e.Points(1).Y + d.Y)};
+        arc.StartAdjust() = 0;
+        arc.EndAdjust() = 0;
+        arc.StartAngle() = arc.WorkStartAngle();
+        arc.Sweep() = arc.WorkSweep();
+    } else if (IsProfileLine(e.EntityCode)) {
+        const LineFields line(e);
+        if (line.StartAdjust() != 0) {
+            const PlanePoint d = m.Polar(line.StartAdjust(), line.Direction());
+            line.Start() = Point{kept(line.Start().X + d.X), kept(line.Start().Y + d.Y)};
         }
-        if (e.Params(4) != 0) {
-            const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
-            e.Points(3) = Point{kept(e.Points(3).X + d.X), kept(e.Points(3).Y + d.Y)};
+        if (line.EndAdjust() != 0) {
+            const PlanePoint d =
+                m.Polar(line.EndAdjust(), static_cast<double>(line.Direction()) + 180);
+            line.End() = Point{kept(line.End().X + d.X), kept(line.End().Y + d.Y)};
         }
-        e.Params(1) =
-            kept(static_cast<double>(e.Params(1)) - (static_cast<double>(e.Params(4)) + e.Params(3)));
-        e.Params(3) = 0;
-        e.Params(4) = 0;
+        line.Length() = kept(static_cast<double>(line.Length()) -
+                             (static_cast<double>(line.EndAdjust()) + line.StartAdjust()));
+        line.StartAdjust() = 0;
+        line.EndAdjust() = 0;
     }
     BindEntity(entity, context);
 }

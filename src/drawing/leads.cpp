@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/shapes.h"
 
@@ -25,10 +26,6 @@ std::int16_t LeadArcDirection(std::int16_t flag, double sweep, std::int16_t dire
 
 namespace {
 
-bool IsLineProfile(std::int16_t code) {
-    return code == kCodeLineProfile || code == kCodeProfile521 || code == kCodeProfile522;
-}
-
 const EntityLead& LeadOf(int which, const DrawingEntity& entity) {
     return which == kLeadIn ? entity.LeadIn : entity.LeadOut;
 }
@@ -36,14 +33,15 @@ const EntityLead& LeadOf(int which, const DrawingEntity& entity) {
 // Direction of travel along the profile where the lead meets it. A circle has no working
 // angles of its own, so its start angle and sweep give the tangents at its ends.
 double BaseDirection(int which, const DrawingEntity& e) {
-    if (IsLineProfile(e.EntityCode)) return e.Params(10);
+    if (IsProfileLine(e.EntityCode)) return LineFields(e).Direction();
+    const ArcFields arc(e);
     double start, sweep;
     if (e.EntityCode == kCodeArcProfile) {
-        start = e.Params(13);
-        sweep = e.Params(14);
+        start = arc.WorkStartAngle();
+        sweep = arc.WorkSweep();
     } else if (e.EntityCode == kCodeCircle) {
-        start = e.Params(10);
-        sweep = e.Params(11);
+        start = arc.StartAngle();
+        sweep = arc.Sweep();
     } else {
         return 0;
     }
@@ -96,28 +94,32 @@ void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end,
     const Arithmetic m(context);
     start = {};
     end = {};
-    if (IsLineProfile(e.EntityCode)) {
-        start = AsPlane(e.Points(1));
-        end = AsPlane(e.Points(3));
-        if (e.Params(3) != 0) {
-            const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
+    if (IsProfileLine(e.EntityCode)) {
+        const LineFields line(e);
+        start = AsPlane(line.Start());
+        end = AsPlane(line.End());
+        if (line.StartAdjust() != 0) {
+            const PlanePoint d = m.Polar(line.StartAdjust(), line.Direction());
             start = {start.X + d.X, start.Y + d.Y};
         }
-        if (e.Params(4) != 0) {
-            const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
+        if (line.EndAdjust() != 0) {
+            const PlanePoint d =
+                m.Polar(line.EndAdjust(), static_cast<double>(line.Direction()) + 180);
             end = {end.X + d.X, end.Y + d.Y};
         }
     } else if (e.EntityCode == kCodeArcProfile || e.EntityCode == kCodeCircle) {
-        const PlanePoint c = AsPlane(e.Points(4));
-        start = AsPlane(e.Points(1));
-        end = AsPlane(e.Points(3));
-        if (e.Params(8) != 0) {
-            const PlanePoint d = m.Polar(e.Params(1), e.Params(13));
+        const ArcFields arc(e);
+        const PlanePoint c = AsPlane(arc.Centre());
+        start = AsPlane(arc.Start());
+        end = AsPlane(arc.End());
+        if (arc.StartAdjust() != 0) {
+            const PlanePoint d = m.Polar(arc.Radius(), arc.WorkStartAngle());
             start = {c.X + d.X, c.Y + d.Y};
         }
-        if (e.Params(9) != 0) {
+        if (arc.EndAdjust() != 0) {
             const PlanePoint d = m.Polar(
-                e.Params(1), NormaliseAngle(static_cast<double>(e.Params(14)) + e.Params(13)));
+                arc.Radius(),
+                NormaliseAngle(static_cast<double>(arc.WorkSweep()) + arc.WorkStartAngle()));
             end = {c.X + d.X, c.Y + d.Y};
         }
     }
@@ -192,32 +194,35 @@ ArcLead LeadArcPoints(int which, const DrawingEntity& entity, const BindContext&
 
 StraightLead ShapeLeadPoints(int which, const DrawingEntity& entity, const BindContext& context) {
     const Arithmetic m(context);
-    const double cx = entity.Points(4).X;
-    const double cy = entity.Points(4).Y;
-    const double p1 = entity.Params(1);
-    const double p2 = entity.Params(2);
-    const double a = entity.Params(10);
+    const ShapeFields shape(entity);
+    const double cx = shape.Centre().X;
+    const double cy = shape.Centre().Y;
+    const double a = shape.Angle();
     PlanePoint s;
     switch (entity.EntityCode) {
         case kCodeCircle: {
-            const PlanePoint d = m.Polar(p1, a);
+            const PlanePoint d = m.Polar(CircleFields(entity).Radius(), a);
             s = {cx + d.X, cy + d.Y};
             break;
         }
         case kCodeSingleD:
         case kCodeDoubleD: {
+            const DShapeFields dShape(entity);
+            const double r = dShape.Radius();
+            const double across = dShape.AcrossFlat();
             // The post processor starts a double-D's profile on its lower flat, the other
             // programs on its upper flat.
-            const double half = m.PostForm() ? -p2 / 2 : p2 / 2;
-            const double rise = entity.EntityCode == kCodeSingleD ? p2 - p1 : half;
-            s = {cx + HalfFlat(p1, rise), cy + rise};
+            const double half = m.PostForm() ? -across / 2 : across / 2;
+            const double rise = entity.EntityCode == kCodeSingleD ? across - r : half;
+            s = {cx + HalfFlat(r, rise), cy + rise};
             m.Rotate(cx, cy, s.X, s.Y, a);
             break;
         }
         case kCodeObround:
         case kCodeRadRect:
         case kCodeRectangle: {
-            const PlanePoint d = m.Polar(p1 / 2, a);
+            // The three keep their length along the angle in the same field.
+            const PlanePoint d = m.Polar(RectangleFields(entity).Length() / 2.0, a);
             s = {cx + d.X, cy + d.Y};
             break;
         }
@@ -243,7 +248,9 @@ void BindLeads(DrawingEntity& entity, const BindContext& context) {
     const Arithmetic m(context);
     for (const int which : {kLeadIn, kLeadOut}) {
         const EntityLead& lead = LeadOf(which, entity);
-        Point& end = which == kLeadIn ? entity.Points(5) : entity.Points(6);
+        // Lines and arcs keep their working ends in the same fields.
+        const LineFields ends(entity);
+        Point& end = which == kLeadIn ? ends.WorkStart() : ends.WorkEnd();
         const int magnitude = std::abs(lead.Kind);
         ExtentBox box;
         if (magnitude == 1) {

@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/leads.h"
 
 namespace tarnivex {
@@ -18,9 +19,10 @@ char LetterOf(const StationRecord& tool) {
 }
 
 void MidpointStep(DrawingEntity& e, const Arithmetic& m) {
-    e.Points(2) = m.RoundedPoint((static_cast<double>(e.Points(1).X) + e.Points(3).X) / 2,
-                               (static_cast<double>(e.Points(1).Y) + e.Points(3).Y) / 2);
-    e.Points(4) = e.Points(2);
+    const LineFields line(e);
+    line.Middle() = m.RoundedPoint((static_cast<double>(line.Start().X) + line.End().X) / 2,
+                                   (static_cast<double>(line.Start().Y) + line.End().Y) / 2);
+    line.MiddleCopy() = line.Middle();
 }
 
 void SetPickBox(DrawingEntity& e, const ExtentBox& box, double referenceLength) {
@@ -33,58 +35,62 @@ double HitReach(const DrawingEntity& e, bool punching) {
 }
 
 void BindMove(DrawingEntity& e, const Arithmetic& m) {
+    const LineFields line(e);
     MidpointStep(e, m);
-    e.Points(5) = e.Points(1);
-    e.Points(6) = e.Points(3);
-    e.Params(5) = e.Params(1);
-    const ExtentBox box = ExtentBox::Of(e.Points(1), e.Points(3));
+    line.WorkStart() = line.Start();
+    line.WorkEnd() = line.End();
+    line.WorkLength() = line.Length();
+    const ExtentBox box = ExtentBox::Of(line.Start(), line.End());
     StoreExtent1(e, box);
-    SetPickBox(e, box, e.Params(1));
+    SetPickBox(e, box, line.Length());
 }
 
 void BindLinearPattern(DrawingEntity& e, bool punching, const Arithmetic& m) {
-    e.Points(1) = e.Points(5);
-    e.Points(3) = e.Points(6);
+    const LinearPatternFields line(e);
+    line.Start() = line.FirstHit();
+    line.End() = line.LastHit();
     MidpointStep(e, m);
     double length, direction;
-    m.ToPolar(static_cast<double>(e.Points(6).X) - e.Points(5).X,
-              static_cast<double>(e.Points(6).Y) - e.Points(5).Y, length, direction);
-    e.Params(1) = static_cast<float>(m.Round(length, 4));
-    e.Params(10) = static_cast<float>(m.Round(direction, 3));
-    e.Params(5) = e.Params(1);
+    m.ToPolar(static_cast<double>(line.LastHit().X) - line.FirstHit().X,
+              static_cast<double>(line.LastHit().Y) - line.FirstHit().Y, length, direction);
+    line.Length() = static_cast<float>(m.Round(length, 4));
+    line.Direction() = static_cast<float>(m.Round(direction, 3));
+    line.WorkLength() = line.Length();
     // The post processor's pattern keeps the sign of its pitch: its rows run either way.
-    if (!m.PostForm() && SignOf(e.Params(2)) != SignOf(e.Params(1))) e.Params(2) = -e.Params(2);
-    ExtentBox box = ExtentBox::Of(e.Points(5), e.Points(6));
+    if (!m.PostForm() && SignOf(line.Pitch()) != SignOf(line.Length()))
+        line.Pitch() = -line.Pitch();
+    ExtentBox box = ExtentBox::Of(line.FirstHit(), line.LastHit());
     StoreExtent1(e, box);
     const double r = HitReach(e, punching);
     box.Widen(r, r);
-    SetPickBox(e, box, e.Params(1));
+    SetPickBox(e, box, line.Length());
 }
 
 void BindCutLine(DrawingEntity& e, const BindContext& context) {
+    const LineFields line(e);
     const Arithmetic m(context);
     MidpointStep(e, m);
-    e.Points(5) = e.Points(1);
-    e.Points(6) = e.Points(3);
-    double working = e.Params(1);
-    if (e.Params(3) != 0) {
-        const PlanePoint d = m.Polar(e.Params(3), e.Params(10));
-        e.Points(5) = Point{static_cast<float>(e.Points(1).X + d.X),
-                            static_cast<float>(e.Points(1).Y + d.Y)};
-        working -= e.Params(3);
+    line.WorkStart() = line.Start();
+    line.WorkEnd() = line.End();
+    double working = line.Length();
+    if (line.StartAdjust() != 0) {
+        const PlanePoint d = m.Polar(line.StartAdjust(), line.Direction());
+        line.WorkStart() = Point{static_cast<float>(line.Start().X + d.X),
+                                 static_cast<float>(line.Start().Y + d.Y)};
+        working -= line.StartAdjust();
     }
-    if (e.Params(4) != 0) {
-        const PlanePoint d = m.Polar(e.Params(4), static_cast<double>(e.Params(10)) + 180);
-        e.Points(6) = Point{static_cast<float>(e.Points(3).X + d.X),
-                            static_cast<float>(e.Points(3).Y + d.Y)};
-        working -= e.Params(4);
+    if (line.EndAdjust() != 0) {
+        const PlanePoint d = m.Polar(line.EndAdjust(), static_cast<double>(line.Direction()) + 180);
+        line.WorkEnd() = Point{static_cast<float>(line.End().X + d.X),
+                               static_cast<float>(line.End().Y + d.Y)};
+        working -= line.EndAdjust();
     }
-    e.Params(5) = static_cast<float>(working);
-    ExtentBox box = ExtentBox::Of(e.Points(5), e.Points(6));
+    line.WorkLength() = static_cast<float>(working);
+    ExtentBox box = ExtentBox::Of(line.WorkStart(), line.WorkEnd());
     StoreExtent1(e, box);
-    box.Include(e.Points(1).X, e.Points(1).Y);
-    box.Include(e.Points(3).X, e.Points(3).Y);
-    SetPickBox(e, box, e.Params(1));
+    box.Include(line.Start().X, line.Start().Y);
+    box.Include(line.End().X, line.End().Y);
+    SetPickBox(e, box, line.Length());
     BindLeads(e, context);
 }
 
@@ -97,6 +103,7 @@ struct PitchRule {
 
 PitchRule LargestPitch(const DrawingEntity& e, const BindContext& context,
                        const ToolAgainstLine& tool, double L) {
+    const LineFields line(e);
     const char letter = LetterOf(e.Tool);
     const double W = tool.Along;
     const double H = tool.Across;
@@ -105,8 +112,8 @@ PitchRule LargestPitch(const DrawingEntity& e, const BindContext& context,
     double reach = L;
     switch (letter) {
         case 'A':
-            if (e.Params(2) != 0) {
-                P = std::fabs(e.Params(2));
+            if (line.Pitch() != 0) {
+                P = std::fabs(line.Pitch());
             } else if (context.NibbleIncrement != 0) {
                 P = std::fabs(context.NibbleIncrement);
             } else {
@@ -128,7 +135,7 @@ PitchRule LargestPitch(const DrawingEntity& e, const BindContext& context,
             reach = L + W;
             break;
         default:
-            P = e.Params(2);
+            P = line.Pitch();
             reach = L + W;
             break;
     }
@@ -175,11 +182,12 @@ void CountHitsAlong(const DrawingEntity& e, const BindContext& context, const To
 // decimals, so it looks like this only when that pitch shares out its length exactly, and then
 // its tool gives it the same count and pitch again.
 bool CarriesItsOwnCount(const DrawingEntity& e) {
-    const double n = e.Counts(1);
-    const double pitch = e.Params(2);
-    const double length = e.Params(1);
-    if (n < 2 || !(pitch > 0) || e.Params(3) != 0 || e.Params(4) != 0) return false;
-    if (e.Params(5) != e.Params(1)) return false;
+    const LineFields line(e);
+    const double n = line.HitCount();
+    const double pitch = line.Pitch();
+    const double length = line.Length();
+    if (n < 2 || !(pitch > 0) || line.StartAdjust() != 0 || line.EndAdjust() != 0) return false;
+    if (line.WorkLength() != line.Length()) return false;
     // Coordinates rounded to 4 decimals leave a stroke that shares another's pitch (the second
     // flat of a double-D) a little off.
     return std::fabs(pitch * (n - 1) - length) <= 5e-4 + 1e-6 * std::fabs(length);
@@ -192,41 +200,43 @@ bool CarriesItsOwnCount(const DrawingEntity& e) {
 // gives the same hits.
 bool CarriesItsOwnCountWithin(const DrawingEntity& e, const BindContext& context,
                               const ToolAgainstLine& tool, double L) {
-    const double n = e.Counts(1);
-    const double pitch = e.Params(2);
+    const LineFields line(e);
+    const double n = line.HitCount();
+    const double pitch = line.Pitch();
     if (e.EndsInside == 0 || n < 2 || !(pitch > 0) || !(L > 0)) return false;
     if (pitch > LargestPitch(e, context, tool, L).P + 5e-4) return false;
     return std::fabs(pitch * (n - 1) - L) <= 5e-4 + 1e-6 * L;
 }
 
 void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
+    const LineFields line(e);
     const Arithmetic m(context);
     MidpointStep(e, m);
-    e.Params(10) = NormaliseAngle(e.Params(10));
-    const double a = e.Params(10);
+    line.Direction() = NormaliseAngle(line.Direction());
+    const double a = line.Direction();
     const ToolAgainstLine tool = MeasureToolAgainstLine(e.Tool, a, context);
     const double W = tool.Along;
     const double H = tool.Across;
 
     const bool counted = CarriesItsOwnCount(e);
-    const bool adjusted =
-        e.Side != 0 || e.Params(3) != 0 || e.Params(4) != 0 || (e.EndsInside != 0 && !counted);
-    PlanePoint s = AsPlane(e.Points(1));
-    PlanePoint end = AsPlane(e.Points(3));
-    double L = e.Params(1);
+    const bool adjusted = e.Side != 0 || line.StartAdjust() != 0 || line.EndAdjust() != 0 ||
+                          (e.EndsInside != 0 && !counted);
+    PlanePoint s = AsPlane(line.Start());
+    PlanePoint end = AsPlane(line.End());
+    double L = line.Length();
     if (adjusted) {
         auto move = [&m](PlanePoint& p, double length, double angle, double sense) {
             const PlanePoint d = m.Polar(length, angle);
             p.X += sense * d.X;
             p.Y += sense * d.Y;
         };
-        if (e.Params(3) != 0) {
-            move(s, e.Params(3), a, 1);
-            L -= e.Params(3);
+        if (line.StartAdjust() != 0) {
+            move(s, line.StartAdjust(), a, 1);
+            L -= line.StartAdjust();
         }
-        if (e.Params(4) != 0) {
-            move(end, e.Params(4), a, -1);
-            L -= e.Params(4);
+        if (line.EndAdjust() != 0) {
+            move(end, line.EndAdjust(), a, -1);
+            L -= line.EndAdjust();
         }
         if (e.EndsInside != 0 && !counted) {
             move(s, W / 2, a, 1);
@@ -242,28 +252,28 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
         }
     }
 
-    double n = e.Counts(1);
-    double pitch = e.Params(2);
+    double n = line.HitCount();
+    double pitch = line.Pitch();
     if (!counted && !CarriesItsOwnCountWithin(e, context, tool, L))
         CountHitsAlong(e, context, tool, L, adjusted, n, pitch);
 
     if (adjusted) {
-        e.Points(5) = Point{static_cast<float>(s.X), static_cast<float>(s.Y)};
-        e.Points(6) = Point{static_cast<float>(end.X), static_cast<float>(end.Y)};
-        e.Params(5) = static_cast<float>(L);
+        line.WorkStart() = Point{static_cast<float>(s.X), static_cast<float>(s.Y)};
+        line.WorkEnd() = Point{static_cast<float>(end.X), static_cast<float>(end.Y)};
+        line.WorkLength() = static_cast<float>(L);
     } else {
-        e.Points(5) = e.Points(1);
-        e.Points(6) = e.Points(3);
-        e.Params(5) = e.Params(1);
+        line.WorkStart() = line.Start();
+        line.WorkEnd() = line.End();
+        line.WorkLength() = line.Length();
     }
-    e.Params(2) = static_cast<float>(pitch);
-    e.Counts(1) = static_cast<std::int16_t>(n);
+    line.Pitch() = static_cast<float>(pitch);
+    line.HitCount() = static_cast<std::int16_t>(n);
 
-    StoreExtent1(e, ExtentBox::Of(e.Points(5), e.Points(6)));
-    ExtentBox pick = ExtentBox::Of(e.Points(1), e.Points(3));
+    StoreExtent1(e, ExtentBox::Of(line.WorkStart(), line.WorkEnd()));
+    ExtentBox pick = ExtentBox::Of(line.Start(), line.End());
     const double r = HitReach(e, true);
     pick.Widen(r, r);
-    SetPickBox(e, pick, e.Params(1));
+    SetPickBox(e, pick, line.Length());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/bind_math.h"
 
@@ -24,22 +25,23 @@ bool IsPunchingSlot(const StationRecord& tool) {
 
 // Corner points from the centre and the signed sizes, and the box of the four corners.
 ExtentBox PlaceCorners(DrawingEntity& e, const Arithmetic& m) {
-    const double X = e.Points(4).X, Y = e.Points(4).Y;
-    const double p1 = e.Params(1), p2 = e.Params(2), A = e.Params(10);
+    const RectangleFields rect(e);
+    const double X = rect.Centre().X, Y = rect.Centre().Y;
+    const double p1 = rect.Length(), p2 = rect.Width(), A = rect.Angle();
     double length, direction;
     m.ToPolar(-p1 / 2, -p2 / 2, length, direction);
     const PlanePoint d = m.Polar(length, direction + A);
-    e.Points(1) = m.RoundedPoint(X + d.X, Y + d.Y);
-    e.Points(2) = m.RoundedPoint(X - d.X, Y - d.Y);
-    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+    rect.Corner() = m.RoundedPoint(X + d.X, Y + d.Y);
+    rect.OppositeCorner() = m.RoundedPoint(X - d.X, Y - d.Y);
+    e.Points(3) = e.Points(5) = e.Points(6) = rect.Corner();
 
     ExtentBox box = ExtentBox::At(X, Y);
     const PlanePoint along = m.Polar(p1, A);
     const PlanePoint back = m.Polar(p1, A + 180);
-    box.Include(e.Points(1).X, e.Points(1).Y);
-    box.Include(e.Points(1).X + along.X, e.Points(1).Y + along.Y);
-    box.Include(e.Points(2).X, e.Points(2).Y);
-    box.Include(e.Points(2).X + back.X, e.Points(2).Y + back.Y);
+    box.Include(rect.Corner().X, rect.Corner().Y);
+    box.Include(rect.Corner().X + along.X, rect.Corner().Y + along.Y);
+    box.Include(rect.OppositeCorner().X, rect.OppositeCorner().Y);
+    box.Include(rect.OppositeCorner().X + back.X, rect.OppositeCorner().Y + back.Y);
     return box;
 }
 
@@ -47,15 +49,16 @@ class RectangleBinder {
 public:
     RectangleBinder(DrawingEntity& e, const Arithmetic& m)
         : e_(e),
+          shape_(e),
           m_(m),
-          angle_(e.Params(10)),
+          angle_(shape_.Angle()),
           letter_(LetterOf(e.Tool)),
           first_(MeasureToolAgainstShape(e.Tool, angle_)),
           second_(MeasureToolAgainstShape(e.Tool2, angle_)) {}
 
     void Bind() {
         if (e_.Side == 0) e_.Side = -1;
-        const std::int16_t noted = e_.Counts(1);
+        const std::int16_t noted = shape_.AreaPunched();
         const bool secondUsable = IsPunchingSlot(e_.Tool2);
         const bool outside = e_.Side > 0;
         const bool largeStation = m_.LargeStation(e_.Tool.Station.TypeClass);
@@ -64,7 +67,7 @@ public:
         if (outside && secondUsable) {
             twoTools = true;
             if (letter_ == 'A') {
-                e_.Params(3) = 0;
+                shape_.EndAdjust() = 0;
             } else if (letter_ == 'B' || letter_ == 'D') {
                 double e1 = 0, e2 = 0;
                 if (first_.Lies) {
@@ -77,10 +80,10 @@ public:
                 }
                 Hold((Size(1) - e1) / 2);
                 Hold((Size(2) - e2) / 2);
-                e_.Params(4) = 0;
-                e_.Params(5) = 0;
+                shape_.RoundToolValue() = 0;
+                shape_.RoundToolValue2() = 0;
             }
-            e_.Counts(1) = 0;
+            shape_.AreaPunched() = 0;
         } else if (outside) {
             const double d1 = e_.Tool.Dims(1);
             if (largeStation) {
@@ -88,9 +91,9 @@ public:
                 Grow(2, d1, false);
                 Hold((Size(1) - d1) / 2);
                 Hold((Size(2) - d1) / 2);
-                e_.Params(4) = 0;
+                shape_.RoundToolValue() = 0;
             } else if (letter_ == 'A') {
-                e_.Params(3) = 0;
+                shape_.EndAdjust() = 0;
             } else if (letter_ == 'B' || letter_ == 'D') {
                 if (first_.Lies) {
                     Grow(1, first_.Along, false);
@@ -98,11 +101,11 @@ public:
                     Hold((Size(1) - first_.Along) / 2);
                     Hold((Size(2) - first_.Across) / 2);
                 }
-                e_.Params(4) = 0;
+                shape_.RoundToolValue() = 0;
             }
             ClearStationRecord(e_.Tool2);
-            e_.Params(5) = 0;
-            e_.Counts(1) = 0;
+            shape_.RoundToolValue2() = 0;
+            shape_.AreaPunched() = 0;
         } else if (noted != 0) {
             // Made by one hit: the rectangle takes the tool's size.
             if (first_.Lies) {
@@ -110,10 +113,10 @@ public:
                 Grow(2, first_.Across, true);
                 if (FitsTool()) singleHit_ = true;
             }
-            e_.Params(3) = e_.Params(4) = e_.Params(5) = 0;
+            shape_.EndAdjust() = shape_.RoundToolValue() = shape_.RoundToolValue2() = 0;
             ClearStationRecord(e_.Tool2);
         } else {
-            e_.Counts(1) = 0;
+            shape_.AreaPunched() = 0;
             if (secondUsable) {
                 twoTools = true;
                 if (first_.Lies) Grow(1, first_.Along, true);
@@ -124,8 +127,8 @@ public:
                 if (largeStation) {
                     const double d1 = e_.Tool.Dims(1), d2 = e_.Tool.Dims(2);
                     if (Size(1) <= d1 && Size(2) <= d2) {
-                        e_.Params(3) = 0;
-                        e_.Counts(1) = -1;
+                        shape_.EndAdjust() = 0;
+                        shape_.AreaPunched() = -1;
                         singleHit_ = true;
                     } else {
                         Grow(1, d1, true);
@@ -137,25 +140,25 @@ public:
                     Grow(1, first_.Along, true);
                     Grow(2, first_.Across, true);
                     if (Size(1) <= 2 * first_.Along || Size(2) <= 2 * first_.Across) {
-                        e_.Params(3) = 0;
-                        e_.Counts(1) = -1;
+                        shape_.EndAdjust() = 0;
+                        shape_.AreaPunched() = -1;
                     }
                     Hold(Size(1) - 2 * first_.Along);
                     Hold(Size(2) - 2 * first_.Across);
                     if (FitsTool()) singleHit_ = true;
                 }
                 if (letter_ == 'A') {
-                    e_.Params(3) = 0;
+                    shape_.EndAdjust() = 0;
                 } else {
-                    e_.Params(4) = 0;
+                    shape_.RoundToolValue() = 0;
                 }
                 ClearStationRecord(e_.Tool2);
-                e_.Params(5) = 0;
+                shape_.RoundToolValue2() = 0;
             }
         }
 
-        if (e_.Params(3) < 0) e_.Params(3) = 0;
-        e_.Points(4) = m_.RoundedPoint(e_.Points(4).X, e_.Points(4).Y);
+        if (shape_.EndAdjust() < 0) shape_.EndAdjust() = 0;
+        shape_.Centre() = m_.RoundedPoint(shape_.Centre().X, shape_.Centre().Y);
         ExtentBox box = PlaceCorners(e_, m_);
         // The outline widens by what the tools reach beyond it; with two tools, by the larger.
         double w1 = first_.Along, w2 = first_.Across;
@@ -164,13 +167,14 @@ public:
             w2 = std::max(w2, second_.Across);
         }
         if (outside) box.Widen(w1 / 2, w2 / 2);
-        StoreExtent1(e_, singleHit_ ? ExtentBox::At(e_.Points(4).X, e_.Points(4).Y) : box);
+        StoreExtent1(e_, singleHit_ ? ExtentBox::At(shape_.Centre().X, shape_.Centre().Y) : box);
         if (outside) box.Widen(w1 / 2, w2 / 2);
         box.WidenToFive();
         StoreExtent2(e_, box);
     }
 
 private:
+    // Size 1 is the length, size 2 the width.
     double Size(int i) const { return std::fabs(static_cast<double>(e_.Params(i))); }
 
     bool FitsTool() const {
@@ -184,19 +188,20 @@ private:
         const double size = Size(i);
         if (!(size < extent)) return;
         const int sign = SignOf(e_.Params(i));
-        if (oneSide && e_.Counts(2) != 0) {
+        if (oneSide && shape_.CornerCode() != 0) {
             const PlanePoint d = m_.Polar(sign * (extent - size) / 2, i == 1 ? angle_ : angle_ + 90);
-            e_.Points(4) = Point{static_cast<float>(e_.Points(4).X + d.X),
-                                 static_cast<float>(e_.Points(4).Y + d.Y)};
+            shape_.Centre() = Point{static_cast<float>(shape_.Centre().X + d.X),
+                                    static_cast<float>(shape_.Centre().Y + d.Y)};
         }
         e_.Params(i) = static_cast<float>(sign * extent);
     }
 
     void Hold(double limit) {
-        if (e_.Params(3) > limit) e_.Params(3) = static_cast<float>(limit);
+        if (shape_.EndAdjust() > limit) shape_.EndAdjust() = static_cast<float>(limit);
     }
 
     DrawingEntity& e_;
+    const RectangleFields<DrawingEntity> shape_;
     const Arithmetic& m_;
     double angle_;
     char letter_;
@@ -219,7 +224,8 @@ ToolAgainstShape MeasureToolAgainstShape(const StationRecord& tool, double shape
 
 void BindRectangle(DrawingEntity& entity, const BindContext& context) {
     const Arithmetic m(context);
-    entity.Params(10) = NormaliseAngle(entity.Params(10));
+    const RectangleFields rect(entity);
+    rect.Angle() = NormaliseAngle(rect.Angle());
     if (!HasPunchingTool(entity)) {
         ExtentBox box = PlaceCorners(entity, m);
         StoreExtent1(entity, box);

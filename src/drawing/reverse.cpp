@@ -4,15 +4,18 @@
 #include <utility>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 
 namespace tarnivex {
 
 namespace {
 
+// Lines and arcs keep their ends and working ends at the same places.
 void SwapEnds(DrawingEntity& e) {
-    std::swap(e.Points(1), e.Points(3));
-    std::swap(e.Points(5), e.Points(6));
+    const LineFields ends(e);
+    std::swap(ends.Start(), ends.End());
+    std::swap(ends.WorkStart(), ends.WorkEnd());
 }
 
 // Lead kinds beyond 1 carry a turning sense that flips with the direction of travel.
@@ -30,28 +33,33 @@ void FinishReversal(DrawingEntity& e, const BindContext& context) {
 }  // namespace
 
 void ReverseLineEntity(DrawingEntity& e, const BindContext& context) {
+    const LineFields line(e);
     SwapEnds(e);
-    e.Params(10) = NormaliseAngle(e.Params(10) + 180.0f);
-    std::swap(e.Params(3), e.Params(4));
+    line.Direction() = NormaliseAngle(line.Direction() + 180.0f);
+    std::swap(line.StartAdjust(), line.EndAdjust());
     e.Side = static_cast<std::int16_t>(-e.Side);
     FinishReversal(e, context);
 }
 
 void ReverseArcEntity(DrawingEntity& e, const BindContext& context) {
+    const ArcFields arc(e);
     const bool defined = e.Tool.Defined != 0;
     // Single arithmetic throughout, as the fields are stored.
     float d1 = 0, d2 = 0;
     if (defined && IsStation20To99(e.Tool.Station.TypeClass)) {
-        d1 = e.Tool.Angle - e.Params(10);
-        d2 = e.Counts(2) != 0 ? e.Params(15) - e.Params(13) : 0.0f;
+        d1 = e.Tool.Angle - arc.StartAngle();
+        d2 = arc.ToolTurns() != 0 ? arc.HitToolAngle() - arc.WorkStartAngle() : 0.0f;
     }
     SwapEnds(e);
-    e.Params(10) = NormaliseAngle(e.Params(10) + e.Params(11));
-    e.Params(13) = NormaliseAngle(e.Params(13) + e.Params(14));
-    for (int i : {11, 12, 14}) e.Params(i) = -e.Params(i);
+    arc.StartAngle() = NormaliseAngle(arc.StartAngle() + arc.Sweep());
+    arc.WorkStartAngle() = NormaliseAngle(arc.WorkStartAngle() + arc.WorkSweep());
+    // The sweeps run the other way.
+    arc.Sweep() = -arc.Sweep();
+    arc.AngleStep() = -arc.AngleStep();
+    arc.WorkSweep() = -arc.WorkSweep();
     if (defined && IsTenOrMore(e.Tool.Station.TypeClass)) {
-        e.Params(15) = e.Params(13) + d2;
-        e.Tool.Angle = e.Params(10) + d1;
+        arc.HitToolAngle() = arc.WorkStartAngle() + d2;
+        e.Tool.Angle = arc.StartAngle() + d1;
     }
     FinishReversal(e, context);
 }

@@ -6,6 +6,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/bind_math.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 
@@ -37,27 +38,29 @@ ExtentBox SquareAbout(double cx, double cy, double half) {
 }
 
 void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
-    e.Params(1) = std::fabs(e.Params(1));
-    e.Params(2) = std::fabs(e.Params(2));
-    e.Params(5) = 2 * e.Params(1);
+    const DShapeFields shape(e);
+    shape.Radius() = std::fabs(shape.Radius());
+    shape.AcrossFlat() = std::fabs(shape.AcrossFlat());
+    shape.Diameter() = 2 * shape.Radius();
     const bool punching = HasPunchingTool(e);
     const char letter = LetterOf(e.Tool);
     if (punching && letter == (doubleD ? 'H' : 'G') &&
-        (e.Tool.Dims(1) != e.Params(5) || e.Tool.Dims(2) != e.Params(2))) {
+        (e.Tool.Dims(1) != shape.Diameter() || e.Tool.Dims(2) != shape.AcrossFlat())) {
         // The shape takes the size of the tool that punches it.
-        e.Params(1) = e.Tool.Dims(1) / 2;
-        e.Params(2) = e.Tool.Dims(2);
-        e.Params(5) = e.Tool.Dims(1);
+        shape.Radius() = e.Tool.Dims(1) / 2;
+        shape.AcrossFlat() = e.Tool.Dims(2);
+        shape.Diameter() = e.Tool.Dims(1);
     }
-    const std::int16_t noted = e.Counts(1);
+    const std::int16_t noted = shape.SingleHit();
     if (punching) SettleSide(e);
 
-    const double X = e.Points(4).X, Y = e.Points(4).Y;
-    const double R = e.Params(1), W = e.Params(2);
+    const double X = shape.Centre().X, Y = shape.Centre().Y;
+    const double R = shape.Radius(), W = shape.AcrossFlat();
     if (doubleD) {
         const double h = HalfFlat(R, W / 2);
-        e.Points(1) = m.RoundedPoint(X - h, Y - W / 2);
-        e.Points(2) = m.RoundedPoint(X + h, Y + W / 2);
+        const DoubleDFields doubleDShape(e);
+        doubleDShape.LowerFlatStart() = m.RoundedPoint(X - h, Y - W / 2);
+        doubleDShape.UpperFlatEnd() = m.RoundedPoint(X + h, Y + W / 2);
     } else {
         const double rise = W - R;
         const double h = HalfFlat(R, rise);
@@ -65,10 +68,12 @@ void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
         m.ToPolar(-h, rise, length, a1);
         m.ToPolar(h, rise, length, a2);
         if (a2 <= a1) a2 += 360;
-        e.Points(1) = m.RoundedPoint(X, Y + rise);
+        const SingleDFields singleD(e);
+        singleD.FlatMiddle() = m.RoundedPoint(X, Y + rise);
         const PlanePoint far = m.Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
-        e.Points(2) = m.RoundedPoint(X + far.X, Y + far.Y);
+        singleD.OppositeFlat() = m.RoundedPoint(X + far.X, Y + far.Y);
     }
+    // The points a shape gives no meaning hold its first point.
     e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
 
     if (!punching) {
@@ -78,7 +83,7 @@ void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
         StoreExtent2(e, pick);
         return;
     }
-    e.Counts(3) = letter == 'A' ? 0 : -1;
+    shape.ClearInside() = letter == 'A' ? 0 : -1;
     const double d = e.Tool.Dims(2);
     const bool inside = e.Side <= 0;
     // The path of the tool's centre, then the reach of its far edge.
@@ -92,6 +97,7 @@ void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
 // Outline box of a shape made with a tool: outside, the tool's width widens it once for the
 // path of the tool's centre and once more for the pick box.
 void StoreToolBoxes(DrawingEntity& e, ExtentBox box, bool punching, bool oneHit) {
+    const ShapeFields shape(e);
     if (!punching) {
         StoreExtent1(e, box);
         box.WidenToFive();
@@ -101,7 +107,7 @@ void StoreToolBoxes(DrawingEntity& e, ExtentBox box, bool punching, bool oneHit)
     const bool outside = e.Side > 0;
     const double half = e.Tool.Dims(2) / 2;
     if (outside) box.Widen(half, half);
-    StoreExtent1(e, oneHit ? ExtentBox::At(e.Points(4).X, e.Points(4).Y) : box);
+    StoreExtent1(e, oneHit ? ExtentBox::At(shape.Centre().X, shape.Centre().Y) : box);
     if (outside) box.Widen(half, half);
     box.WidenToFive();
     StoreExtent2(e, box);
@@ -122,22 +128,23 @@ void BindDoubleD(DrawingEntity& entity, const BindContext& context) {
 void BindObround(DrawingEntity& entity, const BindContext& context) {
     const Arithmetic m(context);
     DrawingEntity& e = entity;
-    e.Params(2) = std::fabs(e.Params(2));
+    const ObroundFields obround(e);
+    obround.Width() = std::fabs(obround.Width());
     const bool punching = HasPunchingTool(e);
     const char letter = LetterOf(e.Tool);
     const bool inside = e.Side <= 0;
-    std::int16_t hits = e.Counts(1);
+    std::int16_t hits = obround.HitCount();
     if (punching) {
-        e.Params(1) = std::fabs(e.Params(1));
-        if (letter == 'A' && inside && e.Tool.Dims(1) >= e.Params(2)) {
-            e.Params(2) = e.Tool.Dims(1);
+        obround.Length() = std::fabs(obround.Length());
+        if (letter == 'A' && inside && e.Tool.Dims(1) >= obround.Width()) {
+            obround.Width() = e.Tool.Dims(1);
         } else if (letter == 'F') {
-            if (inside && e.Tool.Dims(1) >= e.Params(1)) e.Params(1) = e.Tool.Dims(1);
-            if (inside && e.Tool.Dims(2) != e.Params(2)) e.Params(2) = e.Tool.Dims(2);
+            if (inside && e.Tool.Dims(1) >= obround.Length()) obround.Length() = e.Tool.Dims(1);
+            if (inside && e.Tool.Dims(2) != obround.Width()) obround.Width() = e.Tool.Dims(2);
         }
         SettleSide(e);
     }
-    const double p1 = e.Params(1), p2 = e.Params(2);
+    const double p1 = obround.Length(), p2 = obround.Width();
     const double L = m.Round(SignOf(p1) == SignOf(p2) ? p1 - p2 : p1 + p2, 4);
 
     if (punching && letter == 'F' && inside) {
@@ -158,34 +165,36 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
                 pitch = 0;
             }
         }
-        e.Params(3) = static_cast<float>(pitch);
-        e.Counts(1) = static_cast<std::int16_t>(count);
-        hits = e.Counts(1);
+        obround.Pitch() = static_cast<float>(pitch);
+        obround.HitCount() = static_cast<std::int16_t>(count);
+        hits = obround.HitCount();
     }
 
-    const double A = e.Params(10);
-    const double X = e.Points(4).X, Y = e.Points(4).Y;
+    const double A = obround.Angle();
+    const double X = obround.Centre().X, Y = obround.Centre().Y;
     double length, direction;
     m.ToPolar(-L / 2, -p2 / 2, length, direction);
     const PlanePoint d = m.Polar(length, direction + A);
-    e.Points(1) = m.RoundedPoint(X + d.X, Y + d.Y);
-    e.Points(2) = m.RoundedPoint(X - d.X, Y - d.Y);
-    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+    obround.Corner() = m.RoundedPoint(X + d.X, Y + d.Y);
+    obround.OppositeCorner() = m.RoundedPoint(X - d.X, Y - d.Y);
+    e.Points(3) = e.Points(5) = e.Points(6) = obround.Corner();
 
     if (punching) {
         if (letter == 'A') {
-            e.Counts(3) = (!inside || e.Tool.Dims(2) <= std::fabs(p2) / 3) ? 0 : -1;
+            obround.ClearInside() = (!inside || e.Tool.Dims(2) <= std::fabs(p2) / 3) ? 0 : -1;
         } else {
-            e.Counts(3) = -1;
+            obround.ClearInside() = -1;
         }
     }
-    e.Params(5) = static_cast<float>(L);
+    obround.StraightLength() = static_cast<float>(L);
 
     ExtentBox box = ExtentBox::At(X, Y);
-    const PlanePoint corners[6] = {
-        AsPlane(e.Points(1)),          Offset(m, e.Points(1), L, A),
-        Offset(m, e.Points(4), L / 2 + p2 / 2, A), AsPlane(e.Points(2)),
-        Offset(m, e.Points(2), L, A + 180), Offset(m, e.Points(4), L / 2 + p2 / 2, A + 180)};
+    const PlanePoint corners[6] = {AsPlane(obround.Corner()),
+                                   Offset(m, obround.Corner(), L, A),
+                                   Offset(m, obround.Centre(), L / 2 + p2 / 2, A),
+                                   AsPlane(obround.OppositeCorner()),
+                                   Offset(m, obround.OppositeCorner(), L, A + 180),
+                                   Offset(m, obround.Centre(), L / 2 + p2 / 2, A + 180)};
     for (const PlanePoint& p : corners) box.Include(p.X, p.Y);
     StoreToolBoxes(e, box, punching, hits == 1);
 }
@@ -193,24 +202,25 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
 void BindRadRect(DrawingEntity& entity, const BindContext& context) {
     const Arithmetic m(context);
     DrawingEntity& e = entity;
-    e.Params(3) = std::fabs(e.Params(3));
+    const RadRectFields radrect(e);
+    radrect.CornerRadius() = std::fabs(radrect.CornerRadius());
     const bool punching = HasPunchingTool(e);
-    const std::int16_t noted = e.Counts(1);
+    const std::int16_t noted = radrect.AreaPunched();
     if (punching) {
-        e.Params(1) = std::fabs(e.Params(1));
-        e.Params(2) = std::fabs(e.Params(2));
+        radrect.Length() = std::fabs(radrect.Length());
+        radrect.Width() = std::fabs(radrect.Width());
         SettleSide(e);
-        if (LetterOf(e.Tool) == 'A') e.Counts(3) = 0;
+        if (LetterOf(e.Tool) == 'A') radrect.ClearInside() = 0;
     }
-    e.Points(3) = e.Points(1);
-    e.Points(5) = e.Points(1);
+    e.Points(3) = radrect.Corner();
+    e.Points(5) = radrect.Corner();
     e.Points(6) = e.Points(3);
 
-    const double L = e.Params(1), H = e.Params(3), A = e.Params(10);
-    ExtentBox box = ExtentBox::At(e.Points(4).X, e.Points(4).Y);
-    const PlanePoint q1 = Offset(m, e.Points(1), H, A + 180);
+    const double L = radrect.Length(), H = radrect.CornerRadius(), A = radrect.Angle();
+    ExtentBox box = ExtentBox::At(radrect.Centre().X, radrect.Centre().Y);
+    const PlanePoint q1 = Offset(m, radrect.Corner(), H, A + 180);
     const PlanePoint q1End = Offset(m, q1, L, A);
-    const PlanePoint q2 = Offset(m, e.Points(2), H, A);
+    const PlanePoint q2 = Offset(m, radrect.OppositeCorner(), H, A);
     const PlanePoint q2End = Offset(m, q2, L, A + 180);
     for (const PlanePoint& p : {q1, q1End, q2, q2End}) box.Include(p.X, p.Y);
     StoreToolBoxes(e, box, punching, noted == 1);

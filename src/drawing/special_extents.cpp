@@ -4,6 +4,7 @@
 
 #include "common/angles.h"
 #include "drawing/bind_math.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 
@@ -19,8 +20,7 @@ Point StoredPoint(double x, double y) {
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-void AllPointsAtPosition(DrawingEntity& e) {
-    const Point at = e.Points(4);
+void AllPointsAt(DrawingEntity& e, const Point at) {
     for (int i : {1, 2, 3, 5, 6}) e.Points(i) = at;
 }
 
@@ -31,11 +31,12 @@ float MultipartTurnedAngle(const DrawingEntity& e) {
 }
 
 void BindSpecial(DrawingEntity& e) {
-    AllPointsAtPosition(e);
-    const double x = e.Points(4).X, y = e.Points(4).Y;
-    const float a = e.Params(10);
+    const SpecialFields special(e);
+    AllPointsAt(e, special.Position());
+    const double x = special.Position().X, y = special.Position().Y;
+    const float a = special.Angle();
     const bool across = (a >= 75 && a <= 105) || (a >= 255 && a <= 285);
-    const double length = e.Params(1) / 2.0, width = e.Params(2) / 2.0;
+    const double length = special.Length() / 2.0, width = special.Width() / 2.0;
     const double hx = across ? width : length;
     const double hy = across ? length : width;
     e.Extent1(1) = StoredPoint(x - hx, y - hy);
@@ -45,8 +46,8 @@ void BindSpecial(DrawingEntity& e) {
 }
 
 void BindPoint(DrawingEntity& e) {
-    AllPointsAtPosition(e);
-    const Point at = e.Points(4);
+    const Point at = PointEntityFields(e).Position();
+    AllPointsAt(e, at);
     e.Extent1(1) = at;
     e.Extent1(2) = at;
     e.Extent2(1) = StoredPoint(at.X - 5.0, at.Y - 5.0);
@@ -54,23 +55,24 @@ void BindPoint(DrawingEntity& e) {
 }
 
 void BindMultipart(DrawingEntity& e) {
-    if (e.Counts(2) != 1 || e.Counts(1) != 1) {
-        e.Params(10) = 0;
+    const MultipartFields call(e);
+    if (call.Rows() != 1 || call.CopiesPerRow() != 1) {
+        call.Angle() = 0;
         return;
     }
     const float turned = MultipartTurnedAngle(e);
-    if (e.Params(10) == 0 && turned == 0) return;
+    if (call.Angle() == 0 && turned == 0) return;
 
     // Turn only by what is not yet applied: the placed points are turned once.
-    if (e.Params(10) != turned) {
-        const double by = static_cast<double>(e.Params(10)) - static_cast<double>(turned);
-        const double cx = e.Points(1).X, cy = e.Points(1).Y;
+    if (call.Angle() != turned) {
+        const double by = static_cast<double>(call.Angle()) - static_cast<double>(turned);
+        const double cx = call.Origin().X, cy = call.Origin().Y;
         for (int i = 2; i <= 6; ++i) {
             double x = e.Points(i).X, y = e.Points(i).Y;
             RotatePoint(cx, cy, x, y, by);
             e.Points(i) = StoredPoint(x, y);
         }
-        SetTurnedAngle(e, e.Params(10));
+        SetTurnedAngle(e, call.Angle());
     }
 
     Point lo{100000, 100000}, hi{-10000, -10000};

@@ -10,7 +10,7 @@ namespace tarnivex {
 
 // SplitArc (declared in split.h) writes one "Punch" per hit of a punched arc profile.
 
-// The plain form of a grid pattern (225) marked as turned (Counts(3) And Tool.Defined not 0):
+// The plain form of a grid pattern (225) marked as turned (Turned And Tool.Defined not 0):
 // rows and columns exchanged, the row direction turned back by 90 degrees. False, and the
 // grid untouched, for any other record.
 bool TurnedGridToPlain(DrawingEntity& grid);

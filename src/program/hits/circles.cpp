@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -27,7 +28,8 @@ DrawingEntity Derived(const PassOutput& output, const DrawingEntity& circle, std
                       const char* name) {
     DrawingEntity e = DerivedRecord(circle, code, name);
     if (PostForm(output)) e.Tag2 = circle.Tag2;
-    e.Points(4) = circle.Points(4);
+    // At the circle's centre: an arc's centre, a punch's hit.
+    ArcFields(e).Centre() = CircleFields(circle).Centre();
     return e;
 }
 
@@ -98,8 +100,9 @@ void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
     DrawingEntity& profile = circle;
     profile.EntityCode = kCodeArcProfile;
     SetEntityName(profile, "Arc Profile");
-    profile.Params(11) = CircleProfileSweep(source.Side, output.Run.Settings.Material.ProfileValue[23],
-                                            output.Run.Settings.DirectionOption);
+    ArcFields(profile).Sweep() =
+        CircleProfileSweep(source.Side, output.Run.Settings.Material.ProfileValue[23],
+                           output.Run.Settings.DirectionOption);
     ClearLead(profile.LeadIn);
     ClearLead(profile.LeadOut);
     if (leadOut) ClearEndAction(profile.EndAction);
@@ -109,20 +112,21 @@ void SplitCircleShape(PassOutput& output, DrawingEntity& circle) {
     if (leadOut) AppendLead(output, kLeadOut, source);
 }
 
-void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
+void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
+    const CircleFields circle(e);
     const double pi = bindmath::Arithmetic(output.Run.Bind).Pi();
-    const double R = circle.Params(1);
-    const double p = circle.Params(3);
-    const double t = circle.Tool.Dims(1) / 2.0;
-    const std::int16_t W = circle.Side;
+    const double R = circle.Radius();
+    const double p = circle.Pitch();
+    const double t = e.Tool.Dims(1) / 2.0;
+    const std::int16_t W = e.Side;
     const bool hole = W < 1;
-    const std::int16_t turns = circle.Tool.ShapeCode == "A" ? 0 : circle.Counts(2);
+    const std::int16_t turns = e.Tool.ShapeCode == "A" ? 0 : circle.ToolTurns();
 
     if (hole) {
         const double n = p > 0 ? std::floor(2 * pi * (R - t) / p) + 1 : 1;
         if (R == t || n < 2) {
-            DrawingEntity punch = Derived(output, circle, kCodePunch, "Punch");
-            CopyEndAction(circle.EndAction, punch.EndAction);
+            DrawingEntity punch = Derived(output, e, kCodePunch, "Punch");
+            CopyEndAction(e.EndAction, punch.EndAction);
             BindEntity(punch, output.Run.Bind);
             AppendOutputRecord(output, punch);
             return;
@@ -146,39 +150,41 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& circle) {
 
     // Everything is counted before anything is written, so a circle is either whole or absent.
     std::vector<DrawingEntity> records;
-    if (hole && circle.Counts(3) != 0) {
+    if (hole && circle.ClearInside() != 0) {
         if (!(t > 0)) {
             LeaveOut(output, "a tool of no size cannot clear it");
             return;
         }
-        records.push_back(Derived(output, circle, kCodePunch, "Punch"));
+        records.push_back(Derived(output, e, kCodePunch, "Punch"));
         for (double r = 1.5 * t; r < P - t / 2; r += 1.5 * t) {
             const double m = std::floor(2 * pi * r / t) + 1;
             if (m > kMostCount) {
                 LeaveOut(output, "more hits than a record holds");
                 return;
             }
-            DrawingEntity ring = Derived(output, circle, kCodeArcPattern, "Arc Pattern");
-            ring.Params(1) = static_cast<float>(r);
-            ring.Params(3) = static_cast<float>(std::fabs(2 * pi * r / (m - 1)));
-            ring.Params(10) = 0;
-            ring.Params(11) = 360;
-            ring.Params(12) = static_cast<float>(360 / (m - 1));
-            ring.Counts(1) = static_cast<std::int16_t>(m);
-            ring.Counts(2) = turns;
+            DrawingEntity ring = Derived(output, e, kCodeArcPattern, "Arc Pattern");
+            const ArcFields ringArc(ring);
+            ringArc.Radius() = static_cast<float>(r);
+            ringArc.Pitch() = static_cast<float>(std::fabs(2 * pi * r / (m - 1)));
+            ringArc.StartAngle() = 0;
+            ringArc.Sweep() = 360;
+            ringArc.AngleStep() = static_cast<float>(360 / (m - 1));
+            ringArc.HitCount() = static_cast<std::int16_t>(m);
+            ringArc.ToolTurns() = turns;
             records.push_back(ring);
         }
     }
-    DrawingEntity contour = Derived(output, circle, kCodeArcProfile, "Arc Profile");
-    contour.Params(1) = circle.Params(1);
-    contour.Params(3) = circle.Params(3);
-    contour.Params(10) = circle.Params(10);
-    contour.Params(11) = 360;
-    contour.Params(12) = static_cast<float>(360 / (n - 1));
-    contour.Counts(1) = static_cast<std::int16_t>(n);
-    contour.Counts(2) = turns;
+    DrawingEntity contour = Derived(output, e, kCodeArcProfile, "Arc Profile");
+    const ArcFields contourArc(contour);
+    contourArc.Radius() = circle.Radius();
+    contourArc.Pitch() = circle.Pitch();
+    contourArc.StartAngle() = circle.StartAngle();
+    contourArc.Sweep() = 360;
+    contourArc.AngleStep() = static_cast<float>(360 / (n - 1));
+    contourArc.HitCount() = static_cast<std::int16_t>(n);
+    contourArc.ToolTurns() = turns;
     contour.Side = W;
-    CopyEndAction(circle.EndAction, contour.EndAction);
+    CopyEndAction(e.EndAction, contour.EndAction);
     records.push_back(contour);
 
     for (DrawingEntity& record : records) {

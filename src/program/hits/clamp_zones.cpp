@@ -1,5 +1,7 @@
 #include "program/hits/clamp_zones.h"
 
+#include "drawing/entity_fields.h"
+
 namespace tarnivex {
 
 void InitClampZones(ClampZones& zones, const Suite& settings) {
@@ -9,14 +11,15 @@ void InitClampZones(ClampZones& zones, const Suite& settings) {
 }
 
 void AddClampZone(ClampZones& zones, std::int32_t /*recordNumber*/, DrawingEntity& entity) {
+    const PointEntityFields point(entity);
     if (entity.EntityCode == kCodeReposition)
-        zones.Shift -= entity.Params(1);
+        zones.Shift -= point.MoveDistance();
     else if (entity.EntityCode == kCodeSheetManipulation)
         zones.Shift = 0;
     else
         return;
-    entity.Params(3) = static_cast<float>(zones.Clamp1 + zones.Shift);
-    entity.Params(4) = static_cast<float>(zones.Clamp2 + zones.Shift);
+    point.Clamp1() = static_cast<float>(zones.Clamp1 + zones.Shift);
+    point.Clamp2() = static_cast<float>(zones.Clamp2 + zones.Shift);
 }
 
 }  // namespace tarnivex

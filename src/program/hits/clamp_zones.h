@@ -18,8 +18,8 @@ struct ClampZones {
 // Starts a copy-back: the clamps at the machine's positions.
 void InitClampZones(ClampZones& zones, const Suite& settings);
 
-// A reposition (350) moves the clamps by minus its distance Params(1); a sheet manipulation
-// (355) puts them back. Both then record the clamps in Params(3) and Params(4). Other codes are
+// A reposition (350) moves the clamps by minus its MoveDistance; a sheet manipulation
+// (355) puts them back. Both then record the clamps in Clamp1 and Clamp2. Other codes are
 // left alone. `recordNumber` is the place the record takes in the drawing.
 void AddClampZone(ClampZones& zones, std::int32_t recordNumber, DrawingEntity& entity);
 

@@ -1,10 +1,11 @@
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/split.h"
 
 namespace tarnivex {
 
-// The cruciform tool makes its quarter arc in one hit, bound at Points(5). The punch keeps the
+// The cruciform tool makes its quarter arc in one hit, bound at its WorkStart. The punch keeps the
 // arc's tool and kind, nothing else.
 void CruciformToPunch(DrawingEntity& entity, const BindContext& context) {
     DrawingEntity punch;
@@ -12,7 +13,7 @@ void CruciformToPunch(DrawingEntity& entity, const BindContext& context) {
     punch.EntityCode = kCodePunch;
     SetEntityName(punch, "Punch");
     punch.Tag = entity.Tag;
-    punch.Points(4) = entity.Points(5);
+    PunchFields(punch).Hit() = ArcFields(entity).WorkStart();
     CopyStationRecord(entity.Tool, punch.Tool);
     BindEntity(punch, context);
     CopyEntity(punch, entity);

@@ -6,6 +6,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/split.h"
 #include "drawing/leads.h"
@@ -40,7 +41,8 @@ struct Corner {
 
 // A corner of the shape at rotation 0, turned about the centre.
 Corner Turned(const DrawingEntity& shape, double x, double y) {
-    RotatePoint(shape.Points(4).X, shape.Points(4).Y, x, y, shape.Params(10));
+    const DShapeFields dshape(shape);
+    RotatePoint(dshape.Centre().X, dshape.Centre().Y, x, y, dshape.Angle());
     return {RoundHalfEven(x, 4), RoundHalfEven(y, 4), x, y};
 }
 
@@ -55,8 +57,9 @@ Point Stored(double x, double y) { return {static_cast<float>(x), static_cast<fl
 Point Stored(Corner c) { return Stored(c.X, c.Y); }
 
 double AngleAbout(const DrawingEntity& shape, double x, double y) {
+    const DShapeFields dshape(shape);
     double length = 0, angle = 0;
-    CartesianToPolar(x - shape.Points(4).X, y - shape.Points(4).Y, length, angle);
+    CartesianToPolar(x - dshape.Centre().X, y - dshape.Centre().Y, length, angle);
     return angle;
 }
 
@@ -67,7 +70,8 @@ double SweepBetween(double start, double end) {
 }
 
 double StartAngle(const DrawingEntity& shape, double angle) {
-    return RoundHalfEven(AddAngles(angle, shape.Params(10)), 3);
+    const DShapeFields dshape(shape);
+    return RoundHalfEven(AddAngles(angle, dshape.Angle()), 3);
 }
 
 double RoundedLength(Corner from, Corner to) {
@@ -79,10 +83,11 @@ double RoundedLength(Corner from, Corner to) {
 // Why the shape has no outline to work on, or empty. A flat of length 0 (across-flat equal to
 // the diameter) still has one.
 std::string OutlineFault(const DrawingEntity& shape) {
-    const double R = shape.Params(1);
-    const double F = shape.Params(2);
-    if (!std::isfinite(R) || !std::isfinite(F) || !std::isfinite(shape.Params(10)) ||
-        !std::isfinite(shape.Points(4).X) || !std::isfinite(shape.Points(4).Y)) {
+    const DShapeFields dshape(shape);
+    const double R = dshape.Radius();
+    const double F = dshape.AcrossFlat();
+    if (!std::isfinite(R) || !std::isfinite(F) || !std::isfinite(dshape.Angle()) ||
+        !std::isfinite(dshape.Centre().X) || !std::isfinite(dshape.Centre().Y)) {
         return "its size or place is not a number";
     }
     if (R < 0) return "a negative radius";
@@ -106,9 +111,10 @@ struct SingleDCorners {
 };
 
 SingleDCorners SingleDGeometry(const DrawingEntity& shape) {
-    const double cx = shape.Points(4).X, cy = shape.Points(4).Y;
-    const double R = shape.Params(1);
-    const double d = static_cast<double>(shape.Params(2)) - R;
+    const DShapeFields dshape(shape);
+    const double cx = dshape.Centre().X, cy = dshape.Centre().Y;
+    const double R = dshape.Radius();
+    const double d = static_cast<double>(dshape.AcrossFlat()) - R;
     const double h = std::sqrt(R * R - d * d);
     SingleDCorners g;
     const double aT = AngleAbout(shape, cx - h, cy + d);
@@ -127,9 +133,10 @@ struct DoubleDCorners {
 };
 
 DoubleDCorners DoubleDGeometry(const DrawingEntity& shape) {
-    const double cx = shape.Points(4).X, cy = shape.Points(4).Y;
-    const double R = shape.Params(1);
-    const double half = static_cast<double>(shape.Params(2)) / 2;
+    const DShapeFields dshape(shape);
+    const double cx = dshape.Centre().X, cy = dshape.Centre().Y;
+    const double R = dshape.Radius();
+    const double half = static_cast<double>(dshape.AcrossFlat()) / 2;
     const double h = std::sqrt(R * R - half * half);
     DoubleDCorners g;
     const double a1 = AngleAbout(shape, cx + h, cy - half);
@@ -147,30 +154,33 @@ DoubleDCorners DoubleDGeometry(const DrawingEntity& shape) {
 
 DrawingEntity LineRecord(const DrawingEntity& shape, Corner from, Corner to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    e.Points(1) = Stored(from);
-    e.Points(3) = Stored(to);
-    e.Points(2) = Stored((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    line.End() = Stored(to);
+    line.Middle() = Stored((from.X + to.X) / 2, (from.Y + to.Y) / 2);
     double length = 0, direction = 0;
     Measure(from, to, length, direction);
-    e.Params(1) = static_cast<float>(length);
-    e.Params(10) = static_cast<float>(direction);
+    line.Length() = static_cast<float>(length);
+    line.Direction() = static_cast<float>(direction);
     e.Side = side;
     return e;
 }
 
 DrawingEntity ArcRecord(const DrawingEntity& shape, Corner from, Corner to, double start,
                         double sweep, std::int16_t side) {
+    const DShapeFields dshape(shape);
     DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
-    const double cx = shape.Points(4).X, cy = shape.Points(4).Y;
+    const ArcFields arc(e);
+    const double cx = dshape.Centre().X, cy = dshape.Centre().Y;
     double mx = 0, my = 0;
-    PolarToCartesian(shape.Params(1), NormaliseAngle(start + sweep / 2), mx, my);
-    e.Points(1) = Stored(from);
-    e.Points(2) = Stored(RoundHalfEven(cx + mx, 4), RoundHalfEven(cy + my, 4));
-    e.Points(3) = Stored(to);
-    e.Points(4) = shape.Points(4);
-    e.Params(1) = shape.Params(1);
-    e.Params(10) = static_cast<float>(start);
-    e.Params(11) = static_cast<float>(sweep);
+    PolarToCartesian(dshape.Radius(), NormaliseAngle(start + sweep / 2), mx, my);
+    arc.Start() = Stored(from);
+    arc.Middle() = Stored(RoundHalfEven(cx + mx, 4), RoundHalfEven(cy + my, 4));
+    arc.End() = Stored(to);
+    arc.Centre() = dshape.Centre();
+    arc.Radius() = dshape.Radius();
+    arc.StartAngle() = static_cast<float>(start);
+    arc.Sweep() = static_cast<float>(sweep);
     e.Side = side;
     return e;
 }
@@ -179,8 +189,9 @@ DrawingEntity ArcRecord(const DrawingEntity& shape, Corner from, Corner to, doub
 // double-D's lower flat. The drawing model's shape lead puts a double-D's at the upper flat and
 // gives a lead-out the angle back towards the shape; a lead line runs the way it is travelled.
 StraightLead LeadAtStartCorner(int which, const DrawingEntity& shape) {
+    const DShapeFields dshape(shape);
     DrawingEntity probe = shape;
-    if (shape.EntityCode == kCodeDoubleD) probe.Params(2) = -shape.Params(2);
+    if (shape.EntityCode == kCodeDoubleD) DShapeFields(probe).AcrossFlat() = -dshape.AcrossFlat();
     StraightLead lead = ShapeLeadPoints(which, probe);
     if (which == kLeadOut) lead.Angle = RoundHalfEven(shape.LeadOut.Angle, 3);
     return lead;
@@ -189,11 +200,12 @@ StraightLead LeadAtStartCorner(int which, const DrawingEntity& shape) {
 DrawingEntity LeadRecord(const DrawingEntity& shape, int which, std::int16_t side) {
     const StraightLead lead = LeadAtStartCorner(which, shape);
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    e.Points(1) = Stored(lead.X1, lead.Y1);
-    e.Points(3) = Stored(lead.X2, lead.Y2);
-    e.Points(2) = Stored((lead.X1 + lead.X2) / 2, (lead.Y1 + lead.Y2) / 2);
-    e.Params(1) = static_cast<float>(lead.Length);
-    e.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(e);
+    line.Start() = Stored(lead.X1, lead.Y1);
+    line.End() = Stored(lead.X2, lead.Y2);
+    line.Middle() = Stored((lead.X1 + lead.X2) / 2, (lead.Y1 + lead.Y2) / 2);
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
     return e;
 }
@@ -239,31 +251,35 @@ std::string CountFault(double pitch, double pathRadius, double arcHits, double f
 
 // A D punch working inside makes the hole in one hit at the centre.
 bool PunchedInOne(PassOutput& output, const DrawingEntity& shape, bool inside, const char* letter) {
+    const DShapeFields dshape(shape);
     if (!inside || shape.Tool.ShapeCode != letter) return false;
     DrawingEntity punch = DerivedRecord(shape, kCodePunch, "Punch");
-    punch.Points(4) = shape.Points(4);
+    PunchFields(punch).Hit() = dshape.Centre();
     CopyEndAction(shape.EndAction, punch.EndAction);
     Put(output, punch);
     return true;
 }
 
 double PathRadius(const DrawingEntity& shape, bool inside) {
+    const DShapeFields dshape(shape);
     const double half = shape.Tool.Dims(2) / 2.0;
-    return inside ? shape.Params(1) - half : shape.Params(1) + half;
+    return inside ? dshape.Radius() - half : dshape.Radius() + half;
 }
 
-void MakeArcStroke(DrawingEntity& arc, double hits, double step, bool inside) {
-    arc.Params(12) = static_cast<float>(step);
-    arc.Counts(1) = static_cast<std::int16_t>(hits);
-    arc.EndsInside = inside ? -1 : 0;
+void MakeArcStroke(DrawingEntity& e, double hits, double step, bool inside) {
+    const ArcFields arc(e);
+    arc.AngleStep() = static_cast<float>(step);
+    arc.HitCount() = static_cast<std::int16_t>(hits);
+    e.EndsInside = inside ? -1 : 0;
 }
 
-void MakeFlatStroke(DrawingEntity& flat, double length, double hits, double step, bool inside) {
-    flat.Params(1) = static_cast<float>(length);
-    flat.Params(2) = static_cast<float>(step);
-    flat.Params(5) = static_cast<float>(length);
-    flat.Counts(1) = static_cast<std::int16_t>(hits);
-    flat.EndsInside = inside ? -1 : 0;
+void MakeFlatStroke(DrawingEntity& e, double length, double hits, double step, bool inside) {
+    const LineFields line(e);
+    line.Length() = static_cast<float>(length);
+    line.Pitch() = static_cast<float>(step);
+    line.WorkLength() = static_cast<float>(length);
+    line.HitCount() = static_cast<std::int16_t>(hits);
+    e.EndsInside = inside ? -1 : 0;
 }
 
 }  // namespace
@@ -338,6 +354,7 @@ void ProfileSingleDClockwise(PassOutput& output, DrawingEntity& shape) {
 }
 
 void NibbleSingleD(PassOutput& output, DrawingEntity& shape) {
+    const DShapeFields dshape(shape);
     if (LeftOut(output, shape, OutlineFault(shape))) return;
     const bool inside = shape.Side < 1;
     const std::int16_t s = inside ? -1 : 1;
@@ -345,7 +362,7 @@ void NibbleSingleD(PassOutput& output, DrawingEntity& shape) {
     const SingleDCorners g = SingleDGeometry(shape);
     if (PunchedInOne(output, shape, inside, "G")) return;
 
-    const double p = shape.Params(3);
+    const double p = dshape.Pitch();
     const double r = PathRadius(shape, inside);
     const double length = RoundedLength(g.S, g.T);
     const double arcHits = ArcHits(r, g.Sweep, p);
@@ -402,6 +419,7 @@ void ProfileDoubleDClockwise(PassOutput& output, DrawingEntity& shape) {
 }
 
 void NibbleDoubleD(PassOutput& output, DrawingEntity& shape) {
+    const DShapeFields dshape(shape);
     if (LeftOut(output, shape, OutlineFault(shape))) return;
     const bool inside = shape.Side < 1;
     const std::int16_t s = inside ? -1 : 1;
@@ -410,7 +428,7 @@ void NibbleDoubleD(PassOutput& output, DrawingEntity& shape) {
     if (PunchedInOne(output, shape, inside, "H")) return;
 
     // One count and step each for the arcs and the flats, from arc 1 and flat 1.
-    const double p = shape.Params(3);
+    const double p = dshape.Pitch();
     const double r = PathRadius(shape, inside);
     const double length1 = RoundedLength(g.Z, g.S);
     const double arcHits = ArcHits(r, g.Sweep1, p);

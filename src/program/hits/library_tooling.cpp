@@ -1,6 +1,7 @@
 #include "program/hits/library_tooling.h"
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
 #include "program/job/work_files.h"
@@ -33,8 +34,9 @@ LibraryTooling FindLibraryTooling(ShapeLibraryCache& cache, const Suite& suite, 
 
 double LibraryToolingTurn(const DrawingEntity& shape, float optionAngle) {
     const std::int16_t code = shape.EntityCode;
-    if ((code >= kCodeSingleD && code <= kCodeRectangle) || code == kCodeSpecial || code == kCodeLibraryShape)
-        return NormaliseAngle(static_cast<double>(shape.Params(10)) - optionAngle);
+    // A circle has no turn of its own; the special shapes keep theirs where the shapes do.
+    if ((IsShape(code) && code != kCodeCircle) || FamilyOf(code) == EntityFamily::Special)
+        return NormaliseAngle(static_cast<double>(ShapeFields(shape).Angle()) - optionAngle);
     return 0;
 }
 
@@ -52,13 +54,14 @@ void TurnLibraryTooling(std::vector<DrawingEntity>& records, double turn, Progra
 bool TakesEndAction(const DrawingEntity& record) {
     if (record.EntityCode == kCodeMove) return true;
     if (record.Tool.Defined == 0) return false;
-    switch (record.EntityCode) {
-    case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle: case kCodeSingleD:
-    case kCodeDoubleD: case kCodeObround: case kCodeRadRect: case kCodeRectangle: case kCodePunch:
-    case kCodeLinearPattern: case kCodeGridPattern: case kCodeArcPattern:
-        return true;
-    default:
-        return false;
+    switch (FamilyOf(record.EntityCode)) {
+    case EntityFamily::Shape:
+    case EntityFamily::Arc:
+    case EntityFamily::Punch:
+    case EntityFamily::LinearPattern:
+    case EntityFamily::GridPattern: return true;
+    case EntityFamily::Line: return record.EntityCode == kCodeLineProfile;
+    default: return false;
     }
 }
 
@@ -76,8 +79,8 @@ void GiveEndActionToLastTaker(std::vector<DrawingEntity>& records, const Drawing
 }
 
 void MoveOntoShape(DrawingEntity& record, const DrawingEntity& shape) {
-    const float cx = shape.Points(4).X;
-    const float cy = shape.Points(4).Y;
+    const float cx = ShapeFields(shape).Centre().X;
+    const float cy = ShapeFields(shape).Centre().Y;
     for (Point& p : record.Points) MoveBy(p, cx, cy);
     for (Point& p : record.Extent1) MoveBy(p, cx, cy);
     for (Point& p : record.Extent2) MoveBy(p, cx, cy);

@@ -27,6 +27,7 @@
 #include "common/text_format.h"
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/file_bytes.h"
 #include "platform/files.h"
@@ -537,7 +538,7 @@ public:
         if (!known->second.Found) return known->second.Found;
         // The part drawing is read once a call, whether its preparation is made or taken.
         if (Status read = ReadFileInto(part.Drawing, bytes_); !read) return read;
-        const float turn = call.Params(10);
+        const float turn = MultipartFields(call).Angle();
         // The last call is always prepared, so that the prepared part left behind is its own.
         if (reuse_ && record != lastCall_) {
             const PreparedPart* held = prepared_.Find(part.Drawing, turn, bytes_);

@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "drawing/reverse.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -37,18 +38,13 @@ bool FollowsTooledEntity(std::int16_t code) {
 enum class Placed { Dropped, Line, Arc, Moved };
 
 Placed PlacedAs(std::int16_t code, ProgramVariant variant) {
+    if (IsShape(code)) return Placed::Moved;
     switch (code) {
     case kCodeMove:
     case kCodeLineProfile:
     case kCodeLinearPattern: return Placed::Line;
     case kCodeArcProfile:
     case kCodeArcPattern: return Placed::Arc;
-    case kCodeCircle:
-    case kCodeSingleD:
-    case kCodeDoubleD:
-    case kCodeObround:
-    case kCodeRadRect:
-    case kCodeRectangle:
     case kCodeLibraryShape:
     case kCodePunch:
     case kCodeGridPattern:
@@ -154,8 +150,9 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
     const std::vector<Taken> backward = reverse ? TakenRecords(part, matches, true, variant)
                                                 : forward;
 
-    const std::int16_t n1 = placement.Counts(1), n2 = placement.Counts(2);
-    const bool rowsFirst = placement.Counts(6) == 0;
+    const MultipartFields layout(placement);
+    const std::int16_t n1 = layout.CopiesPerRow(), n2 = layout.Rows();
+    const bool rowsFirst = layout.ColumnsFirst() == 0;
     const int outer = rowsFirst ? n2 : n1;
     const int inner = std::max<int>(rowsFirst ? n1 : n2, 1);
     if (outer < 1 || (forward.empty() && backward.empty())) return Status::Success();
@@ -167,11 +164,11 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
         return Status::Failure(partDrawing, "placed " + std::to_string(records) +
                                                 " times: more records than a drawing can number");
 
-    Grid at{placement.Points(1).X, placement.Points(1).Y};
-    const double a = placement.Params(10);
+    Grid at{layout.Origin().X, layout.Origin().Y};
+    const double a = layout.Angle();
     const double across = NormaliseAngle(a + 90);
-    const double alongPitch = rowsFirst ? placement.Params(1) : placement.Params(2);
-    const double betweenPitch = rowsFirst ? placement.Params(2) : placement.Params(1);
+    const double alongPitch = rowsFirst ? layout.Pitch() : layout.RowPitch();
+    const double betweenPitch = rowsFirst ? layout.RowPitch() : layout.Pitch();
     const double firstDirection = rowsFirst ? a : across;
     const double stepBetween = rowsFirst ? across : a;
 
@@ -185,7 +182,7 @@ Status PlacePartCopies(PassOutput& output, const DrawingEntity& placement, bool 
             for (Point& p : e.Extent2) Move(p, at.X, at.Y);
             if (t.placed == Placed::Line) {
                 if (flipSides) e.Side = static_cast<std::int16_t>(-e.Side);
-                if (reversed && (e.Tool.Defined == 0 || e.Counts(1) > 1))
+                if (reversed && (e.Tool.Defined == 0 || LineFields(e).HitCount() > 1))
                     ReverseLineEntity(e, run.Bind);
             } else if (t.placed == Placed::Arc && reversed) {
                 ReverseArcEntity(e, run.Bind);
@@ -392,8 +389,9 @@ Status PreparePartFrom(HitsRun& run, const DrawingEntity& call, const PartPrepar
     if (how.SplitDoubleRectangles) {
         if (Status split = how.SplitDoubleRectangles(run, work.PartDrawing()); !split) return split;
     }
-    if (call.Params(10) != 0) {
-        if (Status turned = RotatePartDrawing(settings, work.PartDrawing(), call.Params(10), run.Bind, run.Warnings);
+    if (const float turn = MultipartFields(call).Angle(); turn != 0) {
+        if (Status turned =
+                RotatePartDrawing(settings, work.PartDrawing(), turn, run.Bind, run.Warnings);
             !turned)
             return turned;
     }
@@ -480,7 +478,7 @@ Status ExplodeMultiparts(HitsRun& run, const std::string& drawingPath,
                                   [&](PassOutput& output, DrawingEntity& e) {
             switch (e.EntityCode) {
             case kCodeMultipart: {
-                reverse = e.Counts(5) != 0;
+                reverse = MultipartFields(e).ReverseOnReturn() != 0;
                 havePart = false;
                 const auto it = namedBesideTemplate.find(output.SourceRecord);
                 named = it == namedBesideTemplate.end() ? &none : &it->second;

@@ -3,6 +3,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/hits/passes.h"
@@ -15,16 +16,13 @@ namespace {
 using bindmath::Polar;
 using bindmath::RoundedPoint;
 
-bool IsNibbledArcCode(std::int16_t code) {
-    return code == kCodeArcProfile || code == kCodeCircle || code == kCodeArcPattern;
-}
-
 // Writes the piece of `hits` hits that starts at angle `start`.
-void WritePiece(PassOutput& output, const DrawingEntity& arc, double start, int hits, bool last) {
-    const double cx = arc.Points(4).X;
-    const double cy = arc.Points(4).Y;
-    const double radius = arc.Params(5);
-    const double pitch = arc.Params(12);
+void WritePiece(PassOutput& output, const DrawingEntity& e, double start, int hits, bool last) {
+    const ArcFields arc(e);
+    const double cx = arc.Centre().X;
+    const double cy = arc.Centre().Y;
+    const double radius = arc.WorkRadius();
+    const double pitch = arc.AngleStep();
     auto at = [&](double angle) {
         const bindmath::PlanePoint d = Polar(radius, angle);
         return RoundedPoint(cx + d.X, cy + d.Y);
@@ -32,22 +30,23 @@ void WritePiece(PassOutput& output, const DrawingEntity& arc, double start, int 
 
     DrawingEntity piece;
     ClearEntity(piece);
-    piece.Tag = arc.Tag;
-    CopyStationRecord(arc.Tool, piece.Tool);
-    if (last) CopyEndAction(arc.EndAction, piece.EndAction);
+    piece.Tag = e.Tag;
+    CopyStationRecord(e.Tool, piece.Tool);
+    if (last) CopyEndAction(e.EndAction, piece.EndAction);
     if (hits >= 2) {
         const double span = (hits - 1) * pitch;
         piece.EntityCode = kCodeArcPattern;
         SetEntityName(piece, "Arc Pattern");
-        piece.Points(1) = at(start);
-        piece.Points(2) = at(start + span / 2);
-        piece.Points(3) = at(start + span);
-        piece.Points(4) = arc.Points(4);
-        piece.Params(1) = arc.Params(5);
-        piece.Params(10) = piece.Params(13) = static_cast<float>(start);
-        piece.Params(11) = piece.Params(14) = static_cast<float>(span);
-        piece.Params(12) = arc.Params(12);
-        piece.Counts(1) = static_cast<std::int16_t>(hits);
+        const ArcFields pattern(piece);
+        pattern.Start() = at(start);
+        pattern.Middle() = at(start + span / 2);
+        pattern.End() = at(start + span);
+        pattern.Centre() = arc.Centre();
+        pattern.Radius() = arc.WorkRadius();
+        pattern.StartAngle() = pattern.WorkStartAngle() = static_cast<float>(start);
+        pattern.Sweep() = pattern.WorkSweep() = static_cast<float>(span);
+        pattern.AngleStep() = arc.AngleStep();
+        pattern.HitCount() = static_cast<std::int16_t>(hits);
     } else {
         piece.EntityCode = kCodePunch;
         SetEntityName(piece, "Punch");
@@ -72,7 +71,7 @@ bool CrossesQuadrant(double start, double span) {
 }
 
 void SelectNibbledArc(PassOutput& output, DrawingEntity& entity) {
-    if (IsNibbledArcCode(entity.EntityCode) && HasPunchingTool(entity)) {
+    if (HasArcFields(entity.EntityCode) && HasPunchingTool(entity)) {
         DrawingEntity copy;
         CopyEntity(entity, copy);
         SplitNibbledArc(output, copy);
@@ -82,12 +81,13 @@ void SelectNibbledArc(PassOutput& output, DrawingEntity& entity) {
     AppendOutputRecord(output, entity);
 }
 
-void SplitNibbledArc(PassOutput& output, DrawingEntity& arc) {
-    const double first = NormaliseAngle(static_cast<double>(arc.Params(13)));
-    const double pitch = arc.Params(12);
-    const int n = arc.Counts(1);
-    if (!CrossesQuadrant(first, arc.Params(14))) {
-        AppendOutputRecord(output, arc);
+void SplitNibbledArc(PassOutput& output, DrawingEntity& e) {
+    const ArcFields arc(e);
+    const double first = NormaliseAngle(static_cast<double>(arc.WorkStartAngle()));
+    const double pitch = arc.AngleStep();
+    const int n = arc.HitCount();
+    if (!CrossesQuadrant(first, arc.WorkSweep())) {
+        AppendOutputRecord(output, e);
         return;
     }
     if (n <= 0) return;
@@ -95,19 +95,19 @@ void SplitNibbledArc(PassOutput& output, DrawingEntity& arc) {
     int inPiece = 1;
     for (int hit = 2; hit <= n; ++hit) {
         if (CrossesQuadrant(start, inPiece * pitch)) {
-            WritePiece(output, arc, start, inPiece, false);
+            WritePiece(output, e, start, inPiece, false);
             start = NormaliseAngle(start + inPiece * pitch);
             inPiece = 1;
         } else {
             ++inPiece;
         }
     }
-    WritePiece(output, arc, start, inPiece, true);
+    WritePiece(output, e, start, inPiece, true);
 }
 
 Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath) {
     RewritingFrame frame;
-    frame.MayAct = [](const EntityView& e) { return IsNibbledArcCode(e.EntityCode()); };
+    frame.MayAct = [](const EntityView& e) { return HasArcFields(e.EntityCode()); };
     return RunRewritingPass(run, drawingPath, "Processing Nibbled Arcs", SelectNibbledArc, frame);
 }
 

@@ -19,7 +19,7 @@ void SelectNibbledArc(PassOutput& output, DrawingEntity& entity);
 
 // An arc that stays within one quadrant is copied unchanged; one that crosses is written as
 // consecutive pieces, each starting one pitch after the last hit of the piece before, the last
-// piece carrying the end action. The hits lie on the arc's hit radius, Params(5).
+// piece carrying the end action. The hits lie on the arc's WorkRadius.
 void SplitNibbledArc(PassOutput& output, DrawingEntity& arc);
 
 }  // namespace tarnivex

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/tool_records.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/split.h"
 #include "drawing/leads.h"
@@ -33,7 +34,10 @@ Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
 
 Xy Middle(Xy a, Xy b) { return Rounded({(a.X + b.X) / 2, (a.Y + b.Y) / 2}); }
 
-Xy CentreOf(const DrawingEntity& shape) { return {shape.Points(4).X, shape.Points(4).Y}; }
+Xy CentreOf(const DrawingEntity& shape) {
+    const Point& c = ObroundFields(shape).Centre();
+    return {c.X, c.Y};
+}
 
 Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
 
@@ -115,22 +119,24 @@ struct Travel {
 };
 
 Travel Travelled(const DrawingEntity& shape, std::int16_t sense) {
-    Travel t{shape.Params(1), shape.Params(10), 0};
+    const ObroundFields obround(shape);
+    Travel t{obround.Length(), obround.Angle(), 0};
     if ((sense < 0 && t.L > 0) || (sense > 0 && t.L < 0)) {
         t.L = -t.L;
         t.A = NormaliseAngle(t.A + 180);
     }
-    const double W = shape.Params(2);
+    const double W = obround.Width();
     t.l = RoundHalfEven(t.L < 0 ? t.L + W : t.L - W, 4);
     return t;
 }
 
 bool IsNumber(const DrawingEntity& shape) {
-    for (const double v : {static_cast<double>(shape.Points(4).X),
-                           static_cast<double>(shape.Points(4).Y),
-                           static_cast<double>(shape.Params(1)),
-                           static_cast<double>(shape.Params(2)),
-                           static_cast<double>(shape.Params(10))}) {
+    const ObroundFields obround(shape);
+    for (const double v : {static_cast<double>(obround.Centre().X),
+                           static_cast<double>(obround.Centre().Y),
+                           static_cast<double>(obround.Length()),
+                           static_cast<double>(obround.Width()),
+                           static_cast<double>(obround.Angle())}) {
         if (!std::isfinite(v)) return false;
     }
     return true;
@@ -142,21 +148,24 @@ void LeaveOut(PassOutput& output, const std::string& why) {
 
 DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    e.Points(1) = Stored(from);
-    e.Points(3) = Stored(to);
-    e.Params(1) = static_cast<float>(RoundHalfEven(DistanceFrom(from, to), 4));
-    e.Params(10) = static_cast<float>(RoundHalfEven(DirectionFrom(from, to), 3));
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    line.End() = Stored(to);
+    line.Length() = static_cast<float>(RoundHalfEven(DistanceFrom(from, to), 4));
+    line.Direction() = static_cast<float>(RoundHalfEven(DirectionFrom(from, to), 3));
     e.Side = side;
     return e;
 }
 
 DrawingEntity ArcRecord(const DrawingEntity& shape, Xy centre, double start, double sweep,
                         std::int16_t side) {
+    const ObroundFields obround(shape);
     DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
-    e.Points(4) = Stored(centre);
-    e.Params(1) = std::fabs(shape.Params(2) / 2);
-    e.Params(10) = static_cast<float>(start);
-    e.Params(11) = static_cast<float>(sweep);
+    const ArcFields arc(e);
+    arc.Centre() = Stored(centre);
+    arc.Radius() = std::fabs(obround.Width() / 2);
+    arc.StartAngle() = static_cast<float>(start);
+    arc.Sweep() = static_cast<float>(sweep);
     e.Side = side;
     return e;
 }
@@ -168,10 +177,11 @@ DrawingEntity LeadLine(const DrawingEntity& shape, int which, std::int16_t side)
     if (which == kLeadOut)
         lead.Angle = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.LeadOut.Angle)), 3);
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    e.Points(1) = Stored({lead.X1, lead.Y1});
-    e.Points(3) = Stored({lead.X2, lead.Y2});
-    e.Params(1) = static_cast<float>(lead.Length);
-    e.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(e);
+    line.Start() = Stored({lead.X1, lead.Y1});
+    line.End() = Stored({lead.X2, lead.Y2});
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
     return e;
 }
@@ -214,9 +224,10 @@ std::string CountRing(double l, double p, double pathRadius, double sweep, bool 
 DrawingEntity NibbledLine(const DrawingEntity& shape, Xy from, Xy to, const RingCounts& c,
                           std::int16_t side) {
     DrawingEntity e = LineRecord(shape, from, to, side);
-    e.Params(2) = static_cast<float>(c.Spacing);
-    e.Params(5) = e.Params(1);
-    e.Counts(1) = static_cast<std::int16_t>(c.n);
+    const LineFields line(e);
+    line.Pitch() = static_cast<float>(c.Spacing);
+    line.WorkLength() = line.Length();
+    line.HitCount() = static_cast<std::int16_t>(c.n);
     e.EndsInside = 0;
     return e;
 }
@@ -224,8 +235,9 @@ DrawingEntity NibbledLine(const DrawingEntity& shape, Xy from, Xy to, const Ring
 DrawingEntity NibbledArc(const DrawingEntity& shape, Xy centre, double start, double sweep,
                          const RingCounts& c, std::int16_t side) {
     DrawingEntity e = ArcRecord(shape, centre, start, sweep, side);
-    e.Params(12) = static_cast<float>(c.Step);
-    e.Counts(1) = static_cast<std::int16_t>(c.m);
+    const ArcFields arc(e);
+    arc.AngleStep() = static_cast<float>(c.Step);
+    arc.HitCount() = static_cast<std::int16_t>(c.m);
     e.EndsInside = 0;
     return e;
 }
@@ -258,12 +270,13 @@ void SplitObroundShape(PassOutput& output, DrawingEntity& shape) {
 }
 
 void SplitObroundProfile(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    const ObroundFields obround(shape);
     if (!IsNumber(shape)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
     const Travel t = Travelled(shape, sense);
-    const SideStartOutline o = SideStart(CentreOf(shape), t.l, shape.Params(2), t.A);
+    const SideStartOutline o = SideStart(CentreOf(shape), t.l, obround.Width(), t.A);
     const double sweep = t.l < 0 ? -180 : 180;
     const std::int16_t v = LineSideCode(shape.Side, t.l < 0 ? -1 : 1, Turning(output));
 
@@ -281,12 +294,13 @@ void SplitObroundProfile(PassOutput& output, const DrawingEntity& shape, std::in
 }
 
 void SplitObroundCutPath(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    const ObroundFields obround(shape);
     if (!IsNumber(shape)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
     const Travel t = Travelled(shape, sense);
-    const TipStartOutline o = TipStart(CentreOf(shape), t.l, shape.Params(2), t.A);
+    const TipStartOutline o = TipStart(CentreOf(shape), t.l, obround.Width(), t.A);
     const std::int16_t v = LineSideCode(shape.Side, t.l > 0 ? 1 : -1, Turning(output));
     // Leads of other kinds are not written; the end action then stays on the last arc.
     const bool leadOut = shape.LeadOut.Kind == 1;
@@ -314,11 +328,12 @@ void SplitObroundCutPath(PassOutput& output, const DrawingEntity& shape, std::in
 }
 
 void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
-    const double L = shape.Params(1);
-    const double W = shape.Params(2);
-    const double p = shape.Params(3);
-    const double l = shape.Params(5);
-    const double A = shape.Params(10);
+    const ObroundFields obround(shape);
+    const double L = obround.Length();
+    const double W = obround.Width();
+    const double p = obround.Pitch();
+    const double l = obround.StraightLength();
+    const double A = obround.Angle();
     const Xy C = CentreOf(shape);
     if (!IsNumber(shape) || !std::isfinite(l)) {
         LeaveOut(output, "its size or place is not a number");
@@ -332,23 +347,24 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     const double TW = shape.Tool.Dims(2);
     const bool obroundTool = shape.Tool.ShapeCode == "F";
 
-    if (side < 0 && obroundTool && shape.Params(1) == shape.Tool.Dims(1)) {
+    if (side < 0 && obroundTool && obround.Length() == shape.Tool.Dims(1)) {
         DrawingEntity punch = DerivedRecord(shape, kCodePunch, "Punch");
-        punch.Points(4) = shape.Points(4);
+        PunchFields(punch).Hit() = obround.Centre();
         CopyEndAction(shape.EndAction, punch.EndAction);
         Put(output, punch);
         return;
     }
-    if (side < 0 && (obroundTool || shape.Tool.Dims(2) == shape.Params(2))) {
+    if (side < 0 && (obroundTool || shape.Tool.Dims(2) == obround.Width())) {
         // The tool makes the slot in one pass along its axis, its ends kept inside the tips.
         DrawingEntity stroke = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-        stroke.Points(1) = Stored(Plus(C, L / 2, A + 180));
-        stroke.Points(3) = Stored(Plus(C, L / 2, A));
-        stroke.Params(1) = shape.Params(1);
-        stroke.Params(2) = shape.Params(3);
-        stroke.Params(5) = shape.Params(5);
-        stroke.Params(10) = shape.Params(10);
-        stroke.Counts(1) = shape.Counts(1);
+        const LineFields axis(stroke);
+        axis.Start() = Stored(Plus(C, L / 2, A + 180));
+        axis.End() = Stored(Plus(C, L / 2, A));
+        axis.Length() = obround.Length();
+        axis.Pitch() = obround.Pitch();
+        axis.WorkLength() = obround.StraightLength();
+        axis.Direction() = obround.Angle();
+        axis.HitCount() = obround.HitCount();
         stroke.Side = 0;
         stroke.EndsInside = -1;
         CopyEndAction(shape.EndAction, stroke.EndAction);
@@ -368,13 +384,14 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     if (side < 0 && TW > W / 3 && TW < W / 2) {
         // A tool too narrow to clear the middle of the slot from the ring takes it out first.
         DrawingEntity middle = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-        middle.Points(1) = Stored(Plus(C, l / 2, A));
-        middle.Points(3) = Stored(Plus(C, l / 2, A + 180));
-        middle.Params(1) = static_cast<float>(l);
-        middle.Params(2) = static_cast<float>(c.Spacing);
-        middle.Params(5) = static_cast<float>(l);
-        middle.Params(10) = static_cast<float>(NormaliseAngle(A + 180));
-        middle.Counts(1) = static_cast<std::int16_t>(c.n);
+        const LineFields centreStroke(middle);
+        centreStroke.Start() = Stored(Plus(C, l / 2, A));
+        centreStroke.End() = Stored(Plus(C, l / 2, A + 180));
+        centreStroke.Length() = static_cast<float>(l);
+        centreStroke.Pitch() = static_cast<float>(c.Spacing);
+        centreStroke.WorkLength() = static_cast<float>(l);
+        centreStroke.Direction() = static_cast<float>(NormaliseAngle(A + 180));
+        centreStroke.HitCount() = static_cast<std::int16_t>(c.n);
         middle.Side = 0;
         middle.EndsInside = 0;
         Put(output, middle);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/arc_hits.h"
@@ -220,37 +221,34 @@ Status RunInPlacePass(HitsRun& run, const std::string& drawingPath,
 }
 
 void NormaliseRectangle(DrawingEntity& r, const BindContext& context) {
-    switch (r.Counts(2)) {
+    const RectangleFields rectangle(r);
+    switch (rectangle.CornerCode()) {
     case 1: break;
-    case 2: r.Params(2) = -r.Params(2); break;
-    case 3: r.Params(1) = -r.Params(1); break;
+    case 2: rectangle.Width() = -rectangle.Width(); break;
+    case 3: rectangle.Length() = -rectangle.Length(); break;
     case 4:
-        r.Params(1) = -r.Params(1);
-        r.Params(2) = -r.Params(2);
+        rectangle.Length() = -rectangle.Length();
+        rectangle.Width() = -rectangle.Width();
         break;
     default: return;  // -1, 0 and other values are taken as they are
     }
-    r.Counts(2) = -1;
+    rectangle.CornerCode() = -1;
     BindEntity(r, context);
 }
 
 namespace {
 
+// The six shapes and the special shapes go to the splitter whatever their tool.
+bool SplitsAsShape(std::int16_t code) {
+    return IsShape(code) || FamilyOf(code) == EntityFamily::Special;
+}
+
 // The records the shape pass may split or settle, by their bytes.
 bool MayBeShape(const EntityView& e) {
-    switch (e.EntityCode()) {
-    case kCodeLineProfile:
-    case kCodeArcProfile: return e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0);
-    case kCodeRectangle:
-    case kCodeCircle:
-    case kCodeSingleD:
-    case kCodeDoubleD:
-    case kCodeObround:
-    case kCodeRadRect:
-    case kCodeSpecial:
-    case kCodeLibraryShape: return true;
-    default: return false;
-    }
+    const std::int16_t code = e.EntityCode();
+    if (code == kCodeLineProfile || code == kCodeArcProfile)
+        return e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0);
+    return SplitsAsShape(code);
 }
 
 bool MayBeAssociativelyTooled(const EntityView& e) {
@@ -270,21 +268,11 @@ Status ProcessShapes(HitsRun& run, const std::string& drawingPath) {
     return RunRewritingPass(run, drawingPath, "Processing Shapes",
                             [](PassOutput& output, DrawingEntity& e) {
         bool split = false;
-        switch (e.EntityCode) {
-        case kCodeLineProfile:
-        case kCodeArcProfile: split = HasTool(e, "P") && HasLead(e); break;
-        case kCodeRectangle:
-            NormaliseRectangle(e, output.Run.Bind);
+        if (e.EntityCode == kCodeLineProfile || e.EntityCode == kCodeArcProfile) {
+            split = HasTool(e, "P") && HasLead(e);
+        } else if (SplitsAsShape(e.EntityCode)) {
+            if (e.EntityCode == kCodeRectangle) NormaliseRectangle(e, output.Run.Bind);
             split = true;
-            break;
-        case kCodeCircle:
-        case kCodeSingleD:
-        case kCodeDoubleD:
-        case kCodeObround:
-        case kCodeRadRect:
-        case kCodeSpecial:
-        case kCodeLibraryShape: split = true; break;
-        default: break;
         }
         if (split)
             SplitEntity(output, e);

@@ -71,7 +71,7 @@ Status RebindFile(HitsRun& run, const std::string& drawingPath);
 // On a GE550 control: nibbled arcs cut at the quadrant boundaries.
 Status ProcessNibbledArcs(HitsRun& run, const std::string& drawingPath);
 
-// Brings a rectangle (156) to the one form the rectangle splitters take: Counts(2) of 1 to 4
+// Brings a rectangle (156) to the one form the rectangle splitters take: a CornerCode of 1 to 4
 // become -1, with the length and width signs that the mirror code stood for; re-bound then.
 void NormaliseRectangle(DrawingEntity& rectangle, const BindContext& context);
 

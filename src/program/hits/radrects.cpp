@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/tool_records.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/hits/rectangles.h"
@@ -34,14 +35,18 @@ Xy Plus(Xy p, double length, double angle) {
     return {p.X + dx, p.Y + dy};
 }
 
-Xy CentreOf(const DrawingEntity& shape) { return {shape.Points(4).X, shape.Points(4).Y}; }
+Xy CentreOf(const DrawingEntity& shape) {
+    const Point& c = RadRectFields(shape).Centre();
+    return {c.X, c.Y};
+}
 
 // A point of the shape's own frame (centre at the origin, x along the length) in the drawing:
 // moved onto the centre and turned about it by the shape's angle.
 Xy Placed(const DrawingEntity& shape, Xy local) {
+    const RadRectFields radRect(shape);
     const Xy c = CentreOf(shape);
     double x = c.X + local.X, y = c.Y + local.Y;
-    RotatePoint(c.X, c.Y, x, y, shape.Params(10));
+    RotatePoint(c.X, c.Y, x, y, radRect.Angle());
     return {x, y};
 }
 
@@ -57,11 +62,12 @@ void LeaveOut(PassOutput& output, const std::string& why) {
 
 // Place, size and angle are numbers; the corner radius too where the outline is followed.
 bool IsNumber(const DrawingEntity& shape, bool outline) {
-    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
-                          shape.Params(10)}) {
+    const RadRectFields radRect(shape);
+    for (const float v : {radRect.Centre().X, radRect.Centre().Y, radRect.Length(), radRect.Width(),
+                          radRect.Angle()}) {
         if (!std::isfinite(v)) return false;
     }
-    return !outline || std::isfinite(shape.Params(3));
+    return !outline || std::isfinite(radRect.CornerRadius());
 }
 
 constexpr bool kOutline = true;
@@ -75,13 +81,14 @@ void Put(PassOutput& output, DrawingEntity& record) {
 // A "Line Profile" from one point to the other, its length and direction taken from the points.
 DrawingEntity LineStroke(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    e.Points(1) = Stored(from);
-    e.Points(2) = Stored({(from.X + to.X) / 2, (from.Y + to.Y) / 2});
-    e.Points(3) = Stored(to);
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    line.Middle() = Stored({(from.X + to.X) / 2, (from.Y + to.Y) / 2});
+    line.End() = Stored(to);
     double length = 0, direction = 0;
     CartesianToPolar(to.X - from.X, to.Y - from.Y, length, direction);
-    e.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
-    e.Params(10) = static_cast<float>(RoundHalfEven(direction, 3));
+    line.Length() = static_cast<float>(RoundHalfEven(length, 4));
+    line.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
     e.Side = side;
     return e;
 }
@@ -125,7 +132,8 @@ struct Outline {
 };
 
 Outline OutlineOf(const DrawingEntity& shape, double L, double W, OutlineStart from) {
-    const double R = shape.Params(3);
+    const RadRectFields radRect(shape);
+    const double R = radRect.CornerRadius();
     const double RX = L < 0 ? -R : R;
     const double RY = W < 0 ? -R : R;
     const double l = L / 2, w = W / 2;
@@ -166,24 +174,26 @@ Outline OutlineOf(const DrawingEntity& shape, double L, double W, OutlineStart f
     }
     for (int k = 0; k < 4; ++k) {
         o.Arcs[k].Centre = Rounded(Placed(shape, centres[k]));
-        o.Arcs[k].Start = AddAngles(starts[k], shape.Params(10));
+        o.Arcs[k].Start = AddAngles(starts[k], radRect.Angle());
     }
     return o;
 }
 
 // Corner arc k of the outline, from the end of side k to the start of the side after it.
 DrawingEntity ArcStroke(const DrawingEntity& shape, const Outline& o, int k) {
+    const RadRectFields radRect(shape);
     const CornerArc& arc = o.Arcs[k];
     const Xy to = o.S[(k + 1) % o.Sides];
     DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
-    e.Points(1) = Stored(o.E[k]);
-    e.Points(2) = Stored(Rounded(Plus(arc.Centre, shape.Params(3),
+    const ArcFields stroke(e);
+    stroke.Start() = Stored(o.E[k]);
+    stroke.Middle() = Stored(Rounded(Plus(arc.Centre, radRect.CornerRadius(),
                                       NormaliseAngle(arc.Start + o.Sweep / 2))));
-    e.Points(3) = Stored(to);
-    e.Points(4) = Stored(arc.Centre);
-    e.Params(1) = shape.Params(3);
-    e.Params(10) = arc.Start;
-    e.Params(11) = static_cast<float>(o.Sweep);
+    stroke.End() = Stored(to);
+    stroke.Centre() = Stored(arc.Centre);
+    stroke.Radius() = radRect.CornerRadius();
+    stroke.StartAngle() = arc.Start;
+    stroke.Sweep() = static_cast<float>(o.Sweep);
     e.Side = shape.Side;
     return e;
 }
@@ -191,7 +201,8 @@ DrawingEntity ArcStroke(const DrawingEntity& shape, const Outline& o, int k) {
 // The four sides and four arcs from the first corner. A cut outline carries the shape's leads
 // and second tool; a nibbled one only the end action.
 void WriteCornerOutline(PassOutput& output, const DrawingEntity& shape, double W, bool cut) {
-    const double L = shape.Params(1);
+    const RadRectFields radRect(shape);
+    const double L = radRect.Length();
     const Outline o = OutlineOf(shape, L, W, OutlineStart::Corner);
     const std::int16_t side = OutlineSide(output, shape, L, W);
     for (int k = 0; k < 4; ++k) {
@@ -218,8 +229,9 @@ DrawingEntity LeadStroke(const DrawingEntity& shape, int which, std::int16_t sid
     if (which == kLeadOut)
         lead.Angle = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.LeadOut.Angle)), 3);
     DrawingEntity e = LineStroke(shape, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, side);
-    e.Params(1) = static_cast<float>(lead.Length);
-    e.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(e);
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     return e;
 }
 
@@ -228,10 +240,11 @@ DrawingEntity LeadStroke(const DrawingEntity& shape, int which, std::int16_t sid
 // The tool's extents along the shape's length (TL) and width (TW), as the tool stands in the
 // turret; false when it lies along none of the shape's four side directions.
 bool ToolExtents(const DrawingEntity& shape, double& TL, double& TW) {
+    const RadRectFields radRect(shape);
     const StationRecord& tool = shape.Tool;
     std::array<double, 4> a{};
     for (int k = 0; k < 4; ++k)
-        a[k] = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.Params(10)) + 90.0 * k), 3);
+        a[k] = RoundHalfEven(NormaliseAngle(static_cast<double>(radRect.Angle()) + 90.0 * k), 3);
     const double orientation = RoundHalfEven(
         NormaliseAngle(static_cast<double>(tool.Angle) + tool.AngleOffset), 3);
     if (orientation == a[0] || orientation == a[2]) {
@@ -263,7 +276,8 @@ double GridCount(double quotient) {
 // Four strokes along the sides of the bounding rectangle, those along the length shortened by F
 // at both ends; a turned tool points along each stroke.
 void WriteSides(PassOutput& output, const DrawingEntity& shape, double F, bool turned) {
-    const double L = shape.Params(1), W = shape.Params(2);
+    const RadRectFields radRect(shape);
+    const double L = radRect.Length(), W = radRect.Width();
     if (L < 0) F = -F;
     const double l = L / 2, w = W / 2;
     const std::array<Xy, 4> from = {Xy{-l + F, -w}, Xy{l, -w}, Xy{l - F, w}, Xy{-l, w}};
@@ -275,8 +289,8 @@ void WriteSides(PassOutput& output, const DrawingEntity& shape, double F, bool t
         DrawingEntity e = LineStroke(shape, Placed(shape, from[k]), Placed(shape, to[k]), side);
         e.EndsInside = -1;
         if (turned) {
-            e.Tool.Angle = static_cast<float>(
-                NormaliseAngle(static_cast<double>(e.Params(10)) - e.Tool.AngleOffset));
+            e.Tool.Angle = static_cast<float>(NormaliseAngle(
+                static_cast<double>(LineFields(e).Direction()) - e.Tool.AngleOffset));
         }
         if (k == 3) CopyEndAction(shape.EndAction, e.EndAction);
         Put(output, e);
@@ -310,6 +324,7 @@ std::optional<std::int16_t> RadRectTravelSense(std::int16_t side, std::int16_t m
 }
 
 RadRectChoice ChooseRadRectWorker(const DrawingEntity& shape, const Suite& settings) {
+    const RadRectFields radRect(shape);
     using W = RadRectWorker;
     const StationRecord& tool = shape.Tool;
     // Only the rows that hand the sense on read it, and only they can leave a shape out.
@@ -329,7 +344,7 @@ RadRectChoice ChooseRadRectWorker(const DrawingEntity& shape, const Suite& setti
     const RadRectChoice untooled{W::Profile, 0, true};
     if (letter == "A") return {W::NibbleRound};
     if (shape.Side > 0) return untooled;
-    const bool area = shape.Counts(1) != 0;
+    const bool area = radRect.AreaPunched() != 0;
     if (letter == "C") return {area ? W::PunchArea : W::NibbleSides};
     if (letter == "E") {
         if (area) return {W::PunchArea};
@@ -356,29 +371,32 @@ void SplitRadRectShape(PassOutput& output, DrawingEntity& shape) {
 // ---- outlines --------------------------------------------------------------------------------
 
 void ProfileRadRect(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    const RadRectFields radRect(shape);
     if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
-    WriteCornerOutline(output, shape, WidthForSense(shape.Params(1), shape.Params(2), sense),
+    WriteCornerOutline(output, shape, WidthForSense(radRect.Length(), radRect.Width(), sense),
                        true);
 }
 
 void NibbleRadRectRound(PassOutput& output, const DrawingEntity& shape) {
+    const RadRectFields radRect(shape);
     if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
-    WriteCornerOutline(output, shape, shape.Params(2), false);
+    WriteCornerOutline(output, shape, radRect.Width(), false);
 }
 
 void ProfileRadRectFromLead(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
+    const RadRectFields radRect(shape);
     if (!IsNumber(shape, kOutline)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
-    const double L = shape.Params(1);
-    const double W = WidthForSense(L, shape.Params(2), sense);
+    const double L = radRect.Length();
+    const double W = WidthForSense(L, radRect.Width(), sense);
     const Outline o = OutlineOf(shape, L, W, OutlineStart::MiddleOfSide);
     const std::int16_t side = OutlineSide(output, shape, L, W);
     // Leads of other kinds are not written; without a lead-out stroke the last side is the last
@@ -408,11 +426,12 @@ void ProfileRadRectFromLead(PassOutput& output, const DrawingEntity& shape, std:
 // ---- punched-out area ------------------------------------------------------------------------
 
 void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
+    const RadRectFields radRect(shape);
     if (!IsNumber(shape, kBoundingRectangle)) {
         LeaveOut(output, "its size or place is not a number");
         return;
     }
-    double L = shape.Params(1), W = shape.Params(2), A = shape.Params(10);
+    double L = radRect.Length(), W = radRect.Width(), A = radRect.Angle();
     const double AL = std::fabs(L), AW = std::fabs(W);
     const double T4 = shape.Tool.Dims(4);
     double TL = 0, TW = 0;
@@ -429,7 +448,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
     DrawingEntity r;
     if (TL0 >= AL && TW0 >= AW) {
         r = DerivedRecord(shape, kCodePunch, "Punch");
-        r.Points(4) = Stored(centre);
+        PunchFields(r).Hit() = Stored(centre);
     } else if (TL0 >= AL || TW0 >= AW) {
         // One stroke through the centre: across the shape when the tool spans its length, along
         // it when the tool spans its width.
@@ -441,10 +460,11 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double direction = across ? NormaliseAngle(A + 90) : A;
         r = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-        r.Points(1) = Stored(Plus(centre, span / 2, direction + 180));
-        r.Points(3) = Stored(Plus(centre, span / 2, direction));
-        r.Params(1) = static_cast<float>(span);
-        r.Params(10) = static_cast<float>(direction);
+        const LineFields stroke(r);
+        stroke.Start() = Stored(Plus(centre, span / 2, direction + 180));
+        stroke.End() = Stored(Plus(centre, span / 2, direction));
+        stroke.Length() = static_cast<float>(span);
+        stroke.Direction() = static_cast<float>(direction);
         r.EndsInside = -1;
     } else {
         if (!(QL > 0) || !(QW > 0)) {
@@ -461,14 +481,15 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         const double pW = (W - TW) / (nW - 1);
         const Xy first = Plus(Plus(centre, L / 2 - TL / 2, A + 180), W / 2 - TW / 2, A - 90);
         r = DerivedRecord(shape, kCodeGridPattern, "Grid Pattern");
-        r.Points(1) = Stored(first);
-        r.Params(1) = static_cast<float>((nL - 1) * pL);
-        r.Params(2) = static_cast<float>(pL);
-        r.Params(3) = static_cast<float>((nW - 1) * pW);
-        r.Params(4) = static_cast<float>(pW);
-        r.Params(10) = shape.Params(10);
-        r.Counts(1) = static_cast<std::int16_t>(nL);
-        r.Counts(2) = static_cast<std::int16_t>(nW);
+        const GridFields grid(r);
+        grid.FirstHit() = Stored(first);
+        grid.RowLength() = static_cast<float>((nL - 1) * pL);
+        grid.Pitch() = static_cast<float>(pL);
+        grid.ColumnLength() = static_cast<float>((nW - 1) * pW);
+        grid.RowPitch() = static_cast<float>(pW);
+        grid.RowDirection() = radRect.Angle();
+        grid.HitsPerRow() = static_cast<std::int16_t>(nL);
+        grid.Rows() = static_cast<std::int16_t>(nW);
     }
     CopyEndAction(shape.EndAction, r.EndAction);
     Put(output, r);
@@ -504,13 +525,14 @@ DrawingEntity RadRectMixShape(long n) {
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeRadRect;
+    const RadRectFields radRect(e);
     const float A = static_cast<float>(n % 360);
-    e.Points(4) = {static_cast<float>(n % 1000 * 50), static_cast<float>(n / 1000 * 50)};
+    radRect.Centre() = {static_cast<float>(n % 1000 * 50), static_cast<float>(n / 1000 * 50)};
     // Every other round of the mix is mirrored along its length.
-    e.Params(1) = n / 12 % 2 == 0 ? 40.0f : -40.0f;
-    e.Params(2) = 20;
-    e.Params(3) = 5;
-    e.Params(10) = A;
+    radRect.Length() = n / 12 % 2 == 0 ? 40.0f : -40.0f;
+    radRect.Width() = 20;
+    radRect.CornerRadius() = 5;
+    radRect.Angle() = A;
     e.Side = -1;
     e.Tag = static_cast<std::int16_t>(n % 7);
     e.EndAction = {kActionPartChute, 0};
@@ -537,15 +559,15 @@ DrawingEntity RadRectMixShape(long n) {
         break;
     case 6:  // one hit
         e.Tool = MixTool("C", 40, 20, 5, 10, A);
-        e.Counts(1) = 1;
+        radRect.AreaPunched() = 1;
         break;
     case 7:  // one stroke across
         e.Tool = MixTool("E", 60, 10, 2, 10, A);
-        e.Counts(1) = 1;
+        radRect.AreaPunched() = 1;
         break;
     case 8:  // a grid
         e.Tool = MixTool("C", 10, 10, 2, 10, A);
-        e.Counts(1) = 1;
+        radRect.AreaPunched() = 1;
         break;
     case 9: e.Tool = MixTool("C", 10, 10, 2, 10, A + 90); break;
     case 10: e.Tool = MixTool("E", 10, 5, 1, 25, 0); break;

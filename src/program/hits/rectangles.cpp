@@ -7,6 +7,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 
@@ -60,13 +61,14 @@ DrawingEntity Cleared(const DrawingEntity& shape, std::int16_t code, const char*
 DrawingEntity Stroke(const DrawingEntity& shape, Corner s, Corner e, std::int16_t side,
                      const StationRecord& tool) {
     DrawingEntity r = Cleared(shape, kCodeLineProfile, "Line Profile");
-    r.Points(1) = Stored(s);
-    r.Points(2) = Stored({(s.X + e.X) / 2, (s.Y + e.Y) / 2});
-    r.Points(3) = Stored(e);
+    const LineFields stroke(r);
+    stroke.Start() = Stored(s);
+    stroke.Middle() = Stored({(s.X + e.X) / 2, (s.Y + e.Y) / 2});
+    stroke.End() = Stored(e);
     double length = 0, direction = 0;
     CartesianToPolar(e.X - s.X, e.Y - s.Y, length, direction);
-    r.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
-    r.Params(10) = static_cast<float>(RoundHalfEven(direction, 3));
+    stroke.Length() = static_cast<float>(RoundHalfEven(length, 4));
+    stroke.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
     r.Side = side;
     CopyStationRecord(tool, r.Tool);
     return r;
@@ -165,32 +167,36 @@ bool WalksUnrounded(RectangleNibbling m) {
            m == RectangleNibbling::InsideRound;
 }
 
-// Params(2) to (4) and the marker of stroke k (0 to 3) as each member writes them.
+// The pitch, the start and end adjustments and the marker of stroke k (0 to 3) as each member
+// writes them.
 void SetMemberFields(DrawingEntity& r, const DrawingEntity& shape, RectangleNibbling m, int k) {
-    const float p3 = shape.Params(3), p4 = shape.Params(4), p5 = shape.Params(5);
+    const LineFields stroke(r);
+    const RectangleFields rectangle(shape);
+    const float p3 = rectangle.EndAdjust();
+    const float p4 = rectangle.RoundToolValue(), p5 = rectangle.RoundToolValue2();
     const bool round = IsRound(r.Tool);
     const float roundValue = k % 2 == 0 ? p4 : p5;
     r.EndsInside = -1;
     switch (m) {
     case RectangleNibbling::Inside:
     case RectangleNibbling::InsideTurned:
-    case RectangleNibbling::InsideTwoTools: r.Params(4) = p3; break;
-    case RectangleNibbling::InsideRound: r.Params(2) = p4; break;
+    case RectangleNibbling::InsideTwoTools: stroke.EndAdjust() = p3; break;
+    case RectangleNibbling::InsideRound: stroke.Pitch() = p4; break;
     case RectangleNibbling::InsideRoundTwoTools:
-        if (round) r.Params(2) = roundValue;
+        if (round) stroke.Pitch() = roundValue;
         break;
     case RectangleNibbling::Outside:
-        r.Params(2) = p4;  // whatever the tool's letter
-        r.Params(3) = r.Params(4) = p3;
+        stroke.Pitch() = p4;  // whatever the tool's letter
+        stroke.StartAdjust() = stroke.EndAdjust() = p3;
         if (round) r.EndsInside = 0;
         break;
-    case RectangleNibbling::OutsideTurned: r.Params(3) = r.Params(4) = p3; break;
+    case RectangleNibbling::OutsideTurned: stroke.StartAdjust() = stroke.EndAdjust() = p3; break;
     case RectangleNibbling::OutsideTwoTools:
         if (round) {
-            r.Params(2) = roundValue;
+            stroke.Pitch() = roundValue;
             r.EndsInside = 0;
         }
-        r.Params(3) = r.Params(4) = p3;
+        stroke.StartAdjust() = stroke.EndAdjust() = p3;
         break;
     }
 }
@@ -204,7 +210,8 @@ struct SideSizes {
 
 SideSizes ShortenedSizes(const DrawingEntity& shape, RectangleNibbling m,
                          const SideDirections& a, RectangleDirections how) {
-    const double L = shape.Params(1), W = shape.Params(2);
+    const RectangleFields rectangle(shape);
+    const double L = rectangle.Length(), W = rectangle.Width();
     SideSizes s;
     auto set = [&s](int side, double own, double next) {
         s.Own[side] = s.Own[side + 2] = own;
@@ -253,6 +260,7 @@ std::optional<std::int16_t> RectangleTravelSense(std::int16_t side, std::int16_t
 }
 
 RectangleChoice ChooseRectangleWorker(const DrawingEntity& shape, const Suite& settings) {
+    const RectangleFields rectangle(shape);
     using W = RectangleWorker;
     if (shape.Tool.Defined == 0 && !settings.Profiling) return {W::Profile, 0};
     const std::optional<std::int16_t> sense = RectangleTravelSense(
@@ -268,7 +276,7 @@ RectangleChoice ChooseRectangleWorker(const DrawingEntity& shape, const Suite& s
         worker = secondPunches ? W::NibbleOutsideTwoTools
                  : turnable    ? W::NibbleOutsideTurned
                                : W::NibbleOutside;
-    } else if (shape.Counts(1) != 0) {
+    } else if (rectangle.AreaPunched() != 0) {
         worker = W::PunchArea;
     } else if (secondPunches && (IsRound(shape.Tool) || IsRound(shape.Tool2))) {
         worker = W::NibbleInsideRoundTwoTools;
@@ -283,13 +291,14 @@ RectangleChoice ChooseRectangleWorker(const DrawingEntity& shape, const Suite& s
 }
 
 void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
+    const RectangleFields rectangle(shape);
     using W = RectangleWorker;
     using N = RectangleNibbling;
     const RectangleChoice choice = ChooseRectangleWorker(shape, output.Run.Settings);
     if (choice.Worker == W::None) return;
     // A damaged record: every worker would make an outline of no length or count no hits.
-    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
-                          shape.Params(10)}) {
+    for (const float v : {rectangle.Centre().X, rectangle.Centre().Y, rectangle.Length(),
+                          rectangle.Width(), rectangle.Angle()}) {
         if (!std::isfinite(v)) {
             output.Warn("rectangle left out: its size or place is not a number");
             return;
@@ -316,12 +325,13 @@ void SplitRectangleShape(PassOutput& output, DrawingEntity& shape) {
 // ---- cut profiles ----------------------------------------------------------------------------
 
 void ProfileRectangle(PassOutput& output, const DrawingEntity& shape, std::int16_t sense) {
-    const double L = shape.Params(1), A = shape.Params(10);
-    const double W = WidthForSense(L, shape.Params(2), sense);
+    const RectangleFields rectangle(shape);
+    const double L = rectangle.Length(), A = rectangle.Angle();
+    const double W = WidthForSense(L, rectangle.Width(), sense);
     double reach = 0, direction = 0;
     CartesianToPolar(-L / 2, -W / 2, reach, direction);
     std::array<Corner, 5> P{};
-    P[0] = Offset(CornerOf(shape.Points(4)), reach, direction + A);
+    P[0] = Offset(CornerOf(rectangle.Centre()), reach, direction + A);
     P[1] = Offset(P[0], L, A);
     P[2] = Offset(P[1], W, A + 90);
     P[3] = Offset(P[2], L, A + 180);
@@ -344,8 +354,9 @@ void ProfileRectangle(PassOutput& output, const DrawingEntity& shape, std::int16
 
 void ProfileRectangleFromLead(PassOutput& output, const DrawingEntity& shape,
                               std::int16_t sense) {
-    const double L = shape.Params(1), A = shape.Params(10);
-    const double W = WidthForSense(L, shape.Params(2), sense);
+    const RectangleFields rectangle(shape);
+    const double L = rectangle.Length(), A = rectangle.Angle();
+    const double W = WidthForSense(L, rectangle.Width(), sense);
     const StraightLead in = ShapeLeadPoints(kLeadIn, shape);
     const Corner start{in.X2, in.Y2};
     std::array<Corner, 6> X{};
@@ -360,8 +371,9 @@ void ProfileRectangleFromLead(PassOutput& output, const DrawingEntity& shape,
     // A lead stroke keeps the lead's own length and direction, not those of its rounded points.
     auto leadStroke = [&](Corner s, Corner e, const StraightLead& lead) {
         DrawingEntity r = Stroke(shape, s, e, side, shape.Tool);
-        r.Params(1) = static_cast<float>(lead.Length);
-        r.Params(10) = static_cast<float>(lead.Angle);
+        const LineFields stroke(r);
+        stroke.Length() = static_cast<float>(lead.Length);
+        stroke.Direction() = static_cast<float>(lead.Angle);
         return r;
     };
 
@@ -391,8 +403,9 @@ void ProfileRectangleFromLead(PassOutput& output, const DrawingEntity& shape,
 // ---- punched-out area ------------------------------------------------------------------------
 
 void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
-    double L = shape.Params(1), W = shape.Params(2), A = shape.Params(10);
-    const Corner centre = CornerOf(shape.Points(4));
+    const RectangleFields rectangle(shape);
+    double L = rectangle.Length(), W = rectangle.Width(), A = rectangle.Angle();
+    const Corner centre = CornerOf(rectangle.Centre());
     const SideDirections a = DirectionsOf(A, RectangleDirections::Rounded);
     const AxisSizes t = SizesAlongAxes(
         shape.Tool, ToolOrientation(shape.Tool, RectangleDirections::Rounded), a, L, W);
@@ -401,7 +414,7 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
     DrawingEntity r;
     if (std::fabs(TL) >= std::fabs(L) && std::fabs(TW) >= std::fabs(W)) {
         r = Cleared(shape, kCodePunch, "Punch");
-        r.Points(4) = Stored(centre);
+        PunchFields(r).Hit() = Stored(centre);
     } else if (std::fabs(TL) >= std::fabs(L) || std::fabs(TW) >= std::fabs(W)) {
         // One stroke through the centre, across the rectangle when the tool spans its length,
         // along it when the tool spans its width.
@@ -413,10 +426,11 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double direction = across ? NormaliseAngle(A + 90) : A;
         r = Cleared(shape, kCodeLineProfile, "Line Profile");
-        r.Points(1) = Stored(Offset(centre, span / 2, direction + 180));
-        r.Points(3) = Stored(Offset(centre, span / 2, direction));
-        r.Params(1) = static_cast<float>(span);
-        r.Params(10) = static_cast<float>(direction);
+        const LineFields stroke(r);
+        stroke.Start() = Stored(Offset(centre, span / 2, direction + 180));
+        stroke.End() = Stored(Offset(centre, span / 2, direction));
+        stroke.Length() = static_cast<float>(span);
+        stroke.Direction() = static_cast<float>(direction);
         r.EndsInside = -1;
     } else {
         if (TL == 0 || TW == 0) {
@@ -443,15 +457,16 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
         PolarToCartesian((L - TL) / 2, A + 180, dx1, dy1);
         PolarToCartesian((W - TW) / 2, A - 90, dx2, dy2);
         r = Cleared(shape, kCodeGridPattern, "Grid Pattern");
-        r.Points(1) = Stored({RoundHalfEven(centre.X + dx1 + dx2, 4),
-                              RoundHalfEven(centre.Y + dy1 + dy2, 4)});
-        r.Params(1) = static_cast<float>((nL - 1) * pL);
-        r.Params(2) = static_cast<float>(pL);
-        r.Params(3) = static_cast<float>((nW - 1) * pW);
-        r.Params(4) = static_cast<float>(pW);
-        r.Params(10) = shape.Params(10);
-        r.Counts(1) = static_cast<std::int16_t>(nL);
-        r.Counts(2) = static_cast<std::int16_t>(nW);
+        const GridFields grid(r);
+        grid.FirstHit() = Stored({RoundHalfEven(centre.X + dx1 + dx2, 4),
+                                  RoundHalfEven(centre.Y + dy1 + dy2, 4)});
+        grid.RowLength() = static_cast<float>((nL - 1) * pL);
+        grid.Pitch() = static_cast<float>(pL);
+        grid.ColumnLength() = static_cast<float>((nW - 1) * pW);
+        grid.RowPitch() = static_cast<float>(pW);
+        grid.RowDirection() = rectangle.Angle();
+        grid.HitsPerRow() = static_cast<std::int16_t>(nL);
+        grid.Rows() = static_cast<std::int16_t>(nW);
     }
     CopyStationRecord(shape.Tool, r.Tool);
     CopyEndAction(shape.EndAction, r.EndAction);
@@ -462,14 +477,15 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
 
 void NibbleRectangleSides(PassOutput& output, const DrawingEntity& shape,
                           RectangleNibbling member, RectangleDirections directions) {
-    const double L = shape.Params(1), W = shape.Params(2), A = shape.Params(10);
+    const RectangleFields rectangle(shape);
+    const double L = rectangle.Length(), W = rectangle.Width(), A = rectangle.Angle();
     const SideDirections a = DirectionsOf(A, directions);
     const bool rounded = directions == RectangleDirections::Rounded;
     const SideDirections walk =
         rounded && WalksUnrounded(member) ? SideDirections{A, A + 90, A + 180, A + 270} : a;
 
     std::array<Corner, 5> C{};
-    C[0] = CornerOf(shape.Points(1));
+    C[0] = CornerOf(rectangle.Corner());
     C[1] = Offset(C[0], L, walk[0]);
     C[2] = Offset(C[1], W, walk[1]);
     C[3] = Offset(C[2], L, walk[2]);
@@ -492,8 +508,8 @@ void NibbleRectangleSides(PassOutput& output, const DrawingEntity& shape,
         DrawingEntity r = Stroke(shape, C[k], end, side, tool);
         SetMemberFields(r, shape, member, k);
         if (IsTurned(member)) {
-            r.Tool.Angle = static_cast<float>(
-                NormaliseAngle(static_cast<double>(r.Params(10)) - r.Tool.AngleOffset));
+            r.Tool.Angle = static_cast<float>(NormaliseAngle(
+                static_cast<double>(LineFields(r).Direction()) - r.Tool.AngleOffset));
         }
         if (k == 3) CopyEndAction(shape.EndAction, r.EndAction);
         Write(output, r);

@@ -7,6 +7,7 @@
 
 #include "common/angles.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/atomic_file.h"
 #include "program/hits/shape_library.h"
@@ -35,8 +36,23 @@ bool IsOneOf(double value, std::initializer_list<float> values) {
 }
 
 bool IsProfileOrShape(std::int16_t code) {
-    return code == kCodeLineProfile || code == kCodeArcProfile ||
-           (code >= kCodeCircle && code <= kCodeRectangle);
+    return code == kCodeLineProfile || code == kCodeArcProfile || IsShape(code);
+}
+
+// The records whose angle turns with the drawing: the six shapes, moves, profiles and patterns,
+// and in a part drawing its special shapes too.
+bool TurnsItsAngle(std::int16_t code, bool specialShapesToo) {
+    if (IsShape(code)) return true;
+    if (FamilyOf(code) == EntityFamily::Special) return specialShapesToo;
+    switch (code) {
+    case kCodeMove:
+    case kCodeLineProfile:
+    case kCodeArcProfile:
+    case kCodeLinearPattern:
+    case kCodeGridPattern:
+    case kCodeArcPattern: return true;
+    default: return false;
+    }
 }
 
 void TurnPoints(DrawingEntity& record, double angle) {
@@ -115,14 +131,8 @@ bool IsAngleInSeries(float angle, float base, float step) {
 void RotateToolingRecord(DrawingEntity& record, double angle, ProgramVariant variant,
                          const BindContext& context) {
     TurnPoints(record, angle);
-    switch (record.EntityCode) {
-    case kCodeMove: case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle:
-    case kCodeSingleD: case kCodeDoubleD: case kCodeObround: case kCodeRadRect:
-    case kCodeRectangle: case kCodeLinearPattern: case kCodeGridPattern: case kCodeArcPattern:
-        record.Params(10) = AddAngles(record.Params(10), angle);
-        break;
-    default: break;
-    }
+    if (TurnsItsAngle(record.EntityCode, false))
+        AngleOf(record) = AddAngles(AngleOf(record), angle);
     if (record.Tool.Defined != 0) {
         if (record.Tool.ShapeCode == "P")
             TurnCuttingLeads(record, angle);
@@ -142,15 +152,8 @@ Status RotateDrawing(const std::string& drawingFile, double angle, ProgramVarian
 void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
                       const BindContext& context, WarningList& warnings) {
     TurnPoints(record, angle);
-    switch (record.EntityCode) {
-    case kCodeMove: case kCodeLineProfile: case kCodeArcProfile: case kCodeCircle:
-    case kCodeSingleD: case kCodeDoubleD: case kCodeObround: case kCodeRadRect:
-    case kCodeRectangle: case kCodeSpecial: case kCodeLibraryShape: case kCodeLinearPattern:
-    case kCodeGridPattern: case kCodeArcPattern:
-        record.Params(10) = AddAngles(record.Params(10), angle);
-        break;
-    default: break;
-    }
+    if (TurnsItsAngle(record.EntityCode, true))
+        AngleOf(record) = AddAngles(AngleOf(record), angle);
     if (record.Tool.Defined != 0) {
         if (record.Tool.ShapeCode == "U") {
             std::string warning;
@@ -160,7 +163,7 @@ void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
             if (!warning.empty()) warnings.push_back(warning);
             const ToolingOption option =
                 FindToolingOption(ReadToolingIndex(index), record.Tool.Station.TypeNumber);
-            const bool allowed = IsAngleInSeries(record.Params(10), option.Angle, option.AngleStep);
+            const bool allowed = IsAngleInSeries(AngleOf(record), option.Angle, option.AngleStep);
             if (suite.Punching && !allowed) {
                 const double turn = std::fabs(angle);
                 bool keep = true;
@@ -170,7 +173,9 @@ void RotatePartRecord(const Suite& suite, DrawingEntity& record, double angle,
                 case kCodeObround: keep = IsOneOf(turn, {0, 180, 360, 540, 720}); break;
                 case kCodeRadRect:
                 case kCodeRectangle:
-                    keep = record.Params(1) == record.Params(2)
+                    // A square turns by any quarter; a rad-rect keeps its sizes where a
+                    // rectangle does.
+                    keep = RectangleFields(record).Length() == RectangleFields(record).Width()
                                ? IsOneOf(turn, {0, 90, 180, 270, 360, 450, 540, 630, 720})
                                : IsOneOf(turn, {0, 180, 360, 540, 720});
                     break;

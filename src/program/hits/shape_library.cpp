@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -47,8 +48,6 @@ bool EnsureFolder(const std::string& path, std::string* warning) {
     return false;
 }
 
-bool IsShapeCode(std::int16_t code) { return code >= kCodeCircle && code <= kCodeRectangle; }
-
 const char* TypeFolderName(std::int16_t code) {
     switch (code) {
     case kCodeCircle: return "Circle";
@@ -74,17 +73,29 @@ bool IsLibraryRequest(std::int16_t request) {
 }  // namespace
 
 std::string LibrarySizeName(const DrawingEntity& shape, ProgramVariant variant) {
-    const float p1 = std::fabs(shape.Params(1));
-    const float p2 = std::fabs(shape.Params(2));
-    const float p3 = std::fabs(shape.Params(3));
     auto text = [variant](float v) { return DimensionText(v, variant); };
     switch (shape.EntityCode) {
-    case kCodeCircle: return text(2.0f * p1);
+    case kCodeCircle: return text(2.0f * std::fabs(CircleFields(shape).Radius()));
     case kCodeSingleD:
-    case kCodeDoubleD: return text(2.0f * p1) + "x" + text(p2);
-    case kCodeObround: return text(p1) + "x" + text(p2);
-    case kCodeRadRect: return text(std::max(p1, p2)) + "x" + text(std::min(p1, p2)) + "r" + text(p3);
-    case kCodeRectangle: return text(std::max(p1, p2)) + "x" + text(std::min(p1, p2));
+    case kCodeDoubleD: {
+        const DShapeFields d(shape);
+        return text(2.0f * std::fabs(d.Radius())) + "x" + text(std::fabs(d.AcrossFlat()));
+    }
+    case kCodeObround: {
+        const ObroundFields o(shape);
+        return text(std::fabs(o.Length())) + "x" + text(std::fabs(o.Width()));
+    }
+    case kCodeRadRect: {
+        const RadRectFields r(shape);
+        const float length = std::fabs(r.Length()), width = std::fabs(r.Width());
+        return text(std::max(length, width)) + "x" + text(std::min(length, width)) + "r" +
+               text(std::fabs(r.CornerRadius()));
+    }
+    case kCodeRectangle: {
+        const RectangleFields r(shape);
+        const float length = std::fabs(r.Length()), width = std::fabs(r.Width());
+        return text(std::max(length, width)) + "x" + text(std::min(length, width));
+    }
     default: return "";
     }
 }
@@ -98,7 +109,7 @@ std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, st
     if (library.empty()) library = kDefaultLibrary;
 
     const std::int16_t code = entity.EntityCode;
-    if (!IsShapeCode(code) && code != kCodeSpecial && code != kCodeLibraryShape) return "";
+    if (!IsShape(code) && code != kCodeSpecial && code != kCodeLibraryShape) return "";
     if (suite.ShapesDirectory.empty() || !DirectoryExists(suite.ShapesDirectory)) {
         if (warning) *warning = "no shape library for this machine";
         return "";
@@ -107,7 +118,7 @@ std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, st
 
     // The size folder, made when missing (type and side folders too, below the root only).
     std::string size;
-    if (IsShapeCode(code)) {
+    if (IsShape(code)) {
         const std::string type = Child(root, TypeFolderName(code));
         if (!EnsureFolder(type, warning)) return "";
         const std::string side = Child(type + "/", entity.Side > 0 ? "Outside" : "Inside");
@@ -134,7 +145,7 @@ std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, st
     if (code == kCodeSpecial) {
         if (request == kRequestSizeDrawing || request == kRequestLibraryDrawing ||
             request == kRequestOptionDrawing) {
-            const std::int16_t n = std::max<std::int16_t>(entity.Counts(6), 0);
+            const std::int16_t n = std::max<std::int16_t>(SpecialFields(entity).DrawingNumber(), 0);
             return Child(size, IntegerText(n) + ".drw");
         }
         return size;
@@ -218,7 +229,7 @@ std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& ent
     key += '|';
     key += entity.Text;
     key += '|';
-    number(entity.Counts(6));
+    number(SpecialFields(entity).DrawingNumber());
     key += '|';
     number(request);
     key += '|';

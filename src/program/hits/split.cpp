@@ -5,6 +5,7 @@
 
 #include "common/tool_records.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -16,11 +17,13 @@ namespace {
 bool OnPunchingStation(const DrawingEntity& e) { return e.Tool.Station.TypeClass >= 10; }
 
 // A line profile on a punching station: one hit when it holds one, else a pattern along it.
+// The pattern's first and last hits are the line's working ends already.
 void LineToPunches(PassOutput& output, DrawingEntity& line) {
-    if (line.Counts(1) == 1) {
+    const LineFields stroke(line);
+    if (stroke.HitCount() == 1) {
         line.EntityCode = kCodePunch;
         SetEntityName(line, "Punch");
-        line.Points(4) = line.Points(5);
+        PunchFields(line).Hit() = stroke.WorkStart();
     } else {
         line.EntityCode = kCodeLinearPattern;
         SetEntityName(line, "Line Pattern");
@@ -70,7 +73,7 @@ DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const
 
 bool IsCruciformArc(const DrawingEntity& arc) {
     return arc.EntityCode == kCodeArcProfile && arc.Tool.ShapeCode == "M" && arc.Side == 1 &&
-           std::fabs(arc.Params(11)) == 90.0f;
+           std::fabs(ArcFields(arc).Sweep()) == 90.0f;
 }
 
 void SplitEntity(PassOutput& output, DrawingEntity& entity) {

@@ -37,7 +37,7 @@ void SplitRadRectShape(PassOutput& output, DrawingEntity& shape);     // 155
 void SplitRectangleShape(PassOutput& output, DrawingEntity& shape);   // 156
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape);     // tooled "U", and 175
 
-// Turns a cruciform arc into one "Punch" at its Points(5), in place.
+// Turns a cruciform arc into one "Punch" at its WorkStart, in place.
 void CruciformToPunch(DrawingEntity& entity, const BindContext& context);
 
 }  // namespace tarnivex
