@@ -314,7 +314,9 @@ bool ToolLibrary::OpenSpecialAddList() {
     }
     std::vector<ToolListRow> rows;
     for (const std::string& name : *names) rows.push_back({name, "", "", 0});
-    ToolPanel->ListLabel->setText(ToQString(std::string(4, ' ') + "Name" + std::string(118, ' ')));
+    std::string heading(4, ' ');
+    heading.append("Name").append(118, ' ');
+    ToolPanel->ListLabel->setText(ToQString(heading));
     ToolPanel->OpenList(kAddList, "Add Special", std::move(rows));
     return true;
 }
