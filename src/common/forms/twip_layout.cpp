@@ -69,6 +69,8 @@ void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> ta
 
 void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int width, int height) {
     window->setGeometry(scale.Rect(left, top, width, height));
+    // A window enlarged for its font may reach past a small screen from its place.
+    KeepOnScreen(window);
 }
 
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height) {

@@ -55,7 +55,8 @@ struct TwipControl {
 };
 void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> table);
 
-// A window's place on the screen and its size, in twips.
+// A window's place on the screen and its size, in twips; moved (never shrunk) to stay on its
+// screen.
 void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int width, int height);
 void SizeWindow(QWidget* window, const TwipScale& scale, int width, int height);
 // A window that grows or moves as its Part says (about its centre, or aside while it sends)

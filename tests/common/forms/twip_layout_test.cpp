@@ -94,7 +94,13 @@ TEST_F(TwipLayoutTest, TheTableGivesEachControlItsCaptionAndItsRectangleAtTheWin
         EXPECT_EQ(button->geometry(), QRect(static_cast<int>(102 * factor), static_cast<int>(120 * factor),
                                             static_cast<int>(89 * factor), static_cast<int>(28 * factor)));
         EXPECT_EQ(box->geometry(), scale.Rect(90, 700, 4215, 330));
-        EXPECT_EQ(window.geometry(), scale.Rect(4200, 1600, 4800, 2925));
+        // At its place unless that reaches past the screen: then moved back onto it, whole.
+        const QRect placed = scale.Rect(4200, 1600, 4800, 2925);
+        const QRect room = window.screen()->availableGeometry();
+        EXPECT_EQ(window.size(), placed.size());
+        EXPECT_EQ(window.pos(), QPoint(std::min(placed.left(), room.right() + 1 - placed.width()),
+                                       std::min(placed.top(), room.bottom() + 1 - placed.height())));
+        EXPECT_TRUE(room.contains(window.geometry()) || placed.width() > room.width());
         SizeWindow(&window, scale, 4800, 5135);
         EXPECT_EQ(window.size(), QSize(scale.Px(4800), scale.Px(5135)));
     }
