@@ -1,5 +1,7 @@
 #include "common/forms/dialog_support.h"
 
+#include <QApplication>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -28,5 +30,8 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     return FilterKeyAscii(ui_, code, mode_, current, selected) == 0;
 }
+
+HourglassOn::HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+HourglassOn::~HourglassOn() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace tarnivex

@@ -1,5 +1,5 @@
 // What the suite's dialogs share: the key filter of their name boxes, the list guard they hold
-// while their lists fill.
+// while their lists fill, the hourglass while they work.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,15 @@ private:
     QLineEdit* box_;
     Ui& ui_;
     int mode_;
+};
+
+// The hourglass cursor for as long as it lives.
+class HourglassOn {
+public:
+    HourglassOn();
+    ~HourglassOn();
+    HourglassOn(const HourglassOn&) = delete;
+    HourglassOn& operator=(const HourglassOn&) = delete;
 };
 
 // Sets the flag for as long as it lives (the list fillers raise click events).

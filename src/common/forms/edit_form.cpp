@@ -47,14 +47,6 @@ double WholePart(const std::string& text) {
     return std::isfinite(value) ? std::trunc(value) : -1;
 }
 
-class HourglassOn {
-public:
-    HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassOn() { QApplication::restoreOverrideCursor(); }
-    HourglassOn(const HourglassOn&) = delete;
-    HourglassOn& operator=(const HourglassOn&) = delete;
-};
-
 }  // namespace
 
 std::string EditModeCaption(const Suite& suite, int editMode) {

@@ -2,6 +2,7 @@
 // "Restore Defaults", "Export System Setup" and "&Help".
 #include <QApplication>
 
+#include "common/forms/dialog_support.h"
 #include "common/forms/edit_form.h"
 #include "frontend/data_files.h"
 #include "frontend/editor_launch.h"
@@ -14,13 +15,6 @@ namespace {
 bool InRange(int index, int last) { return index >= 1 && index <= last; }
 std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
 
-class HourglassOn {
-public:
-    HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassOn() { QApplication::restoreOverrideCursor(); }
-    HourglassOn(const HourglassOn&) = delete;
-    HourglassOn& operator=(const HourglassOn&) = delete;
-};
 }  // namespace
 
 void FrontEnd::ShowEditForm(int editMode) {
