@@ -599,8 +599,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const std::string first = (dir / "Progmain.tmp").string(), second = (dir / "Progmain.prg").string();
     try {
-        Definition punch{stem, DefinitionText::Load(stem + "pst"), WordFile::Load(stem + "wrd")};
-        Definition combi{data + "COMBI1.", DefinitionText::Load(data + "COMBI1.pst"), WordFile::Load(data + "COMBI1.wrd")};
+        Definition punch{stem, DefinitionText::Load(stem + "pst").value_or(nullptr),
+                         WordFile::Load(stem + "wrd").value_or(nullptr)};
+        Definition combi{data + "COMBI1.", DefinitionText::Load(data + "COMBI1.pst").value_or(nullptr),
+                         WordFile::Load(data + "COMBI1.wrd").value_or(nullptr)};
         if (!punch.text || !punch.words || !combi.text || !combi.words) {
             std::fprintf(stderr, "sample post definitions not found under %s\n", data.c_str());
             return 1;

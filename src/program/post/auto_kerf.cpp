@@ -521,7 +521,7 @@ Result<bool> AutoKerf(const std::string& drawingPath, const BindContext& bind) {
 bool RunAutoKerf(const Suite& suite, Ui& ui, PostRun& run) {
     const BindContext bind{suite.DirectionOption, suite.Material.DefaultNibbleIncrement};
     const Result<bool> errors = AutoKerf(run.Files.DrawingFile, bind);
-    if (!errors) AbortPost(errors.Failure().Text());
+    if (!errors) AbortPost(errors.Failure());
     if (*errors) {
         ui.HideProgress();
         ui.Beep();
@@ -536,11 +536,11 @@ bool RunAutoKerf(const Suite& suite, Ui& ui, PostRun& run) {
     const WorkFiles work(suite.ProgramDirectory);
     const std::string result = work.Main(kPostKerfExtension);
     if (Status replaced = CopyFileBytes(result, run.Files.DrawingFile, Durability::WorkFile); !replaced)
-        AbortPost(replaced.Text());
+        AbortPost(replaced);
     const std::size_t name = run.ProgramName.size();
     const std::string jobDirectory = run.JobStem.size() >= name ? run.JobStem.substr(0, run.JobStem.size() - name) : "";
     if (Status copied = CopyFileBytes(result, jobDirectory + std::string(kAutoKerfCopyName)); !copied)
-        AbortPost(copied.Text());
+        AbortPost(copied);
     return true;
 }
 

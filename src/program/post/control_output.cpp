@@ -1,6 +1,7 @@
 #include "program/post/control_output.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -29,12 +30,12 @@ std::string Number(double value) { return FormatDecimal(value, -1); }
 
 std::vector<std::string> LinesOrStop(const std::string& path) {
     auto lines = ReadTextLines(path);
-    if (!lines) AbortPost("File Not Found : " + path);
+    if (!lines) AbortNotRead(path, lines.Failure());
     return std::move(*lines);
 }
 
 void WriteOrStop(const std::string& path, const std::vector<std::string>& lines) {
-    if (!WriteTextLines(path, lines)) AbortPost("Unable to write file : " + path);
+    if (Status written = WriteTextLines(path, lines); !written) AbortNotWritten(path, written);
 }
 
 // The lines of a text file one by one, read in blocks, split as ReadTextLines splits them (on
@@ -44,8 +45,8 @@ class LineReader {
 public:
     explicit LineReader(const std::string& path) : path_(path) {
         const std::string found = ResolveExisting(path);
-        if (!found.empty()) file_ = std::fopen(found.c_str(), "rb");
-        if (!file_) AbortPost("File Not Found : " + path);
+        file_ = std::fopen(found.empty() ? path.c_str() : found.c_str(), "rb");
+        if (!file_) AbortNotRead(path, Status::SystemFailure(path, "cannot be opened", errno));
     }
     ~LineReader() { std::fclose(file_); }
     LineReader(const LineReader&) = delete;
@@ -58,7 +59,7 @@ public:
                 at_ = 0;
                 size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
                 if (size_ == 0) {
-                    if (std::ferror(file_)) AbortPost("File Not Found : " + path_);
+                    if (std::ferror(file_)) AbortNotRead(path_, Status::SystemFailure(path_, "cannot be read", errno));
                     if (line.empty()) return false;
                     if (line.back() == '\r') line.pop_back();
                     return true;
@@ -89,7 +90,7 @@ private:
 // lines, a line at a time.
 void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     AtomicFile out;
-    if (!out.Open(program, Durability::WorkFile)) AbortPost("Unable to write file : " + program);
+    if (!out.Open(program, Durability::WorkFile)) AbortNotWritten(program, out.Failure());
     std::string held, line;
     bool holding = false;
     // Lines are gathered and handed over in large pieces: two writes a line cost more than the
@@ -123,7 +124,7 @@ void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     if (FileExists(stage)) take(stage);
     if (holding) write(held);
     if (!pending.empty()) out.Write(pending);
-    if (!out.Commit()) AbortPost("Unable to write file : " + program);
+    if (!out.Commit()) AbortNotWritten(program, out.Failure());
 }
 
 // The fields of a text: a field ends at a comma or at the end of a line.
@@ -270,7 +271,7 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     if (p9 == 1.0f) {
         const std::vector<std::string> lines = LinesOrStop(program);
         const std::string copy = work.In(kPostFormatName), end = work.In(kPostEndName);
-        if (!CopyFileBytes(program, copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
+        if (Status copied = CopyFileBytes(program, copy, Durability::WorkFile); !copied) AbortNotWritten(copy, copied);
         WriteOrStop(end, {});
         const SubroutineSplit split = SplitSubroutines(lines);
         if (!split.MissingLabel.empty()) {
@@ -288,9 +289,9 @@ void ControlRewrites(PostRun& run, const WorkFiles& work) {
     }
     if (p9 == 9.0f) {
         AtomicFile file;
-        if (!file.Open(program, Durability::WorkFile) || !file.CopyFrom(program) || !file.Write("\x1A") || !file.Commit()) {
-            AbortPost("Unable to write file : " + program);
-        }
+        if (!file.Open(program, Durability::WorkFile)) AbortNotWritten(program, file.Failure());
+        if (!file.CopyFrom(program)) AbortNotRead(program, file.Failure());
+        if (!file.Write("\x1A") || !file.Commit()) AbortNotWritten(program, file.Failure());
     }
     if (p9 == 10.0f) {
         const std::string stage = work.In(kPostStageProgramName);

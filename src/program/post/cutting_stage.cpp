@@ -41,12 +41,14 @@ std::string SettingsPath(const PostContext& c, const std::string& letter, std::i
 }
 
 // The file, or nothing when it is missing. Settings files do not appear during a run, so a
-// missing one is looked for once.
+// missing one is looked for once. One that is there but cannot be read stops the run with the
+// system's reason: its settings would be left out unseen.
 std::optional<SettingsFile> Load(PostContext& c, const std::string& path) {
     auto& missing = c.run.MissingSettingsFiles;
     if (std::find(missing.begin(), missing.end(), path) != missing.end()) return std::nullopt;
     SettingsFile file = ReadSettingsFile(path);
     if (!file.Outcome && file.Outcome.Cause != kSettingsLineWithoutComma) {
+        if (!file.Outcome.Absent()) AbortNotRead(path, file.Outcome);
         missing.push_back(path);
         return std::nullopt;
     }

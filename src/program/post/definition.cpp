@@ -1,5 +1,6 @@
 #include "program/post/definition.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -154,9 +155,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     }
 }
 
-std::shared_ptr<const DefinitionText> DefinitionText::Load(const std::string& path) {
-    auto lines = ReadTextLines(ResolveExisting(path).empty() ? path : ResolveExisting(path));
-    if (!lines) return nullptr;
+Result<std::shared_ptr<const DefinitionText>> DefinitionText::Load(const std::string& path) {
+    auto lines = ReadTextLines(path);
+    if (!lines) return lines.Failure();
     return FromLines(path, std::move(*lines));
 }
 
@@ -214,23 +215,29 @@ const BlockLine* MemoryDefinition::FindFromTop(ReservedWord word) {
     return StartAt(at);
 }
 
+void FileDefinition::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
 void FileDefinition::Rewind() {
-    in_.close();
-    in_.clear();
+    Close();
     begin_ = end_ = 0;
     ended_ = false;
     const std::string resolved = ResolveExisting(path_);
-    in_.open(resolved.empty() ? path_ : resolved, std::ios::binary);
-    if (!in_) AbortPost("File not found : " + path_);
+    file_ = std::fopen(resolved.empty() ? path_.c_str() : resolved.c_str(), "rb");
+    if (!file_) AbortNotRead(path_, Status::SystemFailure(path_, "cannot be opened", errno));
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // read in the pieces below, not copied twice
 }
 
 bool FileDefinition::MoreBytes() {
     if (begin_ < end_) return true;
     if (ended_) return false;
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    const std::streamsize got = in_.rdbuf()->sgetn(buffer_.get(), static_cast<std::streamsize>(kBufferSize));
+    const std::size_t got = std::fread(buffer_.get(), 1, kBufferSize, file_);
+    if (got == 0 && std::ferror(file_)) AbortNotRead(path_, Status::SystemFailure(path_, "cannot be read", errno));
     begin_ = 0;
-    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    end_ = got;
     ended_ = end_ == 0;
     return !ended_;
 }
@@ -238,7 +245,7 @@ bool FileDefinition::MoreBytes() {
 // A line as getline reads it: up to the next LF, which is dropped; the last line may lack it;
 // nothing left gives no line. A CR before the LF is dropped too.
 bool FileDefinition::ReadRaw(std::string& line) {
-    if (!in_.is_open()) Rewind();
+    if (!file_) Rewind();
     if (!MoreBytes()) return false;
     line.clear();
     for (;;) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/status.h"
 #include "program/post/expressions.h"
 #include "program/post/reserved_words.h"
 
@@ -74,8 +75,8 @@ struct DefinitionText {
     // Index of the first line that contains the word (-1: none), remembered.
     long LineOf(const std::string& word, bool skipCalls) const;
 
-    // Reads a file (CR LF or LF). nullopt when it cannot be read.
-    static std::shared_ptr<const DefinitionText> Load(const std::string& path);
+    // Reads a file (CR LF or LF), or says why it cannot be read.
+    static Result<std::shared_ptr<const DefinitionText>> Load(const std::string& path);
     static std::shared_ptr<const DefinitionText> FromLines(std::string name, std::vector<std::string> lines);
 };
 
@@ -114,13 +115,18 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A file that cannot be opened or read stops the run with the system's reason: a read that
+// fails is never taken for the file's end.
 class FileDefinition : public DefinitionSource {
 public:
     explicit FileDefinition(std::string path) : path_(std::move(path)) {}
+    ~FileDefinition() override { Close(); }
+    FileDefinition(const FileDefinition&) = delete;
+    FileDefinition& operator=(const FileDefinition&) = delete;
     const std::string& Name() const override { return path_; }
     void Rewind() override;
     const BlockLine* Next() override;
-    void Close() override { in_.close(); }
+    void Close() override;
     const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
     using DefinitionSource::FindFromTop;
 
@@ -130,7 +136,7 @@ private:
     bool MoreBytes();
 
     std::string path_;
-    std::ifstream in_;
+    std::FILE* file_ = nullptr;
     BlockLine line_;
     // The file is read in large pieces and split into lines here: the formatting pass reads a
     // whole program line by line.

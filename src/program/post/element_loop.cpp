@@ -90,11 +90,11 @@ bool ReadStream(bool& open, std::int32_t& record, DrawingFile& file, const std::
     if (record == 0 || !file.IsOpen()) {
         // The emitter has written the stream anew: read it from its first record.
         if (file.IsOpen()) file.Close();
-        if (!file.Open(path, DrawingFile::Mode::Read)) AbortPost(file.Error());
+        if (!file.Open(path, DrawingFile::Mode::Read)) AbortNotRead(path, file.Failure());
     }
     ++record;
     if (record <= file.RecordsOnFile()) {
-        if (!file.Read(record, e)) AbortPost(file.Error());
+        if (!file.Read(record, e)) AbortNotRead(path, file.Failure());
     } else {
         ClearEntity(e);
     }
@@ -189,7 +189,7 @@ bool ReadBodyElement(PostContext& c, DrawingFile& tooling, const std::string& to
                 m.LastBelonged = false;
                 return false;
             }
-            if (!m.PartDrawing.Read(m.BodyRecord, next)) AbortPost(m.PartDrawing.Error());
+            if (!m.PartDrawing.Read(m.BodyRecord, next)) AbortNotRead(m.PartDrawing.Path(), m.PartDrawing.Failure());
         }
         m.LastBelonged = BodyRecordBelongs(c, next, current, fromPart);
         if (m.LastBelonged) {
@@ -217,7 +217,7 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing) {
         if (index > run.DrawingRecordCount) {
             ClearEntity(e);  // past the last record: nothing to post
         } else if (!records.Read(index, e)) {
-            AbortPost(drawing.Error());
+            AbortNotRead(drawing.Path(), drawing.Failure());
         }
     };
     while (index < run.DrawingRecordCount || c.post.subroutineOutput || run.ShapeStreamOpen || run.ToolingStreamOpen) {

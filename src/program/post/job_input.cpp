@@ -17,19 +17,24 @@ namespace {
 
 std::vector<std::string> LinesOrStop(const std::string& path) {
     auto lines = ReadTextLines(path);
-    if (!lines) AbortPost("File Not Found : " + path);
+    if (!lines) AbortNotRead(path, lines.Failure());
     return std::move(*lines);
 }
 
-[[noreturn]] void EndedEarly(const std::string& path) { AbortPost("Input past end of file : " + path); }
+// The file ends before a line it must have (its end mark, or a line of the job's).
+[[noreturn]] void EndedEarly(const std::string& path, const Status& failure) {
+    AbortPost("Input past end of file : " + path, failure);
+}
 
-// A job file that could not be read whole stops the run, as the platform's file error would.
+// A job file that could not be read whole stops the run with the reader's cause: a missing
+// file, one that cannot be read (with the system's reason), one cut short or overfull (with the
+// line).
 template <typename T>
 const T& ValueOrStop(const JobFileRead<T>& read, const std::string& path, const std::string& tooMany) {
     if (read) return read.Value;
-    if (read.Outcome.Cause == kJobFileEndsEarly) EndedEarly(path);
-    if (read.Outcome.Cause == kJobFileTooMany) AbortPost(read.FaultLine + tooMany + path);
-    AbortPost("File Not Found : " + path);
+    if (read.Outcome.Cause == kJobFileEndsEarly) EndedEarly(path, read.Outcome);
+    if (read.Outcome.Cause == kJobFileTooMany) AbortPost(read.FaultLine + tooMany + path, read.Outcome);
+    AbortNotRead(path, read.Outcome);
 }
 
 std::string LengthText(const Suite& suite, float millimetres) {
@@ -104,7 +109,8 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
 
     const std::string& tme = run.Files.TimingFile;
     bool ended = false;
-    for (const std::string& line : LinesOrStop(tme)) {
+    const std::vector<std::string> lines = LinesOrStop(tme);
+    for (const std::string& line : lines) {
         if (line == "******") {
             ended = true;
             break;
@@ -123,7 +129,9 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
         else if (bank == 'M') r.M[static_cast<std::size_t>(index)] = value;
         else r.VNumber[static_cast<std::size_t>(index)] = value;
     }
-    if (!ended) EndedEarly(tme);
+    if (!ended) {
+        EndedEarly(tme, Status::Failure(tme, kJobFileEndsEarly).AtLine(static_cast<std::int64_t>(lines.size()) + 1));
+    }
 
     const auto header = ReadProgramHeaderValues(run.Files.HeaderFile, RegisterBanks::kLastVText);
     const auto& values = ValueOrStop(header, run.Files.HeaderFile, " : too many header values in file ");

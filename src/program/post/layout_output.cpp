@@ -40,7 +40,7 @@ void LayoutOutput::Begin(int mode) {
     (void)mode;
     const std::string& path = run_.Files.SequenceFile;
     auto lines = ReadTextLines(path);
-    if (!lines) AbortPost("File Not Found : " + path);
+    if (!lines) AbortNotRead(path, lines.Failure());
     records_ = std::move(*lines);
     if (!records_.empty()) records_.erase(records_.begin());  // the turret line
     next_ = 0;
@@ -59,7 +59,7 @@ bool LayoutOutput::LayoutWordEnabled(const std::string& word) {
     const std::string& path = run_.Files.LayoutFile;
     if (!layout_) {
         auto lines = ReadTextLines(path);
-        if (!lines) AbortPost("File Not Found : " + path);
+        if (!lines) AbortNotRead(path, lines.Failure());
         layout_ = std::move(*lines);
         word_.clear();
     }

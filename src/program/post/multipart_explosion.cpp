@@ -30,10 +30,7 @@ void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     if (PunchingMachine(suite)) explosion.AssociativeTooling = AssociativeToolingPass;
     Status exploded = ExplodeMultiparts(hits, run.Files.DrawingFile, explosion);
     run.Warnings.Append(std::move(hits.Warnings));
-    if (!exploded) {
-        if (exploded.AlreadyShown) AbortPostShown();
-        AbortPost(exploded.Text());
-    }
+    if (!exploded) AbortPost(exploded);
     PrepareExplodedDrawing(suite, ui, run);
 }
 

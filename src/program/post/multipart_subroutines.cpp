@@ -101,10 +101,10 @@ void MultipartCall(PostContext& c, const DrawingEntity& call) {
     }
     std::string file;
     MultipartPartPass(c, m.Layout, file);
-    if (!m.PartDrawing.Open(file, DrawingFile::Mode::Read)) AbortPost(m.PartDrawing.Failure().Text());
+    if (!m.PartDrawing.Open(file, DrawingFile::Mode::Read)) AbortNotRead(file, m.PartDrawing.Failure());
     if (!PunchingMachine(c.suite)) return;
     DrawingHeader header;
-    if (!m.PartDrawing.Read(1, header)) AbortPost(m.PartDrawing.Failure().Text());
+    if (!m.PartDrawing.Read(1, header)) AbortNotRead(file, m.PartDrawing.Failure());
     m.BodyRecord = 1;
     m.BodyRecordCount = header.RecordCount;
     m.LastBelonged = false;
@@ -157,15 +157,22 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     const std::string partPath = PartPathOf(suite, name);
     if (partPath.empty()) AbortPost("Part name refused : \"" + name + "\" (" + c.Where(true) + ")");
     const std::string drawing = multipart::FindPartDrawing(suite, partPath);
-    if (drawing.empty()) AbortPost("File Not Found : " + partPath + ".drw");
+    if (drawing.empty()) {
+        // The finder takes only a plain file within the machine's folder.
+        const std::string wanted = partPath + ".drw";
+        AbortNotRead(wanted, Status::Failure(wanted, "is no drawing file within the machine's folder"));
+    }
     file = WorkFiles(suite.ProgramDirectory).PartDrawing();
-    if (Status copied = CopyFileBytes(drawing, file, Durability::WorkFile); !copied) AbortPost(copied.Text());
+    if (Status copied = CopyFileBytes(drawing, file, Durability::WorkFile); !copied) {
+        if (copied.File == drawing) AbortNotRead(drawing, copied);
+        AbortNotWritten(file, copied);
+    }
 
     const BindContext bind = PostBinding(suite);
     const bool turnedByControl = c.post.ReservedWordEnabled(ReservedWord::MultipartAngleSupport);
     if (!turnedByControl && layout.Params(10) != 0) {
         if (Status turned = RotatePartDrawing(suite, file, layout.Params(10), bind, run.Warnings); !turned)
-            AbortPost(turned.Text());
+            AbortPost(turned);
     }
 
     // The passes run inside the element loop, under its progress window.
@@ -173,7 +180,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     HitsRun hits(suite, quiet);
     hits.Bind = bind;
     auto pass = [&](Status (*step)(HitsRun&, const std::string&)) {
-        if (Status done = step(hits, file); !done) AbortPost(done.Text());
+        if (Status done = step(hits, file); !done) AbortPost(done);
     };
     if (PunchingMachine(suite)) {
         pass(AssociativeToolingPass);
@@ -181,7 +188,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
         pass(TransposeGrids);
     }
     const Result<PartStart> start = ShapesPassOnCopy(hits, file);
-    if (!start) AbortPost(start.Failure().Text());
+    if (!start) AbortPost(start.Failure());
     run.Warnings.Append(std::move(hits.Warnings));
     r.P[89] = start->X;
     r.P[90] = start->Y;

@@ -143,10 +143,9 @@ WordLine CompileWordLine(const std::string& raw) {
 
 // ---- Word file ----
 
-std::shared_ptr<WordFile> WordFile::Load(const std::string& path) {
-    const std::string resolved = ResolveExisting(path);
-    auto lines = ReadTextLines(resolved.empty() ? path : resolved);
-    if (!lines) return nullptr;
+Result<std::shared_ptr<WordFile>> WordFile::Load(const std::string& path) {
+    auto lines = ReadTextLines(path);
+    if (!lines) return lines.Failure();
     return FromLines(path, std::move(*lines));
 }
 

@@ -98,7 +98,7 @@ struct WordUse {
 // The word file: its lines, an index of the lines each word begins, and the lines taken apart.
 class WordFile {
 public:
-    static std::shared_ptr<WordFile> Load(const std::string& path);  // nullptr when unreadable
+    static Result<std::shared_ptr<WordFile>> Load(const std::string& path);  // or why it cannot be read
     static std::shared_ptr<WordFile> FromLines(std::string name, std::vector<std::string> lines);
 
     const std::string& Name() const { return name_; }

@@ -1,6 +1,8 @@
 #include "program/post/post_run.h"
 
+#include <cerrno>
 #include <cmath>
+#include <utility>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -35,6 +37,18 @@ std::string Resolved(const std::string& path) {
     return r.empty() ? path : r;
 }
 
+std::shared_ptr<const DefinitionText> LoadDefinition(const std::string& path) {
+    auto text = DefinitionText::Load(path);
+    if (!text) AbortNotRead(path, text.Failure());
+    return *text;
+}
+
+std::shared_ptr<WordFile> LoadWords(const std::string& path) {
+    auto words = WordFile::Load(path);
+    if (!words) AbortNotRead(path, words.Failure());
+    return *words;
+}
+
 void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpreter) {
     PostFileNames& f = run.Files;
     const std::string& stem = suite.DataPrefix;
@@ -45,13 +59,12 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
     const WorkFiles work(suite.ProgramDirectory);
     for (int i = 0; i < 3; ++i) f.NestingFile[static_cast<std::size_t>(i)] = work.PostNestingCopy(i + 1);
 
-    const auto definition = DefinitionText::Load(f.DefinitionFile);
-    if (!definition) AbortPost("File Not Found : " + f.DefinitionFile);
-    const auto words = WordFile::Load(f.WordFile);
-    if (!words) AbortPost("File Not Found : " + f.WordFile);
+    const auto definition = LoadDefinition(f.DefinitionFile);
+    const auto words = LoadWords(f.WordFile);
     for (const auto& copy : f.NestingFile) {
         // Work files of the run, made again by the next one: not synced.
-        if (!CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile)) AbortPost("Unable to write file : " + copy);
+        if (Status copied = CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile); !copied)
+            AbortNotWritten(copy, copied);
     }
     interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
     interpreter.SetNestingCopies(definition, f.NestingFile.data());
@@ -61,11 +74,10 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
 
 // The header of the working drawing, with the material it names loaded.
 DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile& drawing) {
-    if (!drawing.Open(run.Files.DrawingFile, DrawingFile::Mode::Read)) {
-        AbortPost(FileExists(run.Files.DrawingFile) ? drawing.Error() : "File Not Found : " + run.Files.DrawingFile);
-    }
+    const std::string& path = run.Files.DrawingFile;
+    if (!drawing.Open(path, DrawingFile::Mode::Read)) AbortNotRead(path, drawing.Failure());
     DrawingHeader header;
-    if (!drawing.ReadHeader(header)) AbortPost(drawing.Error());
+    if (!drawing.ReadHeader(header)) AbortNotRead(path, drawing.Failure());
     run.DrawingRecordCount = header.RecordCount;
     std::string name = TrimBlanks(header.Text);
     if (run.Services.LoadMaterialAndLibrary) run.Services.LoadMaterialAndLibrary(suite, ui, name);
@@ -80,7 +92,7 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     const std::string folder = ParentPath(run.JobStem);
     if (folder.empty() || !DirectoryExists(folder)) AbortPost("Job Directory Not Found : " + folder);
     const Result<bool> changed = SelectJobMachine(suite, run.JobMachine, run.JobDirectoryName);
-    if (!changed) AbortPost(changed.Failure().Text());
+    if (!changed) AbortPost(changed.Failure());
     if (*changed && run.Services.LoadMaterialAndLibrary) {
         std::string material = "Default";
         run.Services.LoadMaterialAndLibrary(suite, ui, material);
@@ -107,43 +119,51 @@ void PostFileOutput::Open(File& file, std::size_t which, const std::string& path
     auto& buffer = buffers_[which];
     if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
     file.pubsetbuf(buffer.get(), kBufferSize);
-    file.failed = file.open(path, mode | std::ios::out) == nullptr;
+    file.failed = false;
+    file.error = 0;
+    if (file.open(path, mode | std::ios::out) == nullptr) file.Fail(errno);
 }
+
+void PostFileOutput::Stop(const File& file, const std::string& path) { AbortNotWritten(path, file.Failure(path)); }
 
 void PostFileOutput::OpenProgram() {
     Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
-    if (program_.failed) AbortPost("Unable to write file : " + names_.ProgramFile);
+    if (program_.failed) Stop(program_, names_.ProgramFile);
 }
 
 void PostFileOutput::OpenMain() {
     OpenProgram();
     Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
-    if (report_.failed) AbortPost("Unable to write file : " + names_.ReportFile);
+    if (report_.failed) Stop(report_, names_.ReportFile);
 }
 
 void PostFileOutput::OpenSubroutines() {
     Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
-    if (subroutines_.failed) AbortPost("Unable to write file : " + names_.SubroutineFile);
+    if (subroutines_.failed) Stop(subroutines_, names_.SubroutineFile);
 }
 
 void PostFileOutput::OpenStage() {
     Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
-    if (secondary_.failed) AbortPost("Unable to write file : " + names_.StageFile);
+    if (secondary_.failed) Stop(secondary_, names_.StageFile);
 }
 
 void PostFileOutput::CloseStage() {
-    if (!secondary_.close()) secondary_.failed = true;
-    if (secondary_.failed) AbortPost("Unable to write file : " + names_.StageFile);
+    if (!secondary_.close()) secondary_.Fail(errno);
+    if (secondary_.failed) Stop(secondary_, names_.StageFile);
 }
 
-bool PostFileOutput::CloseAll() {
-    bool ok = true;
-    for (File* f : {&program_, &report_, &subroutines_, &secondary_}) {
+Status PostFileOutput::CloseAll() {
+    Status first;
+    const std::pair<File*, const std::string*> files[] = {{&program_, &names_.ProgramFile},
+                                                          {&report_, &names_.ReportFile},
+                                                          {&subroutines_, &names_.SubroutineFile},
+                                                          {&secondary_, &names_.StageFile}};
+    for (const auto& [f, path] : files) {
         if (!f->is_open()) continue;
-        if (!f->close()) f->failed = true;
-        if (f->failed) ok = false;
+        if (!f->close()) f->Fail(errno);
+        if (f->failed && first) first = f->Failure(*path);
     }
-    return ok;
+    return first;
 }
 
 PostFileOutput::File& PostFileOutput::Stream(OutputChannel channel) {
@@ -163,7 +183,7 @@ void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
     if (!f.is_open()) AbortPost("Unable to write the NC program files");
     // Straight into the file's buffer: a line is only bytes, nothing to format. A short write
     // marks the file failed, which closing it reports.
-    if (!f.Put(line.data(), line.size()) || !f.Put("\r\n", 2)) f.failed = true;
+    if (!f.Put(line.data(), line.size()) || !f.Put("\r\n", 2)) f.Fail(errno);
 }
 
 // ---- The run ----
@@ -252,19 +272,20 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         if (r.P[80] == 2.0f) output.WriteLine(OutputChannel::Program, "[CALL SUBROUTINES]");  // 22
         output.WriteLine(OutputChannel::Program, "******");  // 23
         ProgramReport(interpreter);
-        if (!output.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
+        if (Status closed = output.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
 
         // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
-        if (!RenameFile(f.ProgramFile, f.FormatFile) && !CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile)) {
-            AbortPost("Unable to write file : " + f.FormatFile);
+        if (!RenameFile(f.ProgramFile, f.FormatFile)) {
+            if (Status copied = CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile); !copied)
+                AbortNotWritten(f.FormatFile, copied);
         }
         {
             PostFileOutput second(f);
             second.OpenProgram();
             PostInterpreter formatter(run.Banks, second);
             formatter.SetDefinition(std::make_unique<FileDefinition>(f.FormatFile));
-            formatter.SetNestingCopies(DefinitionText::Load(f.DefinitionFile), f.NestingFile.data());
-            formatter.SetWordFile(WordFile::Load(f.WordFile));
+            formatter.SetNestingCopies(LoadDefinition(f.DefinitionFile), f.NestingFile.data());
+            formatter.SetWordFile(LoadWords(f.WordFile));
             formatter.SetSubroutineFile(f.SubroutineFile);
             formatter.SetLayoutReader(&layout);
             if (!formatter.ReservedWordEnabled("PROGRAM_FORMAT")) {
@@ -272,18 +293,18 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             }
             formatter.numberingPass = true;
             formatter.OutputReservedWord();
-            if (!second.CloseAll()) AbortPost("Unable to write file : " + f.ProgramFile);
+            if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        if (!CopyFileBytes(f.ProgramFile, run.JobStem + ".prg") ||  // 26
-            !CopyFileBytes(f.ReportFile, run.JobStem + ".rpt")) {
-            AbortPost("Unable to copy the NC program to " + run.JobStem);
+        for (const auto& [from, to] : {std::pair{&f.ProgramFile, ".prg"}, std::pair{&f.ReportFile, ".rpt"}}) {  // 26
+            if (Status copied = CopyFileBytes(*from, run.JobStem + to); !copied)
+                AbortPost("Unable to copy the NC program to " + run.JobStem, copied);
         }
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;
     } catch (const PostAborted& stop) {
-        output.CloseAll();
+        (void)output.CloseAll();  // the stop's own cause is the one shown
         if (stop.Shown())
             ui.HideProgress();
         else

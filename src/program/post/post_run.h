@@ -15,6 +15,7 @@
 #include "common/suite.h"
 #include "common/warning_list.h"
 #include "drawing/entity.h"
+#include "platform/status.h"
 #include "program/hits/shape_library.h"
 #include "program/job/job_files.h"
 #include "program/post/multipart_subroutines.h"
@@ -43,13 +44,15 @@ public:
     void OpenSubroutines();  // creates the subroutine file
     void OpenStage();        // creates the stage-subroutine file
     void CloseStage();
-    bool CloseAll();  // false when a file could not be written whole
+    // Closes every open file; the first that could not be written whole, with its cause.
+    Status CloseAll();
     void WriteLine(OutputChannel channel, const std::string& line) override;
 
 private:
     // One output file. A line that fits in the room left in the buffer is copied there
     // straight, as the file buffer itself would copy it; anything else goes through the file
-    // buffer's own writing. `failed`: a write or the closing fell short.
+    // buffer's own writing. `failed`: the opening, a write or the closing fell short, for the
+    // system's reason `error` (0: none known).
     class File : public std::filebuf {
     public:
         bool Put(const char* text, std::size_t size) {
@@ -60,7 +63,17 @@ private:
             }
             return sputn(text, static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
         }
+        // Marks the file failed; the first failure's reason is the one kept.
+        void Fail(int cause) {
+            if (!failed) error = cause;
+            failed = true;
+        }
+        Status Failure(const std::string& path) const {
+            return error != 0 ? Status::SystemFailure(path, "cannot be written", error)
+                              : Status::Failure(path, "cannot be written");
+        }
         bool failed = false;
+        int error = 0;
 
     private:
         // From this size on, the file buffer writes a text past its buffer.
@@ -71,6 +84,8 @@ private:
     File& Stream(OutputChannel channel);
     // `which`: the file's buffer, in the order of the files below.
     void Open(File& file, std::size_t which, const std::string& path, std::ios::openmode mode);
+    // Stops the run on the file's failure.
+    [[noreturn]] static void Stop(const File& file, const std::string& path);
     const PostFileNames& names_;
     // Declared before the files, so that they outlive them.
     std::array<std::unique_ptr<char[]>, 4> buffers_;

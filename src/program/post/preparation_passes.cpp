@@ -137,7 +137,7 @@ void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, 
     HitsRun hits(suite, ui);
     const Status status = pass(hits, run.Files.DrawingFile);
     run.Warnings.Append(std::move(hits.Warnings));
-    if (!status) AbortPost(status.Text());
+    if (!status) AbortPost(status);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void SaveShapeDrawing(const PostContext& c) {
     for (std::size_t i = 0; ok && i < c.run.ShapeRecords.size(); ++i) {
         ok = file.Write(static_cast<std::int32_t>(i) + 1, c.run.ShapeRecords[i]);
     }
-    if (!ok || !file.Close()) AbortPost(file.Error());
+    if (!ok || !file.Close()) AbortNotWritten(path, file.Failure());
 }
 
 DrawingEntity ShapeRecord(const DrawingEntity& shape, std::int16_t code, const char* name) {

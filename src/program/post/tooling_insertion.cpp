@@ -73,7 +73,8 @@ void PostAssociativeTooling(PostContext& c, const DrawingEntity& element) {
     const LibraryTooling tooling = FindLibraryTooling(run.ToolingLibrary, c.suite, element);
     RemoveFile(stream);  // no earlier insertion is left
     if (!tooling.Records) {
-        if (!tooling.ReadError.empty()) AbortPost(tooling.ReadError);
+        // The library's reader gives its failure as text: the file, the record and the cause.
+        if (!tooling.ReadError.empty()) AbortPost("Cannot Read File : " + tooling.Drawing + "\n" + tooling.ReadError);
         return;
     }
     std::vector<DrawingEntity> records = *tooling.Records;
@@ -95,7 +96,7 @@ void PostAssociativeTooling(PostContext& c, const DrawingEntity& element) {
     bool written = file.Open(stream, DrawingFile::Mode::Create);
     for (std::size_t i = 0; written && i < records.size(); ++i)
         written = file.Write(static_cast<std::int32_t>(i + 1), records[i]);
-    if (!file.Close() || !written) AbortPost(file.Failure().Text());
+    if (!file.Close() || !written) AbortNotWritten(stream, file.Failure());
     // The loop reads from the first element: a drawing's header has entity code 0, which would
     // end the stream before any tooling was posted.
     run.ToolingStreamOpen = true;

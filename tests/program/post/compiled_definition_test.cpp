@@ -12,6 +12,7 @@
 
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
+#include "platform/files.h"
 #include "program/post/expressions.h"
 #include "program/post/post_abort.h"
 #include "program/post/reserved_words.h"
@@ -249,6 +250,36 @@ TEST(CompiledDefinition, AWordOnTheLastLineOfAFileIsNotFound) {
         EXPECT_EQ(next->raw, "C=TRUE");
         EXPECT_EQ(file.FindFromTop("C", false), nullptr) << "ending " << (*end ? "with" : "without") << " LF";
         EXPECT_NE(file.FindFromTop("A", false), nullptr);
+    }
+}
+
+// A file read from disk that is missing, or there but unreadable (a folder in its place), stops
+// the run naming it: an unreadable one with the system's reason, never taken for an empty file
+// whose word is not found.
+TEST(CompiledDefinition, AFileThatCannotBeReadStopsNamingTheCause) {
+    TempDir dir;
+    ASSERT_TRUE(MakeDirectory(dir / "Progsubs.sub"));
+    const struct {
+        std::string path, stop;
+    } cases[] = {
+        {dir / "Progsubs.sub", "Cannot Read File : " + (dir / "Progsubs.sub") + "\ncannot be read (Is a directory)"},
+        {dir / "Progmain.tmp", "File Not Found : " + (dir / "Progmain.tmp")},
+    };
+    for (const auto& c : cases) {
+        for (const bool find : {true, false}) {
+            SCOPED_TRACE(c.path + (find ? " FindFromTop" : " Next"));
+            FileDefinition file(c.path);
+            try {
+                if (find) {
+                    file.FindFromTop("SUBROUTINES", false);
+                } else {
+                    file.Next();
+                }
+                ADD_FAILURE() << "no stop";
+            } catch (const PostAborted& stop) {
+                EXPECT_EQ(stop.what(), c.stop);
+            }
+        }
     }
 }
 

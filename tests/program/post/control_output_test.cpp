@@ -119,6 +119,19 @@ TEST(ControlOutput, TheG09RewriteOfTheFilesIsTheRuleOnTheirLines) {
     EXPECT_EQ(none.Rewrite(10), "File Not Found : " + none.work->Main("prg"));
 }
 
+// A program that is there but cannot be read (a folder in its place) stops every rewrite with
+// the system's reason; a missing one is named as missing.
+TEST(ControlOutput, AProgramThatCannotBeReadStopsEveryRewriteWithItsCause) {
+    for (const float p9 : {1.0f, 9.0f, 10.0f}) {
+        SCOPED_TRACE(p9);
+        Folder f;
+        ASSERT_TRUE(MakeDirectory(f.work->Main("prg")));
+        EXPECT_EQ(f.Rewrite(p9), "Cannot Read File : " + f.work->Main("prg") + "\ncannot be read (Is a directory)");
+        Folder none;
+        EXPECT_EQ(none.Rewrite(p9), "File Not Found : " + none.work->Main("prg"));
+    }
+}
+
 TEST(ControlOutput, TheRewritesOfTheFinishedProgram) {
     Folder eof;
     eof.dir.WriteLines("Progmain.prg", {"N10 G90", "N20 M30"});
@@ -188,6 +201,7 @@ TEST(ControlOutput, ARewriteThatFailsLeavesTheFormattedProgramWhole) {
             stop = f.Rewrite(p9);
         }
         EXPECT_EQ(stop.rfind("Unable to write file : ", 0), 0u) << stop;
+        EXPECT_NE(stop.find("(File too large)"), std::string::npos) << stop;
         EXPECT_EQ(f.dir.Read("Progmain.prg"), before);
         if (p9 == 10.0f) {
             EXPECT_TRUE(FileExists(f.dir / "ProgPlatino.prg"));

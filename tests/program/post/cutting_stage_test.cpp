@@ -144,6 +144,28 @@ TEST(CuttingStage, MissingFilesArePassedOver) {
     }
 }
 
+// A settings file that is there but cannot be read (a folder in its place) is not passed over
+// as a missing one: the run stops naming it, with the system's reason.
+TEST(CuttingStage, UnreadableFilesStopWithTheSystemsReason) {
+    const struct {
+        const char* letter;
+        const char* file;
+    } cases[] = {{"A", "PnchStg.3"}, {"P", "PrflStg.3"}, {"Z", "MtrlStg.0"}, {"Y", "MtrlStg.1"},
+                 {"X", "MtrlStg.2"}, {"W", "MtrlStg.3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Stages s;
+        ASSERT_TRUE(MakeDirectory(s.dir / c.file));
+        const std::string expected = "Cannot Read File : " + (s.dir / c.file) + "\ncannot be read (Is a directory)";
+        EXPECT_EQ(s.StopOf([&] { s.Call(3, c.letter); }), expected);
+        EXPECT_TRUE(s.run.MissingSettingsFiles.empty());
+    }
+    Stages s;
+    ASSERT_TRUE(MakeDirectory(s.dir / "MtrlStg.1"));
+    EXPECT_EQ(s.StopOf([&] { ReadMaterialStage(s.c, "1"); }),
+              "Cannot Read File : " + (s.dir / "MtrlStg.1") + "\ncannot be read (Is a directory)");
+}
+
 TEST(CuttingStage, ReadMaterialStageLoadsAPresentFileOnly) {
     Stages s;
     s.dir.WriteLines("mtrlstg.2", {"P40,2", "M159,-1"});  // any letter case; no "******": ends at its end

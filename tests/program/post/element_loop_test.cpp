@@ -267,3 +267,57 @@ TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
 
 }  // namespace
 }  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// A work drawing the loop cannot read stops the run naming it, with the cause: the tooling
+// stream with a folder in its place or damaged, the drawing cut short under the loop.
+TEST(ElementLoop, DrawingsThatCannotBeReadStopTheRunWithTheirCause) {
+    const StationRecord round = Tool("A", "ROUND 10", 10);
+    auto save = [](const std::string& path, const std::vector<DrawingEntity>& records) {
+        DrawingFile file;
+        ASSERT_TRUE(file.Open(path, DrawingFile::Mode::Create));
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_TRUE(file.Write(static_cast<std::int32_t>(i) + 1, records[i]));
+        }
+        ASSERT_TRUE(file.Close());
+    };
+    enum class Fault { ToolingFolder, ToolingDamaged, DrawingCutShort };
+    const struct {
+        Fault fault;
+        std::string stop;
+    } cases[] = {
+        {Fault::ToolingFolder, "Cannot Read File : %d/AssTool.drw\ncannot be read (Is a directory)"},
+        {Fault::ToolingDamaged, "Cannot Read File : %d/AssTool.drw\n"
+                                "damaged drawing: its size of 5 bytes is not a whole number of 518-byte records"},
+        {Fault::DrawingCutShort, "Cannot Read File : %d/Progmain.drw\nrecord 4: is not on the file (3 records)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        test::TempDir dir;
+        Emitting t({"CANNED_PUNCH=TRUE", "PUNCH[X]", "******", "END"});
+        t.suite.ProgramDirectory = dir.Path();
+        t.run.Sequence.Tools = {Line("A", "ROUND 10", 10, 3)};
+        t.run.ToolCount = 1;
+        DrawingHeader header;
+        header.RecordCount = 3;
+        save(dir / "Progmain.drw", {header, Bound(test::MakePunch(3, 0, round)), Bound(test::MakePunch(4, 0, round))});
+        t.run.DrawingRecordCount = 3;
+        switch (c.fault) {
+            case Fault::ToolingFolder: ASSERT_TRUE(MakeDirectory(dir / "AssTool.drw")); break;
+            case Fault::ToolingDamaged: dir.Write("AssTool.drw", "short"); break;
+            case Fault::DrawingCutShort: t.run.DrawingRecordCount = 4; break;  // as the header said
+        }
+        t.run.ToolingStreamOpen = c.fault != Fault::DrawingCutShort;
+        DrawingFile drawing;
+        ASSERT_TRUE(drawing.Open(dir / "Progmain.drw", DrawingFile::Mode::Read));
+        test::ScriptedUi ui;
+        std::string expected = c.stop;
+        expected.replace(expected.find("%d/"), 3, dir.Path());
+        EXPECT_EQ(t.StopOf([&] { PostElements(t.c, ui, drawing); }), expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex

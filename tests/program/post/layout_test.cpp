@@ -129,6 +129,22 @@ TEST(Layouts, StopsNameTheWordTheCodeOrTheStation) {
     EXPECT_EQ(noSequence.StopOf("TURRET"), "File Not Found : " + noSequence.run.Files.SequenceFile);
 }
 
+// The tool sequence and the layout file, missing or there but unreadable (a folder in the
+// file's place): the stop names the file, and for one that is there the system's reason.
+TEST(Layouts, FilesThatCannotBeReadStopNamingTheCause) {
+    for (const bool folder : {false, true}) {
+        for (const bool sequence : {true, false}) {
+            SCOPED_TRACE(std::string(sequence ? "sequence" : "layout") + (folder ? " folder" : " missing"));
+            Layouts t;
+            const std::string& path = sequence ? t.run.Files.SequenceFile : t.run.Files.LayoutFile;
+            ASSERT_TRUE(RemoveFile(path));
+            if (folder) ASSERT_TRUE(MakeDirectory(path));
+            EXPECT_EQ(t.StopOf("TURRET"), folder ? "Cannot Read File : " + path + "\ncannot be read (Is a directory)"
+                                                 : "File Not Found : " + path);
+        }
+    }
+}
+
 TEST(Layouts, TakeField) {
     struct Case {
         std::string record, field, rest;

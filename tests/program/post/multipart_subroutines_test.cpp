@@ -205,7 +205,7 @@ TEST(MultipartSubroutines, OnAProfilingMachineANewPartIsOnlyLaidOut) {
     EXPECT_TRUE(m.subroutines.empty());
 }
 
-TEST(MultipartSubroutines, APartNameOutsideTheDrawingRootOrAMissingPartStopsTheRun) {
+TEST(MultipartSubroutines, APartNameOutsideTheDrawingRootOrAMissingOrUnreadablePartStopsTheRun) {
     const struct {
         const char* name;
         const char* stop;
@@ -214,10 +214,13 @@ TEST(MultipartSubroutines, APartNameOutsideTheDrawingRootOrAMissingPartStopsTheR
         {"/etc/PARTA", "Part name refused : \"/etc/PARTA\" (record 3)"},
         {"C:\\PARTA", "Part name refused : \"C:\\PARTA\" (record 3)"},
         {"NOPART", "File Not Found : <root>jobs/M1/NOPART.drw"},
+        // A folder in the drawing's place: there, but no drawing to read.
+        {"FOLDER", "Cannot Read File : <root>jobs/M1/FOLDER.drw\ncannot be read (Is a directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Multiparts m;
+        ASSERT_TRUE(MakeDirectories(m.dir / "jobs/M1/FOLDER.drw"));
         std::string expected = c.stop;
         if (const auto at = expected.find("<root>"); at != std::string::npos) expected.replace(at, 6, m.dir.Path());
         EXPECT_EQ(m.post.StopOf([&] { m.Run({Placement(c.name, 10, 1, 1)}); }), expected);

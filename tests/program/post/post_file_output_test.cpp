@@ -6,6 +6,7 @@
 
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_run.h"
 
@@ -71,21 +72,49 @@ TEST(PostFileOutput, TheStageFileTakesLinesAfterItWasClosed) {
     EXPECT_EQ(dir.Read("Stage.prg"), "O1000\r\nN10 G09\r\n");
 }
 
-// A program that cannot be written whole (a full disc) is never taken as written.
-TEST(PostFileOutput, AProgramCutShortFailsItsClosing) {
-    for (const std::size_t length : {40, 5000}) {  // copied into the buffer, or written past it
-        TempDir dir;
-        const PostFileNames names = Names(dir);
-        PostFileOutput out(names);
-        out.OpenMain();
-        {
-            const FileSizeLimit limit(100000);
-            const std::string line(length, 'x');
-            for (std::size_t written = 0; written < 300000; written += length) out.WriteLine(OutputChannel::Program, line);
-            EXPECT_FALSE(out.CloseAll()) << length;
+// A file that cannot be written whole (a full disc) is never taken as written: its closing
+// names that file, with the system's reason.
+TEST(PostFileOutput, AFileCutShortFailsItsClosingWithItsCause) {
+    for (const OutputChannel channel : {OutputChannel::Program, OutputChannel::Report, OutputChannel::Secondary}) {
+        for (const std::size_t length : {40, 5000}) {  // copied into the buffer, or written past it
+            SCOPED_TRACE(length);
+            TempDir dir;
+            const PostFileNames names = Names(dir);
+            PostFileOutput out(names);
+            out.OpenMain();
+            out.OpenStage();
+            Status closed;
+            {
+                const FileSizeLimit limit(100000);
+                const std::string line(length, 'x');
+                for (std::size_t written = 0; written < 300000; written += length) out.WriteLine(channel, line);
+                closed = out.CloseAll();
+            }
+            const std::string& path = channel == OutputChannel::Program  ? names.ProgramFile
+                                      : channel == OutputChannel::Report ? names.ReportFile
+                                                                         : names.StageFile;
+            EXPECT_EQ(closed.Text(), path + ": cannot be written (File too large)");
+            EXPECT_LE(dir.Read(BaseName(path)).size(), 100000u);
         }
-        EXPECT_LE(dir.Read("Progmain.prg").size(), 100000u);
     }
+}
+
+// A file that cannot be made (a folder in its place) stops the run naming it, with the
+// system's reason.
+TEST(PostFileOutput, AFileThatCannotBeMadeStopsTheRunWithItsCause) {
+    TempDir dir;
+    const PostFileNames names = Names(dir);
+    ASSERT_TRUE(MakeDirectory(names.SubroutineFile));
+    PostFileOutput out(names);
+    out.OpenMain();
+    try {
+        out.OpenSubroutines();
+        ADD_FAILURE() << "no stop";
+    } catch (const PostAborted& stop) {
+        EXPECT_EQ(stop.what(),
+                  "Unable to write file : " + names.SubroutineFile + "\ncannot be written (Is a directory)");
+    }
+    EXPECT_TRUE(out.CloseAll());
 }
 
 // Writing to a file that is not open stops the run.

@@ -172,16 +172,79 @@ TEST(PostRunJob, FormatWidthBeyondAnyControlStopsTheRun) {
     EXPECT_EQ(AbortOf(job), line + " : FORMAT width P2147483647 is beyond 32\n\nProgram Aborted");
 }
 
+// The files every run reads, in the order it reads them.
+const char* const kJobInputs[] = {"prog/Program.seq", "prog/Program.pth", "data/Data/TEST.pst", "data/Data/TEST.wrd",
+                                  "prog/Progmain.drw", "data/Data/TEST.tme", "prog/Program.usr"};
+
+// A file as the run names it: "program.usr" in the run's own spelling, found whatever its case.
+std::string NamedAs(const JobFolder& job, const std::string& name) {
+    return name == "prog/Program.usr" ? job.dir / "prog/program.usr" : job.dir / name;
+}
+
 TEST(PostRunJob, MissingFilesStopInOrderNamingTheFile) {
-    const char* const files[] = {"prog/Program.seq", "prog/Program.pth", "data/Data/TEST.pst", "data/Data/TEST.wrd",
-                                 "prog/Progmain.drw", "data/Data/TEST.tme", "prog/Program.usr"};
-    for (const char* name : files) {
+    for (const char* name : kJobInputs) {
         SCOPED_TRACE(name);
         JobFolder job;
         ASSERT_TRUE(RemoveFile(job.dir / name));
-        const std::string path = std::string(name) == "prog/Program.usr" ? job.dir / "prog/program.usr" : job.dir / name;
-        EXPECT_EQ(AbortOf(job), "File Not Found : " + path + "\n\nProgram Aborted");
+        EXPECT_EQ(AbortOf(job), "File Not Found : " + NamedAs(job, name) + "\n\nProgram Aborted");
     }
+}
+
+// A file that is there but cannot be read (a folder in its place) is not called missing: the
+// stop names it and gives the system's reason on the line after. A material stage file is
+// skipped only when it is missing.
+TEST(PostRunJob, UnreadableFilesStopWithTheSystemsReason) {
+    std::vector<std::string> files(std::begin(kJobInputs), std::end(kJobInputs));
+    files.insert(files.end(), {"prog/MtrlStg.2", "prog/MtrlStg.0"});
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        JobFolder job;
+        ASSERT_TRUE(RemoveFile(job.dir / name));
+        ASSERT_TRUE(MakeDirectory(job.dir / name));
+        EXPECT_EQ(AbortOf(job),
+                  "Cannot Read File : " + NamedAs(job, name) + "\ncannot be read (Is a directory)\n\nProgram Aborted");
+    }
+}
+
+// A job file cut short or overfull, and a damaged drawing, say so with the line or the fault.
+TEST(PostRunJob, CutShortOverfullOrDamagedFilesSayWhere) {
+    Lines values;
+    for (int i = 1; i <= 202; ++i) values.push_back("K" + std::to_string(i) + "," + std::to_string(i));
+    Lines tools{"Standard Turret,1"};
+    for (int i = 0; i <= INT16_MAX; ++i) tools.push_back("A,ROUND 10,10,0,0,0,0,1,3");
+    const struct {
+        std::string file;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"prog/Program.pth", JoinTextLines({"x", "BRACKET"}),
+         "Input past end of file : %f\nline 3: ends before a line it must have"},
+        {"prog/Program.seq", JoinTextLines(tools),
+         "A,ROUND 10,10,0,0,0,0,1,3 : too many tools in %f\nline 32769: holds more entries than are taken"},
+        {"prog/Program.usr", JoinTextLines(values),
+         "K202,202 : too many header values in file %f\nline 202: holds more entries than are taken"},
+        {"prog/Progmain.drw", "7 bytes",
+         "Cannot Read File : %f\ndamaged drawing: its size of 7 bytes is not a whole number of 518-byte records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        JobFolder job;
+        job.dir.Write(c.file, c.bytes);
+        std::string expected = c.message;
+        expected.replace(expected.find("%f"), 2, NamedAs(job, c.file));
+        EXPECT_EQ(AbortOf(job), expected + "\n\nProgram Aborted");
+    }
+
+    JobFolder overCounted;
+    DrawingFile file;
+    ASSERT_TRUE(file.Open(overCounted.dir / "prog/Progmain.drw", DrawingFile::Mode::Create));
+    DrawingHeader h = JobFolder::Header();
+    h.RecordCount = 3;
+    ASSERT_TRUE(file.Write(1, h));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(AbortOf(overCounted), "Cannot Read File : " + (overCounted.dir / "prog/Progmain.drw") +
+                                        "\ndamaged drawing: the header counts 3 records, the file holds 1"
+                                        "\n\nProgram Aborted");
 }
 
 TEST(PostRunJob, TimingAndHeaderFileFaults) {
@@ -194,7 +257,7 @@ TEST(PostRunJob, TimingAndHeaderFileFaults) {
         {{"P301,Too far:1", "******"}, "P301,Too far:1 in file %tme : register P301 out of range"},
         {{"M-1,Negative:1", "******"}, "M-1,Negative:1 in file %tme : register M-1 out of range"},
         {{"V201,Too far:1", "******"}, "V201,Too far:1 in file %tme : register V201 out of range"},
-        {{"P1,No end:1"}, "Input past end of file : %tme"},
+        {{"P1,No end:1"}, "Input past end of file : %tme\nline 2: ends before a line it must have"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -209,7 +272,37 @@ TEST(PostRunJob, TimingAndHeaderFileFaults) {
     }
     JobFolder unended;
     unended.dir.WriteLines("prog/Program.usr", {"A,1"});
-    EXPECT_EQ(AbortOf(unended), "Input past end of file : " + (unended.dir / "prog/program.usr") + "\n\nProgram Aborted");
+    EXPECT_EQ(AbortOf(unended), "Input past end of file : " + (unended.dir / "prog/program.usr") +
+                                    "\nline 2: ends before a line it must have\n\nProgram Aborted");
+}
+
+// An output that cannot be written (a folder in its place) stops the run naming the file, with
+// the system's reason on the line after.
+TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
+    const struct {
+        std::string folder;
+        std::string message;
+    } cases[] = {
+        {"prog/Program.sb2", "Unable to write file : %f\ncannot be replaced (Is a directory)"},
+        {"prog/Progmain.rpt", "Unable to write file : %f\ncannot be written (Is a directory)"},
+        {"prog/progsubs.sub", "Unable to write file : %f\ncannot be written (Is a directory)"},
+        {"prog/Progmain.tmp", "Unable to write file : %f\ncannot be replaced (Is a directory)"},
+        {"jobs/JOB1/BRACKET.rpt",
+         "Unable to copy the NC program to %s\n%f: cannot be replaced (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        JobFolder job;
+        ASSERT_TRUE(MakeDirectory(job.dir / c.folder));
+        std::string expected = c.message;
+        expected.replace(expected.find("%f"), 2, job.dir / c.folder);
+        if (const auto at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, job.dir / "jobs/JOB1/BRACKET");
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        ASSERT_EQ(job.ui.messages.size(), 1u);
+        EXPECT_EQ(job.ui.messages[0].text, expected + "\n\nProgram Aborted");
+    }
 }
 
 TEST(PostRunJob, ImperialMachineGivesInchTexts) {

@@ -125,8 +125,9 @@ TEST(ShapeDrawing, AFileThatCannotBeWrittenStopsTheRun) {
     t.suite.ProgramDirectory = dir / "missing/";
     SaveShapeDrawing(t.c);  // nothing decomposed: nothing to write
     WriteShapeDrawing(t.c, [](PassOutput&) {});
-    const std::string stop = t.StopOf([&] { SaveShapeDrawing(t.c); });
-    EXPECT_NE(stop.find("Shape.drw"), std::string::npos) << stop;
+    EXPECT_EQ(t.StopOf([&] { SaveShapeDrawing(t.c); }),
+              "Unable to write file : " + (dir / "missing/Shape.drw") +
+                  "\ncannot be created (No such file or directory)");
 }
 
 }  // namespace

@@ -324,5 +324,26 @@ TEST(PostAssociativeTooling, WithoutToolingNothingIsPostedAndNestedToolingStopsT
     EXPECT_FALSE(nesting.post.run.ToolingStreamOpen);
 }
 
+// A tooling drawing that is there but cannot be read whole stops the run naming it, with the
+// fault the library's reader found; a stream that cannot be written, with the system's reason.
+TEST(PostAssociativeTooling, ToolingThatCannotBeReadOrWrittenStopsTheRunWithItsCause) {
+    Stream damaged;
+    const DrawingEntity shape = Shape(kCodeRectangle, 0, 8);
+    damaged.Store(shape, 8, 0, HitAndMove());
+    const std::string drawing = FindLibraryShape(damaged.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+    ASSERT_TRUE(Succeeded(ReplaceFile(drawing, damaged.dir.Read(drawing.substr(damaged.dir.Path().size())) + "xyz")));
+    EXPECT_EQ(damaged.post.StopOf([&] { PostAssociativeTooling(damaged.post.c, shape); }),
+              "Cannot Read File : " + drawing + "\n" + drawing +
+                  ": damaged drawing: its size of 1557 bytes is not a whole number of 518-byte records");
+    EXPECT_FALSE(damaged.post.run.ToolingStreamOpen);
+
+    Stream unwritable;
+    unwritable.Store(shape, 8, 0, HitAndMove());
+    ASSERT_TRUE(MakeDirectory(unwritable.dir / "AssTool.drw"));
+    EXPECT_EQ(unwritable.post.StopOf([&] { PostAssociativeTooling(unwritable.post.c, shape); }),
+              "Unable to write file : " + (unwritable.dir / "AssTool.drw") + "\ncannot be created (Is a directory)");
+    EXPECT_FALSE(unwritable.post.run.ToolingStreamOpen);
+}
+
 }  // namespace
 }  // namespace tarnivex
