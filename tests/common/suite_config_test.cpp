@@ -531,7 +531,9 @@ TEST_F(SuiteConfigTest, AStartThatCannotReadAFileOrMakeAFolderSaysWhy) {
         SCOPED_TRACE(c.name);
         tree.Standard();
         std::filesystem::remove_all(c.path);
-        if (c.folder) ASSERT_TRUE(MakeDirectory(c.path));
+        if (c.folder) {
+            ASSERT_TRUE(MakeDirectory(c.path));
+        }
         else dir.Write(c.path.substr(dir.Path().size()), "in the way");
         Suite s = Fresh();
         const Status st = StartSuite(s);

@@ -138,7 +138,9 @@ TEST(Layouts, FilesThatCannotBeReadStopNamingTheCause) {
             Layouts t;
             const std::string& path = sequence ? t.run.Files.SequenceFile : t.run.Files.LayoutFile;
             ASSERT_TRUE(RemoveFile(path));
-            if (folder) ASSERT_TRUE(MakeDirectory(path));
+            if (folder) {
+                ASSERT_TRUE(MakeDirectory(path));
+            }
             EXPECT_EQ(t.StopOf("TURRET"), folder ? "Cannot Read File : " + path + "\ncannot be read (Is a directory)"
                                                  : "File Not Found : " + path);
         }
