@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Checks the folders of a source tree against its include table (SOURCE_DIR/include_table.txt):
 # - the table names only folders of the table and has no cycle;
 # - every folder holding sources is in the table (src/apps/<Program> counts as "apps");
-# - a file includes ("folder/name.h") only its own folder and the folders its line allows;
+# - a file includes ("folder/name.h") only its own folder and the folders its line allows, and
+#   every folder a line allows is included by some file of that folder (an allowance nobody uses
+#   would let a future include slip past);
 # - a library's CMakeLists.txt declares in DEPS exactly the tarnivex libraries of the folders
 #   it includes, nothing more;
 # - in a folder whose files the table orders ("folder/*: first second ..."), every file is listed
@@ -105,6 +107,16 @@ foreach(f IN LISTS files)
       list(APPEND errors "${rel}: ${folder} may not include ${CMAKE_MATCH_1}")
     endif()
     list(APPEND used_${id} ${used})
+  endforeach()
+endforeach()
+
+# Allowances that no file uses.
+foreach(folder IN LISTS folders)
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  foreach(dep IN LISTS allowed_${id})
+    if(NOT dep IN_LIST used_${id})
+      list(APPEND errors "table: ${folder} may include ${dep}, which none of its files does")
+    endif()
   endforeach()
 endforeach()
 
