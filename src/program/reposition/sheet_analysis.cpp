@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
 
@@ -115,8 +116,8 @@ Status AnalyseSheet(RepositionContext& c) {
     DrawingFile source;
     DrawingHeader header;
     if (!source.Open(run.RepoSrcPath, DrawingFile::Mode::Read) || !source.Read(1, header)) return source.Failure();
-    run.SheetX = header.Params(kHeaderSheetX);
-    run.SheetY = header.Params(kHeaderSheetY);
+    run.SheetX = HeaderFields(header).SheetX();
+    run.SheetY = HeaderFields(header).SheetY();
 
     // A short sheet leaves the last clamps out. The limits already carry the clamp shift.
     const auto reachesClamp = [&](int clamp) {
