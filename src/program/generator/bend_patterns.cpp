@@ -244,7 +244,8 @@ template <typename Route>
 Status AdjustThroughBends(const BendData& data, std::int32_t record, const DrawingEntity& pattern,
                           DrawingFile& output, std::int32_t& counter, Route route) {
     bool listed = false;
-    for (const DrawingEntity& b : data.BendList()) listed = listed || data.Lists(BendLineFields(b).BendNumber(), record);
+    for (const DrawingEntity& b : data.BendList())
+        listed = listed || data.Lists(BendLineFields(b).BendNumber(), record);
     if (!listed) {
         ++counter;
         if (!output.Write(counter, pattern)) return output.Failure();
