@@ -148,6 +148,7 @@ Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& recor
     RepositionRun& run = c.run;
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
+    // A nibbled line profile comes here too: its first hit is its working start.
     const LinearPatternFields pattern(e);
     const double x0 = pattern.FirstHit().X;
     const double y0 = pattern.FirstHit().Y;
