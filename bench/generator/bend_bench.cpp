@@ -18,6 +18,7 @@
 #include "../hits/plain_copy.h"
 #include "../timing.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
 #include "platform/atomic_file.h"
@@ -31,16 +32,18 @@ DrawingEntity BendLine(std::int16_t bend, float x) {
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeLineLike;
-    e.Spare = bend;
-    e.Points(1) = {x, 0};
-    e.Points(2) = {x, 1000};
-    e.Points(3) = {x, 2000};
-    e.Params(bendline::kThickness) = 1.5f;
-    e.Params(bendline::kLineAngle) = 90;
-    e.Params(bendline::kBendAngle) = 90;
-    e.Params(bendline::kDirection) = 0;
-    e.Counts(bendline::kActive) = 1;
-    e.Counts(bendline::kGrowsX) = 1;
+    const LineFields line(e);
+    line.Start() = {x, 0};
+    line.End() = {x, 2000};
+    const BendLineFields fields(e);
+    fields.Reference() = {x, 1000};
+    fields.BendNumber() = bend;
+    fields.Thickness() = 1.5f;
+    fields.LineAngle() = 90;
+    fields.BendAngle() = 90;
+    fields.ShiftDirection() = 0;
+    fields.Active() = 1;
+    fields.GrowsX() = 1;
     return e;
 }
 

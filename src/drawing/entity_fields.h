@@ -56,6 +56,25 @@ public:
 };
 template <typename E> LineFields(E&) -> LineFields<E>;
 
+// Bend line (105) of a drawing drawn folded: what lies beyond it moves by the material's bend
+// allowance when the drawing is unfolded. It is bound as a line (LineFields); its bend number
+// names the file that lists the records beyond it.
+template <typename E>
+class BendLineFields : public EntityFields<E> {
+public:
+    using EntityFields<E>::EntityFields;
+    auto& BendNumber() const { return this->e_.Spare; }
+    auto& Reference() const { return this->e_.Points(2); }  // the side tests measure from it
+    auto& Thickness() const { return this->e_.Params(6); }  // selects the allowance record
+    auto& LineAngle() const { return this->e_.Params(10); }
+    auto& BendAngle() const { return this->e_.Params(12); }  // its sign is ignored
+    auto& ShiftDirection() const { return this->e_.Params(14); }  // the material beyond moves so
+    auto& GrowsX() const { return this->e_.Counts(1); }  // not 0: the X shift enlarges the sheet
+    auto& GrowsY() const { return this->e_.Counts(2); }
+    auto& Active() const { return this->e_.Counts(5); }  // 0: the bend line is ignored
+};
+template <typename E> BendLineFields(E&) -> BendLineFields<E>;
+
 // "Linear Pattern" (220): hits in a row from the first to the last; bound as a line.
 template <typename E>
 class LinearPatternFields : public LineFields<E> {
@@ -250,6 +269,12 @@ public:
     auto& MoveDistance() const { return this->e_.Params(1); }  // reposition
     auto& Clamp1() const { return this->e_.Params(3); }        // clamp positions after it
     auto& Clamp2() const { return this->e_.Params(4); }
+    // Auto-reposition writes there instead the window of the sheet worked after its move.
+    auto& ZoneStartAfter() const { return this->e_.Params(3); }
+    auto& ZoneEndAfter() const { return this->e_.Params(4); }
+    // A reposition's second and third travel, handed to the control after the move distance.
+    auto& SecondTravel() const { return this->e_.Params(2); }
+    auto& ThirdTravel() const { return this->e_.Params(5); }
     auto& OptionalStop() const { return this->e_.Counts(1); }  // stop: not 0 is optional
 };
 template <typename E> PointEntityFields(E&) -> PointEntityFields<E>;

@@ -5,6 +5,7 @@
 #include "common/angles.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -17,9 +18,9 @@ namespace {
 enum class Handling { Drop, Tooled, SidedAndTooled, Untooled };
 
 Handling HandlingOf(std::int16_t code) {
+    if (IsShape(code)) return Handling::Tooled;
     switch (code) {
         case kCodePunch: case kCodeGridPattern: case kCodeArcProfile: case kCodeArcPattern:
-        case 151: case 152: case 153: case 154: case 155: case 156:
             return Handling::Tooled;
         case kCodeLineProfile: case kCodeLinearPattern:
             return Handling::SidedAndTooled;
@@ -105,12 +106,13 @@ Status CompleteDrawing(const Suite& suite, const ReverseState& state, const std:
     const SheetAndClamps sheet = ReadSheetAndClamps(suite, sheetTexts);
     header.Text = suite.Material.MaterialName;
     header.Text.resize(DrawingEntity::kTextWidth, ' ');
-    header.Params(kHeaderSheetX) = static_cast<float>(sheet.SheetX);
-    header.Params(kHeaderSheetY) = static_cast<float>(sheet.SheetY);
-    header.Params(kHeaderThickness) = suite.Material.MaterialThickness;
-    header.Params(kHeaderNibbleIncrement) = suite.Material.DefaultNibbleIncrement;
-    header.Params(kHeaderFirstClamp) = static_cast<float>(sheet.FirstClamp);
-    header.Params(kHeaderFirstClamp + 1) = static_cast<float>(sheet.SecondClamp);
+    const HeaderFields fields(header);
+    fields.SheetX() = static_cast<float>(sheet.SheetX);
+    fields.SheetY() = static_cast<float>(sheet.SheetY);
+    fields.Thickness() = suite.Material.MaterialThickness;
+    fields.NibbleIncrement() = suite.Material.DefaultNibbleIncrement;
+    fields.Clamp(1) = static_cast<float>(sheet.FirstClamp);
+    fields.Clamp(2) = static_cast<float>(sheet.SecondClamp);
     if (header.Tag < kHeaderCurrentForm && header.EndsInside == 0 && header.Side == 1) {
         header.EndsInside = 1;
         header.Side = 0;

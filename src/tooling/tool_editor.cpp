@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "tooling/expression.h"
 #include "tooling/library_files.h"
 #include "tooling/tool_editor_shapes.h"
@@ -155,8 +156,8 @@ std::array<double, 2> SpecialToolSizes(const std::string& toolBase, const std::s
     DrawingHeader header;
     if (!drawing.Open(toolBase + IntegerText(number), DrawingFile::Mode::Read) || !drawing.ReadHeader(header))
         return missing;
-    const double x = header.Params(kHeaderSheetX);
-    const double y = header.Params(kHeaderSheetY);
+    const double x = HeaderFields(header).SheetX();
+    const double y = HeaderFields(header).SheetY();
     if (!IsFinite(x) || !IsFinite(y)) return missing;
     return {RoundHalfEven(x, 2), RoundHalfEven(y, 2)};
 }

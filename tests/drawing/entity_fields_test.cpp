@@ -106,6 +106,14 @@ const FieldRow<float> kSingles[] = {
     FIELD(PointEntityFields, MoveDistance, 150),
     FIELD(PointEntityFields, Clamp1, 158),
     FIELD(PointEntityFields, Clamp2, 162),
+    FIELD(PointEntityFields, ZoneStartAfter, 158),
+    FIELD(PointEntityFields, ZoneEndAfter, 162),
+    FIELD(PointEntityFields, SecondTravel, 154),
+    FIELD(PointEntityFields, ThirdTravel, 166),
+    FIELD(BendLineFields, Thickness, 170),
+    FIELD(BendLineFields, LineAngle, 186),
+    FIELD(BendLineFields, BendAngle, 194),
+    FIELD(BendLineFields, ShiftDirection, 202),
     FIELD(MultipartFields, Pitch, 150),
     FIELD(MultipartFields, RowPitch, 154),
     FIELD(MultipartFields, Angle, 186),
@@ -144,6 +152,10 @@ const FieldRow<std::int16_t> kIntegers[] = {
     FIELD(MultipartFields, Rows, 232),
     FIELD(MultipartFields, ReverseOnReturn, 238),
     FIELD(MultipartFields, ColumnsFirst, 240),
+    FIELD(BendLineFields, BendNumber, 92),
+    FIELD(BendLineFields, GrowsX, 230),
+    FIELD(BendLineFields, GrowsY, 232),
+    FIELD(BendLineFields, Active, 238),
 };
 
 const FieldRow<Point> kPoints[] = {
@@ -183,6 +195,7 @@ const FieldRow<Point> kPoints[] = {
     FIELD(SpecialFields, Position, 126),
     FIELD(PointEntityFields, Position, 126),
     FIELD(MultipartFields, Origin, 102),
+    FIELD(BendLineFields, Reference, 110),
 };
 
 #undef FIELD

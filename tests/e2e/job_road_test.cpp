@@ -28,6 +28,7 @@
 #include "program/generator/forms/turret_form.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
 #include "program/generator/bend_data.h"
 #include "program/job/work_files.h"
@@ -326,11 +327,12 @@ const std::vector<std::string> kBracket = {
 
 TEST_F(JobRoad, BracketIsUnfoldedAtItsBendLine) {
     DrawingEntity bend = test::MakeLine(kCodeLineLike, 200, 0, 200, 200);
-    bend.Spare = 1;  // bend 1: its records are in "BRACKET.b01"
-    bend.Params(bendline::kThickness) = 1.5f;
-    bend.Params(bendline::kBendAngle) = 90;
-    bend.Params(bendline::kDirection) = 180;
-    bend.Counts(bendline::kActive) = 1;
+    const BendLineFields fields(bend);
+    fields.BendNumber() = 1;  // bend 1: its records are in "BRACKET.b01"
+    fields.Thickness() = 1.5f;
+    fields.BendAngle() = 90;
+    fields.ShiftDirection() = 180;
+    fields.Active() = 1;
     WriteJobDrawing("BRACKET", kBracket, {bend});
     // Beyond the bend: the second hit and the pattern that crosses the line.
     ASSERT_TRUE(ReplaceFile(job + "BRACKET.b01", BendLineRecordBytes({4, -1}) + BendLineRecordBytes({5, -1})));

@@ -2,6 +2,8 @@
 // convention, the chosen tools by tool reference, the dropped kinds, and the exchange files.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/temp_dir.h"
@@ -194,6 +196,39 @@ TEST_F(CompletionTest, TheDrawingTakesTheToolsTheHeaderAndTheConventionAndDropsO
     for (const char* name : {"Reverse.pth", "Reverse.rnd", "Reverse.sht", "Reverse.trt", "Rvrsmain.drw", "RVRSMAIN.tmp"})
         EXPECT_FALSE(FileExists(dir / name)) << name;
     EXPECT_EQ(ListDirectory(dir / "job").size(), 1u);
+}
+
+TEST_F(CompletionTest, EachCodeIsKeptOrDroppedTooledOrNotAndSidedByItsKind) {
+    // Every code the drawing knows, and a few it does not.
+    const std::int16_t codes[] = {0,   100, 105, 110, 120, 130, 150, 151, 152, 153, 154, 155, 156, 157, 171,
+                                  175, 210, 220, 225, 230, 311, 312, 321, 350, 355, 360, 365, 500, 510, 521, 522};
+    const std::set<int> tooled = {130, 151, 152, 153, 154, 155, 156, 210, 225, 230};
+    const std::set<int> sided = {120, 220};
+    const std::set<int> untooled = {110, 311, 312, 321, 350, 355};
+    state.StationTable[3] = Chosen('B', 25, 0);
+    std::vector<DrawingEntity> entities;
+    for (const std::int16_t code : codes) entities.push_back(Entity(code, 3, 45, 1));
+    // An older header under the other convention: the sides are negated.
+    PutDrawing(Header(static_cast<std::int32_t>(entities.size()) + 1, 900, 0, 1), entities);
+    ASSERT_TRUE(CompleteDrawing(suite, state, texts).Ok);
+    Drawing done;
+    ASSERT_TRUE(LoadDrawing(drawing, done).Ok);
+
+    StationRecord chosen = state.StationTable[3];
+    chosen.Angle = 45;
+    StationRecord cleared;
+    ClearStationRecord(cleared);
+    std::size_t at = 0;
+    for (const std::int16_t code : codes) {
+        const bool kept = tooled.count(code) || sided.count(code) || untooled.count(code);
+        if (!kept) continue;
+        ASSERT_LT(at, done.Entities.size()) << code;
+        const DrawingEntity& e = done.Entities[at++];
+        EXPECT_EQ(e.EntityCode, code);
+        EXPECT_EQ(e.Tool, untooled.count(code) ? cleared : chosen) << code;
+        EXPECT_EQ(e.Side, sided.count(code) ? -1 : 1) << code;
+    }
+    EXPECT_EQ(at, done.Entities.size());
 }
 
 TEST_F(CompletionTest, TheSameConventionLeavesTheSideFlags) {

@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/record_io.h"
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -37,7 +38,7 @@ std::vector<BendRecord> ReadTable(const BendContext& context, const std::string&
     return ReadBendRecords(BendTablePath(context.MaterialDirectory, name)).value_or(std::vector<BendRecord>{});
 }
 
-bool IsBendLine(const DrawingEntity& e) { return e.EntityCode == kCodeLineLike && e.Counts(bendline::kActive) != 0; }
+bool IsBendLine(const DrawingEntity& e) { return e.EntityCode == kCodeLineLike && BendLineFields(e).Active() != 0; }
 
 void Displacement(float allowance, float direction, double& x, double& y) {
     PolarToCartesian(allowance, direction, x, y, PolarForm::Rounded);
@@ -116,8 +117,8 @@ std::int16_t CountBends(const std::string& stem) {
         } else if (!file.Read(i, e)) {
             break;
         }
-        if (IsBendLine(e) && (HasBendFile(stem, e.Spare) || e.Counts(bendline::kGrowsX) != 0 ||
-                              e.Counts(bendline::kGrowsY) != 0))
+        const BendLineFields bend(e);
+        if (IsBendLine(e) && (HasBendFile(stem, bend.BendNumber()) || bend.GrowsX() != 0 || bend.GrowsY() != 0))
             ++count;
         if (e.EntityCode > kCodeLineLike) break;
     }
@@ -135,14 +136,15 @@ Point BendShift(const BendContext& context, const std::string& stem, std::int32_
     DrawingEntity e;
     for (std::int32_t i = 2; i <= file.LastRecord() && file.Read(i, e); ++i) {
         if (IsBendLine(e)) {
-            const float a = ReadBendAllowance(context, material, e.Params(bendline::kThickness),
-                                              std::fabs(e.Params(bendline::kBendAngle)), i == record);
+            const BendLineFields bend(e);
+            const float a = ReadBendAllowance(context, material, bend.Thickness(), std::fabs(bend.BendAngle()),
+                                              i == record);
             double x = 0, y = 0;
-            Displacement(a, e.Params(bendline::kDirection), x, y);
+            Displacement(a, bend.ShiftDirection(), x, y);
             if (record < 2) {
-                if (e.Counts(bendline::kGrowsX) != 0) sx += x;
-                if (e.Counts(bendline::kGrowsY) != 0) sy += y;
-            } else if (i == record || ReadBendFile(stem, e.Spare, record)) {
+                if (bend.GrowsX() != 0) sx += x;
+                if (bend.GrowsY() != 0) sy += y;
+            } else if (i == record || ReadBendFile(stem, bend.BendNumber(), record)) {
                 sx += x;
                 sy += y;
             }
@@ -221,9 +223,10 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
 
     // Each bend file once, also that of a bend numbered below 1 (the displacement asks for it).
     for (const Seen& s : bends) {
-        if (data.File(s.Line.Spare)) continue;
-        const std::string bendPath = BendFilePath(stem, s.Line.Spare);
-        BendFile bendFile{s.Line.Spare, false, {}, {}};
+        const std::int16_t bend = BendLineFields(s.Line).BendNumber();
+        if (data.File(bend)) continue;
+        const std::string bendPath = BendFilePath(stem, bend);
+        BendFile bendFile{bend, false, {}, {}};
         if (FileExists(bendPath)) {
             const std::int64_t size = FileSize(bendPath);
             if (size < 0 || size % static_cast<std::int64_t>(BendLineRecord::kSize) != 0)
@@ -247,21 +250,20 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
 
     int count = 0;
     for (const Seen& s : bends) {
-        const DrawingEntity& b = s.Line;
-        const bool hasFile = data.HasBendFile(b.Spare);
-        if (s.Counted && (hasFile || b.Counts(bendline::kGrowsX) != 0 || b.Counts(bendline::kGrowsY) != 0)) ++count;
+        const BendLineFields b(s.Line);
+        const bool hasFile = data.HasBendFile(b.BendNumber());
+        if (s.Counted && (hasFile || b.GrowsX() != 0 || b.GrowsY() != 0)) ++count;
         if (hasFile && s.Record > 1) {
-            data.bendList_.push_back(b);
+            data.bendList_.push_back(s.Line);
             data.bendList_.back().RecordCount = s.Record;
-            data.cuts_.push_back(BendCutOf(data, b));
+            data.cuts_.push_back(BendCutOf(data, s.Line));
         }
         if (s.Shifts) {
-            ShiftingBend shift{s.Record, b.Spare, b.Counts(bendline::kGrowsX) != 0, b.Counts(bendline::kGrowsY) != 0};
-            const float thickness = b.Params(bendline::kThickness);
-            const float angle = std::fabs(b.Params(bendline::kBendAngle));
-            Displacement(data.Allowance(thickness, angle, false), b.Params(bendline::kDirection), shift.X, shift.Y);
-            Displacement(data.Allowance(thickness, angle, true), b.Params(bendline::kDirection), shift.HalfX,
-                         shift.HalfY);
+            ShiftingBend shift{s.Record, b.BendNumber(), b.GrowsX() != 0, b.GrowsY() != 0};
+            const float thickness = b.Thickness();
+            const float angle = std::fabs(b.BendAngle());
+            Displacement(data.Allowance(thickness, angle, false), b.ShiftDirection(), shift.X, shift.Y);
+            Displacement(data.Allowance(thickness, angle, true), b.ShiftDirection(), shift.HalfX, shift.HalfY);
             data.shifting_.push_back(shift);
         }
     }
@@ -269,13 +271,14 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
     return data;
 }
 
-BendCut BendCutOf(const BendData& data, const DrawingEntity& b) {
+BendCut BendCutOf(const BendData& data, const DrawingEntity& bend) {
+    const BendLineFields b(bend);
     BendCut cut;
-    cut.Reference = b.Points(bendline::kReference);
-    cut.Direction = b.Params(bendline::kDirection);
-    const float a = data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), false);
+    cut.Reference = b.Reference();
+    cut.Direction = b.ShiftDirection();
+    const float a = data.Allowance(b.Thickness(), std::fabs(b.BendAngle()), false);
     PolarToCartesian(a, cut.Direction, cut.DX, cut.DY, PolarForm::Rounded);
-    cut.LineAngle = NearestWhole(NormaliseAngle(b.Params(bendline::kLineAngle)));
+    cut.LineAngle = NearestWhole(NormaliseAngle(b.LineAngle()));
     return cut;
 }
 
@@ -356,7 +359,7 @@ std::vector<std::int32_t> BendData::PatternsAcrossBends() const {
     std::vector<std::int32_t> listed;
     for (std::int32_t p : patterns_) {
         for (const DrawingEntity& b : bendList_) {
-            if (Lists(b.Spare, p)) {
+            if (Lists(BendLineFields(b).BendNumber(), p)) {
                 listed.push_back(p);
                 break;
             }

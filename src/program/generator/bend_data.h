@@ -28,18 +28,6 @@ struct BendContext {
 };
 BendContext BendContextOf(const Suite& suite);
 
-// Fields of a bend line (code 105).
-namespace bendline {
-inline constexpr int kReference = 2;   // Points: the side tests measure from it
-inline constexpr int kThickness = 6;   // Params: selects the allowance record
-inline constexpr int kLineAngle = 10;  // Params: angle of the bend line, degrees
-inline constexpr int kBendAngle = 12;  // Params: bend angle, degrees, sign ignored
-inline constexpr int kDirection = 14;  // Params: the material beyond the bend moves this way
-inline constexpr int kGrowsX = 1;      // Counts: nonzero, the X displacement enlarges the sheet
-inline constexpr int kGrowsY = 2;      // Counts: the same for Y
-inline constexpr int kActive = 5;      // Counts: 0, the bend line is ignored
-}  // namespace bendline
-
 // One entry of a bend file: 6 bytes, little-endian, no header, no end marker.
 struct BendLineRecord {
     static constexpr std::size_t kSize = 6;

@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 
 namespace tarnivex {
@@ -42,15 +43,16 @@ void WriteRun(const DrawingEntity& from, Point s, int c, double angle, float pit
     DrawingEntity e;
     if (c == 1 && !alwaysLinear) {
         e = NewPiece(from, kCodePunch, "Punch");
-        e.Points(4) = s;
+        PunchFields(e).Hit() = s;
     } else {
         e = NewPiece(from, kCodeLinearPattern, "Linear Pattern");
-        e.Points(5) = s;
-        e.Params(1) = static_cast<float>((c - 1) * static_cast<double>(pitch));
-        e.Points(6) = Along(s, e.Params(1), angle);
-        e.Params(2) = pitch;
-        e.Params(10) = static_cast<float>(angle);
-        e.Counts(1) = static_cast<std::int16_t>(c);
+        const LinearPatternFields run(e);
+        run.FirstHit() = s;
+        run.Length() = static_cast<float>((c - 1) * static_cast<double>(pitch));
+        run.LastHit() = Along(s, run.Length(), angle);
+        run.Pitch() = pitch;
+        run.Direction() = static_cast<float>(angle);
+        run.HitCount() = static_cast<std::int16_t>(c);
     }
     BindEntity(e, bind);
     out.push_back(std::move(e));
@@ -60,16 +62,18 @@ void WriteRun(const DrawingEntity& from, Point s, int c, double angle, float pit
 void WriteBlock(const DrawingEntity& grid, Point first, int perRow, int rows, std::vector<DrawingEntity>& out,
                 const BindContext& bind) {
     DrawingEntity e = NewPiece(grid, kCodeGridPattern, "Grid Pattern");
-    const double p2 = grid.Params(2), p4 = grid.Params(4);
-    e.Points(1) = first;
-    e.Counts(1) = static_cast<std::int16_t>(perRow);
-    e.Counts(2) = static_cast<std::int16_t>(rows);
-    e.Params(1) = static_cast<float>((perRow - 1) * p2);
-    e.Params(2) = grid.Params(2);
-    e.Params(3) = static_cast<float>((rows - 1) * p4);
-    e.Params(4) = grid.Params(4);
-    e.Params(10) = grid.Params(10);
-    e.Counts(3) = grid.Counts(3);
+    const GridFields whole(grid);
+    const GridFields block(e);
+    const double p2 = whole.Pitch(), p4 = whole.RowPitch();
+    block.FirstHit() = first;
+    block.HitsPerRow() = static_cast<std::int16_t>(perRow);
+    block.Rows() = static_cast<std::int16_t>(rows);
+    block.RowLength() = static_cast<float>((perRow - 1) * p2);
+    block.Pitch() = whole.Pitch();
+    block.ColumnLength() = static_cast<float>((rows - 1) * p4);
+    block.RowPitch() = whole.RowPitch();
+    block.RowDirection() = whole.RowDirection();
+    block.Turned() = whole.Turned();
     BindEntity(e, bind);
     out.push_back(std::move(e));
 }
@@ -107,10 +111,11 @@ float Coordinate(Point p, int axis) { return axis == 1 ? p.X : p.Y; }
 
 void CutLinear(const DrawingEntity& piece, const BendCut& cut, int axis, std::vector<DrawingEntity>& out,
                const BindContext& bind) {
-    const Point f = piece.Points(5);
-    const float pitch = piece.Params(2);
-    const double angle = piece.Params(10);
-    const int n = piece.Counts(1);
+    const LinearPatternFields run(piece);
+    const Point f = run.FirstHit();
+    const float pitch = run.Pitch();
+    const double angle = run.Direction();
+    const int n = run.HitCount();
     const float q = Coordinate(cut.Reference, axis);
     const bool s0 = OnMovingSide(Coordinate(f, axis), q, cut.Direction, axis);
     int k = 1;
@@ -135,11 +140,12 @@ void CutLinear(const DrawingEntity& piece, const BendCut& cut, int axis, std::ve
 // one beyond the change of side.
 void CutGridSquare(const DrawingEntity& grid, const BendCut& cut, bool rowsAlongX, bool m,
                    std::vector<DrawingEntity>& out, const BindContext& bind) {
-    const Point o = grid.Points(1);
-    const float p2 = grid.Params(2), p4 = grid.Params(4);
-    const double theta = grid.Params(10);
+    const GridFields g(grid);
+    const Point o = g.FirstHit();
+    const float p2 = g.Pitch(), p4 = g.RowPitch();
+    const double theta = g.RowDirection();
     const double phi = NormaliseAngle(theta + 90);
-    const int n1 = grid.Counts(1), n2 = grid.Counts(2);
+    const int n1 = g.HitsPerRow(), n2 = g.Rows();
     const int across = rowsAlongX ? n1 : n2;
     const double step = rowsAlongX ? p2 : p4;
     const double walk = rowsAlongX ? theta : phi;
@@ -180,15 +186,16 @@ void CutGridSquare(const DrawingEntity& grid, const BendCut& cut, bool rowsAlong
 // crosses the line.
 void CutGridOblique(const DrawingEntity& grid, const BendCut& cut, bool m, std::vector<DrawingEntity>& out,
                     const BindContext& bind) {
-    const float p2 = grid.Params(2), p4 = grid.Params(4);
-    const double theta = grid.Params(10);
+    const GridFields g(grid);
+    const float p2 = g.Pitch(), p4 = g.RowPitch();
+    const double theta = g.RowDirection();
     const double phi = NormaliseAngle(theta + 90);
-    const int n1 = grid.Counts(1), n2 = grid.Counts(2);
+    const int n1 = g.HitsPerRow(), n2 = g.Rows();
     const float q = cut.Reference.X;
     const bool rightward = (theta >= 0 && theta <= 90) || (theta >= 270 && theta <= 360);
     const bool forwardOnTheta = (rightward && p2 > 0) || (!rightward && p2 <= 0);
     const std::size_t before = out.size();
-    Point r = grid.Points(1);
+    Point r = g.FirstHit();
     double alpha = theta;
     for (int row = 1; row <= n2; ++row) {
         // Sense 1: the row's hits advance towards +X.
@@ -237,7 +244,8 @@ template <typename Route>
 Status AdjustThroughBends(const BendData& data, std::int32_t record, const DrawingEntity& pattern,
                           DrawingFile& output, std::int32_t& counter, Route route) {
     bool listed = false;
-    for (const DrawingEntity& b : data.BendList()) listed = listed || data.Lists(b.Spare, record);
+    for (const DrawingEntity& b : data.BendList())
+        listed = listed || data.Lists(BendLineFields(b).BendNumber(), record);
     if (!listed) {
         ++counter;
         if (!output.Write(counter, pattern)) return output.Failure();
@@ -249,7 +257,7 @@ Status AdjustThroughBends(const BendData& data, std::int32_t record, const Drawi
     std::vector<DrawingEntity> next;
     for (std::size_t k = 0; k < data.BendList().size(); ++k) {
         // Every piece stands for the pattern's own record: the bend lists all or none of them.
-        if (!data.Lists(data.BendList()[k].Spare, record)) continue;
+        if (!data.Lists(BendLineFields(data.BendList()[k]).BendNumber(), record)) continue;
         const BendCut& cut = data.Cuts()[k];
         next.clear();
         for (const DrawingEntity& piece : pieces) route(piece, cut, next);
@@ -285,14 +293,15 @@ void AdjustLinearPatternY(const DrawingEntity& piece, const BendCut& cut, std::v
 
 void AdjustGridPattern(const DrawingEntity& piece, const BendCut& cut, std::vector<DrawingEntity>& out,
                        const BindContext& bind) {
-    const bool m = OnMovingSide(piece.Points(1).X, cut.Reference.X, cut.Direction, 1);
+    const GridFields grid(piece);
+    const bool m = OnMovingSide(grid.FirstHit().X, cut.Reference.X, cut.Direction, 1);
     // A grid without a hit to walk is kept whole.
-    if (piece.Counts(1) < 1 || piece.Counts(2) < 1) {
+    if (grid.HitsPerRow() < 1 || grid.Rows() < 1) {
         WriteUncut(piece, m, cut, out, bind);
         return;
     }
     // The stored angle, as it is: -90 is a grid of rows along Y, 450 an oblique one.
-    const double theta = std::fabs(static_cast<double>(piece.Params(10)));
+    const double theta = std::fabs(static_cast<double>(grid.RowDirection()));
     if (theta == 0 || theta == 180) CutGridSquare(piece, cut, true, m, out, bind);
     else if (theta == 90 || theta == 270) CutGridSquare(piece, cut, false, m, out, bind);
     else CutGridOblique(piece, cut, m, out, bind);
@@ -303,9 +312,11 @@ Status AdjustAcrossBend(const BendData& data, std::int32_t record, const Drawing
     return AdjustThroughBends(
         data, record, pattern, output, counter,
         [&](const DrawingEntity& piece, const BendCut& cut, std::vector<DrawingEntity>& out) {
-            if (cut.AlongX() && Straddles(piece.Points(5).Y, piece.Points(6).Y, cut.Reference.Y))
+            // A punch cut off by an earlier bend has its hit bound into both ends.
+            const LinearPatternFields run(piece);
+            if (cut.AlongX() && Straddles(run.FirstHit().Y, run.LastHit().Y, cut.Reference.Y))
                 AdjustLinearPatternY(piece, cut, out, bind);
-            else if (cut.AlongY() && Straddles(piece.Points(5).X, piece.Points(6).X, cut.Reference.X))
+            else if (cut.AlongY() && Straddles(run.FirstHit().X, run.LastHit().X, cut.Reference.X))
                 AdjustLinearPattern(piece, cut, out, bind);
             else
                 WriteShifted(piece, cut.DX, cut.DY, out, bind);

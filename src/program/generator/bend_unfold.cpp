@@ -9,6 +9,7 @@
 #include "common/machine_data.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/generator/bend_patterns.h"
@@ -42,17 +43,18 @@ void UnfoldAcross(const BendCut& cut, DrawingEntity& e, const BindContext& bind)
     } else {
         const double away1 = NormaliseAngle(dir + 180);
         const double away2 = NormaliseAngle(dir - 180);
-        for (int end : {1, 3}) {
-            Point& p = e.Points(end);
+        const LineFields line(e);
+        for (Point* end : {&line.Start(), &line.End()}) {
+            Point& p = *end;
             const double offset = alongX ? static_cast<double>(p.Y) - p0.Y : static_cast<double>(p.X) - p0.X;
             double length = 0, angle = 0;
             CartesianToPolar(alongX ? 0 : offset, alongX ? offset : 0, length, angle);
             if (length == 0 || (angle != away1 && angle != away2)) continue;
             MoveBy(p, dx, dy);
-            CartesianToPolar(static_cast<double>(e.Points(3).X) - e.Points(1).X,
-                             static_cast<double>(e.Points(3).Y) - e.Points(1).Y, length, angle);
-            e.Params(1) = static_cast<float>(RoundHalfEven(length, 4));
-            e.Params(10) = static_cast<float>(RoundHalfEven(angle, 3));
+            CartesianToPolar(static_cast<double>(line.End().X) - line.Start().X,
+                             static_cast<double>(line.End().Y) - line.Start().Y, length, angle);
+            line.Length() = static_cast<float>(RoundHalfEven(length, 4));
+            line.Direction() = static_cast<float>(RoundHalfEven(angle, 3));
         }
     }
     BindEntity(e, bind);
@@ -72,7 +74,7 @@ Status UnfoldLineProfile(const BendData& data, std::int32_t record, DrawingEntit
                          std::int32_t& counter, const BindContext& bind) {
     const std::vector<DrawingEntity>& bends = data.BendList();
     for (std::size_t k = 0; k < bends.size(); ++k) {
-        if (data.Lists(bends[k].Spare, record)) UnfoldAcross(data.Cuts()[k], entity, bind);
+        if (data.Lists(BendLineFields(bends[k]).BendNumber(), record)) UnfoldAcross(data.Cuts()[k], entity, bind);
     }
     return Append(entity, output, counter);
 }
@@ -81,16 +83,15 @@ Status UnfoldBendLine(const BendData& data, std::int32_t record, DrawingEntity& 
                       std::int32_t& counter, const BindContext& bind) {
     const std::vector<DrawingEntity>& bends = data.BendList();
     for (std::size_t k = 0; k < bends.size(); ++k) {
-        const DrawingEntity& b = bends[k];
-        if (b.RecordCount == record) {
+        const BendLineFields b(bends[k]);
+        if (b.Entity().RecordCount == record) {
             // The bend line itself: its own bend file is not asked.
-            const float a =
-                data.Allowance(b.Params(bendline::kThickness), std::fabs(b.Params(bendline::kBendAngle)), true);
+            const float a = data.Allowance(b.Thickness(), std::fabs(b.BendAngle()), true);
             double dx = 0, dy = 0;
-            PolarToCartesian(a, b.Params(bendline::kDirection), dx, dy, PolarForm::Rounded);
+            PolarToCartesian(a, b.ShiftDirection(), dx, dy, PolarForm::Rounded);
             MoveWhole(entity, dx, dy);
             BindEntity(entity, bind);
-        } else if (data.Lists(b.Spare, record)) {
+        } else if (data.Lists(b.BendNumber(), record)) {
             UnfoldAcross(data.Cuts()[k], entity, bind);
         }
     }
@@ -156,8 +157,9 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
     if (last >= 2 && !input.Open(data.Path(), 2)) return {input.Failure()};
 
     const Point sheet = data.Shift(0);
-    header.Params(kHeaderSheetX) = static_cast<float>(static_cast<double>(header.Params(kHeaderSheetX)) + sheet.X);
-    header.Params(kHeaderSheetY) = static_cast<float>(static_cast<double>(header.Params(kHeaderSheetY)) + sheet.Y);
+    const HeaderFields sheetSize(header);
+    sheetSize.SheetX() = static_cast<float>(static_cast<double>(sheetSize.SheetX()) + sheet.X);
+    sheetSize.SheetY() = static_cast<float>(static_cast<double>(sheetSize.SheetY()) + sheet.Y);
     std::int32_t counter = 0;
     if (Status s = Append(header, output, counter); !s) return {s};
 
@@ -173,13 +175,15 @@ BendPassResult ProcessBends(const BendContext& context, const std::string& sourc
         held = false;
         Status written = Status::Success();
         switch (e.EntityCode) {
-            case kCodeLineLike:
+            case kCodeLineLike: {
                 if (dropBendLines) continue;
-                e.Counts(bendline::kGrowsX) = 0;
-                e.Counts(bendline::kGrowsY) = 0;
-                e.Counts(bendline::kActive) = 0;
+                const BendLineFields bend(e);
+                bend.GrowsX() = 0;
+                bend.GrowsY() = 0;
+                bend.Active() = 0;
                 written = UnfoldBendLine(data, i, e, output, counter, bind);
                 break;
+            }
             case kCodeLineProfile:
                 written = UnfoldLineProfile(data, i, e, output, counter, bind);
                 break;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "material/material_request.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -165,9 +166,10 @@ Status CorrectDrawingClamps(const std::string& drawingPath) {
     if (!drawing.Open(drawingPath, DrawingFile::Mode::ReadWrite) || !drawing.ReadHeader(header)) {
         return drawing.Failure();
     }
-    const double shift = ClampCorrectionShift(header.Params(kHeaderSheetX));
-    for (int clamp = kHeaderFirstClamp; clamp < kHeaderFirstClamp + 4; ++clamp) {
-        float& position = header.Params(clamp);
+    const HeaderFields fields(header);
+    const double shift = ClampCorrectionShift(fields.SheetX());
+    for (int clamp = 1; clamp <= 4; ++clamp) {
+        float& position = fields.Clamp(clamp);
         if (position > 0) position = static_cast<float>(position + shift);
     }
     if (!drawing.Write(1, header) || !drawing.Close()) return drawing.Failure();

@@ -5,6 +5,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -28,7 +29,7 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName) {
     (void)file.Close();
     preview.Shown = true;
     preview.Name = name;
-    preview.Size = PreviewSizeText(header.Params(kHeaderSheetX), header.Params(kHeaderSheetY));
+    preview.Size = PreviewSizeText(HeaderFields(header).SheetX(), HeaderFields(header).SheetY());
     if (FileExists(stem + ".bmp")) preview.BitmapPath = ResolveExisting(stem + ".bmp");
     return preview;
 }

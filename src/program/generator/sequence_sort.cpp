@@ -20,10 +20,10 @@ namespace tarnivex {
 namespace {
 
 constexpr std::size_t kRecord = DrawingEntity::kSize;
-constexpr std::size_t kToolAt = 290;
-constexpr std::size_t kDescriptionAt = kToolAt + 3;
-constexpr std::size_t kCodeAt = 0;
-constexpr std::size_t kCountAt = 94;
+constexpr std::size_t kToolAt = recordat::Tool;
+constexpr std::size_t kDescriptionAt = kToolAt + recordat::Description;
+constexpr std::size_t kCodeAt = recordat::EntityCode;
+constexpr std::size_t kCountAt = recordat::RecordCount;
 // The bytes of a tool slot that decide its line: up to and with its angle in the station.
 constexpr std::size_t kToolKeyBytes = 91;
 

@@ -11,6 +11,7 @@
 #include "common/stations.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "material/material_load.h"
 #include "platform/files.h"
 #include "program/generator/sequence_sort.h"
@@ -86,12 +87,13 @@ double ClampShift(const Suite& suite, double sheetX) {
 }
 
 bool ClampsValid(const Suite& suite, const DrawingHeader& header) {
-    const double shift = ClampShift(suite, header.Params(kHeaderSheetX));
+    const HeaderFields fields(header);
+    const double shift = ClampShift(suite, fields.SheetX());
     // The header holds four clamp positions and the machine at most four clamp ranges.
     const int clamps = std::min<int>(suite.ClampCount, 4);
     std::vector<std::pair<int, double>> active;
     for (int i = 1; i <= clamps; ++i) {
-        const double p = header.Params(kHeaderFirstClamp - 1 + i);
+        const double p = fields.Clamp(i);
         if (p > 0) active.emplace_back(i, p + shift);
     }
     if (active.size() < 2 || active.size() > 4) return false;

@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/tool_records.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/reposition/zone_splitters.h"
 
@@ -42,18 +43,19 @@ struct ArcHits {
 // tool, so the pattern neither turns nor has a tool angle.
 ArcHits ReadArcHits(const RepositionWorkRecord& record, PolarForm polar) {
     const DrawingEntity& e = record.Entity;
+    const ArcFields arc(e);
     ArcHits a;
-    a.cx = e.Points(4).X;
-    a.cy = e.Points(4).Y;
-    a.radius = e.Params(5);
-    a.start = e.Params(13);
-    a.sweep = e.Params(14);
+    a.cx = arc.Centre().X;
+    a.cy = arc.Centre().Y;
+    a.radius = arc.WorkRadius();
+    a.start = arc.WorkStartAngle();
+    a.sweep = arc.WorkSweep();
     if (a.sweep > 360) a.sweep = 360;
     if (a.sweep < -360) a.sweep = -360;
-    a.step = e.Params(12);
-    a.hits = e.Counts(1);
-    a.turning = e.Counts(2);
-    a.toolAngle = e.Params(15);
+    a.step = arc.AngleStep();
+    a.hits = arc.HitCount();
+    a.turning = arc.ToolTurns();
+    a.toolAngle = arc.HitToolAngle();
     a.polar = polar;
     if (!IsStation20To99(e.Tool.Station.TypeClass)) {
         a.turning = 0;
@@ -75,19 +77,20 @@ void MakeArcRun(const RepositionWorkRecord& pattern, const ArcHits& a, double fr
         a.At(from, x, y);
         e.EntityCode = kCodePunch;
         e.EntityName = FixedName("Punch");
-        e.Points(4) = Point{static_cast<float>(x), static_cast<float>(y)};
+        PunchFields(e).Hit() = Point{static_cast<float>(x), static_cast<float>(y)};
         return;
     }
     e.EntityCode = kCodeArcPattern;
     e.EntityName = FixedName("Arc Pattern");
-    e.Points(4) = Point{static_cast<float>(a.cx), static_cast<float>(a.cy)};
-    e.Params(1) = static_cast<float>(a.radius);
-    e.Params(10) = static_cast<float>(from);
-    e.Params(11) = static_cast<float>(static_cast<double>(hits - 1) * a.step);
-    e.Params(12) = static_cast<float>(a.step);
-    e.Params(3) = pattern.Entity.Params(3);
-    e.Counts(1) = static_cast<std::int16_t>(hits);
-    e.Counts(2) = a.turning;
+    const ArcFields run(e);
+    run.Centre() = Point{static_cast<float>(a.cx), static_cast<float>(a.cy)};
+    run.Radius() = static_cast<float>(a.radius);
+    run.StartAngle() = static_cast<float>(from);
+    run.Sweep() = static_cast<float>(static_cast<double>(hits - 1) * a.step);
+    run.AngleStep() = static_cast<float>(a.step);
+    run.Pitch() = ArcFields(pattern.Entity).Pitch();
+    run.HitCount() = static_cast<std::int16_t>(hits);
+    run.ToolTurns() = a.turning;
 }
 
 using HitTest = std::function<bool(double angle)>;

@@ -2,9 +2,11 @@
 // rows run along Y between two rows; either way the two parts are whole grids again (or lines of
 // hits when one column or one row is left). A grid at any other angle is cut row by row.
 #include <cmath>
+#include <utility>
 
 #include "common/angles.h"
 #include "common/tool_records.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/reposition/zone_splitters.h"
 
@@ -44,15 +46,16 @@ void MakeGridPiece(RepositionWorkRecord& piece, const GridLattice& g, double x, 
     DrawingEntity& e = piece.Entity;
     e.EntityCode = kCodeGridPattern;
     e.EntityName = FixedName("Grid Pattern");
-    e.Points(1) = Point{static_cast<float>(x), static_cast<float>(y)};
-    e.Params(1) = static_cast<float>(static_cast<double>(perRow - 1) * g.pitch);
-    e.Params(2) = static_cast<float>(g.pitch);
-    e.Params(3) = static_cast<float>(static_cast<double>(rows - 1) * g.rowStep);
-    e.Params(4) = static_cast<float>(g.rowStep);
-    e.Params(10) = static_cast<float>(g.angle);
-    e.Counts(1) = static_cast<std::int16_t>(perRow);
-    e.Counts(2) = static_cast<std::int16_t>(rows);
-    e.Counts(3) = 0;
+    const GridFields grid(e);
+    grid.FirstHit() = Point{static_cast<float>(x), static_cast<float>(y)};
+    grid.RowLength() = static_cast<float>(static_cast<double>(perRow - 1) * g.pitch);
+    grid.Pitch() = static_cast<float>(g.pitch);
+    grid.ColumnLength() = static_cast<float>(static_cast<double>(rows - 1) * g.rowStep);
+    grid.RowPitch() = static_cast<float>(g.rowStep);
+    grid.RowDirection() = static_cast<float>(g.angle);
+    grid.HitsPerRow() = static_cast<std::int16_t>(perRow);
+    grid.Rows() = static_cast<std::int16_t>(rows);
+    grid.Turned() = 0;
 }
 
 // A part of the grid from (x, y): `perRow` hits a row and `rows` rows. One column is a line of
@@ -209,22 +212,22 @@ Status ZoneSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record, 
     if (mode == kSplitInside) return ClampSplitGridPattern(c, record, state);
     RepositionRun& run = c.run;
     BindWorkEntity(run, record.Entity);
-    const DrawingEntity& e = record.Entity;
+    const GridFields grid(std::as_const(record.Entity));
     GridLattice g;
-    g.x = e.Points(1).X;
-    g.y = e.Points(1).Y;
-    g.pitch = e.Params(2);
-    g.rowStep = e.Params(4);
-    g.angle = e.Params(10);
+    g.x = grid.FirstHit().X;
+    g.y = grid.FirstHit().Y;
+    g.pitch = grid.Pitch();
+    g.rowStep = grid.RowPitch();
+    g.angle = grid.RowDirection();
     g.across = NormaliseAngle(g.angle + 90);
-    g.perRow = e.Counts(1);
-    g.rows = e.Counts(2);
+    g.perRow = grid.HitsPerRow();
+    g.rows = grid.Rows();
     g.polar = run.Polar;
     const bool firstInZone = InZone(run, g.x);
 
     std::int16_t inner = state;
     Status st = Status::Success();
-    const float size = std::fabs(e.Params(10));
+    const float size = std::fabs(grid.RowDirection());
     if (g.perRow < 1 || g.rows < 1) {
         // No hit changes side: the grid stays whole.
         st = WriteWhole(c, record, firstInZone, inner);

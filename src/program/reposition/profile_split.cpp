@@ -7,6 +7,7 @@
 
 #include "common/angles.h"
 #include "common/tool_records.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/reposition/zone_splitters.h"
 
@@ -55,10 +56,11 @@ void MakeArcPiece(const RepositionWorkRecord& profile, const Arc& arc, double st
     DrawingEntity& e = piece.Entity;
     e.EntityCode = kCodeArcProfile;
     e.EntityName = FixedName("Arc Profile");
-    e.Points(4) = Point{static_cast<float>(arc.cx), static_cast<float>(arc.cy)};
-    e.Params(1) = static_cast<float>(arc.radius);
-    e.Params(10) = static_cast<float>(NormaliseAngle(start));
-    e.Params(11) = static_cast<float>(sweep);
+    const ArcFields fields(e);
+    fields.Centre() = Point{static_cast<float>(arc.cx), static_cast<float>(arc.cy)};
+    fields.Radius() = static_cast<float>(arc.radius);
+    fields.StartAngle() = static_cast<float>(NormaliseAngle(start));
+    fields.Sweep() = static_cast<float>(sweep);
     e.Side = profile.Entity.Side;
 }
 
@@ -69,10 +71,11 @@ void MakeLinePiece(const RepositionWorkRecord& profile, double x1, double y1, do
     DrawingEntity& e = piece.Entity;
     e.EntityCode = kCodeLineProfile;
     e.EntityName = FixedName("Line Profile");
-    e.Points(1) = Point{static_cast<float>(x1), static_cast<float>(y1)};
-    e.Points(3) = Point{static_cast<float>(x2), static_cast<float>(y2)};
-    e.Params(1) = static_cast<float>(length);
-    e.Params(10) = static_cast<float>(direction);
+    const LineFields line(e);
+    line.Start() = Point{static_cast<float>(x1), static_cast<float>(y1)};
+    line.End() = Point{static_cast<float>(x2), static_cast<float>(y2)};
+    line.Length() = static_cast<float>(length);
+    line.Direction() = static_cast<float>(direction);
     e.Side = profile.Entity.Side;
 }
 
@@ -89,13 +92,14 @@ Status ZoneSplitArcProfile(RepositionContext& c, RepositionWorkRecord& record, i
     if (mode == kSplitInside) return ToOutput(c, record, state);
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
+    const ArcFields profile(e);
     Arc arc;
-    arc.cx = e.Points(4).X;
-    arc.cy = e.Points(4).Y;
-    arc.radius = e.Params(5);
+    arc.cx = profile.Centre().X;
+    arc.cy = profile.Centre().Y;
+    arc.radius = profile.WorkRadius();
     arc.polar = run.Polar;
-    const double a = NormaliseAngle(static_cast<double>(e.Params(13)));
-    const double sweep = std::clamp(static_cast<double>(e.Params(14)), -360.0, 360.0);
+    const double a = NormaliseAngle(static_cast<double>(profile.WorkStartAngle()));
+    const double sweep = std::clamp(static_cast<double>(profile.WorkSweep()), -360.0, 360.0);
     const EndAction action = e.EndAction;
 
     // Where the line crosses the circle, and how far along the sweep from its start.
@@ -175,10 +179,11 @@ Status ZoneSplitLineProfile(RepositionContext& c, RepositionWorkRecord& record, 
     if (mode == kSplitInside) return ToOutput(c, record, state);
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
-    const double px = e.Points(1).X;
-    const double py = e.Points(1).Y;
-    const double qx = e.Points(3).X;
-    const double qy = e.Points(3).Y;
+    const LineFields line(e);
+    const double px = line.Start().X;
+    const double py = line.Start().Y;
+    const double qx = line.End().X;
+    const double qy = line.End().Y;
     const EndAction action = e.EndAction;
 
     const double cutX = run.ZoneEnd - kCutBack;

@@ -8,6 +8,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/entity_fields.h"
 #include "material/material_load.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -47,7 +48,7 @@ Status SetHeaderClamps(const std::string& path, const std::array<float, 4>& clam
     DrawingHeader header;
     if (!in.Open(path, DrawingFile::Mode::Read) || !in.Read(1, header)) return in.Failure();
     in.Close();
-    for (int i = 0; i < 4; ++i) header.Params(kHeaderFirstClamp + i) = clamps[static_cast<std::size_t>(i)];
+    for (int i = 1; i <= 4; ++i) HeaderFields(header).Clamp(i) = clamps[static_cast<std::size_t>(i - 1)];
     AtomicFile replacement;
     if (!replacement.Open(path) || !replacement.CopyFrom(path)) return replacement.Failure();
     DrawingFile out;
@@ -250,7 +251,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
     if (!split.Open(splitPath, DrawingFile::Mode::Read) || !split.ReadHeader(header)) return StopDamaged(c, split.Failure());
 
     if (suite.QuartzRhodesModel == 1) {
-        const double shift = ClampShift(header.Params(kHeaderSheetX));
+        const double shift = ClampShift(HeaderFields(header).SheetX());
         for (int i = 1; i <= suite.ClampCount; ++i) {
             RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];
             clamp.MinPosition = static_cast<float>(clamp.MinPosition + shift);
@@ -299,7 +300,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
             return source.Failure();
     }
     for (int i = 1; i <= 4; ++i)
-        outputHeader.Params(kHeaderFirstClamp + i - 1) = run.MachineClamps[static_cast<std::size_t>(i)].Position;
+        HeaderFields(outputHeader).Clamp(i) = run.MachineClamps[static_cast<std::size_t>(i)].Position;
 
     if (!run.ZoneInput.Create(files.RepositionWork(4))) return run.ZoneInput.Failure();
     DeleteWorkFile(files.RepositionOutput());
@@ -338,7 +339,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
         std::array<float, 4> clamps{};
         for (int i = 1; i <= 4; ++i) {
             float& value = clamps[static_cast<std::size_t>(i - 1)];
-            value = resultHeader.Params(kHeaderFirstClamp + i - 1);
+            value = HeaderFields(resultHeader).Clamp(i);
             if (i > suite.ClampCount) value = 0;
             else if (i > run.ClampsInUse) value = run.MachineClamps[static_cast<std::size_t>(i)].MaxPosition;
         }

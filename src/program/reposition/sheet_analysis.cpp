@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
 
@@ -58,43 +59,53 @@ void ForEachClampBandHit(const DrawingEntity& e, PolarForm polar, const std::fun
         case kCodePunch:
         case kCodeDwell:
         case kCodePartChute:
-        case kCodeStop:
-            hit(e.Points(4).X, e.Points(4).Y);
+        case kCodeStop: {
+            const Point at = e.EntityCode == kCodePunch ? PunchFields(e).Hit() : PointEntityFields(e).Position();
+            hit(at.X, at.Y);
             return;
+        }
         case kCodeLineProfile:
-        case kCodeLinearPattern:
+        case kCodeLinearPattern: {
             if (e.EntityCode == kCodeLineProfile && CutByTheCuttingTool(e)) return;
-            for (int k = 1; k <= e.Counts(1); ++k) {
-                PolarToCartesian(static_cast<double>(k - 1) * e.Params(2), e.Params(10), dx, dy, polar);
-                hit(e.Points(5).X + dx, e.Points(5).Y + dy);
+            // The hits of a nibbled line run from its working start, those of a pattern from
+            // its first hit: the same field.
+            const LineFields line(e);
+            for (int k = 1; k <= line.HitCount(); ++k) {
+                PolarToCartesian(static_cast<double>(k - 1) * line.Pitch(), line.Direction(), dx, dy, polar);
+                hit(line.WorkStart().X + dx, line.WorkStart().Y + dy);
             }
             return;
+        }
         case kCodeArcProfile:
-        case kCodeArcPattern:
+        case kCodeArcPattern: {
             if (e.EntityCode == kCodeArcProfile && CutByTheCuttingTool(e)) return;
-            for (int k = 1; k <= e.Counts(1); ++k) {
-                const double angle = static_cast<double>(e.Params(13)) + static_cast<double>(k - 1) * e.Params(12);
-                PolarToCartesian(e.Params(5), angle, dx, dy, polar);
-                hit(e.Points(4).X + dx, e.Points(4).Y + dy);
+            const ArcFields arc(e);
+            for (int k = 1; k <= arc.HitCount(); ++k) {
+                const double angle =
+                    static_cast<double>(arc.WorkStartAngle()) + static_cast<double>(k - 1) * arc.AngleStep();
+                PolarToCartesian(arc.WorkRadius(), angle, dx, dy, polar);
+                hit(arc.Centre().X + dx, arc.Centre().Y + dy);
             }
             return;
+        }
         case kCodeGridPattern: {
             // Row by row in a serpentine, each new position tested as it is reached.
-            double x = e.Points(1).X;
-            double y = e.Points(1).Y;
+            const GridFields grid(e);
+            double x = grid.FirstHit().X;
+            double y = grid.FirstHit().Y;
             hit(x, y);
-            double direction = e.Params(10);
-            const double rowStep = NormaliseAngle(static_cast<double>(e.Params(10)) + 90);
-            const int rows = e.Counts(2);
+            double direction = grid.RowDirection();
+            const double rowStep = NormaliseAngle(static_cast<double>(grid.RowDirection()) + 90);
+            const int rows = grid.Rows();
             for (int row = 1; row <= rows; ++row) {
-                for (int step = 1; step < e.Counts(1); ++step) {
-                    PolarToCartesian(e.Params(2), direction, dx, dy, polar);
+                for (int step = 1; step < grid.HitsPerRow(); ++step) {
+                    PolarToCartesian(grid.Pitch(), direction, dx, dy, polar);
                     x += dx;
                     y += dy;
                     hit(x, y);
                 }
                 if (row < rows) {
-                    PolarToCartesian(e.Params(4), rowStep, dx, dy, polar);
+                    PolarToCartesian(grid.RowPitch(), rowStep, dx, dy, polar);
                     x += dx;
                     y += dy;
                     hit(x, y);
@@ -115,8 +126,8 @@ Status AnalyseSheet(RepositionContext& c) {
     DrawingFile source;
     DrawingHeader header;
     if (!source.Open(run.RepoSrcPath, DrawingFile::Mode::Read) || !source.Read(1, header)) return source.Failure();
-    run.SheetX = header.Params(kHeaderSheetX);
-    run.SheetY = header.Params(kHeaderSheetY);
+    run.SheetX = HeaderFields(header).SheetX();
+    run.SheetY = HeaderFields(header).SheetY();
 
     // A short sheet leaves the last clamps out. The limits already carry the clamp shift.
     const auto reachesClamp = [&](int clamp) {

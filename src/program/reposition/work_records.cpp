@@ -46,8 +46,8 @@ void HitPoint::Decode(const char* bytes, HitPoint& hit) {
 bool SettledEntities::Holds(const char* bytes) const {
     // Entities of a drawing mostly differ in their points, which come after a long run of
     // names and texts that they share: those are compared first.
-    constexpr std::size_t kPointsAt = 102;
-    constexpr std::size_t kPointsSize = 48;
+    constexpr std::size_t kPointsAt = recordat::Points;
+    constexpr std::size_t kPointsSize = recordat::Params - recordat::Points;
     for (std::size_t i = 0; i < used_; ++i) {
         const char* entry = entries_[i].data();
         if (std::memcmp(entry + kPointsAt, bytes + kPointsAt, kPointsSize) == 0 &&

@@ -8,6 +8,7 @@
 #include "common/angles.h"
 #include "common/record_io.h"
 #include "common/tool_records.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
 #include "program/reposition/clamp_calculation.h"
@@ -64,9 +65,9 @@ Status Fail(RecordFile& file) { return file.Failure(); }
 
 // Offsets in a work record's bytes (FORMAT.md here and in src/drawing): the entity's code and
 // the X of its box's corners; ExtentMinX and ExtentMaxX after the entity.
-constexpr std::size_t kCodeAt = 0;
-constexpr std::size_t kBoxLowXAt = 258;
-constexpr std::size_t kBoxHighXAt = 266;
+constexpr std::size_t kCodeAt = recordat::EntityCode;
+constexpr std::size_t kBoxLowXAt = recordat::Extent1;
+constexpr std::size_t kBoxHighXAt = recordat::Extent1 + 8;
 constexpr std::size_t kMinXAt = DrawingEntity::kSize + 8;
 constexpr std::size_t kMaxXAt = DrawingEntity::kSize + 12;
 
@@ -114,7 +115,7 @@ void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, doubl
     if (hits == 1) {
         e.EntityCode = kCodePunch;
         e.EntityName = FixedName("Punch");
-        e.Points(4) = Point{static_cast<float>(x), static_cast<float>(y)};
+        PunchFields(e).Hit() = Point{static_cast<float>(x), static_cast<float>(y)};
         return;
     }
     double xEnd = 0;
@@ -122,19 +123,21 @@ void MakeHitRun(RepositionWorkRecord& piece, double x, double y, int hits, doubl
     LinearHit(x, y, hits - 1, pitch, angle, polar, xEnd, yEnd);
     e.EntityCode = kCodeLinearPattern;
     e.EntityName = FixedName("Linear Pattern");
-    e.Points(5) = Point{static_cast<float>(x), static_cast<float>(y)};
-    e.Points(6) = Point{static_cast<float>(xEnd), static_cast<float>(yEnd)};
-    e.Params(1) = static_cast<float>(static_cast<double>(hits - 1) * pitch);
-    e.Params(2) = static_cast<float>(pitch);
-    e.Params(10) = static_cast<float>(angle);
-    e.Counts(1) = static_cast<std::int16_t>(hits);
+    const LinearPatternFields run(e);
+    run.FirstHit() = Point{static_cast<float>(x), static_cast<float>(y)};
+    run.LastHit() = Point{static_cast<float>(xEnd), static_cast<float>(yEnd)};
+    run.Length() = static_cast<float>(static_cast<double>(hits - 1) * pitch);
+    run.Pitch() = static_cast<float>(pitch);
+    run.Direction() = static_cast<float>(angle);
+    run.HitCount() = static_cast<std::int16_t>(hits);
 }
 
 // ---- Splitters ----
 
 Status ZoneSplitSingleHit(RepositionContext& c, RepositionWorkRecord& record, std::int16_t& state) {
     BindWorkEntity(c.run, record.Entity);
-    const Point at = record.Entity.Points(3);
+    // Where a move ends; binding has copied a punch's hit there too.
+    const Point at = LineFields(record.Entity).End();
     if (OnClamp(c.run, record, at.X, at.Y)) return ToClampFile(c, record, state);
     if (Status st = WriteOutputRecord(c, record.Entity); !st) return st;
     state = kPieceToOutput;
@@ -145,11 +148,13 @@ Status ClampSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& recor
     RepositionRun& run = c.run;
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
-    const double x0 = e.Points(5).X;
-    const double y0 = e.Points(5).Y;
-    const double pitch = e.Params(2);
-    const double angle = e.Params(10);
-    const int n = e.Counts(1);
+    // A nibbled line profile comes here too: its first hit is its working start.
+    const LinearPatternFields pattern(e);
+    const double x0 = pattern.FirstHit().X;
+    const double y0 = pattern.FirstHit().Y;
+    const double pitch = pattern.Pitch();
+    const double angle = pattern.Direction();
+    const int n = pattern.HitCount();
     const auto hitOnClamp = [&](int k) {
         double x = 0;
         double y = 0;
@@ -203,11 +208,12 @@ Status ZoneSplitLinearPattern(RepositionContext& c, RepositionWorkRecord& record
     RepositionRun& run = c.run;
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
-    const double x0 = e.Points(5).X;
-    const double y0 = e.Points(5).Y;
-    const double pitch = e.Params(2);
-    const double angle = e.Params(10);
-    const int n = e.Counts(1);
+    const LinearPatternFields pattern(e);
+    const double x0 = pattern.FirstHit().X;
+    const double y0 = pattern.FirstHit().Y;
+    const double pitch = pattern.Pitch();
+    const double angle = pattern.Direction();
+    const int n = pattern.HitCount();
     const auto hitInZone = [&](int k) {
         double x = 0;
         double y = 0;
@@ -254,11 +260,12 @@ Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record,
     RepositionRun& run = c.run;
     BindWorkEntity(run, record.Entity);
     const DrawingEntity& e = record.Entity;
-    const double pitch = e.Params(2);
-    const double rowStep = e.Params(4);
-    const double angle = e.Params(10);
-    const int perRow = e.Counts(1);
-    const int rows = e.Counts(2);
+    const GridFields grid(e);
+    const double pitch = grid.Pitch();
+    const double rowStep = grid.RowPitch();
+    const double angle = grid.RowDirection();
+    const int perRow = grid.HitsPerRow();
+    const int rows = grid.Rows();
     const double across = NormaliseAngle(angle + 90);
     const auto step = [&](double& x, double& y, double length, double direction) {
         double dx = 0;
@@ -271,8 +278,8 @@ Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record,
     // Serpentine: each row walked hit by hit, the next row begun one row distance across.
     bool any = false;
     {
-        double x = e.Points(1).X;
-        double y = e.Points(1).Y;
+        double x = grid.FirstHit().X;
+        double y = grid.FirstHit().Y;
         double d = angle;
         for (int row = 1; row <= rows && !any; ++row) {
             any = OnClamp(run, record, x, y);
@@ -293,22 +300,23 @@ Status ClampSplitGridPattern(RepositionContext& c, RepositionWorkRecord& record,
     RepositionWorkRecord piece;
     ClearEntity(piece.Entity);
     CopyToolAndClampZone(record, piece);
-    double x = e.Points(1).X;
-    double y = e.Points(1).Y;
+    double x = grid.FirstHit().X;
+    double y = grid.FirstHit().Y;
     double d = angle;
     for (int row = 1; row <= rows; ++row) {
         DrawingEntity& p = piece.Entity;
+        const LinearPatternFields line(p);
         double xEnd = 0;
         double yEnd = 0;
         PolarToCartesian(static_cast<double>(perRow - 1) * pitch, d, xEnd, yEnd, run.Polar);
         p.EntityCode = kCodeLinearPattern;
         p.EntityName = FixedName("Linear Pattern");
-        p.Points(5) = Point{static_cast<float>(x), static_cast<float>(y)};
-        p.Points(6) = Point{static_cast<float>(x + xEnd), static_cast<float>(y + yEnd)};
-        p.Params(1) = static_cast<float>(static_cast<double>(perRow - 1) * pitch);
-        p.Params(2) = static_cast<float>(pitch);
-        p.Params(10) = static_cast<float>(d);
-        p.Counts(1) = static_cast<std::int16_t>(perRow);
+        line.FirstHit() = Point{static_cast<float>(x), static_cast<float>(y)};
+        line.LastHit() = Point{static_cast<float>(x + xEnd), static_cast<float>(y + yEnd)};
+        line.Length() = static_cast<float>(static_cast<double>(perRow - 1) * pitch);
+        line.Pitch() = static_cast<float>(pitch);
+        line.Direction() = static_cast<float>(d);
+        line.HitCount() = static_cast<std::int16_t>(perRow);
         if (row == rows) CopyEndAction(e.EndAction, p.EndAction);
         if (Status st = ClampSplitLinearPattern(c, piece, state); !st) return st;
         for (int i = 1; i < perRow; ++i) step(x, y, pitch, d);
@@ -348,12 +356,13 @@ void MakeRepositionRecord(const RepositionRun& run, double x, double move, Drawi
     ClearEntity(record);
     record.EntityCode = kCodeReposition;
     record.EntityName = FixedName("Reposition");
-    record.Points(4) = Point{static_cast<float>(x), static_cast<float>(run.RepositionY)};
-    record.Params(1) = static_cast<float>(-move);
-    record.Params(2) = 2.0F;
-    record.Params(3) = static_cast<float>(run.ZoneStart);
-    record.Params(4) = static_cast<float>(run.ZoneEnd);
-    record.Params(5) = -2.0F;
+    const PointEntityFields reposition(record);
+    reposition.Position() = Point{static_cast<float>(x), static_cast<float>(run.RepositionY)};
+    reposition.MoveDistance() = static_cast<float>(-move);
+    reposition.SecondTravel() = 2.0F;
+    reposition.ZoneStartAfter() = static_cast<float>(run.ZoneStart);
+    reposition.ZoneEndAfter() = static_cast<float>(run.ZoneEnd);
+    reposition.ThirdTravel() = -2.0F;
 }
 
 namespace {

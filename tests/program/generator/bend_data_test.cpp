@@ -104,11 +104,11 @@ TEST_F(BendTest, CountBendsCountsActiveBendsWithAFileOrASheetFlagBeforeTheFirstH
         std::int16_t expected;
     };
     DrawingEntity inactive = MakeBendLine(1, 0, 0, 0, 100, 0);
-    inactive.Counts(bendline::kActive) = 0;
+    BendLineFields(inactive).Active() = 0;
     DrawingEntity flagsOnly = MakeBendLine(5, 0, 0, 0, 100, 0);
-    flagsOnly.Counts(bendline::kGrowsX) = 1;
+    BendLineFields(flagsOnly).GrowsX() = 1;
     DrawingEntity flagYOnly = MakeBendLine(6, 0, 0, 0, 100, 0);
-    flagYOnly.Counts(bendline::kGrowsY) = 1;
+    BendLineFields(flagYOnly).GrowsY() = 1;
     const DrawingEntity profile = test::MakeLine(kCodeLineProfile, 0, 0, 10, 0);
     const Row rows[] = {
         {"an inactive bend with a full bend file", {inactive}, 0},
@@ -143,11 +143,11 @@ protected:
         BendTest::SetUp();
         WriteTable({MakeBendRecord(1.5f, 2, 0.5f), MakeBendRecord(2, 1.23456f, 0.1f)});
         DrawingEntity one = MakeBendLine(1, 100, 0, 100, 500, 0);  // element 18: 2.18
-        one.Counts(bendline::kGrowsX) = 1;
+        BendLineFields(one).GrowsX() = 1;
         DrawingEntity two = MakeBendLine(2, 0, 200, 1000, 200, 30, 2, 90);  // 1.41456 at 30 degrees
-        two.Counts(bendline::kGrowsY) = 1;
+        BendLineFields(two).GrowsY() = 1;
         DrawingEntity three = MakeBendLine(3, 0, 400, 1000, 400, 90);
-        three.Counts(bendline::kGrowsY) = 1;
+        BendLineFields(three).GrowsY() = 1;
         test::DrawingBuilder builder;
         builder.Material("Steel").Sheet(1000, 500).Add(one).Add(two);
         builder.Add(MakePunch(300, 300)).Add(MakePunch(300, 100)).Add(MakePunch(50, 50));
@@ -195,11 +195,11 @@ TEST_F(BendShiftTest, DataReadOnceAnswersAsTheQueriesThatReadTheFiles) {
     ListIn(3, {4, 5, 6, 11, 40000});  // records past the drawing's end are listed too
     test::DrawingBuilder builder;
     DrawingEntity zero = MakeBendLine(0, 0, 10, 1000, 10, 270);
-    zero.Counts(bendline::kGrowsY) = 1;
+    BendLineFields(zero).GrowsY() = 1;
     DrawingEntity again = MakeBendLine(1, 0, 20, 1000, 20, 45, 2, -135);
     DrawingEntity off = MakeBendLine(2, 0, 30, 1000, 30, 180);
-    off.Counts(bendline::kActive) = 0;
-    off.Counts(bendline::kGrowsX) = 1;
+    BendLineFields(off).Active() = 0;
+    BendLineFields(off).GrowsX() = 1;
     builder.Material(" Steel").Sheet(1000, 500).Add(zero).Add(again).Add(off).Add(MakeBendLine(3, 1, 1, 1, 9, 0));
     builder.Add(MakePunch(300, 300)).Add(MakePunch(300, 100)).Add(MakePunch(50, 50));
     builder.Add(test::MakeLine(kCodeLineProfile, 0, 0, 10, 0)).Add(MakeBendLine(2, 0, 40, 10, 40, 0));

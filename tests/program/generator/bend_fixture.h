@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -20,11 +21,12 @@ namespace tarnivex::test {
 inline DrawingEntity MakeBendLine(std::int16_t bend, float x1, float y1, float x2, float y2, float direction,
                                   float thickness = 1.5f, float bendAngle = 90) {
     DrawingEntity e = MakeLine(kCodeLineLike, x1, y1, x2, y2);
-    e.Spare = bend;
-    e.Params(bendline::kThickness) = thickness;
-    e.Params(bendline::kBendAngle) = bendAngle;
-    e.Params(bendline::kDirection) = direction;
-    e.Counts(bendline::kActive) = 1;
+    const BendLineFields fields(e);
+    fields.BendNumber() = bend;
+    fields.Thickness() = thickness;
+    fields.BendAngle() = bendAngle;
+    fields.ShiftDirection() = direction;
+    fields.Active() = 1;
     return e;
 }
 

@@ -29,7 +29,7 @@ void ExpectUnfolded(const BendPassResult& result) {
 TEST_F(BendTest, PassDropsEveryBendLineAndCountsTheRecordsItWrote) {
     WriteAllowance90(2);
     DrawingEntity inactive = MakeBendLine(2, 0, 300, 1000, 300, 90);
-    inactive.Counts(bendline::kActive) = 0;
+    BendLineFields(inactive).Active() = 0;
     test::DrawingBuilder builder;
     builder.Material("Steel").Sheet(1000, 500).Add(MakeBendLine(1, 100, 0, 100, 500, 0)).Add(inactive);
     builder.Add(MakePunch(300, 300)).Add(MakePunch(50, 50)).Add(MakeBendLine(3, 0, 400, 1000, 400, 90));
@@ -111,7 +111,7 @@ TEST_F(BendTest, ObliqueBendLinesMoveEveryListedLineWhole) {
         DrawingEntity bend;
     };
     DrawingEntity nearlyFlat = MakeBendLine(1, 0, 50, 1000, 50, 315);
-    nearlyFlat.Params(bendline::kLineAngle) = 359.7f;  // rounds to 360: not along X
+    BendLineFields(nearlyFlat).LineAngle() = 359.7f;  // rounds to 360: not along X
     const Row rows[] = {{"a bend line at 45 degrees", MakeBendLine(1, 0, 0, 100, 100, 315)},
                         {"a bend line at 359.7 degrees", nearlyFlat}};
     for (const Row& row : rows) {
@@ -177,7 +177,7 @@ TEST_F(BendTest, MultipartGroupMovesWithItsCallOnceEach) {
 TEST_F(BendTest, SheetGrowsByTheBendsWithSheetFlags) {
     WriteAllowance90(3);
     DrawingEntity grows = MakeBendLine(1, 100, 0, 100, 500, 0);
-    grows.Counts(bendline::kGrowsX) = 1;
+    BendLineFields(grows).GrowsX() = 1;
     DrawingEntity flagless = MakeBendLine(2, 0, 200, 1000, 200, 90);
     test::DrawingBuilder builder;
     builder.Material("Steel").Sheet(1000, 500).Add(grows).Add(flagless).Add(MakePunch(1, 1));
@@ -193,7 +193,7 @@ TEST_F(BendTest, SheetGrowsByTheBendsWithSheetFlags) {
 TEST_F(BendTest, KeptBendLineMovesByHalfItsAllowanceAndLosesItsFlags) {
     WriteAllowance90(4, 0.25f);
     DrawingEntity bend = MakeBendLine(1, 100, 0, 100, 500, 0);
-    bend.Counts(bendline::kGrowsX) = 1;
+    BendLineFields(bend).GrowsX() = 1;
     test::DrawingBuilder builder;
     builder.Material("Steel").Sheet(1000, 500).Add(bend).Add(MakePunch(300, 300));
     builder.Save(Stem() + ".drw");
@@ -205,8 +205,8 @@ TEST_F(BendTest, KeptBendLineMovesByHalfItsAllowanceAndLosesItsFlags) {
     EXPECT_EQ(kept.EntityCode, kCodeLineLike);
     EXPECT_EQ(kept.Points(1), (Point{102.25f, 0}));
     EXPECT_EQ(kept.Points(3), (Point{102.25f, 500}));
-    EXPECT_EQ(kept.Counts(bendline::kGrowsX), 0);
-    EXPECT_EQ(kept.Counts(bendline::kActive), 0);
+    EXPECT_EQ(BendLineFields(kept).GrowsX(), 0);
+    EXPECT_EQ(BendLineFields(kept).Active(), 0);
     EXPECT_EQ(d.Entities[1].Points(4), (Point{304, 300}));
     EXPECT_EQ(d.Header.Params(kHeaderSheetX), 1004);
 }
