@@ -91,6 +91,7 @@ class PunchFields : public EntityFields<E> {
 public:
     using EntityFields<E>::EntityFields;
     auto& Hit() const { return this->e_.Points(4); }
+    auto& HitCopy() const { return this->e_.Points(3); }  // bound: the hit again, as posted
 };
 template <typename E> PunchFields(E&) -> PunchFields<E>;
 
@@ -276,6 +277,10 @@ public:
     auto& SecondTravel() const { return this->e_.Params(2); }
     auto& ThirdTravel() const { return this->e_.Params(5); }
     auto& OptionalStop() const { return this->e_.Counts(1); }  // stop: not 0 is optional
+    auto& PositionCopy() const { return this->e_.Points(3); }  // bound: the position, as posted
+    auto& Value() const { return this->e_.Params(1); }  // dwell: its time; part chute: its value
+    // Stop: not 0 goes to its position; 1 also takes it as the last position written.
+    auto& WithPosition() const { return this->e_.Counts(2); }
 };
 template <typename E> PointEntityFields(E&) -> PointEntityFields<E>;
 

@@ -9,6 +9,7 @@
 #include "common/suite.h"
 #include "common/tool_records.h"
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "platform/atomic_file.h"
@@ -43,7 +44,8 @@ struct InputEnds {
     Point Start, End;
 };
 
-InputEnds Ends(const DrawingEntity& e) { return {e.EntityCode, e.Side, e.Points(1), e.Points(3)}; }
+// A line's and an arc's ends lie in the same fields.
+InputEnds Ends(const DrawingEntity& e) { return {e.EntityCode, e.Side, LineFields(e).Start(), LineFields(e).End()}; }
 
 // `from`'s end and `to`'s start lie within 0.1 of each other (exclusive) and both elements work
 // on the same side.
@@ -72,8 +74,9 @@ void Name(DrawingEntity& e, std::int16_t code) {
 
 void AsLine(DrawingEntity& e, const Point& start, const Point& end) {
     Name(e, kCodeLineProfile);
-    e.Points(1) = e.Points(5) = start;
-    e.Points(3) = e.Points(6) = end;
+    const LineFields line(e);
+    line.Start() = line.WorkStart() = start;
+    line.End() = line.WorkEnd() = end;
     e.Side = 0;
     e.EndsInside = 0;
 }
@@ -111,9 +114,10 @@ bool InBox(const Segment& s, const MeetingPoint& p) {
 // endless. The walks below work out each point on the arc once, when they first reach it.
 class Chords {
 public:
-    explicit Chords(const DrawingEntity& arc)
-        : cx_(arc.Points(4).X), cy_(arc.Points(4).Y), r_(arc.Params(1)), start_(arc.Params(10)) {
-        const double sweep = arc.Params(11);
+    explicit Chords(const DrawingEntity& e) : Chords(ArcFields(e)) {}
+    explicit Chords(const ArcFields<const DrawingEntity>& arc)
+        : cx_(arc.Centre().X), cy_(arc.Centre().Y), r_(arc.Radius()), start_(arc.StartAngle()) {
+        const double sweep = arc.Sweep();
         const double degrees = std::min(std::floor(std::fabs(sweep)), 360.0);
         count_ = degrees >= 1 ? static_cast<long>(10 * degrees) : 1;
         step_ = std::isfinite(sweep) ? sweep / static_cast<double>(count_) : 0;
@@ -158,17 +162,15 @@ private:
     std::vector<double> x_, y_;
 };
 
-// A chord against the line through a line element's Points(1) and Points(3). The crossing is
-// taken along the line, so that it lies exactly on a line along an axis, as its box asks.
+// A chord against the line through a line element's start and end. The crossing is taken along
+// the line, so that it lies exactly on a line along an axis, as its box asks.
 std::int16_t ChordAgainstLine(const Segment& chord, const Segment& line, MeetingPoint& p) {
     double uc = 0, ul = 0;
     if (!Cross(line, chord, ul, uc, p)) return 0;
     return Within(uc) && Within(ul) && InBox(line, p) ? 2 : 1;
 }
 
-Segment LineThrough(const DrawingEntity& e, int first, int second) {
-    return {e.Points(first).X, e.Points(first).Y, e.Points(second).X, e.Points(second).Y};
-}
+Segment Between(const Point& first, const Point& second) { return {first.X, first.Y, second.X, second.Y}; }
 
 }  // namespace
 
@@ -176,14 +178,16 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
     const bool lineA = a.EntityCode == kCodeLineProfile, lineB = b.EntityCode == kCodeLineProfile;
     if (lineA && lineB) {
         double ua = 0, ub = 0;
-        if (!Cross(LineThrough(a, 5, 6), LineThrough(b, 5, 6), ua, ub, p)) return 0;
+        const LineFields first(a), second(b);
+        if (!Cross(Between(first.WorkStart(), first.WorkEnd()), Between(second.WorkStart(), second.WorkEnd()), ua, ub, p))
+            return 0;
         return Within(ua) && Within(ub) ? 2 : 1;
     }
     std::int16_t code = 0;
     p = {};
     if (lineA) {
         // Line into arc: the arc's chords from its far end back towards the corner.
-        const Segment line = LineThrough(a, 1, 3);
+        const Segment line = Between(LineFields(a).Start(), LineFields(a).End());
         const Chords chords(b);
         Segment chord{};
         chords.At(chords.Count(), chord.x2, chord.y2);
@@ -198,7 +202,7 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
     }
     if (lineB) {
         // Arc into line: the arc's chords from its start, away from the corner.
-        const Segment line = LineThrough(b, 1, 3);
+        const Segment line = Between(LineFields(b).Start(), LineFields(b).End());
         const Chords chords(a);
         Segment chord{};
         chords.At(0, chord.x2, chord.y2);
@@ -239,19 +243,21 @@ std::int16_t IntersectElements(const DrawingEntity& a, const DrawingEntity& b, M
 
 void OffsetLine(DrawingEntity& e, double offset, const BindContext& bind) {
     if (e.Side == 0) return;
-    const double direction = NormaliseAngle(static_cast<double>(e.Params(10)) + (e.Side < 0 ? 90 : -90));
+    const LineFields line(e);
+    const double direction = NormaliseAngle(static_cast<double>(line.Direction()) + (e.Side < 0 ? 90 : -90));
     double dx = 0, dy = 0;
     Polar(offset, direction, dx, dy);
-    const Point start = At(e.Points(1).X + dx, e.Points(1).Y + dy);
-    const Point end = At(e.Points(3).X + dx, e.Points(3).Y + dy);
+    const Point start = At(line.Start().X + dx, line.Start().Y + dy);
+    const Point end = At(line.End().X + dx, line.End().Y + dy);
     AsLine(e, start, end);
     BindEntity(e, bind);
 }
 
 void OffsetArc(DrawingEntity& e, double offset, bool& error, const BindContext& bind) {
     if (e.Side == 0) return;
-    const std::int16_t sense = LeadArcDirection(e.Side, e.Params(11), bind.DirectionOption);
-    double radius = e.Params(1);
+    const ArcFields arc(e);
+    const std::int16_t sense = LeadArcDirection(e.Side, arc.Sweep(), bind.DirectionOption);
+    double radius = arc.Radius();
     if (sense < 0) {
         radius -= offset;
         if (radius <= 0) error = true;
@@ -259,29 +265,31 @@ void OffsetArc(DrawingEntity& e, double offset, bool& error, const BindContext& 
         radius += offset;
     }
     Name(e, kCodeArcProfile);
-    if (radius > 0) e.Params(1) = static_cast<float>(radius);
+    if (radius > 0) arc.Radius() = static_cast<float>(radius);
     e.Side = 0;
     BindEntity(e, bind);
 }
 
 void WriteKerfLine(DrawingEntity& e, const MeetingPoint& p, int which, const BindContext& bind) {
-    Point start = e.Points(1), end = e.Points(3);
+    const LineFields line(e);
+    Point start = line.Start(), end = line.End();
     (which == 1 ? start : end) = At(p.X, p.Y);
     double length = 0, direction = 0;
     CartesianToPolar(static_cast<double>(end.X) - start.X, static_cast<double>(end.Y) - start.Y, length, direction,
                      PolarForm::Raw);
     AsLine(e, start, end);
-    e.Params(1) = static_cast<float>(length);
-    e.Params(10) = static_cast<float>(direction);
+    line.Length() = static_cast<float>(length);
+    line.Direction() = static_cast<float>(direction);
     BindEntity(e, bind);
 }
 
 void WriteKerfArc(DrawingEntity& e, const MeetingPoint& p, int which, const BindContext& bind) {
-    const double cx = e.Points(4).X, cy = e.Points(4).Y;
-    const double oldSweep = e.Params(11);
-    double start = e.Params(10);
+    const ArcFields arc(e);
+    const double cx = arc.Centre().X, cy = arc.Centre().Y;
+    const double oldSweep = arc.Sweep();
+    double start = arc.StartAngle();
     double end = NormaliseAngle(start + oldSweep);
-    Point first = e.Points(1), last = e.Points(3);
+    Point first = arc.Start(), last = arc.End();
     if (which == 1) {
         first = At(p.X, p.Y);
         start = Direction(p.X - cx, p.Y - cy);
@@ -293,27 +301,29 @@ void WriteKerfArc(DrawingEntity& e, const MeetingPoint& p, int which, const Bind
     if (oldSweep < 0 && sweep > 0) sweep -= 360;
     if (oldSweep >= 0 && sweep < 0) sweep += 360;
     Name(e, kCodeArcProfile);
-    e.Points(1) = e.Points(5) = first;
-    e.Points(3) = e.Points(6) = last;
-    e.Params(10) = static_cast<float>(start);
-    e.Params(11) = static_cast<float>(sweep);
+    arc.Start() = arc.WorkStart() = first;
+    arc.End() = arc.WorkEnd() = last;
+    arc.StartAngle() = static_cast<float>(start);
+    arc.Sweep() = static_cast<float>(sweep);
     e.Side = 0;
     BindEntity(e, bind);
 }
 
 DrawingEntity KerfCornerArc(const DrawingEntity& before, const DrawingEntity& after, double cx, double cy,
                             double radius, const BindContext& bind) {
-    const Point s = before.Points(3), e = after.Points(1);
+    // Both ends lie where a line keeps them, whether the element is a line or an arc.
+    const Point s = LineFields(before).End(), e = LineFields(after).Start();
     const double start = RoundDecimals(Direction(s.X - cx, s.Y - cy), 4);
     double sweep = RoundDecimals(Direction(e.X - cx, e.Y - cy) - start, 4);
     if (std::fabs(sweep) == 180) {
         // A half turn could go either way: it leaves the corner in the direction the element
         // before it was going, within 45 degrees.
         const double along = NormaliseAngle(start + (sweep >= 0 ? 90 : -90));
-        double incoming = before.Params(10);
+        double incoming = LineFields(before).Direction();
         if (before.EntityCode == kCodeArcProfile) {
-            const double beforeSweep = before.Params(11);
-            incoming = static_cast<double>(before.Params(10)) + beforeSweep + (beforeSweep >= 0 ? 90 : -90);
+            const ArcFields arc(before);
+            const double beforeSweep = arc.Sweep();
+            incoming = static_cast<double>(arc.StartAngle()) + beforeSweep + (beforeSweep >= 0 ? 90 : -90);
         }
         incoming = NormaliseAngle(incoming);
         double difference = std::fabs(along - incoming);
@@ -329,12 +339,13 @@ DrawingEntity KerfCornerArc(const DrawingEntity& before, const DrawingEntity& af
     arc.Tag2 = after.Tag2;
     arc.EntityCode = kCodeArcProfile;
     arc.EntityName = FixedName("Arc Profile");
-    arc.Points(1) = arc.Points(5) = s;
-    arc.Points(3) = arc.Points(6) = e;
-    arc.Points(4) = At(cx, cy);
-    arc.Params(1) = static_cast<float>(radius);
-    arc.Params(10) = static_cast<float>(start);
-    arc.Params(11) = static_cast<float>(sweep);
+    const ArcFields corner(arc);
+    corner.Start() = corner.WorkStart() = s;
+    corner.End() = corner.WorkEnd() = e;
+    corner.Centre() = At(cx, cy);
+    corner.Radius() = static_cast<float>(radius);
+    corner.StartAngle() = static_cast<float>(start);
+    corner.Sweep() = static_cast<float>(sweep);
     BindEntity(arc, bind);
     return arc;
 }
@@ -362,11 +373,12 @@ public:
         if (isLine && !Joined(before, input)) BindEntity(e, bind_);
         if (!after) {
             if (IsProfile(input.Code)) {
-                if (corner_ == 1) e.Params(4) = 0;
+                // A line's end adjustment; an arc's record has nothing there.
+                if (corner_ == 1) LineFields(e).EndAdjust() = 0;
                 BindEntity(e, bind_);
             }
         } else if (isLine && !Joined(input, Ends(*after))) {
-            if (corner_ == 1) e.Params(3) = 0;
+            if (corner_ == 1) LineFields(e).StartAdjust() = 0;
             BindEntity(e, bind_);
         }
 
@@ -408,9 +420,10 @@ private:
     // cannot be written.
     bool Corner(const InputEnds& input, DrawingEntity& copy) {
         DrawingEntity& previous = PreviousOffset();
-        const Point& end = previous.Points(3);
-        if (std::fabs(copy.Points(1).X - end.X) <= kJoined && std::fabs(copy.Points(1).Y - end.Y) <= kJoined)
-            return true;
+        // Lines and arcs keep their ends in the same fields.
+        const Point& end = LineFields(previous).End();
+        const Point& start = LineFields(copy).Start();
+        if (std::fabs(start.X - end.X) <= kJoined && std::fabs(start.Y - end.Y) <= kJoined) return true;
         MeetingPoint p;
         const std::int16_t code = IntersectElements(previous, copy, p);
         const double cx = input.Start.X, cy = input.Start.Y;
@@ -420,8 +433,9 @@ private:
             if (std::hypot(p.X - cx, p.Y - cy) > kFarthestMeeting) {
                 arc = true;
             } else if (previous.EntityCode == kCodeLineProfile) {
-                previous.Params(3) = 0;
-                copy.Params(8) = 0;
+                LineFields(previous).StartAdjust() = 0;
+                // An arc's start adjustment; a line's record has nothing there.
+                ArcFields(copy).StartAdjust() = 0;
             }
         } else if (code == 2) {
             corner_ = 2;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/circles.h"
 #include "program/hits/split.h"
@@ -16,46 +17,66 @@ namespace tarnivex {
 
 namespace {
 
+// What a shape hands the control: its two sizes (P(100), P(101)), a corner radius (P(103)) and
+// the lead value of its cut before its sign.
+struct ShapeSizes {
+    float first = 0, second = 0, corner = 0;
+    double lead = 0;
+};
+
+// A round shape's sizes are diameters.
+ShapeSizes CircleSizes(const DrawingEntity& e) {
+    const CircleFields circle(e);
+    return {2 * circle.Radius(), 2 * circle.Radius(), 0, circle.Radius()};
+}
+ShapeSizes DShapeSizes(const DrawingEntity& e) {
+    const DShapeFields dShape(e);
+    return {2 * dShape.Radius(), dShape.AcrossFlat(), 0, static_cast<double>(dShape.AcrossFlat()) - dShape.Radius()};
+}
+ShapeSizes ObroundSizes(const DrawingEntity& e) {
+    const ObroundFields obround(e);
+    return {obround.Length(), obround.Width(), 0, obround.Length() / 2.0};
+}
+ShapeSizes RadRectSizes(const DrawingEntity& e) {
+    const RadRectFields radRect(e);
+    return {radRect.Length(), radRect.Width(), radRect.CornerRadius(), radRect.Length() / 2.0};
+}
+ShapeSizes RectangleSizes(const DrawingEntity& e) {
+    const RectangleFields rectangle(e);
+    return {rectangle.Length(), rectangle.Width(), 0, rectangle.Length() / 2.0};
+}
+
 // How one shape fills the registers and which words and dispatcher serve it.
 struct ShapeForm {
     ReservedWord cut, punched;  // the words when the two sizes differ
     bool hasSquare;             // the two below serve equal sizes
     ReservedWord squareCut, squarePunched;
-    bool radiusDoubled;      // P(100) is the diameter
-    bool secondIsRadius;     // P(101) is the diameter too (circle)
+    ShapeSizes (*sizes)(const DrawingEntity&);
     bool cornerRadius;       // P(103)
     bool limited;            // the lead value is held at P(109)
     void (*dispatch)(PassOutput&, const DrawingEntity&);
 };
 
-// The lead value of a cut shape before its sign.
-double LeadValue(const DrawingEntity& e) {
-    switch (e.EntityCode) {
-        case kCodeCircle: return e.Params(1);
-        case kCodeSingleD:
-        case kCodeDoubleD: return static_cast<double>(e.Params(2)) - e.Params(1);
-        default: return e.Params(1) / 2.0;
-    }
-}
-
 // The shape's values are taken in millimetres on every machine: unlike every other emitter,
 // the shape emitters do not convert on an imperial machine.
 void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& form) {
     RegisterBanks& r = c.run.Banks;
-    r.P[15] = e.Points(4).X;
-    r.P[16] = e.Points(4).Y;
-    r.P[100] = form.radiusDoubled ? 2 * e.Params(1) : e.Params(1);
-    r.P[101] = form.secondIsRadius ? 2 * e.Params(1) : e.Params(2);
-    r.P[102] = e.Params(10);
-    if (form.cornerRadius) r.P[103] = e.Params(3);
+    const ShapeFields shape(e);
+    const ShapeSizes sizes = form.sizes(e);
+    r.P[15] = shape.Centre().X;
+    r.P[16] = shape.Centre().Y;
+    r.P[100] = sizes.first;
+    r.P[101] = sizes.second;
+    r.P[102] = shape.Angle();
+    if (form.cornerRadius) r.P[103] = sizes.corner;
     r.P[106] = e.Side;
     if (cut) {
-        double v = LeadValue(e);
+        double v = sizes.lead;
         if (form.limited && v > r.P[109]) v = r.P[109];
         if (e.Side != -1) v = -v;
         r.P[104] = static_cast<float>(v);
     }
-    const bool square = form.hasSquare && e.Params(1) == e.Params(2);
+    const bool square = form.hasSquare && sizes.first == sizes.second;
     const ReservedWord word = square ? (cut ? form.squareCut : form.squarePunched) : (cut ? form.cut : form.punched);
     if (c.post.OutputIfEnabled(word)) {
         OutputEndAction(c, e);
@@ -66,19 +87,19 @@ void ShapeEmitter(PostContext& c, DrawingEntity& e, bool cut, const ShapeForm& f
 }
 
 const ShapeForm kCircle{ReservedWord::ShapeDiameterCut, ReservedWord::ShapeDiameterPunched, false, {}, {},
-                        true, true, false, false, ShapeCircle};
+                        CircleSizes, false, false, ShapeCircle};
 const ShapeForm kObround{ReservedWord::ShapeObroundCut, ReservedWord::ShapeObroundPunched, false, {}, {},
-                         false, false, false, true, ShapeObround};
+                         ObroundSizes, false, true, ShapeObround};
 const ShapeForm kRectangle{ReservedWord::ShapeRectangleCut, ReservedWord::ShapeRectanglePunched,
                            true, ReservedWord::ShapeSquareCut, ReservedWord::ShapeSquarePunched,
-                           false, false, false, true, ShapeRectangle};
+                           RectangleSizes, false, true, ShapeRectangle};
 const ShapeForm kRadRect{ReservedWord::ShapeRadrectangleCut, ReservedWord::ShapeRadrectanglePunched,
                          true, ReservedWord::ShapeRadsquareCut, ReservedWord::ShapeRadsquarePunched,
-                         false, false, true, true, ShapeRadRect};
+                         RadRectSizes, true, true, ShapeRadRect};
 const ShapeForm kSingleD{ReservedWord::ShapeSingledCut, ReservedWord::ShapeSingledPunched, false, {}, {},
-                         true, false, false, true, ShapeSingleD};
+                         DShapeSizes, false, true, ShapeSingleD};
 const ShapeForm kDoubleD{ReservedWord::ShapeDoubledCut, ReservedWord::ShapeDoubledPunched, false, {}, {},
-                         true, false, false, true, ShapeDoubleD};
+                         DShapeSizes, false, true, ShapeDoubleD};
 
 bool PunchedByTurret(const DrawingEntity& e) { return e.Tool.Defined != 0 && e.Tool.Station.TypeClass >= 10; }
 

@@ -50,18 +50,6 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case kCodeArcPattern:
             if (tool) CannedNibbledArc(c, e);
             break;
-        case kCodeCircle:
-        case kCodeSingleD:
-        case kCodeDoubleD:
-        case kCodeObround:
-        case kCodeRadRect:
-        case kCodeRectangle:
-            if (!tool) break;
-            if (e.Tool.ShapeCode == "U")
-                PostAssociativeTooling(c, e);
-            else
-                PostCannedShape(c, e);
-            break;
         case kCodeLibraryShape:
             if (tool) PostAssociativeTooling(c, e);
             break;
@@ -79,7 +67,14 @@ void Dispatch(PostContext& c, DrawingEntity& e) {
         case kCodeSheetManipulation: CannedSheetManipulation(c, e); break;
         case kCodeMultipart: MultipartLayout(c, e); break;
         case kCodeMultipart2: MultipartCall(c, e); break;
-        default: break;
+        default:
+            // The six shapes: by their canned shape word, or by their library tooling.
+            if (!IsShape(e.EntityCode) || !tool) break;
+            if (e.Tool.ShapeCode == "U")
+                PostAssociativeTooling(c, e);
+            else
+                PostCannedShape(c, e);
+            break;
     }
 }
 

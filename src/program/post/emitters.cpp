@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "program/post/post_numbers.h"
 
 namespace tarnivex {
@@ -59,7 +60,8 @@ float PointToolAngle(const PostContext& c, const DrawingEntity& e) {
 
 void CannedPunch(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    const Point& hit = PunchFields(e).HitCopy();
+    const double x = PostLength(c, hit.X), y = PostLength(c, hit.Y);
     if (LeftOut(c, "punch", {x, y})) return;
     SetPosition(r, static_cast<float>(x), static_cast<float>(y));
     r.M[12] = r.M[17] = PointToolAngle(c, e);
@@ -74,7 +76,8 @@ void CannedPunch(PostContext& c, const DrawingEntity& e) {
 
 void CannedMove(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    const Point& end = LineFields(e).End();
+    const double x = PostLength(c, end.X), y = PostLength(c, end.Y);
     if (LeftOut(c, "move", {x, y})) return;
     r.M[1] = 0;
     SetPosition(r, static_cast<float>(x), static_cast<float>(y));
@@ -93,22 +96,24 @@ void CannedMove(PostContext& c, const DrawingEntity& e) {
 }
 
 void CannedDwell(PostContext& c, const DrawingEntity& e) {
-    if (!(e.Params(1) > 0)) return;
-    c.run.Banks.P[30] = e.Params(1);
+    const float time = PointEntityFields(e).Value();
+    if (!(time > 0)) return;
+    c.run.Banks.P[30] = time;
     c.post.OutputMandatory(ReservedWord::CannedDwell);
 }
 
 void CannedStop(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
-    const bool withPosition = e.Counts(2) != 0;
+    const PointEntityFields stop(e);
+    const double x = PostLength(c, stop.PositionCopy().X), y = PostLength(c, stop.PositionCopy().Y);
+    const bool withPosition = stop.WithPosition() != 0;
     if (withPosition) {
         if (LeftOut(c, "stop", {x, y})) return;
         r.M[10] = r.P[10] = static_cast<float>(x);
         r.M[11] = r.P[11] = static_cast<float>(y);
     }
-    c.post.OutputMandatory(e.Counts(1) != 0 ? ReservedWord::CannedOptStop : ReservedWord::CannedStop);
-    if (e.Counts(2) == 1) {
+    c.post.OutputMandatory(stop.OptionalStop() != 0 ? ReservedWord::CannedOptStop : ReservedWord::CannedStop);
+    if (stop.WithPosition() == 1) {
         r.MMemory[10] = static_cast<float>(x);
         r.MMemory[11] = static_cast<float>(y);
     }
@@ -116,11 +121,12 @@ void CannedStop(PostContext& c, const DrawingEntity& e) {
 
 void CannedPartChute(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const double x = PostLength(c, e.Points(3).X), y = PostLength(c, e.Points(3).Y);
+    const PointEntityFields chute(e);
+    const double x = PostLength(c, chute.PositionCopy().X), y = PostLength(c, chute.PositionCopy().Y);
     if (LeftOut(c, "part chute", {x, y})) return;
     r.M[10] = r.P[10] = static_cast<float>(x);
     r.M[11] = r.P[11] = static_cast<float>(y);
-    r.P[30] = e.Params(1);
+    r.P[30] = chute.Value();
     c.post.OutputMandatory(ReservedWord::CannedPartChute, "CANNED_PART_CHUTE not found in Post-Processor");
     r.MMemory[10] = static_cast<float>(x);
     r.MMemory[11] = static_cast<float>(y);
@@ -128,9 +134,10 @@ void CannedPartChute(PostContext& c, const DrawingEntity& e) {
 
 void CannedReposition(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const double x = PostLength(c, e.Points(4).X), y = PostLength(c, e.Points(4).Y);
-    const double travel1 = PostLength(c, e.Params(1)), travel2 = PostLength(c, e.Params(2)),
-                 travel3 = PostLength(c, e.Params(5));
+    const PointEntityFields reposition(e);
+    const double x = PostLength(c, reposition.Position().X), y = PostLength(c, reposition.Position().Y);
+    const double travel1 = PostLength(c, reposition.MoveDistance()), travel2 = PostLength(c, reposition.SecondTravel()),
+                 travel3 = PostLength(c, reposition.ThirdTravel());
     if (LeftOut(c, "reposition", {x, y, travel1, travel2, travel3})) return;
     r.P[30] = static_cast<float>(x);
     r.P[31] = static_cast<float>(y);
@@ -153,7 +160,8 @@ void CannedReposition(PostContext& c, const DrawingEntity& e) {
 
 void CannedSheetManipulation(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
-    const float a = NormaliseAngle(e.Params(10));
+    const float a = NormaliseAngle(AngleOf(e));
+    // Two flags that the control takes as they are.
     const bool first = e.Counts(1) != 0, second = e.Counts(2) != 0;
     if (!first && !second && a == 0) return;
     r.P[37] = first && second ? 2.0f : first ? 0.0f : second ? 1.0f : -1.0f;

@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/arc_hits.h"
 #include "program/post/path_emitters.h"
@@ -48,18 +49,19 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     if (e.Tool.ShapeCode == "P") return;
     RotateGridRecord(e);
     RegisterBanks& r = c.run.Banks;
+    const GridFields grid(e);
     const float angle = PointToolAngle(c, e);
-    double a = e.Params(10);
-    if (e.Counts(3) != 0) {
+    double a = grid.RowDirection();
+    if (grid.Turned() != 0) {
         // Still marked as turned: a tool record whose Defined shares no bit with the mark.
         r.P[41] = 1;
-        a = NormaliseAngle(static_cast<double>(e.Params(10)) + 90);
+        a = NormaliseAngle(static_cast<double>(grid.RowDirection()) + 90);
     } else {
         r.P[41] = 0;
     }
-    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
-    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
-    const double along = PostLength(c, e.Params(2)), between = PostLength(c, e.Params(4));
+    const double fx = PostLength(c, grid.FirstHitCopy().X), fy = PostLength(c, grid.FirstHitCopy().Y);
+    const double lx = PostLength(c, grid.LastHit().X), ly = PostLength(c, grid.LastHit().Y);
+    const double along = PostLength(c, grid.Pitch()), between = PostLength(c, grid.RowPitch());
     const Offset row = Polar(along, a);
     const Offset step = Polar(between, a + 90);
     r.M[12] = r.M[17] = angle;
@@ -71,8 +73,8 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     r.P[30] = static_cast<float>(along);
     r.P[31] = static_cast<float>(between);
     r.P[32] = static_cast<float>(a);
-    r.P[33] = e.Counts(1);
-    r.P[34] = e.Counts(2);
+    r.P[33] = grid.HitsPerRow();
+    r.P[34] = grid.Rows();
     r.P[35] = static_cast<float>(row.x);
     r.P[36] = static_cast<float>(row.y);
     r.P[37] = static_cast<float>(step.x);
@@ -118,11 +120,12 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     OutputEndAction(c, e);
 }
 
-void LinearPatternRow(PostContext& c, const DrawingEntity& grid) {
-    Point start = grid.Points(5);
-    double a = grid.Params(2), b = grid.Params(4), d = grid.Params(10);
-    std::int16_t h = grid.Counts(1), rows = grid.Counts(2);
-    if (grid.Counts(3) != 0) {
+void LinearPatternRow(PostContext& c, const DrawingEntity& e) {
+    const GridFields grid(e);
+    Point start = grid.FirstHitCopy();
+    double a = grid.Pitch(), b = grid.RowPitch(), d = grid.RowDirection();
+    std::int16_t h = grid.HitsPerRow(), rows = grid.Rows();
+    if (grid.Turned() != 0) {
         std::swap(a, b);
         std::swap(h, rows);
         d = NormaliseAngle(d - 90);
@@ -140,26 +143,27 @@ void LinearPatternRow(PostContext& c, const DrawingEntity& grid) {
     ClearEntity(row);
     row.EntityCode = kCodeLinearPattern;
     row.EntityName = FixedName("Linear Pattern");
-    row.Tag = grid.Tag;
-    row.Tag2 = grid.Tag2;
-    row.Points(5) = start;
-    row.Points(6) = Moved(start, Polar(L, d));
-    row.Params(1) = static_cast<float>(L);
-    row.Params(2) = static_cast<float>(a);
-    row.Params(10) = static_cast<float>(d);
-    row.Counts(1) = h;
-    CopyStationRecord(grid.Tool, row.Tool);
+    row.Tag = e.Tag;
+    row.Tag2 = e.Tag2;
+    const LinearPatternFields pattern(row);
+    pattern.FirstHit() = start;
+    pattern.LastHit() = Moved(start, Polar(L, d));
+    pattern.Length() = static_cast<float>(L);
+    pattern.Pitch() = static_cast<float>(a);
+    pattern.Direction() = static_cast<float>(d);
+    pattern.HitCount() = h;
+    CopyStationRecord(e.Tool, row.Tool);
     const BindContext bind = PostBinding(c.suite);
     BindEntity(row, bind);
     CannedNibbledLine(c, row);
     for (int k = 2; k <= rows; ++k) {
         // From the last hit of the row just posted, as its binding left it.
-        start = row.Points(3);
+        start = pattern.End();
         d = NormaliseAngle(d + 180);
         start = Moved(start, Polar(b, across));
-        row.Points(5) = start;
-        row.Points(6) = Moved(start, Polar(L, d));
-        row.Params(10) = static_cast<float>(d);
+        pattern.FirstHit() = start;
+        pattern.LastHit() = Moved(start, Polar(L, d));
+        pattern.Direction() = static_cast<float>(d);
         BindEntity(row, bind);
         CannedNibbledLine(c, row);
     }

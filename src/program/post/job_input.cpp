@@ -4,6 +4,7 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
@@ -77,11 +78,12 @@ void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header) {
     header.Text = TrimBlanks(header.Text);
     suite.Material.MaterialName = header.Text;
     if (run.Services.ReadMaterial) suite.Material.ToolLibraryName = run.Services.ReadMaterial(suite, header.Text, 11);
-    run.HeaderNibbleIncrement = header.Params(kHeaderNibbleIncrement);
-    run.SheetX = header.Params(kHeaderSheetX);
-    run.SheetY = header.Params(kHeaderSheetY);
-    run.SheetValue3 = header.Params(kHeaderThickness);
-    for (int k = 1; k <= 4; ++k) run.ClampTable[static_cast<std::size_t>(k)] = header.Params(kHeaderFirstClamp + k - 1);
+    const HeaderFields fields(header);
+    run.HeaderNibbleIncrement = fields.NibbleIncrement();
+    run.SheetX = fields.SheetX();
+    run.SheetY = fields.SheetY();
+    run.SheetValue3 = fields.Thickness();
+    for (int k = 1; k <= 4; ++k) run.ClampTable[static_cast<std::size_t>(k)] = fields.Clamp(k);
 }
 
 void ReadTimingFile(const Suite& suite, PostRun& run) {

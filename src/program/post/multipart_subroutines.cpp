@@ -4,6 +4,7 @@
 
 #include "common/angles.h"
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/hits/multipart_parts.h"
@@ -22,25 +23,27 @@ namespace {
 bool PunchingMachine(const Suite& suite) { return suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39; }
 
 // The layout values of a layout record; a direction with one copy has no pitch.
-void SetLayoutRegisters(RegisterBanks& r, const DrawingEntity& layout) {
-    r.M[89] = layout.Points(1).X;
-    r.M[90] = layout.Points(1).Y;
-    r.M[85] = layout.Params(1);
-    r.M[86] = layout.Params(2);
-    r.M[87] = layout.Counts(1);
-    r.M[88] = layout.Counts(2);
+void SetLayoutRegisters(RegisterBanks& r, const DrawingEntity& record) {
+    const MultipartFields layout(record);
+    r.M[89] = layout.Origin().X;
+    r.M[90] = layout.Origin().Y;
+    r.M[85] = layout.Pitch();
+    r.M[86] = layout.RowPitch();
+    r.M[87] = layout.CopiesPerRow();
+    r.M[88] = layout.Rows();
     if (r.M[87] == 1.0f) r.M[85] = 0;
     if (r.M[88] == 1.0f) r.M[86] = 0;
 }
 
 // The placement values of a call record, and the next subroutine number.
-void SetCallRegisters(RegisterBanks& r, const DrawingEntity& call) {
-    r.M[96] = call.Points(1).X;
-    r.M[97] = call.Points(1).Y;
-    r.M[94] = call.Params(1);
-    r.M[95] = call.Params(2);
-    r.M[91] = call.Counts(3);
-    r.M[93] = call.Counts(6);
+void SetCallRegisters(RegisterBanks& r, const DrawingEntity& record) {
+    const MultipartFields call(record);
+    r.M[96] = call.Origin().X;
+    r.M[97] = call.Origin().Y;
+    r.M[94] = call.Pitch();
+    r.M[95] = call.RowPitch();
+    r.M[91] = record.Counts(3);  // a count the control takes as it is
+    r.M[93] = call.ColumnsFirst();
     if (r.M[87] == 1.0f && r.M[88] == 1.0f) r.M[91] = 1;
     r.P[81] += 1;
 }
@@ -68,7 +71,7 @@ void MultipartLayout(PostContext& c, const DrawingEntity& layout) {
     SetLayoutRegisters(r, layout);
     const std::size_t slash = layout.Text.find('\\');
     const std::string name = slash == std::string::npos ? layout.Text : layout.Text.substr(slash + 1);
-    r.S[31] = TrimBlanks(name) + "A" + ShortestDecimal(layout.Params(10));
+    r.S[31] = TrimBlanks(name) + "A" + ShortestDecimal(MultipartFields(layout).Angle());
     m.PartDrawing.Close();
 
     m.LastFound = false;
@@ -150,7 +153,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     RegisterBanks& r = run.Banks;
     for (int k = 80; k <= 90; ++k) r.MMemory[static_cast<std::size_t>(k)] = static_cast<float>(kNoValue);
     SetLayoutRegisters(r, layout);
-    r.M[93] = layout.Counts(5);
+    r.M[93] = MultipartFields(layout).ReverseOnReturn();
 
     const std::string name = TrimBlanks(layout.Text);
     layout.Text = name;
@@ -170,8 +173,9 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
 
     const BindContext bind = PostBinding(suite);
     const bool turnedByControl = c.post.ReservedWordEnabled(ReservedWord::MultipartAngleSupport);
-    if (!turnedByControl && layout.Params(10) != 0) {
-        if (Status turned = RotatePartDrawing(suite, file, layout.Params(10), bind, run.Warnings); !turned)
+    const float angle = MultipartFields(layout).Angle();
+    if (!turnedByControl && angle != 0) {
+        if (Status turned = RotatePartDrawing(suite, file, angle, bind, run.Warnings); !turned)
             AbortPost(turned);
     }
 
@@ -192,9 +196,9 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     run.Warnings.Append(std::move(hits.Warnings));
     r.P[89] = start->X;
     r.P[90] = start->Y;
-    double length = 0, angle = 0, x = 0, y = 0;
-    CartesianToPolar(r.P[89], r.P[90], length, angle);
-    PolarToCartesian(length, static_cast<double>(layout.Params(10)) + angle, x, y);
+    double length = 0, direction = 0, x = 0, y = 0;
+    CartesianToPolar(r.P[89], r.P[90], length, direction);
+    PolarToCartesian(length, static_cast<double>(angle) + direction, x, y);
     r.P[87] = static_cast<float>(x);
     r.P[88] = static_cast<float>(y);
     r.MMemory[91] = -1;

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/tool_records.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -47,16 +48,19 @@ float ArcToolAngle(const PostContext& c, const DrawingEntity& e, RegisterBanks& 
         r.P[50] = 0;
         return kNoAngle;
     }
-    r.P[50] = e.Counts(2) != 0 ? 1.0f : 0.0f;
-    return NormaliseAngle((e.EndsInside & e.Counts(2)) != 0 ? e.Params(15) : e.Tool.Angle);
+    const ArcFields arc(e);
+    r.P[50] = arc.ToolTurns() != 0 ? 1.0f : 0.0f;
+    return NormaliseAngle((e.EndsInside & arc.ToolTurns()) != 0 ? arc.HitToolAngle() : e.Tool.Angle);
 }
 
-// The blocks of a profiled path, in the mode that the control selector P(9) chooses.
-void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, ReservedWord word, double endX, double endY) {
+// The blocks of a profiled path, in the mode that the control selector P(9) chooses; `leadWhich`
+// marks a lead record of the shape drawing (1 lead-in, 2 lead-out).
+void ProfiledPathBlocks(PostContext& c, DrawingEntity& e, ReservedWord word, double endX, double endY,
+                        std::int16_t leadWhich) {
     RegisterBanks& r = c.run.Banks;
     if (r.P[9] == 10.0f) {
         if (r.P[111] > 0.05f) c.post.OutputIfEnabled(ReservedWord::CannedProfiledMove);
-        if (e.Counts(8) == 1 && r.M[197] == -1.0f) {
+        if (leadWhich == 1 && r.M[197] == -1.0f) {
             c.post.OutputIfEnabled(ReservedWord::LeadinSettings);
         } else if (r.P[8] == -999.0f) {
             CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
@@ -90,10 +94,11 @@ void CannedProfiledLine(PostContext& c, DrawingEntity& e) {
         return;
     }
     RegisterBanks& r = c.run.Banks;
-    const double sx = PostLength(c, e.Points(1).X), sy = PostLength(c, e.Points(1).Y);
-    const double ex = PostLength(c, e.Points(3).X), ey = PostLength(c, e.Points(3).Y);
-    const auto length = static_cast<float>(PostLength(c, e.Params(5)));
-    const auto pitch = static_cast<float>(PostLength(c, e.Params(2)));
+    const LineFields line(e);
+    const double sx = PostLength(c, line.Start().X), sy = PostLength(c, line.Start().Y);
+    const double ex = PostLength(c, line.End().X), ey = PostLength(c, line.End().Y);
+    const auto length = static_cast<float>(PostLength(c, line.WorkLength()));
+    const auto pitch = static_cast<float>(PostLength(c, line.Pitch()));
     const float angle = PointToolAngle(c, e);
     r.M[1] = 1;
     r.M[10] = r.P[10] = static_cast<float>(sx);
@@ -103,15 +108,15 @@ void CannedProfiledLine(PostContext& c, DrawingEntity& e) {
     r.M[16] = r.P[16] = static_cast<float>(ey);
     r.M[65] = e.Side;
     r.P[30] = r.P[31] = length;
-    r.P[32] = e.Params(10);
+    r.P[32] = line.Direction();
     r.P[33] = pitch;
-    r.P[34] = e.Counts(1);
+    r.P[34] = line.HitCount();
     r.P[35] = pitch > 0 ? 1.0f : 0.0f;
     r.P[174] = length;
     r.P[180] = pitch;
     r.P[164] = ToolTurn(r);
     r.P[173] = r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
-    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledLine, ex, ey);
+    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledLine, ex, ey, line.LeadWhich());
 }
 
 void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
@@ -121,12 +126,13 @@ void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
         return;
     }
     RegisterBanks& r = c.run.Banks;
-    const double sx = PostLength(c, e.Points(1).X), sy = PostLength(c, e.Points(1).Y);
-    const double ex = PostLength(c, e.Points(3).X), ey = PostLength(c, e.Points(3).Y);
-    const double cx = PostLength(c, e.Points(4).X), cy = PostLength(c, e.Points(4).Y);
-    const double radius = PostLength(c, e.Params(5));
-    const double pitch = PostLength(c, std::fabs(e.Params(3)));
-    const double sweep = e.Params(14);
+    const ArcFields arc(e);
+    const double sx = PostLength(c, arc.Start().X), sy = PostLength(c, arc.Start().Y);
+    const double ex = PostLength(c, arc.End().X), ey = PostLength(c, arc.End().Y);
+    const double cx = PostLength(c, arc.Centre().X), cy = PostLength(c, arc.Centre().Y);
+    const double radius = PostLength(c, arc.WorkRadius());
+    const double pitch = PostLength(c, std::fabs(arc.Pitch()));
+    const double sweep = arc.WorkSweep();
     const float angle = ArcToolAngle(c, e, r);
     r.M[65] = LeadArcDirection(e.Side, sweep, c.suite.DirectionOption);
     r.M[1] = sweep < 0 ? 3.0f : 2.0f;
@@ -140,19 +146,19 @@ void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
     r.M[17] = NormaliseAngle(static_cast<float>(sweep + angle));
     r.P[30] = static_cast<float>(radius);
     r.P[36] = static_cast<float>(std::fabs(sweep) > 180 ? -radius : radius);
-    r.P[31] = e.Params(13);
-    r.P[32] = e.Counts(1);
+    r.P[31] = arc.WorkStartAngle();
+    r.P[32] = arc.HitCount();
     r.P[33] = static_cast<float>(sweep);
-    r.P[35] = e.Params(12);
+    r.P[35] = arc.AngleStep();
     r.M[35] = e.EndsInside;
     r.M[13] = static_cast<float>(pitch);
     r.P[173] = static_cast<float>(Distance(sx, sy, ex, ey));
     r.P[164] = ToolTurn(r);
-    if (e.Counts(1) > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (e.Counts(1) - 1));
+    if (arc.HitCount() > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (arc.HitCount() - 1));
     r.P[180] = static_cast<float>(pitch);
     r.P[174] = static_cast<float>(sweep * (2 * radius * kPostPi) / 360);
     r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
-    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledArc, ex, ey);
+    ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledArc, ex, ey, arc.LeadWhich());
 }
 
 void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
@@ -161,18 +167,20 @@ void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
         CannedProfiledLine(c, e);
         return;
     }
-    if (std::fabs(e.Params(2)) < 0.1f || e.Counts(1) <= 1) {
-        // One punch, at the first hit (a linear pattern's binding puts it back on its last).
-        e.Points(3) = e.Points(5);
+    const LineFields line(e);
+    if (std::fabs(line.Pitch()) < 0.1f || line.HitCount() <= 1) {
+        // One punch, at the first hit (a linear pattern's binding puts it back on its last): the
+        // line's end is where a bound punch keeps its hit.
+        line.End() = line.WorkStart();
         BindEntity(e, Binding(c));
         CannedPunch(c, e);
         return;
     }
     RegisterBanks& r = c.run.Banks;
-    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
-    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
-    const auto length = static_cast<float>(PostLength(c, e.Params(5)));
-    const auto pitch = static_cast<float>(PostLength(c, e.Params(2)));
+    const double fx = PostLength(c, line.WorkStart().X), fy = PostLength(c, line.WorkStart().Y);
+    const double lx = PostLength(c, line.WorkEnd().X), ly = PostLength(c, line.WorkEnd().Y);
+    const auto length = static_cast<float>(PostLength(c, line.WorkLength()));
+    const auto pitch = static_cast<float>(PostLength(c, line.Pitch()));
     r.M[1] = 1;
     r.M[10] = r.P[10] = static_cast<float>(fx);
     r.M[11] = r.P[11] = static_cast<float>(fy);
@@ -181,9 +189,9 @@ void CannedNibbledLine(PostContext& c, DrawingEntity& e) {
     r.M[16] = r.P[16] = static_cast<float>(ly);
     r.M[65] = e.Side;
     r.P[30] = r.P[31] = length;
-    r.P[32] = e.Params(10);
+    r.P[32] = line.Direction();
     r.P[33] = pitch;
-    r.P[34] = e.Counts(1);
+    r.P[34] = line.HitCount();
     r.P[35] = pitch > 0 ? 1.0f : 0.0f;
     r.M[13] = std::fabs(pitch);
     r.P[173] = Travel(r);
@@ -202,23 +210,24 @@ void CannedNibbledArc(PostContext& c, DrawingEntity& e) {
         CannedProfiledArc(c, e);
         return;
     }
-    if (e.Counts(1) == 1) {
+    const ArcFields arc(e);
+    if (arc.HitCount() == 1) {
         PunchHitOnArc(c, e);
         return;
     }
     RegisterBanks& r = c.run.Banks;
-    const double sweep = e.Params(14);
+    const double sweep = arc.WorkSweep();
     const bool fullCircle = std::fabs(sweep) == 360;
-    if (fullCircle && e.Counts(1) == 0) {
+    if (fullCircle && arc.HitCount() == 0) {
         // The pitch of a full circle divides by its hits: without hits the circle has no pitch.
         c.run.Warnings.push_back(c.Where() + ": arc left out: a full circle without hits");
         return;
     }
-    const double fx = PostLength(c, e.Points(5).X), fy = PostLength(c, e.Points(5).Y);
-    const double lx = PostLength(c, e.Points(6).X), ly = PostLength(c, e.Points(6).Y);
-    const double cx = PostLength(c, e.Points(4).X), cy = PostLength(c, e.Points(4).Y);
-    const double radius = PostLength(c, e.Params(5));
-    double pitch = PostLength(c, std::fabs(e.Params(3)));
+    const double fx = PostLength(c, arc.WorkStart().X), fy = PostLength(c, arc.WorkStart().Y);
+    const double lx = PostLength(c, arc.WorkEnd().X), ly = PostLength(c, arc.WorkEnd().Y);
+    const double cx = PostLength(c, arc.Centre().X), cy = PostLength(c, arc.Centre().Y);
+    const double radius = PostLength(c, arc.WorkRadius());
+    double pitch = PostLength(c, std::fabs(arc.Pitch()));
     const float angle = ArcToolAngle(c, e, r);
     r.M[10] = r.P[10] = static_cast<float>(fx);
     r.M[11] = r.P[11] = static_cast<float>(fy);
@@ -229,24 +238,24 @@ void CannedNibbledArc(PostContext& c, DrawingEntity& e) {
     r.P[16] = static_cast<float>(cy);
     r.M[17] = static_cast<float>(sweep + angle);  // not normalised, unlike a profiled arc
     r.P[30] = static_cast<float>(radius);
-    r.P[31] = e.Params(13);
-    r.P[32] = e.Counts(1);
+    r.P[31] = arc.WorkStartAngle();
+    r.P[32] = arc.HitCount();
     r.P[33] = static_cast<float>(sweep);
-    r.P[35] = e.Params(12);
+    r.P[35] = arc.AngleStep();
     r.M[65] = e.Side;
     r.M[35] = e.EndsInside;
     r.M[1] = sweep < 0 ? 3.0f : 2.0f;
     const double circumference = 2 * radius * kPostPi;
-    if (fullCircle) pitch = circumference / e.Counts(1);
+    if (fullCircle) pitch = circumference / arc.HitCount();
     const float kept = r.M[13];
     r.M[13] = static_cast<float>(pitch);
     r.P[173] = Travel(r);
     r.P[174] = 0;
-    double spacing = (fullCircle ? sweep - e.Params(12) : sweep) * circumference / 360;
-    if (e.Counts(1) > 1) spacing /= e.Counts(1) - 1;
+    double spacing = (fullCircle ? sweep - arc.AngleStep() : sweep) * circumference / 360;
+    if (arc.HitCount() > 1) spacing /= arc.HitCount() - 1;
     r.P[180] = static_cast<float>(spacing);
     r.P[164] = ToolTurn(r);
-    if (e.Counts(1) > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (e.Counts(1) - 1));
+    if (arc.HitCount() > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (arc.HitCount() - 1));
     if (!c.post.OutputIfEnabled(ReservedWord::CannedNibbledArc)) {
         r.M[13] = static_cast<float>(std::fabs(spacing));
         if (!c.post.OutputIfEnabled(ReservedWord::CannedPunchedArc)) PunchHitOnArc(c, e);
@@ -258,7 +267,7 @@ void CannedNibbledArc(PostContext& c, DrawingEntity& e) {
 namespace {
 
 // A cleared "Punch" of the element's tool and tags, at the element's first hit.
-DrawingEntity HitOf(const DrawingEntity& e) {
+DrawingEntity HitOf(const DrawingEntity& e, const Point& firstHit) {
     DrawingEntity hit;
     ClearEntity(hit);
     hit.EntityCode = kCodePunch;
@@ -266,21 +275,23 @@ DrawingEntity HitOf(const DrawingEntity& e) {
     hit.Tag = e.Tag;
     hit.Tag2 = e.Tag2;
     CopyStationRecord(e.Tool, hit.Tool);
-    hit.Points(4) = e.Points(5);
+    PunchFields(hit).Hit() = firstHit;
     return hit;
 }
 
 }  // namespace
 
 void PunchHitOnLine(PostContext& c, const DrawingEntity& e) {
+    const LineFields line(e);
     double dx = 0, dy = 0;
-    PolarToCartesian(e.Params(2), e.Params(10), dx, dy, PolarForm::Raw);
-    DrawingEntity hit = HitOf(e);
+    PolarToCartesian(line.Pitch(), line.Direction(), dx, dy, PolarForm::Raw);
+    DrawingEntity hit = HitOf(e, line.WorkStart());
+    Point& at = PunchFields(hit).Hit();
     const BindContext bind = Binding(c);
-    for (int k = 1; k <= e.Counts(1); ++k) {
+    for (int k = 1; k <= line.HitCount(); ++k) {
         if (k > 1) {
-            hit.Points(4).X = static_cast<float>(hit.Points(4).X + dx);
-            hit.Points(4).Y = static_cast<float>(hit.Points(4).Y + dy);
+            at.X = static_cast<float>(at.X + dx);
+            at.Y = static_cast<float>(at.Y + dy);
         }
         BindEntity(hit, bind);
         CannedPunch(c, hit);
@@ -288,16 +299,18 @@ void PunchHitOnLine(PostContext& c, const DrawingEntity& e) {
 }
 
 void PunchHitOnArc(PostContext& c, const DrawingEntity& e) {
-    DrawingEntity hit = HitOf(e);
+    const ArcFields arc(e);
+    DrawingEntity hit = HitOf(e, arc.WorkStart());
+    Point& at = PunchFields(hit).Hit();
     const BindContext bind = Binding(c);
-    for (int k = 0; k < e.Counts(1); ++k) {
-        const double a = static_cast<double>(e.Params(13)) + k * static_cast<double>(e.Params(12));
+    for (int k = 0; k < arc.HitCount(); ++k) {
+        const double a = static_cast<double>(arc.WorkStartAngle()) + k * static_cast<double>(arc.AngleStep());
         double dx = 0, dy = 0;
-        PolarToCartesian(e.Params(5), a, dx, dy, PolarForm::Raw);
-        hit.Points(4).X = static_cast<float>(e.Points(4).X + dx);
-        hit.Points(4).Y = static_cast<float>(e.Points(4).Y + dy);
-        hit.Tool.Angle = e.Counts(2) != 0 ? static_cast<float>(e.Tool.Angle + k * static_cast<double>(e.Params(12)))
-                                          : e.Tool.Angle;
+        PolarToCartesian(arc.WorkRadius(), a, dx, dy, PolarForm::Raw);
+        at.X = static_cast<float>(arc.Centre().X + dx);
+        at.Y = static_cast<float>(arc.Centre().Y + dy);
+        hit.Tool.Angle = arc.ToolTurns() != 0 ? static_cast<float>(e.Tool.Angle + k * static_cast<double>(arc.AngleStep()))
+                                              : e.Tool.Angle;
         BindEntity(hit, bind);
         CannedPunch(c, hit);
     }

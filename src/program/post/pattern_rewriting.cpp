@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
@@ -23,44 +24,47 @@ void Offset(double length, double angle, double& dx, double& dy) {
 
 }  // namespace
 
-void ArcToHits(PassOutput& output, DrawingEntity& arc) {
-    SplitOutput out(output, arc, SourceLeads::Drop);
-    const int n = arc.Counts(1);
-    const double step = arc.Params(12);
-    const double base = arc.EndsInside != 0 ? arc.Params(15) : arc.Tool.Angle;
+void ArcToHits(PassOutput& output, DrawingEntity& element) {
+    SplitOutput out(output, element, SourceLeads::Drop);
+    const ArcFields arc(element);
+    const int n = arc.HitCount();
+    const double step = arc.AngleStep();
+    const double base = element.EndsInside != 0 ? arc.HitToolAngle() : element.Tool.Angle;
     for (int i = 0; i < n && out.Writing(); ++i) {
         double dx = 0, dy = 0;
-        Offset(arc.Params(5), arc.Params(13) + i * step, dx, dy);
+        Offset(arc.WorkRadius(), arc.WorkStartAngle() + i * step, dx, dy);
         DrawingEntity hit = out.Element(kCodePunch);
-        hit.Points(4) = At(arc.Points(4).X + dx, arc.Points(4).Y + dy);
-        hit.Tool.Angle = static_cast<float>(arc.Counts(2) != 0 ? base + i * step : base);
+        PunchFields(hit).Hit() = At(arc.Centre().X + dx, arc.Centre().Y + dy);
+        hit.Tool.Angle = static_cast<float>(arc.ToolTurns() != 0 ? base + i * step : base);
         out.Write(hit, i == n - 1 ? SplitPlace::Last : SplitPlace::Middle);
     }
 }
 
-void LinearPatternToHits(PassOutput& output, DrawingEntity& pattern) {
-    SplitOutput out(output, pattern, SourceLeads::Drop);
+void LinearPatternToHits(PassOutput& output, DrawingEntity& element) {
+    SplitOutput out(output, element, SourceLeads::Drop);
+    const LinearPatternFields pattern(element);
     double dx = 0, dy = 0;
-    Offset(pattern.Params(2), pattern.Params(10), dx, dy);
-    double x = pattern.Points(5).X, y = pattern.Points(5).Y;
-    const int n = pattern.Counts(1) < 1 ? 1 : pattern.Counts(1);
+    Offset(pattern.Pitch(), pattern.Direction(), dx, dy);
+    double x = pattern.FirstHit().X, y = pattern.FirstHit().Y;
+    const int n = pattern.HitCount() < 1 ? 1 : pattern.HitCount();
     for (int i = 1; i <= n && out.Writing(); ++i) {
         if (i > 1) {
             x += dx;
             y += dy;
         }
         DrawingEntity hit = out.Element(kCodePunch);
-        hit.Points(4) = At(x, y);
+        PunchFields(hit).Hit() = At(x, y);
         out.Write(hit, i == n ? SplitPlace::Last : SplitPlace::Middle);
     }
 }
 
-void GridToLines(PassOutput& output, DrawingEntity& grid) {
-    SplitOutput out(output, grid, SourceLeads::Drop);
-    double px = grid.Params(2), py = grid.Params(4);
-    int n = grid.Counts(1), m = grid.Counts(2);
-    double angle = grid.Params(10);
-    if (grid.Counts(3) != 0) {
+void GridToLines(PassOutput& output, DrawingEntity& element) {
+    SplitOutput out(output, element, SourceLeads::Drop);
+    const GridFields grid(element);
+    double px = grid.Pitch(), py = grid.RowPitch();
+    int n = grid.HitsPerRow(), m = grid.Rows();
+    double angle = grid.RowDirection();
+    if (grid.Turned() != 0) {
         std::swap(px, py);
         std::swap(n, m);
         angle = NormaliseAngle(angle - 90);
@@ -76,40 +80,42 @@ void GridToLines(PassOutput& output, DrawingEntity& grid) {
     }
     // One record for every row: each row changes only its ends and its direction.
     DrawingEntity row = out.Element(kCodeLinearPattern);
-    Point first = grid.Points(5);
+    const LinearPatternFields pattern(row);
+    Point first = grid.FirstHitCopy();
     const int rows = m < 1 ? 1 : m;
     for (int r = 1; r <= rows && out.Writing(); ++r) {
         if (r > 1) {
             // Each row starts one row step from where the row before ended, and runs back.
             double sx = 0, sy = 0;
             Offset(py, stepAngle, sx, sy);
-            first = At(row.Points(6).X + sx, row.Points(6).Y + sy);
+            first = At(pattern.LastHit().X + sx, pattern.LastHit().Y + sy);
             rowAngle = NormaliseAngle(rowAngle + 180);
         }
         double lx = 0, ly = 0;
         Offset(rowLength, rowAngle, lx, ly);
-        row.Points(5) = first;
-        row.Points(6) = At(first.X + lx, first.Y + ly);
-        row.Params(1) = static_cast<float>(rowLength);
-        row.Params(2) = static_cast<float>(px);
-        row.Params(10) = static_cast<float>(rowAngle);
-        row.Counts(1) = static_cast<std::int16_t>(n);
+        pattern.FirstHit() = first;
+        pattern.LastHit() = At(first.X + lx, first.Y + ly);
+        pattern.Length() = static_cast<float>(rowLength);
+        pattern.Pitch() = static_cast<float>(px);
+        pattern.Direction() = static_cast<float>(rowAngle);
+        pattern.HitCount() = static_cast<std::int16_t>(n);
         out.Write(row, r == rows ? SplitPlace::Last : SplitPlace::Middle);
     }
 }
 
-void CircleToHits(PassOutput& output, DrawingEntity& circle) {
-    SplitOutput out(output, circle, SourceLeads::Drop);
-    const double R = circle.Params(1);
-    const double p = circle.Params(3);
-    const double tr = circle.Tool.Dims(1) / 2.0;
-    const std::int16_t turn = circle.Tool.ShapeCode == "A" ? 0 : circle.Counts(2);
-    const bool inside = circle.Side < 1;
+void CircleToHits(PassOutput& output, DrawingEntity& element) {
+    SplitOutput out(output, element, SourceLeads::Drop);
+    const CircleFields circle(element);
+    const double R = circle.Radius();
+    const double p = circle.Pitch();
+    const double tr = element.Tool.Dims(1) / 2.0;
+    const std::int16_t turn = element.Tool.ShapeCode == "A" ? 0 : circle.ToolTurns();
+    const bool inside = element.Side < 1;
     const double pi = kShortPi;
 
     auto centrePunch = [&] {
         DrawingEntity punch = out.Element(kCodePunch);
-        punch.Points(4) = circle.Points(4);
+        PunchFields(punch).Hit() = circle.Centre();
         return punch;
     };
     if (inside) {
@@ -129,34 +135,36 @@ void CircleToHits(PassOutput& output, DrawingEntity& circle) {
     if (!(k <= kMostHits)) return leaveOut("more hits on its rim than a record holds");
 
     std::vector<DrawingEntity> records;
-    if (inside && circle.Counts(3) != 0) {
+    if (inside && circle.ClearInside() != 0) {
         if (!(tr > 0)) return leaveOut("a tool of no size cannot clear it");
         records.push_back(centrePunch());
         for (double rr = 1.5 * tr; rr < rim - tr / 2; rr += 1.5 * tr) {
             const double ringHits = std::floor(2 * pi * rr / tr) + 1;
             if (!(ringHits <= kMostHits)) return leaveOut("more hits on a ring than a record holds");
             DrawingEntity ring = out.Element(kCodeArcPattern);
-            ring.Points(4) = circle.Points(4);
-            ring.Params(1) = static_cast<float>(rr);
-            ring.Params(3) = static_cast<float>(std::fabs(2 * pi * rr / (ringHits - 1)));
-            ring.Params(10) = 0;
-            ring.Params(11) = 360;
-            ring.Params(12) = static_cast<float>(360 / (ringHits - 1));
-            ring.Counts(1) = static_cast<std::int16_t>(ringHits);
-            ring.Counts(2) = turn;
+            const ArcFields hits(ring);
+            hits.Centre() = circle.Centre();
+            hits.Radius() = static_cast<float>(rr);
+            hits.Pitch() = static_cast<float>(std::fabs(2 * pi * rr / (ringHits - 1)));
+            hits.StartAngle() = 0;
+            hits.Sweep() = 360;
+            hits.AngleStep() = static_cast<float>(360 / (ringHits - 1));
+            hits.HitCount() = static_cast<std::int16_t>(ringHits);
+            hits.ToolTurns() = turn;
             records.push_back(ring);
         }
     }
     DrawingEntity nibbled = out.Element(kCodeArcProfile);
-    nibbled.Points(4) = circle.Points(4);
-    nibbled.Params(1) = circle.Params(1);
-    nibbled.Params(3) = circle.Params(3);
-    nibbled.Params(10) = circle.Params(10);
-    nibbled.Params(11) = 360;
-    nibbled.Params(12) = static_cast<float>(360 / (k - 1));
-    nibbled.Counts(1) = static_cast<std::int16_t>(k);
-    nibbled.Counts(2) = turn;
-    nibbled.Side = circle.Side;
+    const ArcFields nibbledRim(nibbled);
+    nibbledRim.Centre() = circle.Centre();
+    nibbledRim.Radius() = circle.Radius();
+    nibbledRim.Pitch() = circle.Pitch();
+    nibbledRim.StartAngle() = circle.StartAngle();
+    nibbledRim.Sweep() = 360;
+    nibbledRim.AngleStep() = static_cast<float>(360 / (k - 1));
+    nibbledRim.HitCount() = static_cast<std::int16_t>(k);
+    nibbledRim.ToolTurns() = turn;
+    nibbled.Side = element.Side;
     records.push_back(nibbled);
     for (std::size_t i = 0; i < records.size() && out.Writing(); ++i) {
         out.Write(records[i], i + 1 == records.size() ? SplitPlace::Last : SplitPlace::Middle);

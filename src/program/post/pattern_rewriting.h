@@ -10,15 +10,16 @@
 namespace tarnivex {
 
 // One "Punch" per hit of an arc pattern (230) or of an arc profile on a punching station, from
-// the centre at the radius Params(5), the first hit at Params(13), Params(12) apart; with
-// Counts(2) set the tool turns with the hits. The last hit takes the end action.
+// the centre at its working radius, the first hit at its working start angle, its angle step
+// apart; when the tool turns with the arc it turns with the hits. The last hit takes the end
+// action.
 void ArcToHits(PassOutput& output, DrawingEntity& arc);
 
 // One "Punch" per hit of a linear pattern (220), the position summed hit by hit; at least one.
 void LinearPatternToHits(PassOutput& output, DrawingEntity& pattern);
 
-// One "Linear Pattern" per row of a grid pattern (225), in serpentine order; a turned grid
-// (Counts(3) not 0) is rowed along its other axis. The last row takes the end action.
+// One "Linear Pattern" per row of a grid pattern (225), in serpentine order; a grid marked as
+// turned is rowed along its other axis. The last row takes the end action.
 void GridToLines(PassOutput& output, DrawingEntity& grid);
 
 // A circle (151) on a punching station: one centre "Punch" when the tool fills the hole or the

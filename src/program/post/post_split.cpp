@@ -4,6 +4,7 @@
 
 #include "common/tool_records.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -197,8 +198,9 @@ void PostSplitEntity(PassOutput& output, DrawingEntity& element) {
             } else {
                 // An arc's bound start angle and sweep, which its end adjustment takes as its own:
                 // the circle's are left over from the shape and would start it at 0 with no sweep.
-                copy.Params(13) = copy.Params(10);
-                copy.Params(14) = copy.Params(11);
+                const ArcFields arc(copy);
+                arc.WorkStartAngle() = arc.StartAngle();
+                arc.WorkSweep() = arc.Sweep();
                 CutPath(output, element, copy);
             }
             return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/hits/arc_hits.h"
@@ -35,19 +36,10 @@ bool MayBeSpecialShape(const EntityView& e) {
 }
 
 bool MayBeShape(const EntityView& e) {
-    switch (e.EntityCode()) {
-        case kCodeLineProfile:
-        case kCodeArcProfile:
-            return e.ToolLetter() == 'U' ||
-                   (e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0));
-        case kCodeCircle:
-        case kCodeSingleD:
-        case kCodeDoubleD:
-        case kCodeObround:
-        case kCodeRadRect:
-        case kCodeRectangle: return true;
-        default: return MayBeSpecialShape(e) || MayBeLibraryTooled(e);
-    }
+    const std::int16_t code = e.EntityCode();
+    if (code == kCodeLineProfile || code == kCodeArcProfile)
+        return e.ToolLetter() == 'U' || (e.ToolLetter() == 'P' && (e.LeadInKind() != 0 || e.LeadOutKind() != 0));
+    return IsShape(code) || MayBeSpecialShape(e) || MayBeLibraryTooled(e);
 }
 
 bool AssociativeToolingMayAct(const EntityView& e) { return MayBeSpecialShape(e) || MayBeLibraryTooled(e); }
@@ -132,6 +124,29 @@ void SettleCornerCode(DrawingEntity& e, const BindContext& bind) {
 
 bool PunchingMachine(const Suite& suite) { return suite.MachineTypeCode >= 10 && suite.MachineTypeCode <= 39; }
 
+// Where a record of a part starts, by its code; none for a record that stands nowhere.
+const Point* StartOf(const DrawingEntity& e) {
+    switch (e.EntityCode) {
+        case kCodeMove: return &LineFields(e).End();
+        case kCodeLineProfile:
+        case kCodeProfile521:
+        case kCodeProfile522: return &LineFields(e).WorkStart();
+        case kCodeArcProfile: return &ArcFields(e).WorkStart();
+        case kCodeSpecial:
+        case kCodeLibraryShape: return &SpecialFields(e).Position();
+        case kCodePunch: return &PunchFields(e).Hit();
+        case kCodeReposition: return &PointEntityFields(e).Position();
+        case kCodeLinearPattern: return &LinearPatternFields(e).Start();
+        case kCodeGridPattern: return &GridFields(e).FirstHit();
+        case kCodeArcPattern: return &ArcFields(e).Start();
+        case kCodeStop: {
+            const PointEntityFields stop(e);
+            return stop.WithPosition() != 0 ? &stop.Position() : nullptr;
+        }
+        default: return IsShape(e.EntityCode) ? &ShapeFields(e).Centre() : nullptr;
+    }
+}
+
 // Runs one pass of a post run on its working drawing; its warnings join the run's.
 void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, const std::string&)) {
     HitsRun hits(suite, ui);
@@ -152,18 +167,13 @@ Status ShapesPass(HitsRun& run, const std::string& drawingPath) {
     return SplittingPass(
         run, drawingPath, "Processing Shapes", MayBeShape,
         [bind](DrawingEntity& e) {
-            switch (e.EntityCode) {
-                case kCodeLineProfile:
-                case kCodeArcProfile:
-                    return ToolLetterIs(e, "U") || (ToolLetterIs(e, "P") && (e.LeadIn.Kind != 0 || e.LeadOut.Kind != 0));
-                case kCodeCircle:
-                case kCodeSingleD:
-                case kCodeDoubleD:
-                case kCodeObround:
-                case kCodeRadRect: return true;
-                case kCodeRectangle: SettleCornerCode(e, bind); return true;
-                default: return SpecialShape(e) || LibraryTooled(e);
+            if (e.EntityCode == kCodeLineProfile || e.EntityCode == kCodeArcProfile)
+                return ToolLetterIs(e, "U") || (ToolLetterIs(e, "P") && (e.LeadIn.Kind != 0 || e.LeadOut.Kind != 0));
+            if (IsShape(e.EntityCode)) {
+                SettleCornerCode(e, bind);
+                return true;
             }
+            return SpecialShape(e) || LibraryTooled(e);
         },
         [bind](DrawingEntity& e) { SettleCornerCode(e, bind); });
 }
@@ -191,32 +201,7 @@ Result<PartStart> ShapesPassOnCopy(HitsRun& run, const std::string& partDrawingP
     DrawingEntity e;
     for (std::int32_t r = 2; r <= file.LastRecord(); ++r) {
         if (!file.Read(r, e)) return file.Failure();
-        const Point* p = nullptr;
-        switch (e.EntityCode) {
-            case kCodeMove: p = &e.Points(3); break;
-            case kCodeLineProfile:
-            case kCodeArcProfile:
-            case kCodeProfile521:
-            case kCodeProfile522: p = &e.Points(5); break;
-            case kCodeCircle:
-            case kCodeSingleD:
-            case kCodeDoubleD:
-            case kCodeObround:
-            case kCodeRadRect:
-            case kCodeRectangle:
-            case kCodeSpecial:
-            case kCodeLibraryShape:
-            case kCodePunch:
-            case kCodeReposition: p = &e.Points(4); break;
-            case kCodeLinearPattern:
-            case kCodeGridPattern:
-            case kCodeArcPattern: p = &e.Points(1); break;
-            case kCodeStop:
-                if (e.Counts(2) != 0) p = &e.Points(4);
-                break;
-            default: break;
-        }
-        if (p) {
+        if (const Point* p = StartOf(e)) {
             start = {p->X, p->Y};
             break;
         }

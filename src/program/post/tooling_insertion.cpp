@@ -29,7 +29,7 @@ constexpr std::size_t kMostTurnedToolings = 256;
 bool PostsLibraryTooling(const DrawingEntity& e) {
     if (e.Tool.Defined == 0) return false;
     if (e.EntityCode == kCodeLibraryShape) return true;
-    return e.EntityCode >= kCodeCircle && e.EntityCode <= kCodeRectangle && e.Tool.ShapeCode == "U";
+    return IsShape(e.EntityCode) && e.Tool.ShapeCode == "U";
 }
 
 void InsertPITooling(PassOutput& output, DrawingEntity& element) {
