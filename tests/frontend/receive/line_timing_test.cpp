@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/line_clock.h"
 #include "frontend/receive_westinghouse.h"
 #include "receive_fixture.h"
 
@@ -15,24 +16,10 @@ namespace tarnivex {
 namespace {
 
 using test::ControlScript;
+using test::LineClock;
 using test::WestinghouseScript;
 
 constexpr int kPauseMs = 400;
-
-// The system's clock, noting what the line still held when each pause began.
-class LineClock : public TransferClock {
-public:
-    explicit LineClock(SerialLine& line) : line_(line) {}
-    time_point Now() override { return std::chrono::steady_clock::now(); }
-    void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
-        heldAtPause.push_back(line_.OutBufferCount());
-        TransferClock::Pause(milliseconds, turn);
-    }
-    std::vector<int> heldAtPause;
-
-private:
-    SerialLine& line_;
-};
 
 TEST(ReceiveLineTimingTest, TheBlockPauseFollowsTheLastEchoOnTheLine) {
     test::ReceiveFixture f;

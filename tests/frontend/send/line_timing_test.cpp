@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/line_clock.h"
 #include "frontend/send_westinghouse.h"
 #include "westinghouse_fixture.h"
 
@@ -14,27 +15,13 @@ namespace tarnivex {
 namespace {
 
 using test::ControlScript;
+using test::LineClock;
 using test::ExecutiveStream;
 using test::ProgramStream;
 using test::WestinghouseSendScript;
 using namespace std::chrono_literals;
 
 constexpr int kPauseMs = 400;
-
-// The system's clock, noting what the line still held when each pause began.
-class LineClock : public TransferClock {
-public:
-    explicit LineClock(SerialLine& line) : line_(line) {}
-    time_point Now() override { return std::chrono::steady_clock::now(); }
-    void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
-        heldAtPause.push_back(line_.OutBufferCount());
-        TransferClock::Pause(milliseconds, turn);
-    }
-    std::vector<int> heldAtPause;
-
-private:
-    SerialLine& line_;
-};
 
 // The bytes on either side of a pause arrived apart: the first before the pause, the second
 // after it. A control starved of the processor reads late, so the gap may fall short of the
