@@ -183,31 +183,54 @@ Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, 
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto si = static_cast<std::size_t>(slot - 1);
 
+    // The marks in the shape files and the default-tool file change as one step, so that a
+    // crash never leaves a tool marked for a role that the default tools give another.
+    struct ShapeBytes {
+        char letter;
+        std::string bytes;
+    };
+    std::vector<ShapeBytes> shapes;
+    const auto shapeFile = [&](char l) -> Result<ShapeBytes*> {
+        for (ShapeBytes& f : shapes)
+            if (f.letter == l) return &f;
+        const std::string path = toolBase + l;
+        auto bytes = ReadFileBytes(ResolveExisting(path));
+        if (!bytes) return ReadFailure(path);
+        shapes.push_back({l, std::move(*bytes)});
+        return &shapes.back();
+    };
+    const auto count = [](const ShapeBytes& f) { return static_cast<int>(f.bytes.size() / kToolRecordLength); };
+    const auto record = [](const ShapeBytes& f, int n) {
+        return DecodeToolRecord(std::string_view(f.bytes).substr(static_cast<std::size_t>(n - 1) * kToolRecordLength,
+                                                                  kToolRecordLength));
+    };
+    const auto put = [](ShapeBytes& f, int n, const ToolRecord& r) {
+        f.bytes.replace(static_cast<std::size_t>(n - 1) * kToolRecordLength, kToolRecordLength, EncodeToolRecord(r));
+    };
+
     // The previous default of this slot gives up its mark, keeping the other shearing role.
     const DefaultToolRecord& previous = defaultTools[si];
     if (previous.ToolNumber > 0 && !previous.ShapeCode.empty()) {
         const char oldLetter = previous.ShapeCode[0] == 'R' ? 'A' : previous.ShapeCode[0];
-        const std::string oldPath = toolBase + oldLetter;
-        const auto records = ReadToolFile(oldPath);
-        if (!records) return ReadFailure(oldPath);
+        auto file = shapeFile(oldLetter);
+        if (!file) return file.Failure();
         // A number beyond the file's end names no tool: nothing to unmark.
-        if (previous.ToolNumber <= static_cast<int>(records->size())) {
-            ToolRecord old = (*records)[static_cast<std::size_t>(previous.ToolNumber - 1)];
+        if (previous.ToolNumber <= count(**file)) {
+            ToolRecord old = record(**file, previous.ToolNumber);
             const std::int16_t mark = old.DefaultRole;
             old.DefaultRole = (slot == kXShearing && mark == 5) ? 2 : (slot == kYShearing && mark == 5) ? 1 : 0;
-            if (Status written = WriteToolRecord(oldPath, previous.ToolNumber, old); !written) return written;
+            put(**file, previous.ToolNumber, old);
         }
     }
 
-    const std::string path = toolBase + letter;
-    const auto records = ReadToolFile(path);
-    if (!records) return ReadFailure(path);
-    if (toolNumber > static_cast<int>(records->size())) return Status::Failure(path, "has no such tool");
-    ToolRecord tool = (*records)[static_cast<std::size_t>(toolNumber - 1)];
+    auto file = shapeFile(letter);
+    if (!file) return file.Failure();
+    if (toolNumber > count(**file)) return Status::Failure(toolBase + letter, "has no such tool");
+    ToolRecord tool = record(**file, toolNumber);
     const std::int16_t mark = tool.DefaultRole;
     tool.DefaultRole = static_cast<std::int16_t>(
         ((slot == kXShearing && mark == 2) || (slot == kYShearing && mark == 1)) ? 5 : slot);
-    if (Status written = WriteToolRecord(path, toolNumber, tool); !written) return written;
+    put(**file, toolNumber, tool);
 
     DefaultToolRecord d;
     d.ToolNumber = static_cast<std::int16_t>(toolNumber);
@@ -217,7 +240,17 @@ Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, 
     d.Station = station;
     d.Angle = DefaultToolAngle(slot, letter, station.TypeClass);
     d.Reserved = 0;
-    if (Status written = WriteDefaultToolRecord(toolBase + "dft", slot, d); !written) return written;
+
+    auto defaults = ReadDefaultFile(toolBase + "dft");
+    if (!defaults) return defaults.Failure();
+    std::array<DefaultToolRecord, 4> changed = defaults->Records;
+    changed[si] = d;
+    const std::string dftBytes = WithChangedDefaults(defaults->Bytes, defaults->Records, changed);
+
+    std::vector<GroupFile> files;
+    for (const ShapeBytes& f : shapes) files.push_back({std::string(1, f.letter), f.bytes});
+    files.push_back({"dft", dftBytes});
+    if (Status written = ReplaceGroup(toolBase, std::string(kLibraryJournalExtension), files); !written) return written;
     defaultTools[si] = d;
     return {};
 }

@@ -302,6 +302,48 @@ TEST(ToolShapeFile, AKillAnywhereInARebuildLeavesEachDefaultOnItsTool) {
     }
 }
 
+// Moving a default to a tool of another shape file rewrites three files; a kill between any two
+// leaves, at the next start, the marks and the default-tool file telling the same story.
+TEST(DefaultToolMarks, AKillAnywhereInAMoveLeavesMarksAndDefaultsAgreeing) {
+    const struct {
+        const char* what;
+        CommitPoint point;
+        const char* file;
+        bool moved;  // whether the next start finds the default on the new tool
+    } cases[] = {
+        {"before the journal stands", CommitPoint::BeforeRename, "Shop.journal", false},
+        {"once the journal stands", CommitPoint::AfterRename, "Shop.journal", true},
+        {"after the old tool's file", CommitPoint::AfterRename, "Shop.B", true},
+        {"after the new tool's file", CommitPoint::AfterRename, "Shop.D", true},
+        {"all replaced", CommitPoint::AfterRename, "Shop.dft", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        lib.Shape('B', Sizes('B', {10, 20}));
+        lib.Shape('D', Sizes('D', {40, 50}));
+        const StationPair station{3, 12};
+        ASSERT_TRUE(SetDefaultTool(lib.base, 'B', 2, kXShearing, station, lib.defaults));
+        killPoint = c.point;
+        killAt = c.file;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillThere);
+            return SetDefaultTool(lib.base, 'D', 1, kXShearing, station, lib.defaults) ? 0 : 1;
+        });
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+
+        ASSERT_TRUE(FinishLibraryStep(lib.base));
+        const auto defaults = lib.OnFile();
+        const auto role = [&](char letter, int n) {
+            return (*ReadToolFile(lib.base + letter))[static_cast<std::size_t>(n - 1)].DefaultRole;
+        };
+        EXPECT_EQ(defaults[0].ShapeCode, c.moved ? "D" : "B");
+        EXPECT_EQ(defaults[0].ToolNumber, c.moved ? 1 : 2);
+        EXPECT_EQ(role('B', 2), c.moved ? 0 : kXShearing);
+        EXPECT_EQ(role('D', 1), c.moved ? kXShearing : 0);
+    }
+}
+
 TEST(ToolShapeFile, WithoutTheFixUpTheDefaultToolsAreNotTouched) {
     Library lib;
     lib.Shape('C', Sizes('C', {10, 20}));
