@@ -477,7 +477,22 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
     return k.flags;
 }
 
-void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std::string& where) {
+namespace {
+
+// One assignment of a "[SET=" text as it reads: the register written, and the register or the
+// number text it takes.
+struct AssignmentText {
+    char destBank = 0;  // 0: none was named
+    const std::string* destIndex = nullptr;
+    bool sourceIsRegister = false;
+    char sourceBank = 0;
+    const std::string* sourceIndex = nullptr;
+    const std::string* literal = nullptr;
+};
+
+// Walks the text, handing each assignment to `carry` as soon as it is read whole.
+template <typename Carry>
+void WalkAssignments(const std::string& text, Carry&& carry) {
     char curBank = 0;
     std::string curIndex;
     char destBank = 0;
@@ -488,28 +503,7 @@ void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std
 
     auto carryOut = [&] {
         if (!readingSource || !haveSource) return;
-        if (!destBank) AbortPost(where + " : assignment without a register");
-        double v = 0;
-        bool single = false;
-        if (!sourceIsRegister) {
-            v = LeadingNumber(literal);
-        } else if (sourceBank == 'V') {
-            v = LeadingNumber(banks.VTextAt(RegisterIndex(sourceIndex, 'V', RegisterBanks::kLastVText, where), where));
-        } else if (sourceBank == 'P') {
-            v = banks.PAt(RegisterIndex(sourceIndex, 'P', RegisterBanks::kLastP, where), where);
-            single = true;
-        } else {
-            v = banks.MAt(RegisterIndex(sourceIndex, 'M', RegisterBanks::kLastM, where), where);
-            single = true;
-        }
-        if (destBank == 'V') {
-            banks.VTextAt(RegisterIndex(destIndex, 'V', RegisterBanks::kLastVText, where), where) = NumberText(v, single);
-        } else if (destBank == 'P') {
-            banks.PAt(RegisterIndex(destIndex, 'P', RegisterBanks::kLastP, where), where) = static_cast<float>(v);
-        } else {
-            banks.MMemoryAt(RegisterIndex(destIndex, 'M', RegisterBanks::kLastM, where), where) =
-                static_cast<float>(RoundDecimals(v, 4));
-        }
+        carry(AssignmentText{destBank, &destIndex, sourceIsRegister, sourceBank, &sourceIndex, &literal});
         readingSource = sourceIsRegister = haveSource = false;
         sourceBank = destBank = 0;
         sourceIndex.clear();
@@ -547,6 +541,80 @@ void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std
         }
     }
     carryOut();
+}
+
+}  // namespace
+
+void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std::string& where) {
+    WalkAssignments(text, [&](const AssignmentText& a) {
+        if (!a.destBank) AbortPost(where + " : assignment without a register");
+        double v = 0;
+        bool single = false;
+        if (!a.sourceIsRegister) {
+            v = LeadingNumber(*a.literal);
+        } else if (a.sourceBank == 'V') {
+            v = LeadingNumber(banks.VTextAt(RegisterIndex(*a.sourceIndex, 'V', RegisterBanks::kLastVText, where), where));
+        } else if (a.sourceBank == 'P') {
+            v = banks.PAt(RegisterIndex(*a.sourceIndex, 'P', RegisterBanks::kLastP, where), where);
+            single = true;
+        } else {
+            v = banks.MAt(RegisterIndex(*a.sourceIndex, 'M', RegisterBanks::kLastM, where), where);
+            single = true;
+        }
+        if (a.destBank == 'V') {
+            banks.VTextAt(RegisterIndex(*a.destIndex, 'V', RegisterBanks::kLastVText, where), where) = NumberText(v, single);
+        } else if (a.destBank == 'P') {
+            banks.PAt(RegisterIndex(*a.destIndex, 'P', RegisterBanks::kLastP, where), where) = static_cast<float>(v);
+        } else {
+            banks.MMemoryAt(RegisterIndex(*a.destIndex, 'M', RegisterBanks::kLastM, where), where) =
+                static_cast<float>(RoundDecimals(v, 4));
+        }
+    });
+}
+
+CompiledAssignment CompileAssignment(const std::string& text) {
+    CompiledAssignment form;
+    bool ok = true;
+    WalkAssignments(text, [&](const AssignmentText& a) {
+        if (!ok) return;
+        CompiledAssignment::Step step;
+        step.dest = a.destBank;
+        const int destLast = a.destBank == 'P' ? RegisterBanks::kLastP : RegisterBanks::kLastM;
+        if ((a.destBank != 'P' && a.destBank != 'M') || !TryRegisterIndex(*a.destIndex, destLast, step.destIndex)) {
+            ok = false;
+            return;
+        }
+        if (a.sourceIsRegister) {
+            step.source = a.sourceBank;
+            const int sourceLast = a.sourceBank == 'P' ? RegisterBanks::kLastP : RegisterBanks::kLastM;
+            if ((a.sourceBank != 'P' && a.sourceBank != 'M') ||
+                !TryRegisterIndex(*a.sourceIndex, sourceLast, step.sourceIndex)) {
+                ok = false;
+                return;
+            }
+        } else {
+            step.number = LeadingNumber(*a.literal);
+        }
+        form.steps.push_back(step);
+    });
+    form.compiled = ok;
+    if (!ok) form.steps.clear();
+    return form;
+}
+
+void EvaluateAssignment(const CompiledAssignment& form, const std::string& text, RegisterBanks& banks,
+                        const std::string& where) {
+    if (!form.compiled) {
+        EvaluateAssignment(text, banks, where);
+        return;
+    }
+    for (const CompiledAssignment::Step& s : form.steps) {
+        double v = s.number;
+        if (s.source == 'P') v = banks.P[static_cast<std::size_t>(s.sourceIndex)];
+        else if (s.source == 'M') v = banks.M[static_cast<std::size_t>(s.sourceIndex)];
+        if (s.dest == 'P') banks.P[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(v);
+        else banks.MMemory[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(RoundDecimals(v, 4));
+    }
 }
 
 bool EvaluateCondition(const std::string& line, RegisterBanks& banks) {

@@ -128,6 +128,26 @@ FormatFlags WordFunction(const FormatKeywords& keywords, PostValue& value, const
 // Carries out a "[SET=" text such as "P1=5 P2=P1 M5=3 V7=P10".
 void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, const std::string& where);
 
+// A "[SET=" text taken apart once: assignments to P and M registers from numbers or from P and
+// M registers, carried out in their order. Anything else (a V register, an index out of range,
+// an assignment without a register) is not compiled and keeps the evaluation from its text,
+// stops included.
+struct CompiledAssignment {
+    struct Step {
+        char dest = 0;    // 'P' or 'M' (its memory)
+        int destIndex = 0;
+        char source = 0;  // 'P' or 'M'; 0: the number
+        int sourceIndex = 0;
+        double number = 0;
+    };
+    bool compiled = false;
+    std::vector<Step> steps;
+};
+CompiledAssignment CompileAssignment(const std::string& assignments);
+// `assignments` is the text the form was compiled from, read again when it was not compiled.
+void EvaluateAssignment(const CompiledAssignment& form, const std::string& assignments, RegisterBanks& banks,
+                        const std::string& where);
+
 // Value of the bracketed condition of a "=TRUE IF" line. A line without "[" stops the run.
 bool EvaluateCondition(const std::string& line, RegisterBanks& banks);
 

@@ -122,7 +122,10 @@ WordLine CompileWordLine(const std::string& raw) {
         w.conv = UpToBracket(t, c + 6);
         if (w.conv != "*") w.address = w.conv;
     }
-    if (const auto s = t.find("[SET="); s != npos) w.set = UpToBracket(t, s + 5);
+    if (const auto s = t.find("[SET="); s != npos) {
+        w.set = UpToBracket(t, s + 5);
+        w.setForm = CompileAssignment(w.set);
+    }
     if (const auto x = t.find("[TEXT="); x != npos) {
         w.hasText = true;
         w.textUse = UpToBracket(t, x + 6);
@@ -590,7 +593,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
             value_.SetNone();
         }
         withValue = !value_.IsNoValue();
-        if (!line.set.empty()) EvaluateAssignment(line.set, banks_, line.text);
+        if (!line.set.empty()) EvaluateAssignment(line.setForm, line.set, banks_, line.text);
     }
     if (write && textUse) {
         if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");

@@ -66,6 +66,7 @@ struct WordLine {
     bool hasConv = false;
     std::string conv;
     std::string set;
+    CompiledAssignment setForm;
     bool hasText = false;
     std::string textUse;
     std::string address;  // the "[CONV=" text, empty for "*"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -368,6 +369,72 @@ TEST(CompiledDefinition, CalcExpressionsGiveWhatTheirTextGives) {
     EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1/P3"), banks)), "nothing");
     EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P5*1000000"), banks)), "0");
     EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P4*3"), banks)), Shown(0.1 * 3));
+}
+
+// Every "[SET=" text leaves the registers its text leaves, in every register state, and stops
+// where its text stops; the table says which are compiled.
+TEST(CompiledDefinition, AssignmentsLeaveWhatTheirTextLeaves) {
+    const struct {
+        const char* text;
+        bool compiled;
+    } cases[] = {
+        {"M11=-999", true},
+        {"M10=-999 M11=-999", true},
+        {"P1=5 P2=P1 M5=3", true},   // in order: P2 takes the new P1
+        {"P2=P1 P1=5", true},
+        {"P7=M10", true},            // M's value, not its memory
+        {"M10=P4", true},            // memory rounded to four decimals
+        {"M10=P6", true},            // beyond any rounding
+        {"P3=1.23456789", true},
+        {"P3= 2.5 ", true},
+        {"P3=x", true},              // no number: 0
+        {"P1=5P2=6", true},
+        {"P 1=5", true},
+        {"P300=1 M200=2", true},     // the last of each bank
+        {"P1=5 V2=P1", false},       // a text register
+        {"V2=3", false},
+        {"P1=V1", false},
+        {"P1=5 P301=1", false},      // out of range: stops after P1 is set
+        {"M201=1", false},
+        {"P1=P", false},             // no index: stops
+        {"=5", false},               // no register: stops
+        {"5", true},                 // nothing assigned
+        {"", true},
+    };
+    auto same = [](const RegisterBanks& a, const RegisterBanks& b) {
+        auto bits = [](const auto& x, const auto& y) { return std::memcmp(x.data(), y.data(), sizeof x) == 0; };
+        return bits(a.P, b.P) && bits(a.M, b.M) && bits(a.MMemory, b.MMemory) && a.VText == b.VText;
+    };
+    for (const auto& c : cases) {
+        const CompiledAssignment form = CompileAssignment(c.text);
+        EXPECT_EQ(form.compiled, c.compiled) << c.text;
+        for (const auto& state : States()) {
+            RegisterBanks fromText, fromForm;
+            state(fromText);
+            state(fromForm);
+            std::string textStop, formStop;
+            try {
+                EvaluateAssignment(c.text, fromText, "W");
+            } catch (const PostAborted& stop) {
+                textStop = stop.what();
+            }
+            try {
+                EvaluateAssignment(form, c.text, fromForm, "W");
+            } catch (const PostAborted& stop) {
+                formStop = stop.what();
+            }
+            EXPECT_EQ(formStop, textStop) << c.text;
+            EXPECT_TRUE(same(fromForm, fromText)) << c.text;
+        }
+    }
+    // Values pinned, so that both cannot drift together.
+    RegisterBanks banks;
+    States()[0](banks);
+    EvaluateAssignment(CompileAssignment("P1=5 P2=P1 M10=P4 M11=-999"), "", banks, "W");
+    EXPECT_EQ(banks.P[2], 5.0f);
+    EXPECT_EQ(banks.MMemory[10], 0.1f);
+    EXPECT_EQ(banks.MMemory[11], -999.0f);
+    EXPECT_EQ(banks.M[10], 12.5f);  // the register itself is left alone
 }
 
 // A "=TRUE IF" line gives the answer its text gives, compiled or not; the lines the compiled
