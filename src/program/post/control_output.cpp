@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/text_format.h"
@@ -40,50 +42,60 @@ void WriteOrStop(const std::string& path, const std::vector<std::string>& lines)
 
 // The lines of a text file one by one, read in blocks, split as ReadTextLines splits them (on
 // LF, a CR before it dropped, a last line without LF counted): a program of any length is
-// rewritten without being held whole.
+// rewritten without being held whole. A line is a view into the block, valid until the next.
 class LineReader {
 public:
-    explicit LineReader(const std::string& path) : path_(path) {
+    explicit LineReader(const std::string& path) : path_(path), buffer_(kBlock) {
         const std::string found = ResolveExisting(path);
         file_ = std::fopen(found.empty() ? path.c_str() : found.c_str(), "rb");
         if (!file_) AbortNotRead(path, Status::SystemFailure(path, "cannot be opened", errno));
+        std::setvbuf(file_, nullptr, _IONBF, 0);  // read in the blocks below, not copied twice
     }
     ~LineReader() { std::fclose(file_); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    bool Next(std::string& line) {
-        line.clear();
+    bool Next(std::string_view& line) {
         for (;;) {
-            if (at_ == size_) {
-                at_ = 0;
-                size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-                if (size_ == 0) {
-                    if (std::ferror(file_)) AbortNotRead(path_, Status::SystemFailure(path_, "cannot be read", errno));
-                    if (line.empty()) return false;
-                    if (line.back() == '\r') line.pop_back();
-                    return true;
-                }
-            }
             const char* from = buffer_.data() + at_;
-            const auto* end = static_cast<const char*>(std::memchr(from, '\n', size_ - at_));
-            if (!end) {
-                line.append(from, size_ - at_);
-                at_ = size_;
-                continue;
+            if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size_ - at_))) {
+                std::size_t n = static_cast<std::size_t>(lf - from);
+                at_ += n + 1;
+                if (n > 0 && from[n - 1] == '\r') --n;
+                line = std::string_view(from, n);
+                return true;
             }
-            line.append(from, static_cast<std::size_t>(end - from));
-            at_ += static_cast<std::size_t>(end - from) + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
+            if (ended_) {
+                if (at_ == size_) return false;
+                std::size_t n = size_ - at_;
+                at_ = size_;
+                if (from[n - 1] == '\r') --n;
+                line = std::string_view(from, n);
+                return true;
+            }
+            // The unfinished line to the front, then more of the file after it; a line longer
+            // than the block gets a larger one.
+            const std::size_t kept = size_ - at_;
+            if (kept > 0 && at_ > 0) std::memmove(buffer_.data(), buffer_.data() + at_, kept);
+            at_ = 0;
+            size_ = kept;
+            if (buffer_.size() - size_ < kBlock / 2) buffer_.resize(buffer_.size() * 2);
+            const std::size_t got = std::fread(buffer_.data() + size_, 1, buffer_.size() - size_, file_);
+            if (got == 0) {
+                if (std::ferror(file_)) AbortNotRead(path_, Status::SystemFailure(path_, "cannot be read", errno));
+                ended_ = true;
+            }
+            size_ += got;
         }
     }
 
 private:
+    static constexpr std::size_t kBlock = 1 << 16;
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::array<char, 65536> buffer_{};
+    std::vector<char> buffer_;
     std::size_t at_ = 0, size_ = 0;
+    bool ended_ = false;
 };
 
 // The program followed by the stage subroutines, rewritten as MoveG09Lines rewrites their
@@ -91,16 +103,16 @@ private:
 void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     AtomicFile out;
     if (!out.Open(program, Durability::WorkFile)) AbortNotWritten(program, out.Failure());
-    std::string held, line;
+    std::string held;
     bool holding = false;
     // Lines are gathered and handed over in large pieces: two writes a line cost more than the
     // line's own work.
     std::string pending;
     constexpr std::size_t kPiece = 1 << 16;
     pending.reserve(kPiece + 1024);
-    auto write = [&](const std::string& text) {
-        pending += text;
-        pending += "\r\n";
+    auto write = [&](std::string_view text) {
+        pending.append(text.data(), text.size());
+        pending.append("\r\n", 2);
         if (pending.size() >= kPiece) {
             out.Write(pending);
             pending.clear();
@@ -108,15 +120,16 @@ void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     };
     auto take = [&](const std::string& path) {
         LineReader in(path);
+        std::string_view line;
         while (in.Next(line)) {
             if (!holding) {
-                held.swap(line);
+                held.assign(line.data(), line.size());
                 holding = true;
-            } else if (Contains(line, "G09")) {
+            } else if (line.find("G09") != std::string_view::npos) {
                 write(line);
             } else {
                 write(held);
-                held.swap(line);
+                held.assign(line.data(), line.size());
             }
         }
     };

@@ -88,9 +88,12 @@ struct Folder {
 
 // The stage-subroutine control rewrites the files a line at a time: the same lines as the rule
 // on the whole text, for texts with and without a last line end, CR LF or LF alone, an empty line,
-// a line longer than a read, and with no stage file; a missing program stops the run.
+// a line longer than a read, many lines across the reads, and with no stage file; a missing
+// program stops the run.
 TEST(ControlOutput, TheG09RewriteOfTheFilesIsTheRuleOnTheirLines) {
     const std::string longLine = "N10 " + std::string(70000, 'X');
+    std::string manyLines;  // lines across the ends of the reads
+    for (int i = 0; i < 30000; ++i) manyLines += "N" + std::to_string(i) + (i % 3 == 1 ? " G09" : " A") + (i % 2 ? "\r\n" : "\n");
     const struct {
         std::string program;
         std::optional<std::string> stage;
@@ -101,6 +104,7 @@ TEST(ControlOutput, TheG09RewriteOfTheFilesIsTheRuleOnTheirLines) {
         {longLine + "\r\nN20 G09\r\n" + longLine, "\r\n"},
         {"", "N1010 G09 E\r\nN1020 F\r\n"},
         {"", std::nullopt},
+        {manyLines, manyLines + "\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.substr(0, 40));
