@@ -161,8 +161,8 @@ void CannedReposition(PostContext& c, const DrawingEntity& e) {
 void CannedSheetManipulation(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
     const float a = NormaliseAngle(AngleOf(e));
-    // Two flags that the control takes as they are.
-    const bool first = e.Counts(1) != 0, second = e.Counts(2) != 0;
+    const PointEntityFields manipulation(e);
+    const bool first = manipulation.ManipulationFlag1() != 0, second = manipulation.ManipulationFlag2() != 0;
     if (!first && !second && a == 0) return;
     r.P[37] = first && second ? 2.0f : first ? 0.0f : second ? 1.0f : -1.0f;
     r.P[36] = a == 90 ? 0.0f : a == 180 ? 1.0f : a == 270 ? 2.0f : -1.0f;

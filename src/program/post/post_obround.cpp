@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/leads.h"
 #include "program/post/post_split.h"
 
@@ -52,8 +53,9 @@ struct Slot {
     double A = 0;  // turn of the axis
 };
 
-Slot SlotOf(const DrawingEntity& shape) {
-    return {{shape.Points(4).X, shape.Points(4).Y}, shape.Params(1), shape.Params(2), shape.Params(10)};
+Slot SlotOf(const DrawingEntity& e) {
+    const ObroundFields shape(e);
+    return {{shape.Centre().X, shape.Centre().Y}, shape.Length(), shape.Width(), shape.Angle()};
 }
 
 // The straight length the cut and profile workers work out from the sizes: |L| - |W| with the
@@ -137,13 +139,14 @@ std::int16_t LineSide(std::int16_t side, double sweep, const PassOutput& output)
 
 DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bool midpoint) {
     DrawingEntity e = out.Element(kCodeLineProfile);
-    e.Points(1) = Stored(from);
-    if (midpoint) e.Points(2) = Stored(Half(from, to));
-    e.Points(3) = Stored(to);
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    if (midpoint) line.Middle() = Stored(Half(from, to));
+    line.End() = Stored(to);
     double length = 0, angle = 0;
     Polar(from, to, length, angle);
-    e.Params(1) = static_cast<float>(Round4(length));
-    e.Params(10) = static_cast<float>(Round3(angle));
+    line.Length() = static_cast<float>(Round4(length));
+    line.Direction() = static_cast<float>(Round3(angle));
     e.Side = side;
     return e;
 }
@@ -152,10 +155,11 @@ DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bo
 DrawingEntity CutArc(const SplitOutput& out, Xy centre, double radius, double start, double sweep,
                      std::int16_t side) {
     DrawingEntity e = out.Element(kCodeArcProfile);
-    e.Points(4) = Stored(centre);
-    e.Params(1) = static_cast<float>(radius);
-    e.Params(10) = static_cast<float>(start);
-    e.Params(11) = static_cast<float>(sweep);
+    const ArcFields arc(e);
+    arc.Centre() = Stored(centre);
+    arc.Radius() = static_cast<float>(radius);
+    arc.StartAngle() = static_cast<float>(start);
+    arc.Sweep() = static_cast<float>(sweep);
     e.Side = side;
     return e;
 }
@@ -163,13 +167,14 @@ DrawingEntity CutArc(const SplitOutput& out, Xy centre, double radius, double st
 DrawingEntity EndArc(const SplitOutput& out, const ProfileOutline& o, int which, std::int16_t side) {
     const bool first = which == 1;
     DrawingEntity e = out.Element(kCodeArcProfile);
-    e.Points(1) = Stored(first ? o.K2 : o.K4);
-    e.Points(2) = Stored(first ? o.H1 : o.H2);
-    e.Points(3) = Stored(first ? o.K3 : o.K1);
-    e.Points(4) = Stored(first ? o.M1 : o.M2);
-    e.Params(1) = static_cast<float>(o.Radius);
-    e.Params(10) = static_cast<float>(first ? o.Start1 : o.Start2);
-    e.Params(11) = static_cast<float>(o.Sweep);
+    const ArcFields arc(e);
+    arc.Start() = Stored(first ? o.K2 : o.K4);
+    arc.Middle() = Stored(first ? o.H1 : o.H2);
+    arc.End() = Stored(first ? o.K3 : o.K1);
+    arc.Centre() = Stored(first ? o.M1 : o.M2);
+    arc.Radius() = static_cast<float>(o.Radius);
+    arc.StartAngle() = static_cast<float>(first ? o.Start1 : o.Start2);
+    arc.Sweep() = static_cast<float>(o.Sweep);
     e.Side = side;
     return e;
 }
@@ -181,23 +186,24 @@ DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int w
     StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
     if (which == kLeadOut) lead.Angle = Round3(shape.LeadOut.Angle);
     DrawingEntity e = out.Element(kCodeLineProfile);
-    e.Points(1) = Stored({lead.X1, lead.Y1});
-    e.Points(2) = Stored(Half({lead.X1, lead.Y1}, {lead.X2, lead.Y2}));
-    e.Points(3) = Stored({lead.X2, lead.Y2});
-    e.Params(1) = static_cast<float>(lead.Length);
-    e.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(e);
+    line.Start() = Stored({lead.X1, lead.Y1});
+    line.Middle() = Stored(Half({lead.X1, lead.Y1}, {lead.X2, lead.Y2}));
+    line.End() = Stored({lead.X2, lead.Y2});
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
-    if (marked) e.Counts(8) = static_cast<std::int16_t>(which);
+    if (marked) line.LeadWhich() = static_cast<std::int16_t>(which);
     return e;
 }
 
-bool IsNumber(const DrawingEntity& shape, bool punched) {
-    std::vector<double> values{shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
-                               shape.Params(10)};
+bool IsNumber(const DrawingEntity& e, bool punched) {
+    const ObroundFields shape(e);
+    std::vector<double> values{shape.Centre().X, shape.Centre().Y, shape.Length(), shape.Width(), shape.Angle()};
     if (punched) {
-        values.push_back(shape.Params(3));
-        values.push_back(shape.Params(5));
-        values.push_back(shape.Tool.Dims(2));
+        values.push_back(shape.Pitch());
+        values.push_back(shape.StraightLength());
+        values.push_back(e.Tool.Dims(2));
     }
     for (const double v : values) {
         if (!std::isfinite(v)) return false;
@@ -256,8 +262,9 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Drop);
     const Slot s = SlotOf(shape);
     if (!IsNumber(shape, true)) return LeaveOut(output, "its size or place is not a number");
-    const double F = shape.Params(5);
-    const double p = shape.Params(3);
+    const ObroundFields slot(shape);
+    const double F = slot.StraightLength();
+    const double p = slot.Pitch();
     const double T = shape.Tool.Dims(2);
     const double L = std::fabs(s.L);
     const double W = std::fabs(s.W);
@@ -267,22 +274,23 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     std::vector<DrawingEntity> records;
     if (side < 0 && obroundTool && static_cast<float>(L) == shape.Tool.Dims(1)) {
         DrawingEntity punch = out.Element(kCodePunch);
-        punch.Points(4) = shape.Points(4);
+        PunchFields(punch).Hit() = slot.Centre();
         records.push_back(punch);
         return WriteAll(out, records);
     }
     if (side < 0 && (obroundTool || static_cast<float>(W) == shape.Tool.Dims(2))) {
-        DrawingEntity row = out.Element(kCodeLineProfile);
-        row.Points(1) = Stored(Plus(s.C, s.L / 2, s.A + 180));
-        row.Points(3) = Stored(Plus(s.C, s.L / 2, s.A));
-        row.Params(1) = shape.Params(1);
-        row.Params(2) = shape.Params(3);
-        row.Params(5) = shape.Params(5);
-        row.Params(10) = shape.Params(10);
-        row.Counts(1) = shape.Counts(1);
-        row.Side = 0;
-        row.EndsInside = -1;
-        records.push_back(row);
+        DrawingEntity e = out.Element(kCodeLineProfile);
+        const LineFields row(e);
+        row.Start() = Stored(Plus(s.C, s.L / 2, s.A + 180));
+        row.End() = Stored(Plus(s.C, s.L / 2, s.A));
+        row.Length() = slot.Length();
+        row.Pitch() = slot.Pitch();
+        row.WorkLength() = slot.StraightLength();
+        row.Direction() = slot.Angle();
+        row.HitCount() = slot.HitCount();
+        e.Side = 0;
+        e.EndsInside = -1;
+        records.push_back(e);
         return WriteAll(out, records);
     }
 
@@ -303,30 +311,33 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     const std::int16_t line = LineSide(side, o.Sweep, output);
 
     if (side < 0 && T > W / 3 && T < W / 2) {
-        DrawingEntity middle = out.Element(kCodeLineProfile);
-        middle.Points(1) = Stored(Plus(s.C, F / 2, s.A));
-        middle.Points(3) = Stored(Plus(s.C, F / 2, s.A + 180));
-        middle.Params(1) = static_cast<float>(F);
-        middle.Params(2) = static_cast<float>(spacing);
-        middle.Params(5) = static_cast<float>(F);
-        middle.Params(10) = static_cast<float>(NormaliseAngle(s.A + 180));
-        middle.Counts(1) = static_cast<std::int16_t>(k);
-        records.push_back(middle);
+        DrawingEntity e = out.Element(kCodeLineProfile);
+        const LineFields middle(e);
+        middle.Start() = Stored(Plus(s.C, F / 2, s.A));
+        middle.End() = Stored(Plus(s.C, F / 2, s.A + 180));
+        middle.Length() = static_cast<float>(F);
+        middle.Pitch() = static_cast<float>(spacing);
+        middle.WorkLength() = static_cast<float>(F);
+        middle.Direction() = static_cast<float>(NormaliseAngle(s.A + 180));
+        middle.HitCount() = static_cast<std::int16_t>(k);
+        records.push_back(e);
     }
     // The flat's hits share out its whole length, so binding keeps them. A turned slot's corners,
     // rounded, can leave the flat a ten-thousandth off F: the flat's own length is the one they
     // share out, or binding would count again with the tool as it stands.
     auto flat = [&](Xy from, Xy to) {
         DrawingEntity e = Flat(out, from, to, line, false);
-        e.Params(2) = static_cast<float>(spacing);
-        e.Params(5) = e.Params(1);
-        e.Counts(1) = static_cast<std::int16_t>(k);
+        const LineFields flatLine(e);
+        flatLine.Pitch() = static_cast<float>(spacing);
+        flatLine.WorkLength() = flatLine.Length();
+        flatLine.HitCount() = static_cast<std::int16_t>(k);
         return e;
     };
     auto end = [&](int which) {
         DrawingEntity e = EndArc(out, o, which, side);
-        e.Params(12) = static_cast<float>(step);
-        e.Counts(1) = static_cast<std::int16_t>(n);
+        const ArcFields arc(e);
+        arc.AngleStep() = static_cast<float>(step);
+        arc.HitCount() = static_cast<std::int16_t>(n);
         return e;
     };
     records.push_back(flat(o.K1, o.K2));

@@ -2,6 +2,7 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 
 namespace tarnivex {
@@ -33,14 +34,15 @@ SplitPoint PointOf(const Point& stored) { return {stored.X, stored.Y}; }
 
 Point Stored(SplitPoint p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
 
-void SetLine(DrawingEntity& line, SplitPoint start, SplitPoint end) {
-    line.Points(1) = Stored(start);
-    line.Points(2) = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
-    line.Points(3) = Stored(end);
+void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
+    const LineFields line(e);
+    line.Start() = Stored(start);
+    line.Middle() = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
+    line.End() = Stored(end);
     double length = 0, direction = 0;
     CartesianToPolar(end.X - start.X, end.Y - start.Y, length, direction, PolarForm::Raw);
-    line.Params(1) = static_cast<float>(RoundLength(length));
-    line.Params(10) = static_cast<float>(RoundAngle(direction));
+    line.Length() = static_cast<float>(RoundLength(length));
+    line.Direction() = static_cast<float>(RoundAngle(direction));
 }
 
 SideDirections SideDirectionsOf(double angle) {
@@ -50,18 +52,22 @@ SideDirections SideDirectionsOf(double angle) {
 }
 
 RectangleCorners CornersOf(const DrawingEntity& shape, CornerAngles angles) {
-    const double a = shape.Params(10), L1 = shape.Params(1), L2 = shape.Params(2);
+    const RectangularFields rect(shape);
+    const double a = rect.Angle(), L1 = rect.Length(), L2 = rect.Width();
     const SideDirections rounded = SideDirectionsOf(a);
     const bool sums = angles == CornerAngles::Sums;
     RectangleCorners r;
-    r.C[0] = PointOf(shape.Points(1));
+    r.C[0] = PointOf(rect.Corner());
     r.C[1] = StepFrom(r.C[0], L1, sums ? a : rounded[0]);
     r.C[2] = StepFrom(r.C[1], L2, sums ? a + 90 : rounded[1]);
     r.C[3] = StepFrom(r.C[2], L1, sums ? a + 180 : rounded[2]);
     return r;
 }
 
-bool IsMirrored(const DrawingEntity& shape) { return (shape.Params(1) > 0) != (shape.Params(2) > 0); }
+bool IsMirrored(const DrawingEntity& shape) {
+    const RectangularFields rect(shape);
+    return (rect.Length() > 0) != (rect.Width() > 0);
+}
 
 std::int16_t DirectionRule(const DrawingEntity& shape, DirectionForm form, std::int16_t directionOption) {
     int s = 0;
@@ -76,7 +82,8 @@ std::int16_t DirectionRule(const DrawingEntity& shape, DirectionForm form, std::
 }
 
 SideExtents ToolExtentsAlongSides(const DrawingEntity& shape, const StationRecord& tool, ToolAngleFrom angle) {
-    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    const RectangularFields rect(shape);
+    const SideDirections a = SideDirectionsOf(rect.Angle());
     bool along = false, across = false;
     if (angle == ToolAngleFrom::BothAnglesRounded) {
         const double t = RoundAngle(NormaliseAngle(static_cast<double>(tool.Angle) + static_cast<double>(tool.AngleOffset)));
@@ -94,8 +101,8 @@ SideExtents ToolExtentsAlongSides(const DrawingEntity& shape, const StationRecor
     } else if (across) {
         x = {tool.Dims(2), tool.Dims(1), true};
     }
-    if (shape.Params(1) < 0) x.W = -x.W;
-    if (shape.Params(2) < 0) x.H = -x.H;
+    if (rect.Length() < 0) x.W = -x.W;
+    if (rect.Width() < 0) x.H = -x.H;
     return x;
 }
 
