@@ -23,7 +23,7 @@ PlanePoint Offset(const Arithmetic& m, const PlanePoint& from, double length, do
     return {from.X + d.X, from.Y + d.Y};
 }
 PlanePoint Offset(const Arithmetic& m, const Point& from, double length, double angle) {
-    return Offset(m, AsPlane(from), length, angle);
+    return Offset(m, PointOf(from), length, angle);
 }
 
 // A punching tool's `Side` 0 means inside.
@@ -189,10 +189,10 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
     obround.StraightLength() = static_cast<float>(L);
 
     ExtentBox box = ExtentBox::At(X, Y);
-    const PlanePoint corners[6] = {AsPlane(obround.Corner()),
+    const PlanePoint corners[6] = {PointOf(obround.Corner()),
                                    Offset(m, obround.Corner(), L, A),
                                    Offset(m, obround.Centre(), L / 2 + p2 / 2, A),
-                                   AsPlane(obround.OppositeCorner()),
+                                   PointOf(obround.OppositeCorner()),
                                    Offset(m, obround.OppositeCorner(), L, A + 180),
                                    Offset(m, obround.Centre(), L / 2 + p2 / 2, A + 180)};
     for (const PlanePoint& p : corners) box.Include(p.X, p.Y);

@@ -8,6 +8,7 @@
 #include "common/angles.h"
 #include "drawing/entity_fields.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/post_numbers.h"
 #include "program/post/post_split.h"
 
@@ -21,10 +22,7 @@ constexpr double kMostHits = 32767;
 // Whose rules a worker keeps: the preparation passes' splitting or the shape drawing's.
 enum class Family { Split, Decomposition };
 
-struct At {
-    double X = 0;
-    double Y = 0;
-};
+using At = PlanePoint;
 
 double Round4(double v) { return RoundDecimals(v, 4); }
 double Round3(double v) { return RoundDecimals(v, 3); }
@@ -34,11 +32,7 @@ At CentreOf(const DrawingEntity& shape) {
     return {d.Centre().X, d.Centre().Y};
 }
 
-double AngleAbout(At c, double x, double y) {
-    double length = 0, angle = 0;
-    CartesianToPolar(x - c.X, y - c.Y, length, angle, PolarForm::Raw);
-    return angle;
-}
+double AngleAbout(At c, double x, double y) { return Direction(c, {x, y}, PolarForm::Raw); }
 
 // A corner before the turn, turned with the shape about its centre and kept to 4 decimals.
 At Turned(const DrawingEntity& shape, double x, double y) {
@@ -71,10 +65,8 @@ ArcPiece MakeArc(const DrawingEntity& shape, double a0, double a1, At from, At t
     arc.Sweep = Round3(a1 - a0);
     const DShapeFields dshape(shape);
     arc.Start = Round3(AddAngles(a0, dshape.Angle()));
-    double x = 0, y = 0;
-    PolarToCartesian(dshape.Radius(), NormaliseAngle(arc.Start + arc.Sweep / 2), x, y, PolarForm::Raw);
-    const At c = CentreOf(shape);
-    arc.Half = {Round4(c.X + x), Round4(c.Y + y)};
+    const At half = Plus(CentreOf(shape), dshape.Radius(), NormaliseAngle(arc.Start + arc.Sweep / 2), PolarForm::Raw);
+    arc.Half = {Round4(half.X), Round4(half.Y)};
     return arc;
 }
 
@@ -82,7 +74,7 @@ ArcPiece MakeArc(const DrawingEntity& shape, double a0, double a1, At from, At t
 FlatPiece MakeFlat(At from, At to) {
     FlatPiece flat{from, to};
     double length = 0, direction = 0;
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, direction, PolarForm::Raw);
+    PolarBetween(from, to, length, direction, PolarForm::Raw);
     flat.Length = Round4(length);
     flat.Direction = Round3(direction);
     return flat;
@@ -171,11 +163,6 @@ std::int16_t LineSide(std::int16_t flag, std::int16_t directionOption, bool anyF
     return directionOption == 1 ? flag : static_cast<std::int16_t>(-flag);
 }
 
-Point Stored(At p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-Point Midway(At a, At b) {
-    return {static_cast<float>((a.X + b.X) / 2), static_cast<float>((a.Y + b.Y) / 2)};
-}
-
 // The records of one shape, gathered before any is written and then written in order, the first
 // taking the lead-in and the last the lead-out (when the worker keeps them) and the end action.
 class ShapeRecords {
@@ -187,7 +174,7 @@ public:
         DrawingEntity& e = Add(kCodeLineProfile);
         const LineFields line(e);
         line.Start() = Stored(f.From);
-        line.Middle() = Midway(f.From, f.To);
+        line.Middle() = Stored(Half(f.From, f.To));
         line.End() = Stored(f.To);
         line.Length() = static_cast<float>(f.Length);
         line.Direction() = static_cast<float>(f.Direction);
@@ -220,7 +207,7 @@ public:
         const At from{lead.X1, lead.Y1}, to{lead.X2, lead.Y2};
         const LineFields line(e);
         line.Start() = Stored(from);
-        line.Middle() = Midway(from, to);
+        line.Middle() = Stored(Half(from, to));
         line.End() = Stored(to);
         line.Length() = static_cast<float>(lead.Length);
         line.Direction() = static_cast<float>(lead.Angle);

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "drawing/entity_fields.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
@@ -16,32 +17,11 @@ namespace {
 
 constexpr double kMostCount = 32767;
 
-struct Xy {
-    double X = 0;
-    double Y = 0;
-};
-
-Xy Plus(Xy p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
-    return {p.X + dx, p.Y + dy};
-}
+using Xy = PlanePoint;
 
 double Round4(double v) { return RoundDecimals(v, 4); }
 double Round3(double v) { return RoundDecimals(v, 3); }
 Xy Round4(Xy p) { return {Round4(p.X), Round4(p.Y)}; }
-Xy Half(Xy a, Xy b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
-Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-
-void Polar(Xy from, Xy to, double& length, double& angle) {
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle, PolarForm::Raw);
-}
-
-double Direction(Xy from, Xy to) {
-    double length = 0, angle = 0;
-    Polar(from, to, length, angle);
-    return angle;
-}
 
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -78,18 +58,18 @@ ProfileOutline MakeProfileOutline(const Slot& s, double F) {
     ProfileOutline o;
     double d0 = 0, a0 = 0;
     CartesianToPolar(F / 2, s.W / 2, d0, a0, PolarForm::Raw);
-    o.K1 = Round4(Plus(s.C, d0, a0 + 180 + s.A));
-    o.K2 = Round4(Plus(o.K1, F, s.A));
-    o.K3 = Round4(Plus(o.K2, s.W, s.A + 90));
-    o.K4 = Round4(Plus(o.K3, F, s.A + 180));
+    o.K1 = Round4(Plus(s.C, d0, a0 + 180 + s.A, PolarForm::Raw));
+    o.K2 = Round4(Plus(o.K1, F, s.A, PolarForm::Raw));
+    o.K3 = Round4(Plus(o.K2, s.W, s.A + 90, PolarForm::Raw));
+    o.K4 = Round4(Plus(o.K3, F, s.A + 180, PolarForm::Raw));
     o.Radius = std::fabs(s.W / 2);
     o.M1 = Round4(Half(o.K2, o.K3));
     o.M2 = Round4(Half(o.K1, o.K4));
-    o.Start1 = Round3(Direction(o.M1, o.K2));
-    o.Start2 = Round3(Direction(o.M2, o.K4));
+    o.Start1 = Round3(Direction(o.M1, o.K2, PolarForm::Raw));
+    o.Start2 = Round3(Direction(o.M2, o.K4, PolarForm::Raw));
     o.Sweep = (F > 0) == (s.W > 0) ? 180 : -180;
-    o.H1 = Round4(Plus(o.M1, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start1)));
-    o.H2 = Round4(Plus(o.M2, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start2)));
+    o.H1 = Round4(Plus(o.M1, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start1), PolarForm::Raw));
+    o.H2 = Round4(Plus(o.M2, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start2), PolarForm::Raw));
     return o;
 }
 
@@ -110,16 +90,16 @@ bool MakeCutOutline(const Slot& s, CutOutline& o) {
     const double F = FlatFromSizes(s);
     double d0 = 0, a0 = 0;
     CartesianToPolar(F / 2, s.W / 2, d0, a0, PolarForm::Raw);
-    o.Q1 = Round4(Plus(s.C, d0, s.A + a0));
-    o.Q2 = Round4(Plus(o.Q1, F, s.A + 180));
-    o.Q3 = Round4(Plus(o.Q2, s.W, s.A - 90));
-    o.Q4 = Round4(Plus(o.Q3, F, s.A));
+    o.Q1 = Round4(Plus(s.C, d0, s.A + a0, PolarForm::Raw));
+    o.Q2 = Round4(Plus(o.Q1, F, s.A + 180, PolarForm::Raw));
+    o.Q3 = Round4(Plus(o.Q2, s.W, s.A - 90, PolarForm::Raw));
+    o.Q4 = Round4(Plus(o.Q3, F, s.A, PolarForm::Raw));
     o.Radius = std::fabs(s.W / 2);
     o.N1 = Round4(Half(o.Q1, o.Q4));
     o.N2 = Round4(Half(o.Q2, o.Q3));
     o.Start1 = s.L < 0 ? NormaliseAngle(s.A + 180) : s.A;
-    o.Start2 = Round3(Direction(o.N2, o.Q2));
-    o.Start3 = Round3(Direction(o.N1, o.Q4));
+    o.Start2 = Round3(Direction(o.N2, o.Q2, PolarForm::Raw));
+    o.Start3 = Round3(Direction(o.N1, o.Q4, PolarForm::Raw));
     const int d = (s.L > 0) == (s.W > 0) ? 1 : -1;
     o.Quarter = 90.0 * d;
     o.HalfTurn = 180.0 * d;
@@ -144,7 +124,7 @@ DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bo
     if (midpoint) line.Middle() = Stored(Half(from, to));
     line.End() = Stored(to);
     double length = 0, angle = 0;
-    Polar(from, to, length, angle);
+    PolarBetween(from, to, length, angle, PolarForm::Raw);
     line.Length() = static_cast<float>(Round4(length));
     line.Direction() = static_cast<float>(Round3(angle));
     e.Side = side;
@@ -281,8 +261,8 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     if (side < 0 && (obroundTool || static_cast<float>(W) == shape.Tool.Dims(2))) {
         DrawingEntity e = out.Element(kCodeLineProfile);
         const LineFields row(e);
-        row.Start() = Stored(Plus(s.C, s.L / 2, s.A + 180));
-        row.End() = Stored(Plus(s.C, s.L / 2, s.A));
+        row.Start() = Stored(Plus(s.C, s.L / 2, s.A + 180, PolarForm::Raw));
+        row.End() = Stored(Plus(s.C, s.L / 2, s.A, PolarForm::Raw));
         row.Length() = slot.Length();
         row.Pitch() = slot.Pitch();
         row.WorkLength() = slot.StraightLength();
@@ -313,8 +293,8 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     if (side < 0 && T > W / 3 && T < W / 2) {
         DrawingEntity e = out.Element(kCodeLineProfile);
         const LineFields middle(e);
-        middle.Start() = Stored(Plus(s.C, F / 2, s.A));
-        middle.End() = Stored(Plus(s.C, F / 2, s.A + 180));
+        middle.Start() = Stored(Plus(s.C, F / 2, s.A, PolarForm::Raw));
+        middle.End() = Stored(Plus(s.C, F / 2, s.A + 180, PolarForm::Raw));
         middle.Length() = static_cast<float>(F);
         middle.Pitch() = static_cast<float>(spacing);
         middle.WorkLength() = static_cast<float>(F);

@@ -195,11 +195,7 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         rec = ShapeOutputRecord(out, kCodeLineProfile, MakingTool::First, CopiedTags::Neither);
-        const LineFields line(rec);
-        line.Start() = Stored(PolarFrom(c, L / 2, direction + 180));
-        line.End() = Stored(PolarFrom(c, L / 2, direction));
-        line.Length() = static_cast<float>(L);
-        line.Direction() = static_cast<float>(direction);
+        SetStrokeThrough(rec, c, L, direction);
         rec.EndsInside = -1;
     } else {
         // Counted over the straight parts of tool and sides, and decided before anything is
@@ -214,17 +210,8 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
             output.Warn("rounded rectangle left out: more hits than a record holds");
             return;
         }
-        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
         rec = ShapeOutputRecord(out, kCodeGridPattern, MakingTool::First, CopiedTags::Neither);
-        const GridFields grid(rec);
-        grid.FirstHit() = Stored(PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90));
-        grid.RowLength() = static_cast<float>((k1 - 1) * p1);
-        grid.Pitch() = static_cast<float>(p1);
-        grid.ColumnLength() = static_cast<float>((k2 - 1) * p2);
-        grid.RowPitch() = static_cast<float>(p2);
-        grid.RowDirection() = radrect.Angle();
-        grid.HitsPerRow() = static_cast<std::int16_t>(k1);
-        grid.Rows() = static_cast<std::int16_t>(k2);
+        SetAreaGrid(rec, c, L1, L2, W, H, radrect.Angle(), k1, k2);
     }
     out.Write(rec, SplitPlace::Only);
 }

@@ -157,11 +157,7 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         r = ShapeOutputRecord(out, kCodeLineProfile);
-        const LineFields line(r);
-        line.Start() = Stored(PolarFrom(c, L / 2, direction + 180));
-        line.End() = Stored(PolarFrom(c, L / 2, direction));
-        line.Length() = static_cast<float>(L);
-        line.Direction() = static_cast<float>(direction);
+        SetStrokeThrough(r, c, L, direction);
         r.EndsInside = -1;
     } else {
         // Decided before anything is written: the shape is whole or absent.
@@ -174,18 +170,8 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
             output.Warn("rectangle left out: more hits than a record holds");
             return;
         }
-        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
-        const SplitPoint first = PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90);
         r = ShapeOutputRecord(out, kCodeGridPattern);
-        const GridFields grid(r);
-        grid.FirstHit() = Stored(first);
-        grid.RowLength() = static_cast<float>((k1 - 1) * p1);
-        grid.Pitch() = static_cast<float>(p1);
-        grid.ColumnLength() = static_cast<float>((k2 - 1) * p2);
-        grid.RowPitch() = static_cast<float>(p2);
-        grid.RowDirection() = rect.Angle();
-        grid.HitsPerRow() = static_cast<std::int16_t>(k1);
-        grid.Rows() = static_cast<std::int16_t>(k2);
+        SetAreaGrid(r, c, L1, L2, W, H, rect.Angle(), k1, k2);
     }
     out.Write(r, SplitPlace::Only);
 }

@@ -83,7 +83,7 @@ std::vector<DrawingEntity> RadRectOutlineRecords(const SplitOutput& out, const R
 
         DrawingEntity e = ShapeOutputRecord(out, kCodeArcProfile);
         const ArcFields corner(e);
-        const SplitPoint halfway = PolarFrom(o.Centre[k], o.Radius, NormaliseAngle(o.StartAngle[k] + o.Sweep / 2));
+        const SplitPoint halfway = Plus(o.Centre[k], o.Radius, NormaliseAngle(o.StartAngle[k] + o.Sweep / 2), PolarForm::Raw);
         corner.Start() = Stored(o.FlatEnd[k]);
         corner.Middle() = Stored({RoundLength(halfway.X), RoundLength(halfway.Y)});
         corner.End() = Stored(o.CornerEnd(i));

@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/plane.h"
 
 namespace tarnivex {
 
@@ -19,20 +20,10 @@ DrawingEntity ShapeOutputRecord(const SplitOutput& out, std::int16_t code, Makin
 double RoundLength(double value) { return RoundDecimals(value, 4); }
 double RoundAngle(double value) { return RoundDecimals(value, 3); }
 
-SplitPoint PolarFrom(SplitPoint p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
-    return {p.X + dx, p.Y + dy};
-}
-
 SplitPoint StepFrom(SplitPoint p, double length, double angle) {
-    const SplitPoint q = PolarFrom(p, length, angle);
+    const SplitPoint q = Plus(p, length, angle, PolarForm::Raw);
     return {RoundLength(q.X), RoundLength(q.Y)};
 }
-
-SplitPoint PointOf(const Point& stored) { return {stored.X, stored.Y}; }
-
-Point Stored(SplitPoint p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
 
 void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
     const LineFields line(e);
@@ -40,9 +31,32 @@ void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
     line.Middle() = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
     line.End() = Stored(end);
     double length = 0, direction = 0;
-    CartesianToPolar(end.X - start.X, end.Y - start.Y, length, direction, PolarForm::Raw);
+    PolarBetween(start, end, length, direction, PolarForm::Raw);
     line.Length() = static_cast<float>(RoundLength(length));
     line.Direction() = static_cast<float>(RoundAngle(direction));
+}
+
+void SetStrokeThrough(DrawingEntity& e, SplitPoint c, double length, double direction) {
+    const LineFields line(e);
+    line.Start() = Stored(Plus(c, length / 2, direction + 180, PolarForm::Raw));
+    line.End() = Stored(Plus(c, length / 2, direction, PolarForm::Raw));
+    line.Length() = static_cast<float>(length);
+    line.Direction() = static_cast<float>(direction);
+}
+
+void SetAreaGrid(DrawingEntity& e, SplitPoint c, double L1, double L2, double W, double H, float angle,
+                 double k1, double k2) {
+    const double a = angle;
+    const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
+    const GridFields grid(e);
+    grid.FirstHit() = Stored(Plus(Plus(c, (L1 - W) / 2, a + 180, PolarForm::Raw), (L2 - H) / 2, a - 90, PolarForm::Raw));
+    grid.RowLength() = static_cast<float>((k1 - 1) * p1);
+    grid.Pitch() = static_cast<float>(p1);
+    grid.ColumnLength() = static_cast<float>((k2 - 1) * p2);
+    grid.RowPitch() = static_cast<float>(p2);
+    grid.RowDirection() = angle;
+    grid.HitsPerRow() = static_cast<std::int16_t>(k1);
+    grid.Rows() = static_cast<std::int16_t>(k2);
 }
 
 SideDirections SideDirectionsOf(double angle) {
