@@ -265,7 +265,7 @@ const ToolingIndex& ShapeLibraryCache::Index(const std::string& indexPath) {
 }
 
 const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::string& path,
-                                                                    std::string& error) {
+                                                                    Status& failure) {
     auto it = drawings_.find(path);
     if (it == drawings_.end()) {
         ++DrawingReads;
@@ -282,15 +282,15 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
                     records->push_back(record);
                 }
             }
-            if (!file.Error().empty()) {
-                drawingErrors_[path] = file.Error();
+            if (!file.Failure().Ok) {
+                drawingFailures_[path] = file.Failure();
                 records.reset();
             }
         }
         it = drawings_.emplace(path, std::move(records)).first;
     }
-    const auto err = drawingErrors_.find(path);
-    error = err == drawingErrors_.end() ? "" : err->second;
+    const auto err = drawingFailures_.find(path);
+    failure = err == drawingFailures_.end() ? Status::Success() : err->second;
     return it->second ? &*it->second : nullptr;
 }
 
@@ -298,7 +298,7 @@ void ShapeLibraryCache::Clear() {
     found_.clear();
     indexes_.clear();
     drawings_.clear();
-    drawingErrors_.clear();
+    drawingFailures_.clear();
     LeftoverRemoved = false;
 }
 
