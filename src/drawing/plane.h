@@ -35,6 +35,11 @@ inline PlanePoint Plus(PlanePoint p, double length, double angle, PolarForm form
     return {p.X + d.X, p.Y + d.Y};
 }
 
+// A stored point moved by `length` at `angle` and stored again.
+inline Point Moved(const Point& p, double length, double angle, PolarForm form) {
+    return Stored(Plus(PointOf(p), length, angle, form));
+}
+
 // Length and direction from one point to the other.
 inline void PolarBetween(PlanePoint from, PlanePoint to, double& length, double& angle, PolarForm form) {
     CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle, form);

@@ -56,10 +56,10 @@ DrawingEntity Stroke(const DrawingEntity& shape, Corner s, Corner e, std::int16_
     DrawingEntity r = Cleared(shape, kCodeLineProfile, "Line Profile");
     const LineFields stroke(r);
     stroke.Start() = Stored(s);
-    stroke.Middle() = Stored({(s.X + e.X) / 2, (s.Y + e.Y) / 2});
+    stroke.Middle() = Stored(Half(s, e));
     stroke.End() = Stored(e);
     double length = 0, direction = 0;
-    CartesianToPolar(e.X - s.X, e.Y - s.Y, length, direction);
+    PolarBetween(s, e, length, direction, PolarForm::Rounded);
     stroke.Length() = static_cast<float>(RoundHalfEven(length, 4));
     stroke.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
     r.Side = side;
@@ -446,13 +446,11 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double pL = (L - TL) / (nL - 1);
         const double pW = (W - TW) / (nW - 1);
-        double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
-        PolarToCartesian((L - TL) / 2, A + 180, dx1, dy1);
-        PolarToCartesian((W - TW) / 2, A - 90, dx2, dy2);
+        const Corner first =
+            Plus(Plus(centre, (L - TL) / 2, A + 180, PolarForm::Rounded), (W - TW) / 2, A - 90, PolarForm::Rounded);
         r = Cleared(shape, kCodeGridPattern, "Grid Pattern");
         const GridFields grid(r);
-        grid.FirstHit() = Stored({RoundHalfEven(centre.X + dx1 + dx2, 4),
-                                  RoundHalfEven(centre.Y + dy1 + dy2, 4)});
+        grid.FirstHit() = Stored({RoundHalfEven(first.X, 4), RoundHalfEven(first.Y, 4)});
         grid.RowLength() = static_cast<float>((nL - 1) * pL);
         grid.Pitch() = static_cast<float>(pL);
         grid.ColumnLength() = static_cast<float>((nW - 1) * pW);

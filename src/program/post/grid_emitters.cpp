@@ -17,22 +17,6 @@ namespace tarnivex {
 namespace {
 
 
-float Travel(const RegisterBanks& r) {
-    double length = 0, angle = 0;
-    CartesianToPolar(static_cast<double>(r.M[10]) - r.MMemory[15], static_cast<double>(r.M[11]) - r.MMemory[16],
-                     length, angle);
-    return static_cast<float>(length);
-}
-
-float ToolTurn(const RegisterBanks& r) {
-    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
-}
-
-// A stored point moved by `length` at `angle`, stored again.
-Point Moved(const Point& p, double length, double angle) {
-    return Stored(Plus(PointOf(p), length, angle, PolarForm::Raw));
-}
-
 }  // namespace
 
 void RotateGridRecord(DrawingEntity& grid) { TurnedGridToPlain(grid); }
@@ -140,7 +124,7 @@ void LinearPatternRow(PostContext& c, const DrawingEntity& e) {
     row.Tag2 = e.Tag2;
     const LinearPatternFields pattern(row);
     pattern.FirstHit() = start;
-    pattern.LastHit() = Moved(start, L, d);
+    pattern.LastHit() = Moved(start, L, d, PolarForm::Raw);
     pattern.Length() = static_cast<float>(L);
     pattern.Pitch() = static_cast<float>(a);
     pattern.Direction() = static_cast<float>(d);
@@ -153,9 +137,9 @@ void LinearPatternRow(PostContext& c, const DrawingEntity& e) {
         // From the last hit of the row just posted, as its binding left it.
         start = pattern.End();
         d = NormaliseAngle(d + 180);
-        start = Moved(start, b, across);
+        start = Moved(start, b, across, PolarForm::Raw);
         pattern.FirstHit() = start;
-        pattern.LastHit() = Moved(start, L, d);
+        pattern.LastHit() = Moved(start, L, d, PolarForm::Raw);
         pattern.Direction() = static_cast<float>(d);
         BindEntity(row, bind);
         CannedNibbledLine(c, row);
