@@ -166,6 +166,8 @@ public:
     auto& Centre() const { return this->e_.Points(4); }
     auto& Angle() const { return this->e_.Params(10); }
     auto& ClearInside() const { return this->e_.Counts(3); }  // bound (punching tool)
+    // Bound: the points a shape gives no meaning (3, 5 and 6) hold its first point.
+    void FillSpares() const { this->e_.Points(3) = this->e_.Points(5) = this->e_.Points(6) = this->e_.Points(1); }
 };
 template <typename E> ShapeFields(E&) -> ShapeFields<E>;
 

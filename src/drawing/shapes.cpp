@@ -73,8 +73,7 @@ void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
         const PlanePoint far = m.Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
         singleD.OppositeFlat() = m.RoundedPoint(X + far.X, Y + far.Y);
     }
-    // The points a shape gives no meaning hold its first point.
-    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+    ShapeFields(e).FillSpares();
 
     if (!punching) {
         StoreExtent1(e, SquareAbout(X, Y, R));
@@ -177,7 +176,7 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
     const PlanePoint d = m.Polar(length, direction + A);
     obround.Corner() = m.RoundedPoint(X + d.X, Y + d.Y);
     obround.OppositeCorner() = m.RoundedPoint(X - d.X, Y - d.Y);
-    e.Points(3) = e.Points(5) = e.Points(6) = obround.Corner();
+    obround.FillSpares();
 
     if (punching) {
         if (letter == 'A') {
@@ -212,9 +211,7 @@ void BindRadRect(DrawingEntity& entity, const BindContext& context) {
         SettleSide(e);
         if (LetterOf(e.Tool) == 'A') radrect.ClearInside() = 0;
     }
-    e.Points(3) = radrect.Corner();
-    e.Points(5) = radrect.Corner();
-    e.Points(6) = e.Points(3);
+    radrect.FillSpares();
 
     const double L = radrect.Length(), H = radrect.CornerRadius(), A = radrect.Angle();
     ExtentBox box = ExtentBox::At(radrect.Centre().X, radrect.Centre().Y);
