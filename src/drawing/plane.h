@@ -5,6 +5,7 @@
 
 #include "common/angles.h"
 #include "drawing/entity.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 
@@ -55,6 +56,16 @@ inline double Distance(PlanePoint from, PlanePoint to, PolarForm form) {
     double length = 0, angle = 0;
     PolarBetween(from, to, length, angle, form);
     return length;
+}
+
+// The stroke of a tool that spans a shape one way: a line of `length` through `centre` along
+// `direction`, its ends not rounded; its length and direction as given.
+inline void SetStrokeThrough(DrawingEntity& e, PlanePoint centre, double length, double direction, PolarForm form) {
+    const LineFields line(e);
+    line.Start() = Stored(Plus(centre, length / 2, direction + 180, form));
+    line.End() = Stored(Plus(centre, length / 2, direction, form));
+    line.Length() = static_cast<float>(length);
+    line.Direction() = static_cast<float>(direction);
 }
 
 }  // namespace tarnivex

@@ -336,13 +336,10 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     if (side < 0 && (obroundTool || shape.Tool.Dims(2) == obround.Width())) {
         // The tool makes the slot in one pass along its axis, its ends kept inside the tips.
         DrawingEntity stroke = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
+        SetStrokeThrough(stroke, C, L, A, PolarForm::Rounded);  // the slot's own length and angle
         const LineFields axis(stroke);
-        axis.Start() = Stored(Plus(C, L / 2, A + 180, PolarForm::Rounded));
-        axis.End() = Stored(Plus(C, L / 2, A, PolarForm::Rounded));
-        axis.Length() = obround.Length();
         axis.Pitch() = obround.Pitch();
         axis.WorkLength() = obround.StraightLength();
-        axis.Direction() = obround.Angle();
         axis.HitCount() = obround.HitCount();
         stroke.Side = 0;
         stroke.EndsInside = -1;

@@ -450,11 +450,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double direction = across ? NormaliseAngle(A + 90) : A;
         r = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-        const LineFields stroke(r);
-        stroke.Start() = Stored(Plus(centre, span / 2, direction + 180, PolarForm::Rounded));
-        stroke.End() = Stored(Plus(centre, span / 2, direction, PolarForm::Rounded));
-        stroke.Length() = static_cast<float>(span);
-        stroke.Direction() = static_cast<float>(direction);
+        SetStrokeThrough(r, centre, span, direction, PolarForm::Rounded);
         r.EndsInside = -1;
     } else {
         if (!(QL > 0) || !(QW > 0)) {

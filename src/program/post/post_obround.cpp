@@ -260,13 +260,10 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     }
     if (side < 0 && (obroundTool || static_cast<float>(W) == shape.Tool.Dims(2))) {
         DrawingEntity e = out.Element(kCodeLineProfile);
+        SetStrokeThrough(e, s.C, s.L, s.A, PolarForm::Raw);  // the slot's own length and angle
         const LineFields row(e);
-        row.Start() = Stored(Plus(s.C, s.L / 2, s.A + 180, PolarForm::Raw));
-        row.End() = Stored(Plus(s.C, s.L / 2, s.A, PolarForm::Raw));
-        row.Length() = slot.Length();
         row.Pitch() = slot.Pitch();
         row.WorkLength() = slot.StraightLength();
-        row.Direction() = slot.Angle();
         row.HitCount() = slot.HitCount();
         e.Side = 0;
         e.EndsInside = -1;

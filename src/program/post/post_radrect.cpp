@@ -195,7 +195,7 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         rec = ShapeOutputRecord(out, kCodeLineProfile, MakingTool::First, CopiedTags::Neither);
-        SetStrokeThrough(rec, c, L, direction);
+        SetStrokeThrough(rec, c, L, direction, PolarForm::Raw);
         rec.EndsInside = -1;
     } else {
         // Counted over the straight parts of tool and sides, and decided before anything is

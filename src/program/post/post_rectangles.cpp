@@ -157,7 +157,7 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         r = ShapeOutputRecord(out, kCodeLineProfile);
-        SetStrokeThrough(r, c, L, direction);
+        SetStrokeThrough(r, c, L, direction, PolarForm::Raw);
         r.EndsInside = -1;
     } else {
         // Decided before anything is written: the shape is whole or absent.

@@ -36,14 +36,6 @@ void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
     line.Direction() = static_cast<float>(RoundAngle(direction));
 }
 
-void SetStrokeThrough(DrawingEntity& e, SplitPoint c, double length, double direction) {
-    const LineFields line(e);
-    line.Start() = Stored(Plus(c, length / 2, direction + 180, PolarForm::Raw));
-    line.End() = Stored(Plus(c, length / 2, direction, PolarForm::Raw));
-    line.Length() = static_cast<float>(length);
-    line.Direction() = static_cast<float>(direction);
-}
-
 void SetAreaGrid(DrawingEntity& e, SplitPoint c, double L1, double L2, double W, double H, float angle,
                  double k1, double k2) {
     const double a = angle;

@@ -50,10 +50,6 @@ SplitPoint StepFrom(SplitPoint p, double length, double angle);
 // to 3.
 void SetLine(DrawingEntity& line, SplitPoint start, SplitPoint end);
 
-// A stroke of a tool that spans one side: a line of `length` through the centre `c` in
-// `direction`, its ends not rounded.
-void SetStrokeThrough(DrawingEntity& line, SplitPoint c, double length, double direction);
-
 // A "Grid Pattern" over a rectangle's area: k1 hits a row p1 apart along `angle`, k2 rows p2
 // apart, the first hit in the corner at (-(L1 - W)/2, -(L2 - H)/2) of the shape's frame, where
 // W and H are the tool's extents along the sides.
