@@ -359,6 +359,7 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
 
     if (side < 0 && TW > W / 3 && TW < W / 2) {
         // A tool too narrow to clear the middle of the slot from the ring takes it out first.
+        // Runs back against the axis; SetStrokeThrough would turn its start by 360 more degrees.
         DrawingEntity middle = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
         const LineFields centreStroke(middle);
         centreStroke.Start() = Stored(Plus(C, l / 2, A, PolarForm::Rounded));

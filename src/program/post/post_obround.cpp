@@ -288,6 +288,7 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     const std::int16_t line = LineSide(side, o.Sweep, output);
 
     if (side < 0 && T > W / 3 && T < W / 2) {
+        // Runs back against the axis; SetStrokeThrough would turn its start by 360 more degrees.
         DrawingEntity e = out.Element(kCodeLineProfile);
         const LineFields middle(e);
         middle.Start() = Stored(Plus(s.C, F / 2, s.A, PolarForm::Raw));
