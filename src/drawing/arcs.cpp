@@ -34,9 +34,10 @@ void ThreePoints(DrawingEntity& e, const Arithmetic& m) {
     const double cx = arc.Centre().X, cy = arc.Centre().Y;
     const double r = arc.Radius(), a = arc.StartAngle(), s = arc.Sweep();
     const double angles[3] = {a, NormaliseAngle(a + s / 2), NormaliseAngle(a + s)};
+    Point* const points[3] = {&arc.Start(), &arc.Middle(), &arc.End()};
     for (int i = 0; i < 3; ++i) {
         const PlanePoint d = m.Polar(r, angles[i]);
-        e.Points(i + 1) = m.RoundedPoint(cx + d.X, cy + d.Y);  // start, middle, end
+        *points[i] = m.RoundedPoint(cx + d.X, cy + d.Y);
     }
     arc.WorkStart() = arc.Start();
     arc.WorkEnd() = arc.End();

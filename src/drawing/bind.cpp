@@ -9,6 +9,7 @@
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lines.h"
+#include "drawing/plane.h"
 #include "drawing/rectangles.h"
 #include "drawing/shapes.h"
 #include "drawing/special_extents.h"
@@ -30,10 +31,6 @@ void ClearRoundToolAngles(StationRecord& tool) {
         tool.AngleOffset = 0;
         tool.Angle = 0;
     }
-}
-
-Point StoredPoint(double x, double y) {
-    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 // Pick half-width of hits: 5, or half the punching tool when that is wider.
@@ -81,8 +78,8 @@ void BindPunch(DrawingEntity& e) {
     e.Extent1(1) = hit;
     e.Extent1(2) = hit;
     const double r = HitPickHalfWidth(e);
-    e.Extent2(1) = StoredPoint(hit.X - r, hit.Y - r);
-    e.Extent2(2) = StoredPoint(hit.X + r, hit.Y + r);
+    e.Extent2(1) = Stored(hit.X - r, hit.Y - r);
+    e.Extent2(2) = Stored(hit.X + r, hit.Y + r);
 }
 
 void BindGrid(DrawingEntity& e, const BindContext& context) {
@@ -151,8 +148,8 @@ void BindGrid(DrawingEntity& e, const BindContext& context) {
     grid.Centre() = math.RoundedPoint((minX + maxX) / 2, (minY + maxY) / 2);
     grid.LastHit() = math.RoundedPoint(lastRowEndX, lastRowEndY);
     grid.FirstHitCopy() = grid.FirstHit();
-    e.Extent1(1) = StoredPoint(minX, minY);
-    e.Extent1(2) = StoredPoint(maxX, maxY);
+    e.Extent1(1) = Stored(minX, minY);
+    e.Extent1(2) = Stored(maxX, maxY);
     const double r = HitPickHalfWidth(e);
     SetPickBoxWithMinimum(e, minX - r, minY - r, maxX + r, maxY + r, L);
 }

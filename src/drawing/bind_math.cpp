@@ -33,11 +33,7 @@ void SetPickBoxWithMinimum(DrawingEntity& e, double minX, double minY, double ma
 
 namespace bindmath {
 
-PlanePoint Polar(double length, double angle) {
-    PlanePoint p;
-    PolarToCartesian(length, angle, p.X, p.Y);
-    return p;
-}
+PlanePoint Polar(double length, double angle) { return PolarOffset(length, angle, PolarForm::Rounded); }
 
 Point RoundedPoint(double x, double y) {
     return Point{static_cast<float>(RoundHalfEven(x, 4)), static_cast<float>(RoundHalfEven(y, 4))};
@@ -53,9 +49,7 @@ double Arithmetic::Round(double value, int decimals) const {
 }
 
 PlanePoint Arithmetic::Polar(double length, double angle) const {
-    PlanePoint p;
-    PolarToCartesian(length, angle, p.X, p.Y, post_ ? PolarForm::Raw : PolarForm::Rounded);
-    return p;
+    return PolarOffset(length, angle, post_ ? PolarForm::Raw : PolarForm::Rounded);
 }
 
 Point Arithmetic::RoundedPoint(double x, double y) const {

@@ -6,6 +6,7 @@
 
 #include "common/suite.h"
 #include "drawing/entity.h"
+#include "drawing/plane.h"
 
 namespace tarnivex {
 
@@ -33,16 +34,12 @@ void SetPickBoxWithMinimum(DrawingEntity& entity, double minX, double minY, doub
 
 namespace bindmath {
 
-struct PlanePoint {
-    double X = 0;
-    double Y = 0;
-};
+using ::tarnivex::PlanePoint;
 
 // (length, angle) as an offset, rounded as PolarToCartesian rounds.
 PlanePoint Polar(double length, double angle);
 // A point stored in a record, rounded to 4 decimals (halves to even).
 Point RoundedPoint(double x, double y);
-inline PlanePoint AsPlane(const Point& p) { return {p.X, p.Y}; }
 
 // The arithmetic of binding in the running program's form. The post processor rounds with its
 // own rounding, takes pi as 3.14159265 and leaves polar offsets unrounded; the other programs

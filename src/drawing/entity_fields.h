@@ -166,6 +166,8 @@ public:
     auto& Centre() const { return this->e_.Points(4); }
     auto& Angle() const { return this->e_.Params(10); }
     auto& ClearInside() const { return this->e_.Counts(3); }  // bound (punching tool)
+    // Bound: the points a shape gives no meaning (3, 5 and 6) hold its first point.
+    void FillSpares() const { this->e_.Points(3) = this->e_.Points(5) = this->e_.Points(6) = this->e_.Points(1); }
 };
 template <typename E> ShapeFields(E&) -> ShapeFields<E>;
 
@@ -216,15 +218,24 @@ public:
 };
 template <typename E> ObroundFields(E&) -> ObroundFields<E>;
 
-// Rad-rect (155): a rectangle with rounded corners, also the rad-square.
+// What the rad-rect and the rectangle share: two sizes whose signs mirror the shape, and the
+// corner at (-L/2, -W/2) turned with the shape (given with a rad-rect, bound for a rectangle).
 template <typename E>
-class RadRectFields : public ShapeFields<E> {
+class RectangularFields : public ShapeFields<E> {
 public:
     using ShapeFields<E>::ShapeFields;
-    auto& Corner() const { return this->e_.Points(1); }  // given with the record
+    auto& Corner() const { return this->e_.Points(1); }
     auto& OppositeCorner() const { return this->e_.Points(2); }
-    auto& Length() const { return this->e_.Params(1); }  // along the angle
+    auto& Length() const { return this->e_.Params(1); }  // along the angle; its sign mirrors
     auto& Width() const { return this->e_.Params(2); }
+};
+template <typename E> RectangularFields(E&) -> RectangularFields<E>;
+
+// Rad-rect (155): a rectangle with rounded corners, also the rad-square.
+template <typename E>
+class RadRectFields : public RectangularFields<E> {
+public:
+    using RectangularFields<E>::RectangularFields;
     auto& CornerRadius() const { return this->e_.Params(3); }
     auto& AreaPunched() const { return this->e_.Counts(1); }  // not 0: punched out whole
 };
@@ -232,13 +243,9 @@ template <typename E> RadRectFields(E&) -> RadRectFields<E>;
 
 // Rectangle (156), also the square; the one shape that may carry a second tool.
 template <typename E>
-class RectangleFields : public ShapeFields<E> {
+class RectangleFields : public RectangularFields<E> {
 public:
-    using ShapeFields<E>::ShapeFields;
-    auto& Corner() const { return this->e_.Points(1); }          // bound: (-L/2, -W/2) turned
-    auto& OppositeCorner() const { return this->e_.Points(2); }  // bound
-    auto& Length() const { return this->e_.Params(1); }  // along the angle; its sign mirrors
-    auto& Width() const { return this->e_.Params(2); }
+    using RectangularFields<E>::RectangularFields;
     auto& EndAdjust() const { return this->e_.Params(3); }  // handed to the nibbling strokes
     auto& RoundToolValue() const { return this->e_.Params(4); }   // handed to a round first tool
     auto& RoundToolValue2() const { return this->e_.Params(5); }  // and to a round second tool
@@ -281,6 +288,9 @@ public:
     auto& Value() const { return this->e_.Params(1); }  // dwell: its time; part chute: its value
     // Stop: not 0 goes to its position; 1 also takes it as the last position written.
     auto& WithPosition() const { return this->e_.Counts(2); }
+    // Sheet manipulation: two flags (0 false, -1 true) the control takes as they are.
+    auto& ManipulationFlag1() const { return this->e_.Counts(1); }
+    auto& ManipulationFlag2() const { return this->e_.Counts(2); }
 };
 template <typename E> PointEntityFields(E&) -> PointEntityFields<E>;
 
@@ -296,6 +306,7 @@ public:
     auto& Angle() const { return this->e_.Params(10); }    // the part's turn, the rows' direction
     auto& CopiesPerRow() const { return this->e_.Counts(1); }
     auto& Rows() const { return this->e_.Counts(2); }
+    auto& CallCount() const { return this->e_.Counts(3); }  // call: handed to the control as it is
     auto& ReverseOnReturn() const { return this->e_.Counts(5); }  // call: return rows reversed
     auto& ColumnsFirst() const { return this->e_.Counts(6); }     // placement
 };

@@ -77,7 +77,7 @@ void ApplyEndAdjustments(DrawingEntity& entity, const BindContext& context) {
     auto kept = [&m](double v) { return static_cast<float>(m.PostForm() ? m.Round(v, 6) : v); };
     if (e.EntityCode == kCodeArcProfile) {
         const ArcFields arc(e);
-        const PlanePoint c = AsPlane(arc.Centre());
+        const PlanePoint c = PointOf(arc.Centre());
         if (arc.StartAdjust() != 0) {
             const PlanePoint d = m.Polar(arc.Radius(), arc.WorkStartAngle());
             arc.Start() = Point{kept(c.X + d.X), kept(c.Y + d.Y)};

@@ -96,8 +96,8 @@ void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end,
     end = {};
     if (IsProfileLine(e.EntityCode)) {
         const LineFields line(e);
-        start = AsPlane(line.Start());
-        end = AsPlane(line.End());
+        start = PointOf(line.Start());
+        end = PointOf(line.End());
         if (line.StartAdjust() != 0) {
             const PlanePoint d = m.Polar(line.StartAdjust(), line.Direction());
             start = {start.X + d.X, start.Y + d.Y};
@@ -109,9 +109,9 @@ void LeadWorkingEnds(const DrawingEntity& e, PlanePoint& start, PlanePoint& end,
         }
     } else if (e.EntityCode == kCodeArcProfile || e.EntityCode == kCodeCircle) {
         const ArcFields arc(e);
-        const PlanePoint c = AsPlane(arc.Centre());
-        start = AsPlane(arc.Start());
-        end = AsPlane(arc.End());
+        const PlanePoint c = PointOf(arc.Centre());
+        start = PointOf(arc.Start());
+        end = PointOf(arc.End());
         if (arc.StartAdjust() != 0) {
             const PlanePoint d = m.Polar(arc.Radius(), arc.WorkStartAngle());
             start = {c.X + d.X, c.Y + d.Y};

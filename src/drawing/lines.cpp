@@ -221,8 +221,8 @@ void BindNibbledLine(DrawingEntity& e, const BindContext& context) {
     const bool counted = CarriesItsOwnCount(e);
     const bool adjusted = e.Side != 0 || line.StartAdjust() != 0 || line.EndAdjust() != 0 ||
                           (e.EndsInside != 0 && !counted);
-    PlanePoint s = AsPlane(line.Start());
-    PlanePoint end = AsPlane(line.End());
+    PlanePoint s = PointOf(line.Start());
+    PlanePoint end = PointOf(line.End());
     double L = line.Length();
     if (adjusted) {
         auto move = [&m](PlanePoint& p, double length, double angle, double sense) {

@@ -33,7 +33,7 @@ ExtentBox PlaceCorners(DrawingEntity& e, const Arithmetic& m) {
     const PlanePoint d = m.Polar(length, direction + A);
     rect.Corner() = m.RoundedPoint(X + d.X, Y + d.Y);
     rect.OppositeCorner() = m.RoundedPoint(X - d.X, Y - d.Y);
-    e.Points(3) = e.Points(5) = e.Points(6) = rect.Corner();
+    rect.FillSpares();
 
     ExtentBox box = ExtentBox::At(X, Y);
     const PlanePoint along = m.Polar(p1, A);
@@ -175,25 +175,26 @@ public:
 
 private:
     // Size 1 is the length, size 2 the width.
-    double Size(int i) const { return std::fabs(static_cast<double>(e_.Params(i))); }
+    float& SizeField(int i) const { return i == 1 ? shape_.Length() : shape_.Width(); }
+    double Size(int i) const { return std::fabs(static_cast<double>(SizeField(i))); }
 
     bool FitsTool() const {
         return static_cast<float>(Size(1)) == static_cast<float>(first_.Along) &&
                static_cast<float>(Size(2)) == static_cast<float>(first_.Across);
     }
 
-    // Params(i) grows to `extent` keeping its sign (0 stays 0). With the one-side rule the centre
+    // Size i grows to `extent` keeping its sign (0 stays 0). With the one-side rule the centre
     // first moves so that the edge through the start corner stays where it was.
     void Grow(int i, double extent, bool oneSide) {
         const double size = Size(i);
         if (!(size < extent)) return;
-        const int sign = SignOf(e_.Params(i));
+        const int sign = SignOf(SizeField(i));
         if (oneSide && shape_.CornerCode() != 0) {
             const PlanePoint d = m_.Polar(sign * (extent - size) / 2, i == 1 ? angle_ : angle_ + 90);
             shape_.Centre() = Point{static_cast<float>(shape_.Centre().X + d.X),
                                     static_cast<float>(shape_.Centre().Y + d.Y)};
         }
-        e_.Params(i) = static_cast<float>(sign * extent);
+        SizeField(i) = static_cast<float>(sign * extent);
     }
 
     void Hold(double limit) {

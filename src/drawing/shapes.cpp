@@ -23,7 +23,7 @@ PlanePoint Offset(const Arithmetic& m, const PlanePoint& from, double length, do
     return {from.X + d.X, from.Y + d.Y};
 }
 PlanePoint Offset(const Arithmetic& m, const Point& from, double length, double angle) {
-    return Offset(m, AsPlane(from), length, angle);
+    return Offset(m, PointOf(from), length, angle);
 }
 
 // A punching tool's `Side` 0 means inside.
@@ -73,8 +73,7 @@ void BindDShape(DrawingEntity& e, bool doubleD, const Arithmetic& m) {
         const PlanePoint far = m.Polar(R, NormaliseAngle(a1 + (a2 - a1) / 2));
         singleD.OppositeFlat() = m.RoundedPoint(X + far.X, Y + far.Y);
     }
-    // The points a shape gives no meaning hold its first point.
-    e.Points(3) = e.Points(5) = e.Points(6) = e.Points(1);
+    ShapeFields(e).FillSpares();
 
     if (!punching) {
         StoreExtent1(e, SquareAbout(X, Y, R));
@@ -177,7 +176,7 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
     const PlanePoint d = m.Polar(length, direction + A);
     obround.Corner() = m.RoundedPoint(X + d.X, Y + d.Y);
     obround.OppositeCorner() = m.RoundedPoint(X - d.X, Y - d.Y);
-    e.Points(3) = e.Points(5) = e.Points(6) = obround.Corner();
+    obround.FillSpares();
 
     if (punching) {
         if (letter == 'A') {
@@ -189,10 +188,10 @@ void BindObround(DrawingEntity& entity, const BindContext& context) {
     obround.StraightLength() = static_cast<float>(L);
 
     ExtentBox box = ExtentBox::At(X, Y);
-    const PlanePoint corners[6] = {AsPlane(obround.Corner()),
+    const PlanePoint corners[6] = {PointOf(obround.Corner()),
                                    Offset(m, obround.Corner(), L, A),
                                    Offset(m, obround.Centre(), L / 2 + p2 / 2, A),
-                                   AsPlane(obround.OppositeCorner()),
+                                   PointOf(obround.OppositeCorner()),
                                    Offset(m, obround.OppositeCorner(), L, A + 180),
                                    Offset(m, obround.Centre(), L / 2 + p2 / 2, A + 180)};
     for (const PlanePoint& p : corners) box.Include(p.X, p.Y);
@@ -212,9 +211,7 @@ void BindRadRect(DrawingEntity& entity, const BindContext& context) {
         SettleSide(e);
         if (LetterOf(e.Tool) == 'A') radrect.ClearInside() = 0;
     }
-    e.Points(3) = radrect.Corner();
-    e.Points(5) = radrect.Corner();
-    e.Points(6) = e.Points(3);
+    radrect.FillSpares();
 
     const double L = radrect.Length(), H = radrect.CornerRadius(), A = radrect.Angle();
     ExtentBox box = ExtentBox::At(radrect.Centre().X, radrect.Centre().Y);

@@ -5,6 +5,7 @@
 #include "common/angles.h"
 #include "drawing/bind_math.h"
 #include "drawing/entity_fields.h"
+#include "drawing/plane.h"
 
 namespace tarnivex {
 
@@ -14,10 +15,6 @@ constexpr int kTurnedMark = 2;  // SpareLongs index
 
 void SetTurnedAngle(DrawingEntity& e, float angle) {
     e.SpareLongs(kTurnedMark) = std::bit_cast<std::int32_t>(angle);
-}
-
-Point StoredPoint(double x, double y) {
-    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 void AllPointsAt(DrawingEntity& e, const Point at) {
@@ -39,10 +36,10 @@ void BindSpecial(DrawingEntity& e) {
     const double length = special.Length() / 2.0, width = special.Width() / 2.0;
     const double hx = across ? width : length;
     const double hy = across ? length : width;
-    e.Extent1(1) = StoredPoint(x - hx, y - hy);
-    e.Extent1(2) = StoredPoint(x + hx, y + hy);
-    e.Extent2(1) = StoredPoint(x - hx - 2, y - hy - 2);
-    e.Extent2(2) = StoredPoint(x + hx + 2, y + hy + 2);
+    e.Extent1(1) = Stored(x - hx, y - hy);
+    e.Extent1(2) = Stored(x + hx, y + hy);
+    e.Extent2(1) = Stored(x - hx - 2, y - hy - 2);
+    e.Extent2(2) = Stored(x + hx + 2, y + hy + 2);
 }
 
 void BindPoint(DrawingEntity& e) {
@@ -50,8 +47,8 @@ void BindPoint(DrawingEntity& e) {
     AllPointsAt(e, at);
     e.Extent1(1) = at;
     e.Extent1(2) = at;
-    e.Extent2(1) = StoredPoint(at.X - 5.0, at.Y - 5.0);
-    e.Extent2(2) = StoredPoint(at.X + 5.0, at.Y + 5.0);
+    e.Extent2(1) = Stored(at.X - 5.0, at.Y - 5.0);
+    e.Extent2(2) = Stored(at.X + 5.0, at.Y + 5.0);
 }
 
 void BindMultipart(DrawingEntity& e) {
@@ -70,7 +67,7 @@ void BindMultipart(DrawingEntity& e) {
         for (int i = 2; i <= 6; ++i) {
             double x = e.Points(i).X, y = e.Points(i).Y;
             RotatePoint(cx, cy, x, y, by);
-            e.Points(i) = StoredPoint(x, y);
+            e.Points(i) = Stored(x, y);
         }
         SetTurnedAngle(e, call.Angle());
     }

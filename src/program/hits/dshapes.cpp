@@ -10,6 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "program/hits/split.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "drawing/reverse.h"
 #include "common/tool_records.h"
 
@@ -53,14 +54,12 @@ void Measure(Corner from, Corner to, double& length, double& direction) {
     direction = RoundHalfEven(direction, 3);
 }
 
-Point Stored(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+// Where the records put the corner; a flat's length and direction come from where it lies.
+using ::tarnivex::Stored;
 Point Stored(Corner c) { return Stored(c.X, c.Y); }
 
 double AngleAbout(const DrawingEntity& shape, double x, double y) {
-    const DShapeFields dshape(shape);
-    double length = 0, angle = 0;
-    CartesianToPolar(x - dshape.Centre().X, y - dshape.Centre().Y, length, angle);
-    return angle;
+    return Direction(PointOf(DShapeFields(shape).Centre()), {x, y}, PolarForm::Rounded);
 }
 
 // Counter-clockwise sweep from one angle to the other, to 3 decimals; equal angles make a turn.
@@ -171,11 +170,10 @@ DrawingEntity ArcRecord(const DrawingEntity& shape, Corner from, Corner to, doub
     const DShapeFields dshape(shape);
     DrawingEntity e = DerivedRecord(shape, kCodeArcProfile, "Arc Profile");
     const ArcFields arc(e);
-    const double cx = dshape.Centre().X, cy = dshape.Centre().Y;
-    double mx = 0, my = 0;
-    PolarToCartesian(dshape.Radius(), NormaliseAngle(start + sweep / 2), mx, my);
+    const PlanePoint middle =
+        Plus(PointOf(dshape.Centre()), dshape.Radius(), NormaliseAngle(start + sweep / 2), PolarForm::Rounded);
     arc.Start() = Stored(from);
-    arc.Middle() = Stored(RoundHalfEven(cx + mx, 4), RoundHalfEven(cy + my, 4));
+    arc.Middle() = Stored(RoundHalfEven(middle.X, 4), RoundHalfEven(middle.Y, 4));
     arc.End() = Stored(to);
     arc.Centre() = dshape.Centre();
     arc.Radius() = dshape.Radius();

@@ -28,7 +28,7 @@ LibraryTooling FindLibraryTooling(ShapeLibraryCache& cache, const Suite& suite, 
     if (!found.Drawing.empty())
         indexPath = cache.Find(suite, shape, kRequestToolingIndex, material, library, &found.Warning);
     found.OptionAngle = FindToolingOption(cache.Index(indexPath), shape.Tool.Station.TypeNumber).Angle;
-    if (!found.Drawing.empty()) found.Records = cache.ToolingDrawing(found.Drawing, found.ReadError);
+    if (!found.Drawing.empty()) found.Records = cache.ToolingDrawing(found.Drawing, found.ReadFailure);
     return found;
 }
 
@@ -98,7 +98,7 @@ std::optional<LibraryTooling> ToolingForSplit(PassOutput& output, DrawingEntity&
     }
     if (!tooling.Records) {
         if (!tooling.Warning.empty()) output.Warn("left untooled: " + tooling.Warning);
-        if (!tooling.ReadError.empty()) output.Warn("left untooled: " + tooling.ReadError);
+        if (!tooling.ReadFailure) output.Warn("left untooled: " + tooling.ReadFailure.Text());
         ClearStationRecord(shape.Tool);
         ClearStationRecord(shape.Tool2);
         AppendOutputRecord(output, shape);

@@ -24,7 +24,7 @@ struct LibraryTooling {
     const std::vector<DrawingEntity>* Records = nullptr;  // null: no drawing, or it cannot be read
     float OptionAngle = 0.0f;
     std::string Warning;    // why the shape has no place in the library, when it should have one
-    std::string ReadError;  // why an existing drawing could not be read
+    Status ReadFailure;     // the drawing, and why it could not be read, when it exists
 };
 
 // Looks the shape's tooling up through the cache: each drawing and index is read once.

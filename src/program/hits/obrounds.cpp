@@ -10,6 +10,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/plane.h"
 #include "program/hits/split.h"
 #include "drawing/leads.h"
 
@@ -19,39 +20,17 @@ namespace {
 
 constexpr double kMostCount = 32767;
 
-struct Xy {
-    double X = 0;
-    double Y = 0;
-};
-
-Xy Plus(Xy p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy);
-    return {p.X + dx, p.Y + dy};
-}
+using Xy = PlanePoint;
 
 Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
 
-Xy Middle(Xy a, Xy b) { return Rounded({(a.X + b.X) / 2, (a.Y + b.Y) / 2}); }
+Xy Middle(Xy a, Xy b) { return Rounded(Half(a, b)); }
 
 Xy CentreOf(const DrawingEntity& shape) {
     const Point& c = ObroundFields(shape).Centre();
     return {c.X, c.Y};
 }
 
-Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-
-double DirectionFrom(Xy from, Xy to) {
-    double length = 0, angle = 0;
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle);
-    return angle;
-}
-
-double DistanceFrom(Xy from, Xy to) {
-    double length = 0, angle = 0;
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle);
-    return length;
-}
 
 int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
 
@@ -73,14 +52,14 @@ SideStartOutline SideStart(Xy C, double l, double W, double A) {
     double R = 0, t = 0;
     CartesianToPolar(l / 2, W / 2, R, t);
     SideStartOutline o;
-    o.S1 = Rounded(Plus(C, R, A + t + 180));
-    o.E1 = Rounded(Plus(o.S1, l, A));
-    o.S2 = Rounded(Plus(o.E1, W, A + 90));
-    o.E2 = Rounded(Plus(o.S2, l, A + 180));
+    o.S1 = Rounded(Plus(C, R, A + t + 180, PolarForm::Rounded));
+    o.E1 = Rounded(Plus(o.S1, l, A, PolarForm::Rounded));
+    o.S2 = Rounded(Plus(o.E1, W, A + 90, PolarForm::Rounded));
+    o.E2 = Rounded(Plus(o.S2, l, A + 180, PolarForm::Rounded));
     o.C1 = Middle(o.E1, o.S2);
     o.C2 = Middle(o.E2, o.S1);
-    o.A1 = RoundHalfEven(DirectionFrom(o.C1, o.E1), 3);
-    o.A2 = RoundHalfEven(DirectionFrom(o.C2, o.E2), 3);
+    o.A1 = RoundHalfEven(Direction(o.C1, o.E1, PolarForm::Rounded), 3);
+    o.A2 = RoundHalfEven(Direction(o.C2, o.E2, PolarForm::Rounded), 3);
     return o;
 }
 
@@ -96,16 +75,16 @@ TipStartOutline TipStart(Xy C, double l, double W, double A) {
     double R = 0, t = 0;
     CartesianToPolar(l / 2, W / 2, R, t);
     TipStartOutline o;
-    o.T = Rounded(Plus(C, R, A + t));
-    o.E1 = Rounded(Plus(o.T, l, A + 180));
-    o.S2 = Rounded(Plus(o.E1, W, A - 90));
-    o.E2 = Rounded(Plus(o.S2, l, A));
+    o.T = Rounded(Plus(C, R, A + t, PolarForm::Rounded));
+    o.E1 = Rounded(Plus(o.T, l, A + 180, PolarForm::Rounded));
+    o.S2 = Rounded(Plus(o.E1, W, A - 90, PolarForm::Rounded));
+    o.E2 = Rounded(Plus(o.S2, l, A, PolarForm::Rounded));
     o.C1 = Middle(o.T, o.E2);
     o.C2 = Middle(o.E1, o.S2);
     o.C3 = o.C1;
     o.B1 = l > 0 ? A : NormaliseAngle(A + 180);
-    o.B2 = RoundHalfEven(DirectionFrom(o.C2, o.E1), 3);
-    o.B3 = RoundHalfEven(DirectionFrom(o.C3, o.E2), 3);
+    o.B2 = RoundHalfEven(Direction(o.C2, o.E1, PolarForm::Rounded), 3);
+    o.B3 = RoundHalfEven(Direction(o.C3, o.E2, PolarForm::Rounded), 3);
     o.Quarter = l > 0 ? 90 : -90;
     o.Half = l > 0 ? 180 : -180;
     return o;
@@ -151,8 +130,8 @@ DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_
     const LineFields line(e);
     line.Start() = Stored(from);
     line.End() = Stored(to);
-    line.Length() = static_cast<float>(RoundHalfEven(DistanceFrom(from, to), 4));
-    line.Direction() = static_cast<float>(RoundHalfEven(DirectionFrom(from, to), 3));
+    line.Length() = static_cast<float>(RoundHalfEven(Distance(from, to, PolarForm::Rounded), 4));
+    line.Direction() = static_cast<float>(RoundHalfEven(Direction(from, to, PolarForm::Rounded), 3));
     e.Side = side;
     return e;
 }
@@ -357,13 +336,10 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
     if (side < 0 && (obroundTool || shape.Tool.Dims(2) == obround.Width())) {
         // The tool makes the slot in one pass along its axis, its ends kept inside the tips.
         DrawingEntity stroke = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
+        SetStrokeThrough(stroke, C, L, A, PolarForm::Rounded);  // the slot's own length and angle
         const LineFields axis(stroke);
-        axis.Start() = Stored(Plus(C, L / 2, A + 180));
-        axis.End() = Stored(Plus(C, L / 2, A));
-        axis.Length() = obround.Length();
         axis.Pitch() = obround.Pitch();
         axis.WorkLength() = obround.StraightLength();
-        axis.Direction() = obround.Angle();
         axis.HitCount() = obround.HitCount();
         stroke.Side = 0;
         stroke.EndsInside = -1;
@@ -383,10 +359,11 @@ void SplitObroundHits(PassOutput& output, const DrawingEntity& shape) {
 
     if (side < 0 && TW > W / 3 && TW < W / 2) {
         // A tool too narrow to clear the middle of the slot from the ring takes it out first.
+        // Runs back against the axis; SetStrokeThrough would turn its start by 360 more degrees.
         DrawingEntity middle = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
         const LineFields centreStroke(middle);
-        centreStroke.Start() = Stored(Plus(C, l / 2, A));
-        centreStroke.End() = Stored(Plus(C, l / 2, A + 180));
+        centreStroke.Start() = Stored(Plus(C, l / 2, A, PolarForm::Rounded));
+        centreStroke.End() = Stored(Plus(C, l / 2, A + 180, PolarForm::Rounded));
         centreStroke.Length() = static_cast<float>(l);
         centreStroke.Pitch() = static_cast<float>(c.Spacing);
         centreStroke.WorkLength() = static_cast<float>(l);

@@ -11,6 +11,7 @@
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/hits/rectangles.h"
 #include "program/hits/split.h"
 
@@ -20,20 +21,9 @@ namespace {
 
 constexpr double kMostCount = 32767;
 
-struct Xy {
-    double X = 0;
-    double Y = 0;
-};
-
-Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
+using Xy = PlanePoint;
 
 Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
-
-Xy Plus(Xy p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy);
-    return {p.X + dx, p.Y + dy};
-}
 
 Xy CentreOf(const DrawingEntity& shape) {
     const Point& c = RadRectFields(shape).Centre();
@@ -83,10 +73,10 @@ DrawingEntity LineStroke(const DrawingEntity& shape, Xy from, Xy to, std::int16_
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
     const LineFields line(e);
     line.Start() = Stored(from);
-    line.Middle() = Stored({(from.X + to.X) / 2, (from.Y + to.Y) / 2});
+    line.Middle() = Stored(Half(from, to));
     line.End() = Stored(to);
     double length = 0, direction = 0;
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, direction);
+    PolarBetween(from, to, length, direction, PolarForm::Rounded);
     line.Length() = static_cast<float>(RoundHalfEven(length, 4));
     line.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
     e.Side = side;
@@ -188,7 +178,7 @@ DrawingEntity ArcStroke(const DrawingEntity& shape, const Outline& o, int k) {
     const ArcFields stroke(e);
     stroke.Start() = Stored(o.E[k]);
     stroke.Middle() = Stored(Rounded(Plus(arc.Centre, radRect.CornerRadius(),
-                                      NormaliseAngle(arc.Start + o.Sweep / 2))));
+                                      NormaliseAngle(arc.Start + o.Sweep / 2), PolarForm::Rounded)));
     stroke.End() = Stored(to);
     stroke.Centre() = Stored(arc.Centre);
     stroke.Radius() = radRect.CornerRadius();
@@ -460,11 +450,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double direction = across ? NormaliseAngle(A + 90) : A;
         r = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-        const LineFields stroke(r);
-        stroke.Start() = Stored(Plus(centre, span / 2, direction + 180));
-        stroke.End() = Stored(Plus(centre, span / 2, direction));
-        stroke.Length() = static_cast<float>(span);
-        stroke.Direction() = static_cast<float>(direction);
+        SetStrokeThrough(r, centre, span, direction, PolarForm::Rounded);
         r.EndsInside = -1;
     } else {
         if (!(QL > 0) || !(QW > 0)) {
@@ -479,7 +465,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double pL = (L - TL) / (nL - 1);
         const double pW = (W - TW) / (nW - 1);
-        const Xy first = Plus(Plus(centre, L / 2 - TL / 2, A + 180), W / 2 - TW / 2, A - 90);
+        const Xy first = Plus(Plus(centre, L / 2 - TL / 2, A + 180, PolarForm::Rounded), W / 2 - TW / 2, A - 90, PolarForm::Rounded);
         r = DerivedRecord(shape, kCodeGridPattern, "Grid Pattern");
         const GridFields grid(r);
         grid.FirstHit() = Stored(first);

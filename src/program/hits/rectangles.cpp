@@ -10,6 +10,7 @@
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 
 namespace tarnivex {
 
@@ -18,21 +19,13 @@ namespace {
 constexpr double kMostCount = 32767;
 
 // A point as the splitters compute it: double precision, rounded to 4 decimals at each step.
-struct Corner {
-    double X = 0;
-    double Y = 0;
-};
-
-Corner CornerOf(const Point& p) { return {p.X, p.Y}; }
+using Corner = PlanePoint;
 
 // P + (r at angle), rounded to 4 decimals.
 Corner Offset(Corner p, double r, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(r, angle, dx, dy);
-    return {RoundHalfEven(p.X + dx, 4), RoundHalfEven(p.Y + dy, 4)};
+    const Corner q = Plus(p, r, angle, PolarForm::Rounded);
+    return {RoundHalfEven(q.X, 4), RoundHalfEven(q.Y, 4)};
 }
-
-Point Stored(Corner p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
 
 bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
@@ -63,10 +56,10 @@ DrawingEntity Stroke(const DrawingEntity& shape, Corner s, Corner e, std::int16_
     DrawingEntity r = Cleared(shape, kCodeLineProfile, "Line Profile");
     const LineFields stroke(r);
     stroke.Start() = Stored(s);
-    stroke.Middle() = Stored({(s.X + e.X) / 2, (s.Y + e.Y) / 2});
+    stroke.Middle() = Stored(Half(s, e));
     stroke.End() = Stored(e);
     double length = 0, direction = 0;
-    CartesianToPolar(e.X - s.X, e.Y - s.Y, length, direction);
+    PolarBetween(s, e, length, direction, PolarForm::Rounded);
     stroke.Length() = static_cast<float>(RoundHalfEven(length, 4));
     stroke.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
     r.Side = side;
@@ -331,7 +324,7 @@ void ProfileRectangle(PassOutput& output, const DrawingEntity& shape, std::int16
     double reach = 0, direction = 0;
     CartesianToPolar(-L / 2, -W / 2, reach, direction);
     std::array<Corner, 5> P{};
-    P[0] = Offset(CornerOf(rectangle.Centre()), reach, direction + A);
+    P[0] = Offset(PointOf(rectangle.Centre()), reach, direction + A);
     P[1] = Offset(P[0], L, A);
     P[2] = Offset(P[1], W, A + 90);
     P[3] = Offset(P[2], L, A + 180);
@@ -405,7 +398,7 @@ void ProfileRectangleFromLead(PassOutput& output, const DrawingEntity& shape,
 void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
     const RectangleFields rectangle(shape);
     double L = rectangle.Length(), W = rectangle.Width(), A = rectangle.Angle();
-    const Corner centre = CornerOf(rectangle.Centre());
+    const Corner centre = PointOf(rectangle.Centre());
     const SideDirections a = DirectionsOf(A, RectangleDirections::Rounded);
     const AxisSizes t = SizesAlongAxes(
         shape.Tool, ToolOrientation(shape.Tool, RectangleDirections::Rounded), a, L, W);
@@ -453,13 +446,11 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double pL = (L - TL) / (nL - 1);
         const double pW = (W - TW) / (nW - 1);
-        double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
-        PolarToCartesian((L - TL) / 2, A + 180, dx1, dy1);
-        PolarToCartesian((W - TW) / 2, A - 90, dx2, dy2);
+        const Corner first =
+            Plus(Plus(centre, (L - TL) / 2, A + 180, PolarForm::Rounded), (W - TW) / 2, A - 90, PolarForm::Rounded);
         r = Cleared(shape, kCodeGridPattern, "Grid Pattern");
         const GridFields grid(r);
-        grid.FirstHit() = Stored({RoundHalfEven(centre.X + dx1 + dx2, 4),
-                                  RoundHalfEven(centre.Y + dy1 + dy2, 4)});
+        grid.FirstHit() = Stored({RoundHalfEven(first.X, 4), RoundHalfEven(first.Y, 4)});
         grid.RowLength() = static_cast<float>((nL - 1) * pL);
         grid.Pitch() = static_cast<float>(pL);
         grid.ColumnLength() = static_cast<float>((nW - 1) * pW);
@@ -485,7 +476,7 @@ void NibbleRectangleSides(PassOutput& output, const DrawingEntity& shape,
         rounded && WalksUnrounded(member) ? SideDirections{A, A + 90, A + 180, A + 270} : a;
 
     std::array<Corner, 5> C{};
-    C[0] = CornerOf(rectangle.Corner());
+    C[0] = PointOf(rectangle.Corner());
     C[1] = Offset(C[0], L, walk[0]);
     C[2] = Offset(C[1], W, walk[1]);
     C[3] = Offset(C[2], L, walk[2]);

@@ -1,5 +1,6 @@
 #include "program/hits/shape_library.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -200,18 +201,24 @@ std::string ShapeLibraryCache::Find(const Suite& suite, const DrawingEntity& ent
     // The size fields stand for the size folder's name by their bits: equal values always name
     // the same folder, and writing the name out costs more than the rest of the look-up.
     char size[12] = {};
+    std::array<float, 3> sizes{};
     int fields = 0;
     switch (entity.EntityCode) {
-    case kCodeCircle: fields = 1; break;
+    case kCodeCircle: sizes = {CircleFields(entity).Radius()}; fields = 1; break;
     case kCodeSingleD:
-    case kCodeDoubleD:
-    case kCodeObround:
-    case kCodeRectangle: fields = 2; break;
-    case kCodeRadRect: fields = 3; break;
+    case kCodeDoubleD: sizes = {DShapeFields(entity).Radius(), DShapeFields(entity).AcrossFlat()}; fields = 2; break;
+    case kCodeObround: sizes = {ObroundFields(entity).Length(), ObroundFields(entity).Width()}; fields = 2; break;
+    case kCodeRectangle: sizes = {RectangleFields(entity).Length(), RectangleFields(entity).Width()}; fields = 2; break;
+    case kCodeRadRect: {
+        const RadRectFields radrect(entity);
+        sizes = {radrect.Length(), radrect.Width(), radrect.CornerRadius()};
+        fields = 3;
+        break;
+    }
     default: break;
     }
-    for (int i = 0; i < fields; ++i) {
-        const float v = std::fabs(entity.Params(i + 1));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(fields); ++i) {
+        const float v = std::fabs(sizes[i]);
         std::memcpy(size + 4 * i, &v, 4);
     }
     // The key is made in a text kept from call to call: every shape of a pass is looked up.
@@ -258,7 +265,7 @@ const ToolingIndex& ShapeLibraryCache::Index(const std::string& indexPath) {
 }
 
 const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::string& path,
-                                                                    std::string& error) {
+                                                                    Status& failure) {
     auto it = drawings_.find(path);
     if (it == drawings_.end()) {
         ++DrawingReads;
@@ -275,15 +282,15 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
                     records->push_back(record);
                 }
             }
-            if (!file.Error().empty()) {
-                drawingErrors_[path] = file.Error();
+            if (!file.Failure().Ok) {
+                drawingFailures_[path] = file.Failure();
                 records.reset();
             }
         }
         it = drawings_.emplace(path, std::move(records)).first;
     }
-    const auto err = drawingErrors_.find(path);
-    error = err == drawingErrors_.end() ? "" : err->second;
+    const auto err = drawingFailures_.find(path);
+    failure = err == drawingFailures_.end() ? Status::Success() : err->second;
     return it->second ? &*it->second : nullptr;
 }
 
@@ -291,7 +298,7 @@ void ShapeLibraryCache::Clear() {
     found_.clear();
     indexes_.clear();
     drawings_.clear();
-    drawingErrors_.clear();
+    drawingFailures_.clear();
     LeftoverRemoved = false;
 }
 

@@ -13,6 +13,7 @@
 #include "common/suite.h"
 #include "common/tooling_index.h"
 #include "drawing/entity.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -53,8 +54,9 @@ public:
                      std::string* warning);
     const ToolingIndex& Index(const std::string& indexPath);
     // Records 1 to RecordCount of a tooling drawing (header first); null when there is no such
-    // file or it cannot be read (`error` then says why, for a file that exists).
-    const std::vector<DrawingEntity>* ToolingDrawing(const std::string& path, std::string& error);
+    // file or it cannot be read (`failure` then names the file and says why, for a file that
+    // exists; a success otherwise).
+    const std::vector<DrawingEntity>* ToolingDrawing(const std::string& path, Status& failure);
     void Clear();
 
     int IndexReads = 0;
@@ -71,7 +73,7 @@ private:
     std::string key_;  // the look-up's key, made anew for each look-up
     std::map<std::string, ToolingIndex> indexes_;
     std::map<std::string, std::optional<std::vector<DrawingEntity>>> drawings_;
-    std::map<std::string, std::string> drawingErrors_;
+    std::map<std::string, Status> drawingFailures_;
 };
 
 }  // namespace tarnivex

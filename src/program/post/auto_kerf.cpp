@@ -12,6 +12,7 @@
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -56,13 +57,6 @@ bool Joined(const InputEnds& from, const InputEnds& to) {
 
 Point At(double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; }
 
-double Direction(double dx, double dy) {
-    double length = 0, angle = 0;
-    CartesianToPolar(dx, dy, length, angle, PolarForm::Raw);
-    return angle;
-}
-
-void Polar(double length, double angle, double& x, double& y) { PolarToCartesian(length, angle, x, y, PolarForm::Raw); }
 
 // The names of the elements written, made once.
 void Name(DrawingEntity& e, std::int16_t code) {
@@ -126,9 +120,9 @@ public:
     // Point k on the arc, from its start (0) to its end (Count()): chord k runs from point k to
     // point k + 1.
     void At(long k, double& x, double& y) const {
-        Polar(r_, start_ + static_cast<double>(k) * step_, x, y);
-        x += cx_;
-        y += cy_;
+        const PlanePoint d = PolarOffset(r_, start_ + static_cast<double>(k) * step_, PolarForm::Raw);
+        x = d.X + cx_;
+        y = d.Y + cy_;
     }
 
 private:
@@ -245,10 +239,9 @@ void OffsetLine(DrawingEntity& e, double offset, const BindContext& bind) {
     if (e.Side == 0) return;
     const LineFields line(e);
     const double direction = NormaliseAngle(static_cast<double>(line.Direction()) + (e.Side < 0 ? 90 : -90));
-    double dx = 0, dy = 0;
-    Polar(offset, direction, dx, dy);
-    const Point start = At(line.Start().X + dx, line.Start().Y + dy);
-    const Point end = At(line.End().X + dx, line.End().Y + dy);
+    const PlanePoint d = PolarOffset(offset, direction, PolarForm::Raw);
+    const Point start = At(line.Start().X + d.X, line.Start().Y + d.Y);
+    const Point end = At(line.End().X + d.X, line.End().Y + d.Y);
     AsLine(e, start, end);
     BindEntity(e, bind);
 }
@@ -275,8 +268,7 @@ void WriteKerfLine(DrawingEntity& e, const MeetingPoint& p, int which, const Bin
     Point start = line.Start(), end = line.End();
     (which == 1 ? start : end) = At(p.X, p.Y);
     double length = 0, direction = 0;
-    CartesianToPolar(static_cast<double>(end.X) - start.X, static_cast<double>(end.Y) - start.Y, length, direction,
-                     PolarForm::Raw);
+    PolarBetween(PointOf(start), PointOf(end), length, direction, PolarForm::Raw);
     AsLine(e, start, end);
     line.Length() = static_cast<float>(length);
     line.Direction() = static_cast<float>(direction);
@@ -292,10 +284,10 @@ void WriteKerfArc(DrawingEntity& e, const MeetingPoint& p, int which, const Bind
     Point first = arc.Start(), last = arc.End();
     if (which == 1) {
         first = At(p.X, p.Y);
-        start = Direction(p.X - cx, p.Y - cy);
+        start = Direction({cx, cy}, {p.X, p.Y}, PolarForm::Raw);
     } else {
         last = At(p.X, p.Y);
-        end = Direction(p.X - cx, p.Y - cy);
+        end = Direction({cx, cy}, {p.X, p.Y}, PolarForm::Raw);
     }
     double sweep = end - start;
     if (oldSweep < 0 && sweep > 0) sweep -= 360;
@@ -313,8 +305,8 @@ DrawingEntity KerfCornerArc(const DrawingEntity& before, const DrawingEntity& af
                             double radius, const BindContext& bind) {
     // Both ends lie where a line keeps them, whether the element is a line or an arc.
     const Point s = LineFields(before).End(), e = LineFields(after).Start();
-    const double start = RoundDecimals(Direction(s.X - cx, s.Y - cy), 4);
-    double sweep = RoundDecimals(Direction(e.X - cx, e.Y - cy) - start, 4);
+    const double start = RoundDecimals(Direction({cx, cy}, PointOf(s), PolarForm::Raw), 4);
+    double sweep = RoundDecimals(Direction({cx, cy}, PointOf(e), PolarForm::Raw) - start, 4);
     if (std::fabs(sweep) == 180) {
         // A half turn could go either way: it leaves the corner in the direction the element
         // before it was going, within 45 degrees.

@@ -6,22 +6,12 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/entity_fields.h"
+#include "drawing/plane.h"
 #include "program/post/post_numbers.h"
 
 namespace tarnivex {
 
 namespace {
-
-double Distance(double x0, double y0, double x1, double y1) {
-    double length = 0, angle = 0;
-    CartesianToPolar(x1 - x0, y1 - y0, length, angle);
-    return length;
-}
-
-// Travel from the last output position to the feature's first point.
-float Travel(const RegisterBanks& r) {
-    return static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
-}
 
 // A position that is not a number (a damaged record) is never written: the element is left
 // out and the run says so at its end.
@@ -43,6 +33,14 @@ void SetPosition(RegisterBanks& r, float x, float y) {
 bool IsProfilingTool(const DrawingEntity& e) { return e.Tool.ShapeCode == "P"; }
 
 }  // namespace
+
+float Travel(const RegisterBanks& r) {
+    return static_cast<float>(Distance({r.MMemory[15], r.MMemory[16]}, {r.M[10], r.M[11]}, PolarForm::Rounded));
+}
+
+float ToolTurn(const RegisterBanks& r) {
+    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
+}
 
 std::string PostContext::Where(bool lower) const {
     std::string text = (lower ? "record " : "Record ") + std::to_string(record);
@@ -161,8 +159,8 @@ void CannedReposition(PostContext& c, const DrawingEntity& e) {
 void CannedSheetManipulation(PostContext& c, const DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
     const float a = NormaliseAngle(AngleOf(e));
-    // Two flags that the control takes as they are.
-    const bool first = e.Counts(1) != 0, second = e.Counts(2) != 0;
+    const PointEntityFields manipulation(e);
+    const bool first = manipulation.ManipulationFlag1() != 0, second = manipulation.ManipulationFlag2() != 0;
     if (!first && !second && a == 0) return;
     r.P[37] = first && second ? 2.0f : first ? 0.0f : second ? 1.0f : -1.0f;
     r.P[36] = a == 90 ? 0.0f : a == 180 ? 1.0f : a == 270 ? 2.0f : -1.0f;
@@ -202,7 +200,7 @@ void LeadInDirection(PostContext& c) {
     }
     memory.Direction = NormaliseAngle(memory.Direction);
     r.M[23] = static_cast<float>(memory.Turn);
-    r.P[111] = static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
+    r.P[111] = Travel(r);
 }
 
 }  // namespace tarnivex

@@ -31,6 +31,11 @@ struct PostContext {
 // to 6 decimals.
 double PostLength(const PostContext& c, double millimetres);
 
+// The travel register: from the last output position to the feature's first point.
+float Travel(const RegisterBanks& r);
+// The tool's turn since the last block.
+float ToolTurn(const RegisterBanks& r);
+
 // The tool angle of a point feature: the element's own when the current tool can be turned,
 // otherwise -999.
 float PointToolAngle(const PostContext& c, const DrawingEntity& e);

@@ -7,6 +7,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/plane.h"
 #include "program/hits/arc_hits.h"
 #include "program/post/path_emitters.h"
 #include "program/post/shape_drawing.h"
@@ -15,30 +16,6 @@ namespace tarnivex {
 
 namespace {
 
-struct Offset {
-    double x = 0, y = 0;
-};
-
-Offset Polar(double length, double angle) {
-    Offset d;
-    PolarToCartesian(length, angle, d.x, d.y, PolarForm::Raw);
-    return d;
-}
-
-float Travel(const RegisterBanks& r) {
-    double length = 0, angle = 0;
-    CartesianToPolar(static_cast<double>(r.M[10]) - r.MMemory[15], static_cast<double>(r.M[11]) - r.MMemory[16],
-                     length, angle);
-    return static_cast<float>(length);
-}
-
-float ToolTurn(const RegisterBanks& r) {
-    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
-}
-
-Point Moved(const Point& p, const Offset& d) {
-    return Point{static_cast<float>(p.X + d.x), static_cast<float>(p.Y + d.y)};
-}
 
 }  // namespace
 
@@ -62,8 +39,8 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     const double fx = PostLength(c, grid.FirstHitCopy().X), fy = PostLength(c, grid.FirstHitCopy().Y);
     const double lx = PostLength(c, grid.LastHit().X), ly = PostLength(c, grid.LastHit().Y);
     const double along = PostLength(c, grid.Pitch()), between = PostLength(c, grid.RowPitch());
-    const Offset row = Polar(along, a);
-    const Offset step = Polar(between, a + 90);
+    const PlanePoint row = PolarOffset(along, a, PolarForm::Raw);
+    const PlanePoint step = PolarOffset(between, a + 90, PolarForm::Raw);
     r.M[12] = r.M[17] = angle;
     r.M[10] = r.P[10] = static_cast<float>(fx);
     r.M[11] = r.P[11] = static_cast<float>(fy);
@@ -75,10 +52,10 @@ void CannedGrid(PostContext& c, DrawingEntity& e) {
     r.P[32] = static_cast<float>(a);
     r.P[33] = grid.HitsPerRow();
     r.P[34] = grid.Rows();
-    r.P[35] = static_cast<float>(row.x);
-    r.P[36] = static_cast<float>(row.y);
-    r.P[37] = static_cast<float>(step.x);
-    r.P[38] = static_cast<float>(step.y);
+    r.P[35] = static_cast<float>(row.X);
+    r.P[36] = static_cast<float>(row.Y);
+    r.P[37] = static_cast<float>(step.X);
+    r.P[38] = static_cast<float>(step.Y);
     r.P[39] = along > 0 ? 1.0f : 0.0f;
     r.P[40] = between < 0 ? 0.0f : 1.0f;
     r.P[173] = Travel(r);
@@ -147,7 +124,7 @@ void LinearPatternRow(PostContext& c, const DrawingEntity& e) {
     row.Tag2 = e.Tag2;
     const LinearPatternFields pattern(row);
     pattern.FirstHit() = start;
-    pattern.LastHit() = Moved(start, Polar(L, d));
+    pattern.LastHit() = Moved(start, L, d, PolarForm::Raw);
     pattern.Length() = static_cast<float>(L);
     pattern.Pitch() = static_cast<float>(a);
     pattern.Direction() = static_cast<float>(d);
@@ -160,9 +137,9 @@ void LinearPatternRow(PostContext& c, const DrawingEntity& e) {
         // From the last hit of the row just posted, as its binding left it.
         start = pattern.End();
         d = NormaliseAngle(d + 180);
-        start = Moved(start, Polar(b, across));
+        start = Moved(start, b, across, PolarForm::Raw);
         pattern.FirstHit() = start;
-        pattern.LastHit() = Moved(start, Polar(L, d));
+        pattern.LastHit() = Moved(start, L, d, PolarForm::Raw);
         pattern.Direction() = static_cast<float>(d);
         BindEntity(row, bind);
         CannedNibbledLine(c, row);

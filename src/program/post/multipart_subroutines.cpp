@@ -42,7 +42,7 @@ void SetCallRegisters(RegisterBanks& r, const DrawingEntity& record) {
     r.M[97] = call.Origin().Y;
     r.M[94] = call.Pitch();
     r.M[95] = call.RowPitch();
-    r.M[91] = record.Counts(3);  // a count the control takes as it is
+    r.M[91] = call.CallCount();
     r.M[93] = call.ColumnsFirst();
     if (r.M[87] == 1.0f && r.M[88] == 1.0f) r.M[91] = 1;
     r.P[81] += 1;

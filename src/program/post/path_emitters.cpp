@@ -12,6 +12,7 @@
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/cutting_stage.h"
 #include "program/post/post_numbers.h"
 #include "program/post/shape_drawing.h"
@@ -21,22 +22,6 @@ namespace tarnivex {
 namespace {
 
 constexpr double kPostPi = 3.14159265;
-
-double Distance(double x0, double y0, double x1, double y1) {
-    double length = 0, angle = 0;
-    CartesianToPolar(x1 - x0, y1 - y0, length, angle);
-    return length;
-}
-
-// Travel from the last output position to the feature's first point.
-float Travel(const RegisterBanks& r) {
-    return static_cast<float>(Distance(r.MMemory[15], r.MMemory[16], r.M[10], r.M[11]));
-}
-
-// Turn of the tool since the last block.
-float ToolTurn(const RegisterBanks& r) {
-    return static_cast<float>(std::fabs(NormaliseAngle(static_cast<double>(r.M[12]) - r.MMemory[12])));
-}
 
 BindContext Binding(const PostContext& c) { return PostBinding(c.suite); }
 
@@ -115,7 +100,8 @@ void CannedProfiledLine(PostContext& c, DrawingEntity& e) {
     r.P[174] = length;
     r.P[180] = pitch;
     r.P[164] = ToolTurn(r);
-    r.P[173] = r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
+    r.P[173] = r.P[111] =
+        static_cast<float>(Distance({c.run.LastPathX, c.run.LastPathY}, {sx, sy}, PolarForm::Rounded));
     ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledLine, ex, ey, line.LeadWhich());
 }
 
@@ -152,12 +138,12 @@ void CannedProfiledArc(PostContext& c, DrawingEntity& e) {
     r.P[35] = arc.AngleStep();
     r.M[35] = e.EndsInside;
     r.M[13] = static_cast<float>(pitch);
-    r.P[173] = static_cast<float>(Distance(sx, sy, ex, ey));
+    r.P[173] = static_cast<float>(Distance({sx, sy}, {ex, ey}, PolarForm::Rounded));
     r.P[164] = ToolTurn(r);
     if (arc.HitCount() > 1) r.P[163] = static_cast<float>(r.P[50] * radius / (arc.HitCount() - 1));
     r.P[180] = static_cast<float>(pitch);
     r.P[174] = static_cast<float>(sweep * (2 * radius * kPostPi) / 360);
-    r.P[111] = static_cast<float>(Distance(c.run.LastPathX, c.run.LastPathY, sx, sy));
+    r.P[111] = static_cast<float>(Distance({c.run.LastPathX, c.run.LastPathY}, {sx, sy}, PolarForm::Rounded));
     ProfiledPathBlocks(c, e, ReservedWord::CannedProfiledArc, ex, ey, arc.LeadWhich());
 }
 

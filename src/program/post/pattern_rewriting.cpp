@@ -7,6 +7,7 @@
 
 #include "common/angles.h"
 #include "drawing/entity_fields.h"
+#include "drawing/plane.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
@@ -16,11 +17,6 @@ namespace {
 // Hit counts live in a 16-bit field.
 constexpr double kMostHits = 32767;
 
-Point At(double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; }
-
-void Offset(double length, double angle, double& dx, double& dy) {
-    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
-}
 
 }  // namespace
 
@@ -31,10 +27,8 @@ void ArcToHits(PassOutput& output, DrawingEntity& element) {
     const double step = arc.AngleStep();
     const double base = element.EndsInside != 0 ? arc.HitToolAngle() : element.Tool.Angle;
     for (int i = 0; i < n && out.Writing(); ++i) {
-        double dx = 0, dy = 0;
-        Offset(arc.WorkRadius(), arc.WorkStartAngle() + i * step, dx, dy);
         DrawingEntity hit = out.Element(kCodePunch);
-        PunchFields(hit).Hit() = At(arc.Centre().X + dx, arc.Centre().Y + dy);
+        PunchFields(hit).Hit() = Moved(arc.Centre(), arc.WorkRadius(), arc.WorkStartAngle() + i * step, PolarForm::Raw);
         hit.Tool.Angle = static_cast<float>(arc.ToolTurns() != 0 ? base + i * step : base);
         out.Write(hit, i == n - 1 ? SplitPlace::Last : SplitPlace::Middle);
     }
@@ -43,17 +37,16 @@ void ArcToHits(PassOutput& output, DrawingEntity& element) {
 void LinearPatternToHits(PassOutput& output, DrawingEntity& element) {
     SplitOutput out(output, element, SourceLeads::Drop);
     const LinearPatternFields pattern(element);
-    double dx = 0, dy = 0;
-    Offset(pattern.Pitch(), pattern.Direction(), dx, dy);
+    const PlanePoint d = PolarOffset(pattern.Pitch(), pattern.Direction(), PolarForm::Raw);
     double x = pattern.FirstHit().X, y = pattern.FirstHit().Y;
     const int n = pattern.HitCount() < 1 ? 1 : pattern.HitCount();
     for (int i = 1; i <= n && out.Writing(); ++i) {
         if (i > 1) {
-            x += dx;
-            y += dy;
+            x += d.X;
+            y += d.Y;
         }
         DrawingEntity hit = out.Element(kCodePunch);
-        PunchFields(hit).Hit() = At(x, y);
+        PunchFields(hit).Hit() = Stored(x, y);
         out.Write(hit, i == n ? SplitPlace::Last : SplitPlace::Middle);
     }
 }
@@ -86,15 +79,11 @@ void GridToLines(PassOutput& output, DrawingEntity& element) {
     for (int r = 1; r <= rows && out.Writing(); ++r) {
         if (r > 1) {
             // Each row starts one row step from where the row before ended, and runs back.
-            double sx = 0, sy = 0;
-            Offset(py, stepAngle, sx, sy);
-            first = At(pattern.LastHit().X + sx, pattern.LastHit().Y + sy);
+            first = Moved(pattern.LastHit(), py, stepAngle, PolarForm::Raw);
             rowAngle = NormaliseAngle(rowAngle + 180);
         }
-        double lx = 0, ly = 0;
-        Offset(rowLength, rowAngle, lx, ly);
         pattern.FirstHit() = first;
-        pattern.LastHit() = At(first.X + lx, first.Y + ly);
+        pattern.LastHit() = Moved(first, rowLength, rowAngle, PolarForm::Raw);
         pattern.Length() = static_cast<float>(rowLength);
         pattern.Pitch() = static_cast<float>(px);
         pattern.Direction() = static_cast<float>(rowAngle);

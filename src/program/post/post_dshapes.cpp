@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/post_numbers.h"
 #include "program/post/post_split.h"
 
@@ -20,26 +22,22 @@ constexpr double kMostHits = 32767;
 // Whose rules a worker keeps: the preparation passes' splitting or the shape drawing's.
 enum class Family { Split, Decomposition };
 
-struct At {
-    double X = 0;
-    double Y = 0;
-};
+using At = PlanePoint;
 
 double Round4(double v) { return RoundDecimals(v, 4); }
 double Round3(double v) { return RoundDecimals(v, 3); }
 
-At CentreOf(const DrawingEntity& shape) { return {shape.Points(4).X, shape.Points(4).Y}; }
-
-double AngleAbout(At c, double x, double y) {
-    double length = 0, angle = 0;
-    CartesianToPolar(x - c.X, y - c.Y, length, angle, PolarForm::Raw);
-    return angle;
+At CentreOf(const DrawingEntity& shape) {
+    const DShapeFields d(shape);
+    return {d.Centre().X, d.Centre().Y};
 }
+
+double AngleAbout(At c, double x, double y) { return Direction(c, {x, y}, PolarForm::Raw); }
 
 // A corner before the turn, turned with the shape about its centre and kept to 4 decimals.
 At Turned(const DrawingEntity& shape, double x, double y) {
     const At c = CentreOf(shape);
-    RotatePoint(c.X, c.Y, x, y, shape.Params(10), PolarForm::Raw);
+    RotatePoint(c.X, c.Y, x, y, DShapeFields(shape).Angle(), PolarForm::Raw);
     return {Round4(x), Round4(y)};
 }
 
@@ -65,11 +63,10 @@ ArcPiece MakeArc(const DrawingEntity& shape, double a0, double a1, At from, At t
     arc.To = to;
     if (a1 <= a0) a1 += 360;
     arc.Sweep = Round3(a1 - a0);
-    arc.Start = Round3(AddAngles(a0, shape.Params(10)));
-    double x = 0, y = 0;
-    PolarToCartesian(shape.Params(1), NormaliseAngle(arc.Start + arc.Sweep / 2), x, y, PolarForm::Raw);
-    const At c = CentreOf(shape);
-    arc.Half = {Round4(c.X + x), Round4(c.Y + y)};
+    const DShapeFields dshape(shape);
+    arc.Start = Round3(AddAngles(a0, dshape.Angle()));
+    const At half = Plus(CentreOf(shape), dshape.Radius(), NormaliseAngle(arc.Start + arc.Sweep / 2), PolarForm::Raw);
+    arc.Half = {Round4(half.X), Round4(half.Y)};
     return arc;
 }
 
@@ -77,7 +74,7 @@ ArcPiece MakeArc(const DrawingEntity& shape, double a0, double a1, At from, At t
 FlatPiece MakeFlat(At from, At to) {
     FlatPiece flat{from, to};
     double length = 0, direction = 0;
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, direction, PolarForm::Raw);
+    PolarBetween(from, to, length, direction, PolarForm::Raw);
     flat.Length = Round4(length);
     flat.Direction = Round3(direction);
     return flat;
@@ -92,8 +89,9 @@ struct SingleDOutline {
 
 SingleDOutline SingleDOf(const DrawingEntity& shape) {
     const At c = CentreOf(shape);
-    const double r = shape.Params(1);
-    const double d = static_cast<double>(shape.Params(2)) - r;
+    const DShapeFields dshape(shape);
+    const double r = dshape.Radius();
+    const double d = static_cast<double>(dshape.AcrossFlat()) - r;
     const double half = std::sqrt(r * r - d * d);
     const double a1 = AngleAbout(c, c.X + half, c.Y + d);
     const double a2 = AngleAbout(c, c.X - half, c.Y + d);
@@ -111,8 +109,9 @@ struct DoubleDOutline {
 
 DoubleDOutline DoubleDOf(const DrawingEntity& shape) {
     const At c = CentreOf(shape);
-    const double r = shape.Params(1);
-    const double w = static_cast<double>(shape.Params(2)) / 2;
+    const DShapeFields dshape(shape);
+    const double r = dshape.Radius();
+    const double w = static_cast<double>(dshape.AcrossFlat()) / 2;
     const double s = std::sqrt(r * r - w * w);
     const At s1{c.X - s, c.Y - w}, e1{c.X + s, c.Y - w}, s2{c.X + s, c.Y + w}, e2{c.X - s, c.Y + w};
     const double aE1 = AngleAbout(c, e1.X, e1.Y), aS2 = AngleAbout(c, s2.X, s2.Y);
@@ -133,10 +132,11 @@ const char* FamilyName(const DrawingEntity& shape) {
 
 // Why the shape has no outline: the square root of the half flat has no real value.
 std::string OutlineFault(const DrawingEntity& shape) {
-    const double r = shape.Params(1);
-    const double p2 = shape.Params(2);
-    if (!std::isfinite(r) || !std::isfinite(p2) || !std::isfinite(shape.Params(10)) ||
-        !std::isfinite(shape.Points(4).X) || !std::isfinite(shape.Points(4).Y)) {
+    const DShapeFields dshape(shape);
+    const double r = dshape.Radius();
+    const double p2 = dshape.AcrossFlat();
+    if (!std::isfinite(r) || !std::isfinite(p2) || !std::isfinite(dshape.Angle()) ||
+        !std::isfinite(dshape.Centre().X) || !std::isfinite(dshape.Centre().Y)) {
         return "its size or place is not a number";
     }
     if (shape.EntityCode == kCodeDoubleD) {
@@ -163,11 +163,6 @@ std::int16_t LineSide(std::int16_t flag, std::int16_t directionOption, bool anyF
     return directionOption == 1 ? flag : static_cast<std::int16_t>(-flag);
 }
 
-Point Stored(At p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-Point Midway(At a, At b) {
-    return {static_cast<float>((a.X + b.X) / 2), static_cast<float>((a.Y + b.Y) / 2)};
-}
-
 // The records of one shape, gathered before any is written and then written in order, the first
 // taking the lead-in and the last the lead-out (when the worker keeps them) and the end action.
 class ShapeRecords {
@@ -177,24 +172,27 @@ public:
 
     DrawingEntity& Flat(const FlatPiece& f, std::int16_t side) {
         DrawingEntity& e = Add(kCodeLineProfile);
-        e.Points(1) = Stored(f.From);
-        e.Points(2) = Midway(f.From, f.To);
-        e.Points(3) = Stored(f.To);
-        e.Params(1) = static_cast<float>(f.Length);
-        e.Params(10) = static_cast<float>(f.Direction);
+        const LineFields line(e);
+        line.Start() = Stored(f.From);
+        line.Middle() = Stored(Half(f.From, f.To));
+        line.End() = Stored(f.To);
+        line.Length() = static_cast<float>(f.Length);
+        line.Direction() = static_cast<float>(f.Direction);
         e.Side = side;
         return e;
     }
 
     DrawingEntity& Arc(const ArcPiece& a, std::int16_t side) {
         DrawingEntity& e = Add(kCodeArcProfile);
-        e.Points(1) = Stored(a.From);
-        e.Points(2) = Stored(a.Half);
-        e.Points(3) = Stored(a.To);
-        e.Points(4) = shape_.Points(4);
-        e.Params(1) = shape_.Params(1);
-        e.Params(10) = static_cast<float>(a.Start);
-        e.Params(11) = static_cast<float>(a.Sweep);
+        const ArcFields arc(e);
+        const DShapeFields shape(shape_);
+        arc.Start() = Stored(a.From);
+        arc.Middle() = Stored(a.Half);
+        arc.End() = Stored(a.To);
+        arc.Centre() = shape.Centre();
+        arc.Radius() = shape.Radius();
+        arc.StartAngle() = static_cast<float>(a.Start);
+        arc.Sweep() = static_cast<float>(a.Sweep);
         e.Side = side;
         return e;
     }
@@ -207,16 +205,17 @@ public:
         const StraightLead lead = ShapeLeadPoints(which, shape_, post);
         DrawingEntity& e = Add(kCodeLineProfile);
         const At from{lead.X1, lead.Y1}, to{lead.X2, lead.Y2};
-        e.Points(1) = Stored(from);
-        e.Points(2) = Midway(from, to);
-        e.Points(3) = Stored(to);
-        e.Params(1) = static_cast<float>(lead.Length);
-        e.Params(10) = static_cast<float>(lead.Angle);
+        const LineFields line(e);
+        line.Start() = Stored(from);
+        line.Middle() = Stored(Half(from, to));
+        line.End() = Stored(to);
+        line.Length() = static_cast<float>(lead.Length);
+        line.Direction() = static_cast<float>(lead.Angle);
         e.Side = side;
-        if (family_ == Family::Decomposition) e.Counts(8) = static_cast<std::int16_t>(which == kLeadIn ? 1 : 2);
+        if (family_ == Family::Decomposition) line.LeadWhich() = static_cast<std::int16_t>(which == kLeadIn ? 1 : 2);
     }
 
-    void CentrePunch() { Add(kCodePunch).Points(4) = shape_.Points(4); }
+    void CentrePunch() { PunchFields(Add(kCodePunch)).Hit() = DShapeFields(shape_).Centre(); }
 
     void WriteAll() {
         for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -280,7 +279,8 @@ bool Inside(const DrawingEntity& shape) { return shape.Side <= 0; }
 // Radius of the tool centre's path: inside or outside the outline by half the tool.
 double PathRadius(const DrawingEntity& shape) {
     const double half = static_cast<double>(shape.Tool.Dims(2)) / 2;
-    return Inside(shape) ? shape.Params(1) - half : shape.Params(1) + half;
+    const double r = DShapeFields(shape).Radius();
+    return Inside(shape) ? r - half : r + half;
 }
 
 // Hits and steps of the arcs and the flats, in each family's own arithmetic.
@@ -290,7 +290,7 @@ struct Strokes {
 };
 
 Strokes CountStrokes(const DrawingEntity& shape, double sweep, double flatLength, Family family) {
-    const double p = shape.Params(3);
+    const double p = DShapeFields(shape).Pitch();
     const double rt = PathRadius(shape);
     Strokes s;
     if (family == Family::Split) {
@@ -312,7 +312,7 @@ Strokes CountStrokes(const DrawingEntity& shape, double sweep, double flatLength
 }
 
 std::string StrokeFault(const DrawingEntity& shape, const Strokes& s) {
-    const double p = shape.Params(3);
+    const double p = DShapeFields(shape).Pitch();
     if (!(p > 0) || !std::isfinite(p)) return "no pitch to nibble it at";
     if (!(PathRadius(shape) >= 0)) return "its tool is too wide to nibble inside it";
     if (!(s.ArcHits >= 2)) return "an arc shorter than the pitch";
@@ -321,17 +321,19 @@ std::string StrokeFault(const DrawingEntity& shape, const Strokes& s) {
     return {};
 }
 
-void ArcStroke(DrawingEntity& arc, const Strokes& s, std::int16_t mark) {
-    arc.Params(12) = static_cast<float>(s.ArcStep);
-    arc.Counts(1) = static_cast<std::int16_t>(s.ArcHits);
-    arc.EndsInside = mark;
+void ArcStroke(DrawingEntity& e, const Strokes& s, std::int16_t mark) {
+    const ArcFields arc(e);
+    arc.AngleStep() = static_cast<float>(s.ArcStep);
+    arc.HitCount() = static_cast<std::int16_t>(s.ArcHits);
+    e.EndsInside = mark;
 }
 
-void FlatStroke(DrawingEntity& flat, const FlatPiece& f, const Strokes& s, std::int16_t mark) {
-    flat.Params(2) = static_cast<float>(s.FlatStep);
-    flat.Params(5) = static_cast<float>(f.Length);
-    flat.Counts(1) = static_cast<std::int16_t>(s.FlatHits);
-    flat.EndsInside = mark;
+void FlatStroke(DrawingEntity& e, const FlatPiece& f, const Strokes& s, std::int16_t mark) {
+    const LineFields flat(e);
+    flat.Pitch() = static_cast<float>(s.FlatStep);
+    flat.WorkLength() = static_cast<float>(f.Length);
+    flat.HitCount() = static_cast<std::int16_t>(s.FlatHits);
+    e.EndsInside = mark;
 }
 
 // One hit of a D punch at the centre when it works inside; otherwise the arc, then the flat.

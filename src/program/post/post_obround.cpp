@@ -6,7 +6,9 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
@@ -15,32 +17,11 @@ namespace {
 
 constexpr double kMostCount = 32767;
 
-struct Xy {
-    double X = 0;
-    double Y = 0;
-};
-
-Xy Plus(Xy p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
-    return {p.X + dx, p.Y + dy};
-}
+using Xy = PlanePoint;
 
 double Round4(double v) { return RoundDecimals(v, 4); }
 double Round3(double v) { return RoundDecimals(v, 3); }
 Xy Round4(Xy p) { return {Round4(p.X), Round4(p.Y)}; }
-Xy Half(Xy a, Xy b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
-Point Stored(Xy p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-
-void Polar(Xy from, Xy to, double& length, double& angle) {
-    CartesianToPolar(to.X - from.X, to.Y - from.Y, length, angle, PolarForm::Raw);
-}
-
-double Direction(Xy from, Xy to) {
-    double length = 0, angle = 0;
-    Polar(from, to, length, angle);
-    return angle;
-}
 
 int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -52,8 +33,9 @@ struct Slot {
     double A = 0;  // turn of the axis
 };
 
-Slot SlotOf(const DrawingEntity& shape) {
-    return {{shape.Points(4).X, shape.Points(4).Y}, shape.Params(1), shape.Params(2), shape.Params(10)};
+Slot SlotOf(const DrawingEntity& e) {
+    const ObroundFields shape(e);
+    return {{shape.Centre().X, shape.Centre().Y}, shape.Length(), shape.Width(), shape.Angle()};
 }
 
 // The straight length the cut and profile workers work out from the sizes: |L| - |W| with the
@@ -76,18 +58,18 @@ ProfileOutline MakeProfileOutline(const Slot& s, double F) {
     ProfileOutline o;
     double d0 = 0, a0 = 0;
     CartesianToPolar(F / 2, s.W / 2, d0, a0, PolarForm::Raw);
-    o.K1 = Round4(Plus(s.C, d0, a0 + 180 + s.A));
-    o.K2 = Round4(Plus(o.K1, F, s.A));
-    o.K3 = Round4(Plus(o.K2, s.W, s.A + 90));
-    o.K4 = Round4(Plus(o.K3, F, s.A + 180));
+    o.K1 = Round4(Plus(s.C, d0, a0 + 180 + s.A, PolarForm::Raw));
+    o.K2 = Round4(Plus(o.K1, F, s.A, PolarForm::Raw));
+    o.K3 = Round4(Plus(o.K2, s.W, s.A + 90, PolarForm::Raw));
+    o.K4 = Round4(Plus(o.K3, F, s.A + 180, PolarForm::Raw));
     o.Radius = std::fabs(s.W / 2);
     o.M1 = Round4(Half(o.K2, o.K3));
     o.M2 = Round4(Half(o.K1, o.K4));
-    o.Start1 = Round3(Direction(o.M1, o.K2));
-    o.Start2 = Round3(Direction(o.M2, o.K4));
+    o.Start1 = Round3(Direction(o.M1, o.K2, PolarForm::Raw));
+    o.Start2 = Round3(Direction(o.M2, o.K4, PolarForm::Raw));
     o.Sweep = (F > 0) == (s.W > 0) ? 180 : -180;
-    o.H1 = Round4(Plus(o.M1, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start1)));
-    o.H2 = Round4(Plus(o.M2, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start2)));
+    o.H1 = Round4(Plus(o.M1, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start1), PolarForm::Raw));
+    o.H2 = Round4(Plus(o.M2, o.Radius, NormaliseAngle(o.Sweep / 2 + o.Start2), PolarForm::Raw));
     return o;
 }
 
@@ -108,16 +90,16 @@ bool MakeCutOutline(const Slot& s, CutOutline& o) {
     const double F = FlatFromSizes(s);
     double d0 = 0, a0 = 0;
     CartesianToPolar(F / 2, s.W / 2, d0, a0, PolarForm::Raw);
-    o.Q1 = Round4(Plus(s.C, d0, s.A + a0));
-    o.Q2 = Round4(Plus(o.Q1, F, s.A + 180));
-    o.Q3 = Round4(Plus(o.Q2, s.W, s.A - 90));
-    o.Q4 = Round4(Plus(o.Q3, F, s.A));
+    o.Q1 = Round4(Plus(s.C, d0, s.A + a0, PolarForm::Raw));
+    o.Q2 = Round4(Plus(o.Q1, F, s.A + 180, PolarForm::Raw));
+    o.Q3 = Round4(Plus(o.Q2, s.W, s.A - 90, PolarForm::Raw));
+    o.Q4 = Round4(Plus(o.Q3, F, s.A, PolarForm::Raw));
     o.Radius = std::fabs(s.W / 2);
     o.N1 = Round4(Half(o.Q1, o.Q4));
     o.N2 = Round4(Half(o.Q2, o.Q3));
     o.Start1 = s.L < 0 ? NormaliseAngle(s.A + 180) : s.A;
-    o.Start2 = Round3(Direction(o.N2, o.Q2));
-    o.Start3 = Round3(Direction(o.N1, o.Q4));
+    o.Start2 = Round3(Direction(o.N2, o.Q2, PolarForm::Raw));
+    o.Start3 = Round3(Direction(o.N1, o.Q4, PolarForm::Raw));
     const int d = (s.L > 0) == (s.W > 0) ? 1 : -1;
     o.Quarter = 90.0 * d;
     o.HalfTurn = 180.0 * d;
@@ -137,13 +119,14 @@ std::int16_t LineSide(std::int16_t side, double sweep, const PassOutput& output)
 
 DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bool midpoint) {
     DrawingEntity e = out.Element(kCodeLineProfile);
-    e.Points(1) = Stored(from);
-    if (midpoint) e.Points(2) = Stored(Half(from, to));
-    e.Points(3) = Stored(to);
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    if (midpoint) line.Middle() = Stored(Half(from, to));
+    line.End() = Stored(to);
     double length = 0, angle = 0;
-    Polar(from, to, length, angle);
-    e.Params(1) = static_cast<float>(Round4(length));
-    e.Params(10) = static_cast<float>(Round3(angle));
+    PolarBetween(from, to, length, angle, PolarForm::Raw);
+    line.Length() = static_cast<float>(Round4(length));
+    line.Direction() = static_cast<float>(Round3(angle));
     e.Side = side;
     return e;
 }
@@ -152,10 +135,11 @@ DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bo
 DrawingEntity CutArc(const SplitOutput& out, Xy centre, double radius, double start, double sweep,
                      std::int16_t side) {
     DrawingEntity e = out.Element(kCodeArcProfile);
-    e.Points(4) = Stored(centre);
-    e.Params(1) = static_cast<float>(radius);
-    e.Params(10) = static_cast<float>(start);
-    e.Params(11) = static_cast<float>(sweep);
+    const ArcFields arc(e);
+    arc.Centre() = Stored(centre);
+    arc.Radius() = static_cast<float>(radius);
+    arc.StartAngle() = static_cast<float>(start);
+    arc.Sweep() = static_cast<float>(sweep);
     e.Side = side;
     return e;
 }
@@ -163,13 +147,14 @@ DrawingEntity CutArc(const SplitOutput& out, Xy centre, double radius, double st
 DrawingEntity EndArc(const SplitOutput& out, const ProfileOutline& o, int which, std::int16_t side) {
     const bool first = which == 1;
     DrawingEntity e = out.Element(kCodeArcProfile);
-    e.Points(1) = Stored(first ? o.K2 : o.K4);
-    e.Points(2) = Stored(first ? o.H1 : o.H2);
-    e.Points(3) = Stored(first ? o.K3 : o.K1);
-    e.Points(4) = Stored(first ? o.M1 : o.M2);
-    e.Params(1) = static_cast<float>(o.Radius);
-    e.Params(10) = static_cast<float>(first ? o.Start1 : o.Start2);
-    e.Params(11) = static_cast<float>(o.Sweep);
+    const ArcFields arc(e);
+    arc.Start() = Stored(first ? o.K2 : o.K4);
+    arc.Middle() = Stored(first ? o.H1 : o.H2);
+    arc.End() = Stored(first ? o.K3 : o.K1);
+    arc.Centre() = Stored(first ? o.M1 : o.M2);
+    arc.Radius() = static_cast<float>(o.Radius);
+    arc.StartAngle() = static_cast<float>(first ? o.Start1 : o.Start2);
+    arc.Sweep() = static_cast<float>(o.Sweep);
     e.Side = side;
     return e;
 }
@@ -181,23 +166,24 @@ DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int w
     StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
     if (which == kLeadOut) lead.Angle = Round3(shape.LeadOut.Angle);
     DrawingEntity e = out.Element(kCodeLineProfile);
-    e.Points(1) = Stored({lead.X1, lead.Y1});
-    e.Points(2) = Stored(Half({lead.X1, lead.Y1}, {lead.X2, lead.Y2}));
-    e.Points(3) = Stored({lead.X2, lead.Y2});
-    e.Params(1) = static_cast<float>(lead.Length);
-    e.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(e);
+    line.Start() = Stored({lead.X1, lead.Y1});
+    line.Middle() = Stored(Half({lead.X1, lead.Y1}, {lead.X2, lead.Y2}));
+    line.End() = Stored({lead.X2, lead.Y2});
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
-    if (marked) e.Counts(8) = static_cast<std::int16_t>(which);
+    if (marked) line.LeadWhich() = static_cast<std::int16_t>(which);
     return e;
 }
 
-bool IsNumber(const DrawingEntity& shape, bool punched) {
-    std::vector<double> values{shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2),
-                               shape.Params(10)};
+bool IsNumber(const DrawingEntity& e, bool punched) {
+    const ObroundFields shape(e);
+    std::vector<double> values{shape.Centre().X, shape.Centre().Y, shape.Length(), shape.Width(), shape.Angle()};
     if (punched) {
-        values.push_back(shape.Params(3));
-        values.push_back(shape.Params(5));
-        values.push_back(shape.Tool.Dims(2));
+        values.push_back(shape.Pitch());
+        values.push_back(shape.StraightLength());
+        values.push_back(e.Tool.Dims(2));
     }
     for (const double v : values) {
         if (!std::isfinite(v)) return false;
@@ -256,8 +242,9 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Drop);
     const Slot s = SlotOf(shape);
     if (!IsNumber(shape, true)) return LeaveOut(output, "its size or place is not a number");
-    const double F = shape.Params(5);
-    const double p = shape.Params(3);
+    const ObroundFields slot(shape);
+    const double F = slot.StraightLength();
+    const double p = slot.Pitch();
     const double T = shape.Tool.Dims(2);
     const double L = std::fabs(s.L);
     const double W = std::fabs(s.W);
@@ -267,22 +254,20 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     std::vector<DrawingEntity> records;
     if (side < 0 && obroundTool && static_cast<float>(L) == shape.Tool.Dims(1)) {
         DrawingEntity punch = out.Element(kCodePunch);
-        punch.Points(4) = shape.Points(4);
+        PunchFields(punch).Hit() = slot.Centre();
         records.push_back(punch);
         return WriteAll(out, records);
     }
     if (side < 0 && (obroundTool || static_cast<float>(W) == shape.Tool.Dims(2))) {
-        DrawingEntity row = out.Element(kCodeLineProfile);
-        row.Points(1) = Stored(Plus(s.C, s.L / 2, s.A + 180));
-        row.Points(3) = Stored(Plus(s.C, s.L / 2, s.A));
-        row.Params(1) = shape.Params(1);
-        row.Params(2) = shape.Params(3);
-        row.Params(5) = shape.Params(5);
-        row.Params(10) = shape.Params(10);
-        row.Counts(1) = shape.Counts(1);
-        row.Side = 0;
-        row.EndsInside = -1;
-        records.push_back(row);
+        DrawingEntity e = out.Element(kCodeLineProfile);
+        SetStrokeThrough(e, s.C, s.L, s.A, PolarForm::Raw);  // the slot's own length and angle
+        const LineFields row(e);
+        row.Pitch() = slot.Pitch();
+        row.WorkLength() = slot.StraightLength();
+        row.HitCount() = slot.HitCount();
+        e.Side = 0;
+        e.EndsInside = -1;
+        records.push_back(e);
         return WriteAll(out, records);
     }
 
@@ -303,30 +288,34 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     const std::int16_t line = LineSide(side, o.Sweep, output);
 
     if (side < 0 && T > W / 3 && T < W / 2) {
-        DrawingEntity middle = out.Element(kCodeLineProfile);
-        middle.Points(1) = Stored(Plus(s.C, F / 2, s.A));
-        middle.Points(3) = Stored(Plus(s.C, F / 2, s.A + 180));
-        middle.Params(1) = static_cast<float>(F);
-        middle.Params(2) = static_cast<float>(spacing);
-        middle.Params(5) = static_cast<float>(F);
-        middle.Params(10) = static_cast<float>(NormaliseAngle(s.A + 180));
-        middle.Counts(1) = static_cast<std::int16_t>(k);
-        records.push_back(middle);
+        // Runs back against the axis; SetStrokeThrough would turn its start by 360 more degrees.
+        DrawingEntity e = out.Element(kCodeLineProfile);
+        const LineFields middle(e);
+        middle.Start() = Stored(Plus(s.C, F / 2, s.A, PolarForm::Raw));
+        middle.End() = Stored(Plus(s.C, F / 2, s.A + 180, PolarForm::Raw));
+        middle.Length() = static_cast<float>(F);
+        middle.Pitch() = static_cast<float>(spacing);
+        middle.WorkLength() = static_cast<float>(F);
+        middle.Direction() = static_cast<float>(NormaliseAngle(s.A + 180));
+        middle.HitCount() = static_cast<std::int16_t>(k);
+        records.push_back(e);
     }
     // The flat's hits share out its whole length, so binding keeps them. A turned slot's corners,
     // rounded, can leave the flat a ten-thousandth off F: the flat's own length is the one they
     // share out, or binding would count again with the tool as it stands.
     auto flat = [&](Xy from, Xy to) {
         DrawingEntity e = Flat(out, from, to, line, false);
-        e.Params(2) = static_cast<float>(spacing);
-        e.Params(5) = e.Params(1);
-        e.Counts(1) = static_cast<std::int16_t>(k);
+        const LineFields flatLine(e);
+        flatLine.Pitch() = static_cast<float>(spacing);
+        flatLine.WorkLength() = flatLine.Length();
+        flatLine.HitCount() = static_cast<std::int16_t>(k);
         return e;
     };
     auto end = [&](int which) {
         DrawingEntity e = EndArc(out, o, which, side);
-        e.Params(12) = static_cast<float>(step);
-        e.Counts(1) = static_cast<std::int16_t>(n);
+        const ArcFields arc(e);
+        arc.AngleStep() = static_cast<float>(step);
+        arc.HitCount() = static_cast<std::int16_t>(n);
         return e;
     };
     records.push_back(flat(o.K1, o.K2));

@@ -6,6 +6,7 @@
 
 #include "common/angles.h"
 #include "common/text_format.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/post/canned_shapes.h"
@@ -40,10 +41,11 @@ DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int w
     const StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
     DrawingEntity r = ShapeOutputRecord(out, kCodeLineProfile);
     SetLine(r, {lead.X1, lead.Y1}, {lead.X2, lead.Y2});
-    r.Params(1) = static_cast<float>(lead.Length);
-    r.Params(10) = static_cast<float>(lead.Angle);
+    const LineFields line(r);
+    line.Length() = static_cast<float>(lead.Length);
+    line.Direction() = static_cast<float>(lead.Angle);
     r.Side = side;
-    if (marked) r.Counts(8) = static_cast<std::int16_t>(which);
+    if (marked) line.LeadWhich() = static_cast<std::int16_t>(which);
     return r;
 }
 
@@ -75,7 +77,8 @@ struct OwnExtents {
 
 OwnExtents OwnExtentsOf(const DrawingEntity& shape) {
     const SideExtents x = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
-    return {shape.Params(1) < 0 ? -x.W : x.W, shape.Params(2) < 0 ? -x.H : x.H, x.Lies};
+    const RadRectFields radrect(shape);
+    return {radrect.Length() < 0 ? -x.W : x.W, radrect.Width() < 0 ? -x.H : x.H, x.Lies};
 }
 
 // The four side strokes of the nibbling workers. The inset takes the sign of the first side
@@ -83,8 +86,9 @@ OwnExtents OwnExtentsOf(const DrawingEntity& shape) {
 // would turn a mirrored shape's inset outwards (the decomposition does the same).
 void SideStrokes(PassOutput& output, const DrawingEntity& shape, bool indexed) {
     SplitOutput out(output, shape, SourceLeads::Drop);
-    const SplitPoint c = PointOf(shape.Points(4));
-    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const RadRectFields radrect(shape);
+    const SplitPoint c = PointOf(radrect.Centre());
+    const double L1 = radrect.Length(), L2 = radrect.Width(), a = radrect.Angle();
     const double r = shape.Tool.Dims(4);
     const double extent = indexed ? static_cast<double>(shape.Tool.Dims(2)) : OwnExtentsOf(shape).W0;
     const double e = (L1 < 0 ? -1 : 1) * (extent - 2 * r);
@@ -107,7 +111,7 @@ void SideStrokes(PassOutput& output, const DrawingEntity& shape, bool indexed) {
         s.EndsInside = -1;
         if (indexed) {
             // The tool's two angles add up to the stroke's direction.
-            s.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(s.Params(10)) - s.Tool.AngleOffset));
+            s.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(LineFields(s).Direction()) - s.Tool.AngleOffset));
         }
         records.push_back(s);
     }
@@ -120,7 +124,8 @@ void SideStrokes(PassOutput& output, const DrawingEntity& shape, bool indexed) {
 
 void SplitRadRect(PassOutput& output, DrawingEntity& shape) {
     // A damaged record: every worker would make an outline of no length or count no hits.
-    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2), shape.Params(10)}) {
+    const RadRectFields radrect(shape);
+    for (const float v : {radrect.Centre().X, radrect.Centre().Y, radrect.Length(), radrect.Width(), radrect.Angle()}) {
         if (!std::isfinite(v)) return output.Warn("rounded rectangle left out: its size or place is not a number");
     }
     const StationRecord& tool = shape.Tool;
@@ -129,9 +134,9 @@ void SplitRadRect(PassOutput& output, DrawingEntity& shape) {
     const std::string& letter = tool.ShapeCode;
     if (letter == "A") return RadRectRoundToolNibble(output, shape);
     if (shape.Side <= 0) {
-        if (letter == "C") return shape.Counts(1) == 0 ? RadRectSideNibble(output, shape) : RadRectGridHits(output, shape);
+        if (letter == "C") return radrect.AreaPunched() == 0 ? RadRectSideNibble(output, shape) : RadRectGridHits(output, shape);
         if (letter == "E") {
-            if (shape.Counts(1) != 0) return RadRectGridHits(output, shape);
+            if (radrect.AreaPunched() != 0) return RadRectGridHits(output, shape);
             return IsTwentyOrMore(tool.Station.TypeClass) ? RadRectIndexedNibble(output, shape)
                                                           : RadRectSideNibble(output, shape);
         }
@@ -168,8 +173,9 @@ void RadRectRoundToolNibble(PassOutput& output, DrawingEntity& shape) {
 
 void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Drop);
-    const SplitPoint c = PointOf(shape.Points(4));
-    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const RadRectFields radrect(shape);
+    const SplitPoint c = PointOf(radrect.Centre());
+    const double L1 = radrect.Length(), L2 = radrect.Width(), a = radrect.Angle();
     const double r = shape.Tool.Dims(4);
     const OwnExtents t = OwnExtentsOf(shape);
     const double W = L1 < 0 ? -t.W0 : t.W0, H = L2 < 0 ? -t.H0 : t.H0;
@@ -177,7 +183,7 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
     DrawingEntity rec;
     if (t.W0 >= std::fabs(L1) && t.H0 >= std::fabs(L2)) {
         rec = ShapeOutputRecord(out, kCodePunch, MakingTool::First, CopiedTags::Neither);
-        rec.Points(4) = Stored(c);
+        PunchFields(rec).Hit() = Stored(c);
     } else if (t.W0 >= std::fabs(L1) || t.H0 >= std::fabs(L2)) {
         // The tool spans one side: one stroke through the centre along the other.
         const bool alongSecond = t.W0 >= std::fabs(L1);
@@ -189,10 +195,7 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         rec = ShapeOutputRecord(out, kCodeLineProfile, MakingTool::First, CopiedTags::Neither);
-        rec.Points(1) = Stored(PolarFrom(c, L / 2, direction + 180));
-        rec.Points(3) = Stored(PolarFrom(c, L / 2, direction));
-        rec.Params(1) = static_cast<float>(L);
-        rec.Params(10) = static_cast<float>(direction);
+        SetStrokeThrough(rec, c, L, direction, PolarForm::Raw);
         rec.EndsInside = -1;
     } else {
         // Counted over the straight parts of tool and sides, and decided before anything is
@@ -207,16 +210,8 @@ void RadRectGridHits(PassOutput& output, DrawingEntity& shape) {
             output.Warn("rounded rectangle left out: more hits than a record holds");
             return;
         }
-        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
         rec = ShapeOutputRecord(out, kCodeGridPattern, MakingTool::First, CopiedTags::Neither);
-        rec.Points(1) = Stored(PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90));
-        rec.Params(1) = static_cast<float>((k1 - 1) * p1);
-        rec.Params(2) = static_cast<float>(p1);
-        rec.Params(3) = static_cast<float>((k2 - 1) * p2);
-        rec.Params(4) = static_cast<float>(p2);
-        rec.Params(10) = shape.Params(10);
-        rec.Counts(1) = static_cast<std::int16_t>(k1);
-        rec.Counts(2) = static_cast<std::int16_t>(k2);
+        SetAreaGrid(rec, c, L1, L2, W, H, radrect.Angle(), k1, k2);
     }
     out.Write(rec, SplitPlace::Only);
 }
@@ -237,10 +232,11 @@ void ShapeRadRect(PassOutput& output, const DrawingEntity& shape) {
     const std::string& letter = tool.ShapeCode;
     if (letter == "A") return ShapeRadRectNibbleOutline(output, copy);
     if (letter == "C") {
-        return copy.Counts(1) != 0 ? ShapeRadRectGridHits(output, copy) : ShapeRadRectSideNibble(output, copy);
+        return RadRectFields(copy).AreaPunched() != 0 ? ShapeRadRectGridHits(output, copy)
+                                                       : ShapeRadRectSideNibble(output, copy);
     }
     if (letter == "E") {
-        if (copy.Counts(1) != 0) return ShapeRadRectGridHits(output, copy);
+        if (RadRectFields(copy).AreaPunched() != 0) return ShapeRadRectGridHits(output, copy);
         return IsTwentyOrMore(tool.Station.TypeClass) ? ShapeRadRectIndexedNibble(output, copy)
                                                       : ShapeRadRectSideNibble(output, copy);
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "program/post/split_conventions.h"
 
@@ -16,7 +17,7 @@ bool IsRoundTool(const StationRecord& tool) { return tool.ShapeCode == "A"; }
 // How one worker fills its strokes.
 struct StrokeForm {
     CornerAngles corners = CornerAngles::Sums;
-    bool outside = false;    // the outside side value, the shape's Params(3) at both ends
+    bool outside = false;    // the outside side value, the shape's end adjustment at both ends
     bool twoTools = false;   // Tool2 on sides 2 and 4
     bool indexed = false;    // the tool turned to each stroke
     bool fitted = false;     // corner-fitted: short of the next corner
@@ -38,7 +39,8 @@ double FittedLength(double side, double next, double own) {
 }
 
 FittedLengths FittedOf(const DrawingEntity& shape, const StrokeForm& form) {
-    const double L1 = shape.Params(1), L2 = shape.Params(2);
+    const RectangleFields rect(shape);
+    const double L1 = rect.Length(), L2 = rect.Width();
     double P1 = 0, N1 = 0, P2 = 0, N2 = 0;
     if (form.indexed) {
         // Turned to every stroke: its length along it, its width across.
@@ -63,7 +65,8 @@ FittedLengths FittedOf(const DrawingEntity& shape, const StrokeForm& form) {
 void WriteStrokes(PassOutput& output, const DrawingEntity& shape, const StrokeForm& form) {
     SplitOutput out(output, shape, SourceLeads::Drop);
     const RectangleCorners c = CornersOf(shape, form.corners);
-    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    const RectangleFields rect(shape);
+    const SideDirections a = SideDirectionsOf(rect.Angle());
     const FittedLengths fitted = form.fitted ? FittedOf(shape, form) : FittedLengths{};
     const std::int16_t side = DirectionRule(shape, form.outside ? DirectionForm::Outside : DirectionForm::Inside,
                                             output.Run.Bind.DirectionOption);
@@ -75,24 +78,25 @@ void WriteStrokes(PassOutput& output, const DrawingEntity& shape, const StrokeFo
             form.fitted ? StepFrom(from, Odd(k) ? fitted.Side13 : fitted.Side24, a[static_cast<std::size_t>(k - 1)])
                         : c(k + 1);
         SetLine(r, from, to);
+        const LineFields line(r);
         const bool round = IsRoundTool(r.Tool);
         if (form.fitted || form.indexed) {
-            r.Params(2) = 0;
+            line.Pitch() = 0;
         } else if (form.twoTools) {
-            r.Params(2) = round ? (Odd(k) ? shape.Params(4) : shape.Params(5)) : 0.0f;
+            line.Pitch() = round ? (Odd(k) ? rect.RoundToolValue() : rect.RoundToolValue2()) : 0.0f;
         } else {
-            r.Params(2) = shape.Params(4);
+            line.Pitch() = rect.RoundToolValue();
         }
         if (form.outside) {
-            r.Params(3) = shape.Params(3);
-            r.Params(4) = shape.Params(3);
+            line.StartAdjust() = rect.EndAdjust();
+            line.EndAdjust() = rect.EndAdjust();
         } else if (form.fitted) {
-            r.Params(4) = shape.Params(3);
+            line.EndAdjust() = rect.EndAdjust();
         }
         r.Side = side;
         // Only an outside stroke of a round tool that is not turned nibbles out to its ends.
         r.EndsInside = form.outside && !form.indexed && round ? 0 : -1;
-        if (form.indexed) r.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(r.Params(10)) - r.Tool.AngleOffset));
+        if (form.indexed) r.Tool.Angle = static_cast<float>(NormaliseAngle(static_cast<double>(line.Direction()) - r.Tool.AngleOffset));
         out.Write(r, k == 4 ? SplitPlace::Last : SplitPlace::Middle);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/post/post_numbers.h"
@@ -46,7 +47,7 @@ int RectangleRow(const DrawingEntity& s) {
     const bool second = PunchingTool(s.Tool2);
     const bool large = IsTwentyOrMore(s.Tool.Station.TypeClass);
     if (s.Side >= 1) return second ? 3 : large ? 4 : 5;
-    if (s.Counts(1) != 0) return 6;
+    if (RectangleFields(s).AreaPunched() != 0) return 6;
     if (second) return IsRoundTool(s.Tool) || IsRoundTool(s.Tool2) ? 7 : 8;
     if (large) return 9;
     return IsRoundTool(s.Tool) ? 10 : 11;
@@ -74,7 +75,8 @@ double HitCount(double side, double tool) {
 
 void SplitRectangle(PassOutput& output, DrawingEntity& shape) {
     // A damaged record: every worker would make an outline of no length or count no hits.
-    for (const float v : {shape.Points(4).X, shape.Points(4).Y, shape.Params(1), shape.Params(2), shape.Params(10)}) {
+    const RectangleFields rect(shape);
+    for (const float v : {rect.Centre().X, rect.Centre().Y, rect.Length(), rect.Width(), rect.Angle()}) {
         if (!std::isfinite(v)) return output.Warn("rectangle left out: its size or place is not a number");
     }
     kRows[RectangleRow(shape) - 1](output, shape);
@@ -94,7 +96,8 @@ void RectangleProfile(PassOutput& output, DrawingEntity& shape) {
 void RectangleCutPath(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::AsElements);
     const BindContext& bind = output.Run.Bind;
-    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const RectangleFields rect(shape);
+    const double L1 = rect.Length(), L2 = rect.Width(), a = rect.Angle();
     const StraightLead in = ShapeLeadPoints(kLeadIn, shape, bind);
     SplitPoint q[6];
     q[0] = {in.X2, in.Y2};
@@ -108,8 +111,9 @@ void RectangleCutPath(PassOutput& output, DrawingEntity& shape) {
     // A lead line keeps the lead's own length and direction, not those of its rounded points.
     if (shape.LeadIn.Kind == 1) {
         DrawingEntity r = OutlineLine(out, {in.X1, in.Y1}, q[0], side);
-        r.Params(1) = static_cast<float>(in.Length);
-        r.Params(10) = static_cast<float>(in.Angle);
+        const LineFields line(r);
+        line.Length() = static_cast<float>(in.Length);
+        line.Direction() = static_cast<float>(in.Angle);
         out.Write(r, SplitPlace::First);
     }
     // Only a lead-out of kind 1 is written; without one the last side carries the end action,
@@ -122,24 +126,26 @@ void RectangleCutPath(PassOutput& output, DrawingEntity& shape) {
     if (leadOut && out.Writing()) {
         const StraightLead lead = ShapeLeadPoints(kLeadOut, shape, bind);
         DrawingEntity r = OutlineLine(out, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, side);
-        r.Params(1) = static_cast<float>(lead.Length);
+        const LineFields line(r);
+        line.Length() = static_cast<float>(lead.Length);
         // The direction of travel out to the lead's end is the lead-out's own angle.
-        r.Params(10) = static_cast<float>(RoundAngle(shape.LeadOut.Angle));
+        line.Direction() = static_cast<float>(RoundAngle(shape.LeadOut.Angle));
         out.Write(r, SplitPlace::Last);
     }
 }
 
 void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
     SplitOutput out(output, shape, SourceLeads::Drop);
-    const SplitPoint c = PointOf(shape.Points(4));
-    const double L1 = shape.Params(1), L2 = shape.Params(2), a = shape.Params(10);
+    const RectangleFields rect(shape);
+    const SplitPoint c = PointOf(rect.Centre());
+    const double L1 = rect.Length(), L2 = rect.Width(), a = rect.Angle();
     const SideExtents t = ToolExtentsAlongSides(shape, shape.Tool, ToolAngleFrom::BothAnglesRounded);
     const double W = t.W, H = t.H;
 
     DrawingEntity r;
     if (std::fabs(W) >= std::fabs(L1) && std::fabs(H) >= std::fabs(L2)) {
         r = ShapeOutputRecord(out, kCodePunch);
-        r.Points(4) = Stored(c);
+        PunchFields(r).Hit() = Stored(c);
     } else if (std::fabs(W) >= std::fabs(L1) || std::fabs(H) >= std::fabs(L2)) {
         // The tool spans one side: one stroke through the centre along the other.
         const bool alongSecond = std::fabs(W) >= std::fabs(L1);
@@ -151,10 +157,7 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
         }
         const double direction = alongSecond ? NormaliseAngle(b + 90) : b;
         r = ShapeOutputRecord(out, kCodeLineProfile);
-        r.Points(1) = Stored(PolarFrom(c, L / 2, direction + 180));
-        r.Points(3) = Stored(PolarFrom(c, L / 2, direction));
-        r.Params(1) = static_cast<float>(L);
-        r.Params(10) = static_cast<float>(direction);
+        SetStrokeThrough(r, c, L, direction, PolarForm::Raw);
         r.EndsInside = -1;
     } else {
         // Decided before anything is written: the shape is whole or absent.
@@ -167,17 +170,8 @@ void RectangleGridHits(PassOutput& output, DrawingEntity& shape) {
             output.Warn("rectangle left out: more hits than a record holds");
             return;
         }
-        const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
-        const SplitPoint first = PolarFrom(PolarFrom(c, (L1 - W) / 2, a + 180), (L2 - H) / 2, a - 90);
         r = ShapeOutputRecord(out, kCodeGridPattern);
-        r.Points(1) = Stored(first);
-        r.Params(1) = static_cast<float>((k1 - 1) * p1);
-        r.Params(2) = static_cast<float>(p1);
-        r.Params(3) = static_cast<float>((k2 - 1) * p2);
-        r.Params(4) = static_cast<float>(p2);
-        r.Params(10) = shape.Params(10);
-        r.Counts(1) = static_cast<std::int16_t>(k1);
-        r.Counts(2) = static_cast<std::int16_t>(k2);
+        SetAreaGrid(r, c, L1, L2, W, H, rect.Angle(), k1, k2);
     }
     out.Write(r, SplitPlace::Only);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "drawing/entity_fields.h"
 #include "drawing/leads.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_rectangles.h"
@@ -48,7 +49,8 @@ void ShapeRectangleCut(PassOutput& output, DrawingEntity& shape) {
     // The leads become lines of their own below; no line carries the shape's.
     SplitOutput out(output, shape, SourceLeads::Drop);
     const BindContext& bind = output.Run.Bind;
-    const double L = shape.Params(1), W = shape.Params(2), a = shape.Params(10);
+    const RectangleFields rect(shape);
+    const double L = rect.Length(), W = rect.Width(), a = rect.Angle();
     const StraightLead in = ShapeLeadPoints(kLeadIn, shape, bind);
     SplitPoint q[6];
     q[0] = {in.X2, in.Y2};
@@ -62,9 +64,10 @@ void ShapeRectangleCut(PassOutput& output, DrawingEntity& shape) {
     // A lead line keeps the lead's own length and direction, not those of its rounded points.
     if (shape.LeadIn.Kind == 1) {
         DrawingEntity r = CutLine(out, {in.X1, in.Y1}, q[0], side);
-        r.Params(1) = static_cast<float>(in.Length);
-        r.Params(10) = static_cast<float>(in.Angle);
-        r.Counts(8) = 1;
+        const LineFields line(r);
+        line.Length() = static_cast<float>(in.Length);
+        line.Direction() = static_cast<float>(in.Angle);
+        line.LeadWhich() = 1;
         out.Write(r, SplitPlace::First);
     }
     const bool leadOut = shape.LeadOut.Kind == 1;
@@ -75,9 +78,10 @@ void ShapeRectangleCut(PassOutput& output, DrawingEntity& shape) {
     if (leadOut && out.Writing()) {
         const StraightLead lead = ShapeLeadPoints(kLeadOut, shape, bind);
         DrawingEntity r = CutLine(out, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, side);
-        r.Params(1) = static_cast<float>(lead.Length);
-        r.Params(10) = static_cast<float>(lead.Angle);
-        r.Counts(8) = 2;
+        const LineFields line(r);
+        line.Length() = static_cast<float>(lead.Length);
+        line.Direction() = static_cast<float>(lead.Angle);
+        line.LeadWhich() = 2;
         out.Write(r, SplitPlace::Last);
     }
 }

@@ -1,6 +1,7 @@
 #include "program/post/radrect_outline.h"
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 
@@ -28,8 +29,9 @@ SplitPoint Turned(SplitPoint centre, SplitPoint p, double angle) {
 }  // namespace
 
 RadRectOutline RadRectOutlineOf(const DrawingEntity& shape, RadRectChain chain) {
-    const SplitPoint c = PointOf(shape.Points(4));
-    const double W = shape.Params(1), H = shape.Params(2), R = shape.Params(3), A = shape.Params(10);
+    const RadRectFields radrect(shape);
+    const SplitPoint c = PointOf(radrect.Centre());
+    const double W = radrect.Length(), H = radrect.Width(), R = radrect.CornerRadius(), A = radrect.Angle();
     const double a = W / 2, b = H / 2;
     const double rx = W < 0 ? -R : R;
     const double ry = H < 0 ? -R : R;
@@ -79,17 +81,18 @@ std::vector<DrawingEntity> RadRectOutlineRecords(const SplitOutput& out, const R
         records.push_back(flat);
         if (i >= 4) break;
 
-        DrawingEntity corner = ShapeOutputRecord(out, kCodeArcProfile);
-        const SplitPoint halfway = PolarFrom(o.Centre[k], o.Radius, NormaliseAngle(o.StartAngle[k] + o.Sweep / 2));
-        corner.Points(1) = Stored(o.FlatEnd[k]);
-        corner.Points(2) = Stored({RoundLength(halfway.X), RoundLength(halfway.Y)});
-        corner.Points(3) = Stored(o.CornerEnd(i));
-        corner.Points(4) = Stored(o.Centre[k]);
-        corner.Params(1) = static_cast<float>(o.Radius);
-        corner.Params(10) = static_cast<float>(o.StartAngle[k]);
-        corner.Params(11) = static_cast<float>(o.Sweep);
-        corner.Side = out.Source.Side;
-        records.push_back(corner);
+        DrawingEntity e = ShapeOutputRecord(out, kCodeArcProfile);
+        const ArcFields corner(e);
+        const SplitPoint halfway = Plus(o.Centre[k], o.Radius, NormaliseAngle(o.StartAngle[k] + o.Sweep / 2), PolarForm::Raw);
+        corner.Start() = Stored(o.FlatEnd[k]);
+        corner.Middle() = Stored({RoundLength(halfway.X), RoundLength(halfway.Y)});
+        corner.End() = Stored(o.CornerEnd(i));
+        corner.Centre() = Stored(o.Centre[k]);
+        corner.Radius() = static_cast<float>(o.Radius);
+        corner.StartAngle() = static_cast<float>(o.StartAngle[k]);
+        corner.Sweep() = static_cast<float>(o.Sweep);
+        e.Side = out.Source.Side;
+        records.push_back(e);
     }
     return records;
 }

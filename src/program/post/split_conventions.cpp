@@ -2,7 +2,9 @@
 
 #include "common/angles.h"
 #include "common/numbers.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
+#include "drawing/plane.h"
 
 namespace tarnivex {
 
@@ -18,29 +20,35 @@ DrawingEntity ShapeOutputRecord(const SplitOutput& out, std::int16_t code, Makin
 double RoundLength(double value) { return RoundDecimals(value, 4); }
 double RoundAngle(double value) { return RoundDecimals(value, 3); }
 
-SplitPoint PolarFrom(SplitPoint p, double length, double angle) {
-    double dx = 0, dy = 0;
-    PolarToCartesian(length, angle, dx, dy, PolarForm::Raw);
-    return {p.X + dx, p.Y + dy};
-}
-
 SplitPoint StepFrom(SplitPoint p, double length, double angle) {
-    const SplitPoint q = PolarFrom(p, length, angle);
+    const SplitPoint q = Plus(p, length, angle, PolarForm::Raw);
     return {RoundLength(q.X), RoundLength(q.Y)};
 }
 
-SplitPoint PointOf(const Point& stored) { return {stored.X, stored.Y}; }
-
-Point Stored(SplitPoint p) { return {static_cast<float>(p.X), static_cast<float>(p.Y)}; }
-
-void SetLine(DrawingEntity& line, SplitPoint start, SplitPoint end) {
-    line.Points(1) = Stored(start);
-    line.Points(2) = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
-    line.Points(3) = Stored(end);
+void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
+    const LineFields line(e);
+    line.Start() = Stored(start);
+    line.Middle() = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
+    line.End() = Stored(end);
     double length = 0, direction = 0;
-    CartesianToPolar(end.X - start.X, end.Y - start.Y, length, direction, PolarForm::Raw);
-    line.Params(1) = static_cast<float>(RoundLength(length));
-    line.Params(10) = static_cast<float>(RoundAngle(direction));
+    PolarBetween(start, end, length, direction, PolarForm::Raw);
+    line.Length() = static_cast<float>(RoundLength(length));
+    line.Direction() = static_cast<float>(RoundAngle(direction));
+}
+
+void SetAreaGrid(DrawingEntity& e, SplitPoint c, double L1, double L2, double W, double H, float angle,
+                 double k1, double k2) {
+    const double a = angle;
+    const double p1 = (L1 - W) / (k1 - 1), p2 = (L2 - H) / (k2 - 1);
+    const GridFields grid(e);
+    grid.FirstHit() = Stored(Plus(Plus(c, (L1 - W) / 2, a + 180, PolarForm::Raw), (L2 - H) / 2, a - 90, PolarForm::Raw));
+    grid.RowLength() = static_cast<float>((k1 - 1) * p1);
+    grid.Pitch() = static_cast<float>(p1);
+    grid.ColumnLength() = static_cast<float>((k2 - 1) * p2);
+    grid.RowPitch() = static_cast<float>(p2);
+    grid.RowDirection() = angle;
+    grid.HitsPerRow() = static_cast<std::int16_t>(k1);
+    grid.Rows() = static_cast<std::int16_t>(k2);
 }
 
 SideDirections SideDirectionsOf(double angle) {
@@ -50,18 +58,22 @@ SideDirections SideDirectionsOf(double angle) {
 }
 
 RectangleCorners CornersOf(const DrawingEntity& shape, CornerAngles angles) {
-    const double a = shape.Params(10), L1 = shape.Params(1), L2 = shape.Params(2);
+    const RectangularFields rect(shape);
+    const double a = rect.Angle(), L1 = rect.Length(), L2 = rect.Width();
     const SideDirections rounded = SideDirectionsOf(a);
     const bool sums = angles == CornerAngles::Sums;
     RectangleCorners r;
-    r.C[0] = PointOf(shape.Points(1));
+    r.C[0] = PointOf(rect.Corner());
     r.C[1] = StepFrom(r.C[0], L1, sums ? a : rounded[0]);
     r.C[2] = StepFrom(r.C[1], L2, sums ? a + 90 : rounded[1]);
     r.C[3] = StepFrom(r.C[2], L1, sums ? a + 180 : rounded[2]);
     return r;
 }
 
-bool IsMirrored(const DrawingEntity& shape) { return (shape.Params(1) > 0) != (shape.Params(2) > 0); }
+bool IsMirrored(const DrawingEntity& shape) {
+    const RectangularFields rect(shape);
+    return (rect.Length() > 0) != (rect.Width() > 0);
+}
 
 std::int16_t DirectionRule(const DrawingEntity& shape, DirectionForm form, std::int16_t directionOption) {
     int s = 0;
@@ -76,7 +88,8 @@ std::int16_t DirectionRule(const DrawingEntity& shape, DirectionForm form, std::
 }
 
 SideExtents ToolExtentsAlongSides(const DrawingEntity& shape, const StationRecord& tool, ToolAngleFrom angle) {
-    const SideDirections a = SideDirectionsOf(shape.Params(10));
+    const RectangularFields rect(shape);
+    const SideDirections a = SideDirectionsOf(rect.Angle());
     bool along = false, across = false;
     if (angle == ToolAngleFrom::BothAnglesRounded) {
         const double t = RoundAngle(NormaliseAngle(static_cast<double>(tool.Angle) + static_cast<double>(tool.AngleOffset)));
@@ -94,8 +107,8 @@ SideExtents ToolExtentsAlongSides(const DrawingEntity& shape, const StationRecor
     } else if (across) {
         x = {tool.Dims(2), tool.Dims(1), true};
     }
-    if (shape.Params(1) < 0) x.W = -x.W;
-    if (shape.Params(2) < 0) x.H = -x.H;
+    if (rect.Length() < 0) x.W = -x.W;
+    if (rect.Width() < 0) x.H = -x.H;
     return x;
 }
 

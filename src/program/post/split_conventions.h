@@ -12,11 +12,12 @@
 
 #include "drawing/entity.h"
 #include "drawing/leads.h"
+#include "drawing/plane.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
 
-using SplitPoint = bindmath::PlanePoint;
+using SplitPoint = PlanePoint;
 
 // ---- making a record ------------------------------------------------------------------------
 
@@ -40,18 +41,20 @@ DrawingEntity ShapeOutputRecord(const SplitOutput& out, std::int16_t code,
 double RoundLength(double value);
 double RoundAngle(double value);
 
-// p + (length at angle degrees), without rounding; the angle is normalised first.
-SplitPoint PolarFrom(SplitPoint p, double length, double angle);
-// The same, each coordinate rounded to 4 decimals: one step of a corner or path construction.
+// p + (length at angle degrees) in the post's raw polar form, each coordinate rounded to 4
+// decimals: one step of a corner or path construction.
 SplitPoint StepFrom(SplitPoint p, double length, double angle);
 
-SplitPoint PointOf(const Point& stored);
-Point Stored(SplitPoint p);
-
-// The line fields of a "Line Profile" from start to end: Points(1) and (3), Points(2) the
-// midpoint rounded, Params(1) the length of end - start rounded to 4 decimals and Params(10)
-// its direction (0 <= angle < 360) rounded to 3.
+// The line fields of a "Line Profile" from start to end: its start and end, its middle rounded,
+// its length (of end - start) rounded to 4 decimals and its direction (0 <= angle < 360) rounded
+// to 3.
 void SetLine(DrawingEntity& line, SplitPoint start, SplitPoint end);
+
+// A "Grid Pattern" over a rectangle's area: k1 hits a row p1 apart along `angle`, k2 rows p2
+// apart, the first hit in the corner at (-(L1 - W)/2, -(L2 - H)/2) of the shape's frame, where
+// W and H are the tool's extents along the sides.
+void SetAreaGrid(DrawingEntity& grid, SplitPoint c, double L1, double L2, double W, double H, float angle,
+                 double k1, double k2);
 
 // The four side directions a0, a90, a180, a270 of a shape turned by `angle` (its Params(10)):
 // angle + 90 k, normalised, rounded to 3 decimals.

@@ -73,8 +73,8 @@ void PostAssociativeTooling(PostContext& c, const DrawingEntity& element) {
     const LibraryTooling tooling = FindLibraryTooling(run.ToolingLibrary, c.suite, element);
     RemoveFile(stream);  // no earlier insertion is left
     if (!tooling.Records) {
-        // The library's reader gives its failure as text: the file, the record and the cause.
-        if (!tooling.ReadError.empty()) AbortPost("Cannot Read File : " + tooling.Drawing + "\n" + tooling.ReadError);
+        // The message names the drawing; the line after it, the record and the cause.
+        if (!tooling.ReadFailure) AbortPost("Cannot Read File : " + tooling.Drawing, tooling.ReadFailure);
         return;
     }
     std::vector<DrawingEntity> records = *tooling.Records;

@@ -132,6 +132,26 @@ TEST_F(AssociativeTooling, WithoutAToolingDrawingTheShapeStaysUntooled) {
     EXPECT_NE(run.Warnings[0].find("../../x"), std::string::npos);
 }
 
+// A tooling drawing that is there but damaged: the shape stays untooled and the warning names
+// the drawing once, with what is wrong with it.
+TEST_F(AssociativeTooling, ADamagedToolingDrawingLeavesTheShapeUntooledNamingItOnce) {
+    const DrawingEntity shape = Rectangle(100, 50, 0, 1);
+    StoreOption(shape, 1, 0, HitAndMove());
+    const std::string drawing = FindLibraryShape(suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+    const auto bytes = ReadFileBytes(drawing);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(Succeeded(ReplaceFile(drawing, *bytes + "xyz")));
+
+    const auto out = Split(SplitEntity, shape);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Tool.Defined, 0);
+    ASSERT_EQ(run.Warnings.size(), 1u);
+    const std::string& warning = run.Warnings[0];
+    EXPECT_EQ(warning, "Record 0: left untooled: " + drawing +
+                           ": damaged drawing: its size of 1557 bytes is not a whole number of 518-byte records");
+    EXPECT_EQ(warning.find(drawing), warning.rfind(drawing)) << warning;
+}
+
 TEST_F(AssociativeTooling, ACustomShapeWithoutLibraryToolUsesTheCopyOfItsBaseDrawing) {
     DrawingEntity custom = MakeAt(kCodeLibraryShape, 100, 50);
     custom.Text = "Bracket" + std::string(65, ' ');

@@ -332,9 +332,11 @@ TEST(PostAssociativeTooling, ToolingThatCannotBeReadOrWrittenStopsTheRunWithItsC
     damaged.Store(shape, 8, 0, HitAndMove());
     const std::string drawing = FindLibraryShape(damaged.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
     ASSERT_TRUE(Succeeded(ReplaceFile(drawing, damaged.dir.Read(drawing.substr(damaged.dir.Path().size())) + "xyz")));
-    EXPECT_EQ(damaged.post.StopOf([&] { PostAssociativeTooling(damaged.post.c, shape); }),
-              "Cannot Read File : " + drawing + "\n" + drawing +
-                  ": damaged drawing: its size of 1557 bytes is not a whole number of 518-byte records");
+    const std::string stop = damaged.post.StopOf([&] { PostAssociativeTooling(damaged.post.c, shape); });
+    EXPECT_EQ(stop, "Cannot Read File : " + drawing +
+                        "\ndamaged drawing: its size of 1557 bytes is not a whole number of 518-byte records");
+    // The message names the file once, the cause on the line after.
+    EXPECT_EQ(stop.find(drawing), stop.rfind(drawing)) << stop;
     EXPECT_FALSE(damaged.post.run.ToolingStreamOpen);
 
     Stream unwritable;
