@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/angles.h"
+#include "common/numbers.h"
 #include "drawing/entity.h"
 #include "drawing/entity_fields.h"
 
@@ -19,6 +20,9 @@ inline PlanePoint PointOf(const Point& stored) { return {stored.X, stored.Y}; }
 // Each coordinate to single precision, as a record holds it.
 inline Point Stored(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 inline Point Stored(PlanePoint p) { return Stored(p.X, p.Y); }
+
+// Each coordinate to 4 decimals, halves to even.
+inline PlanePoint Rounded(PlanePoint p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
 
 // The midpoint, not rounded.
 inline PlanePoint Half(PlanePoint a, PlanePoint b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }

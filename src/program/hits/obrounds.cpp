@@ -22,14 +22,9 @@ constexpr double kMostCount = 32767;
 
 using Xy = PlanePoint;
 
-Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
-
 Xy Middle(Xy a, Xy b) { return Rounded(Half(a, b)); }
 
-Xy CentreOf(const DrawingEntity& shape) {
-    const Point& c = ObroundFields(shape).Centre();
-    return {c.X, c.Y};
-}
+Xy CentreOf(const DrawingEntity& shape) { return PointOf(ObroundFields(shape).Centre()); }
 
 
 int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }

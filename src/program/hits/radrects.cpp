@@ -23,12 +23,7 @@ constexpr double kMostCount = 32767;
 
 using Xy = PlanePoint;
 
-Xy Rounded(Xy p) { return {RoundHalfEven(p.X, 4), RoundHalfEven(p.Y, 4)}; }
-
-Xy CentreOf(const DrawingEntity& shape) {
-    const Point& c = RadRectFields(shape).Centre();
-    return {c.X, c.Y};
-}
+Xy CentreOf(const DrawingEntity& shape) { return PointOf(RadRectFields(shape).Centre()); }
 
 // A point of the shape's own frame (centre at the origin, x along the length) in the drawing:
 // moved onto the centre and turned about it by the shape's angle.
