@@ -27,7 +27,6 @@ Xy Middle(Xy a, Xy b) { return Rounded(Half(a, b)); }
 Xy CentreOf(const DrawingEntity& shape) { return PointOf(ObroundFields(shape).Centre()); }
 
 
-int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
 
 // Side code of the straight sides: the shape's side, the way round it is travelled and the
 // machine's turning sense; a side outside -1..1 gives 0.

@@ -36,7 +36,6 @@ Xy Placed(const DrawingEntity& shape, Xy local) {
 }
 
 // The machine's turning sense: +1 for direction option 1.
-int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
 
 // An outline is travelled counter-clockwise when length and width are both above 0 or neither is.
 bool CounterClockwise(double length, double width) { return (length > 0) == (width > 0); }
@@ -79,24 +78,6 @@ DrawingEntity LineStroke(const DrawingEntity& shape, Xy from, Xy to, std::int16_
 }
 
 // ---- outlines --------------------------------------------------------------------------------
-
-// The width that makes the outline run the way the sense asks; a length of 0 counts as
-// positive.
-double WidthForSense(double length, double width, std::int16_t sense) {
-    if (sense == 0) return width;
-    const bool flipped = length < 0;
-    if (sense < 0) return flipped ? std::fabs(width) : -std::fabs(width);
-    return flipped ? -std::fabs(width) : std::fabs(width);
-}
-
-// Side code of the outline's straight sides: the shape's side and the machine's turning sense,
-// negated on a clockwise outline; a side outside -1..1 gives 0.
-std::int16_t OutlineSide(const PassOutput& output, const DrawingEntity& shape, double length,
-                         double width) {
-    if (shape.Side < -1 || shape.Side > 1) return 0;
-    const int way = CounterClockwise(length, width) ? 1 : -1;
-    return static_cast<std::int16_t>(shape.Side * Turning(output) * way);
-}
 
 // Where the outline starts: at the corner before the first side along the length, or in the
 // middle of the side at the +L end, where the shape's leads meet it.

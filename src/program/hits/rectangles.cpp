@@ -36,7 +36,6 @@ bool Punches(const StationRecord& tool) {
 }
 
 // The machine's turning sense: +1 for direction option 1.
-int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
 
 // +1 when length and width run the same way round (both above 0, or both 0 or less).
 int SignsAgree(double length, double width) { return (length > 0) == (width > 0) ? 1 : -1; }
@@ -73,21 +72,6 @@ void Write(PassOutput& output, DrawingEntity& record) {
 }
 
 // ---- cut profiles ----------------------------------------------------------------------------
-
-// The width that makes the outline run the way the sense asks; a length of 0 counts as
-// positive.
-double WidthForSense(double length, double width, std::int16_t sense) {
-    if (sense == 0) return width;
-    const bool flipped = length < 0;
-    if (sense < 0) return flipped ? std::fabs(width) : -std::fabs(width);
-    return flipped ? -std::fabs(width) : std::fabs(width);
-}
-
-std::int16_t ProfileSide(const PassOutput& output, const DrawingEntity& shape, double length,
-                         double width) {
-    const int s = shape.Side >= -1 && shape.Side <= 1 ? shape.Side : 0;
-    return static_cast<std::int16_t>(s * Turning(output) * SignsAgree(length, width));
-}
 
 // ---- tool sizes along the axes ---------------------------------------------------------------
 
@@ -329,7 +313,7 @@ void ProfileRectangle(PassOutput& output, const DrawingEntity& shape, std::int16
     P[2] = Offset(P[1], W, A + 90);
     P[3] = Offset(P[2], L, A + 180);
     P[4] = P[0];
-    const std::int16_t side = ProfileSide(output, shape, L, W);
+    const std::int16_t side = OutlineSide(output, shape, L, W);
 
     for (int k = 0; k < 4; ++k) {
         DrawingEntity r = Stroke(shape, P[k], P[k + 1], side, shape.Tool);
@@ -359,7 +343,7 @@ void ProfileRectangleFromLead(PassOutput& output, const DrawingEntity& shape,
     X[3] = Offset(X[2], W, A + 270);
     X[4] = Offset(X[3], L, A);
     X[5] = start;
-    const std::int16_t side = ProfileSide(output, shape, L, W);
+    const std::int16_t side = OutlineSide(output, shape, L, W);
 
     // A lead stroke keeps the lead's own length and direction, not those of its rounded points.
     auto leadStroke = [&](Corner s, Corner e, const StraightLead& lead) {

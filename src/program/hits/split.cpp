@@ -122,4 +122,19 @@ void SplitEntity(PassOutput& output, DrawingEntity& entity) {
     }
 }
 
+int Turning(const PassOutput& output) { return output.Run.Settings.DirectionOption == 1 ? 1 : -1; }
+
+double WidthForSense(double length, double width, std::int16_t sense) {
+    if (sense == 0) return width;
+    const bool flipped = length < 0;
+    if (sense < 0) return flipped ? std::fabs(width) : -std::fabs(width);
+    return flipped ? -std::fabs(width) : std::fabs(width);
+}
+
+std::int16_t OutlineSide(const PassOutput& output, const DrawingEntity& shape, double length, double width) {
+    if (shape.Side < -1 || shape.Side > 1) return 0;
+    const int way = (length > 0) == (width > 0) ? 1 : -1;
+    return static_cast<std::int16_t>(shape.Side * Turning(output) * way);
+}
+
 }  // namespace tarnivex

@@ -4,6 +4,7 @@
 // nothing removes the entity from the drawing.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "drawing/entity.h"
@@ -26,6 +27,18 @@ DrawingEntity DerivedRecord(const DrawingEntity& shape, std::int16_t code, const
 // Gives a record its name, padded with blanks to the field's width, in the storage its name
 // already has (FixedName would make a new text for every record).
 void SetEntityName(DrawingEntity& record, std::string_view name);
+
+// The machine's turning sense for outlines: 1 counter-clockwise (direction option 1), else -1.
+int Turning(const PassOutput& output);
+
+// The width that makes a shape's outline run the way the sense asks; a length of 0 counts as
+// positive.
+double WidthForSense(double length, double width, std::int16_t sense);
+
+// Side code of an outline's straight sides: the shape's side and the machine's turning sense,
+// negated on a clockwise outline (length and width of opposite signs); a side outside -1..1
+// gives 0.
+std::int16_t OutlineSide(const PassOutput& output, const DrawingEntity& shape, double length, double width);
 
 // Splitters by family.
 void SplitArc(PassOutput& output, DrawingEntity& arc);                // punched arc profile
