@@ -270,7 +270,9 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
     if (it == drawings_.end()) {
         ++DrawingReads;
         std::optional<std::vector<DrawingEntity>> records;
-        if (!path.empty() && FileExists(path)) {
+        if (!path.empty() && PathExists(path) && !FileExists(path)) {
+            drawingFailures_[path] = Status::Failure(path, "is not a file");
+        } else if (!path.empty() && FileExists(path)) {
             DrawingFile file;
             DrawingHeader header;
             if (file.Open(path, DrawingFile::Mode::Read) && file.ReadHeader(header)) {

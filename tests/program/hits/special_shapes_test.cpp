@@ -152,6 +152,21 @@ TEST_F(AssociativeTooling, ADamagedToolingDrawingLeavesTheShapeUntooledNamingItO
     EXPECT_EQ(warning.find(drawing), warning.rfind(drawing)) << warning;
 }
 
+// A folder where the tooling drawing should be is no drawing to read: said, not passed over.
+TEST_F(AssociativeTooling, AFolderInPlaceOfTheToolingDrawingIsNamed) {
+    const DrawingEntity shape = Rectangle(100, 50, 0, 1);
+    StoreOption(shape, 1, 0, HitAndMove());
+    const std::string drawing = FindLibraryShape(suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+    ASSERT_TRUE(RemoveFile(drawing));
+    ASSERT_TRUE(MakeDirectory(drawing));
+
+    const auto out = Split(SplitEntity, shape);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Tool.Defined, 0);
+    ASSERT_EQ(run.Warnings.size(), 1u);
+    EXPECT_EQ(run.Warnings[0], "Record 0: left untooled: " + drawing + ": is not a file");
+}
+
 TEST_F(AssociativeTooling, ACustomShapeWithoutLibraryToolUsesTheCopyOfItsBaseDrawing) {
     DrawingEntity custom = MakeAt(kCodeLibraryShape, 100, 50);
     custom.Text = "Bracket" + std::string(65, ' ');
