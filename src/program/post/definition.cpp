@@ -65,7 +65,7 @@ int LayoutWordMode(std::string_view name) {
     return 0;
 }
 
-bool IsBlockNumberingName(const std::string& name) {
+bool IsBlockNumberingName(std::string_view name) {
     for (const char* n : kBlockNumberingNames)
         if (name == n) return true;
     return false;

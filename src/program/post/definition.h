@@ -59,7 +59,7 @@ private:
 void CompileBlockLine(BlockLine& line, bool withParts);
 // The layout mode of a bracketed name (1 to 4), else 0.
 int LayoutWordMode(std::string_view name);
-bool IsBlockNumberingName(const std::string& name);
+bool IsBlockNumberingName(std::string_view name);
 
 // Lines of a definition file, read once; lookups of a word's line are remembered.
 struct DefinitionText {

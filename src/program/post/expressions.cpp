@@ -32,7 +32,7 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 
 // The common case goes straight from the rounded whole number to its digits, at least one
 // before the point.
-void SetFixedDecimals(PostValue& value, double number, int decimals) {
+const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFixedDigitsSize]) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const double scaled = number * kScale[d];
@@ -43,14 +43,11 @@ void SetFixedDecimals(PostValue& value, double number, int decimals) {
         n = static_cast<std::int32_t>(scaled);
     else
         n = ToLong32(scaled);
-    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) {
-        value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
-        return;
-    }
+    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) return nullptr;
     const std::int32_t whole = *n;
     std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
-    char text[16];  // ten digits, the point and the sign at most
-    char* const end = text + sizeof text;
+    // Ten digits, the point and the sign at most.
+    char* const end = buffer + kFixedDigitsSize;
     char* p = end;
     // Two digits at a time from the right: the d decimals, the point, then at least one digit.
     static constexpr char kPairs[] =
@@ -80,7 +77,17 @@ void SetFixedDecimals(PostValue& value, double number, int decimals) {
     if (rest >= 10) pair(rest);
     else *--p = static_cast<char>('0' + rest);
     if (whole < 0) *--p = '-';
-    value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
+    return p;
+}
+
+void SetFixedDecimals(PostValue& value, double number, int decimals) {
+    char buffer[kFixedDigitsSize];
+    const char* const p = FixedDecimalsDigits(number, decimals, buffer);
+    if (!p) {
+        value.SetText(FormatDecimal(number, decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals), ProgramVariant::Brevlon));
+        return;
+    }
+    value.SetText(std::string_view(p, static_cast<std::size_t>(buffer + kFixedDigitsSize - p)));
 }
 
 std::string SingleText(float value) {

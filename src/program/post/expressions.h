@@ -57,7 +57,11 @@ struct PostValue {
     std::string AsText() const;
     double AsNumber() const;
     // -9999, as a number or as a number text.
-    bool IsNoValue() const { return isText ? TextIsNoValue() : number == kNoValue; }
+    bool IsNoValue() const {
+        // Most texts are numbers without a sign or blank before them: their first character tells.
+        if (!isText) return number == kNoValue;
+        return !text.empty() && (text[0] == '-' || text[0] == ' ') && TextIsNoValue();
+    }
     bool TextIsNoValue() const;
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
@@ -66,6 +70,10 @@ struct PostValue {
 // The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
 // (0 to 6), as the "D" keyword of a "[FORMAT=" writes it.
 void SetFixedDecimals(PostValue& value, double number, int decimals);
+// The same text for the common case, written at the end of `buffer` without a PostValue: where
+// it starts, or nullptr when the value takes the general way (SetFixedDecimals writes it then).
+inline constexpr std::size_t kFixedDigitsSize = 16;
+const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFixedDigitsSize]);
 
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);

@@ -444,7 +444,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
     }
 }
 
-void PostInterpreter::ExpandName(const std::string& name) {
+void PostInterpreter::ExpandName(std::string_view name) {
     if (!words_) {
         if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
             outLine_ += '[';
@@ -453,7 +453,7 @@ void PostInterpreter::ExpandName(const std::string& name) {
             return;
         }
         const auto dotText = name.find(".text");
-        AbortPost("Reserved Word - " + (dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
+        AbortPost("Reserved Word - " + std::string(dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
     }
     // Lines read from disk name the same few words over and over: their uses are kept.
     for (const NameUse& n : nameUses_) {
@@ -466,7 +466,7 @@ void PostInterpreter::ExpandName(const std::string& name) {
     nextNameUse_ = (nextNameUse_ + 1) % 4;
     n.file = words_->Serial();
     n.name = name;
-    n.use = words_->UseOf(name);
+    n.use = words_->UseOf(n.name);
     ExpandWord(words_->Use(n.use));
 }
 
@@ -652,11 +652,27 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
     }
     write = true;
     if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
+    flags_ = line.formatKeywords.flags;
+    char buffer[kFixedDigitsSize];
+    if (const char* const digits = FixedDecimalsDigits(v, line.formatKeywords.decimals, buffer)) {
+        // The digits straight to the line; the value keeps them, as the general steps leave it.
+        const auto size = static_cast<std::size_t>(buffer + kFixedDigitsSize - digits);
+        value_.isText = true;
+        value_.number = 0.0;
+        value_.single = false;
+        value_.text.clear();
+        value_.text.append(digits, size);
+        const bool noValue = digits[0] == '-' && value_.TextIsNoValue();
+        outLine_ += line.address;
+        if (!noValue) outLine_ += value_.text;
+        if (!noValue || !line.address.empty()) wordProduced_ = true;
+        CountWord(use);
+        return true;
+    }
     SetFixedDecimals(value_, v, line.formatKeywords.decimals);
     if (!value_.text.empty() && value_.text[0] == ' ') {
         value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
     }
-    flags_ = line.formatKeywords.flags;
     const std::size_t before = outLine_.size();
     outLine_ += line.address;
     if (!value_.IsNoValue()) outLine_ += value_.text;
@@ -713,20 +729,20 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
         }
     }
     if (wordProduced_ || reportOutput) {
-        to.append(begin, end);
+        to.append(begin, static_cast<std::size_t>(end - begin));
         previous_ = end[-1];
         return;
     }
     const char* run = begin;
     for (const char* p = begin; p != end; ++p) {
         if (*p == ' ' && previous_ == ' ') {
-            to.append(run, p);
+            to.append(run, static_cast<std::size_t>(p - run));
             run = p + 1;
             continue;
         }
         previous_ = *p;
     }
-    to.append(run, end);
+    to.append(run, static_cast<std::size_t>(end - run));
 }
 
 namespace {
@@ -847,13 +863,13 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
 void PostInterpreter::OutputSimpleLine(const BlockLine& line) {
     const std::string& text = line.raw;
     const std::size_t close = line.simpleName;
-    name_.assign(text, 1, close - 1);
-    if (!numberingPass && IsBlockNumberingName(name_)) {
+    const std::string_view name(text.data() + 1, close - 1);
+    if (!numberingPass && IsBlockNumberingName(name)) {
         outLine_ += '[';
-        outLine_ += name_;
+        outLine_ += name;
         outLine_ += ']';
-    } else if (!name_.empty()) {
-        ExpandName(name_);
+    } else if (!name.empty()) {
+        ExpandName(name);
     }
     name_.clear();
     bracket_ = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -192,7 +193,7 @@ private:
     const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
-    void ExpandName(const std::string& name);
+    void ExpandName(std::string_view name);
     void ExpandPart(const BlockPart& part);
     void ExpandWord(const WordUse& use);
     void AppendLiteral(const char* begin, const char* end, std::string& to);
