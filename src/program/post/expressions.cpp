@@ -601,6 +601,7 @@ CompiledAssignment CompileAssignment(const std::string& text) {
             }
         } else {
             step.number = LeadingNumber(*a.literal);
+            step.memoryNumber = static_cast<float>(RoundDecimals(step.number, 4));
         }
         form.steps.push_back(step);
     });
@@ -620,6 +621,7 @@ void EvaluateAssignment(const CompiledAssignment& form, const std::string& text,
         if (s.source == 'P') v = banks.P[static_cast<std::size_t>(s.sourceIndex)];
         else if (s.source == 'M') v = banks.M[static_cast<std::size_t>(s.sourceIndex)];
         if (s.dest == 'P') banks.P[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(v);
+        else if (!s.source) banks.MMemory[static_cast<std::size_t>(s.destIndex)] = s.memoryNumber;
         else banks.MMemory[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(RoundDecimals(v, 4));
     }
 }

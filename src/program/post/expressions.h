@@ -147,6 +147,7 @@ struct CompiledAssignment {
         char source = 0;  // 'P' or 'M'; 0: the number
         int sourceIndex = 0;
         double number = 0;
+        float memoryNumber = 0;  // the number as an M register's memory takes it
     };
     bool compiled = false;
     std::vector<Step> steps;

@@ -385,6 +385,7 @@ TEST(CompiledDefinition, AssignmentsLeaveWhatTheirTextLeaves) {
         {"P7=M10", true},            // M's value, not its memory
         {"M10=P4", true},            // memory rounded to four decimals
         {"M10=P6", true},            // beyond any rounding
+        {"M5=3.123456 M6=-0.00005", true},  // numbers rounded to four decimals for the memory
         {"P3=1.23456789", true},
         {"P3= 2.5 ", true},
         {"P3=x", true},              // no number: 0
@@ -552,7 +553,7 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     };
     const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT] [TL] [SM] [CM]", "[MX]",
                                           "******", "END"};
-    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f,
+    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f, -9999.04f,
                             9999.99f, 1e10f, -3e9f, 359.999f, -90.0f, 725.5f, 0.0125f, std::nanf(""), INFINITY};
     struct Outcome {
         std::vector<std::string> lines;
