@@ -137,6 +137,9 @@ WordLine CompileWordLine(const std::string& raw) {
     const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
                                (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
     w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
+    w.calcWord = w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP && w.hasCalc &&
+                 w.calcClosed && w.calcForm.compiled && !w.nlz && onlyDecimals && !w.hasNotWhen && !w.setCalc &&
+                 (w.set.empty() || w.setForm.compiled) && w.hasConv;
     w.quietWhenSame = w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM && !w.hasNotWhen &&
                       !w.hasCalc && !w.setCalc;
     return w;
@@ -498,9 +501,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
         // that next line, as below.
         const auto i = static_cast<std::size_t>(use.onlyLine);
         const WordLine& line = words_->Compiled(i);
-        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
-            !PlainWordLineOutput(line, use, registerIndex, write))
-            WordLineOutput(line, use, registerIndex, write);
+        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
         wordPos_ = i + 1 >= words_->Size() ? i + 1 : i + 2;
         return;
     }
@@ -510,9 +511,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     std::size_t i = static_cast<std::size_t>(found);
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
-            !PlainWordLineOutput(line, use, registerIndex, write))
-            WordLineOutput(line, use, registerIndex, write);
+        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
             wordPos_ = i;
@@ -679,6 +678,33 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
     if (outLine_.size() != before) wordProduced_ = true;
     CountWord(use);
     return true;
+}
+
+// A CALC word (WordLine::calcWord) with the effect of the general steps on it: the value is
+// the calculation's (nothing, from a division by zero, formats as 0), unless it is the
+// no-value number, which keeps its number and writes the address alone.
+void PostInterpreter::CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    registerLetter_ = 'P';
+    registerIndex = line.pIndex;
+    write = true;
+    flags_ = line.formatKeywords.flags;
+    const std::optional<double> result = EvaluateCalc(line.calcForm, banks_);
+    bool withValue = false;
+    if (result && *result == kNoValue) {
+        value_.SetNumber(kNoValue);
+    } else {
+        SetFixedDecimals(value_, result ? *result : 0.0, line.formatKeywords.decimals);
+        if (!value_.text.empty() && value_.text[0] == ' ') {
+            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+        }
+        withValue = !value_.IsNoValue();
+    }
+    if (!line.set.empty()) EvaluateAssignment(line.setForm, line.set, banks_, line.text);
+    const std::size_t before = outLine_.size();
+    outLine_ += line.address;
+    if (withValue) outLine_ += value_.text;
+    if (outLine_.size() != before) wordProduced_ = true;
+    CountWord(use);
 }
 
 // ---- Block output ----

@@ -79,6 +79,10 @@ struct WordLine {
     // memory the line writes nothing whatever its other keywords, and the block output says so
     // without the general steps.
     bool quietWhenSame = false;
+    // A P register (in range, no comparison) whose value is its compiled CALC (no NLZ), rounded
+    // to decimals and nothing else, after its address, with a compiled SET or none: no NOTWHEN,
+    // SETCALC or other keyword. The block output works it out without the general steps.
+    bool calcWord = false;
 };
 
 // A bracketed name of a block as the word file resolves it, once per run.
@@ -204,6 +208,16 @@ private:
                      std::string& vOverride);
     void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
     bool PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    void CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    // The line by a shortcut, when it has one that applies; false, with nothing changed, if not.
+    bool ShortcutLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+        if (use.textUse || !wordShortcuts) return false;
+        if (line.calcWord) {
+            CalcWordLineOutput(line, use, registerIndex, write);
+            return true;
+        }
+        return (line.plain || line.quietWhenSame) && PlainWordLineOutput(line, use, registerIndex, write);
+    }
     void CountWord(const WordUse& use);
     void ApplyFormat(const WordLine& line, PostValue& value);
     void EndOfLine();
