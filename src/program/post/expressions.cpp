@@ -32,7 +32,7 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 
 // The common case goes straight from the rounded whole number to its digits, at least one
 // before the point.
-const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFixedDigitsSize]) {
+const char* FixedDecimalsDigits(double number, int decimals, char* const end) {
     static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
     const double scaled = number * kScale[d];
@@ -47,7 +47,6 @@ const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFix
     const std::int32_t whole = *n;
     std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
     // Ten digits, the point and the sign at most.
-    char* const end = buffer + kFixedDigitsSize;
     char* p = end;
     // Two digits at a time from the right: the d decimals, the point, then at least one digit.
     static constexpr char kPairs[] =
@@ -82,7 +81,7 @@ const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFix
 
 void SetFixedDecimals(PostValue& value, double number, int decimals) {
     char buffer[kFixedDigitsSize];
-    const char* const p = FixedDecimalsDigits(number, decimals, buffer);
+    const char* const p = FixedDecimalsDigits(number, decimals, buffer + kFixedDigitsSize);
     if (!p) {
         value.SetText(FormatDecimal(number, decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals), ProgramVariant::Brevlon));
         return;
@@ -126,7 +125,9 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
-bool PostValue::TextIsNoValue() const {
+bool PostValue::TextIsNoValue() const { return IsNoValueText(text); }
+
+bool IsNoValueText(std::string_view text) {
     // Most texts are numbers without a sign: their first character tells.
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] == ' ') ++digits;
@@ -134,7 +135,7 @@ bool PostValue::TextIsNoValue() const {
     if (text == "-9999") return true;  // what a word without a value leaves, most often
     if (text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
-    return IsNumberText(text, v) && v == kNoValue;
+    return IsNumberText(std::string(text), v) && v == kNoValue;
 }
 
 bool PostValue::IsZero() const {

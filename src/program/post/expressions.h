@@ -70,10 +70,14 @@ struct PostValue {
 // The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
 // (0 to 6), as the "D" keyword of a "[FORMAT=" writes it.
 void SetFixedDecimals(PostValue& value, double number, int decimals);
-// The same text for the common case, written at the end of `buffer` without a PostValue: where
-// it starts, or nullptr when the value takes the general way (SetFixedDecimals writes it then).
+// The same text for the common case, written without a PostValue in the kFixedDigitsSize
+// characters before `end`: where it starts, or nullptr when the value takes the general way
+// (SetFixedDecimals writes it then).
 inline constexpr std::size_t kFixedDigitsSize = 16;
-const char* FixedDecimalsDigits(double number, int decimals, char (&buffer)[kFixedDigitsSize]);
+const char* FixedDecimalsDigits(double number, int decimals, char* end);
+
+// PostValue::TextIsNoValue of a text.
+bool IsNoValueText(std::string_view text);
 
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);

@@ -539,6 +539,7 @@ void PostInterpreter::CountWord(const WordUse& use) {
 
 // The general steps for one line of a word: its command, calculation, format and output.
 void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    MaterializeValue();
     const bool textUse = use.textUse;
     std::string sOverride, vOverride;
     WordCommand(line, registerIndex, write, sOverride, vOverride);
@@ -635,6 +636,7 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
         registerLetter_ = 'M';
         registerIndex = line.mIndex;
         if (!differ) {
+            valuePending_ = false;
             value_.SetNone();
             write = false;
             flags_.nop = false;
@@ -652,22 +654,32 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
     write = true;
     if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
     flags_ = line.formatKeywords.flags;
-    char buffer[kFixedDigitsSize];
-    if (const char* const digits = FixedDecimalsDigits(v, line.formatKeywords.decimals, buffer)) {
-        // The digits straight to the line; the value keeps them, as the general steps leave it.
-        const auto size = static_cast<std::size_t>(buffer + kFixedDigitsSize - digits);
-        value_.isText = true;
-        value_.number = 0.0;
-        value_.single = false;
-        value_.text.clear();
-        value_.text.append(digits, size);
-        const bool noValue = digits[0] == '-' && value_.TextIsNoValue();
-        outLine_ += line.address;
-        if (!noValue) outLine_ += value_.text;
-        if (!noValue || !line.address.empty()) wordProduced_ = true;
+    char* const end = digitBuffer_ + sizeof digitBuffer_;
+    if (const char* const digits = FixedDecimalsDigits(v, line.formatKeywords.decimals, end)) {
+        // The digits straight to the line, after the address put before them when it fits; the
+        // value takes them only when a later line reads it.
+        const auto size = static_cast<std::size_t>(end - digits);
+        pendingDigits_ = digits;
+        pendingSize_ = size;
+        valuePending_ = true;
+        const std::string& address = line.address;
+        if (digits[0] == '-' && IsNoValueText(std::string_view(digits, size))) {
+            outLine_ += address;
+            if (!address.empty()) wordProduced_ = true;
+        } else if (address.size() <= static_cast<std::size_t>(digits - digitBuffer_)) {
+            char* const start = const_cast<char*>(digits) - address.size();
+            std::memcpy(start, address.data(), address.size());
+            outLine_.append(start, address.size() + size);
+            wordProduced_ = true;
+        } else {
+            outLine_ += address;
+            outLine_.append(digits, size);
+            wordProduced_ = true;
+        }
         CountWord(use);
         return true;
     }
+    valuePending_ = false;
     SetFixedDecimals(value_, v, line.formatKeywords.decimals);
     if (!value_.text.empty() && value_.text[0] == ' ') {
         value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
@@ -688,6 +700,7 @@ void PostInterpreter::CalcWordLineOutput(const WordLine& line, const WordUse& us
     registerIndex = line.pIndex;
     write = true;
     flags_ = line.formatKeywords.flags;
+    valuePending_ = false;
     const std::optional<double> result = EvaluateCalc(line.calcForm, banks_);
     bool withValue = false;
     if (result && *result == kNoValue) {

@@ -261,6 +261,16 @@ private:
     char previous_ = 0;
     // Word expansion.
     PostValue value_;
+    // A plain word's digits, which value_ takes only when a later line reads it (most never do).
+    char digitBuffer_[48];
+    const char* pendingDigits_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    bool valuePending_ = false;
+    void MaterializeValue() {
+        if (!valuePending_) return;
+        valuePending_ = false;
+        value_.SetText(std::string_view(pendingDigits_, pendingSize_));
+    }
     char registerLetter_ = 0;
     FormatFlags flags_;
 };
