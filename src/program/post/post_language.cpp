@@ -893,7 +893,16 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
             }
             continue;
         }
-        AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
+        if (part.doubleBlank) {
+            AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
+            continue;
+        }
+        // AppendLiteral on a literal without two blanks in a row: at most its first blank drops.
+        if (part.nonBlank) charCount_ = 1;
+        const std::string& text = part.text;
+        const std::size_t from = !wordProduced_ && !reportOutput && previous_ == ' ' && text[0] == ' ' ? 1 : 0;
+        outLine_.append(text.data() + from, text.size() - from);
+        previous_ = text.back();
     }
 }
 

@@ -59,6 +59,9 @@ const std::vector<std::string> kLines = {
     "[YPOS] * ",
     "[QUIET",
     std::string("[XPOS] M\0N", 10),
+    // Single blanks either side of words that write nothing and of one that writes.
+    "K [QUIET] L [XPOS] M ",
+    " [QUIET] [QUIET] N [QUIET]",
 };
 
 std::vector<std::string> Definition() {
