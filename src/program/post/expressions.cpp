@@ -30,55 +30,6 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 
 }  // namespace
 
-// The common case goes straight from the rounded whole number to its digits, at least one
-// before the point.
-const char* FixedDecimalsDigits(double number, int decimals, char* const end) {
-    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
-    const double scaled = number * kScale[d];
-    // A whole number well inside the Long range is its own nearest whole number (block numbers,
-    // sizes in whole hundredths): no half to judge.
-    std::optional<std::int32_t> n;
-    if (std::fabs(scaled) < 1e8 && scaled == static_cast<double>(static_cast<std::int32_t>(scaled)))
-        n = static_cast<std::int32_t>(scaled);
-    else
-        n = ToLong32(scaled);
-    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) return nullptr;
-    const std::int32_t whole = *n;
-    std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
-    // Ten digits, the point and the sign at most.
-    char* p = end;
-    // Two digits at a time from the right: the d decimals, the point, then at least one digit.
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    auto pair = [&](std::uint32_t two) {
-        p -= 2;
-        p[0] = kPairs[2 * two];
-        p[1] = kPairs[2 * two + 1];
-    };
-    if (d > 0) {
-        int k = d;
-        for (; k >= 2; k -= 2) {
-            pair(rest % 100);
-            rest /= 100;
-        }
-        if (k == 1) {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        *--p = '.';
-    }
-    while (rest >= 100) {
-        pair(rest % 100);
-        rest /= 100;
-    }
-    if (rest >= 10) pair(rest);
-    else *--p = static_cast<char>('0' + rest);
-    if (whole < 0) *--p = '-';
-    return p;
-}
-
 void SetFixedDecimals(PostValue& value, double number, int decimals) {
     char buffer[kFixedDigitsSize];
     const char* const p = FixedDecimalsDigits(number, decimals, buffer + kFixedDigitsSize);
