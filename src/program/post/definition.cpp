@@ -27,6 +27,8 @@ void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& ha
     auto flushLiteral = [&] {
         if (literal.empty()) return;
         BlockPart part;
+        part.nonBlank = literal.find_first_not_of(' ') != std::string::npos;
+        part.doubleBlank = literal.find("  ") != std::string::npos;
         part.text = std::move(literal);
         parts.push_back(std::move(part));
         literal.clear();
@@ -65,7 +67,7 @@ int LayoutWordMode(std::string_view name) {
     return 0;
 }
 
-bool IsBlockNumberingName(const std::string& name) {
+bool IsBlockNumberingName(std::string_view name) {
     for (const char* n : kBlockNumberingNames)
         if (name == n) return true;
     return false;

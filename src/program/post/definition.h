@@ -26,6 +26,8 @@ struct BlockPart {
     std::string text;             // a run of literal characters, or a name without its brackets
     int layoutMode = 0;           // names: 1 to 4 for the four layout words
     bool blockNumbering = false;  // names: one of the seven kept for the second pass
+    bool nonBlank = false;        // literals: a character other than a blank
+    bool doubleBlank = false;     // literals: two blanks in a row
     // The name's use in a word file, found the first time the name is expanded with it.
     mutable std::uint64_t useFile = 0;
     mutable int use = -1;
@@ -59,7 +61,7 @@ private:
 void CompileBlockLine(BlockLine& line, bool withParts);
 // The layout mode of a bracketed name (1 to 4), else 0.
 int LayoutWordMode(std::string_view name);
-bool IsBlockNumberingName(const std::string& name);
+bool IsBlockNumberingName(std::string_view name);
 
 // Lines of a definition file, read once; lookups of a word's line are remembered.
 struct DefinitionText {

@@ -30,57 +30,14 @@ std::string NumberText(double v, bool single) { return single ? SingleText(stati
 
 }  // namespace
 
-// The common case goes straight from the rounded whole number to its digits, at least one
-// before the point.
 void SetFixedDecimals(PostValue& value, double number, int decimals) {
-    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
-    const double scaled = number * kScale[d];
-    // A whole number well inside the Long range is its own nearest whole number (block numbers,
-    // sizes in whole hundredths): no half to judge.
-    std::optional<std::int32_t> n;
-    if (std::fabs(scaled) < 1e8 && scaled == static_cast<double>(static_cast<std::int32_t>(scaled)))
-        n = static_cast<std::int32_t>(scaled);
-    else
-        n = ToLong32(scaled);
-    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) {
-        value.SetText(FormatDecimal(number, d, ProgramVariant::Brevlon));
+    char buffer[kFixedDigitsSize];
+    const char* const p = FixedDecimalsDigits(number, decimals, buffer + kFixedDigitsSize);
+    if (!p) {
+        value.SetText(FormatDecimal(number, decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals), ProgramVariant::Brevlon));
         return;
     }
-    const std::int32_t whole = *n;
-    std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
-    char text[16];  // ten digits, the point and the sign at most
-    char* const end = text + sizeof text;
-    char* p = end;
-    // Two digits at a time from the right: the d decimals, the point, then at least one digit.
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    auto pair = [&](std::uint32_t two) {
-        p -= 2;
-        p[0] = kPairs[2 * two];
-        p[1] = kPairs[2 * two + 1];
-    };
-    if (d > 0) {
-        int k = d;
-        for (; k >= 2; k -= 2) {
-            pair(rest % 100);
-            rest /= 100;
-        }
-        if (k == 1) {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        *--p = '.';
-    }
-    while (rest >= 100) {
-        pair(rest % 100);
-        rest /= 100;
-    }
-    if (rest >= 10) pair(rest);
-    else *--p = static_cast<char>('0' + rest);
-    if (whole < 0) *--p = '-';
-    value.SetText(std::string_view(p, static_cast<std::size_t>(end - p)));
+    value.SetText(std::string_view(p, static_cast<std::size_t>(buffer + kFixedDigitsSize - p)));
 }
 
 std::string SingleText(float value) {
@@ -119,7 +76,9 @@ std::string PostValue::AsText() const { return isText ? text : NumberText(number
 
 double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
 
-bool PostValue::TextIsNoValue() const {
+bool PostValue::TextIsNoValue() const { return IsNoValueText(text); }
+
+bool IsNoValueText(std::string_view text) {
     // Most texts are numbers without a sign: their first character tells.
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] == ' ') ++digits;
@@ -127,7 +86,7 @@ bool PostValue::TextIsNoValue() const {
     if (text == "-9999") return true;  // what a word without a value leaves, most often
     if (text.compare(digits, 5, "-9999") != 0) return false;
     double v = 0;
-    return IsNumberText(text, v) && v == kNoValue;
+    return IsNumberText(std::string(text), v) && v == kNoValue;
 }
 
 bool PostValue::IsZero() const {
@@ -594,6 +553,7 @@ CompiledAssignment CompileAssignment(const std::string& text) {
             }
         } else {
             step.number = LeadingNumber(*a.literal);
+            step.memoryNumber = static_cast<float>(RoundDecimals(step.number, 4));
         }
         form.steps.push_back(step);
     });
@@ -613,6 +573,7 @@ void EvaluateAssignment(const CompiledAssignment& form, const std::string& text,
         if (s.source == 'P') v = banks.P[static_cast<std::size_t>(s.sourceIndex)];
         else if (s.source == 'M') v = banks.M[static_cast<std::size_t>(s.sourceIndex)];
         if (s.dest == 'P') banks.P[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(v);
+        else if (!s.source) banks.MMemory[static_cast<std::size_t>(s.destIndex)] = s.memoryNumber;
         else banks.MMemory[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(RoundDecimals(v, 4));
     }
 }

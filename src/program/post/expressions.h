@@ -2,12 +2,16 @@
 // "[SET=" assignments and the comparisons of "=TRUE IF", "[P n=x]" and "[NOTWHEN=".
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/numbers.h"
 #include "program/post/registers.h"
 
 namespace tarnivex {
@@ -57,7 +61,11 @@ struct PostValue {
     std::string AsText() const;
     double AsNumber() const;
     // -9999, as a number or as a number text.
-    bool IsNoValue() const { return isText ? TextIsNoValue() : number == kNoValue; }
+    bool IsNoValue() const {
+        // Most texts are numbers without a sign or blank before them: their first character tells.
+        if (!isText) return number == kNoValue;
+        return !text.empty() && (text[0] == '-' || text[0] == ' ') && TextIsNoValue();
+    }
     bool TextIsNoValue() const;
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
@@ -66,6 +74,14 @@ struct PostValue {
 // The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
 // (0 to 6), as the "D" keyword of a "[FORMAT=" writes it.
 void SetFixedDecimals(PostValue& value, double number, int decimals);
+// The same text for the common case, written without a PostValue in the kFixedDigitsSize
+// characters before `end`: where it starts, or nullptr when the value takes the general way
+// (SetFixedDecimals writes it then).
+inline constexpr std::size_t kFixedDigitsSize = 16;
+const char* FixedDecimalsDigits(double number, int decimals, char* end);
+
+// PostValue::TextIsNoValue of a text.
+bool IsNoValueText(std::string_view text);
 
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);
@@ -139,6 +155,7 @@ struct CompiledAssignment {
         char source = 0;  // 'P' or 'M'; 0: the number
         int sourceIndex = 0;
         double number = 0;
+        float memoryNumber = 0;  // the number as an M register's memory takes it
     };
     bool compiled = false;
     std::vector<Step> steps;
@@ -174,5 +191,54 @@ bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::s
 
 // "M10M11": true when any listed M register differs from its memory (3 decimals).
 bool AnyMChanged(const std::string& list, RegisterBanks& banks, const std::string& where);
+
+// The common case goes straight from the rounded whole number to its digits, at least one
+// before the point.
+inline const char* FixedDecimalsDigits(double number, int decimals, char* const end) {
+    static constexpr double kScale[7] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const int d = decimals > 6 ? 6 : (decimals < 0 ? 0 : decimals);
+    const double scaled = number * kScale[d];
+    // A whole number well inside the Long range is its own nearest whole number (block numbers,
+    // sizes in whole hundredths): no half to judge.
+    std::optional<std::int32_t> n;
+    if (std::fabs(scaled) < 1e8 && scaled == static_cast<double>(static_cast<std::int32_t>(scaled)))
+        n = static_cast<std::int32_t>(scaled);
+    else
+        n = ToLong32(scaled);
+    if (!n || (std::fabs(number) < 1e-4 && *n != 0)) return nullptr;
+    const std::int32_t whole = *n;
+    std::uint32_t rest = whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
+    // Ten digits, the point and the sign at most.
+    char* p = end;
+    // Two digits at a time from the right: the d decimals, the point, then at least one digit.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    auto pair = [&](std::uint32_t two) {
+        p -= 2;
+        p[0] = kPairs[2 * two];
+        p[1] = kPairs[2 * two + 1];
+    };
+    if (d > 0) {
+        int k = d;
+        for (; k >= 2; k -= 2) {
+            pair(rest % 100);
+            rest /= 100;
+        }
+        if (k == 1) {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        *--p = '.';
+    }
+    while (rest >= 100) {
+        pair(rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) pair(rest);
+    else *--p = static_cast<char>('0' + rest);
+    if (whole < 0) *--p = '-';
+    return p;
+}
 
 }  // namespace tarnivex

@@ -137,6 +137,9 @@ WordLine CompileWordLine(const std::string& raw) {
     const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
                                (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
     w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
+    w.calcWord = w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP && w.hasCalc &&
+                 w.calcClosed && w.calcForm.compiled && !w.nlz && onlyDecimals && !w.hasNotWhen && !w.setCalc &&
+                 (w.set.empty() || w.setForm.compiled) && w.hasConv;
     w.quietWhenSame = w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM && !w.hasNotWhen &&
                       !w.hasCalc && !w.setCalc;
     return w;
@@ -444,7 +447,7 @@ void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool
     }
 }
 
-void PostInterpreter::ExpandName(const std::string& name) {
+void PostInterpreter::ExpandName(std::string_view name) {
     if (!words_) {
         if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
             outLine_ += '[';
@@ -453,7 +456,7 @@ void PostInterpreter::ExpandName(const std::string& name) {
             return;
         }
         const auto dotText = name.find(".text");
-        AbortPost("Reserved Word - " + (dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
+        AbortPost("Reserved Word - " + std::string(dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
     }
     // Lines read from disk name the same few words over and over: their uses are kept.
     for (const NameUse& n : nameUses_) {
@@ -466,7 +469,7 @@ void PostInterpreter::ExpandName(const std::string& name) {
     nextNameUse_ = (nextNameUse_ + 1) % 4;
     n.file = words_->Serial();
     n.name = name;
-    n.use = words_->UseOf(name);
+    n.use = words_->UseOf(n.name);
     ExpandWord(words_->Use(n.use));
 }
 
@@ -498,9 +501,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
         // that next line, as below.
         const auto i = static_cast<std::size_t>(use.onlyLine);
         const WordLine& line = words_->Compiled(i);
-        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
-            !PlainWordLineOutput(line, use, registerIndex, write))
-            WordLineOutput(line, use, registerIndex, write);
+        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
         wordPos_ = i + 1 >= words_->Size() ? i + 1 : i + 2;
         return;
     }
@@ -510,9 +511,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     std::size_t i = static_cast<std::size_t>(found);
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        if (!(line.plain || line.quietWhenSame) || use.textUse || !wordShortcuts ||
-            !PlainWordLineOutput(line, use, registerIndex, write))
-            WordLineOutput(line, use, registerIndex, write);
+        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
             wordPos_ = i;
@@ -540,6 +539,7 @@ void PostInterpreter::CountWord(const WordUse& use) {
 
 // The general steps for one line of a word: its command, calculation, format and output.
 void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    MaterializeValue();
     const bool textUse = use.textUse;
     std::string sOverride, vOverride;
     WordCommand(line, registerIndex, write, sOverride, vOverride);
@@ -636,6 +636,7 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
         registerLetter_ = 'M';
         registerIndex = line.mIndex;
         if (!differ) {
+            valuePending_ = false;
             value_.SetNone();
             write = false;
             flags_.nop = false;
@@ -652,17 +653,71 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
     }
     write = true;
     if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
+    flags_ = line.formatKeywords.flags;
+    char* const end = digitBuffer_ + sizeof digitBuffer_;
+    if (const char* const digits = FixedDecimalsDigits(v, line.formatKeywords.decimals, end)) {
+        // The digits straight to the line, after the address put before them when it fits; the
+        // value takes them only when a later line reads it.
+        const auto size = static_cast<std::size_t>(end - digits);
+        pendingDigits_ = digits;
+        pendingSize_ = size;
+        valuePending_ = true;
+        const std::string& address = line.address;
+        if (digits[0] == '-' && IsNoValueText(std::string_view(digits, size))) {
+            outLine_ += address;
+            if (!address.empty()) wordProduced_ = true;
+        } else if (address.size() <= static_cast<std::size_t>(digits - digitBuffer_)) {
+            char* const start = const_cast<char*>(digits) - address.size();
+            std::memcpy(start, address.data(), address.size());
+            outLine_.append(start, address.size() + size);
+            wordProduced_ = true;
+        } else {
+            outLine_ += address;
+            outLine_.append(digits, size);
+            wordProduced_ = true;
+        }
+        CountWord(use);
+        return true;
+    }
+    valuePending_ = false;
     SetFixedDecimals(value_, v, line.formatKeywords.decimals);
     if (!value_.text.empty() && value_.text[0] == ' ') {
         value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
     }
-    flags_ = line.formatKeywords.flags;
     const std::size_t before = outLine_.size();
     outLine_ += line.address;
     if (!value_.IsNoValue()) outLine_ += value_.text;
     if (outLine_.size() != before) wordProduced_ = true;
     CountWord(use);
     return true;
+}
+
+// A CALC word (WordLine::calcWord) with the effect of the general steps on it: the value is
+// the calculation's (nothing, from a division by zero, formats as 0), unless it is the
+// no-value number, which keeps its number and writes the address alone.
+void PostInterpreter::CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    registerLetter_ = 'P';
+    registerIndex = line.pIndex;
+    write = true;
+    flags_ = line.formatKeywords.flags;
+    valuePending_ = false;
+    const std::optional<double> result = EvaluateCalc(line.calcForm, banks_);
+    bool withValue = false;
+    if (result && *result == kNoValue) {
+        value_.SetNumber(kNoValue);
+    } else {
+        SetFixedDecimals(value_, result ? *result : 0.0, line.formatKeywords.decimals);
+        if (!value_.text.empty() && value_.text[0] == ' ') {
+            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+        }
+        withValue = !value_.IsNoValue();
+    }
+    if (!line.set.empty()) EvaluateAssignment(line.setForm, line.set, banks_, line.text);
+    const std::size_t before = outLine_.size();
+    outLine_ += line.address;
+    if (withValue) outLine_ += value_.text;
+    if (outLine_.size() != before) wordProduced_ = true;
+    CountWord(use);
 }
 
 // ---- Block output ----
@@ -713,20 +768,20 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
         }
     }
     if (wordProduced_ || reportOutput) {
-        to.append(begin, end);
+        to.append(begin, static_cast<std::size_t>(end - begin));
         previous_ = end[-1];
         return;
     }
     const char* run = begin;
     for (const char* p = begin; p != end; ++p) {
         if (*p == ' ' && previous_ == ' ') {
-            to.append(run, p);
+            to.append(run, static_cast<std::size_t>(p - run));
             run = p + 1;
             continue;
         }
         previous_ = *p;
     }
-    to.append(run, end);
+    to.append(run, static_cast<std::size_t>(end - run));
 }
 
 namespace {
@@ -838,7 +893,16 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
             }
             continue;
         }
-        AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
+        if (part.doubleBlank) {
+            AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
+            continue;
+        }
+        // AppendLiteral on a literal without two blanks in a row: at most its first blank drops.
+        if (part.nonBlank) charCount_ = 1;
+        const std::string& text = part.text;
+        const std::size_t from = !wordProduced_ && !reportOutput && previous_ == ' ' && text[0] == ' ' ? 1 : 0;
+        outLine_.append(text.data() + from, text.size() - from);
+        previous_ = text.back();
     }
 }
 
@@ -847,13 +911,13 @@ void PostInterpreter::OutputParts(const BlockLine& line) {
 void PostInterpreter::OutputSimpleLine(const BlockLine& line) {
     const std::string& text = line.raw;
     const std::size_t close = line.simpleName;
-    name_.assign(text, 1, close - 1);
-    if (!numberingPass && IsBlockNumberingName(name_)) {
+    const std::string_view name(text.data() + 1, close - 1);
+    if (!numberingPass && IsBlockNumberingName(name)) {
         outLine_ += '[';
-        outLine_ += name_;
+        outLine_ += name;
         outLine_ += ']';
-    } else if (!name_.empty()) {
-        ExpandName(name_);
+    } else if (!name.empty()) {
+        ExpandName(name);
     }
     name_.clear();
     bracket_ = false;

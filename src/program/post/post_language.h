@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct WordLine {
     // memory the line writes nothing whatever its other keywords, and the block output says so
     // without the general steps.
     bool quietWhenSame = false;
+    // A P register (in range, no comparison) whose value is its compiled CALC (no NLZ), rounded
+    // to decimals and nothing else, after its address, with a compiled SET or none: no NOTWHEN,
+    // SETCALC or other keyword. The block output works it out without the general steps.
+    bool calcWord = false;
 };
 
 // A bracketed name of a block as the word file resolves it, once per run.
@@ -192,7 +197,7 @@ private:
     const BlockLine& ReadDefinitionLine();
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
-    void ExpandName(const std::string& name);
+    void ExpandName(std::string_view name);
     void ExpandPart(const BlockPart& part);
     void ExpandWord(const WordUse& use);
     void AppendLiteral(const char* begin, const char* end, std::string& to);
@@ -203,6 +208,16 @@ private:
                      std::string& vOverride);
     void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
     bool PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    void CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
+    // The line by a shortcut, when it has one that applies; false, with nothing changed, if not.
+    bool ShortcutLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+        if (use.textUse || !wordShortcuts) return false;
+        if (line.calcWord) {
+            CalcWordLineOutput(line, use, registerIndex, write);
+            return true;
+        }
+        return (line.plain || line.quietWhenSame) && PlainWordLineOutput(line, use, registerIndex, write);
+    }
     void CountWord(const WordUse& use);
     void ApplyFormat(const WordLine& line, PostValue& value);
     void EndOfLine();
@@ -246,6 +261,16 @@ private:
     char previous_ = 0;
     // Word expansion.
     PostValue value_;
+    // A plain word's digits, which value_ takes only when a later line reads it (most never do).
+    char digitBuffer_[48];
+    const char* pendingDigits_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    bool valuePending_ = false;
+    void MaterializeValue() {
+        if (!valuePending_) return;
+        valuePending_ = false;
+        value_.SetText(std::string_view(pendingDigits_, pendingSize_));
+    }
     char registerLetter_ = 0;
     FormatFlags flags_;
 };

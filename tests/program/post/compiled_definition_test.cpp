@@ -59,6 +59,9 @@ const std::vector<std::string> kLines = {
     "[YPOS] * ",
     "[QUIET",
     std::string("[XPOS] M\0N", 10),
+    // Single blanks either side of words that write nothing and of one that writes.
+    "K [QUIET] L [XPOS] M ",
+    " [QUIET] [QUIET] N [QUIET]",
 };
 
 std::vector<std::string> Definition() {
@@ -385,6 +388,7 @@ TEST(CompiledDefinition, AssignmentsLeaveWhatTheirTextLeaves) {
         {"P7=M10", true},            // M's value, not its memory
         {"M10=P4", true},            // memory rounded to four decimals
         {"M10=P6", true},            // beyond any rounding
+        {"M5=3.123456 M6=-0.00005", true},  // numbers rounded to four decimals for the memory
         {"P3=1.23456789", true},
         {"P3= 2.5 ", true},
         {"P3=x", true},              // no number: 0
@@ -549,10 +553,15 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
         "TL [M15][CONV=T][FORMAT=D0P2]",
         "SM [M16][CONV=S][FORMAT=D1][SET=P5=M16]",
         "CM [M17][CALC=M17*2][CONV=R][FORMAT=D1]",  // neither
+        // CALC words of a P register: the calculation rounded to decimals after the address.
+        "CP [P21][CALC=P21*2][CONV=R][FORMAT=D1][SET=M10=-999]",
+        "CD [P0][CALC=5-P21][CONV=G][FORMAT=D0]",
+        "CZ [P0][CALC=P21/P0][CONV=Z][FORMAT=D2]",  // a division by zero gives nothing: 0
+        "CN [P0][CALC=P21][CONV=*][FORMAT=D1]",     // the no-value number writes nothing
     };
-    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT] [TL] [SM] [CM]", "[MX]",
-                                          "******", "END"};
-    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f,
+    const std::vector<std::string> pst = {"W=TRUE", "[MX] [MA] [MZ] [P6] [PL] [ML] [NT] [TL] [SM] [CM]",
+                                          "[CP] [CD] [CZ] [CN] [MX]", "[MX]", "******", "END"};
+    const float values[] = {0.0f, -0.0f, 1.0005f, 2.5f, -2.5f, 0.5f, 1e-5f, -1e-5f, 123456.789f, -9999.0f, -9999.4f, -9999.04f,
                             9999.99f, 1e10f, -3e9f, 359.999f, -90.0f, 725.5f, 0.0125f, std::nanf(""), INFINITY};
     struct Outcome {
         std::vector<std::string> lines;
@@ -575,6 +584,7 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
             l.banks.MMemory[k] = memoryState == 0 ? value : memoryState == 1 ? value + 0.0004f : 7.0f;
         }
         l.banks.P[20] = value;
+        l.banks.P[21] = value;
         l.banks.P[300] = value;
         Outcome o;
         for (int pass = 0; pass < 2; ++pass) {
@@ -596,8 +606,9 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     }
     // One state pinned, so that both ways cannot drift together.
     EXPECT_EQ(run(true, 2.5f, 2).lines,
-              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0", "--",
-                                        "I2.500000 L2.5", "--"}));
+              (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0",
+                                        "R5.0 G2 Z0.00 2.5 X2.500Q2.500", "--", "I2.500000 L2.5",
+                                        "R5.0 G2 Z0.00 2.5 X2.500Q2.500", "--"}));
 }
 
 // A word of one line is found without the search, which goes on past the line after it as it
