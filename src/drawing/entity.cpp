@@ -36,6 +36,16 @@ void EncodePoints(char* p, const Point* points, int count) {
     }
 }
 
+// A text field read back. A text already its field's width (the same record object read again)
+// takes the bytes in one fixed-size move, without the string's general assignment.
+template <std::size_t Width>
+void DecodeText(const char* p, std::string& text) {
+    if (text.size() == Width)
+        std::memcpy(text.data(), p, Width);
+    else
+        text.assign(p, Width);
+}
+
 void DecodePoints(const char* p, Point* points, int count) {
     for (int i = 0; i < count; ++i, p += 8) {
         points[i].X = LoadSingle(p);
@@ -73,8 +83,8 @@ void EncodeStationRecord(const StationRecord& tool, char* p) {
 
 void DecodeStationRecord(const char* p, StationRecord& tool) {
     tool.Defined = LoadInteger(p + at::Defined);
-    tool.ShapeCode.assign(p + at::ShapeCode, StationRecord::kShapeCodeWidth);
-    tool.Description.assign(p + at::Description, StationRecord::kDescriptionWidth);
+    DecodeText<StationRecord::kShapeCodeWidth>(p + at::ShapeCode, tool.ShapeCode);
+    DecodeText<StationRecord::kDescriptionWidth>(p + at::Description, tool.Description);
     for (std::size_t i = 0; i < 4; ++i) tool.Dims.Items[i] = LoadSingle(p + at::Dims + 4 * i);
     tool.Station.TypeNumber = LoadInteger(p + at::TypeNumber);
     tool.Station.TypeClass = LoadInteger(p + at::TypeClass);
@@ -110,8 +120,8 @@ void EncodeEntity(const DrawingEntity& e, char* p) {
 
 void DecodeEntity(const char* p, DrawingEntity& e) {
     e.EntityCode = LoadInteger(p + at::EntityCode);
-    e.EntityName.assign(p + at::EntityName, DrawingEntity::kNameWidth);
-    e.Text.assign(p + at::Text, DrawingEntity::kTextWidth);
+    DecodeText<DrawingEntity::kNameWidth>(p + at::EntityName, e.EntityName);
+    DecodeText<DrawingEntity::kTextWidth>(p + at::Text, e.Text);
     e.Spare = LoadInteger(p + at::Spare);
     e.RecordCount = LoadLong(p + at::RecordCount);
     e.Tag = LoadInteger(p + at::Tag);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,13 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     bool Next(std::string_view& line) {
+        std::string_view none;
+        return Next(line, none);
+    }
+
+    // The same, `keep` (a line this reader gave) staying valid: it is copied aside only when
+    // the block it lies in is about to be moved.
+    bool Next(std::string_view& line, std::string_view& keep) {
         for (;;) {
             const char* from = buffer_.data() + at_;
             if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size_ - at_))) {
@@ -75,6 +83,10 @@ public:
             }
             // The unfinished line to the front, then more of the file after it; a line longer
             // than the block gets a larger one.
+            if (!keep.empty() && keep.data() != kept_.data()) {
+                kept_.assign(keep.data(), keep.size());
+                keep = kept_;
+            }
             const std::size_t kept = size_ - at_;
             if (kept > 0 && at_ > 0) std::memmove(buffer_.data(), buffer_.data() + at_, kept);
             at_ = 0;
@@ -96,6 +108,7 @@ private:
     std::vector<char> buffer_;
     std::size_t at_ = 0, size_ = 0;
     bool ended_ = false;
+    std::string kept_;
 };
 
 // The program followed by the stage subroutines, rewritten as MoveG09Lines rewrites their
@@ -103,40 +116,60 @@ private:
 void MoveG09LinesOfFiles(const std::string& program, const std::string& stage) {
     AtomicFile out;
     if (!out.Open(program, Durability::WorkFile)) AbortNotWritten(program, out.Failure());
-    std::string held;
+    // The held line is a view into the reader's block (copied aside only when the block moves)
+    // or, between the two files, into `carried`.
+    std::string carried;
+    std::string_view held;
     bool holding = false;
     // Lines are gathered and handed over in large pieces: two writes a line cost more than the
     // line's own work.
-    std::string pending;
     constexpr std::size_t kPiece = 1 << 16;
-    pending.reserve(kPiece + 1024);
+    const auto pending = std::make_unique<char[]>(kPiece);
+    std::size_t used = 0;
+    auto flush = [&] {
+        // A failed write marks the file failed, which Commit reports.
+        if (used > 0) out.Write(std::string_view(pending.get(), used));
+        used = 0;
+    };
     auto write = [&](std::string_view text) {
-        pending.append(text.data(), text.size());
-        pending.append("\r\n", 2);
-        if (pending.size() >= kPiece) {
-            out.Write(pending);
-            pending.clear();
+        if (used + text.size() + 2 > kPiece) {
+            flush();
+            if (text.size() + 2 > kPiece) {
+                out.Write(text);
+                out.Write("\r\n");
+                return;
+            }
         }
+        char* to = pending.get() + used;
+        if (!text.empty()) std::memcpy(to, text.data(), text.size());
+        to[text.size()] = '\r';
+        to[text.size() + 1] = '\n';
+        used += text.size() + 2;
     };
     auto take = [&](const std::string& path) {
         LineReader in(path);
         std::string_view line;
-        while (in.Next(line)) {
+        while (in.Next(line, held)) {
             if (!holding) {
-                held.assign(line.data(), line.size());
+                held = line;
                 holding = true;
             } else if (line.find("G09") != std::string_view::npos) {
                 write(line);
             } else {
                 write(held);
-                held.assign(line.data(), line.size());
+                held = line;
             }
+        }
+        // The reader and its block go: a line still held is kept here.
+        if (holding) {
+            carried.assign(held.data(), held.size());
+            held = carried;
         }
     };
     take(program);
     if (FileExists(stage)) take(stage);
     if (holding) write(held);
-    if (!pending.empty()) out.Write(pending);
+    flush();
     if (!out.Commit()) AbortNotWritten(program, out.Failure());
 }
 

@@ -12,7 +12,10 @@ DrawingRecords::DrawingRecords(DrawingFile& drawing) : drawing_(drawing) {
 const char* DrawingRecords::Bytes(std::int32_t number) {
     if (mapped_ && number >= 1 && number <= drawing_.RecordsOnFile()) {
         const auto at = static_cast<std::uint64_t>(number - 1) * DrawingEntity::kSize;
-        if (const char* bytes = file_.At(at, DrawingEntity::kSize)) {
+        // Most records lie in the window already mapped: no call to map one.
+        const char* bytes = file_.Mapped(at, DrawingEntity::kSize);
+        if (!bytes) bytes = file_.At(at, DrawingEntity::kSize);
+        if (bytes) {
             // A record's first bytes and its tool's are what a scan of the drawing reads: ask
             // for those of a record further on now, so that they are at hand when it comes.
             constexpr std::size_t kAhead = 16 * DrawingEntity::kSize;

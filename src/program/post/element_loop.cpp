@@ -135,8 +135,8 @@ bool ToolChanged(PostRun& run, const StationRecord& tool) {
     // Numbers first; texts that are equal as they stand need no trimming.
     bool same = tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
     for (int k = 1; k <= 4; ++k) same = same && tool.Dims(k) == current.Dims(k);
-    same = same && tool.ShapeCode == current.ShapeCode &&
-           (tool.Description == current.Description || SameTrimmed(tool.Description, current.Description));
+    same = same && SameText(tool.ShapeCode, current.ShapeCode) &&
+           (SameText(tool.Description, current.Description) || SameTrimmed(tool.Description, current.Description));
     if (same) return false;
     RegisterBanks& r = run.Banks;
     run.ToolAngleSupport = IsTwentyOrMore(tool.Station.TypeClass);

@@ -47,14 +47,16 @@ bool AssociativeToolingMayAct(const EntityView& e) { return MayBeSpecialShape(e)
 // The records the cruciform pass may turn into hits: arc profiles of a cruciform tool.
 bool CruciformMayAct(const EntityView& e) { return e.EntityCode() == kCodeArcProfile && e.ToolLetter() == 'M'; }
 
-// Which of the passes whose filters are given may act on the drawing: one read of its records
-// instead of one whole pass each over a drawing that most often has nothing for them. A pass is
-// counted as acting on the drawing, and so run, wherever doubt remains: a record its filter lets
-// through, a drawing that cannot be read here (the pass gives the message), a header that counts
-// no record, or one that would not be written back byte for byte (a rewriting pass writes the
-// header again). The passes show their progress; pending events are handled as the read goes.
-std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::vector<RecordFilter>& filters) {
-    std::vector<bool> acts(filters.size(), true);
+// Which of the two passes whose filters are given may act on the drawing: one read of its
+// records instead of one whole pass each over a drawing that most often has nothing for them. A
+// pass is counted as acting on the drawing, and so run, wherever doubt remains: a record its
+// filter lets through, a drawing that cannot be read here (the pass gives the message), a header
+// that counts no record, or one that would not be written back byte for byte (a rewriting pass
+// writes the header again). The passes show their progress; pending events are handled as the
+// read goes. The filters are plain functions, called directly: the scan does little else.
+using ByteFilter = bool (*)(const EntityView&);
+std::array<bool, 2> PassesThatMayAct(Ui& ui, const std::string& path, const std::array<ByteFilter, 2>& filters) {
+    std::array<bool, 2> acts{true, true};
     DrawingFile drawing;
     DrawingHeader header;
     if (!drawing.Open(path, DrawingFile::Mode::Read) || !drawing.ReadHeader(header) || header.RecordCount < 1) return acts;
@@ -64,25 +66,19 @@ std::vector<bool> PassesThatMayAct(Ui& ui, const std::string& path, const std::v
     EncodeEntity(header, again.data());
     if (!std::equal(again.begin(), again.end(), headerBytes)) return acts;
 
-    std::fill(acts.begin(), acts.end(), false);
+    bool first = false, second = false;
     const std::int32_t last = drawing.LastRecord();
     DrawingRecords records(drawing);
     for (std::int32_t r = 2; r <= last; ++r) {
         const char* bytes = records.Bytes(r);
-        if (!bytes) {
-            std::fill(acts.begin(), acts.end(), true);
-            break;
-        }
+        if (!bytes) return acts;
         const EntityView view(bytes);
-        bool all = true;
-        for (std::size_t i = 0; i < filters.size(); ++i) {
-            if (!acts[i] && filters[i](view)) acts[i] = true;
-            all = all && acts[i];
-        }
-        if (all) break;
+        if (!first) first = filters[0](view);
+        if (!second) second = filters[1](view);
+        if (first && second) break;
         if (r % 1024 == 0) ui.ProcessEvents();
     }
-    return acts;
+    return {first, second};
 }
 
 // The progress window of a pass that has nothing to do on the drawing.
@@ -217,8 +213,8 @@ void PrepareForKerf(const Suite& suite, Ui& ui, PostRun& run) {
 
 void PreparePunchingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     if (!PunchingMachine(suite)) return;
-    const std::vector<RecordFilter> filters = {AssociativeToolingMayAct, CruciformMayAct};
-    const std::vector<bool> mayAct = PassesThatMayAct(ui, run.Files.DrawingFile, filters);
+    const std::array<bool, 2> mayAct =
+        PassesThatMayAct(ui, run.Files.DrawingFile, {AssociativeToolingMayAct, CruciformMayAct});
     if (mayAct[0])
         RunStep(suite, ui, run, AssociativeToolingPass);
     else

@@ -110,7 +110,7 @@ bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostR
     if (!m.Indexed && !SameBits(tool.AngleOffset, m.AngleOffset)) return false;
     for (int k = 1; k <= 4; ++k)
         if (!(tool.Dims(k) == m.Dims[static_cast<std::size_t>(k - 1)])) return false;
-    return tool.ShapeCode == m.ShapeCode && tool.Description == m.Description;
+    return SameText(tool.ShapeCode, m.ShapeCode) && SameText(tool.Description, m.Description);
 }
 
 // The first line that matches, among the tool lines that the tool count covers; the run trimmed
@@ -149,28 +149,47 @@ void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, Sequ
     m.Valid = true;
 }
 
+// The tool made current: its texts are mostly those of the tool current already, and comparing
+// them costs less than copying them.
+void CopyTool(const StationRecord& from, StationRecord& to) {
+    to.Defined = from.Defined;
+    SetText(to.ShapeCode, from.ShapeCode);
+    SetText(to.Description, from.Description);
+    to.Dims = from.Dims;
+    to.Station = from.Station;
+    to.AngleOffset = from.AngleOffset;
+    to.Angle = from.Angle;
+    to.SettingsIndex = from.SettingsIndex;
+}
+
 }  // namespace
 
 void ReadToolSequence(PostContext& c, StationRecord& tool) {
     PostRun& run = c.run;
     RegisterBanks& r = run.Banks;
     const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
+    // The match used last first: a run mostly asks again for the tool it has. No two matches
+    // answer for one tool, so the order they are tried in changes nothing.
+    const std::size_t matches = run.SequenceMatches.size();
     SequenceMatch* found = nullptr;
-    for (SequenceMatch& m : run.SequenceMatches) {
-        if (StillMatches(m, tool, run, count)) {
-            found = &m;
+    for (std::size_t k = 0; k < matches; ++k) {
+        const std::size_t i = (run.LastSequenceMatch + k) % matches;
+        if (StillMatches(run.SequenceMatches[i], tool, run, count)) {
+            found = &run.SequenceMatches[i];
+            run.LastSequenceMatch = i;
             break;
         }
     }
     if (!found) {
+        run.LastSequenceMatch = run.NextSequenceMatch;
         found = &run.SequenceMatches[run.NextSequenceMatch];
-        run.NextSequenceMatch = (run.NextSequenceMatch + 1) % run.SequenceMatches.size();
+        run.NextSequenceMatch = (run.NextSequenceMatch + 1) % matches;
         FindSequenceLine(run, tool, count, *found);
     }
     SequenceMatch& match = *found;
     const std::int16_t station = match.Station;
     const std::size_t line = match.Line;
-    CopyStationRecord(tool, run.CurrentTool);
+    CopyTool(tool, run.CurrentTool);
 
     const auto& turret = c.suite.Stations.TurretLayout;
     if (station < 0 || static_cast<std::size_t>(station) >= turret.size()) {
@@ -181,7 +200,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     const TurretStation& s = turret[static_cast<std::size_t>(station)];
 
     const double n = c.suite.TurretStationCount;
-    if (!match.StationTextRead || match.StationText != s.Text2) {
+    if (!match.StationTextRead || !SameText(match.StationText, s.Text2)) {
         match.StationTextRead = true;
         match.StationText = s.Text2;
         match.StationNumber = LeadingNumber(s.Text2);
@@ -191,9 +210,9 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     if (r.P[192] == -1.0f && d > n / 2) d -= n;
     r.P[184] = static_cast<float>(d);
 
-    r.S[26] = s.Label;
-    r.S[25] = s.Text2;
-    if (count > 0) r.S[27] = run.Sequence.Tools[line].Description;
+    SetText(r.S[26], s.Label);
+    SetText(r.S[25], s.Text2);
+    if (count > 0) SetText(r.S[27], run.Sequence.Tools[line].Description);
     else r.S[27].clear();
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 

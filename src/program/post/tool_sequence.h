@@ -3,6 +3,8 @@
 // machine's turret, and the tool registers and texts filled for the blocks that print them.
 #pragma once
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "drawing/entity.h"
@@ -15,6 +17,24 @@ namespace tarnivex {
 void ProgramStart(PostInterpreter& post);
 void ProgramEnd(PostInterpreter& post);
 void ProgramReport(PostInterpreter& post);
+
+// Equal texts, compared in place: the texts a tool change compares (a tool's letter and
+// description, a station's texts) are short or of their field's width, and mostly equal.
+inline bool SameText(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n == StationRecord::kDescriptionWidth) return std::memcmp(x, y, StationRecord::kDescriptionWidth) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+// `to` made equal to `from`, its bytes left alone when they are equal already.
+inline void SetText(std::string& to, const std::string& from) {
+    if (!SameText(to, from)) to = from;
+}
 
 // Makes `tool` the current tool (its description is trimmed in place). A station number of
 // "Program.seq" outside the turret table stops the run.
