@@ -15,11 +15,6 @@ using namespace bindmath;
 
 namespace {
 
-// Past this many hits the walk over an arc's hits takes finer, evenly spread steps instead.
-constexpr double kMostWalkSteps = 65535;
-// Hits closer together than this (degrees) are all placed when their box is taken.
-constexpr double kLeastShortcutStep = 1e-3;
-
 char LetterOf(const StationRecord& tool) {
     return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
 }
@@ -54,51 +49,6 @@ ExtentBox DegreeWalk(const DrawingEntity& e, double r, const Arithmetic& m) {
     ExtentBox box = BoxOfEnds(e);
     WalkDegrees(m, box, arc.Centre().X, arc.Centre().Y, r, arc.StartAngle(), arc.Sweep());
     return box;
-}
-
-// Adds the hit positions from a0 over the sweep in steps of `step`. A step of 0, or one that
-// runs away from the sweep, visits nothing: false.
-bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double a0,
-              double sweep, double step) {
-    if (step == 0 || !IsFinite(step) || !IsFinite(a0) || !IsFinite(sweep) || !IsFinite(r)) {
-        return false;
-    }
-    const double steps = WholePartOf(sweep / step);
-    if (steps < 0) return false;
-    double visits = steps + 1;
-    double used = step;
-    if (steps > kMostWalkSteps) {
-        visits = kMostWalkSteps + 1;
-        used = sweep / kMostWalkSteps;
-    }
-    auto visit = [&](double i) {
-        const PlanePoint p = m.Polar(r, a0 + i * used);
-        box.Include(cx + p.X, cy + p.Y);
-    };
-    if (std::fabs(used) < kLeastShortcutStep || std::fabs(used) > 90) {
-        for (double i = 0; i < visits; ++i) visit(i);
-        return true;
-    }
-    // Within a quadrant of the turn x and y each run one way only, and hits at least
-    // kLeastShortcutStep apart lie far enough apart for their positions, as computed and
-    // rounded, to keep that order: the box of a quadrant's hits is the box of its first and
-    // last. So only the ends and the hits on either side of a quadrant boundary are placed.
-    auto quadrant = [&](double i) {
-        const double angle = NormaliseAngle(a0 + i * used);
-        return angle < 90 ? 0 : (angle < 180 ? 1 : (angle < 270 ? 2 : 3));
-    };
-    int previous = quadrant(0);
-    visit(0);
-    for (double i = 1; i < visits; ++i) {
-        const int q = quadrant(i);
-        if (q != previous) {
-            visit(i - 1);
-            visit(i);
-            previous = q;
-        }
-    }
-    visit(visits - 1);
-    return true;
 }
 
 // The angle a start or end adjustment (a length along the arc) takes at radius r, or false when

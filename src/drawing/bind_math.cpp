@@ -172,6 +172,85 @@ void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, doub
     visit(count - 1);
 }
 
+namespace {
+// Past this many hits the walk over an arc's hits takes finer, evenly spread steps instead.
+constexpr double kMostWalkSteps = 65535;
+// Hits closer together than this (degrees) are all placed when their box is taken.
+constexpr double kLeastShortcutStep = 1e-3;
+// Within this many degrees of 0 neighbouring hits' angles keep their order and their distance.
+constexpr double kHitAnglesResolved = 1e6;
+
+int QuadrantOf(double normalised) {
+    return normalised < 90 ? 0 : (normalised < 180 ? 1 : (normalised < 270 ? 2 : 3));
+}
+}  // namespace
+
+bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double a0,
+              double sweep, double step) {
+    if (step == 0 || !IsFinite(step) || !IsFinite(a0) || !IsFinite(sweep) || !IsFinite(r)) {
+        return false;
+    }
+    const double steps = WholePartOf(sweep / step);
+    if (steps < 0) return false;
+    double visits = steps + 1;
+    double used = step;
+    if (steps > kMostWalkSteps) {
+        visits = kMostWalkSteps + 1;
+        used = sweep / kMostWalkSteps;
+    }
+    auto visit = [&](double i) {
+        const PlanePoint p = m.Polar(r, a0 + i * used);
+        box.Include(cx + p.X, cy + p.Y);
+    };
+    if (std::fabs(used) < kLeastShortcutStep || std::fabs(used) > 90) {
+        for (double i = 0; i < visits; ++i) visit(i);
+        return true;
+    }
+    // Within a quadrant of the turn x and y each run one way only, and hits at least
+    // kLeastShortcutStep apart lie far enough apart for their positions, as computed and
+    // rounded, to keep that order: the box of a quadrant's hits is the box of its first and
+    // last. So only the ends and the hits on either side of a quadrant boundary are placed.
+    auto angleOf = [&](double i) { return NormaliseAngle(a0 + i * used); };
+    visit(0);
+    double angle = angleOf(0);
+    int quadrant = QuadrantOf(angle);
+    if (std::fabs(a0) + visits * std::fabs(used) > kHitAnglesResolved) {
+        // So far out the angles of neighbouring hits may coincide: every hit is tested.
+        for (double i = 1; i < visits; ++i) {
+            const int q = QuadrantOf(angleOf(i));
+            if (q != quadrant) {
+                visit(i - 1);
+                visit(i);
+                quadrant = q;
+            }
+        }
+        visit(visits - 1);
+        return true;
+    }
+    // The hits' angles run one way and a quadrant's hits follow one another: the first hit past
+    // a boundary is sought from where the step would reach it, testing hits as above, so the
+    // same hits are placed in the same order as when every hit is tested.
+    double at = 0;  // the last hit whose quadrant is known
+    for (;;) {
+        const double toEdge = used > 0 ? 90.0 * (quadrant + 1) - angle : angle - 90.0 * quadrant;
+        double next = std::min(at + std::max(1.0, std::floor(toEdge / std::fabs(used))), visits);
+        while (next - 1 > at && QuadrantOf(angleOf(next - 1)) != quadrant) --next;
+        int q = quadrant;
+        for (; next < visits; ++next) {
+            angle = angleOf(next);
+            q = QuadrantOf(angle);
+            if (q != quadrant) break;
+        }
+        if (next >= visits) break;
+        visit(next - 1);
+        visit(next);
+        at = next;
+        quadrant = q;
+    }
+    visit(visits - 1);
+    return true;
+}
+
 double WholePartOf(double quotient, bool* isWhole) {
     const double nearest = std::round(quotient);
     const bool whole = std::fabs(quotient - nearest) <= 4e-7 * std::max(1.0, std::fabs(quotient));

@@ -90,6 +90,11 @@ void WalkDegrees(ExtentBox& box, double cx, double cy, double r, double start, d
 void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double start,
                  double sweep);
 
+// Adds the hit positions from a0 over the sweep in steps of `step`, each placed from the centre
+// at a0 + i * step. A step of 0, or one that runs away from the sweep, visits nothing: false.
+bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double r, double a0,
+              double sweep, double step);
+
 // Whole part of a quotient of stored (single-precision) values: a quotient that is whole but for
 // the rounding of its operands counts as whole. `isWhole` tells which.
 double WholePartOf(double quotient, bool* isWhole = nullptr);

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/arcs.h"
 #include "drawing/bind.h"
+#include "drawing/bind_math.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 
@@ -381,6 +386,134 @@ TEST(DegenerateArcTest, ZeroSweepsAndStepsGiveFiniteRecords) {
         BindEntity(arc, {});
         EXPECT_TRUE(AllFinite(arc)) << c.name;
         EXPECT_LE(arc.Extent1(1).X, arc.Extent1(2).X) << c.name;
+    }
+}
+
+// The walk over an arc's hits that tests the quadrant of every hit, as binding always did.
+bool WalkTestingEveryHit(const bindmath::Arithmetic& m, bindmath::ExtentBox& box, double cx,
+                         double cy, double r, double a0, double sweep, double step) {
+    if (step == 0 || !std::isfinite(step) || !std::isfinite(a0) || !std::isfinite(sweep) ||
+        !std::isfinite(r)) {
+        return false;
+    }
+    const double steps = bindmath::WholePartOf(sweep / step);
+    if (steps < 0) return false;
+    double visits = steps + 1;
+    double used = step;
+    if (steps > 65535) {
+        visits = 65536;
+        used = sweep / 65535;
+    }
+    auto visit = [&](double i) {
+        const bindmath::PlanePoint p = m.Polar(r, a0 + i * used);
+        box.Include(cx + p.X, cy + p.Y);
+    };
+    if (std::fabs(used) < 1e-3 || std::fabs(used) > 90) {
+        for (double i = 0; i < visits; ++i) visit(i);
+        return true;
+    }
+    auto quadrant = [&](double i) {
+        const double angle = NormaliseAngle(a0 + i * used);
+        return angle < 90 ? 0 : (angle < 180 ? 1 : (angle < 270 ? 2 : 3));
+    };
+    int previous = quadrant(0);
+    visit(0);
+    for (double i = 1; i < visits; ++i) {
+        const int q = quadrant(i);
+        if (q != previous) {
+            visit(i - 1);
+            visit(i);
+            previous = q;
+        }
+    }
+    visit(visits - 1);
+    return true;
+}
+
+std::uint64_t BitsOf(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+struct HitWalk {
+    double r, a0, sweep, step;
+};
+
+std::ostream& operator<<(std::ostream& out, const HitWalk& w) {
+    out.precision(17);
+    return out << "r " << w.r << " from " << w.a0 << " over " << w.sweep << " by " << w.step;
+}
+
+// Binding seeks the hits on either side of each quadrant boundary from where the step would
+// reach it: the box must be the one testing every hit gives, bit for bit, in both forms.
+TEST(WalkHitsTest, BoxIsTheOneTestingEveryHitGivesBitForBit) {
+    std::vector<HitWalk> walks = {
+        // Within a quadrant, across 0, 90, 180, 270 and 360, both ways, round a turn and more.
+        {50, 10, 60, 5},         {50, 10, 60, 7},          {50, 80, 20, 1},
+        {50, 85, 190, 2.5},      {50, 265, 100, 3},        {50, 350, 20, 0.5},
+        {50, 10, -20, -0.5},     {50, 95, -10, -1},        {50, 275, -190, -4.5},
+        {50, 0, 360, 1},         {50, 0, -360, -1},        {50, 45, 720, 7.5},
+        {50, -30, 400, 13},      {50, -725, 1100, 11},     {50, 33.3, 247.7, 2.345},
+        // Hits that land on a boundary, steps of a quarter and a step that overshoots one.
+        {12, 45, 180, 45},       {12, 0, 360, 90},         {12, 0, -360, -90},
+        {12, 90, 270, 90},       {12, 89, 181, 90},        {12, 1, 359, 89.999},
+        {10, 0, 360, 360.0 / 7}, {10, 0, 360, 360.0 / 32766}, {10, 180, -360, -360.0 / 11},
+        // Angles held in single precision, as records give them.
+        {30, static_cast<float>(89.99), static_cast<float>(0.5), static_cast<float>(0.0011)},
+        {30, static_cast<float>(123.456), static_cast<float>(-300.1), static_cast<float>(-0.7)},
+        // Steps at and about the shortest the shortcut takes, and finer ones.
+        {3000, 80, 20, 1e-3},    {3000, 89.5, 1, 1.0001e-3}, {3000, 80, 20, 0.0005},
+        // More hits than the walk takes: it spreads 65535 steps over the sweep.
+        {100, 10, 350, 0.002},   {100, 359, -700, -0.0021},
+        // Tiny and huge radii, a zero and a negative one.
+        {1e-9, 10, 300, 3},      {1e7, 10, 300, 3},        {0, 10, 300, 3},
+        {-40, 10, 300, 3},
+        // Far from 0 the angles' own rounding shows; beyond a million degrees every hit is tested.
+        {20, 999990, 40, 1},     {20, -999990, -40, -1},   {20, 2e6 + 0.5, 200, 1.5},
+        {20, -3e9, 500, 0.25},   {20, 1e17, 360, 45},
+        // Nothing to walk: no sweep, no step, a step away from the sweep, not finite.
+        {20, 10, 0, 5},          {20, 10, 90, 0},          {20, 10, 90, -5},
+        {20, 10, 90, NAN},       {20, INFINITY, 90, 5},
+    };
+    std::mt19937_64 random(101);
+    std::uniform_real_distribution<double> radius(0, 2000);
+    std::uniform_real_distribution<double> start(-720, 720);
+    std::uniform_real_distribution<double> sweep(-760, 760);
+    std::uniform_real_distribution<double> hits(1, 400);
+    for (int i = 0; i < 4000; ++i) {
+        const double s = sweep(random);
+        const double step = s / std::floor(hits(random)) * (i % 7 == 0 ? 1.37 : 1);
+        HitWalk w{radius(random), start(random), s, step};
+        if (i % 3 == 0) {
+            // As stored in a record: single precision throughout.
+            w = {static_cast<float>(w.r), static_cast<float>(w.a0), static_cast<float>(w.sweep),
+                 static_cast<float>(w.step)};
+        }
+        walks.push_back(w);
+    }
+    for (const bool post : {false, true}) {
+        BindContext context;
+        if (post) context.Variant = ProgramVariant::Brevlon;
+        const bindmath::Arithmetic m(context);
+        for (const HitWalk& w : walks) {
+            for (const bool startEmpty : {true, false}) {
+                bindmath::ExtentBox expected;
+                if (!startEmpty) expected = bindmath::ExtentBox::At(-0.0, 0.0);
+                bindmath::ExtentBox actual = expected;
+                const bool walked =
+                    WalkTestingEveryHit(m, expected, 1200, -800, w.r, w.a0, w.sweep, w.step);
+                ASSERT_EQ(bindmath::WalkHits(m, actual, 1200, -800, w.r, w.a0, w.sweep, w.step),
+                          walked)
+                    << w;
+                ASSERT_EQ(actual.Empty, expected.Empty) << w;
+                const double* e = &expected.MinX;
+                const double* g = &actual.MinX;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(BitsOf(g[k]), BitsOf(e[k])) << w << (post ? " post" : "")
+                                                          << ": side " << k;
+            }
+        }
     }
 }
 
