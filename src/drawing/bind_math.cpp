@@ -165,7 +165,8 @@ void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, doub
     // whole degrees lie far enough apart for their rounded positions to keep that order. The
     // box of the walk is then the box of its ends and of the quarter points it passes, visited
     // in the walk's order.
-    const long past = (static_cast<long>(std::fmod(first, 90.0)) + 90) % 90;
+    // first is whole and within kWholeDegreesExact: the remainder is taken exactly in integers.
+    const long past = (static_cast<long>(first) % 90 + 90) % 90;
     const long toQuarter = step > 0 ? (90 - past) % 90 : past;
     visit(0);
     for (long i = toQuarter; i < count; i += 90) visit(i);

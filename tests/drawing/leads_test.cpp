@@ -322,6 +322,48 @@ TEST(EndAdjustmentsTest, ArcTakesItsWorkingAnglesAsItsOwn) {
     EXPECT_NEAR(arc.Points(1).Y, 9.9833, 1e-3);
 }
 
+// A profile reaches the end adjustments with nothing to adjust but not as binding in this
+// form would leave it: its leads made elements of their own after it was bound, or bound by
+// another program. Binding it again is what puts it right, so it is never skipped.
+TEST(EndAdjustmentsTest, WithNothingToAdjustTheProfileIsStillBoundAgain) {
+    const BindContext post{1, 0, ProgramVariant::Brevlon};
+    struct Case {
+        const char* name;
+        DrawingEntity record;
+    };
+    std::vector<Case> cases;
+    {
+        // Bound with its lead-in, whose far end is the working start; the lead then taken off.
+        DrawingEntity line = ProfileLine(10, 20, 110, 20);
+        line.LeadIn = {1, 8, 270, 0};
+        BindEntity(line, post);
+        ClearLead(line.LeadIn);
+        cases.push_back({"line whose lead was taken off", line});
+    }
+    {
+        // Bound by another program, whose longer pi gives the quarter a longer length.
+        DrawingEntity arc;
+        ClearEntity(arc);
+        arc.EntityCode = kCodeArcProfile;
+        arc.Params(1) = 250;
+        arc.Params(11) = 90;
+        BindEntity(arc, {});
+        cases.push_back({"arc bound in the other form", arc});
+    }
+    for (const Case& c : cases) {
+        DrawingEntity adjusted = c.record;
+        ApplyEndAdjustments(adjusted, post);
+        DrawingEntity rebound = c.record;
+        BindEntity(rebound, post);
+        char as[DrawingEntity::kSize], bs[DrawingEntity::kSize], was[DrawingEntity::kSize];
+        EncodeEntity(adjusted, as);
+        EncodeEntity(rebound, bs);
+        EncodeEntity(c.record, was);
+        EXPECT_EQ(std::memcmp(as, bs, sizeof as), 0) << c.name;
+        EXPECT_NE(std::memcmp(as, was, sizeof as), 0) << c.name << ": left as it came";
+    }
+}
+
 TEST(EndAdjustmentsTest, OtherCodesAreOnlyBoundAgainAndHaveLeadsAtTheOrigin) {
     DrawingEntity punch;
     ClearEntity(punch);

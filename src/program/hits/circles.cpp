@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/angles.h"
@@ -150,6 +151,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
 
     // Everything is counted before anything is written, so a circle is either whole or absent.
     std::vector<DrawingEntity> records;
+    records.reserve(1);
     if (hole && circle.ClearInside() != 0) {
         if (!(t > 0)) {
             LeaveOut(output, "a tool of no size cannot clear it");
@@ -171,7 +173,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
             ringArc.AngleStep() = static_cast<float>(360 / (m - 1));
             ringArc.HitCount() = static_cast<std::int16_t>(m);
             ringArc.ToolTurns() = turns;
-            records.push_back(ring);
+            records.push_back(std::move(ring));
         }
     }
     DrawingEntity contour = Derived(output, e, kCodeArcProfile, "Arc Profile");
@@ -185,7 +187,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
     contourArc.ToolTurns() = turns;
     contour.Side = W;
     CopyEndAction(e.EndAction, contour.EndAction);
-    records.push_back(contour);
+    records.push_back(std::move(contour));
 
     for (DrawingEntity& record : records) {
         BindEntity(record, output.Run.Bind);
