@@ -168,9 +168,14 @@ void WalkDegrees(const Arithmetic& m, ExtentBox& box, double cx, double cy, doub
     // first is whole and within kWholeDegreesExact: the remainder is taken exactly in integers.
     const long past = (static_cast<long>(first) % 90 + 90) % 90;
     const long toQuarter = step > 0 ? (90 - past) % 90 : past;
+    // A degree placed twice changes no side of the box: each is placed once only.
     visit(0);
-    for (long i = toQuarter; i < count; i += 90) visit(i);
-    visit(count - 1);
+    long placed = 0;  // the last degree placed
+    for (long i = toQuarter == 0 ? 90 : toQuarter; i < count; i += 90) {
+        visit(i);
+        placed = i;
+    }
+    if (placed != count - 1) visit(count - 1);
 }
 
 namespace {
@@ -231,7 +236,8 @@ bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double 
     // The hits' angles run one way and a quadrant's hits follow one another: the first hit past
     // a boundary is sought from where the step would reach it, testing hits as above, so the
     // same hits are placed in the same order as when every hit is tested.
-    double at = 0;  // the last hit whose quadrant is known
+    // A hit placed twice changes no side of the box: the last hit is placed once only.
+    double at = 0;  // the last hit whose quadrant is known, and the last placed
     for (;;) {
         const double toEdge = used > 0 ? 90.0 * (quadrant + 1) - angle : angle - 90.0 * quadrant;
         double next = std::min(at + std::max(1.0, std::floor(toEdge / std::fabs(used))), visits);
@@ -243,12 +249,12 @@ bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double 
             if (q != quadrant) break;
         }
         if (next >= visits) break;
-        visit(next - 1);
+        if (next - 1 != at) visit(next - 1);
         visit(next);
         at = next;
         quadrant = q;
     }
-    visit(visits - 1);
+    if (at != visits - 1) visit(visits - 1);
     return true;
 }
 
