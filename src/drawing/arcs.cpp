@@ -1,7 +1,9 @@
 #include "drawing/arcs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "common/angles.h"
 #include "common/numbers.h"
@@ -14,6 +16,10 @@ namespace tarnivex {
 using namespace bindmath;
 
 namespace {
+
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 char LetterOf(const StationRecord& tool) {
     return tool.ShapeCode.empty() ? ' ' : tool.ShapeCode[0];
@@ -194,10 +200,17 @@ void BindCutArc(DrawingEntity& e, const BindContext& context) {
     arc.WorkStartAngle() = static_cast<float>(a);
     arc.WorkSweep() = static_cast<float>(s);
     const double cx = arc.Centre().X, cy = arc.Centre().Y;
-    const PlanePoint p5 = m.Polar(R, a);
-    const PlanePoint p6 = m.Polar(R, NormaliseAngle(a + s));
-    arc.WorkStart() = m.RoundedPoint(cx + p5.X, cy + p5.Y);
-    arc.WorkEnd() = m.RoundedPoint(cx + p6.X, cy + p6.Y);
+    // An end that no adjustment moved is worked out as the arc's own end was, from the same
+    // values: the working end that ThreePoints left there already is that very point.
+    const bool startKept = SameBits(a, A);
+    if (!startKept) {
+        const PlanePoint p5 = m.Polar(R, a);
+        arc.WorkStart() = m.RoundedPoint(cx + p5.X, cy + p5.Y);
+    }
+    if (!startKept || !SameBits(s, S)) {
+        const PlanePoint p6 = m.Polar(R, NormaliseAngle(a + s));
+        arc.WorkEnd() = m.RoundedPoint(cx + p6.X, cy + p6.Y);
+    }
 
     StoreExtent1(e, DegreeWalk(e, R, m));
     ExtentBox pick = DegreeWalk(e, 1.01 * R, m);

@@ -108,6 +108,42 @@ TEST(CutArcTest, EndAdjustmentsShortenLengthenOrAreDropped) {
     EXPECT_NEAR(both.Params(6), 57.0796, 1e-3);
 }
 
+// A working end that no adjustment moved is the arc's own end, bit for bit; a moved one lies
+// where the adjustment puts it.
+TEST(CutArcTest, WorkingEndsMoveOnlyWithTheirAdjustment) {
+    struct Case {
+        const char* name;
+        float startAdjust, endAdjust;
+        double startX, startY, endX, endY;  // working ends of a 100 mm quarter from 0 degrees
+    };
+    const Case cases[] = {
+        {"no adjustment", 0, 0, 100, 0, 0, 100},
+        {"start only", 10, 0, 99.5004, 9.9833, 0, 100},
+        {"end only", 0, 10, 100, 0, 9.9833, 99.5004},
+        {"start lengthened, end shortened", -10, 10, 99.5004, -9.9833, 9.9833, 99.5004},
+        {"end dropped as too long", 0, 200, 100, 0, 0, 100},
+    };
+    for (const bool post : {false, true}) {
+        BindContext context;
+        if (post) context.Variant = ProgramVariant::Brevlon;
+        for (const Case& c : cases) {
+            DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
+            arc.Points(4) = {-250.5f, 1200.25f};
+            arc.Params(8) = c.startAdjust;
+            arc.Params(9) = c.endAdjust;
+            BindEntity(arc, context);
+            const std::string name = std::string(c.name) + (post ? " (post)" : "");
+            ExpectPoint(arc.Points(5), c.startX - 250.5, c.startY + 1200.25, 1e-3);
+            ExpectPoint(arc.Points(6), c.endX - 250.5, c.endY + 1200.25, 1e-3);
+            if (arc.Params(8) == 0) EXPECT_EQ(arc.Points(5), arc.Points(1)) << name;
+            if (arc.Params(8) == 0 && arc.Params(9) == 0)
+                EXPECT_EQ(arc.Points(6), arc.Points(3)) << name;
+            if (c.startAdjust != 0) EXPECT_NE(arc.Points(5), arc.Points(1)) << name;
+            if (c.endAdjust == 10) EXPECT_NE(arc.Points(6), arc.Points(3)) << name;
+        }
+    }
+}
+
 TEST(CircleTest, BoxesWithoutTool) {
     DrawingEntity circle = Arc(kCodeCircle, 3, 0, 360);
     BindEntity(circle, {});
