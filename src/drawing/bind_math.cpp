@@ -234,9 +234,9 @@ bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double 
         return true;
     }
     // The hits' angles run one way and a quadrant's hits follow one another: the first hit past
-    // a boundary is sought from where the step would reach it, testing hits as above, so the
-    // same hits are placed in the same order as when every hit is tested.
-    // A hit placed twice changes no side of the box: the last hit is placed once only.
+    // a boundary is sought from where the step would reach it, testing hits as above. The hits
+    // placed are those testing every hit places, in the same order, less a hit just placed
+    // (placed again it would change no side of the box).
     double at = 0;  // the last hit whose quadrant is known, and the last placed
     for (;;) {
         const double toEdge = used > 0 ? 90.0 * (quadrant + 1) - angle : angle - 90.0 * quadrant;
