@@ -257,6 +257,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             output.WriteLine(OutputChannel::Subroutines, "SUBROUTINES=TRUE");
         }
         ClearStationRecord(run.CurrentTool);                // 16
+        run.CurrentToolMatch = SIZE_MAX;
         PostElements(context, ui, drawing);                 // 17
         drawing.Close();
 

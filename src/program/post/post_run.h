@@ -148,6 +148,8 @@ struct PostRun {
     std::array<SequenceMatch, 4> SequenceMatches;
     std::size_t NextSequenceMatch = 0;  // the one to replace next
     std::size_t LastSequenceMatch = 0;  // the one used last
+    // The match whose letter and description the current tool holds; none after it is cleared.
+    std::size_t CurrentToolMatch = SIZE_MAX;
     // Work drawings ("Shape.drw", "AssTool.drw") that an emitter fills for the loop to read
     // before the next element: the emitter writes them, sets the flag and the record to 0, and
     // the loop reads from record 1 until a record of code 0 or the end (the shape drawing from

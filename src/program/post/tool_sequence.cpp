@@ -150,11 +150,13 @@ void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, Sequ
 }
 
 // The tool made current: its texts are mostly those of the tool current already, and comparing
-// them costs less than copying them.
-void CopyTool(const StationRecord& from, StationRecord& to) {
+// them costs less than copying them. `textsHeld`: they are known to be equal already.
+void CopyTool(const StationRecord& from, StationRecord& to, bool textsHeld) {
     to.Defined = from.Defined;
-    SetText(to.ShapeCode, from.ShapeCode);
-    SetText(to.Description, from.Description);
+    if (!textsHeld) {
+        SetText(to.ShapeCode, from.ShapeCode);
+        SetText(to.Description, from.Description);
+    }
     to.Dims = from.Dims;
     to.Station = from.Station;
     to.AngleOffset = from.AngleOffset;
@@ -172,11 +174,15 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     // answer for one tool, so the order they are tried in changes nothing.
     const std::size_t matches = run.SequenceMatches.size();
     SequenceMatch* found = nullptr;
+    // The current tool took its texts from the match that answers again: the match still holds
+    // them (only a new search rewrites it) and so does the tool's, equal to them.
+    bool textsHeld = false;
     for (std::size_t k = 0; k < matches; ++k) {
         const std::size_t i = (run.LastSequenceMatch + k) % matches;
         if (StillMatches(run.SequenceMatches[i], tool, run, count)) {
             found = &run.SequenceMatches[i];
             run.LastSequenceMatch = i;
+            textsHeld = i == run.CurrentToolMatch;
             break;
         }
     }
@@ -189,7 +195,8 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     SequenceMatch& match = *found;
     const std::int16_t station = match.Station;
     const std::size_t line = match.Line;
-    CopyTool(tool, run.CurrentTool);
+    CopyTool(tool, run.CurrentTool, textsHeld);
+    run.CurrentToolMatch = run.LastSequenceMatch;
 
     const auto& turret = c.suite.Stations.TurretLayout;
     if (station < 0 || static_cast<std::size_t>(station) >= turret.size()) {

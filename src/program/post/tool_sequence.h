@@ -3,6 +3,7 @@
 // machine's turret, and the tool registers and texts filled for the blocks that print them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,7 +26,31 @@ inline bool SameText(const std::string& a, const std::string& b) {
     if (n != b.size()) return false;
     const char* x = a.data();
     const char* y = b.data();
-    if (n == StationRecord::kDescriptionWidth) return std::memcmp(x, y, StationRecord::kDescriptionWidth) == 0;
+    // Eight bytes at a time, the last eight overlapping the ones before; shorter texts by four or
+    // by the byte.
+    auto word8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n == StationRecord::kDescriptionWidth) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < StationRecord::kDescriptionWidth; i += 8) diff |= word8(x + i) ^ word8(y + i);
+        return diff == 0;
+    }
+    if (n >= 8) {
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word8(x + i) ^ word8(y + i);
+        return (diff | (word8(x + n - 8) ^ word8(y + n - 8))) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t u, v, s, t;
+        std::memcpy(&u, x, 4);
+        std::memcpy(&v, y, 4);
+        std::memcpy(&s, x + n - 4, 4);
+        std::memcpy(&t, y + n - 4, 4);
+        return ((u ^ v) | (s ^ t)) == 0;
+    }
     for (std::size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return false;
     return true;

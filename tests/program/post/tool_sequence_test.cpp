@@ -6,6 +6,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "program/post/element_loop.h"
 #include "program/post/tool_sequence.h"
 
 namespace tarnivex {
@@ -221,6 +222,52 @@ TEST(ToolSequence, TheLineFoundForAToolIsTakenAgainOnlyWhileNothingItComparesHas
         EXPECT_EQ(r.M[0], 0);
         ReadToolSequence(t.c, round);
         EXPECT_EQ(r.M[0], 9);
+    }
+}
+
+// The current tool holds the texts of the tool made current last, also where the line found
+// earlier answers again and where more tools come and go than lines are remembered.
+TEST(ToolSequence, TheCurrentToolHoldsTheTextsOfTheToolMadeCurrentLast) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("B", "SQUARE 10", 10, 0, "0", 2, 5),
+                 Line("D", "RECT 20X5", 20, 5, "0", 3, 6)});
+    std::vector<StationRecord> tools = {Tool("A", "ROUND 10", 10, 0, 1, 10), Tool("B", "SQUARE 10", 10, 0, 2, 10),
+                                        Tool("D", "RECT 20X5", 20, 5, 3, 10), Tool("A", "ROUND 12", 12, 0, 1, 10),
+                                        Tool("F", "OBROUND 9", 9, 4, 4, 10), Tool("C", "OTHER", 7, 0, 5, 10)};
+    StationRecord none;
+    ClearStationRecord(none);
+    tools.push_back(none);
+    const int order[] = {0, 0, 1, 0, 1, 2, 3, 4, 5, 0, 0, 6, 0, 5, 4, 3, 2, 1, 0, 1, 1, 6, 6, 2, 0, 3, 3, 5, 0};
+    for (const int i : order) {
+        SCOPED_TRACE(i);
+        StationRecord& tool = tools[static_cast<std::size_t>(i)];
+        ReadToolSequence(t.c, tool);
+        EXPECT_EQ(t.run.CurrentTool.ShapeCode, tool.ShapeCode);
+        EXPECT_EQ(t.run.CurrentTool.Description, tool.Description);
+        EXPECT_FALSE(ToolChanged(t.run, tool));
+    }
+}
+
+// The word-wise comparison answers as plain equality does: every length up to past the
+// description's width, equal texts and texts differing in one byte at each place.
+TEST(ToolSequence, TextsComparedInPlaceAnswerAsPlainEquality) {
+    for (std::size_t n = 0; n <= StationRecord::kDescriptionWidth + 9; ++n) {
+        std::string a(n, ' ');
+        for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<char>('A' + (i * 7) % 26);
+        const std::string same = a;
+        EXPECT_TRUE(SameText(a, same)) << n;
+        std::string longer = a + "X";
+        EXPECT_EQ(SameText(a, longer), a == longer) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const char c : {'\0', static_cast<char>(a[i] ^ 1), static_cast<char>(a[i] ^ 0x80)}) {
+                std::string b = a;
+                b[i] = c;
+                EXPECT_EQ(SameText(a, b), a == b) << n << " at " << i;
+                std::string to = a;
+                SetText(to, b);
+                EXPECT_EQ(to, b) << n << " at " << i;
+            }
+        }
     }
 }
 
