@@ -180,6 +180,7 @@ PostFileOutput::File& PostFileOutput::Stream(OutputChannel channel) {
 
 void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
     File& f = Stream(channel);
+    if (f.PutLine(line.data(), line.size())) return;
     if (!f.is_open()) AbortPost("Unable to write the NC program files");
     // Straight into the file's buffer: a line is only bytes, nothing to format. A short write
     // marks the file failed, which closing it reports.

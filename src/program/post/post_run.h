@@ -63,6 +63,18 @@ private:
             }
             return sputn(text, static_cast<std::streamsize>(size)) == static_cast<std::streamsize>(size);
         }
+        // The line and its CR LF straight into the buffer when both fit there, as the two puts
+        // would copy them; false, with nothing written, when not. A buffer with room is that of
+        // an open file: closing it leaves no room.
+        bool PutLine(const char* text, std::size_t size) {
+            if (size >= kDirectBelow || static_cast<std::size_t>(epptr() - pptr()) <= size + 2) return false;
+            char* const to = pptr();
+            std::memcpy(to, text, size);
+            to[size] = '\r';
+            to[size + 1] = '\n';
+            pbump(static_cast<int>(size + 2));
+            return true;
+        }
         // Marks the file failed; the first failure's reason is the one kept.
         void Fail(int cause) {
             if (!failed) error = cause;

@@ -131,5 +131,26 @@ TEST(PostFileOutput, ALineForAFileNotOpenStopsTheRun) {
     }
 }
 
+// Nor does a file written to and closed take more lines: its buffer keeps no room.
+TEST(PostFileOutput, ALineForAFileClosedAfterItsLinesStopsTheRun) {
+    TempDir dir;
+    const PostFileNames names = Names(dir);  // the output keeps a reference to them
+    PostFileOutput out(names);
+    out.OpenMain();
+    out.WriteLine(OutputChannel::Program, "N10 G90");
+    out.WriteLine(OutputChannel::Report, "REPORT");
+    ASSERT_TRUE(out.CloseAll());
+    for (const OutputChannel channel : {OutputChannel::Program, OutputChannel::Report}) {
+        try {
+            out.WriteLine(channel, "N20");
+            ADD_FAILURE() << "no stop";
+        } catch (const PostAborted& stop) {
+            EXPECT_STREQ(stop.what(), "Unable to write the NC program files");
+        }
+    }
+    EXPECT_EQ(dir.Read("Progmain.prg"), "N10 G90\r\n");
+    EXPECT_EQ(dir.Read("Progmain.rpt"), "REPORT\r\n");
+}
+
 }  // namespace
 }  // namespace tarnivex::test
