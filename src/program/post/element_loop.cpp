@@ -129,14 +129,22 @@ bool SameTrimmed(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool ToolChanged(PostRun& run, const StationRecord& tool) {
+bool ToolChanged(PostRun& run, const StationRecord& tool, bool* sameTexts) {
+    if (sameTexts) *sameTexts = false;
     if (tool.Defined == 0) return false;
     const StationRecord& current = run.CurrentTool;
     // Numbers first; texts that are equal as they stand need no trimming.
     bool same = tool.Station.TypeNumber == current.Station.TypeNumber && tool.AngleOffset == current.AngleOffset;
     for (int k = 1; k <= 4; ++k) same = same && tool.Dims(k) == current.Dims(k);
-    same = same && SameText(tool.ShapeCode, current.ShapeCode) &&
-           (SameText(tool.Description, current.Description) || SameTrimmed(tool.Description, current.Description));
+    if (same && SameText(tool.ShapeCode, current.ShapeCode)) {
+        if (SameText(tool.Description, current.Description)) {
+            if (sameTexts) *sameTexts = true;
+            return false;
+        }
+        same = SameTrimmed(tool.Description, current.Description);
+    } else {
+        same = false;
+    }
     if (same) return false;
     RegisterBanks& r = run.Banks;
     run.ToolAngleSupport = IsTwentyOrMore(tool.Station.TypeClass);
@@ -149,8 +157,9 @@ void PostElement(PostContext& c, DrawingEntity& e) {
     RegisterBanks& r = c.run.Banks;
     PrepareTool(e.Tool);
     PrepareTool(e.Tool2);
-    const bool changed = ToolChanged(c.run, e.Tool);
-    if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool);
+    bool sameTexts = false;
+    const bool changed = ToolChanged(c.run, e.Tool, &sameTexts);
+    if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool, sameTexts);
     if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
     Dispatch(c, e);
 }

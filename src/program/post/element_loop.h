@@ -20,7 +20,9 @@ void PostElements(PostContext& c, Ui& ui, DrawingFile& drawing);
 void PostElement(PostContext& c, DrawingEntity& e);
 
 // True when the element's tool differs from the current tool; a change resets the remembered
-// tool angles. The current tool itself is left to the tool-sequence step.
-bool ToolChanged(PostRun& run, const StationRecord& tool);
+// tool angles. The current tool itself is left to the tool-sequence step. `sameTexts`, when
+// given: set when the tool's letter and description were found equal, byte for byte, to the
+// current tool's.
+bool ToolChanged(PostRun& run, const StationRecord& tool, bool* sameTexts = nullptr);
 
 }  // namespace tarnivex

@@ -103,20 +103,23 @@ bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 // The last match still answers for this tool: every field the search compares is as it was, and
 // so are the sequence and its count. The description is compared as the tool carries it: the
 // match kept it in the form the search leaves, so an equal one needs no trimming either.
-bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostRun& run, std::size_t count) {
+// `textsKnown`: the tool's texts are known equal to the match's.
+bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostRun& run, std::size_t count,
+                  bool textsKnown) {
     if (!m.Valid || m.Tools != run.Sequence.Tools.data() || m.ToolLines != run.Sequence.Tools.size() || m.Count != count)
         return false;
     if (tool.Station.TypeNumber != m.TypeNumber || m.Indexed != IsTwentyOrMore(tool.Station.TypeClass)) return false;
     if (!m.Indexed && !SameBits(tool.AngleOffset, m.AngleOffset)) return false;
     for (int k = 1; k <= 4; ++k)
         if (!(tool.Dims(k) == m.Dims[static_cast<std::size_t>(k - 1)])) return false;
-    return SameText(tool.ShapeCode, m.ShapeCode) && SameText(tool.Description, m.Description);
+    return textsKnown || (SameText(tool.ShapeCode, m.ShapeCode) && SameText(tool.Description, m.Description));
 }
 
 // The first line that matches, among the tool lines that the tool count covers; the run trimmed
 // the sequence's texts when it read the file. Numbers are compared first: they tell most tools
-// apart without comparing texts. Trims the tool's description in place.
-void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, SequenceMatch& m) {
+// apart without comparing texts. Trims the tool's description in place. Kept out of line: a run
+// seldom searches, and the tool change that finds its match again is lighter without it.
+[[gnu::noinline]] void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, SequenceMatch& m) {
     const std::string& letter = tool.ShapeCode;
     const std::string_view description = Trimmed(tool.Description);
     if (description.data() != tool.Description.data() || tool.Description.size() != StationRecord::kDescriptionWidth) {
@@ -149,6 +152,11 @@ void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, Sequ
     m.Valid = true;
 }
 
+[[noreturn, gnu::noinline]] void StationNotInTurret(std::int16_t station, std::size_t line, const std::string& file) {
+    AbortPost("Station " + std::to_string(station) + " on line " + std::to_string(line + 2) + " of " + file +
+              " is not in the machine's turret");
+}
+
 // The tool made current: its texts are mostly those of the tool current already, and comparing
 // them costs less than copying them. `textsHeld`: they are known to be equal already.
 void CopyTool(const StationRecord& from, StationRecord& to, bool textsHeld) {
@@ -166,7 +174,7 @@ void CopyTool(const StationRecord& from, StationRecord& to, bool textsHeld) {
 
 }  // namespace
 
-void ReadToolSequence(PostContext& c, StationRecord& tool) {
+void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent) {
     PostRun& run = c.run;
     RegisterBanks& r = run.Banks;
     const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
@@ -179,7 +187,8 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     bool textsHeld = false;
     for (std::size_t k = 0; k < matches; ++k) {
         const std::size_t i = (run.LastSequenceMatch + k) % matches;
-        if (StillMatches(run.SequenceMatches[i], tool, run, count)) {
+        // The current tool's texts are those of the match it took them from.
+        if (StillMatches(run.SequenceMatches[i], tool, run, count, textsCurrent && i == run.CurrentToolMatch)) {
             found = &run.SequenceMatches[i];
             run.LastSequenceMatch = i;
             textsHeld = i == run.CurrentToolMatch;
@@ -201,8 +210,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool) {
     const auto& turret = c.suite.Stations.TurretLayout;
     if (station < 0 || static_cast<std::size_t>(station) >= turret.size()) {
         // Never read outside the turret table: the sequence names a station the machine lacks.
-        AbortPost("Station " + std::to_string(station) + " on line " + std::to_string(line + 2) + " of " +
-                  run.Files.SequenceFile + " is not in the machine's turret");
+        StationNotInTurret(station, line, run.Files.SequenceFile);
     }
     const TurretStation& s = turret[static_cast<std::size_t>(station)];
 

@@ -62,8 +62,9 @@ inline void SetText(std::string& to, const std::string& from) {
 }
 
 // Makes `tool` the current tool (its description is trimmed in place). A station number of
-// "Program.seq" outside the turret table stops the run.
-void ReadToolSequence(PostContext& c, StationRecord& tool);
+// "Program.seq" outside the turret table stops the run. `textsCurrent`: the tool's letter and
+// description are known equal, byte for byte, to the current tool's.
+void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent = false);
 
 // The station's tool code that P(9) = 5 controls print: text B, a type digit and the sizes.
 std::string ToolCode(const StationRecord& tool, const std::string& stationTextB);

@@ -248,6 +248,48 @@ TEST(ToolSequence, TheCurrentToolHoldsTheTextsOfTheToolMadeCurrentLast) {
     }
 }
 
+// A tool change told that the tool's texts are the current tool's, as the element loop tells
+// it, leaves everything as one that compares them: tools alike in their numbers and apart in
+// their texts, descriptions equal only once trimmed, a station that turns the tool.
+TEST(ToolSequence, TextsKnownCurrentChangeNothingAgainstComparingThem) {
+    Emitting told, plain;
+    for (Emitting* t : {&told, &plain}) {
+        Sequence(*t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("A", "ROUND 10B", 10, 0, "0", 1, 5),
+                      Line("A", "ROUND 10", 10, 0, "idx", 1, 6), Line("B", "ROUND 10", 10, 0, "0", 1, 7)});
+    }
+    std::vector<StationRecord> tools = {Tool("A", "ROUND 10", 10, 0, 1, 10), Tool("A", "ROUND 10B", 10, 0, 1, 10),
+                                        Tool("A", "ROUND 10", 10, 0, 1, 20), Tool("B", "ROUND 10", 10, 0, 1, 10),
+                                        Tool("A", "ROUND 10", 10, 0, 1, 10), Tool("A", "ROUND 10C", 10, 0, 1, 10),
+                                        Tool("A", "ROUND 10B", 10, 0, 1, 20)};
+    for (std::size_t i = 0; i < 4; ++i) {  // the first four as the loop meets them again: trimmed already
+        tools[i].Description = tools[i].Description.substr(2) + "  ";
+    }
+    StationRecord none;
+    ClearStationRecord(none);
+    tools.insert(tools.begin() + 6, none);
+    std::vector<StationRecord> same = tools;
+    const int order[] = {0, 0, 1, 1, 0, 4, 4, 0, 2, 2, 0, 3, 3, 1, 7, 6, 6, 0, 5, 5, 4, 0, 2, 1, 3, 0, 0, 6, 1, 1,
+                         6, 0, 7, 0, 2, 7, 2, 0, 1, 6, 1};
+    for (const int i : order) {
+        SCOPED_TRACE(i);
+        StationRecord& a = tools[static_cast<std::size_t>(i)];
+        StationRecord& b = same[static_cast<std::size_t>(i)];
+        bool sameTexts = false;
+        EXPECT_EQ(ToolChanged(told.run, a, &sameTexts), ToolChanged(plain.run, b));
+        ReadToolSequence(told.c, a, sameTexts);
+        ReadToolSequence(plain.c, b);
+        const RegisterBanks& x = told.run.Banks;
+        const RegisterBanks& y = plain.run.Banks;
+        EXPECT_EQ(x.M[0], y.M[0]);
+        EXPECT_EQ(x.P[184], y.P[184]);
+        EXPECT_EQ(x.P[67], y.P[67]);
+        for (const int k : {25, 26, 27}) EXPECT_EQ(x.S[static_cast<std::size_t>(k)], y.S[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(a.Description, b.Description);
+        EXPECT_EQ(told.run.CurrentTool.ShapeCode, plain.run.CurrentTool.ShapeCode);
+        EXPECT_EQ(told.run.CurrentTool.Description, plain.run.CurrentTool.Description);
+    }
+}
+
 // The word-wise comparison answers as plain equality does: every length up to past the
 // description's width, equal texts and texts differing in one byte at each place.
 TEST(ToolSequence, TextsComparedInPlaceAnswerAsPlainEquality) {
