@@ -668,7 +668,9 @@ bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& u
             if (!address.empty()) wordProduced_ = true;
         } else if (address.size() <= static_cast<std::size_t>(digits - digitBuffer_)) {
             char* const start = const_cast<char*>(digits) - address.size();
-            std::memcpy(start, address.data(), address.size());
+            // Mostly one letter: put in place without a call.
+            if (address.size() == 1) start[0] = address[0];
+            else std::memcpy(start, address.data(), address.size());
             outLine_.append(start, address.size() + size);
             wordProduced_ = true;
         } else {
