@@ -135,11 +135,18 @@ TEST(CutArcTest, WorkingEndsMoveOnlyWithTheirAdjustment) {
             const std::string name = std::string(c.name) + (post ? " (post)" : "");
             ExpectPoint(arc.Points(5), c.startX - 250.5, c.startY + 1200.25, 1e-3);
             ExpectPoint(arc.Points(6), c.endX - 250.5, c.endY + 1200.25, 1e-3);
-            if (arc.Params(8) == 0) EXPECT_EQ(arc.Points(5), arc.Points(1)) << name;
-            if (arc.Params(8) == 0 && arc.Params(9) == 0)
+            if (arc.Params(8) == 0) {
+                EXPECT_EQ(arc.Points(5), arc.Points(1)) << name;
+            }
+            if (arc.Params(8) == 0 && arc.Params(9) == 0) {
                 EXPECT_EQ(arc.Points(6), arc.Points(3)) << name;
-            if (c.startAdjust != 0) EXPECT_NE(arc.Points(5), arc.Points(1)) << name;
-            if (c.endAdjust == 10) EXPECT_NE(arc.Points(6), arc.Points(3)) << name;
+            }
+            if (c.startAdjust != 0) {
+                EXPECT_NE(arc.Points(5), arc.Points(1)) << name;
+            }
+            if (c.endAdjust == 10) {
+                EXPECT_NE(arc.Points(6), arc.Points(3)) << name;
+            }
         }
     }
 }
