@@ -126,8 +126,10 @@ TEST(PostExpressions, DecimalsAreThePostsDecimalText) {
             ASSERT_EQ(v.text, FormatDecimal(x, d, ProgramVariant::Brevlon)) << x << " with " << d << " decimals";
             // The digits alone, where they are found without the rounding, are the same text.
             char buffer[kFixedDigitsSize];
-            if (const char* digits = FixedDecimalsDigits(x, d, buffer + kFixedDigitsSize))
-                ASSERT_EQ(std::string(digits, static_cast<const char*>(buffer + kFixedDigitsSize)), v.text) << x << " with " << d << " decimals";
+            if (const char* digits = FixedDecimalsDigits(x, d, buffer + kFixedDigitsSize)) {
+                ASSERT_EQ(std::string(digits, static_cast<const char*>(buffer + kFixedDigitsSize)), v.text)
+                    << x << " with " << d << " decimals";
+            }
         }
     }
 }
