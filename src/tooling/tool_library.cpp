@@ -190,6 +190,7 @@ Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, 
         std::string bytes;
     };
     std::vector<ShapeBytes> shapes;
+    shapes.reserve(2);  // the old default's file and the new one's: pointers into it stay valid
     const auto shapeFile = [&](char l) -> Result<ShapeBytes*> {
         for (ShapeBytes& f : shapes)
             if (f.letter == l) return &f;

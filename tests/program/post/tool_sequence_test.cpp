@@ -244,6 +244,7 @@ TEST(ToolSequence, TheCurrentToolHoldsTheTextsOfTheToolMadeCurrentLast) {
         ReadToolSequence(t.c, tool);
         EXPECT_EQ(t.run.CurrentTool.ShapeCode, tool.ShapeCode);
         EXPECT_EQ(t.run.CurrentTool.Description, tool.Description);
+        EXPECT_TRUE(t.run.CurrentTool == tool) << "every field of the tool made current";
         EXPECT_FALSE(ToolChanged(t.run, tool));
     }
 }
