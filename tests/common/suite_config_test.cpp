@@ -254,6 +254,20 @@ TEST_F(SuiteConfigTest, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByThe
     EXPECT_FALSE(PathExists(data + "Default.jnl"));
 }
 
+// A journal that does not read whole cannot tell what the factory copy was: the start stops and
+// names it, and takes no other content for the factory's.
+TEST_F(SuiteConfigTest, ADamagedJournalOfTheFactoryCopyStopsTheStartNamingIt) {
+    tree.Standard();
+    const std::string journal = tree.DataDirectory() + "Data/Default.jnl";
+    SuiteTree::WriteLines(journal, {"TARNIVEX GROUP 1", "12"});
+    Suite s = Fresh();
+    const Status st = ReadSystemConfig(s);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(StartupMessage(st), "File Is Damaged :\n\n" + journal + "\n\nThe Program Cannot Continue !");
+    EXPECT_FALSE(PathExists(tree.DataDirectory() + "Data/Default"));
+    EXPECT_TRUE(PathExists(journal));
+}
+
 TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {
     tree.Standard();
     std::filesystem::remove_all(tree.DataDirectory() + "Data");
