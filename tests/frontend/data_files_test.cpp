@@ -140,10 +140,16 @@ TEST_F(DataFilesTest, AFailedRestoreNamesTheFileAndTheOthersAreStillRestored) {
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
     ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
     Put(Default("PUNCH1.mch"), "default mch");
+    // A folder where a default belongs is no default: the live file stays, and that is told.
+    ASSERT_TRUE(RemoveFile(Default("PUNCH1.trt")));
+    ASSERT_TRUE(MakeDirectories(Default("PUNCH1.trt")));
+    const std::string liveTurret = Read(tree.DataFile("PUNCH1.trt"));
     const auto failures = RestoreDefaultFiles(suite);
-    ASSERT_EQ(failures.size(), 1u);
+    ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.mch")) << failures[0].Text();
     EXPECT_FALSE(failures[0].SystemCause.empty());
+    EXPECT_EQ(failures[1].Text(), Default("PUNCH1.trt") + ": Is Not A File");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.trt")), liveTurret);
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), "default msr");
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
     const std::string message = RestoreFailureMessage(failures);
