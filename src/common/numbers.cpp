@@ -62,6 +62,17 @@ double LeadingNumber(const std::string& text) {
     return std::isfinite(v) ? v : 0.0;
 }
 
+bool StartsWithNumber(const std::string& text) {
+    const auto digit = [&](std::size_t at) { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); };
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i + 2 < text.size() && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h'))
+        return std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digit(i)) return true;
+    return i < text.size() && text[i] == '.' && digit(i + 1);
+}
+
 namespace {
 
 constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

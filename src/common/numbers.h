@@ -12,6 +12,9 @@ namespace tarnivex {
 // an exponent (E or D, with sign and digits); reading stops at the first other character.
 // Empty or no digits gives 0. "&H" hexadecimal prefixes are read too.
 double LeadingNumber(const std::string& text);
+// Whether LeadingNumber finds digits at all: false for an empty text or one such as "x2", whose
+// 0 stands for no number rather than for zero.
+bool StartsWithNumber(const std::string& text);
 
 // Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.

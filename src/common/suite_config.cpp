@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "common/machine_list.h"
 #include "common/numbers.h"
@@ -49,21 +51,41 @@ Result<std::string> NeededFirstLine(const std::string& path) {
     return lines->front();
 }
 
-// Copies the plain files of "Data/" into "Data/Default" the first time only.
+// The journal of the factory copy, beside "Data/Default" while it is being made.
+constexpr const char* kDefaultCopyJournal = "Default.jnl";
+
+// Copies the plain files of "Data/" into "Data/Default" the first time only. The copy is one
+// step that a start killed on the way leaves for the next start to complete, with the contents
+// the files had when it began; two first starts at once take turns.
 Status MakeDefaultDataCopy(const Suite& suite) {
     const std::string dataFolder = suite.DataDirectory + "Data";
     const std::string resolvedData = ResolveExisting(dataFolder);
-    if (!resolvedData.empty() && !ResolveExisting(JoinPath(resolvedData, "Default")).empty())
-        return Status::Success();
     if (resolvedData.empty()) return StartupFolderFailure(dataFolder + "/Default", ENOENT);
+    const std::string journal = JoinPath(resolvedData, kDefaultCopyJournal);
+    const auto done = [&] {
+        return !ResolveExisting(JoinPath(resolvedData, "Default")).empty() && ResolveExisting(journal).empty();
+    };
+    if (done()) return Status::Success();
+    RewriteLock turn;
+    (void)turn.Lock(resolvedData);
+    if (done()) return Status::Success();
+
+    const std::string found = ResolveExisting(journal);
     const std::string target = JoinPath(resolvedData, "Default");
-    if (!MakeDirectory(target)) return StartupFolderFailure(target, errno);
-    for (const DirEntry& entry : ListDirectory(resolvedData)) {
-        if (entry.isDirectory) continue;
-        const std::string from = JoinPath(resolvedData, entry.name);
-        if (Status done = CopyFileBytes(from, JoinPath(target, entry.name)); !done)
-            return Status::Failure(from, "Cannot Copy File").Because(done);
+    Status copied;
+    if (!found.empty()) {
+        copied = FinishFolderCopy(target, found);
+    } else {
+        std::vector<std::string> sources;
+        for (const DirEntry& entry : ListDirectory(resolvedData)) {
+            if (entry.isDirectory || IsRewriteTemporary(entry.name) || EqualsIgnoreCase(entry.name, kDefaultCopyJournal))
+                continue;
+            sources.push_back(JoinPath(resolvedData, entry.name));
+        }
+        copied = CopyIntoNewFolder(sources, target, journal);
     }
+    if (!copied && copied.SystemError == 0) return Status::Failure(copied.File, "File Is Damaged");
+    if (!copied) return Status::Failure(copied.File, "Cannot Copy File").Because(copied);
     return Status::Success();
 }
 
@@ -188,12 +210,23 @@ Status ReadSystemConfig(Suite& suite) {
     suite.ProgramDirectory = WithSlashOrRoot((*lines)[0]);
     suite.DataDirectory = WithSlashOrRoot((*lines)[1]);
     suite.JobRoot = WithSlashOrRoot((*lines)[2]);
+    // A damaged configuration is named with its line: a folder of junk would otherwise be
+    // reported by the first file the start-up misses in it, and junk for a number would select
+    // machine 1 without a word.
+    const std::pair<const std::string*, const char*> folders[] = {{&suite.ProgramDirectory, "Program Folder Not Found"},
+                                                                  {&suite.DataDirectory, "Data Folder Not Found"},
+                                                                  {&suite.JobRoot, "Job Folder Not Found"}};
+    for (std::size_t i = 0; i < std::size(folders); ++i) {
+        if (!DirectoryExists(*folders[i].first))
+            return Status::Failure(cfg, folders[i].second).AtLine(static_cast<std::int64_t>(i) + 1);
+    }
+    if (!StartsWithNumber((*lines)[3])) return Status::Failure(cfg, "Machine Number Is Not A Number").AtLine(4);
     const double number = NearestWhole(LeadingNumber((*lines)[3]));
     if (number < 1) {
         suite.MachineNumber = 1;
     } else {
         const auto n16 = ToInteger16(number);
-        if (!n16) return Status::Failure(cfg, "Machine Number Out Of Range");
+        if (!n16) return Status::Failure(cfg, "Machine Number Out Of Range").AtLine(4);
         suite.MachineNumber = *n16;
     }
     suite.JobDirectoryName = TrimBlanks((*lines)[4]);
@@ -361,7 +394,10 @@ Status StartSuite(Suite& suite) {
 }
 
 std::string StartupMessage(const Status& status) {
-    return status.FullCause() + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
+    std::string where = status.File;
+    if (status.Line > 0) where += ", line " + std::to_string(status.Line);
+    if (status.Record > 0) where += ", record " + std::to_string(status.Record);
+    return status.FullCause() + " :\n\n" + where + "\n\nThe Program Cannot Continue !";
 }
 
 Status StartupReadFailure(const Status& lower) {

@@ -14,7 +14,8 @@ class Ui;
 
 // Reads "Tarnivex.cfg" from the start folder and sets the suite settings, reads the machine
 // and reverse-processor lists, makes the shared folders (and the one-time "Data/Default"
-// copy) and reads the manuals configuration.
+// copy) and reads the manuals configuration. Lines 1 to 3 must name folders that exist and
+// line 4 must begin with a number; otherwise the failure names the file and the line.
 Status ReadSystemConfig(Suite& suite);
 
 // Validates the wanted job directory name against the current machine's job folder, stores
@@ -62,7 +63,8 @@ std::string NumberText(long value);
 // directory. The material step follows in the programs that load one.
 Status StartSuite(Suite& suite);
 
-// Text of the message that reports a failed start.
+// Text of the message that reports a failed start: the cause, then the file with the line or
+// record where the status gives one.
 std::string StartupMessage(const Status& status);
 // A file the start-up could not read, in its words: "File Not Found" when it is absent, else
 // "Cannot Read File" with the system's reason.

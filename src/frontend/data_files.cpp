@@ -94,8 +94,14 @@ bool AskRestoreDefaults(const Suite& suite, Ui& ui) {
 std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
     std::vector<Status> failures;
     for (const DefaultCopy& copy : DefaultRestoreList(suite)) {
-        if (!FileExists(copy.From)) continue;
-        if (Status s = CopyFileBytes(copy.From, copy.To); !s) failures.push_back(s);
+        if (FileExists(copy.From)) {
+            if (Status s = CopyFileBytes(copy.From, copy.To); !s) failures.push_back(s);
+        } else if (PathExists(copy.From)) {
+            failures.push_back(Status::Failure(copy.From, "Is Not A File"));
+        } else if (PathExists(copy.To)) {
+            // The user's version stays: said, so that nobody takes it for the factory one.
+            failures.push_back(Status::Failure(ResolveExisting(copy.To), "Kept, Its Default Is Missing : " + copy.From));
+        }
     }
     return failures;
 }

@@ -42,7 +42,9 @@ std::vector<DefaultCopy> DefaultRestoreList(const Suite& suite);
 bool AskRestoreDefaults(const Suite& suite, Ui& ui);
 
 // Copies each default that exists over its live file, whole or not at all. A copy that fails
-// does not stop the others; the failures come back in order, each naming its file and cause.
+// does not stop the others; the failures come back in order, each naming its file and cause,
+// and so does each live file that stays as it is because its default is missing (or is no
+// file). A default missing for a file that is not there either is nothing to restore.
 std::vector<Status> RestoreDefaultFiles(const Suite& suite);
 
 // The message for the defaults that could not be restored.

@@ -11,6 +11,7 @@
 #include "material/settings_export.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
+#include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
 #include "program/job/work_files.h"
 
@@ -144,15 +145,33 @@ Status CreateDefaultFiles(const Suite& suite) {
     return Status::Success();
 }
 
-Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
-    if (auto status = StartSuite(suite); !status) return status;
+namespace {
+
+Status FinishMaterialStart(Suite& suite, Ui& ui) {
     if (auto status = CreateDefaultFiles(suite); !status) return status;
     LoadMaterialAndLibrary(suite, ui, "Default");
     return Status::Success();
 }
 
+// The export rewrites the job's settings files in the program folder.
+bool ExportRequested(const Suite& suite) {
+    MaterialProgramState probe;
+    return DispatchRequest(suite, probe) == MaterialAction::Export;
+}
+
+}  // namespace
+
+Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
+    if (auto status = StartSuite(suite); !status) return status;
+    return FinishMaterialStart(suite, ui);
+}
+
 MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& state) {
-    if (auto status = InitialiseMaterialProgram(suite, ui); !status) return {MaterialAction::EndProgram, ReportStartupFailure(ui, status)};
+    // The export starts as the job's other programs do: under the job lock, in the job's folder.
+    JobLock job;
+    Status started = StartForJob(suite, ui, job, ExportRequested);
+    if (started) started = FinishMaterialStart(suite, ui);
+    if (!started) return {MaterialAction::EndProgram, started.AlreadyShown ? 1 : ReportStartupFailure(ui, started)};
     const MaterialAction action = DispatchRequest(suite, state);
     if (action != MaterialAction::Export) return {action, 0};
     // The export serves the job: the machine it was made for, whichever the user has made

@@ -83,8 +83,9 @@ Status CreateDefaultFiles(const Suite& suite);
 Status InitialiseMaterialProgram(Suite& suite, Ui& ui);
 
 // A material program's start: the start-up (a failure is shown and gives a non-zero exit
-// status), the request's action, and for mode 10 the export. Action is what is left to serve:
-// one of the windows, or EndProgram.
+// status), the request's action, and for mode 10 the export, which starts as the job's other
+// programs do (the job lock, the job's folder still there: program/job/job_lock.h). Action is
+// what is left to serve: one of the windows, or EndProgram.
 struct MaterialStart {
     MaterialAction Action = MaterialAction::EndProgram;
     int ExitStatus = 0;

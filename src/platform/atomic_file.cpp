@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tarnivex {
 
@@ -69,22 +70,6 @@ std::atomic<CommitObserver> commitObserver{nullptr};
 
 void Observe(CommitPoint point, const std::string& target) {
     if (const CommitObserver observer = commitObserver.load()) observer(point, target);
-}
-
-// A process of that number runs (perhaps under another user).
-bool ProcessRuns(int process) { return ::kill(process, 0) == 0 || errno == EPERM; }
-
-// When the process started (clock ticks since boot), 0 when the system does not say: with its
-// number it names the process even once the number has been given to another.
-unsigned long long ProcessStart(int process) {
-    const auto stat = ReadFileBytes("/proc/" + std::to_string(process) + "/stat");
-    if (!stat) return 0;
-    // After the command in brackets: state, then 18 fields before the start time.
-    std::size_t at = stat->rfind(')');
-    if (at == std::string::npos) return 0;
-    for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat->find(' ', at + 1);
-    if (at == std::string::npos) return 0;
-    return std::strtoull(stat->c_str() + at + 1, nullptr, 10);
 }
 
 // Temporaries of rewrites that a killed process left in the folder; each folder once a process.
@@ -269,6 +254,9 @@ bool RewriteLock::Lock(const std::string& path) {
 namespace {
 
 constexpr const char* kJournalMark = "TARNIVEX GROUP 1";
+// A group is a few files of one library; a folder copy holds every data file of the suite.
+constexpr long long kGroupFilesAtMost = 64;
+constexpr long long kFolderFilesAtMost = 100000;
 
 std::uint64_t Hash(const std::string& bytes) {
     std::uint64_t h = 14695981039346656037ull;
@@ -316,8 +304,8 @@ std::string EncodeJournal(const Journal& journal) {
     return text + "END\n";
 }
 
-// nullopt for anything that is not a whole journal.
-std::optional<Journal> DecodeJournal(const std::string& text) {
+// nullopt for anything that is not a whole journal of at most `maxFiles` files.
+std::optional<Journal> DecodeJournal(const std::string& text, long long maxFiles) {
     std::size_t at = 0;
     const auto line = [&]() -> std::optional<std::string> {
         const auto end = text.find('\n', at);
@@ -337,7 +325,7 @@ std::optional<Journal> DecodeJournal(const std::string& text) {
     const auto process = number();
     const auto started = number();
     const auto count = number();
-    if (!process || !started || !count || *process > INT_MAX || *count > 64) return std::nullopt;
+    if (!process || !started || !count || *process > INT_MAX || *count > maxFiles) return std::nullopt;
     journal.Process = static_cast<int>(*process);
     journal.Started = static_cast<unsigned long long>(*started);
     for (long long i = 0; i < *count; ++i) {
@@ -372,7 +360,7 @@ Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, c
     if (files.size() == 1) return WriteWhole(stem + files[0].Suffix, files[0].Bytes);
     Journal journal;
     journal.Process = static_cast<int>(::getpid());
-    journal.Started = ProcessStart(journal.Process);
+    journal.Started = ProcessStartTime(journal.Process);
     std::vector<std::optional<std::string>> old;
     for (const GroupFile& f : files) {
         auto content = Content(stem + f.Suffix);
@@ -414,9 +402,9 @@ Status FinishGroupReplace(const std::string& stem, const std::string& journalSuf
     if (journalPath.empty()) return Status::Success();
     auto text = ReadFileBytes(journalPath);
     if (!text) return text.Failure();
-    const std::optional<Journal> journal = DecodeJournal(*text);
+    const std::optional<Journal> journal = DecodeJournal(*text, kGroupFilesAtMost);
     if (journal && journal->Process != static_cast<int>(::getpid()) && ProcessRuns(journal->Process) &&
-        (journal->Started == 0 || ProcessStart(journal->Process) == journal->Started))
+        (journal->Started == 0 || ProcessStartTime(journal->Process) == journal->Started))
         return Status::Success();  // its step is still under way
     std::vector<const JournalEntry*> due;
     bool stale = !journal;
@@ -436,6 +424,41 @@ Status FinishGroupReplace(const std::string& stem, const std::string& journalSuf
     if (!stale) {
         for (const JournalEntry* f : due)
             if (Status written = WriteWhole(stem + f->Suffix, f->After); !written) return written;
+    }
+    if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
+    return Status::Success();
+}
+
+// ---- A new folder filled as one step ----
+
+Status CopyIntoNewFolder(const std::vector<std::string>& sources, const std::string& folder, const std::string& journal) {
+    Journal notes;
+    notes.Process = static_cast<int>(::getpid());
+    notes.Started = ProcessStartTime(notes.Process);
+    for (const std::string& source : sources) {
+        auto bytes = ReadFileBytes(source);
+        if (!bytes) return bytes.Failure();
+        notes.Files.push_back({BaseName(source), "-", std::move(*bytes)});
+    }
+    if (Status written = WriteWhole(journal, EncodeJournal(notes)); !written) return written;
+    return FinishFolderCopy(folder, journal);
+}
+
+Status FinishFolderCopy(const std::string& folder, const std::string& journal) {
+    const std::string journalPath = ResolveExisting(journal);
+    if (journalPath.empty()) return Status::Success();
+    auto text = ReadFileBytes(journalPath);
+    if (!text) return text.Failure();
+    const std::optional<Journal> notes = DecodeJournal(*text, kFolderFilesAtMost);
+    // A journal is written whole or not at all: one that does not read is damaged, and the copy
+    // it stands for cannot be told.
+    if (!notes) return Status::Failure(journalPath, "is damaged");
+    if (!DirectoryExists(folder) && !MakeDirectory(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
+    for (const JournalEntry& f : notes->Files) {
+        // Only what is missing is written: a file the folder holds is kept as it is.
+        const std::string target = JoinPath(folder, f.Suffix);
+        if (PathExists(target)) continue;
+        if (Status written = WriteWhole(target, f.After); !written) return written;
     }
     if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
     return Status::Success();

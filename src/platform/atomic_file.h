@@ -118,4 +118,17 @@ Status ReplaceGroup(const std::string& stem, const std::string& journalSuffix, c
 // stale and only removed. Without a journal, or while its process runs, nothing is done.
 Status FinishGroupReplace(const std::string& stem, const std::string& journalSuffix);
 
+// Makes the folder `folder`, which does not exist yet, holding a copy of each source file under
+// its own name, as one step that a crash cannot leave half done: every content is first noted,
+// whole, in the file `journal` (outside the folder); then the folder is made and filled, and the
+// journal removed. A process that dies on the way, or a failure, leaves the journal, and
+// FinishFolderCopy completes the step. The caller keeps two steps on one folder apart.
+Status CopyIntoNewFolder(const std::vector<std::string>& sources, const std::string& folder, const std::string& journal);
+
+// Completes the step of a journal that CopyIntoNewFolder left: the folder is made when missing,
+// each file the journal notes and the folder lacks is written with the content noted (a file
+// the folder holds is kept as it is), and the journal removed. Without a journal nothing is done;
+// a journal that does not read whole is damaged and fails, naming it.
+Status FinishFolderCopy(const std::string& folder, const std::string& journal);
+
 }  // namespace tarnivex

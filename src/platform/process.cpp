@@ -262,4 +262,56 @@ std::string FindExecutable(const std::vector<std::string>& candidates) {
     return {};
 }
 
+// ---- The process table ----
+
+namespace {
+
+// The fields of /proc/<n>/stat after the command in brackets (which may hold blanks), from the
+// state on; empty when the system does not say.
+std::vector<std::string> StatFields(int process) {
+    std::vector<std::string> fields;
+    if (process <= 0) return fields;
+    const auto stat = ReadFileBytes("/proc/" + std::to_string(process) + "/stat");
+    if (!stat) return fields;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return fields;
+    std::size_t at = close + 1;
+    while (at < stat->size()) {
+        while (at < stat->size() && (*stat)[at] == ' ') ++at;
+        const std::size_t end = stat->find(' ', at);
+        const std::size_t stop = end == std::string::npos ? stat->size() : end;
+        if (stop > at) fields.push_back(stat->substr(at, stop - at));
+        at = stop;
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool ProcessRuns(int process) { return process > 0 && (::kill(process, 0) == 0 || errno == EPERM); }
+
+unsigned long long ProcessStartTime(int process) {
+    // State, parent, then 17 more fields before the start time.
+    const auto fields = StatFields(process);
+    return fields.size() > 19 ? std::strtoull(fields[19].c_str(), nullptr, 10) : 0;
+}
+
+int ParentProcess(int process) {
+    const auto fields = StatFields(process);
+    return fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
+}
+
+bool IsThisProcessOrAncestor(int process, unsigned long long started) {
+    if (process <= 0) return false;
+    int at = static_cast<int>(::getpid());
+    // The line of parents ends at the first process (1) or where the system stops telling; a
+    // bound keeps a table read while it changes from going round.
+    for (int step = 0; at > 0 && step < 4096; ++step) {
+        if (at == process) return started == 0 || ProcessStartTime(at) == started;
+        if (at == 1) break;
+        at = ParentProcess(at);
+    }
+    return false;
+}
+
 }  // namespace tarnivex

@@ -97,4 +97,17 @@ Status StartViewer(const std::string& viewer, const std::string& file, const std
 // First of `candidates` found on PATH (or as an absolute path), "" when none.
 std::string FindExecutable(const std::vector<std::string>& candidates);
 
+// ---- The process table ----
+
+// A process of that number runs (perhaps under another user).
+bool ProcessRuns(int process);
+// When the process started (clock ticks since boot), 0 when the system does not say: with its
+// number it names the process even once the number has been given to another.
+unsigned long long ProcessStartTime(int process);
+// The process that started it; 0 when the system does not say.
+int ParentProcess(int process);
+// The process of that number and start time (0: not compared) is this one, or one up the line
+// of parents that started it, directly or through others.
+bool IsThisProcessOrAncestor(int process, unsigned long long started);
+
 }  // namespace tarnivex

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <map>
 #include <filesystem>
 #include <thread>
 
@@ -68,8 +70,7 @@ TEST_F(SuiteConfigTest, MachineNumberLineIsRoundedAndBelowOneSelectsMachineOne) 
     struct Case {
         const char* line;
         int number;
-    } cases[] = {{"0", 1}, {"-4", 1}, {"not a number", 1}, {"", 1}, {" 2 ", 2},
-                 {"2.5", 2}, {"3.5", 4}, {"2abc", 2}, {"  7.4xyz", 7}};
+    } cases[] = {{"0", 1}, {"-4", 1}, {" 2 ", 2}, {"2.5", 2}, {"3.5", 4}, {"2abc", 2}, {"  7.4xyz", 7}, {"&H3", 3}};
     for (const Case& c : cases) {
         tree.WriteConfig(c.line, "Tarnivex");
         Suite s = Fresh();
@@ -81,6 +82,43 @@ TEST_F(SuiteConfigTest, MachineNumberLineIsRoundedAndBelowOneSelectsMachineOne) 
     const Status st = ReadSystemConfig(s);
     EXPECT_FALSE(st);
     EXPECT_NE(st.File.find("Tarnivex.cfg"), std::string::npos);
+}
+
+// A damaged configuration is named, with its line, in every program's start: a folder line of
+// junk is not reported by the first file the start misses in it, and a machine line without a
+// number does not select machine 1 without a word.
+TEST_F(SuiteConfigTest, ADamagedConfigurationIsNamedWithItsLine) {
+    tree.Standard();
+    const std::string junk = "\x01\x9c\xf3 q\x7f\x02";
+    const struct {
+        const char* what;
+        int line;
+        std::string text;
+        const char* cause;
+    } cases[] = {
+        {"program folder", 1, junk, "Program Folder Not Found"},
+        {"data folder", 2, junk, "Data Folder Not Found"},
+        {"job root", 3, tree.DataDirectory() + "no such folder", "Job Folder Not Found"},
+        {"machine number", 4, "x2", "Machine Number Is Not A Number"},
+        {"no machine number", 4, "", "Machine Number Is Not A Number"},
+        {"machine number too large", 4, "40000", "Machine Number Out Of Range"},
+    };
+    const std::string cfg = tree.ProgramDirectory() + "Tarnivex.cfg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = {tree.ProgramDirectory(), tree.DataDirectory(), tree.JobRoot(), " 2 ",
+                                          "Tarnivex", "******"};
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        SuiteTree::WriteLines(cfg, lines);
+        Suite s = Fresh(ProgramVariant::Brevlon);
+        const Status st = StartSuite(s);
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.File, cfg);
+        EXPECT_EQ(st.Line, c.line);
+        EXPECT_EQ(StartupMessage(st), std::string(c.cause) + " :\n\n" + cfg + ", line " + std::to_string(c.line) +
+                                          "\n\nThe Program Cannot Continue !");
+        EXPECT_EQ(*ReadTextLines(cfg), lines) << "the damaged file is left as it is";
+    }
 }
 
 TEST_F(SuiteConfigTest, PathsGetTrailingSlashAndDriveQualifiedJobIsEmptied) {
@@ -177,6 +215,57 @@ TEST_F(SuiteConfigTest, DefaultDataCopyIsMadeOnceFromPlainFilesOnly) {
     Suite again = Fresh();
     ASSERT_TRUE(ReadSystemConfig(again));
     EXPECT_FALSE(Exists(def + "NEW1.msr"));
+}
+
+// The first start is killed while it copies the data files into "Data/Default".
+void KillAtTheDefaultCopyOfTheMachineSpecification(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "PUNCH1.mch" && BaseName(ParentPath(target)) == "Default")
+        std::raise(SIGKILL);
+}
+
+// The next start completes the copy, with what the files held when the first start began: a
+// file the user changed in between does not become the factory copy.
+TEST_F(SuiteConfigTest, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStart) {
+    tree.Standard();
+    const std::string data = tree.DataDirectory() + "Data/";
+    std::map<std::string, std::string> factory;
+    for (const DirEntry& e : ListDirectory(data)) factory[e.name] = *ReadFileBytes(data + e.name);
+    ASSERT_GT(factory.size(), 8u);
+
+    test::ForkedChild first([&] {
+        SetCommitObserver(KillAtTheDefaultCopyOfTheMachineSpecification);
+        Suite s = Fresh();
+        return ReadSystemConfig(s) ? 0 : 1;
+    });
+    EXPECT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL}));
+    const auto copied = [&] {
+        std::map<std::string, std::string> files;
+        for (const DirEntry& e : ListDirectory(data + "Default")) files[e.name] = *ReadFileBytes(data + "Default/" + e.name);
+        return files;
+    };
+    ASSERT_LT(copied().size(), factory.size()) << "the kill left the copy incomplete";
+    SuiteTree::WriteLines(data + "PUNCH1.mch", {"changed by the user"});
+
+    for (const ProgramVariant variant : {ProgramVariant::Brevlon, ProgramVariant::Tarnivex32}) {
+        Suite s = Fresh(variant);
+        ASSERT_TRUE(ReadSystemConfig(s));
+        EXPECT_EQ(copied(), factory);
+    }
+    EXPECT_FALSE(PathExists(data + "Default.jnl"));
+}
+
+// A journal that does not read whole cannot tell what the factory copy was: the start stops and
+// names it, and takes no other content for the factory's.
+TEST_F(SuiteConfigTest, ADamagedJournalOfTheFactoryCopyStopsTheStartNamingIt) {
+    tree.Standard();
+    const std::string journal = tree.DataDirectory() + "Data/Default.jnl";
+    SuiteTree::WriteLines(journal, {"TARNIVEX GROUP 1", "12"});
+    Suite s = Fresh();
+    const Status st = ReadSystemConfig(s);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(StartupMessage(st), "File Is Damaged :\n\n" + journal + "\n\nThe Program Cannot Continue !");
+    EXPECT_FALSE(PathExists(tree.DataDirectory() + "Data/Default"));
+    EXPECT_TRUE(PathExists(journal));
 }
 
 TEST_F(SuiteConfigTest, MissingDataFolderIsAStartupFailure) {

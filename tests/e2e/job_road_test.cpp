@@ -5,7 +5,9 @@
 // the outputs there instead (check every changed line by hand before committing them).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,13 @@
 #include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
 #include "program/generator/bend_data.h"
+#include "program/job/job_files.h"
+#include "program/job/job_lock.h"
 #include "program/job/work_files.h"
+#include "frontend/data_files.h"
+#include "fixtures/forked_child.h"
+#include "common/suite_config.h"
+#include "platform/atomic_file.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -87,10 +95,12 @@ struct Driver : QtGeneratorDialogs {
             form.SortCheck->setChecked(answers.sort);
             if (!answers.keepReposition) form.RodexilCheck->setChecked(answers.reposition);
             form.LayoutOk->click();
+            if (afterTurret) afterTurret();
         }
         return form.Failure();
     }
     Answers answers;
+    std::function<void()> afterTurret;  // what happens meanwhile, once the turret dialog is done
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up
@@ -130,14 +140,15 @@ protected:
     }
 
     // One start of the generator with these answers, through to its end.
-    Driver Run(const Answers& answers) {
+    Driver Run(const Answers& answers, const std::function<void()>& afterTurret = {}, int exitStatus = 0) {
         Driver driver(answers);
+        driver.afterTurret = afterTurret;
         Suite suite;
         suite.Variant = ProgramVariant::Tarniprg;
         suite.StartDirectory = program;
         Generator generator;
         const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
-        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), exitStatus);
         return driver;
     }
 
@@ -397,6 +408,186 @@ TEST_P(CombiOnePart, RunsAloneAsAJobOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Part, CombiOnePart, ::testing::Values("Bracket", "Cover"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---- One job road at a time in the program folder ----
+
+// Another program generator's job on the same installation, in the middle of its road: it holds
+// the job lock and has written its job file, until the test lets it go on.
+int OtherGeneratorsJob(const std::string& program) {
+    SilentUi silent;
+    JobLock lock;
+    const auto entry = lock.Enter(program, "Combi One Punch And Laser", silent);
+    if (!entry || *entry != JobEntry::Own) return 2;
+    if (!WriteProgramPaths(program + "Program.pth", {"/elsewhere/COMBI1/Tarnivex/Nest", "Nest", "Tarnivex",
+                                                     "Combi One Punch And Laser"}))
+        return 3;
+    test::ForkedChild::Pause();
+    return 0;
+}
+
+TEST_F(JobRoad, ASecondGeneratorSaysAJobIsRunningAndStopsOrWaitsAsTheUserChooses) {
+    test::ForkedChild other([&] { return OtherGeneratorsJob(program); });
+    ASSERT_TRUE(other.WaitPaused());
+    const std::string othersJob = Bytes(program + "Program.pth");
+    const std::string running = JobRunningText("Combi One Punch And Laser");
+
+    // No: the generator ends before its job dialog; the other job's files are as it left them.
+    ui.Answer(MessageAnswer::No);
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_TRUE(stopped.shown.empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{running});
+    EXPECT_EQ(Bytes(program + "Program.pth"), othersJob);
+    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
+    EXPECT_FALSE(FileExists(program + "Lastfile.lst"));
+
+    // Yes: it waits; the other job ends meanwhile, and this one runs its whole road.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    ui.beforeWait = [&] {
+        ui.beforeWait = nullptr;
+        other.Resume();
+        EXPECT_EQ(other.Wait(), ProcessEnd{});
+    };
+    const Driver waited = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{running});
+    EXPECT_EQ(waited.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// A generator killed in the middle of its job leaves no lock behind: the next start runs.
+TEST_F(JobRoad, TheLockOfAKilledGeneratorIsTakenOverByTheNextStart) {
+    test::ForkedChild killed([&] { return OtherGeneratorsJob(program); });
+    ASSERT_TRUE(killed.WaitPaused());
+    ASSERT_EQ(::kill(killed.Pid(), SIGKILL), 0);
+    EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+    const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// The programs that rewrite the job's work files, started by hand while a job runs: each says so
+// (unattended, it takes the default answer) and stops without touching the job's files.
+TEST_F(JobRoad, AJobsProgramStartedOutsideItsRoadWhileAJobRunsStopsAndTouchesNothing) {
+    test::ForkedChild other([&] { return OtherGeneratorsJob(program); });
+    ASSERT_TRUE(other.WaitPaused());
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", program + "Progmain.drw"));
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", program + "Progsplt.drw"));
+    const std::string runningLine = "\tTarnivex\tA Job Is Already Running On\\nCombi One Punch And Laser\\n\\n"
+                                    "Wait For It To End ?\tYes/No\tNo";
+    // The job's files in the program folder, with their contents.
+    const auto jobFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : ListDirectory(program)) {
+            const std::string stem = ToUpper(e.name.substr(0, e.name.find('.')));
+            bool work = stem == "REPOSRC" || stem == "REPOTEMP";
+            for (const auto pattern : kJobWorkFilePatterns)
+                work = work || stem == ToUpper(std::string(pattern.substr(0, pattern.find('.'))));
+            if (work) files.push_back(e.name + "=" + Bytes(program + e.name));
+        }
+        return files;
+    };
+    const std::vector<std::string> before = jobFiles();
+    ASSERT_EQ(before.size(), 3u);
+    for (const char* name : {"Brevlon", "Rodexil", "Kalvonis"}) {
+        SCOPED_TRACE(name);
+        // The material program serves a job's export only.
+        ASSERT_TRUE(WriteTextLines(program + "Settings.cfg", {"10", "Default", "******"}));
+        auto child = StartProcess(program + name, {}, program);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->Wait(), 1);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{name + runningLine});
+        ASSERT_TRUE(RemoveFile(program + "Settings.cfg"));
+        EXPECT_EQ(jobFiles(), before);
+    }
+}
+
+// ---- A job's folder deleted while its job runs ----
+
+// The machine's only job directory goes once the turret dialog is done. The next program of the
+// road finds the job's folder gone before its start-up could make "Tarnivex" again, and the job
+// stops: no program lands in an empty folder of the drawing's name.
+TEST_F(JobRoad, TheOnlyJobDirectoryDeletedWhileItsJobRunsStopsTheJob) {
+    const struct {
+        const char* what;
+        bool reposition;
+        const char* stage;
+        const char* program;
+    } cases[] = {
+        {"the material program first", false, "Material Program", "Kalvonis"},
+        {"auto-reposition first", true, "Auto-Reposition", "Rodexil"},
+    };
+    const std::string folder = job.substr(0, job.size() - 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeDirectories(job));
+        ASSERT_TRUE(CopyFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/jobs/PUNCH1/Tarnivex/PLATE.drw",
+                                  job + "PLATE.drw"));
+        ASSERT_EQ(ListDirectory(dir / "site/jobs/PUNCH1").size(), 1u) << "the machine's only job directory";
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, c.reposition},
+                                  [&] { std::filesystem::remove_all(folder); }, 1);
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{std::string(c.stage) + " ended with status 1 :\n" + program +
+                                                       c.program + "\n\nProgram Creation Aborted"});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{std::string(c.program) + "\tTarnivex\tJob Directory Not Found :\\n\\n" +
+                                                    folder + "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
+        EXPECT_FALSE(PathExists(folder)) << "the job's folder was made again";
+        EXPECT_TRUE(ListDirectory(dir / "site/jobs/PUNCH1").empty());
+    }
+}
+
+// ---- The factory copy of the data files ----
+
+void KillAtTheDefaultCopyOfTheDrawingDefaults(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == "PUNCH1.drp" && BaseName(ParentPath(target)) == "Default")
+        std::raise(SIGKILL);
+}
+
+// The first start of a new installation is killed while it copies the data files into
+// "Data/Default". The job road's start completes the copy; "Restore Defaults" then brings the
+// installation's own post definition back over a changed one.
+TEST_F(JobRoad, AFirstStartKilledWhileCopyingTheDefaultsIsCompletedByTheNextStart) {
+    const std::string data = dir / "site/data/Data/";
+    const std::string sample = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/";
+    test::ForkedChild first([&] {
+        SetCommitObserver(KillAtTheDefaultCopyOfTheDrawingDefaults);
+        Suite s;
+        s.StartDirectory = program;
+        return StartSuite(s) ? 0 : 1;
+    });
+    EXPECT_EQ(first.Wait(), (ProcessEnd{0, SIGKILL}));
+    const auto defaults = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : ListDirectory(data + "Default")) names.push_back(e.name);
+        return names;
+    };
+    std::size_t copied = 0;
+    for (const std::string& name : defaults()) copied += IsRewriteTemporary(name) ? 0 : 1;
+    ASSERT_EQ(copied, 16u) << "killed at the copy of PUNCH1.drp";
+
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_TRUE(ui.messages.empty());
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    std::vector<std::string> factory;
+    for (const auto& e : ListDirectory(sample)) factory.push_back(e.name);
+    ASSERT_EQ(factory.size(), 29u);
+    EXPECT_EQ(defaults(), factory);
+    for (const std::string& name : factory) EXPECT_EQ(Bytes(data + "Default/" + name), Bytes(sample + name)) << name;
+
+    Suite frontEnd;
+    frontEnd.StartDirectory = program;
+    ASSERT_TRUE(StartSuite(frontEnd));
+    ASSERT_TRUE(ReplaceFile(data + "PUNCH1.pst", "changed by the user"));
+    const auto failures = RestoreDefaultFiles(frontEnd);
+    EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
+    EXPECT_EQ(Bytes(data + "PUNCH1.pst"), Bytes(sample + "PUNCH1.pst"));
+}
 
 }  // namespace
 }  // namespace tarnivex

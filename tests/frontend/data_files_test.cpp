@@ -104,13 +104,24 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
         Put(Default("COMBI1.msr"), "default other");
         ASSERT_TRUE(RemoveFile(Default("PUNCH1.pst")));
 
-        EXPECT_TRUE(RestoreDefaultFiles(suite).empty());
+        const auto failures = RestoreDefaultFiles(suite);
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.cms")), "default cms");
         EXPECT_EQ(Read(tree.ProgramDirectory() + "Tarnivex.cms"), "default receive");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), c.drawInstalled ? "default msr" : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.xtr")), c.drawInstalled ? "default xtr" : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.lsr")), c.drawInstalled ? "default lsr" : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.pst")), "live") << "a missing default leaves the file as it was";
+        // ... and says so, naming the file kept and the default it lacks; a file that is not
+        // restored at all (communications only) is nothing to tell.
+        if (c.drawInstalled) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.pst"));
+            const std::string message = RestoreFailureMessage(failures);
+            EXPECT_NE(message.find(tree.DataFile("PUNCH1.pst")), std::string::npos) << message;
+            EXPECT_NE(message.find(Default("PUNCH1.pst")), std::string::npos) << message;
+        } else {
+            EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
+        }
         EXPECT_EQ(Read(tree.DataFile("COMBI1.msr")), "other machine");
         // The live file keeps its spelling.
         std::set<std::string> names;
@@ -129,10 +140,16 @@ TEST_F(DataFilesTest, AFailedRestoreNamesTheFileAndTheOthersAreStillRestored) {
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
     ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
     Put(Default("PUNCH1.mch"), "default mch");
+    // A folder where a default belongs is no default: the live file stays, and that is told.
+    ASSERT_TRUE(RemoveFile(Default("PUNCH1.trt")));
+    ASSERT_TRUE(MakeDirectories(Default("PUNCH1.trt")));
+    const std::string liveTurret = Read(tree.DataFile("PUNCH1.trt"));
     const auto failures = RestoreDefaultFiles(suite);
-    ASSERT_EQ(failures.size(), 1u);
+    ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.mch")) << failures[0].Text();
     EXPECT_FALSE(failures[0].SystemCause.empty());
+    EXPECT_EQ(failures[1].Text(), Default("PUNCH1.trt") + ": Is Not A File");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.trt")), liveTurret);
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), "default msr");
     EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
     const std::string message = RestoreFailureMessage(failures);

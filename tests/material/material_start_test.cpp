@@ -97,6 +97,7 @@ TEST_P(MaterialStartTest, ExportServesTheJobsMachineWhicheverIsCurrent) {
                                                        "******"});
     tree.WriteConfig(" 2 ", "Tarnivex");
     const std::string config = ReadFileBytes(Program("Tarnivex.cfg")).value_or("");
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Tarnivex"));  // the job's folder
     test::SuiteTree::WriteLines(Program("Program.pth"), {tree.JobRoot() + "PUNCH1/Tarnivex/Part", "Part", "Tarnivex",
                                                          "Punch One 20 Station", "******"});
     test::SuiteTree::WriteLines(Program("Settings.cfg"), {"10", "Thin", "******"});

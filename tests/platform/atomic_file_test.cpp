@@ -436,5 +436,95 @@ TEST(ReplaceGroup, AFailedReplaceGivesTheFirstFileItsOldContentBack) {
     EXPECT_FALSE(PathExists(group.dir / "Lib.journal"));
 }
 
+// ---- A new folder filled as one step ----
+
+// Three files copied into the new folder "Copy", noted in "Copy.jnl" beside it.
+struct FolderCopy {
+    TempDir dir;
+    std::vector<std::string> sources;
+    FolderCopy() {
+        for (const std::string name : {"a.mch", "b.pst", "c.trt"})
+            sources.push_back(dir.Write("Data/" + name, "factory " + name));
+    }
+    std::string Folder() const { return dir / "Copy"; }
+    std::string Journal() const { return dir / "Copy.jnl"; }
+    // The folder's files and contents, "-" without the folder. The temporary of a copy cut
+    // short is left out here: the next rewrite in the folder removes it.
+    std::string Contents() const {
+        if (!DirectoryExists(Folder())) return "-";
+        std::string all;
+        for (const std::string& name : Names(Folder()))
+            if (!IsRewriteTemporary(name)) all += name + "=" + dir.Read("Copy/" + name) + ";";
+        return all;
+    }
+    void KilledAt(CommitPoint point, const std::string& file) const {
+        stopPoint = point;
+        stopAt = file;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillThere);
+            return CopyIntoNewFolder(sources, Folder(), Journal()) ? 0 : 1;
+        });
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+};
+
+const std::string kWholeCopy = "a.mch=factory a.mch;b.pst=factory b.pst;c.trt=factory c.trt;";
+
+TEST(CopyIntoNewFolder, AKillAtAnyPointLeavesNoFolderOrOneTheNextStartCompletesWithTheNotedContents) {
+    const struct {
+        const char* what;
+        CommitPoint point;
+        const char* file;
+        std::string left;  // as the kill leaves the folder ("-": none)
+        bool journal;      // the kill leaves the journal
+    } cases[] = {
+        {"before the journal stands", CommitPoint::BeforeRename, "Copy.jnl", "-", false},
+        {"once the journal stands", CommitPoint::AfterRename, "Copy.jnl", "-", true},
+        {"between two files", CommitPoint::AfterRename, "a.mch", "a.mch=factory a.mch;", true},
+        {"at the last file", CommitPoint::BeforeRename, "c.trt", "a.mch=factory a.mch;b.pst=factory b.pst;", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderCopy copy;
+        copy.KilledAt(c.point, c.file);
+        EXPECT_EQ(copy.Contents(), c.left);
+        EXPECT_EQ(PathExists(copy.Journal()), c.journal);
+        // The user changes a source before the next start: the copy keeps what it noted.
+        copy.dir.Write("Data/c.trt", "changed by the user");
+        ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
+        EXPECT_EQ(copy.Contents(), c.journal ? kWholeCopy : "-");
+        if (c.journal) {
+            EXPECT_EQ(Names(copy.Folder()).size(), 3u) << "no temporary is left";
+        }
+        EXPECT_FALSE(PathExists(copy.Journal()));
+        // Done once: nothing more to do.
+        ASSERT_TRUE(FinishFolderCopy(copy.Folder(), copy.Journal()));
+        EXPECT_EQ(copy.Contents(), c.journal ? kWholeCopy : "-");
+    }
+}
+
+TEST(CopyIntoNewFolder, TheCompletionKeepsWhatTheFolderHoldsAndADamagedJournalIsNamed) {
+    FolderCopy copy;
+    ASSERT_TRUE(CopyIntoNewFolder(copy.sources, copy.Folder(), copy.Journal()));
+    EXPECT_EQ(copy.Contents(), kWholeCopy);
+    EXPECT_FALSE(PathExists(copy.Journal()));
+
+    FolderCopy half;
+    half.KilledAt(CommitPoint::AfterRename, "a.mch");
+    half.dir.Write("Copy/a.mch", "put there since");
+    ASSERT_TRUE(FinishFolderCopy(half.Folder(), half.Journal()));
+    EXPECT_EQ(half.Contents(), "a.mch=put there since;b.pst=factory b.pst;c.trt=factory c.trt;");
+
+    FolderCopy damaged;
+    damaged.KilledAt(CommitPoint::AfterRename, "a.mch");
+    const std::string journal = damaged.dir.Read("Copy.jnl");
+    damaged.dir.Write("Copy.jnl", journal.substr(0, journal.size() / 2));
+    const Status status = FinishFolderCopy(damaged.Folder(), damaged.Journal());
+    EXPECT_FALSE(status);
+    EXPECT_EQ(status.File, damaged.Journal());
+    EXPECT_TRUE(PathExists(damaged.Journal())) << "a journal that cannot be read is not thrown away";
+    EXPECT_EQ(damaged.Contents(), "a.mch=factory a.mch;");
+}
+
 }  // namespace
 }  // namespace tarnivex

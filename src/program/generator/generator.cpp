@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "program/generator/bend_unfold.h"
 #include "program/job/job_files.h"
+#include "program/job/job_lock.h"
 #include "program/job/work_files.h"
 #include "tooling/turret_index.h"
 
@@ -174,6 +175,12 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
 }
 
 Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
+    // The work files have fixed names: another job road in this program folder would post this
+    // job's drawing or delete its files. Taken before the first clean-up, held to the last.
+    JobLock lock;
+    const auto entry = lock.Enter(suite.ProgramDirectory, TrimSpace(suite.MachineDescription), ui);
+    if (!entry) return Status::Failure(entry.Failure().File, "Cannot Lock File").Because(entry.Failure());
+    if (*entry == JobEntry::Stopped) return Status::Success();
     for (;;) {
         generator.Back = false;
         if (Status s = DeleteWorkFiles(suite); !s) return s;

@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
 #include "program/job/work_files.h"
 #include "program/post/auto_kerf.h"
@@ -333,7 +334,13 @@ PostServices StandardPostServices() {
 
 int BrevlonMain(Suite& suite, Ui& ui) {
     suite.Variant = ProgramVariant::Brevlon;
-    if (const Status status = StartSuite(suite); !status) return ReportStartupFailure(ui, status);
+    JobLock job;
+    if (const Status status = StartForJob(suite, ui, job); !status) {
+        if (status.AlreadyShown) return 1;
+        if (status.Cause != kJobDirectoryNotFound) return ReportStartupFailure(ui, status);
+        ShowPostAbort(ui, std::string(kJobDirectoryNotFound) + " : " + status.File);
+        return 1;
+    }
     LoadMaterialAndLibrary(suite, ui, "Default");
     PostRun run;
     run.Services = StandardPostServices();

@@ -107,9 +107,9 @@ double ClampShift(double sheetLength) {
     return 600;
 }
 
-Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run) {
+Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run, JobLock& job) {
     suite.Variant = ProgramVariant::Rodexil;
-    if (Status st = StartSuite(suite); !st) return st;
+    if (Status st = StartForJob(suite, ui, job); !st) return st;
     run.Files = WorkFiles(suite.ProgramDirectory);
     if (Status st = SelectRunJob(suite, run); !st) return st;
     LoadMaterialAndLibrary(suite, ui, "Default");
@@ -364,7 +364,8 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
 
 int RodexilMain(Suite& suite, Ui& ui, RepositionStatus& status, const RepositionPasses& passes) {
     RepositionRun run;
-    if (Status st = LoadRepositionSetup(suite, ui, run); !st) return ReportStartupFailure(ui, st);
+    JobLock job;
+    if (Status st = LoadRepositionSetup(suite, ui, run, job); !st) return st.AlreadyShown ? 1 : ReportStartupFailure(ui, st);
     RepositionContext context{suite, ui, status, run};
     const Status st = RunReposition(context, passes);
     if (st) return 0;

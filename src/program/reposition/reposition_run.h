@@ -14,6 +14,7 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "program/job/job_files.h"
+#include "program/job/job_lock.h"
 #include "program/job/work_files.h"
 #include "program/reposition/reposition_status.h"
 #include "program/reposition/work_records.h"
@@ -137,11 +138,12 @@ int ClampStepValue(const std::string& value);
 // of fewer than two lines is a failure naming the file.
 Result<RepositionSettings> ReadRepositionSettings(const std::string& path);
 
-// The common start-up of Rodexil (configuration, machine, the "Default" material) and the run's
-// set-up from the machine values and the reposition settings. The run serves the job of
-// "Program.pth": its program name, its folder (which must still be there) and its machine, made
-// current for this program alone whichever machine the user has chosen since.
-Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run);
+// The common start-up of Rodexil (configuration, the job lock, machine, the "Default" material)
+// and the run's set-up from the machine values and the reposition settings. The run serves the
+// job of "Program.pth": its program name, its folder (which must still be there) and its
+// machine, made current for this program alone whichever machine the user has chosen since.
+// The lock is the job road's (or `job` holds it for this run).
+Status LoadRepositionSetup(Suite& suite, Ui& ui, RepositionRun& run, JobLock& job);
 
 // How far the clamp limits move for clamp correction at this sheet length: 0 up to 800,
 // half the length beyond 800 up to 2000, then 600.

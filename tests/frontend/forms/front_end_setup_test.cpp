@@ -191,6 +191,8 @@ TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
     Load();
     const std::string defaults = tree.DataDirectory() + "Data/Default/";
     ASSERT_TRUE(ReplaceFile(defaults + "PUNCH1.msr", "default msr"));
+    // Every live file has its default: a missing one would be told.
+    ASSERT_TRUE(CopyFileBytes(tree.ProgramDirectory() + "Tarnivex.cms", defaults + "Tarnivex.cms"));
     ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
     for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
         ui.messages.clear();

@@ -58,7 +58,8 @@ TEST_F(GeneratorTest, AcceptedJobGetsWorkingCopiesSideFilesAndJobPaths) {
     // Only the copies the job needs: longer extensions, previews, programs and their side
     // files stay behind, as does another drawing's bend file.
     std::vector<std::string> expected = startUp;
-    for (const char* name : {"Program.pth", "Progmain.b01", "Progmain.drw", "Progmain.txt", "Progsplt.b01",
+    // The job lock is held while the job runs.
+    for (const char* name : {"Job.lck", "Program.pth", "Progmain.b01", "Progmain.drw", "Progmain.txt", "Progsplt.b01",
                              "Progsplt.drw", "Progsplt.txt"}) {
         expected.push_back(name);
     }
@@ -104,9 +105,13 @@ TEST_F(GeneratorTest, WorkFilesGoAtTheStartAndAtTheEndOfEveryPass) {
     ASSERT_TRUE(status) << status.Text();
     EXPECT_EQ(runs, 1);
     ASSERT_EQ(dialogs.seen.size(), 2u);
-    EXPECT_EQ(dialogs.seen[0], clean);
-    EXPECT_EQ(dialogs.seen[1], clean);  // the first pass's copies and outputs are gone
-    EXPECT_EQ(ProgramFiles(), clean);   // Cancel in the job dialog: no last file
+    // While the job runs it holds the job lock; it lets go at the end.
+    std::vector<std::string> running = clean;
+    running.push_back("Job.lck");
+    std::sort(running.begin(), running.end(), LessIgnoreCase);
+    EXPECT_EQ(dialogs.seen[0], running);
+    EXPECT_EQ(dialogs.seen[1], running);  // the first pass's copies and outputs are gone
+    EXPECT_EQ(ProgramFiles(), clean);     // Cancel in the job dialog: no last file
 }
 
 TEST_F(GeneratorTest, LastFileIsWrittenOnceTheJobPassedTheJobDialog) {

@@ -154,5 +154,28 @@ TEST(BrevlonProgram, AJobFolderDeletedMeanwhileIsNotMadeAgain) {
     EXPECT_FALSE(PathExists(folder));
 }
 
+// The post's own start-up makes "Tarnivex Directory" in a machine's job folder that holds no
+// entry: when that was the job's folder, deleted while the job ran, it is found gone first.
+TEST(BrevlonProgram, TheOnlyJobDirectoryDeletedMeanwhileIsNotMadeAgainByTheStartUp) {
+    TempDir dir;
+    Suite suite;
+    ScriptedUi ui;
+    ui.AllowUnexpected();
+    PostRun run;
+    const GoldenSetup setup = PrepareCase("sample-punching", dir, suite, run, ui);
+    const std::string machineFolder = ConfigLine(setup.programDirectory, 3) + "PUNCH1/";
+    std::filesystem::remove_all(machineFolder);
+    const std::string folder = machineFolder + "Tarnivex Directory";
+    const WorkFiles work(setup.programDirectory);
+    ASSERT_TRUE(Succeeded(WriteProgramPaths(work.ProgramPaths(), {folder + "/BRACKET", "BRACKET", "Tarnivex Directory",
+                                                                  suite.MachineDescription})));
+    ASSERT_TRUE(MakeDirectories(machineFolder));
+    const Started brevlon = StartBrevlon(setup.programDirectory, dir);
+    EXPECT_EQ(brevlon.status, 1);
+    EXPECT_NE(brevlon.errors.find("Job Directory Not Found : " + folder), std::string::npos) << brevlon.errors;
+    EXPECT_FALSE(PathExists(folder));
+    EXPECT_TRUE(ListDirectory(machineFolder).empty());
+}
+
 }  // namespace
 }  // namespace tarnivex::test

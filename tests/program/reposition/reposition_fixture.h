@@ -108,7 +108,7 @@ protected:
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
 
     // The set-up of the run, as the program makes it.
-    void LoadSetup() { ASSERT_TRUE(Succeeded(LoadRepositionSetup(suite, ui, run()))); }
+    void LoadSetup() { ASSERT_TRUE(Succeeded(LoadRepositionSetup(suite, ui, run(), job))); }
 
     // A drawing as the source of the analysis, "RepoSrc.drw".
     void WriteSource(const DrawingBuilder& drawing) {
@@ -150,6 +150,7 @@ protected:
     SuiteTree tree{dir};
     Suite suite;
     ScriptedUi ui;
+    JobLock job;
     RecordingStatus status;
 
 private:
