@@ -5,6 +5,10 @@
 // the outputs there instead (check every changed line by hand before committing them).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "fixtures/drawing_builder.h"
 #include "program/generator/bend_data.h"
 #include "program/job/work_files.h"
+#include "fixtures/read_permissions.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -62,6 +67,7 @@ struct Driver : QtGeneratorDialogs {
         ASSERT_EQ(items.size(), 1) << answers.drawing << " is not in the job dialog's list";
         form.NameList->setCurrentItem(items[0]);
         form.NameOk->click();
+        jobDialogOpen.push_back(!form.Unloaded());
     }
     Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override {
         shown.push_back("header");
@@ -94,6 +100,7 @@ struct Driver : QtGeneratorDialogs {
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up
+    std::vector<bool> jobDialogOpen;     // the job dialog still open after its Ok
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
@@ -130,14 +137,14 @@ protected:
     }
 
     // One start of the generator with these answers, through to its end.
-    Driver Run(const Answers& answers) {
+    Driver Run(const Answers& answers, int exitStatus = 0) {
         Driver driver(answers);
         Suite suite;
         suite.Variant = ProgramVariant::Tarniprg;
         suite.StartDirectory = program;
         Generator generator;
         const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
-        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
+        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), exitStatus);
         return driver;
     }
 
@@ -379,6 +386,129 @@ TEST_F(JobRoad, KeyplateRunsWithItsCustomShapesFromTheShapeLibrary) {
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nKEYPLATE\r\n******\r\n");
     ExpectNoWorkFiles();
 }
+
+// Drawings whose names the job road cannot carry: the later programs read "Program.pth" item by
+// item, and the name stands in the program's comments. Ok refuses them, naming what is not
+// allowed, and the job dialog stays open; when it is left so (the program told to end while it
+// is up), no job starts with the refused name.
+struct RefusedName {
+    const char* test;
+    std::string file;    // the drawing's file name in the job folder, without ".drw"
+    std::string listed;  // as the job dialog lists it
+    std::string reason;  // the line under "Invalid Job Name !"
+};
+
+const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+
+class JobDialogRefuses : public JobRoad, public ::testing::WithParamInterface<RefusedName> {};
+
+TEST_P(JobDialogRefuses, TheNameAndStaysOpenAndNoJobStarts) {
+    const RefusedName& c = GetParam();
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", job + c.file + ".drw"));
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({c.listed, {}, false, false});
+    EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Invalid Job Name !\n" + c.reason);
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_FALSE(FileExists(job + c.file + ".prg"));
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "******\r\n");  // no job passed the job dialog
+    ExpectNoWorkFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Name, JobDialogRefuses,
+    ::testing::Values(RefusedName{"Quote", "Say \"Hi\"", "Say \"Hi\"", kJobNameRule},
+                      RefusedName{"Comma", "Left,Right", "Left,Right", kJobNameRule},
+                      RefusedName{"BlankAtTheEnd", "Bracket ", "Bracket", "Blanks At Either End Of The Name Are Not Allowed."},
+                      RefusedName{"BlankAtTheStart", " Bracket", "Bracket", "Blanks At Either End Of The Name Are Not Allowed."},
+                      RefusedName{"ProgramEndInComment", "X) M30 (Y", "X) M30 (Y", kJobNameRule},
+                      RefusedName{"Brackets", "BRACKET (LEFT)", "BRACKET (LEFT)", kJobNameRule},
+                      RefusedName{"Percent", "50%", "50%", kJobNameRule}),
+    [](const ::testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.test); });
+
+// KEYPLATE with the custom shape's drawing in the shape library damaged, each way a workshop
+// meets it. The keyholes cannot be tooled: the job goes on without them, and the run's closing
+// message names each keyhole's record, the file and what is wrong with it.
+struct ShapeDamage {
+    const char* name;
+    void (*damage)(const std::string& base);
+    bool inCopy;        // the damage is found in the library folder's copy of the drawing
+    const char* cause;  // the warning's text after the file
+};
+
+void Unreadable(const std::string& base) { ASSERT_EQ(::chmod(base.c_str(), 0), 0); }
+void RandomBytes(const std::string& base) {
+    // As many bytes as the drawing had, so three whole records, whose header's count (at offset
+    // 94) is below zero: a count above three is found out by the file's size already.
+    std::string bytes(1554, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    bytes[97] = static_cast<char>(bytes[97] | 0x80);
+    ASSERT_TRUE(ReplaceFile(base, bytes));
+}
+void Folder(const std::string& base) {
+    ASSERT_TRUE(RemoveFile(base));
+    ASSERT_TRUE(MakeDirectory(base));
+}
+void Cut(const std::string& base) {
+    const auto bytes = ReadFileBytes(base);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(ReplaceFile(base, bytes->substr(0, 1000)));
+}
+void Emptied(const std::string& base) { ASSERT_TRUE(ReplaceFile(base, "")); }
+
+class KeyplateShapeDamaged : public JobRoad, public ::testing::WithParamInterface<ShapeDamage> {};
+
+TEST_P(KeyplateShapeDamaged, LeavesBothKeyholesOutAndTheClosingMessageSaysWhy) {
+    const ShapeDamage& c = GetParam();
+    const std::string keyhole = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/";
+    const std::string base = keyhole + "0.drw";
+    c.damage(base);
+    test::ReadPermissionsHold permissions;
+    ASSERT_TRUE(permissions.Holds());
+    if (std::string(c.name) == "Unreadable") {
+        std::FILE* opened = std::fopen(base.c_str(), "rb");
+        EXPECT_EQ(opened, nullptr) << "the drawing can still be read";
+        if (opened != nullptr) std::fclose(opened);
+    }
+
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true});
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    // Records 2 and 3 are the keyholes; the generator's closing message names them, and the
+    // post, which looks the shapes up again in each of its passes, says the same in its own.
+    const std::string file = c.inCopy ? keyhole + "Full Library/0.drw" : base;
+    const std::string text = "Record 2: left untooled: " + file + c.cause + "\nRecord 3: left untooled: " + file + c.cause;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{text});
+    std::string logged;
+    for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Brevlon\tPost Processor\t" + logged + "\\n", 0), 0u) << boxes[0];
+    // The program is the plate without its keyholes: the round hole alone.
+    const std::string program = Bytes(job + "KEYPLATE.prg");
+    EXPECT_EQ(program.find("G28"), std::string::npos) << program;
+    EXPECT_NE(program.find("X150.000 Y150.000"), std::string::npos) << program;
+    ExpectNoWorkFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, KeyplateShapeDamaged,
+    ::testing::Values(ShapeDamage{"Unreadable", Unreadable, false, ": cannot be read (Permission denied)"},
+                      ShapeDamage{"RandomBytes", RandomBytes, true, ", record 1: damaged drawing: the header counts -849894384 records"},
+                      ShapeDamage{"Folder", Folder, false, ": is not a file"},
+                      ShapeDamage{"Cut", Cut, true,
+                                  ": damaged drawing: its size of 1000 bytes is not a whole number of 518-byte records"},
+                      ShapeDamage{"Empty", Emptied, true, ", record 1: is not on the file (0 records)"}),
+    [](const ::testing::TestParamInfo<ShapeDamage>& info) { return std::string(info.param.name); });
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
 class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};
