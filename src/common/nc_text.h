@@ -33,9 +33,12 @@ bool IsNcText(std::string_view text);
 // Each of them replaced by kNcTextReplacement, in place. True when one was.
 bool MakeNcText(std::string& text);
 
+// The text as a message can show it: each control character as its code, "<0D>".
+std::string VisibleText(std::string_view text);
+
 // The warning for a text from a file that had to be replaced: "<file>, line 3: the <what>
-// holds ...: written as "<written>"" (line 0: no line).
+// "<original>" holds ...: written as "<written>"" (line 0: no line).
 std::string NcTextWarning(const std::string& file, std::int64_t line, const std::string& what,
-                          const std::string& written);
+                          std::string_view original);
 
 }  // namespace tarnivex

@@ -46,13 +46,14 @@ TEST(NcText, ARefusalKeepsItsMessageAndSaysWhatIsNotAllowedOnTheNextLine) {
               "Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
 }
 
-TEST(NcText, TheWarningNamesTheFileTheLineAndWhatIsWritten) {
-    EXPECT_EQ(NcTextWarning("/p/Program.pth", 2, "program name", "X_ M30 _Y"),
-              "/p/Program.pth, line 2: the program name holds \"(\", \")\", \"%\" or control characters: "
-              "written as \"X_ M30 _Y\"");
-    EXPECT_EQ(NcTextWarning("/p/Progsplt.drw", 0, "material name", "Mild _S235_"),
-              "/p/Progsplt.drw: the material name holds \"(\", \")\", \"%\" or control characters: "
-              "written as \"Mild _S235_\"");
+TEST(NcText, TheWarningNamesTheFileTheLineTheTextAndWhatIsWritten) {
+    EXPECT_EQ(NcTextWarning("/p/Program.pth", 2, "program name", "X) M30 (Y"),
+              "/p/Program.pth, line 2: the program name \"X) M30 (Y\" holds \"(\", \")\", \"%\" or control "
+              "characters: written as \"X_ M30 _Y\"");
+    // A control character in the message would break its line, or show nothing.
+    EXPECT_EQ(NcTextWarning("/p/Progmain.drw", 0, "material name", std::string("Mild\r\n\x7f") + '\0'),
+              "/p/Progmain.drw: the material name \"Mild<0D><0A><7F><00>\" holds \"(\", \")\", \"%\" or control "
+              "characters: written as \"Mild____\"");
 }
 
 }  // namespace

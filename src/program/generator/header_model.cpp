@@ -37,12 +37,14 @@ Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& f
         // The key leads its value's line in "Program.usr", whose value the post takes from the
         // first comma on and may write into a comment: a damaged definition must not put its
         // bytes there.
+        const std::string key = field.Key;
         const bool unsafe = MakeNcText(field.Key);
         const bool comma = field.Key.find(',') != std::string::npos;
         std::replace(field.Key.begin(), field.Key.end(), ',', kNcTextReplacement);
         if ((unsafe || comma) && replaced) {
-            replaced->push_back(Status::Failure(path, "the header key holds \"(\", \")\", \"%\", \",\" or control "
-                                                      "characters: written as \"" + field.Key + "\"")
+            replaced->push_back(Status::Failure(path, "the header key \"" + VisibleText(key) +
+                                                          "\" holds \"(\", \")\", \"%\", \",\" or control "
+                                                          "characters: written as \"" + field.Key + "\"")
                                     .AtLine(lineNumber)
                                     .Text());
         }

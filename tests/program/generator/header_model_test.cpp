@@ -87,9 +87,10 @@ TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem)
     EXPECT_EQ(data.Fields[1].Key, "____X_Y___");
     EXPECT_EQ(data.Fields[2], (HeaderField{"A_ x", "Order (max 10) :"}));  // prompts are only shown
     const std::string file = HeaderDefinitionPath(suite);
-    const std::string rule = ": the header key holds \"(\", \")\", \"%\", \",\" or control characters: written as ";
-    EXPECT_EQ(data.Replaced, (std::vector<std::string>{file + ", line 2" + rule + "\"____X_Y___\"",
-                                                       file + ", line 3" + rule + "\"A_ x\""}));
+    const std::string rule = " holds \"(\", \")\", \"%\", \",\" or control characters: written as ";
+    EXPECT_EQ(data.Replaced,
+              (std::vector<std::string>{file + ", line 2: the header key \"<01><02>,<0D>X(Y)%<7F>\"" + rule + "\"____X_Y___\"",
+                                        file + ", line 3: the header key \"A, x\"" + rule + "\"A_ x\""}));
     ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B"}));
     EXPECT_EQ(Bytes(Program("Program.usr")), "ORDER,12\r\n____X_Y___,J\r\nA_ x,B\r\n******\r\n");
 
