@@ -51,6 +51,7 @@ struct Answers {
     bool sort = false;                  // the turret dialog's sort option
     bool reposition = false;            // the turret dialog's auto-reposition box
     bool keepReposition = false;        // leave the box as the dialog shows it
+    std::vector<std::string> headerAgain;  // typed again when Ok refused the first values
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
@@ -80,6 +81,12 @@ struct Driver : QtGeneratorDialogs {
             field->setText(ToQString(answers.header[i]));
         }
         form.HeaderOk->click();
+        if (!form.Unloaded() && !answers.headerAgain.empty()) {
+            headerRefused = true;
+            for (std::size_t i = 0; i < answers.headerAgain.size(); ++i)
+                form.Text[i + 1]->setText(ToQString(answers.headerAgain[i]));
+            form.HeaderOk->click();
+        }
         return form.Failure();
     }
     Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override {
@@ -101,6 +108,7 @@ struct Driver : QtGeneratorDialogs {
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up
     std::vector<bool> jobDialogOpen;     // the job dialog still open after its Ok
+    bool headerRefused = false;          // the header dialog stayed open after the first Ok
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
@@ -137,14 +145,14 @@ protected:
     }
 
     // One start of the generator with these answers, through to its end.
-    Driver Run(const Answers& answers, int exitStatus = 0) {
+    Driver Run(const Answers& answers) {
         Driver driver(answers);
         Suite suite;
         suite.Variant = ProgramVariant::Tarniprg;
         suite.StartDirectory = program;
         Generator generator;
         const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
-        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), exitStatus);
+        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), 0);
         return driver;
     }
 
@@ -428,6 +436,104 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"Brackets", "BRACKET (LEFT)", "BRACKET (LEFT)", kJobNameRule},
                       RefusedName{"Percent", "50%", "50%", kJobNameRule}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.test); });
+
+// Whether a program line keeps to the block the post definition gave it: no "%", no control
+// byte, and no comment closed before it is opened or opened inside another.
+bool KeepsItsComments(const std::string& line) {
+    int depth = 0;
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || u < 32 || u == 127) return false;
+        if (c == '(' && ++depth > 1) return false;
+        if (c == ')' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The program's lines as the control reads them: every CR, LF or CR LF ends one.
+std::vector<std::string> ControlLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Names and texts that would break the program's comments, each where a workshop meets it: an
+// order number typed into the header dialog (refused, typed again), a material whose name has
+// brackets (its file made before such names were refused: the program carries the name with
+// the brackets replaced, and the post says so), and a damaged header definition, whose bytes
+// (a comma, CRs, control characters) would reach the customer comment through "Program.usr".
+TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
+    const std::string material = dir / "site/data/Material/PUNCH1/";
+    ASSERT_TRUE(CopyFileBytes(material + "Default.mtl", material + "Mild (S235).mtl"));
+    std::vector<std::string> listing = kPlate;
+    listing[0] = "material Mild (S235)";
+    WriteJobDrawing("PLATE", listing);
+    const std::string definition = dir / "site/data/Data/PUNCH1.usr";
+    ASSERT_TRUE(ReplaceFile(definition, std::string("\x01\x02,\r\x7f\x1b : Order Number, 10\r\n") +
+                                            "OPERATOR : Operator, 20\r\nFORMAT\r\n******\r\n"));
+
+    ui.Answer(MessageAnswer::Ok);  // the damaged definition
+    ui.Answer(MessageAnswer::Ok);  // the refused order number
+    const Driver driver = Run({"PLATE", {"12) M30 (", "Ann"}, false, false, false, {"12-M30", "Ann"}});
+    EXPECT_TRUE(driver.headerRefused);
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    const std::string rule = "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "The Header Definition Is Damaged.\n\n" + definition +
+                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\" or "
+                                  "control characters: written as \"______\"",
+                              "Invalid Order Number !\n" + rule}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "Brevlon\tPost Processor\t" + job + "PLATE.drw: the material name \"Mild (S235)\" holds \"(\", "
+                           "\")\", \"%\" or control characters: written as \"Mild _S235_\"\tOK\tOK"});
+    EXPECT_EQ(Bytes(job + "PLATE.usr"), "______,12-M30\r\nOPERATOR,Ann\r\n******\r\n");
+
+    // The program read back as a control reads it: the comments of its head as the definition
+    // gave them, and as many blocks as the plate has.
+    const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
+    const std::vector<std::string> plate = ControlLines(Bytes(GoldenPath("PLATE.prg")));
+    ASSERT_EQ(lines.size(), plate.size());
+    EXPECT_EQ(lines.front(), "%");
+    EXPECT_EQ(lines.back(), "%");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(KeepsItsComments(lines[i])) << lines[i];
+    EXPECT_EQ(lines[1], "N10 (PROGRAM PLATE JOB Tarnivex)");
+    EXPECT_EQ(lines[2], "N20 (CUSTOMER 12-M30)");
+    EXPECT_EQ(lines[3], "N30 (MATERIAL Mild _S235_ THICKNESS 1.5)");
+    // Below its head the program is the plate's.
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(lines[i], plate[i]);
+    const std::string report = Bytes(job + "PLATE.rpt");
+    EXPECT_NE(report.find("MATERIAL     Mild _S235_  (Full Library)"), std::string::npos) << report;
+    ExpectNoWorkFiles();
+}
+
+// A job directory made before such names were refused: its name would stand in the program's
+// comment, so the job dialog refuses its drawings, naming the directory.
+TEST_F(JobRoad, AJobDirectoryWithBracketsIsNamedWhenItsDrawingIsRefused) {
+    const std::string old = dir / "site/jobs/PUNCH1/Jobs (old)/";
+    ASSERT_TRUE(MakeDirectories(old));
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", old + "PLATE.drw"));
+    auto config = ReadTextLines(program + "Tarnivex.cfg");
+    ASSERT_TRUE(config && config->size() >= 5);
+    (*config)[4] = "Jobs (old)";
+    ASSERT_TRUE(WriteTextLines(program + "Tarnivex.cfg", *config));
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"PLATE", {}, false, false});
+    EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"Jobs (old)\": " + kJobNameRule});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_FALSE(FileExists(old + "PLATE.prg"));
+    ExpectNoWorkFiles();
+}
 
 // KEYPLATE with the custom shape's drawing in the shape library damaged, each way a workshop
 // meets it. The keyholes cannot be tooled: the job goes on without them, and the run's closing
