@@ -51,7 +51,7 @@ struct Answers {
     bool sort = false;                  // the turret dialog's sort option
     bool reposition = false;            // the turret dialog's auto-reposition box
     bool keepReposition = false;        // leave the box as the dialog shows it
-    std::vector<std::string> headerAgain;  // typed again when Ok refused the first values
+    std::vector<std::string> headerAgain = {};  // typed again when Ok refused the first values
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
