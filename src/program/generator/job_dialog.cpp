@@ -38,7 +38,9 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName) {
 std::string JobNameRefusal(const Suite& suite, const std::string& programName) {
     static const std::string kRule =
         "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
-    auto refused = [](const std::string& text) { return !IsNcText(text) || text.find_first_of(",\"") != std::string::npos; };
+    auto refused = [](const std::string& text) {
+        return !IsNcText(text) || text.find_first_of(",\"") != std::string::npos;
+    };
     if (refused(programName)) return kRule;
     if (refused(suite.JobDirectoryName)) return "Job Directory \"" + suite.JobDirectoryName + "\": " + kRule;
     if (suite.JobRoot.find_first_of(",\"") != std::string::npos)

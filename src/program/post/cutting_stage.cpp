@@ -84,7 +84,8 @@ void Store(PostRun& run, const SettingsLine& line, const std::string& path) {
             r.S[i] = line.Text;
             if (MakeNcText(r.S[i])) {
                 // Settings are read again at every change of them: said once.
-                std::string warning = NcTextWarning(path, static_cast<std::int64_t>(line.LineNumber), "settings text", line.Text);
+                std::string warning =
+                    NcTextWarning(path, static_cast<std::int64_t>(line.LineNumber), "settings text", line.Text);
                 if (std::find(run.Warnings.begin(), run.Warnings.end(), warning) == run.Warnings.end())
                     run.Warnings.push_back(std::move(warning));
             }
