@@ -5,6 +5,7 @@
 
 #include "common/last_file.h"
 #include "common/machine_list.h"
+#include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/program_files.h"
@@ -102,6 +103,9 @@ ChoiceCheck<DirectoryField> CheckDirectoryChoice(const Suite& suite, const Direc
     if (list && choice.Selected.empty()) return Refusal<DirectoryField>{"No Directory Selected !", DirectoryField::List};
     if (box) {
         if (!IsTypedName(choice.Typed)) return Refusal<DirectoryField>{"Invalid Directory Name !", DirectoryField::Box};
+        // A job directory's name stands in its programs' comments.
+        if (!IsNcText(choice.Typed))
+            return Refusal<DirectoryField>{NcTextRefusal("Invalid Directory Name !"), DirectoryField::Box};
         if (DirectoryGroupExists(suite, suite.MachineStem, choice.Typed))
             return Refusal<DirectoryField>{"Directory " + Quoted(choice.Typed) + " Already Exists !", DirectoryField::Box};
     }

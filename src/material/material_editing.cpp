@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "material/material_lists.h"
@@ -61,6 +62,12 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
     const std::string name = TrimBlanks(controls.Description);
     if (!IsTypedName(name)) {
         Tell(ui, kInvalidMaterialDescription, true);
+        ok.Outcome = MaterialOkOutcome::InvalidDescription;
+        return ok;
+    }
+    // The material's name stands in the comments of the programs made with it.
+    if (!IsNcText(name)) {
+        Tell(ui, NcTextRefusal(kInvalidMaterialDescription), true);
         ok.Outcome = MaterialOkOutcome::InvalidDescription;
         return ok;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "material/material_load.h"
@@ -137,6 +138,7 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
 NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name) {
     const std::string trimmed = TrimBlanks(name);
     if (!IsTypedName(trimmed)) return NewLibraryCheck::InvalidName;
+    if (!IsNcText(trimmed)) return NewLibraryCheck::NotInPrograms;
     if (FileExists(LibraryFoldersOf(suite).Tools + trimmed + ".lkp")) return NewLibraryCheck::AlreadyExists;
     return NewLibraryCheck::Valid;
 }
@@ -237,6 +239,10 @@ bool LibraryDialog::CreateOk() {
     switch (CheckNewLibraryName(suite_, name)) {
         case NewLibraryCheck::InvalidName:
             Tell(ui_, "Invalid Library Name !", true);
+            Focus = LibraryFocus::NameBox;
+            return false;
+        case NewLibraryCheck::NotInPrograms:
+            Tell(ui_, NcTextRefusal("Invalid Library Name !"), true);
             Focus = LibraryFocus::NameBox;
             return false;
         case NewLibraryCheck::AlreadyExists:

@@ -36,9 +36,10 @@ std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const 
 // written or read; those failures come back.
 std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName);
 
-enum class NewLibraryCheck { Valid, InvalidName, AlreadyExists };
+enum class NewLibraryCheck { Valid, InvalidName, NotInPrograms, AlreadyExists };
 // A new library's name, trimmed: a typed name (1 to 32 letters, digits, blanks and "&()+-._",
-// no blank first, not "." or ".."), and no library of that name in any letter case.
+// no blank first, not "." or ".."), without "(" or ")" (the name stands in the programs' texts
+// that may be comments), and no library of that name in any letter case.
 NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name);
 
 // Creates the library: with a source other than "" or "Empty", in the tools folder and then in

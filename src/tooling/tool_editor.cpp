@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/angles.h"
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
@@ -264,6 +265,12 @@ ToolEditorVerdict BuildEditedTool(const ToolEditorShape& shape, const ToolEditor
     ClearToolShapeRecord(tool);
 
     if (shape.SpecialTool) {
+        // The name, which the drawing package gave the tool, is the tool's description in the
+        // drawings and in the comments of the programs made from them.
+        if (!IsNcText(input.SpecialToolName)) {
+            verdict.Refusal = NcTextRefusal("Invalid Tool Name !");
+            return verdict;
+        }
         // Nothing typed: the sizes come from the tool's drawing.
         tool.Dims[0] = static_cast<float>(RoundHalfEven(input.SpecialSizes[0], 2));
         tool.Dims[1] = static_cast<float>(RoundHalfEven(input.SpecialSizes[1], 2));

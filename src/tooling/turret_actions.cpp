@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 
@@ -17,6 +18,11 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
     // Checked whole as well as key by key: a pasted comma or line end would break the index.
     if (!IsTurretName(name)) {
         Tell(ui, "Invalid Turret Description !", true);
+        return CopyNameOutcome::AskAgain;
+    }
+    // The turret's name stands in the programs made with it.
+    if (!IsNcText(name)) {
+        Tell(ui, NcTextRefusal("Invalid Turret Description !"), true);
         return CopyNameOutcome::AskAgain;
     }
     const std::string prefix = suite.Material.TurretBase;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -40,6 +44,7 @@
 #include "fixtures/forked_child.h"
 #include "common/suite_config.h"
 #include "platform/atomic_file.h"
+#include "fixtures/read_permissions.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -54,6 +59,7 @@ struct Answers {
     bool sort = false;                  // the turret dialog's sort option
     bool reposition = false;            // the turret dialog's auto-reposition box
     bool keepReposition = false;        // leave the box as the dialog shows it
+    std::vector<std::string> headerAgain = {};  // typed again when Ok refused the first values
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
@@ -70,6 +76,7 @@ struct Driver : QtGeneratorDialogs {
         ASSERT_EQ(items.size(), 1) << answers.drawing << " is not in the job dialog's list";
         form.NameList->setCurrentItem(items[0]);
         form.NameOk->click();
+        jobDialogOpen.push_back(!form.Unloaded());
     }
     Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override {
         shown.push_back("header");
@@ -82,6 +89,12 @@ struct Driver : QtGeneratorDialogs {
             field->setText(ToQString(answers.header[i]));
         }
         form.HeaderOk->click();
+        if (!form.Unloaded() && !answers.headerAgain.empty()) {
+            headerRefused = true;
+            for (std::size_t i = 0; i < answers.headerAgain.size(); ++i)
+                form.Text[i + 1]->setText(ToQString(answers.headerAgain[i]));
+            form.HeaderOk->click();
+        }
         return form.Failure();
     }
     Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override {
@@ -104,6 +117,8 @@ struct Driver : QtGeneratorDialogs {
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up
+    std::vector<bool> jobDialogOpen;     // the job dialog still open after its Ok
+    bool headerRefused = false;          // the header dialog stayed open after the first Ok
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
@@ -390,6 +405,227 @@ TEST_F(JobRoad, KeyplateRunsWithItsCustomShapesFromTheShapeLibrary) {
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nKEYPLATE\r\n******\r\n");
     ExpectNoWorkFiles();
 }
+
+// Drawings whose names the job road cannot carry: the later programs read "Program.pth" item by
+// item, and the name stands in the program's comments. Ok refuses them, naming what is not
+// allowed, and the job dialog stays open; when it is left so (the program told to end while it
+// is up), no job starts with the refused name.
+struct RefusedName {
+    const char* test;
+    std::string file;    // the drawing's file name in the job folder, without ".drw"
+    std::string listed;  // as the job dialog lists it
+    std::string reason;  // the line under "Invalid Job Name !"
+};
+
+const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+
+class JobDialogRefuses : public JobRoad, public ::testing::WithParamInterface<RefusedName> {};
+
+TEST_P(JobDialogRefuses, TheNameAndStaysOpenAndNoJobStarts) {
+    const RefusedName& c = GetParam();
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", job + c.file + ".drw"));
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({c.listed, {}, false, false});
+    EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Invalid Job Name !\n" + c.reason);
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_FALSE(FileExists(job + c.file + ".prg"));
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "******\r\n");  // no job passed the job dialog
+    ExpectNoWorkFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Name, JobDialogRefuses,
+    ::testing::Values(RefusedName{"Quote", "Say \"Hi\"", "Say \"Hi\"", kJobNameRule},
+                      RefusedName{"Comma", "Left,Right", "Left,Right", kJobNameRule},
+                      RefusedName{"BlankAtTheEnd", "Bracket ", "Bracket", "Blanks At Either End Of The Name Are Not Allowed."},
+                      RefusedName{"BlankAtTheStart", " Bracket", "Bracket", "Blanks At Either End Of The Name Are Not Allowed."},
+                      RefusedName{"ProgramEndInComment", "X) M30 (Y", "X) M30 (Y", kJobNameRule},
+                      RefusedName{"Brackets", "BRACKET (LEFT)", "BRACKET (LEFT)", kJobNameRule},
+                      RefusedName{"Percent", "50%", "50%", kJobNameRule}),
+    [](const ::testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.test); });
+
+// Whether a program line keeps to the block the post definition gave it: no "%", no control
+// byte, and no comment closed before it is opened or opened inside another.
+bool KeepsItsComments(const std::string& line) {
+    int depth = 0;
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || u < 32 || u == 127) return false;
+        if (c == '(' && ++depth > 1) return false;
+        if (c == ')' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The program's lines as the control reads them: every CR, LF or CR LF ends one.
+std::vector<std::string> ControlLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Names and texts that would break the program's comments, each where a workshop meets it: an
+// order number typed into the header dialog (refused, typed again), a material whose name has
+// brackets (its file made before such names were refused: the program carries the name with
+// the brackets replaced, and the post says so), and a damaged header definition, whose bytes
+// (a comma, CRs, control characters) would reach the customer comment through "Program.usr".
+TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
+    const std::string material = dir / "site/data/Material/PUNCH1/";
+    ASSERT_TRUE(CopyFileBytes(material + "Default.mtl", material + "Mild (S235).mtl"));
+    std::vector<std::string> listing = kPlate;
+    listing[0] = "material Mild (S235)";
+    WriteJobDrawing("PLATE", listing);
+    const std::string definition = dir / "site/data/Data/PUNCH1.usr";
+    ASSERT_TRUE(ReplaceFile(definition, std::string("\x01\x02,\r\x7f\x1b : Order Number, 10\r\n") +
+                                            "OPERATOR : Operator, 20\r\nFORMAT\r\n******\r\n"));
+
+    ui.Answer(MessageAnswer::Ok);  // the damaged definition
+    ui.Answer(MessageAnswer::Ok);  // the refused order number
+    const Driver driver = Run({"PLATE", {"12) M30 (", "Ann"}, false, false, false, {"12-M30", "Ann"}});
+    EXPECT_TRUE(driver.headerRefused);
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    const std::string rule = "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "The Header Definition Is Damaged.\n\n" + definition +
+                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\" or "
+                                  "control characters: written as \"______\"",
+                              "Invalid Order Number !\n" + rule}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "Brevlon\tPost Processor\t" + job + "PLATE.drw: the material name \"Mild (S235)\" holds \"(\", "
+                           "\")\", \"%\" or control characters: written as \"Mild _S235_\"\tOK\tOK"});
+    EXPECT_EQ(Bytes(job + "PLATE.usr"), "______,12-M30\r\nOPERATOR,Ann\r\n******\r\n");
+
+    // The program read back as a control reads it: the comments of its head as the definition
+    // gave them, and as many blocks as the plate has.
+    const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
+    const std::vector<std::string> plate = ControlLines(Bytes(GoldenPath("PLATE.prg")));
+    ASSERT_EQ(lines.size(), plate.size());
+    EXPECT_EQ(lines.front(), "%");
+    EXPECT_EQ(lines.back(), "%");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(KeepsItsComments(lines[i])) << lines[i];
+    EXPECT_EQ(lines[1], "N10 (PROGRAM PLATE JOB Tarnivex)");
+    EXPECT_EQ(lines[2], "N20 (CUSTOMER 12-M30)");
+    EXPECT_EQ(lines[3], "N30 (MATERIAL Mild _S235_ THICKNESS 1.5)");
+    // Below its head the program is the plate's.
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(lines[i], plate[i]);
+    const std::string report = Bytes(job + "PLATE.rpt");
+    EXPECT_NE(report.find("MATERIAL     Mild _S235_  (Full Library)"), std::string::npos) << report;
+    ExpectNoWorkFiles();
+}
+
+// A job directory made before such names were refused: its name would stand in the program's
+// comment, so the job dialog refuses its drawings, naming the directory.
+TEST_F(JobRoad, AJobDirectoryWithBracketsIsNamedWhenItsDrawingIsRefused) {
+    const std::string old = dir / "site/jobs/PUNCH1/Jobs (old)/";
+    ASSERT_TRUE(MakeDirectories(old));
+    ASSERT_TRUE(CopyFileBytes(job + "PLATE.drw", old + "PLATE.drw"));
+    auto config = ReadTextLines(program + "Tarnivex.cfg");
+    ASSERT_TRUE(config && config->size() >= 5);
+    (*config)[4] = "Jobs (old)";
+    ASSERT_TRUE(WriteTextLines(program + "Tarnivex.cfg", *config));
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"PLATE", {}, false, false});
+    EXPECT_EQ(driver.jobDialogOpen, std::vector<bool>{true});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"Jobs (old)\": " + kJobNameRule});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_FALSE(FileExists(old + "PLATE.prg"));
+    ExpectNoWorkFiles();
+}
+
+// KEYPLATE with the custom shape's drawing in the shape library damaged, each way a workshop
+// meets it. The keyholes cannot be tooled: the job goes on without them, and the run's closing
+// message names each keyhole's record, the file and what is wrong with it.
+struct ShapeDamage {
+    const char* name;
+    void (*damage)(const std::string& base);
+    bool inCopy;        // the damage is found in the library folder's copy of the drawing
+    const char* cause;  // the warning's text after the file
+};
+
+void Unreadable(const std::string& base) { ASSERT_EQ(::chmod(base.c_str(), 0), 0); }
+void RandomBytes(const std::string& base) {
+    // As many bytes as the drawing had, so three whole records, whose header's count (at offset
+    // 94) is below zero: a count above three is found out by the file's size already.
+    std::string bytes(1554, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    bytes[97] = static_cast<char>(bytes[97] | 0x80);
+    ASSERT_TRUE(ReplaceFile(base, bytes));
+}
+void Folder(const std::string& base) {
+    ASSERT_TRUE(RemoveFile(base));
+    ASSERT_TRUE(MakeDirectory(base));
+}
+void Cut(const std::string& base) {
+    const auto bytes = ReadFileBytes(base);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(ReplaceFile(base, bytes->substr(0, 1000)));
+}
+void Emptied(const std::string& base) { ASSERT_TRUE(ReplaceFile(base, "")); }
+
+class KeyplateShapeDamaged : public JobRoad, public ::testing::WithParamInterface<ShapeDamage> {};
+
+TEST_P(KeyplateShapeDamaged, LeavesBothKeyholesOutAndTheClosingMessageSaysWhy) {
+    const ShapeDamage& c = GetParam();
+    const std::string keyhole = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/";
+    const std::string base = keyhole + "0.drw";
+    c.damage(base);
+    test::ReadPermissionsHold permissions;
+    ASSERT_TRUE(permissions.Holds());
+    if (std::string(c.name) == "Unreadable") {
+        std::FILE* opened = std::fopen(base.c_str(), "rb");
+        EXPECT_EQ(opened, nullptr) << "the drawing can still be read";
+        if (opened != nullptr) std::fclose(opened);
+    }
+
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true});
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    // Records 2 and 3 are the keyholes; the generator's closing message names them, and the
+    // post, which looks the shapes up again in each of its passes, says the same in its own.
+    const std::string file = c.inCopy ? keyhole + "Full Library/0.drw" : base;
+    const std::string text = "Record 2: left untooled: " + file + c.cause + "\nRecord 3: left untooled: " + file + c.cause;
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{text});
+    std::string logged;
+    for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Brevlon\tPost Processor\t" + logged + "\\n", 0), 0u) << boxes[0];
+    // The program is the plate without its keyholes: the round hole alone.
+    const std::string program = Bytes(job + "KEYPLATE.prg");
+    EXPECT_EQ(program.find("G28"), std::string::npos) << program;
+    EXPECT_NE(program.find("X150.000 Y150.000"), std::string::npos) << program;
+    ExpectNoWorkFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, KeyplateShapeDamaged,
+    ::testing::Values(ShapeDamage{"Unreadable", Unreadable, false, ": cannot be read (Permission denied)"},
+                      ShapeDamage{"RandomBytes", RandomBytes, true, ", record 1: damaged drawing: the header counts -849894384 records"},
+                      ShapeDamage{"Folder", Folder, false, ": is not a file"},
+                      ShapeDamage{"Cut", Cut, true,
+                                  ": damaged drawing: its size of 1000 bytes is not a whole number of 518-byte records"},
+                      ShapeDamage{"Empty", Emptied, true, ", record 1: is not on the file (0 records)"}),
+    [](const ::testing::TestParamInfo<ShapeDamage>& info) { return std::string(info.param.name); });
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
 class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};

@@ -103,6 +103,9 @@ protected:
     test::ScriptedUi ui;
 };
 
+const std::string kBracketsRefused =
+    "Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+
 TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
     struct Case {
         int mode;
@@ -119,11 +122,15 @@ TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
         {2, "", std::string(33, 'x'), "Invalid Directory Name !", DirectoryField::Box},
         {2, "", "other", "Directory \"other\" Already Exists !", DirectoryField::Box},
         {2, "", "New Job", "", DirectoryField::Box},
+        // The name stands in the comments of the programs made there.
+        {2, "", "Jobs (old)", kBracketsRefused, DirectoryField::Box},
+        {2, "", "X) M30 (Y", kBracketsRefused, DirectoryField::Box},
         // Rename: the entry first, then the new name.
         {3, "", "", "No Directory Selected !", DirectoryField::List},
         {3, "Other", "", "Invalid Directory Name !", DirectoryField::Box},
         {3, "Other", "Tarnivex", "Directory \"Tarnivex\" Already Exists !", DirectoryField::Box},
         {3, "Other", "Renamed", "", DirectoryField::Box},
+        {3, "Other", "Other (2)", kBracketsRefused, DirectoryField::Box},
         {4, "", "", "No Directory Selected !", DirectoryField::List},
         {4, "Other", "", "", DirectoryField::List},
     };

@@ -102,10 +102,22 @@ TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
             EXPECT_TRUE(ui.messages.back().beep);
         }
     }
+    // The name keys let brackets through, but the name stands in the programs' comments.
+    for (std::int16_t mode : {1, 2, 4}) {
+        state.MaterialMode = mode;
+        for (const std::string name : {"Mild (S235)", "S235)", "(old"}) {
+            controls.Description = name;
+            ui.Answer(MessageAnswer::Ok);
+            EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << name;
+            EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !\n"
+                                               "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+            EXPECT_TRUE(ui.messages.back().beep);
+        }
+    }
     EXPECT_EQ(ListDirectory(machine.suite.MaterialDirectory).size(), 1u);  // Brass.mtl only
     EXPECT_EQ(ReadFileBytes(machine.suite.FinishListPath).value_or(""), "Zinc\r\n******\r\n");
     // 32 characters of the name keys pass.
-    controls.Description = " " + std::string(30, 'x') + "&( ";
+    controls.Description = " " + std::string(30, 'x') + "&- ";
     EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::Written);
 }
 

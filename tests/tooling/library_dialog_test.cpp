@@ -221,7 +221,7 @@ TEST_F(LibraryJobs, ACopyTakesEveryFileWithAShortExtensionInBothFoldersAndLeaves
 }
 
 TEST_F(LibraryJobs, ANameRefusedAtOkWritesNothing) {
-    Library("Shop (2)+");
+    Library("Shop &2+");
     struct Case {
         std::string name;
         const char* message;
@@ -236,9 +236,12 @@ TEST_F(LibraryJobs, ANameRefusedAtOkWritesNothing) {
         {"a\x01z", "Invalid Library Name !"},
         {"..", "Invalid Library Name !"},
         {"x*", "Invalid Library Name !"},
+        // The name keys let brackets through, but the name may stand in a program's comment.
+        {"Lead (2)", "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed."},
+        {"old)", "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed."},
         {"full library", "Library Already Exists !"},
         {"FULL LIBRARY", "Library Already Exists !"},
-        {"shop (2)+", "Library Already Exists !"},
+        {"shop &2+", "Library Already Exists !"},
     };
     const auto toolsBefore = Names(Tools()), turretsBefore = Names(Turrets());
     for (const Case& c : cases) {
@@ -256,7 +259,7 @@ TEST_F(LibraryJobs, ANameRefusedAtOkWritesNothing) {
 
     ui.messages.clear();
     // The longest name, the name alphabet, blanks around.
-    for (const std::string& name : {std::string(32, 'L'), std::string(" Lead & (2)+ x_y.z-1 ")}) {
+    for (const std::string& name : {std::string(32, 'L'), std::string(" Lead & 2+ x_y.z-1 ")}) {
         LibraryDialog dialog = Loaded(2);
         dialog.NameText = name;
         EXPECT_TRUE(dialog.Ok()) << name;

@@ -221,6 +221,22 @@ TEST_F(SpecialEditor, AddedToolsStandInNameOrderWithTheirDrawingsSizes) {
     EXPECT_EQ(Names(Base() + "S")[1], "ABCDEFGHIJKLMNOPQR");
 }
 
+// The drawing package names special tools; the name becomes the tool's description in drawings
+// and in the comments of the programs made from them, so one that would break a comment is not
+// taken into the library.
+TEST_F(SpecialEditor, ANameThatWouldBreakAProgramsCommentIsRefused) {
+    Index({{"PUNCH (OLD)", 3}, {"50%", 4}, {std::string("TAB\tBED"), 5}, {"FLANGE", 6}});
+    for (const std::string name : {"PUNCH (OLD)", "50%", "TAB\tBED"}) {
+        const auto added = Add(name);
+        ASSERT_FALSE(added) << name;
+        EXPECT_EQ(added.Failure().Cause,
+                  "Invalid Tool Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    }
+    EXPECT_FALSE(FileExists(Base() + "S"));
+    ASSERT_TRUE(Add("FLANGE"));
+    EXPECT_EQ(Names(Base() + "S"), std::vector<std::string>{"FLANGE"});
+}
+
 TEST_F(SpecialEditor, EditingKeepsTheNameAndDropsBlankAndStationlessRecords) {
     ASSERT_TRUE(WriteToolFile(Base() + "S", {Special("A10"), Special(""), Special("FLANGE", {0, 0}), Special("B100"),
                                              Special("B20")}));

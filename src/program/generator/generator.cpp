@@ -99,13 +99,6 @@ void ReadColours(const Suite& suite, Generator& generator) {
     if (value) generator.PreviewColour = static_cast<std::uint32_t>(*value) & 0xFFFFFFu;
 }
 
-bool JobNameUsable(const Suite& suite, const std::string& programName) {
-    for (const std::string& text : {programName, suite.JobDirectoryName, suite.JobRoot}) {
-        if (text.find_first_of(",\"") != std::string::npos) return false;
-    }
-    return true;
-}
-
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     const WorkFiles work(suite.ProgramDirectory);
     ProgramPaths paths{generator.JobStem, generator.ProgramName, suite.JobDirectoryName,

@@ -90,8 +90,4 @@ int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
 // The creation run until it lands: does nothing.
 Status EmptyCreationRun(Suite& suite, Generator& generator, Ui& ui);
 
-// "Invalid Job Name !": a job the later programs would read wrongly from "Program.pth" (a
-// comma or a double quote in the drawing name, job directory name or job root).
-bool JobNameUsable(const Suite& suite, const std::string& programName);
-
 }  // namespace tarnivex

@@ -1,6 +1,9 @@
 #include "program/generator/header_model.h"
 
+#include <algorithm>
+
 #include "common/machine_list.h"
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
@@ -10,11 +13,14 @@ namespace tarnivex {
 
 std::string HeaderDefinitionPath(const Suite& suite) { return suite.DataPrefix + "usr"; }
 
-Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields) {
+Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields,
+                            std::vector<std::string>* replaced) {
     fields.clear();
     const auto lines = ReadTextLines(path);
     if (!lines) return Status::NotRead(path, "Header Definition", lines.Failure());
+    std::int64_t lineNumber = 0;
     for (const std::string& line : *lines) {
+        ++lineNumber;
         if (fields.size() == kHeaderFieldLimit) break;
         if (line.find("FORMAT") != std::string::npos || line.find("******") != std::string::npos) break;
         HeaderField field;
@@ -28,6 +34,20 @@ Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& f
             field.Prompt = TrimBlanks(line.substr(colon + 1, length));
         }
         field.Prompt += " :";
+        // The key leads its value's line in "Program.usr", whose value the post takes from the
+        // first comma on and may write into a comment: a damaged definition must not put its
+        // bytes there.
+        const std::string key = field.Key;
+        const bool unsafe = MakeNcText(field.Key);
+        const bool comma = field.Key.find(',') != std::string::npos;
+        std::replace(field.Key.begin(), field.Key.end(), ',', kNcTextReplacement);
+        if ((unsafe || comma) && replaced) {
+            replaced->push_back(Status::Failure(path, "the header key \"" + VisibleText(key) +
+                                                          "\" holds \"(\", \")\", \"%\", \",\" or control "
+                                                          "characters: written as \"" + field.Key + "\"")
+                                    .AtLine(lineNumber)
+                                    .Text());
+        }
         fields.push_back(field);
     }
     return Status::Success();
@@ -56,13 +76,26 @@ std::optional<std::string> StoredHeaderValue(const std::string& path, const std:
 }
 
 Status LoadHeaderFormData(const Suite& suite, const Generator& generator, HeaderFormData& data) {
-    if (Status s = ReadHeaderDefinition(HeaderDefinitionPath(suite), data.Fields); !s) return s;
+    data.Replaced.clear();
+    if (Status s = ReadHeaderDefinition(HeaderDefinitionPath(suite), data.Fields, &data.Replaced); !s) return s;
     data.Values.clear();
     const std::string stored = generator.JobStem + ".usr";
     for (const HeaderField& field : data.Fields) {
         data.Values.push_back(StoredHeaderValue(stored, field.Key).value_or(""));
     }
     return Status::Success();
+}
+
+std::optional<std::string> RefusedHeaderValue(const std::vector<HeaderField>& fields,
+                                              const std::vector<std::string>& values, std::size_t& index) {
+    for (index = 0; index < values.size(); ++index) {
+        if (IsNcText(values[index])) continue;
+        std::string prompt = index < fields.size() ? fields[index].Prompt : std::string();
+        if (prompt.size() >= 2 && prompt.compare(prompt.size() - 2, 2, " :") == 0) prompt.resize(prompt.size() - 2);
+        prompt = TrimBlanks(prompt);
+        return NcTextRefusal("Invalid " + (prompt.empty() ? std::string("Header Value") : prompt) + " !");
+    }
+    return std::nullopt;
 }
 
 Status WriteHeaderValues(const Suite& suite, const Generator& generator, const std::vector<HeaderField>& fields,

@@ -27,8 +27,11 @@ std::string HeaderDefinitionPath(const Suite& suite);
 
 // Field lines up to the first line holding "FORMAT" or "******", at most twelve; the end of
 // the file ends them too. A line without ":" is all key with an empty prompt; one without ","
-// after its ":" has all the text after the colon as prompt. A missing file fails.
-Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields);
+// after its ":" has all the text after the colon as prompt. A missing file fails. What a key
+// cannot carry into "Program.usr" and the program ("(", ")", "%", ",", control characters) is
+// replaced, and `replaced` gets a line naming the file, the line and the key as written.
+Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields,
+                            std::vector<std::string>* replaced = nullptr);
 
 // The value stored for a key (compared with case) in a values file read as free-format items,
 // key and value in turn; reading stops at a key holding "******", an empty key or the end of
@@ -39,9 +42,16 @@ std::optional<std::string> StoredHeaderValue(const std::string& path, const std:
 // the job's ".usr" beside the drawing.
 struct HeaderFormData {
     std::vector<HeaderField> Fields;
-    std::vector<std::string> Values;  // one per field
+    std::vector<std::string> Values;    // one per field
+    std::vector<std::string> Replaced;  // what the damaged definition had replaced, one line each
 };
 Status LoadHeaderFormData(const Suite& suite, const Generator& generator, HeaderFormData& data);
+
+// Ok's check of the typed values: the message of the first that the NC program could not carry
+// ("Invalid Order Number !" and the characters not allowed), its index in `index`; nothing when
+// every value may go on.
+std::optional<std::string> RefusedHeaderValue(const std::vector<HeaderField>& fields,
+                                              const std::vector<std::string>& values, std::size_t& index);
 
 // Ok: "Program.usr" in the program folder and the job's ".usr", each key "," trimmed value a
 // line, then "******".

@@ -1,6 +1,7 @@
 #include "program/generator/job_dialog.h"
 
 #include "common/last_file.h"
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -34,45 +35,76 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName) {
     return preview;
 }
 
+std::string JobNameRefusal(const Suite& suite, const std::string& programName) {
+    static const std::string kRule =
+        "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+    auto refused = [](const std::string& text) {
+        return !IsNcText(text) || text.find_first_of(",\"") != std::string::npos;
+    };
+    if (refused(programName)) return kRule;
+    if (refused(suite.JobDirectoryName)) return "Job Directory \"" + suite.JobDirectoryName + "\": " + kRule;
+    if (suite.JobRoot.find_first_of(",\"") != std::string::npos)
+        return "Job Root \"" + suite.JobRoot + "\": Commas And Double Quotes Are Not Allowed.";
+    return "";
+}
+
+bool DrawingWithBlankEnds(const Suite& suite, const std::string& name) {
+    if (suite.JobDirectory.empty()) return false;
+    for (const DirEntry& entry : ListDirectory(suite.JobDirectory)) {
+        if (entry.isDirectory || !EqualsIgnoreCase(FileExtension(entry.name), "drw")) continue;
+        const std::string stem = entry.name.substr(0, entry.name.size() - 4);
+        if (stem != TrimBlanks(stem) && EqualsIgnoreCase(TrimBlanks(stem), name)) return true;
+    }
+    return false;
+}
+
 bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& selectedName) {
+    // The name is the program's only once the job is accepted: a refused Ok leaves none behind
+    // for the job loop to start a job with.
+    generator.ProgramName.clear();
+    generator.JobStem.clear();
+    std::string name;
     if (selectedName.empty()) {
-        std::string directory, name;
+        std::string directory;
         if (ReadLastFile(suite, directory, name, kLastDrawing)) {
             if (Status saved = SaveSystemConfig(suite, directory); !saved) {
                 ReportStartupFailure(ui, saved);
                 return false;
             }
-            generator.ProgramName = name;
         } else {
             Tell(ui, "No Job Selected !", true);
             return false;
         }
     } else {
-        generator.ProgramName = TrimBlanks(selectedName);
+        name = TrimBlanks(selectedName);
     }
-    if (generator.ProgramName.empty()) {
+    if (name.empty()) {
         Tell(ui, "No Job Selected !", true);
         return false;
     }
-    // The later programs read "Program.pth" item by item: a comma or a double quote in it
-    // would send their output elsewhere.
-    if (!JobNameUsable(suite, generator.ProgramName)) {
-        Tell(ui, "Invalid Job Name !", true);
+    if (const std::string why = JobNameRefusal(suite, name); !why.empty()) {
+        Tell(ui, "Invalid Job Name !\n" + why, true);
         return false;
     }
-    generator.JobStem = suite.JobDirectory + generator.ProgramName;
-    if (suite.JobDirectory.empty() || !FileExists(generator.JobStem + ".drw")) {
-        Tell(ui, "Drawing Not Found !", true);
+    const std::string stem = suite.JobDirectory + name;
+    if (suite.JobDirectory.empty() || !FileExists(stem + ".drw")) {
+        // The list shows names trimmed: a drawing with blanks at an end of its name is listed
+        // under a name that no drawing has.
+        Tell(ui, DrawingWithBlankEnds(suite, name) ? "Invalid Job Name !\n" + std::string(kBlankEndsRule)
+                                                   : std::string("Drawing Not Found !"),
+             true);
         return false;
     }
-    if (FileExists(generator.JobStem + ".prg")) {
+    if (FileExists(stem + ".prg")) {
         Message question;
-        question.text = "Program \"" + generator.ProgramName + "\"\n\nAlready Exists!  Overwrite it ?";
+        question.text = "Program \"" + name + "\"\n\nAlready Exists!  Overwrite it ?";
         question.buttons = MessageButtons::YesNo;
         question.defaultButton = MessageAnswer::No;
         question.beep = true;
         if (ui.ShowMessage(question) != MessageAnswer::Yes) return false;
     }
+    generator.ProgramName = name;
+    generator.JobStem = stem;
     return true;
 }
 

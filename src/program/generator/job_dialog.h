@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/file_lists.h"
 #include "common/suite.h"
@@ -26,9 +27,23 @@ std::string PreviewSizeText(float sheetX, float sheetY);
 
 DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName);
 
+// The reason line of "Invalid Job Name !" for a drawing (or its job directory) whose name the
+// job road cannot carry, "" when it can. The later programs read "Program.pth" item by item, so
+// a comma or a double quote would send their output elsewhere; the name and the job directory
+// stand in the NC program's comments, which "(", ")", "%" or a control character would break.
+std::string JobNameRefusal(const Suite& suite, const std::string& programName);
+
+// The reason line for a drawing whose name has blanks at an end.
+inline constexpr std::string_view kBlankEndsRule = "Blanks At Either End Of The Name Are Not Allowed.";
+
+// Whether the current job directory holds a drawing whose name, trimmed, is `name` but has
+// blanks at an end: the list shows it as `name`, which no drawing is called.
+bool DrawingWithBlankEnds(const Suite& suite, const std::string& name);
+
 // Ok of the job dialog with the entry selected in the drawing list (empty: none). True when the
 // job is accepted (program name and job path stem set) and the dialog unloads; false when it
-// stays open, its message shown, the focus to be put on the drawing list.
+// stays open, its message shown, the focus to be put on the drawing list, and no program name
+// or job path stem set.
 bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& selectedName);
 
 // The search dialog's answer to the job dialog: the name of the drawing to select and accept,

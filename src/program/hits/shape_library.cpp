@@ -177,12 +177,21 @@ std::string FindLibraryShape(const Suite& suite, const DrawingEntity& entity, st
     const char* baseName = preview ? kBasePreviewName : kBaseDrawingName;
     const std::string source = Child(size, baseName);
     const std::string copy = Child(folder, baseName);
-    // A failed copy leaves nothing behind; the caller then finds no file, as with no base.
-    if (FileExists(source) && !PathExists(copy)) (void)CopyFileBytes(source, copy);
+    // A failed copy leaves nothing behind. A base that is there but cannot be copied (no right
+    // to read it, a folder in its place) is said where the copy is the drawing asked for: the
+    // shape would otherwise go untooled as if the library had no drawing for it.
+    Status baseFailure;
+    if (!PathExists(copy)) {
+        if (FileExists(source)) baseFailure = CopyFileBytes(source, copy);
+        else if (PathExists(source)) baseFailure = Status::Failure(source, "is not a file");
+    }
 
     std::int16_t n = 0;
     if (entity.Tool.ShapeCode == "U" && entity.Tool.Defined != 0)
         n = std::max<std::int16_t>(entity.Tool.Station.TypeNumber, 0);
+    const bool copyAsked = request == kRequestLibraryDrawing || request == kRequestLibraryPreview ||
+                           (request == kRequestOptionDrawing && n == 0);
+    if (!baseFailure && copyAsked && warning) *warning = baseFailure.Text();
     switch (request) {
     case kRequestLibraryFolder: return folder;
     case kRequestLibraryDrawing: return copy;
@@ -276,6 +285,13 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
             DrawingFile file;
             DrawingHeader header;
             if (file.Open(path, DrawingFile::Mode::Read) && file.ReadHeader(header)) {
+                // The header is record 1 of its own count: a count below that is no drawing's,
+                // and taking it for an empty tooling would leave the shape out without a word.
+                if (header.RecordCount < 1) {
+                    drawingFailures_[path] = Status::Failure(path, "damaged drawing: the header counts " +
+                                                                       std::to_string(header.RecordCount) + " records")
+                                                 .AtRecord(1);
+                }
                 records.emplace();
                 records->push_back(header);
                 DrawingEntity record;
@@ -284,10 +300,8 @@ const std::vector<DrawingEntity>* ShapeLibraryCache::ToolingDrawing(const std::s
                     records->push_back(record);
                 }
             }
-            if (!file.Failure().Ok) {
-                drawingFailures_[path] = file.Failure();
-                records.reset();
-            }
+            if (!file.Failure().Ok) drawingFailures_[path] = file.Failure();
+            if (drawingFailures_.count(path) != 0) records.reset();
         }
         it = drawings_.emplace(path, std::move(records)).first;
     }

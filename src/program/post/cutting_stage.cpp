@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "program/job/settings_files.h"
 #include "program/job/work_files.h"
@@ -60,8 +61,10 @@ std::optional<SettingsFile> Load(PostContext& c, const std::string& path) {
               (file.FaultLine.empty() ? std::string("empty") : "'" + file.FaultLine + "' has no comma") + ")");
 }
 
-// Stores one line in the bank of its letter; nothing is ever written outside a bank.
-void Store(RegisterBanks& r, const SettingsLine& line, const std::string& path) {
+// Stores one line in the bank of its letter; nothing is ever written outside a bank. A text
+// goes into the program as it can carry it.
+void Store(PostRun& run, const SettingsLine& line, const std::string& path) {
+    RegisterBanks& r = run.Banks;
     int last = RegisterBanks::kLastP;
     switch (line.Letter) {
         case 'V': last = RegisterBanks::kLastVNumber; break;
@@ -77,7 +80,16 @@ void Store(RegisterBanks& r, const SettingsLine& line, const std::string& path) 
     const auto value = static_cast<float>(line.Number);
     switch (line.Letter) {
         case 'V': r.VNumber[i] = value; break;
-        case 'S': r.S[i] = line.Text; break;
+        case 'S':
+            r.S[i] = line.Text;
+            if (MakeNcText(r.S[i])) {
+                // Settings are read again at every change of them: said once.
+                std::string warning =
+                    NcTextWarning(path, static_cast<std::int64_t>(line.LineNumber), "settings text", line.Text);
+                if (std::find(run.Warnings.begin(), run.Warnings.end(), warning) == run.Warnings.end())
+                    run.Warnings.push_back(std::move(warning));
+            }
+            break;
         case 'M': r.M[i] = value; break;
         default: r.P[i] = value; break;
     }
@@ -89,7 +101,7 @@ void ReadMaterialStage(PostContext& c, const std::string& stage) {
     const std::string path = WorkFiles(c.suite.ProgramDirectory).MaterialStage(stage);
     const auto file = Load(c, path);
     if (!file) return;
-    for (const SettingsLine& line : file->Lines) Store(c.run.Banks, line, path);
+    for (const SettingsLine& line : file->Lines) Store(c.run, line, path);
     if (file->Outcome.Cause == kSettingsLineWithoutComma) NoComma(*file, path);
 }
 
@@ -134,7 +146,7 @@ void CuttingStageSettings(PostContext& c, std::int32_t& number, const std::strin
                 c.post.OutputIfEnabled(stage->change);
             }
         }
-        Store(r, line, path);
+        Store(c.run, line, path);
     }
     if (!ended && file->Outcome.Cause == kSettingsLineWithoutComma) NoComma(*file, path);
     if (letter == "Z" && r.P[9] == 100.0f && r.M[159] > 0) c.post.OutputIfEnabled(ReservedWord::CannedPiercesubSet);

@@ -2,9 +2,11 @@
 
 #include <ctime>
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_fields.h"
+#include "material/material_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
@@ -47,6 +49,19 @@ std::string LengthText(const Suite& suite, float millimetres) {
 
 std::string NumberAgain(const std::string& text) { return FormatDecimal(LeadingNumber(text), -1); }
 
+// A text from a job or data file as the program may carry it, each character that would break
+// a comment, the program or the block replaced; the run's warnings say where it came from.
+std::string OutputText(PostRun& run, std::string text, const std::string& file, std::int64_t line,
+                       const std::string& what) {
+    if (!IsNcText(text)) {
+        // The file as it is spelt on the disk ("program.usr" is found as "Program.usr").
+        const std::string found = ResolveExisting(file);
+        run.Warnings.push_back(NcTextWarning(found.empty() ? file : found, line, what, text));
+        MakeNcText(text);
+    }
+    return text;
+}
+
 }  // namespace
 
 void ReadSequenceFile(const Suite& suite, PostRun& run) {
@@ -55,10 +70,14 @@ void ReadSequenceFile(const Suite& suite, PostRun& run) {
     run.ToolCount = static_cast<std::int16_t>(sequence.Tools.size());
     run.Sequence = sequence;
     // Trimmed once here: the tool changes compare them as trimmed texts.
-    for (SequenceTool& tool : run.Sequence.Tools) {
+    for (std::size_t i = 0; i < run.Sequence.Tools.size(); ++i) {
+        SequenceTool& tool = run.Sequence.Tools[i];
         tool.ShapeCode = TrimBlanks(tool.ShapeCode);
         tool.Description = TrimBlanks(tool.Description);
         tool.AngleText = TrimBlanks(tool.AngleText);
+        // The name is kept as the drawing's tools have it, which it is compared with; where it
+        // is written, it is written as said here (tool line i is line i + 2 of the file).
+        (void)OutputText(run, tool.Description, run.Files.SequenceFile, static_cast<std::int64_t>(i) + 2, "tool name");
     }
     (void)suite;
 }
@@ -86,21 +105,32 @@ void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header) {
     for (int k = 1; k <= 4; ++k) run.ClampTable[static_cast<std::size_t>(k)] = fields.Clamp(k);
 }
 
-void ReadTimingFile(const Suite& suite, PostRun& run) {
+void ReadTimingFile(Suite& suite, PostRun& run) {
     RegisterBanks& r = run.Banks;
     const int stations = suite.TurretStationCount > 0 ? suite.TurretStationCount : 0;
     run.PerToolTable.assign(static_cast<std::size_t>(stations) + 1, std::array<float, 5>{});
     r.M[100] = r.MMemory[100] = r.M[101] = r.MMemory[101] = 100;
 
-    r.S[1] = TrimBlanks(run.JobDirectoryName);
-    r.S[2] = TrimBlanks(run.ProgramName);
-    r.S[22] = TrimBlanks(suite.MachineDescription);
+    const std::string& paths = run.Files.PathsFile;
+    r.S[1] = OutputText(run, TrimBlanks(run.JobDirectoryName), paths, 3, "job directory name");
+    r.S[2] = OutputText(run, TrimBlanks(run.ProgramName), paths, 2, "program name");
+    r.S[22] = OutputText(run, TrimBlanks(suite.MachineDescription), suite.ProgramDirectory + "Machine.lst", 0,
+                         "machine description");
     r.S[24] = run.Services.ReadMaterial ? NumberAgain(run.Services.ReadMaterial(suite, suite.Material.MaterialName, 1)) : "0";
-    r.S[5] = TrimBlanks(suite.Material.MaterialName);
-    r.S[23] = TrimBlanks(suite.Material.ToolLibraryName);
+    r.S[5] = OutputText(run, TrimBlanks(suite.Material.MaterialName), run.JobStem + ".drw", 0, "material name");
+    r.S[23] = OutputText(run, TrimBlanks(suite.Material.ToolLibraryName),
+                         MaterialFilePath(suite, suite.Material.MaterialName), 0, "tool library name");
 
-    run.TurretName = run.Sequence.TurretName;
+    run.TurretName = OutputText(run, run.Sequence.TurretName, run.Files.SequenceFile, 1, "turret name");
     r.S[13] = run.TurretName;
+
+    // The station texts of the turret layout stand in the tool lines of the program.
+    const std::string layout = suite.DataPrefix + "trt";
+    for (TurretStation& station : suite.Stations.TurretLayout) {
+        const std::string where = "station text of station " + std::to_string(station.StationNumber);
+        station.Label = OutputText(run, station.Label, layout, 0, where);
+        station.Text2 = OutputText(run, station.Text2, layout, 0, where);
+    }
 
     const std::tm local = OutputTime();
     char date[32], time[16];
@@ -137,7 +167,10 @@ void ReadTimingFile(const Suite& suite, PostRun& run) {
 
     const auto header = ReadProgramHeaderValues(run.Files.HeaderFile, RegisterBanks::kLastVText);
     const auto& values = ValueOrStop(header, run.Files.HeaderFile, " : too many header values in file ");
-    for (std::size_t i = 0; i < values.size(); ++i) r.VText[i + 1] = values[i].Value;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        r.VText[i + 1] = OutputText(run, values[i].Value, run.Files.HeaderFile, static_cast<std::int64_t>(i) + 1,
+                                    "header value");
+    }
 
     r.S[3] = LengthText(suite, run.SheetX);
     r.S[4] = LengthText(suite, run.SheetY);

@@ -15,7 +15,9 @@ void ReadSequenceFile(const Suite& suite, PostRun& run);
 void ReadProgramPaths(const Suite& suite, PostRun& run);
 // Record count, material and tool-library names, sheet, clamps; trims the header's Text.
 void ReadProgramHeader(Suite& suite, PostRun& run, DrawingHeader& header);
-// Report texts, timing-file registers and "program.usr" header values.
-void ReadTimingFile(const Suite& suite, PostRun& run);
+// Report texts, timing-file registers and "program.usr" header values. The texts of names and
+// files that the program may carry have what would break a comment or a block replaced (the
+// turret layout's station texts too), each replacement in the run's warnings.
+void ReadTimingFile(Suite& suite, PostRun& run);
 
 }  // namespace tarnivex

@@ -1,5 +1,6 @@
 #include "program/post/layout_output.h"
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -91,6 +92,7 @@ std::string LayoutOutput::Next(int& mode) {
     TakeField(record, code);
     TakeField(record, field);
     r.S[27] = field;
+    MakeNcText(r.S[27]);  // as the sequence's reader warned
     for (const std::size_t p : {60, 61, 62, 63, 64, 66, 69}) r.P[p] = static_cast<float>(TakeField(record, field));
 
     const std::string where = "line " + std::to_string(lineNumber) + " of " + run_.Files.SequenceFile;

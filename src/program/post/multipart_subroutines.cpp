@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/angles.h"
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "drawing/entity_fields.h"
 #include "platform/files.h"
@@ -71,12 +72,17 @@ void MultipartLayout(PostContext& c, const DrawingEntity& layout) {
     SetLayoutRegisters(r, layout);
     const std::size_t slash = layout.Text.find('\\');
     const std::string name = slash == std::string::npos ? layout.Text : layout.Text.substr(slash + 1);
-    r.S[31] = TrimBlanks(name) + "A" + ShortestDecimal(MultipartFields(layout).Angle());
+    // Parts are told apart by their names as the drawing has them; the program is given the
+    // name as it can carry it.
+    const std::string partName = TrimBlanks(name);
+    const std::string key = partName + "A" + ShortestDecimal(MultipartFields(layout).Angle());
+    r.S[31] = key;
+    const bool replaced = MakeNcText(r.S[31]);
     m.PartDrawing.Close();
 
     m.LastFound = false;
     for (std::size_t i = 0; i < m.PartTable.size(); ++i) {
-        if (m.PartTable[i].Key == r.S[31]) {
+        if (m.PartTable[i].Key == key) {
             r.P[81] = m.PartTable[i].Number;
             r.P[82] = static_cast<float>(i + 1);
             m.LastFound = true;
@@ -86,7 +92,8 @@ void MultipartLayout(PostContext& c, const DrawingEntity& layout) {
     if (!m.LastFound) {
         const auto number = static_cast<std::int16_t>(m.PartTable.size());
         r.P[81] = number;
-        m.PartTable.push_back({r.S[31], number});
+        m.PartTable.push_back({key, number});
+        if (replaced) c.run.Warnings.push_back(NcTextWarning(c.run.JobStem + ".drw", 0, "part name", partName));
         r.P[82] = static_cast<float>(m.PartTable.size());
     }
     m.Layout = layout;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/suite.h"
 #include "common/text_format.h"
@@ -229,6 +230,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent) {
     SetText(r.S[25], s.Text2);
     if (count > 0) SetText(r.S[27], run.Sequence.Tools[line].Description);
     else r.S[27].clear();
+    MakeNcText(r.S[27]);  // as its reader warned
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 
     r.M[0] = r.M[14] = s.StationNumber;

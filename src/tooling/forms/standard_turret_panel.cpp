@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_text.h"
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "tooling/forms/turret_tool_form.h"
@@ -415,6 +416,12 @@ void StandardTurretPanel::NameOk_Click() {
     // Checked whole as well as key by key: a pasted comma or line end would break the index.
     if (!IsTurretName(name)) {
         Tell(ui_, "Invalid Turret Description !", true);
+        ShowNameEntryAgain();
+        return;
+    }
+    // The turret's name stands in the programs made with it.
+    if (!IsNcText(name)) {
+        Tell(ui_, NcTextRefusal("Invalid Turret Description !"), true);
         ShowNameEntryAgain();
         return;
     }

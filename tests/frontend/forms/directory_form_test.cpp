@@ -101,10 +101,16 @@ TEST_F(DirectoryFormTest, CreateChecksTheNameWhole) {
     form->DirectoryBox->setText("  tarnivex ");
     Expect("Directory \"tarnivex\" Already Exists !");
     form->DirectoryOk->click();
-    form->DirectoryBox->setText(ToQString(" New Job (2) "));
+    // The key filter lets brackets through; the name would stand in its programs' comments.
+    form->DirectoryBox->setText(ToQString("Jobs (old)"));
+    Expect("Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    form->DirectoryOk->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(Exists("Jobs (old)"));
+    form->DirectoryBox->setText(ToQString(" New Job & 2 "));
     form->DirectoryOk->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(Exists("New Job (2)"));
+    EXPECT_TRUE(Exists("New Job & 2"));
     EXPECT_EQ(suite.JobDirectoryName, "Tarnivex");
     CheckMessages();
 }

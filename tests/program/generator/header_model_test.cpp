@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ TEST_F(HeaderModelTest, DefinitionLinesAsTheReaderTakesThem) {
         {"\"******\" ends the fields", "A : a, 1\r\n  ******\r\nB : b, 1\r\n", {{"A", "a :"}}},
         {"the end of the file ends the fields", "A : a, 1\r\nB : b, 2", {{"A", "a :"}, {"B", "b :"}}},
         {"no colon: the line is the key", "  ORDER NUMBER  \r\nFORMAT\r\n", {{"ORDER NUMBER", " :"}}},
-        {"no comma after the colon: all of it is the prompt", "A, x : Order  \r\nB:c:d,e\r\nFORMAT\r\n",
-         {{"A, x", "Order :"}, {"B", "c:d :"}}},
+        {"no comma after the colon: all of it is the prompt", "A x : Order  \r\nB:c:d,e\r\nFORMAT\r\n",
+         {{"A x", "Order :"}, {"B", "c:d :"}}},
         {"an empty line is a field without key", "A : a, 1\r\n\r\nFORMAT\r\n", {{"A", "a :"}, {"", " :"}}},
         {"empty file", "", {}},
     };
@@ -71,6 +72,54 @@ TEST_F(HeaderModelTest, DefinitionLinesAsTheReaderTakesThem) {
         std::vector<HeaderField> fields;
         ASSERT_TRUE(ReadHeaderDefinition(HeaderDefinitionPath(suite), fields));
         EXPECT_EQ(fields, c.fields);
+    }
+}
+
+// The post takes each value from the first comma of its line in "Program.usr" and may write it
+// into a comment: a key from a damaged definition must bring neither a comma nor bytes there.
+// What is replaced is said, naming the file and the line.
+TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem) {
+    Definition(std::string("ORDER : Order Number, 10\r\n") + "\x01\x02,\rX(Y)%\x7f : Junk\x03, 5\r\n" +
+               "A, x : Order (max 10), 1\r\nFORMAT\r\n");
+    const HeaderFormData data = Load();
+    ASSERT_EQ(data.Fields.size(), 3u);
+    EXPECT_EQ(data.Fields[0], (HeaderField{"ORDER", "Order Number :"}));
+    EXPECT_EQ(data.Fields[1].Key, "____X_Y___");
+    EXPECT_EQ(data.Fields[2], (HeaderField{"A_ x", "Order (max 10) :"}));  // prompts are only shown
+    const std::string file = HeaderDefinitionPath(suite);
+    const std::string rule = " holds \"(\", \")\", \"%\", \",\" or control characters: written as ";
+    EXPECT_EQ(data.Replaced,
+              (std::vector<std::string>{file + ", line 2: the header key \"<01><02>,<0D>X(Y)%<7F>\"" + rule + "\"____X_Y___\"",
+                                        file + ", line 3: the header key \"A, x\"" + rule + "\"A_ x\""}));
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B"}));
+    EXPECT_EQ(Bytes(Program("Program.usr")), "ORDER,12\r\n____X_Y___,J\r\nA_ x,B\r\n******\r\n");
+
+    // A sound definition has nothing to say.
+    Definition("ORDER : Order, 1\r\nFORMAT\r\n");
+    EXPECT_TRUE(Load().Replaced.empty());
+}
+
+// Ok takes no value that would break the program's comment it stands in; the message names the
+// field by its prompt and says which characters are not allowed.
+TEST_F(HeaderModelTest, OkRefusesAValueTheProgramCouldNotCarry) {
+    const std::vector<HeaderField> fields = {{"ORDER", "Order Number :"}, {"NOTE", " :"}};
+    const std::string rule = "\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    struct Case {
+        std::vector<std::string> values;
+        std::optional<std::string> message;
+        std::size_t index;
+    } cases[] = {
+        {{"12) M30 (", ""}, "Invalid Order Number !" + rule, 0},
+        {{"ORD-1", "50%"}, "Invalid Header Value !" + rule, 1},
+        {{"ORD-1", "a\rb"}, "Invalid Header Value !" + rule, 1},
+        {{"ORD-1 & Co.", "a, \"b\" [c]"}, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        std::size_t index = 99;
+        EXPECT_EQ(RefusedHeaderValue(fields, c.values, index), c.message) << c.values[0] << " / " << c.values[1];
+        if (c.message) {
+            EXPECT_EQ(index, c.index);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
+#include "common/nc_text.h"
 #include "program/post/job_input.h"
 #include "program/post/post_run.h"
 #include "fixtures/drawing_builder.h"
@@ -516,6 +518,137 @@ TEST(PostRunJob, SettingsAndLayoutStopsNameTheirFileAndCopyNothing) {
     EXPECT_EQ(AbortOf(code), "Shape code D of line 3 of " + (code.dir / "prog/Program.seq") +
                                  " has no line under TOOL_LAYOUT in file " + (code.dir / "data/Data/TEST.lyt") +
                                  "\n\nProgram Aborted");
+}
+
+// Whether a program line keeps to the block structure the post definition gave it: no "%", no
+// control byte, and no comment closed before it is opened or opened inside another.
+bool KeepsItsComments(const std::string& line) {
+    int depth = 0;
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || u < 32 || u == 127) return false;
+        if (c == '(' && ++depth > 1) return false;
+        if (c == ')' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// Names and texts from the job files and the data files the post reads stand in comments:
+// each character that would close or open one, end the program or the block is replaced, and
+// the run's closing message says where each such text came from.
+TEST(PostRunJob, TextsFromFilesCannotBreakTheProgramsCommentsOrBlocks) {
+    JobFolder job;
+    job.suite.MaterialDirectory = job.dir / "data/Material/";
+    job.suite.MachineDescription = "Punch (20 Station)";
+    job.suite.Stations.TurretLayout[3].Text2 = "3(A)";
+    job.suite.Stations.TurretLayout[7].Text2 = "7\t";
+    job.run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};  // the material exists
+    job.run.Services.ReadMaterial = [](const Suite&, const std::string&, int field) -> std::string {
+        return field == 11 ? "Lib (2)" : "3";
+    };
+    job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/BRACKET", "X) M30 (Y", "Jobs (old)"});
+    job.dir.WriteLines("prog/Program.seq", {"Turret (A),1", "A,ROUND (10),10,0,0,0,0,1,3",
+                                            "D,OBROUND 20X5,20,5,0,0,90,2,7", "******"});
+    job.dir.WriteLines("prog/Program.usr", {"Customer,12) M30 (", "Drawing number,D\x01\r42%", "******"});
+    job.dir.WriteLines("prog/MtrlStg.0", {"S3,ON (GAS)%", "******"});
+    job.dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "%", "[BLOCK_NUMBER1] (PROGRAM [NAME] JOB [JOB])",
+                        "[BLOCK_NUMBER1] (CUSTOMER [CUST] [CUST2])", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL] [LIBRARY] ON [MACHINE])",
+                        "[BLOCK_NUMBER1] (STAGE [STAGE])", "[TOOL_LAYOUT]", "******", "PROGRAM_END=TRUE",
+                        "[BLOCK_NUMBER1] M30", "%", "******", "PROGRAM_REPORT=TRUE", "Turret  [TURRET]", "******",
+                        "MULTIPART_START", "******", "END"});
+    job.dir.WriteLines("data/Data/TEST.wrd",
+                       {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "CUST [V1][CONV=*]", "CUST2 [V2][CONV=*]",
+                        "NAME [S2][CONV=*]", "JOB [S1][CONV=*]", "MATERIAL [S5][CONV=*]", "LIBRARY [S23][CONV=*]",
+                        "MACHINE [S22][CONV=*]", "STAGE [S3][CONV=*]", "TURRET [S13][CONV=*]", "STATION [S25][CONV=*]",
+                        "TOOLNAME [S27][CONV=*]"});
+    job.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,[BLOCK_NUMBER1] (T[STATION] [TOOLNAME])",
+                                              "D,[BLOCK_NUMBER1] (T[STATION] [TOOLNAME])", "******"});
+    DrawingHeader header = JobFolder::Header();
+    header.Text = "Mild (S235)";
+    job.WriteDrawing(header, {});
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+
+    const Lines program = job.Output("jobs/JOB1/BRACKET.prg");
+    EXPECT_EQ(program, (Lines{"%", "N10 (PROGRAM X_ M30 _Y JOB Jobs _old_)", "N20 (CUSTOMER 12_ M30 _ D__42_)",
+                              "N30 (MATERIAL Mild _S235_ Lib _2_ ON Punch _20 Station_)", "N40 (STAGE ON _GAS__)",
+                              "N50 (T3_A_ ROUND _10_)", "N60 (T7_ OBROUND 20X5)", "N70 M30", "%"}));
+    for (std::size_t i = 1; i + 1 < program.size(); ++i) EXPECT_TRUE(KeepsItsComments(program[i])) << program[i];
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Turret  Turret _A_"}));
+
+    // Each text as the files hold it, by what the program shows of it.
+    const std::map<std::string, std::string> originals = {
+        {"ROUND _10_", "ROUND (10)"},  {"Jobs _old_", "Jobs (old)"}, {"X_ M30 _Y", "X) M30 (Y"},
+        {"Punch _20 Station_", "Punch (20 Station)"}, {"Mild _S235_", "Mild (S235)"}, {"Lib _2_", "Lib (2)"},
+        {"Turret _A_", "Turret (A)"}, {"3_A_", "3(A)"}, {"7_", "7\t"}, {"12_ M30 _", "12) M30 ("},
+        {"D__42_", "D\x01\r42%"}, {"ON _GAS__", "ON (GAS)%"}};
+    auto warning = [&](const std::string& where, const std::string& what, const std::string& written) {
+        return NcTextWarning(where, 0, what, originals.at(written));
+    };
+    const std::string seq = job.dir / "prog/Program.seq", pth = job.dir / "prog/Program.pth";
+    const std::string usr = job.dir / "prog/Program.usr", trt = job.dir / "data/Data/TEST.trt";
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_EQ(job.ui.messages[0].text,
+              warning(seq + ", line 2", "tool name", "ROUND _10_") + "\n" +
+                  warning(pth + ", line 3", "job directory name", "Jobs _old_") + "\n" +
+                  warning(pth + ", line 2", "program name", "X_ M30 _Y") + "\n" +
+                  warning(job.dir / "prog/Machine.lst", "machine description", "Punch _20 Station_") + "\n" +
+                  warning(job.dir / "jobs/JOB1/BRACKET.drw", "material name", "Mild _S235_") + "\n" +
+                  warning(job.dir / "data/Material/Mild (S235).mtl", "tool library name", "Lib _2_") + "\n" +
+                  warning(seq + ", line 1", "turret name", "Turret _A_") + "\n" +
+                  warning(trt, "station text of station 3", "3_A_") + "\n" +
+                  warning(trt, "station text of station 7", "7_") + "\n" +
+                  warning(usr + ", line 1", "header value", "12_ M30 _") + "\n" +
+                  warning(usr + ", line 2", "header value", "D__42_") + "\n" +
+                  warning(job.dir / "prog/MtrlStg.0" + ", line 1", "settings text", "ON _GAS__"));
+}
+
+// A part's name from the drawing stands in the program as it can be carried there; two parts
+// whose names differ only in such characters are still two parts with subroutines of their own.
+TEST(PostRunJob, PartNamesAreWrittenAsAProgramCarriesThemAndStillToldApart) {
+    JobFolder job;
+    job.suite.JobRoot = job.dir / "jobs/";
+    job.suite.MachineStem = "M1";
+    const std::vector<std::string> parts = {"P(1)", "P)1("};
+    job.dir.WriteLines("jobs/M1/keep", {});
+    for (const std::string& part : parts) {
+        test::DrawingBuilder b;
+        b.Add(test::MakePunch(10, 10)).Save(job.dir / ("jobs/M1/" + part + ".drw"));
+    }
+    job.dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "START", "******", "PROGRAM_END=TRUE", "END", "******", "PROGRAM_REPORT",
+                        "******", "MULTIPART_START=TRUE", "******", "MULTIPART_ANGLE_SUPPORT=TRUE", "******",
+                        "MULTIPART_LAYOUT=TRUE", "(LAYOUT [PART] [SUB])", "******", "MULTIPART_CALL", "******",
+                        "MULTIPART_END", "******", "CANNED_PUNCH", "******", "END"});
+    job.dir.WriteLines("data/Data/TEST.wrd", {"PART [S31][CONV=*]", "SUB [P81][CONV=*][FORMAT=D0]"});
+    DrawingHeader h = JobFolder::Header();
+    h.Tag = 500;
+    std::vector<DrawingEntity> records;
+    for (const std::string& part : {parts[0], parts[1], parts[0]}) {
+        DrawingEntity layout = test::MakeMultipart(part, 0, 0);
+        layout.EntityName = "Multipart Layout  ";
+        DrawingEntity call;
+        call.EntityCode = kCodeMultipart2;
+        call.EntityName = "Multipart Call    ";
+        call.Counts(1) = call.Counts(2) = 1;
+        records.push_back(layout);
+        records.push_back(call);
+    }
+    job.WriteDrawing(h, records);
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    // Each new part is laid out, then numbered for its subroutine (as the golden multipart cases
+    // show it); the first part's repeat takes its subroutine again.
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"), (Lines{"START", "(LAYOUT P_1_A0 0)", "(LAYOUT P_1_A0 1)", "(LAYOUT P_1_A0 1)",
+                                                          "(LAYOUT P_1_A0 2)", "(LAYOUT P_1_A0 0)", "END"}));
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    const std::string drawing = job.dir / "jobs/JOB1/BRACKET.drw";
+    EXPECT_EQ(job.ui.messages[0].text, drawing + ": the part name \"P(1)\" holds \"(\", \")\", \"%\" or control characters: "
+                                                 "written as \"P_1_\"\n" +
+                                           drawing + ": the part name \"P)1(\" holds \"(\", \")\", \"%\" or control "
+                                                     "characters: written as \"P_1_\"");
 }
 
 TEST(PostRunJob, MaterialStagesAreInForceBeforeTheProgramStartsStageZeroLast) {

@@ -182,16 +182,24 @@ TEST_F(LibraryWindow, TheNameBoxFiltersTypedKeysAndOkChecksAPastedName) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(FileExists(Tools() + "Bad"));
 
+    // The key filter lets brackets through; the name may stand in a program's comment.
     form->LibraryBox->setText(" New (2) ");
+    ui.Answer(MessageAnswer::Ok);
+    form->LibraryOk->click();
+    EXPECT_EQ(ui.Texts().back(), "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(FileExists(Tools() + "New (2).lkp"));
+
+    form->LibraryBox->setText(" New & 2 ");
     form->LibraryCombo->setCurrentIndex(1);
     form->LibraryOk->click();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(state.LibraryMode, 0);
-    EXPECT_TRUE(FileExists(Tools() + "New (2).lkp"));
-    EXPECT_TRUE(FileExists(Turrets() + "New (2).0"));
+    EXPECT_TRUE(FileExists(Tools() + "New & 2.lkp"));
+    EXPECT_TRUE(FileExists(Turrets() + "New & 2.0"));
     EXPECT_EQ(suite.Material.ToolLibraryName, "Full Library");
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 TEST_F(LibraryWindow, DeleteTogglesEntriesAsksAndADoubleClickIsOk) {

@@ -325,11 +325,13 @@ TEST_F(TurretCopies, ACopyThatCannotBeWrittenLeavesNothingBehind) {
 
 TEST_F(TurretCopies, AnInvalidCopyNameIsRefusedAndCancelGivesTheMenusBack) {
     Prepare();
-    for (const std::string& name : {std::string("  "), std::string(33, 'C'), std::string("A,B")}) {
+    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    // The key filter lets brackets through, but the name stands in the programs made with it.
+    for (const std::string& name : {std::string("  "), std::string(33, 'C'), std::string("A,B"), std::string("Copy (2)")}) {
         ui.Answer(MessageAnswer::Ok);
         Duplicate(1, name);
         P().NameOk->click();
-        EXPECT_EQ(ui.messages.back().text, "Invalid Turret Description !") << name;
+        EXPECT_EQ(ui.messages.back().text, name == "Copy (2)" ? brackets : "Invalid Turret Description !") << name;
         EXPECT_TRUE(ui.messages.back().beep);
         EXPECT_TRUE(P().NameFrame->isVisible());
         EXPECT_EQ(SwitchedState(), "00000000");
@@ -773,12 +775,15 @@ TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
     EXPECT_EQ(FromQString(P().NameBox->text()), "A 1");
     EXPECT_EQ(ui.beeps, 2);
 
-    for (const std::string& name : {std::string("   "), std::string(33, 'N'), std::string("A,B"), std::string("A\nB")}) {
+    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    // The key filter lets brackets through, but the name stands in the programs made with it.
+    for (const std::string& name :
+         {std::string("   "), std::string(33, 'N'), std::string("A,B"), std::string("A\nB"), std::string("New (1)")}) {
         ui.Answer(MessageAnswer::Ok);
         P().NameBox->setText(ToQString(name));  // as pasted
         P().NameOk->click();
         ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, "Invalid Turret Description !") << name;
+        EXPECT_EQ(ui.messages.back().text, name == "New (1)" ? brackets : "Invalid Turret Description !") << name;
         EXPECT_TRUE(ui.messages.back().beep);
         EXPECT_TRUE(P().NameFrame->isVisible()) << name;
         EXPECT_TRUE(P().Prompt->isVisible());

@@ -9,6 +9,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -58,6 +59,11 @@ bool HeaderForm::Form_Load() {
     failure_ = LoadHeaderFormData(suite_, generator_, data);
     if (!failure_) return false;
     fields_ = data.Fields;
+    if (!data.Replaced.empty()) {
+        std::string text = "The Header Definition Is Damaged.\n";
+        for (const std::string& line : data.Replaced) text += "\n" + line;
+        Tell(ui_, text);
+    }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         Prompt[i + 1]->setText(ToQString(fields_[i].Prompt));
         Prompt[i + 1]->show();
@@ -85,6 +91,12 @@ void HeaderForm::Text_GotFocus(int index) {
 void HeaderForm::HeaderOk_Click() {
     std::vector<std::string> values;
     for (std::size_t i = 1; i <= fields_.size(); ++i) values.push_back(FromQString(Text[i]->text()));
+    std::size_t refused = 0;
+    if (const auto message = RefusedHeaderValue(fields_, values, refused)) {
+        Tell(ui_, *message, true);
+        Text[refused + 1]->setFocus();
+        return;
+    }
     failure_ = WriteHeaderValues(suite_, generator_, fields_, values);
     accept();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"
@@ -507,6 +508,12 @@ void TurretForm::NameOk_Click() {
     // Pasted text passes no key filter: the whole name is checked here.
     if (!IsTurretName(name)) {
         Tell(ui_, kInvalidTurretNameMessage, true);
+        NameBox->setFocus();
+        return;
+    }
+    // The turret's name stands in the programs made with it.
+    if (!IsNcText(name)) {
+        Tell(ui_, NcTextRefusal(kInvalidTurretNameMessage), true);
         NameBox->setFocus();
         return;
     }

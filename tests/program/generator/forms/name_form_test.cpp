@@ -18,6 +18,7 @@
 #include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/last_file.h"
+#include "common/suite_config.h"
 #include "common/forms/search_form.h"
 #include "program/generator/forms/name_form.h"
 
@@ -227,20 +228,46 @@ TEST_F(NameFormTest, MissingDrawingAndTheOverwriteQuestion) {
     EXPECT_FALSE(generator.Cancel);
 }
 
-TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsIsRefused) {
-    SaveSheet(Job("Left,Right.drw"), 100, 100);
-    SaveSheet(Job("Say \"Hi\".drw"), 100, 100);
+// A name the later programs would read wrongly from "Program.pth", or that would break the NC
+// program's comments it stands in, is refused with what is not allowed; the dialog stays open
+// and holds no program name.
+TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsOrTheProgramIsRefused) {
+    const std::string rule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+    struct Case {
+        std::string file, listed, reason;
+    } cases[] = {
+        {"Left,Right", "Left,Right", rule},
+        {"Say \"Hi\"", "Say \"Hi\"", rule},
+        {"X) M30 (Y", "X) M30 (Y", rule},
+        {"50%", "50%", rule},
+        {"Tab\tName", "Tab\tName", rule},
+        {"Blank ", "Blank", "Blanks At Either End Of The Name Are Not Allowed."},
+    };
+    for (const Case& c : cases) SaveSheet(Job(c.file + ".drw"), 100, 100);
     Open();
-    for (const char* name : {"Left,Right", "Say \"Hi\""}) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         ui.messages.clear();
-        Select(name);
+        Select(c.listed);
         ui.Answer(MessageAnswer::Ok);
         form->NameOk->click();
         EXPECT_FALSE(form->Unloaded());
-        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !"});
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\n" + c.reason});
         EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(generator.ProgramName, "");
+        EXPECT_EQ(generator.JobStem, "");
     }
+    // The job directory's name stands in the program too.
+    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Jobs (old)/"));
+    SaveSheet(tree.JobRoot() + "PUNCH1/Jobs (old)/Part.drw", 100, 100);
+    ASSERT_TRUE(SaveSystemConfig(suite, "Jobs (old)"));
+    Open();
+    ui.messages.clear();
+    Select("Part");
+    ui.Answer(MessageAnswer::Ok);
+    form->NameOk->click();
+    EXPECT_FALSE(form->Unloaded());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"Jobs (old)\": " + rule});
 }
 
 TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndACancelledSearchChangesNothing) {

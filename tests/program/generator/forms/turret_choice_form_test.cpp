@@ -430,6 +430,16 @@ TEST_F(TurretChoiceFormTest, TheRefusalsOfSaving) {
         EXPECT_TRUE(f.NameFrame->isVisible()) << name;
         EXPECT_TRUE(f.NameOk->isDefault()) << name;
     }
+    // The key filter lets brackets through, but the name stands in the programs made with it.
+    for (const std::string& name : {std::string("Set (A)"), std::string("B)")}) {
+        f.NameBox->setText(ToQString(name));
+        ui.Answer(MessageAnswer::Ok);
+        f.NameOk->click();
+        EXPECT_EQ(ui.Texts().back(),
+                  "Invalid Turret Description\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.")
+            << name;
+        EXPECT_TRUE(f.NameFrame->isVisible()) << name;
+    }
     EXPECT_FALSE(FileExists(TurretFile("1")));
     // Cancel saves nothing.
     f.NameCncl->click();
