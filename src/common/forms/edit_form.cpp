@@ -22,8 +22,8 @@
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/editor_launch.h"
-#include "frontend/text_tools.h"
+#include "common/files/editor_launch.h"
+#include "common/files/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

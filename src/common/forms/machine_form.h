@@ -13,8 +13,8 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/job_directories.h"
-#include "frontend/machine_list_fill.h"
+#include "common/files/job_directories.h"
+#include "common/files/machine_list_fill.h"
 
 class QGroupBox;
 class QLabel;

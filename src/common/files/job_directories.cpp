@@ -1,4 +1,4 @@
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 
 #include <filesystem>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/program_files.h"
+#include "common/files/program_files.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/editor_launch.h"
+#include "common/files/editor_launch.h"
 
 #include <chrono>
 #include <optional>

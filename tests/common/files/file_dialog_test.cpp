@@ -1,4 +1,4 @@
-#include "frontend/file_dialog.h"
+#include "common/files/file_dialog.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 
 #include <string>
 
