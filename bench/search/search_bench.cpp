@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "common/suite.h"
-#include "frontend/file_search.h"
+#include "common/files/file_search.h"
 
 namespace {
 

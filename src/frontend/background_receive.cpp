@@ -9,7 +9,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -12,10 +12,12 @@ namespace {
 Status LoadSuite(Suite& suite, Ui& ui) {
     if (Status s = ReadSystemConfig(suite); !s) return s;
     if (Status s = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !s) return s;
-    LoadMaterialAndLibrary(suite, ui, "Default");
+    LoadDefaultMaterial(suite, ui);
     return Status::Success();
 }
 }  // namespace
+
+void LoadDefaultMaterial(Suite& suite, Ui& ui) { LoadMaterialAndLibrary(suite, ui, "Default"); }
 
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     if (Status s = LoadSuite(suite, ui); !s) return s;

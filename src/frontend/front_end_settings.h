@@ -16,6 +16,10 @@ inline constexpr const char* kFrontEndTitle = "Tarnivex 32  (8.0)";
 // "Default" with its library, an empty last-file list, then the background receive.
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive);
 
+// The current machine's material "Default" with its tool library and turret, as start-up loads
+// it; also the front end's step of a machine change.
+void LoadDefaultMaterial(Suite& suite, Ui& ui);
+
 // After a launched program: the first three steps of LoadSettings again; only when the
 // program chose another machine is the last-file list emptied and the background receive
 // reopened.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/suite.h"
-#include "frontend/dialog_choice.h"
+#include "common/files/dialog_choice.h"
 #include "frontend/receive_session.h"
 
 namespace tarnivex {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 
 namespace tarnivex {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/suite.h"
-#include "frontend/dialog_choice.h"
+#include "common/files/dialog_choice.h"
 
 namespace tarnivex {
 

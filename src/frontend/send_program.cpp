@@ -5,7 +5,7 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -3,7 +3,7 @@
 #include "common/drive_list.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/drive_list.h"
 #include "common/text_format.h"
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/ui.h"

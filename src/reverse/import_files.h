@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "common/suite.h"
-#include "frontend/dialog_choice.h"
+#include "common/files/dialog_choice.h"
 
 namespace tarnivex {
 class Ui;

@@ -10,7 +10,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 #include "material/material_lists.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "common/text_format.h"
-#include "frontend/editor_launch.h"
+#include "common/files/editor_launch.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/ui.h"

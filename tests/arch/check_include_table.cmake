@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks the folders of a source tree against its include table (SOURCE_DIR/include_table.txt):
 # - the table names only folders of the table and has no cycle;
+# - a folder of common (common, common/...) may include only folders of platform and of common:
+#   what every program links never pulls in one program's procedures;
 # - every folder holding sources is in the table (src/apps/<Program> counts as "apps");
 # - a file includes ("folder/name.h") only its own folder and the folders its line allows, and
 #   every folder a line allows is included by some file of that folder (an allowance nobody uses
@@ -52,6 +54,19 @@ foreach(folder IN LISTS folders)
   foreach(dep IN LISTS allowed_${id})
     if(NOT dep IN_LIST folders)
       list(APPEND errors "table: ${folder} may include ${dep}, which is not in the table")
+    endif()
+  endforeach()
+endforeach()
+
+# The shared layer stands on the platform alone.
+foreach(folder IN LISTS folders)
+  if(NOT folder MATCHES "^common(/|$)")
+    continue()
+  endif()
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  foreach(dep IN LISTS allowed_${id})
+    if(NOT dep MATCHES "^(platform|common)(/|$)")
+      list(APPEND errors "table: ${folder}, a folder of common, may include ${dep}")
     endif()
   endforeach()
 endforeach()

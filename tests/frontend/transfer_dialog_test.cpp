@@ -11,7 +11,7 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/front_end_settings.h"
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 #include "platform/files.h"
 
 namespace tarnivex {

@@ -2,7 +2,7 @@
 // renumbered, and blanks removed, each on its own copy of the input.
 #include <string>
 
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 #include "fuzz_support.h"
 #include "platform/ui.h"
 

@@ -14,8 +14,8 @@
 #include "common/forms/twip_layout.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/job_directories.h"
-#include "frontend/program_files.h"
+#include "common/files/job_directories.h"
+#include "common/files/program_files.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

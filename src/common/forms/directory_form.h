@@ -9,7 +9,7 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 
 class QGroupBox;
 class QLabel;

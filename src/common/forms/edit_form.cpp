@@ -22,8 +22,8 @@
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/editor_launch.h"
-#include "frontend/text_tools.h"
+#include "common/files/editor_launch.h"
+#include "common/files/text_tools.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -318,7 +318,17 @@ void EditForm::OpenOne() {
         ModeList()->setFocus();
         return;
     }
-    EditFile(ui_, suite_, suite_.JobDirectory + name + Extension(mode_));
+    const std::string file = suite_.JobDirectory + name + Extension(mode_);
+    // A set-up sheet or report that was never written has nothing to show; an empty one made
+    // for the editor would only look like a lost report.
+    if (mode_ != 1 && !FileExists(file)) {
+        Tell(ui_, "Nothing To View !\n\nThere is no " + Quoted(name + Extension(mode_)) + " in job directory " +
+                      Quoted(suite_.JobDirectoryName) + ".",
+             true);
+        ModeList()->setFocus();
+        return;
+    }
+    EditFile(ui_, suite_, file);
     SaveLastFile(suite_, suite_.JobDirectoryName, name);
     Close(QDialog::Accepted);
 }

@@ -16,8 +16,8 @@
 #include "common/forms/twip_layout.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/machine_list_fill.h"
-#include "frontend/program_files.h"
+#include "common/files/machine_list_fill.h"
+#include "common/files/program_files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

@@ -13,7 +13,7 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/file_dialog.h"
+#include "common/files/file_dialog.h"
 
 class QCheckBox;
 class QComboBox;

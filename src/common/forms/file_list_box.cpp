@@ -2,7 +2,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
-#include "frontend/browse_send.h"
+#include "common/files/browse_send.h"
 #include "platform/files.h"
 
 namespace tarnivex {

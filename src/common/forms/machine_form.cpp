@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -85,7 +85,7 @@ void MachineChoiceForm::MachineCncl_Click() {
 
 void MachineChoiceForm::reject() { MachineCncl_Click(); }
 
-MachineForm::MachineForm(Suite& suite, Ui& ui, std::function<void()> openBackgroundReceive, QWidget* parent)
+MachineForm::MachineForm(Suite& suite, Ui& ui, MachineChangeSteps steps, QWidget* parent)
     : MachineChoiceForm(ui,
                         {[&suite] {
                              // Every machine but the current one, the first selected.
@@ -94,8 +94,8 @@ MachineForm::MachineForm(Suite& suite, Ui& ui, std::function<void()> openBackgro
                              return fill;
                          },
                          "No Machine Selected !",
-                         [this, &suite, &ui, open = std::move(openBackgroundReceive)](std::int16_t number) {
-                             failure_ = ChangeMachine(suite, ui, number, open);
+                         [this, &suite, steps = std::move(steps)](std::int16_t number) {
+                             failure_ = ChangeMachine(suite, number, steps);
                              return failure_ ? ChoiceOutcome::Taken : ChoiceOutcome::Failed;
                          }},
                         parent) {}

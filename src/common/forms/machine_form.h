@@ -13,7 +13,8 @@
 
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/machine_list_fill.h"
+#include "common/files/job_directories.h"
+#include "common/files/machine_list_fill.h"
 
 class QGroupBox;
 class QLabel;
@@ -77,8 +78,9 @@ private:
 class MachineForm : public MachineChoiceForm {
     Q_OBJECT
 public:
-    // `openBackgroundReceive` reopens the front end's background receive after a change.
-    MachineForm(Suite& suite, Ui& ui, std::function<void()> openBackgroundReceive, QWidget* parent = nullptr);
+    // `steps`: what the program adds to the change (the front end's material and background
+    // receive; none in reverse engineering).
+    MachineForm(Suite& suite, Ui& ui, MachineChangeSteps steps, QWidget* parent = nullptr);
 
     // A machine whose data files did not load: the program reports it and ends.
     const Status& Failure() const { return failure_; }

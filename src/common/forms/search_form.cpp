@@ -13,7 +13,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "common/text_format.h"
-#include "frontend/file_search.h"
+#include "common/files/file_search.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

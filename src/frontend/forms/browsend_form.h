@@ -16,7 +16,7 @@
 #include "common/forms/file_list_box.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
-#include "frontend/browse_send.h"
+#include "common/files/browse_send.h"
 #include "frontend/send_select.h"
 
 class QGroupBox;

@@ -19,7 +19,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/forms/browsend_form.h"
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 #include "frontend/transfer_dialog.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -22,7 +22,8 @@ bool InRange(int index, int last) { return index >= 1 && index <= last; }
 void FrontEnd::MachineItem_Click() {
     DisableFrontEndMenus(menus_);
     ApplyMenus();
-    MachineForm form(suite_, ui_, [this] { OpenBackgroundReceive(); }, this);
+    MachineForm form(suite_, ui_, {[this] { LoadDefaultMaterial(suite_, ui_); }, [this] { OpenBackgroundReceive(); }},
+                     this);
     form.Form_Load();
     form.exec();
     if (!form.Failure()) {

@@ -5,7 +5,7 @@
 #include "common/forms/dialog_support.h"
 #include "common/forms/edit_form.h"
 #include "frontend/data_files.h"
-#include "frontend/editor_launch.h"
+#include "common/files/editor_launch.h"
 #include "frontend/forms/front_end.h"
 #include "platform/ui.h"
 

@@ -19,7 +19,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/machine_list_fill.h"
+#include "common/files/machine_list_fill.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
 #include "platform/ui.h"

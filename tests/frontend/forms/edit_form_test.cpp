@@ -170,15 +170,34 @@ TEST_F(EditFormTest, WithNothingChosenTheLastProgramOpensInItsOwnJobDirectory) {
         EXPECT_EQ(suite.JobDirectoryName, "Other");
         EXPECT_EQ(Edits().back(), Edited(Job("PUNCH1/Other") + "Gear.prg", "1"));
     }
-    // Its job has no set-up sheet: an empty one is made and opened.
-    {
-        auto form = Open(3);
-        EXPECT_TRUE(test::Items(form->EditList[1]).empty());
-        form->EditOk->click();
-        EXPECT_EQ(Edits(2).back(), Edited(Job("PUNCH1/Other") + "Gear.inf", "0"));
-        EXPECT_EQ(Program("PUNCH1/Other", "Gear.inf"), "");
-    }
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The last program's job has no set-up sheet or report: there is nothing to view, nothing is
+// made, no editor starts and the dialog stays for another choice.
+TEST_F(EditFormTest, ViewingAJobWithoutItsSheetOrReportSaysThereIsNothingToView) {
+    struct Case {
+        int mode;
+        const char* file;
+    };
+    for (const Case c : {Case{3, "Gear.inf"}, Case{4, "Gear.rpt"}}) {
+        SCOPED_TRACE(c.file);
+        SaveLastFile(suite, "Other", "Gear");
+        auto form = Open(c.mode);
+        EXPECT_TRUE(test::Items(form->EditList[1]).empty());
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        form->EditOk->click();
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Nothing To View !\n\nThere is no \"" + std::string(c.file) +
+                                                       "\" in job directory \"Other\"."});
+        EXPECT_TRUE(ui.messages[0].beep);
+        EXPECT_EQ(form->EditMode(), c.mode) << "the dialog stays open";
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Program("PUNCH1/Other", c.file), "<missing>");
+        EXPECT_EQ(LastFile(), (std::vector<std::string>{"Other", "Gear", "******"}));
+        form->EditCncl->click();
+    }
+    EXPECT_FALSE(FileExists(dir / "edits.txt")) << "no editor started";
 }
 
 TEST_F(EditFormTest, NothingToOpenOrToTreatIsSaidAndTheDialogStays) {

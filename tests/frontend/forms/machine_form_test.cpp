@@ -37,7 +37,7 @@ protected:
 
 TEST_F(MachineFormTest, TheOtherMachinesAreOfferedTheFirstSelected) {
     Start();
-    MachineForm form(suite, ui, nullptr);
+    MachineForm form(suite, ui, {});
     form.Form_Load();
     EXPECT_EQ(form.windowTitle().toStdString(), "Select Machine");
     EXPECT_EQ(test::Items(form.MachineList),
@@ -89,7 +89,7 @@ TEST_F(MachineFormTest, CancelChangesNothing) {
 TEST_F(MachineFormTest, WithOneMachineOkFindsNothingSelected) {
     tree.WriteMachineList({"1, \"Punch One 20 Station\", PUNCH1, Kalvonis, Brevlon", "******"});
     Start();
-    MachineForm form(suite, ui, nullptr);
+    MachineForm form(suite, ui, {});
     form.Form_Load();
     form.show();
     ui.Answer(MessageAnswer::Ok);

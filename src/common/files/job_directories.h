@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/suite.h"
-#include "frontend/dialog_choice.h"
+#include "common/files/dialog_choice.h"
 
 namespace tarnivex {
 
@@ -28,12 +28,19 @@ Status DeleteJobDirectory(const std::string& path);
 // The message of a failed folder operation: what was tried on which folder, and the cause.
 std::string FolderFailureMessage(const std::string& action, const std::string& name, const Status& status);
 
+// What a program does around a machine change beyond the machine itself: the front end loads
+// the new machine's default material and reopens its background receive; reverse engineering
+// does neither and leaves both empty.
+struct MachineChangeSteps {
+    std::function<void()> LoadDefaultMaterial;
+    std::function<void()> OpenBackgroundReceive;
+};
+
 // OK of the machine dialog: the machine with a job directory of the current name where it has
-// one, then (in the front end) its default material, an empty last-file list and the background
-// receive reopened. Reverse engineering loads no material and has no background receive. A
-// machine whose data files do not load comes back as a failure before anything else changes.
-Status ChangeMachine(Suite& suite, Ui& ui, std::int16_t machineNumber,
-                     const std::function<void()>& openBackgroundReceive);
+// one, the program's default material, an empty last-file list, then the program's background
+// receive reopened. A machine whose data files do not load comes back as a failure before
+// anything else changes.
+Status ChangeMachine(Suite& suite, std::int16_t machineNumber, const MachineChangeSteps& steps);
 
 // ---- The directory dialog's Ok, by its mode: 1 change, 2 create, 3 rename, 4 delete ---------
 

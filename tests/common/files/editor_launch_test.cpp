@@ -1,4 +1,4 @@
-#include "frontend/editor_launch.h"
+#include "common/files/editor_launch.h"
 
 #include <sys/stat.h>
 
@@ -147,8 +147,18 @@ TEST(EditorLaunchTest, NoEditorAnywhereIsReported) {
     EXPECT_FALSE(FileExists(dir / "Editor.cfg")) << "nothing is written when no editor starts";
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
 // An editor that is there but cannot be started: the box names the command and the system's
-// reason, and the file made for it is taken away again; waiting or not.
+// reason under its first line, then where the editor is named and what that line holds; the
+// file made for it is taken away again; waiting or not.
 TEST(EditorLaunchTest, AnEditorThatCannotStartIsNamedWithItsReasonAndNothingIsWritten) {
     for (const bool wait : {true, false}) {
         SCOPED_TRACE(wait ? "waiting" : "not waiting");
@@ -160,10 +170,73 @@ TEST(EditorLaunchTest, AnEditorThatCannotStartIsNamedWithItsReasonAndNothingIsWr
         ui.Answer(MessageAnswer::Ok);
         EXPECT_FALSE(OpenInEditor(ui, dir.Path(), dir / "New.msr", wait, false, {}));
         ASSERT_EQ(ui.messages.size(), 1u);
-        const std::string& text = ui.messages[0].text;
-        EXPECT_NE(text.find(broken), std::string::npos) << text;
-        EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+        const auto lines = Lines(ui.messages[0].text);
+        ASSERT_EQ(lines.size(), 5u) << ui.messages[0].text;
+        EXPECT_EQ(lines[0], "Unable To Start The Text Editor For \"" + (dir / "New.msr") + "\" !");
+        EXPECT_NE(lines[1].find(broken), std::string::npos) << lines[1];
+        EXPECT_NE(lines[1].find("No such file or directory"), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[2], "");
+        EXPECT_EQ(lines[3], "\"Editor.cfg\" in " + dir.Path() +
+                                " names the text editor on its first line (a program, then options that are not "
+                                "used); its first line is \"" + broken + " -x\".");
+        EXPECT_EQ(lines[4], "Name an installed editor there: Setup > Edit Data Files > Text Editor in the front end.");
         EXPECT_FALSE(FileExists(dir / "New.msr"));
+    }
+}
+
+// No editor at all: the box says what was looked for and what "Editor.cfg" holds as it stands.
+TEST(EditorLaunchTest, NoEditorFoundSaysWhatEditorCfgHolds) {
+    struct Case {
+        const char* what;
+        std::string settings;  // "<none>": no file
+        std::string reason;    // the second line
+        std::string holds;     // the end of the settings line
+    } cases[] = {
+        {"no settings file", "<none>", "None of these is on the PATH: ", "it is not there"},
+        {"an empty first line", "   \r\nsecond\r\n", "None of these is on the PATH: ", "its first line is empty"},
+        {"an editor that is not installed", "  Oldeditor.exe /p \r\n",
+         "\"Oldeditor.exe\" is not installed, and none of these is on the PATH: ",
+         "its first line is \"Oldeditor.exe /p\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        MakeDirectories(dir / "empty");
+        if (c.settings != "<none>") dir.Write("Editor.cfg", c.settings);
+        PathOverride path(dir / "empty");
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_FALSE(OpenInEditor(ui, dir.Path(), dir / "Part.inf", true, true, {}));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const auto lines = Lines(ui.messages[0].text);
+        ASSERT_EQ(lines.size(), 5u) << ui.messages[0].text;
+        EXPECT_EQ(lines[0], "No Text Editor Found To Open \"" + (dir / "Part.inf") + "\" !");
+        EXPECT_EQ(lines[1].rfind(c.reason, 0), 0u) << lines[1];
+        EXPECT_NE(lines[1].find("gnome-text-editor, gedit"), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[3], "\"Editor.cfg\" in " + dir.Path() +
+                                " names the text editor on its first line (a program, then options that are not "
+                                "used); " + c.holds + ".");
+        EXPECT_EQ(lines[4], "Name an installed editor there: Setup > Edit Data Files > Text Editor in the front end.");
+        EXPECT_FALSE(FileExists(dir / "Part.inf"));
+    }
+}
+
+// The file for the editor cannot be made: that is the reason given, and no editor is blamed.
+TEST(EditorLaunchTest, AFileThatCannotBeMadeIsNotBlamedOnTheEditor) {
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "waiting" : "not waiting");
+        test::TempDir dir;
+        dir.Write("Editor.cfg", WriteFakeEditor(dir, "fakeedit", dir / "args.txt") + "\r\n");
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Ok);
+        const std::string file = dir / "no such folder/Part.prg";
+        EXPECT_FALSE(OpenInEditor(ui, dir.Path(), file, wait, false, {}));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const auto lines = Lines(ui.messages[0].text);
+        ASSERT_EQ(lines.size(), 2u) << ui.messages[0].text;
+        EXPECT_EQ(lines[0], "Unable To Start The Text Editor For \"" + file + "\" !");
+        EXPECT_NE(lines[1].find(file), std::string::npos) << lines[1];
+        EXPECT_FALSE(FileExists(dir / "args.txt")) << "no editor started";
     }
 }
 

@@ -1,8 +1,8 @@
-#include "frontend/file_dialog.h"
+#include "common/files/file_dialog.h"
 
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/program_files.h"
+#include "common/files/program_files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

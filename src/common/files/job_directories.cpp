@@ -1,4 +1,4 @@
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 
 #include <filesystem>
 #include <system_error>
@@ -8,8 +8,7 @@
 #include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/program_files.h"
-#include "material/material_load.h"
+#include "common/files/program_files.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -81,13 +80,11 @@ std::string FolderFailureMessage(const std::string& action, const std::string& n
     return "Unable To " + action + " Directory \"" + name + "\" !\n\n" + status.Text();
 }
 
-Status ChangeMachine(Suite& suite, Ui& ui, std::int16_t machineNumber,
-                     const std::function<void()>& openBackgroundReceive) {
+Status ChangeMachine(Suite& suite, std::int16_t machineNumber, const MachineChangeSteps& steps) {
     if (Status loaded = LoadMachine(suite, machineNumber, suite.JobDirectoryName); !loaded) return loaded;
-    const bool frontEnd = suite.Variant != ProgramVariant::Tarnirvs;
-    if (frontEnd) LoadMaterialAndLibrary(suite, ui, "Default");
+    if (steps.LoadDefaultMaterial) steps.LoadDefaultMaterial();
     ClearLastFile(suite);
-    if (frontEnd && openBackgroundReceive) openBackgroundReceive();
+    if (steps.OpenBackgroundReceive) steps.OpenBackgroundReceive();
     return Status::Success();
 }
 

@@ -1,16 +1,17 @@
-#include "frontend/file_dialog.h"
+#include "common/files/file_dialog.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/machine_list.h"
 #include "common/suite.h"
+#include "common/suite_config.h"
 #include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/front_end_settings.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -27,7 +28,8 @@ protected:
         dir.Write("jobs/PUNCH1/Tarnivex/Part.drw", "drawing");
         dir.Write("jobs/PUNCH1/Tarnivex/Part.prg", "%\r\n");
         suite.StartDirectory = tree.ProgramDirectory();
-        ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
+        ASSERT_TRUE(ReadSystemConfig(suite).Ok);
+        ASSERT_TRUE(LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName).Ok);
         suite.Devices.SetDrive("A:", dir / "floppy");
     }
     bool Has(const std::string& file) const { return FileExists(tree.JobRoot() + file); }

@@ -1,4 +1,4 @@
-#include "frontend/job_directories.h"
+#include "common/files/job_directories.h"
 
 #include <string>
 
@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 
 #include "common/last_file.h"
+#include "common/machine_list.h"
 #include "common/suite.h"
+#include "common/suite_config.h"
 #include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
-#include "frontend/front_end_settings.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -54,34 +55,65 @@ TEST(JobDirectoriesTest, CreateRenameAndDeleteSayWhyTheyFailed) {
               "Unable To Delete Directory \"Job C\" !\n\n" + held.Text());
 }
 
-TEST(JobDirectoriesTest, ChangeMachineByProgram) {
-    struct Case {
-        const char* name;
-        ProgramVariant variant;
-        bool reopens;
-    };
-    for (const Case c : {Case{"front end", ProgramVariant::Tarnivex32, true},
-                         Case{"reverse engineering", ProgramVariant::Tarnirvs, false}}) {
-        SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        test::SuiteTree tree(dir);
-        tree.Standard();
-        Suite suite;
-        suite.Variant = c.variant;
-        suite.StartDirectory = tree.ProgramDirectory();
-        test::ScriptedUi ui;
-        ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
-        SaveLastFile(suite, "Tarnivex", "Part");
-        int reopened = 0;
-        ASSERT_TRUE(ChangeMachine(suite, ui, 2, [&] { ++reopened; }).Ok);
-        EXPECT_EQ(suite.MachineNumber, 2);
-        EXPECT_EQ(suite.MachineStem, "COMBI1");
-        EXPECT_EQ(reopened, c.reopens ? 1 : 0);
-        // Only the front end loads the new machine's default material with its library.
-        EXPECT_EQ(suite.Material.ToolBase.find("COMBI1") != std::string::npos, c.reopens) << suite.Material.ToolBase;
-        EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "Lastfile.lst").value_or(std::vector<std::string>{}),
-                  (std::vector<std::string>{"******"}));
-    }
+// The configuration and its machine, as every program's start-up reads them.
+void LoadConfiguredMachine(Suite& suite, const test::SuiteTree& tree) {
+    suite.StartDirectory = tree.ProgramDirectory();
+    ASSERT_TRUE(ReadSystemConfig(suite).Ok);
+    ASSERT_TRUE(LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName).Ok);
+}
+
+// The program's steps run in the order of the machine dialog's Ok: the material belongs to the
+// new machine, the last-file list is emptied after it and before the background receive opens.
+TEST(JobDirectoriesTest, ChangeMachineRunsTheProgramsStepsInTurn) {
+    test::TempDir dir;
+    test::SuiteTree tree(dir);
+    tree.Standard();
+    Suite suite;
+    ASSERT_NO_FATAL_FAILURE(LoadConfiguredMachine(suite, tree));
+    const std::string lastFile = tree.ProgramDirectory() + "Lastfile.lst";
+    auto lastFileLines = [&] { return ReadTextLines(lastFile).value_or(std::vector<std::string>{}); };
+    const std::vector<std::string> emptied = {"******"};
+
+    SaveLastFile(suite, "Tarnivex", "Part");
+    std::vector<std::string> steps;
+    const MachineChangeSteps frontEnd{
+        [&] {
+            steps.push_back("material of " + suite.MachineStem);
+            EXPECT_NE(lastFileLines(), emptied) << "the last-file list is emptied after the material";
+        },
+        [&] {
+            steps.push_back("receive");
+            EXPECT_EQ(lastFileLines(), emptied);
+        }};
+    ASSERT_TRUE(ChangeMachine(suite, 2, frontEnd).Ok);
+    EXPECT_EQ(suite.MachineNumber, 2);
+    EXPECT_EQ(suite.MachineStem, "COMBI1");
+    EXPECT_EQ(steps, (std::vector<std::string>{"material of COMBI1", "receive"}));
+    EXPECT_EQ(lastFileLines(), emptied);
+
+    // Reverse engineering has no steps of its own: the machine and the list change alone.
+    SaveLastFile(suite, "Tarnivex", "Part");
+    ASSERT_TRUE(ChangeMachine(suite, 1, {}).Ok);
+    EXPECT_EQ(suite.MachineStem, "PUNCH1");
+    EXPECT_EQ(lastFileLines(), emptied);
+}
+
+// A machine whose data files do not load changes nothing: no step runs, the list stays.
+TEST(JobDirectoriesTest, AMachineThatDoesNotLoadRunsNoStep) {
+    test::TempDir dir;
+    test::SuiteTree tree(dir);
+    tree.Standard();
+    Suite suite;
+    ASSERT_NO_FATAL_FAILURE(LoadConfiguredMachine(suite, tree));
+    ASSERT_TRUE(RemoveFile(tree.DataFile("COMBI1.mch")));
+    SaveLastFile(suite, "Tarnivex", "Part");
+    int steps = 0;
+    const Status failed = ChangeMachine(suite, 2, {[&] { ++steps; }, [&] { ++steps; }});
+    EXPECT_FALSE(failed.Ok);
+    EXPECT_NE(failed.File.find("COMBI1.mch"), std::string::npos) << failed.Text();
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(ReadTextLines(tree.ProgramDirectory() + "Lastfile.lst").value_or(std::vector<std::string>{}),
+              (std::vector<std::string>{"Tarnivex", "Part", "******"}));
 }
 
 // The directory dialog on machine 1 (PUNCH1), job directories "Tarnivex" and "Other".
@@ -91,8 +123,7 @@ protected:
         tree.Standard();
         ASSERT_TRUE(MakeDirectories(Job("Tarnivex")));
         ASSERT_TRUE(MakeDirectories(Job("Other")));
-        suite.StartDirectory = tree.ProgramDirectory();
-        ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
+        ASSERT_NO_FATAL_FAILURE(LoadConfiguredMachine(suite, tree));
         suite.Devices.SetDrive("A:", dir / "floppy");
     }
     std::string Job(const std::string& name) const { return tree.JobRoot() + "PUNCH1/" + name; }

@@ -1,4 +1,4 @@
-#include "frontend/machine_list_fill.h"
+#include "common/files/machine_list_fill.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "frontend/text_tools.h"
+#include "common/files/text_tools.h"
 
 #include <climits>
 #include <string>

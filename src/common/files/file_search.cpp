@@ -1,4 +1,4 @@
-#include "frontend/file_search.h"
+#include "common/files/file_search.h"
 
 #include "common/file_lists.h"
 #include "common/suite_config.h"

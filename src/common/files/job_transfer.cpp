@@ -1,4 +1,4 @@
-#include "frontend/job_transfer.h"
+#include "common/files/job_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
-#include "frontend/browse_send.h"
-#include "frontend/text_tools.h"
+#include "common/files/browse_send.h"
+#include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -1,4 +1,4 @@
-#include "frontend/program_files.h"
+#include "common/files/program_files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "frontend/browse_send.h"
+#include "common/files/browse_send.h"
 
 #include "common/file_lists.h"
 #include "common/text_format.h"

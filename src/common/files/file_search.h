@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/suite.h"
-#include "frontend/dialog_choice.h"
+#include "common/files/dialog_choice.h"
 
 namespace tarnivex {
 

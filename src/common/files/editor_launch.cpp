@@ -1,4 +1,4 @@
-#include "frontend/editor_launch.h"
+#include "common/files/editor_launch.h"
 
 #include <chrono>
 #include <optional>
@@ -45,11 +45,31 @@ std::string UsualEditorNames() {
     return names;
 }
 
-std::string NoEditorText(const std::string& target, const std::string& configured) {
-    std::string text = "No Text Editor Found To Open \"" + target + "\" !\n\n";
-    if (!configured.empty()) return text + "\"" + configured + "\" named in Editor.cfg is not installed; none of "
-                                    "these is on the PATH: " + UsualEditorNames();
-    return text + "None of these is on the PATH: " + UsualEditorNames();
+// What to do about an editor that does not start: where it is named, and what that line holds
+// now, so that the user can see what the suite tried.
+std::string EditorSettingsHelp(const std::string& programDirectory) {
+    const std::string existing = ResolveExisting(JoinPath(programDirectory, "Editor.cfg"));
+    std::string holds;
+    if (existing.empty()) {
+        holds = "it is not there";
+    } else if (const auto lines = ReadTextLines(existing); !lines) {
+        holds = "it cannot be read";
+    } else if (lines->empty() || TrimBlanks((*lines)[0]).empty()) {
+        holds = "its first line is empty";
+    } else {
+        holds = "its first line is \"" + TrimBlanks((*lines)[0]) + "\"";
+    }
+    return "\"Editor.cfg\" in " + programDirectory +
+           " names the text editor on its first line (a program, then options that are not used); " + holds +
+           ".\nName an installed editor there: Setup > Edit Data Files > Text Editor in the front end.";
+}
+
+std::string NoEditorText(const std::string& programDirectory, const std::string& target,
+                         const std::string& configured) {
+    std::string text = "No Text Editor Found To Open \"" + target + "\" !\n";
+    if (!configured.empty()) text += "\"" + configured + "\" is not installed, and none of these is on the PATH: ";
+    else text += "None of these is on the PATH: ";
+    return text + UsualEditorNames() + "\n\n" + EditorSettingsHelp(programDirectory);
 }
 
 // What the desktop opener's exit status means (its manual's list).
@@ -102,9 +122,18 @@ private:
 
 enum class Opened { Yes, NotStarted, EndedWithError };
 
-Opened CannotStart(Ui& ui, FileForEditor& file, const std::string& reason) {
+// The editor did not start: the reason, then where the editor is named.
+Opened CannotStart(Ui& ui, const std::string& programDirectory, FileForEditor& file, const std::string& reason) {
     file.Undo();
-    Tell(ui, "Unable To Start The Text Editor For \"" + file.Path() + "\" !\n\n" + reason);
+    Tell(ui, "Unable To Start The Text Editor For \"" + file.Path() + "\" !\n" + reason + "\n\n" +
+                 EditorSettingsHelp(programDirectory));
+    return Opened::NotStarted;
+}
+
+// The file for the editor could not be made: no editor is to blame.
+Opened FileNotMade(Ui& ui, FileForEditor& file, const Status& made) {
+    file.Undo();
+    Tell(ui, "Unable To Start The Text Editor For \"" + file.Path() + "\" !\n" + made.Text());
     return Opened::NotStarted;
 }
 
@@ -147,31 +176,31 @@ Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file
         if (editor.empty()) {
             const std::string opener = FindExecutable({kDesktopOpener});
             if (!opener.empty()) {
-                if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
+                if (Status made = target.Make(); !made) return FileNotMade(ui, target, made);
                 openerFailure = OpenWithDesktop(ui, opener, target.Path(), programDirectory);
                 if (openerFailure.empty()) return Opened::Yes;
             }
             editor = FirstUsualEditor().Path;
             if (editor.empty()) {
-                if (!openerFailure.empty()) return CannotStart(ui, target, openerFailure);
+                if (!openerFailure.empty()) return CannotStart(ui, programDirectory, target, openerFailure);
                 target.Undo();
-                Tell(ui, NoEditorText(target.Path(), configured));
+                Tell(ui, NoEditorText(programDirectory, target.Path(), configured));
                 return Opened::NotStarted;
             }
         }
-        if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
+        if (Status made = target.Make(); !made) return FileNotMade(ui, target, made);
         if (Status started = StartViewer(editor, target.Path(), programDirectory); !started)
-            return CannotStart(ui, target, started.Text());
+            return CannotStart(ui, programDirectory, target, started.Text());
         return Opened::Yes;
     }
 
     // A waiting start needs an editor that lasts as long as the editing: never the opener.
     if (editor.empty()) editor = FirstUsualEditor().Path;
     if (editor.empty()) {
-        Tell(ui, NoEditorText(target.Path(), configured));
+        Tell(ui, NoEditorText(programDirectory, target.Path(), configured));
         return Opened::NotStarted;
     }
-    if (Status made = target.Make(); !made) return CannotStart(ui, target, made.Text());
+    if (Status made = target.Make(); !made) return FileNotMade(ui, target, made);
     const bool hiding = hide && setWindowVisible;
     if (hiding) setWindowVisible(false);
     // Events keep flowing while the editor runs: the background receive must go on collecting
@@ -179,7 +208,7 @@ Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file
     const auto exit = RunAndPoll(ui, editor, {target.Path()}, programDirectory);
     if (hiding) setWindowVisible(true);
     ui.ProcessEvents();
-    if (!exit) return CannotStart(ui, target, exit.Failure().Text());
+    if (!exit) return CannotStart(ui, programDirectory, target, exit.Failure().Text());
     if (*exit != 0) {
         // It ran: whatever it saved stays.
         Tell(ui, "The Text Editor Ended With An Error !\n\n" + editor + " \"" + target.Path() +

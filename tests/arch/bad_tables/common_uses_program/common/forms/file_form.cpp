@@ -1,0 +1,1 @@
+#include "frontend/job_files.h"
