@@ -49,6 +49,14 @@ Status ReadMachineData(Suite& suite) {
     std::vector<std::string> mch;
     if (auto st = ReadDataFile(suite, "mch", mch, 23); !st) return st;
     const std::string mchFile = ResolveExisting(suite.DataPrefix + "mch");
+    // A value that holds other text is damage, not the 0 or the leading digits it would read as.
+    const auto notANumber = [&](std::size_t index) -> Status {
+        const std::string value = ConfigValue(mch[index]);
+        if (TrimSpace(value).empty() || IsPlainNumber(value)) return Status::Success();
+        return Status::Failure(mchFile, "Value Is Not A Number").AtLine(static_cast<std::int64_t>(index) + 1);
+    };
+    for (int line : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
+        if (Status st = notANumber(static_cast<std::size_t>(line - 1)); !st) return st;
     auto integer = [&](int line, std::int16_t& out) -> bool {
         const auto v = IntegerValue(mch[static_cast<std::size_t>(line - 1)]);
         if (!v) return false;
@@ -70,6 +78,8 @@ Status ReadMachineData(Suite& suite) {
     if (mch.size() < needed) return Status::Failure(mchFile, "File Is Too Short");
     for (int clamp = 1; clamp <= suite.ClampCount; ++clamp) {
         const std::size_t first = 23 + 2 * static_cast<std::size_t>(clamp - 1);
+        for (const std::size_t index : {first, first + 1})
+            if (Status st = notANumber(index); !st) return st;
         ClampRange& range = suite.ClampPositions[static_cast<std::size_t>(clamp)];
         range.MinPosition = LengthValue(mch[first]);
         range.MaxPosition = LengthValue(mch[first + 1]);
@@ -85,8 +95,37 @@ Status ReadMachineData(Suite& suite) {
 
     std::vector<std::string> prm;
     if (auto st = ReadDataFile(suite, "prm", prm, 1); !st) return st;
+    if (auto st = CheckPostParameterLines(ResolveExisting(suite.DataPrefix + "prm"), prm); !st) return st;
     suite.PostParameterSwitch = UpperValue(prm[0]) == "YES";
     return Status::Success();
+}
+
+Status CheckPostParameterLines(const std::string& path, const std::vector<std::string>& lines) {
+    constexpr std::size_t kLinesRead = 10;
+    for (std::size_t i = 0; i < lines.size() && i < kLinesRead; ++i) {
+        const auto line = static_cast<std::int64_t>(i) + 1;
+        for (const char c : lines[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 32 && c != '\t') || byte == 127)
+                return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
+        }
+        // The export writes "name,value": a comma would make a second value of the name.
+        if (i >= 2 && ConfigValue(lines[i]).find(',') != std::string::npos)
+            return Status::Failure(path, "Not A Post Parameter Name: It Holds A Comma").AtLine(line);
+    }
+    for (const std::string& line : lines)
+        if (TrimSpace(line) == "******") return Status::Success();
+    return Status::Failure(path, "Post Parameter File Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines.size()) + 1);
+}
+
+Result<std::vector<std::string>> ReadPostParameterLines(const std::string& path) {
+    auto lines = ReadTextLines(path);
+    if (!lines) return Status::NotRead(path, "Post Parameters", lines.Failure());
+    const std::string found = ResolveExisting(path);
+    if (Status checked = CheckPostParameterLines(found, *lines); !checked) return checked;
+    if (lines->size() > 10) lines->resize(10);
+    return std::move(*lines);
 }
 
 void SetControllerFlags(Suite& suite, const std::string& protocolValue) {

@@ -131,6 +131,37 @@ double RoundOnTheDecimalText(double value, int decimals) {
 
 }  // namespace
 
+bool IsPlainNumber(const std::string& text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+    if (i + 1 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h')) {
+        i += 2;
+        if (i == n) return false;
+        for (; i < n; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+        return true;
+    }
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    bool digits = false;
+    while (i < n && isDigit(text[i])) ++i, digits = true;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) ++i, digits = true;
+    }
+    if (!digits) return false;
+    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t exponent = i;
+        while (i < n && isDigit(text[i])) ++i;
+        if (i == exponent) return false;
+    }
+    return i == n;
+}
+
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0.0) return value;
     // A value is judged by the shortest decimal text that reads back as it, the decimals it was

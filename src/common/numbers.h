@@ -13,6 +13,11 @@ namespace tarnivex {
 // Empty or no digits gives 0. "&H" hexadecimal prefixes are read too.
 double LeadingNumber(const std::string& text);
 
+// The whole text, blanks and tabs around it aside, is one number as LeadingNumber reads it
+// (sign, digits, ".", digits, exponent; or "&H" and hexadecimal digits): no other character
+// follows it. An empty text is no number.
+bool IsPlainNumber(const std::string& text);
+
 // Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.
 double RoundHalfEven(double value, int decimals);

@@ -361,7 +361,10 @@ Status StartSuite(Suite& suite) {
 }
 
 std::string StartupMessage(const Status& status) {
-    return status.FullCause() + " :\n\n" + status.File + "\n\nThe Program Cannot Continue !";
+    std::string where = status.File;
+    if (status.Record > 0) where += ", record " + std::to_string(status.Record);
+    else if (status.Line > 0) where += ", line " + std::to_string(status.Line);
+    return status.FullCause() + " :\n\n" + where + "\n\nThe Program Cannot Continue !";
 }
 
 Status StartupReadFailure(const Status& lower) {

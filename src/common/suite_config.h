@@ -62,7 +62,8 @@ std::string NumberText(long value);
 // directory. The material step follows in the programs that load one.
 Status StartSuite(Suite& suite);
 
-// Text of the message that reports a failed start.
+// Text of the message that reports a failed start: the cause, the file with the record or line
+// at fault.
 std::string StartupMessage(const Status& status);
 // A file the start-up could not read, in its words: "File Not Found" when it is absent, else
 // "Cannot Read File" with the system's reason.

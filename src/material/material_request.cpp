@@ -126,21 +126,26 @@ Status CreateDefaultFiles(const Suite& suite) {
             return Status::Failure(material, "Cannot Write File").Because(done);
     }
 
-    const std::string store = SettingsStorePath(suite);
+    // Only a store that is not there is made; one that cannot be used stops the program
+    // before anything is written into it.
+    const auto store = ReadSettingsStore(suite, suite.MachineStem);
+    if (!store) return store.Failure();
     PunchSettings first;
-    const bool empty = SettingsCount(suite, suite.MachineStem, true) == 0;
-    if (empty) {
+    if (!store->Exists) {
         first.Flag = -1;
         first.AllowNibbling = -1;
         first.FeedPercent = kMaterialDefaultFeed;
     } else {
-        ReadSettings(suite, 1, first);
+        first = store->Records.front();
+        // A damaged first record keeps its bytes: the export refuses it and the editor can
+        // store a set over it.
+        if (!SettingsRecordFault(first, suite.Variant).empty()) return Status::Success();
         if (TrimBlanks(first.Name) == "Default") return Status::Success();
     }
     first.Name = "Default";
     first.Name.resize(kSettingsNameWidth, ' ');
     if (Status done = WriteSettingsRecord(suite, 1, first); !done)
-        return Status::Failure(store, "Cannot Write File").Because(done);
+        return Status::Failure(store->Path, "Cannot Write File").Because(done);
     return Status::Success();
 }
 
@@ -170,7 +175,9 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
             LoadMaterialAndLibrary(suite, ui, "Default");
         }
     }
-    UpdateDrawingSettings(suite, state);
+    // A failed export stops the job: the post processor must not run without the settings.
+    if (Status exported = UpdateDrawingSettings(suite, state); !exported)
+        return {MaterialAction::EndProgram, ReportStartupFailure(ui, exported)};
     return {MaterialAction::EndProgram, 0};
 }
 

@@ -150,6 +150,61 @@ TEST_F(MachineDataTest, ShortOrOutOfFormatSpecificationFails) {
     EXPECT_TRUE(ReadMachineData(s));
 }
 
+// A damaged specification used to read its junk as 0 (a machine that does not punch, a turret
+// without stations) and no tool found a station, without the file being named.
+TEST_F(MachineDataTest, AValueThatIsNotANumberNamesTheFileAndLine) {
+    MachineFiles m;
+    tree.WriteMachineFiles(m);
+    const std::vector<std::string> full = SuiteTree::MchLines(m);
+    struct Case {
+        std::size_t index;
+        std::string value;
+    } cases[] = {{1, "1O"}, {2, "\x8f\x02"}, {4, "2500 mm"}, {22, "two hundred"}, {24, "1200x"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = full;
+        lines[c.index] = "Value : " + c.value;
+        WriteMch(lines);
+        EXPECT_EQ(ReadMachineData(s).Text(),
+                  tree.DataFile("PUNCH1.mch") + ", line " + std::to_string(c.index + 1) + ": Value Is Not A Number")
+            << c.value;
+    }
+    // An empty value reads as 0, as it always has; the description and the switch are texts.
+    std::vector<std::string> lines = full;
+    lines[11] = "Hit Rate : ";
+    lines[13] = "Auto Reposition : maybe";
+    WriteMch(lines);
+    ASSERT_TRUE(ReadMachineData(s));
+    EXPECT_EQ(s.SpecValue[12], 0.0f);
+}
+
+// A post-parameter file of random bytes named no parameter the post processor knows; the start
+// of every program refuses it as it refuses a missing one, naming the line.
+TEST_F(MachineDataTest, APostParameterFileThatIsNotWhatItsFormatSaysFailsNamingTheLine) {
+    tree.WriteMachineFiles(MachineFiles{});
+    const std::string prm = tree.DataFile("PUNCH1.prm");
+    struct Case {
+        std::vector<std::string> lines;
+        std::string text;
+    } cases[] = {
+        {{"Post Parameters Available : \x93Y\x05s", "Names", "******"},
+         prm + ", line 1: Not A Post Parameter Line: It Holds A Control Character"},
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1", "Ram : M2,M3", "******"},
+         prm + ", line 4: Not A Post Parameter Name: It Holds A Comma"},
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1"},
+         prm + ", line 4: Post Parameter File Is Cut Short: It Has No End Line \"******\""},
+    };
+    for (const Case& c : cases) {
+        SuiteTree::WriteLines(prm, c.lines);
+        EXPECT_EQ(ReadMachineData(s).Text(), c.text);
+    }
+    // A name left out ("******" in its place) is no end of the names that follow.
+    SuiteTree::WriteLines(prm, {"Post Parameters Available : Yes", "Names", "******", "Feed : M1", "******"});
+    EXPECT_TRUE(ReadMachineData(s));
+    const auto read = ReadPostParameterLines(prm);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 5u);
+}
+
 TEST(MachineControllerFlags, WordsOfProtocolAndDescription) {
     struct Case {
         const char* name;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -134,6 +137,57 @@ TEST_P(MaterialStartTest, AnUnreadableJobFileStopsTheExportWithTheReason) {
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Cannot Read File (Is a directory) :\n\n" + Program("Program.pth") +
                                                     "\n\nThe Program Cannot Continue !"}));
     EXPECT_FALSE(FileExists(Program("PnchStg.1")));
+}
+
+// A punching-settings store that is there but cannot be used stops the program in every mode
+// before anything is written: it is never taken for a missing one and made anew.
+TEST_P(MaterialStartTest, AStoreThatCannotBeUsedStopsTheProgramAndIsKept) {
+    const std::string store = Material("Punch.stg");
+    const std::size_t length = SettingsRecordLength(GetParam());
+    std::string sets;
+    for (const char* name : {"Default", "Slow", "Fast"}) {
+        PunchSettings s;
+        s.Flag = -1;
+        s.Name = name;
+        s.Name.resize(kSettingsNameWidth, ' ');
+        sets += EncodeSettings(s, GetParam());
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string where;  // what the message names
+        std::string cause;
+    };
+    const std::string torn = std::to_string(100 / length + 1);
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(MakeDirectories(store)); }, store,
+         "Punching Settings Cannot Be Read (Is a directory)"},
+        {"empty", [&] { ASSERT_TRUE(ReplaceFile(store, "")); }, store, "Punching Settings Store Is Empty"},
+        {"cut at 100 bytes", [&] { ASSERT_TRUE(ReplaceFile(store, sets.substr(0, 100))); }, store + ", record " + torn,
+         "Punching Settings Store Is Cut Short: 100 Bytes Are Not Whole Records Of " + std::to_string(length)},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"1", "10"}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + mode);
+            ASSERT_TRUE(MakeDirectories(Material("")));
+            std::filesystem::remove_all(store);
+            c.make();
+            const std::string before = ReadFileBytes(store).value_or("<folder>");
+            test::SuiteTree::WriteLines(Program("Settings.cfg"), {mode, "Default", "******"});
+            ui.Answer(MessageAnswer::Ok);
+            Suite fresh;
+            fresh.Variant = GetParam();
+            fresh.StartDirectory = tree.ProgramDirectory();
+            MaterialProgramState fresher;
+            const MaterialStart start = MaterialProgramMain(fresh, ui, fresher);
+            EXPECT_NE(start.ExitStatus, 0);
+            EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, c.cause + " :\n\n" + c.where + "\n\nThe Program Cannot Continue !");
+            ui.messages.clear();
+            EXPECT_EQ(ReadFileBytes(store).value_or("<folder>"), before);
+        }
+    }
 }
 
 TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {
