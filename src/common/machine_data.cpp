@@ -38,6 +38,28 @@ float LengthValue(const std::string& line) { return static_cast<float>(LeadingNu
 
 float ToMillimetres(float inches) { return static_cast<float>(RoundHalfEven(static_cast<double>(inches) * 25.4, 3)); }
 
+// Lines 1 to `linesRead` hold no control character, names (line 3 on) no comma; with `needsEnd`
+// the file holds its end line.
+Status CheckPostParameterLines(const std::string& path, const std::vector<std::string>& lines, std::size_t linesRead,
+                               bool needsEnd) {
+    for (std::size_t i = 0; i < lines.size() && i < linesRead; ++i) {
+        const auto line = static_cast<std::int64_t>(i) + 1;
+        for (const char c : lines[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 32 && c != '\t') || byte == 127)
+                return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
+        }
+        // The export writes "name,value": a comma would make a second value of the name.
+        if (i >= 2 && ConfigValue(lines[i]).find(',') != std::string::npos)
+            return Status::Failure(path, "Not A Post Parameter Name: It Holds A Comma").AtLine(line);
+    }
+    if (!needsEnd) return Status::Success();
+    for (const std::string& line : lines)
+        if (TrimSpace(line) == "******") return Status::Success();
+    return Status::Failure(path, "Post Parameter File Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines.size()) + 1);
+}
+
 }  // namespace
 
 Status ReadMachineData(Suite& suite) {
@@ -95,35 +117,16 @@ Status ReadMachineData(Suite& suite) {
 
     std::vector<std::string> prm;
     if (auto st = ReadDataFile(suite, "prm", prm, 1); !st) return st;
-    if (auto st = CheckPostParameterLines(ResolveExisting(suite.DataPrefix + "prm"), prm); !st) return st;
+    if (auto st = CheckPostParameterLines(ResolveExisting(suite.DataPrefix + "prm"), prm, 1, false); !st) return st;
     suite.PostParameterSwitch = UpperValue(prm[0]) == "YES";
     return Status::Success();
-}
-
-Status CheckPostParameterLines(const std::string& path, const std::vector<std::string>& lines) {
-    constexpr std::size_t kLinesRead = 10;
-    for (std::size_t i = 0; i < lines.size() && i < kLinesRead; ++i) {
-        const auto line = static_cast<std::int64_t>(i) + 1;
-        for (const char c : lines[i]) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte < 32 && c != '\t') || byte == 127)
-                return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
-        }
-        // The export writes "name,value": a comma would make a second value of the name.
-        if (i >= 2 && ConfigValue(lines[i]).find(',') != std::string::npos)
-            return Status::Failure(path, "Not A Post Parameter Name: It Holds A Comma").AtLine(line);
-    }
-    for (const std::string& line : lines)
-        if (TrimSpace(line) == "******") return Status::Success();
-    return Status::Failure(path, "Post Parameter File Is Cut Short: It Has No End Line \"******\"")
-        .AtLine(static_cast<std::int64_t>(lines.size()) + 1);
 }
 
 Result<std::vector<std::string>> ReadPostParameterLines(const std::string& path) {
     auto lines = ReadTextLines(path);
     if (!lines) return Status::NotRead(path, "Post Parameters", lines.Failure());
     const std::string found = ResolveExisting(path);
-    if (Status checked = CheckPostParameterLines(found, *lines); !checked) return checked;
+    if (Status checked = CheckPostParameterLines(found, *lines, 10, true); !checked) return checked;
     if (lines->size() > 10) lines->resize(10);
     return std::move(*lines);
 }

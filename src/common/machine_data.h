@@ -18,8 +18,8 @@ Status ReadMachineData(Suite& suite);
 // read, then the eight parameter names (a name that is empty or "******": a parameter the
 // machine lacks). A file that cannot be read, has no end line "******" (cut short), or whose
 // lines 1 to 10 hold a control character, or a name a comma, fails naming the file and line.
+// Start-up, which reads the switch only, checks line 1 (ReadMachineData).
 Result<std::vector<std::string>> ReadPostParameterLines(const std::string& path);
-Status CheckPostParameterLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Reads line 1 of the cms file and sets the controller flags.
 Status ReadControllerFlags(Suite& suite);

@@ -177,32 +177,41 @@ TEST_F(MachineDataTest, AValueThatIsNotANumberNamesTheFileAndLine) {
     EXPECT_EQ(s.SpecValue[12], 0.0f);
 }
 
-// A post-parameter file of random bytes named no parameter the post processor knows; the start
-// of every program refuses it as it refuses a missing one, naming the line.
+// A post-parameter file of random bytes named no parameter the post processor knows. Start-up
+// reads the switch of line 1 only and refuses that line when it is junk; the reader of the names
+// refuses what is wrong in the lines it reads, naming the line.
 TEST_F(MachineDataTest, APostParameterFileThatIsNotWhatItsFormatSaysFailsNamingTheLine) {
     tree.WriteMachineFiles(MachineFiles{});
     const std::string prm = tree.DataFile("PUNCH1.prm");
+    SuiteTree::WriteLines(prm, {"Post Parameters Available : \x93Y\x05s", "Names", "******"});
+    const std::string junkSwitch = prm + ", line 1: Not A Post Parameter Line: It Holds A Control Character";
+    EXPECT_EQ(ReadMachineData(s).Text(), junkSwitch);
+    EXPECT_EQ(ReadPostParameterLines(prm).Failure().Text(), junkSwitch);
     struct Case {
         std::vector<std::string> lines;
         std::string text;
     } cases[] = {
-        {{"Post Parameters Available : \x93Y\x05s", "Names", "******"},
-         prm + ", line 1: Not A Post Parameter Line: It Holds A Control Character"},
         {{"Post Parameters Available : Yes", "Names", "Feed : M1", "Ram : M2,M3", "******"},
          prm + ", line 4: Not A Post Parameter Name: It Holds A Comma"},
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1", std::string("Ram : M\x02"), "******"},
+         prm + ", line 4: Not A Post Parameter Line: It Holds A Control Character"},
         {{"Post Parameters Available : Yes", "Names", "Feed : M1"},
          prm + ", line 4: Post Parameter File Is Cut Short: It Has No End Line \"******\""},
     };
     for (const Case& c : cases) {
         SuiteTree::WriteLines(prm, c.lines);
-        EXPECT_EQ(ReadMachineData(s).Text(), c.text);
+        EXPECT_TRUE(ReadMachineData(s));
+        EXPECT_TRUE(s.PostParameterSwitch);
+        EXPECT_EQ(ReadPostParameterLines(prm).Failure().Text(), c.text);
     }
-    // A name left out ("******" in its place) is no end of the names that follow.
-    SuiteTree::WriteLines(prm, {"Post Parameters Available : Yes", "Names", "******", "Feed : M1", "******"});
-    EXPECT_TRUE(ReadMachineData(s));
+    // A name left out ("******" in its place) is no end of the names that follow; only lines 1
+    // to 10 are the file's.
+    SuiteTree::WriteLines(prm, {"Post Parameters Available : Yes", "Names", "******", "Feed : M1", "5", "6", "7", "8",
+                                "9", "10", "******", "\x01 after the names"});
     const auto read = ReadPostParameterLines(prm);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->size(), 5u);
+    ASSERT_TRUE(read) << read.Failure().Text();
+    EXPECT_EQ(read->size(), 10u);
+    EXPECT_EQ((*read)[3], "Feed : M1");
 }
 
 TEST(MachineControllerFlags, WordsOfProtocolAndDescription) {
