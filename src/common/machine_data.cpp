@@ -44,11 +44,8 @@ Status CheckPostParameterLines(const std::string& path, const std::vector<std::s
                                bool needsEnd) {
     for (std::size_t i = 0; i < lines.size() && i < linesRead; ++i) {
         const auto line = static_cast<std::int64_t>(i) + 1;
-        for (const char c : lines[i]) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte < 32 && c != '\t') || byte == 127)
-                return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
-        }
+        if (HoldsControlCharacter(lines[i]))
+            return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
         // The export writes "name,value": a comma would make a second value of the name.
         if (i >= 2 && ConfigValue(lines[i]).find(',') != std::string::npos)
             return Status::Failure(path, "Not A Post Parameter Name: It Holds A Comma").AtLine(line);
@@ -71,11 +68,15 @@ Status ReadMachineData(Suite& suite) {
     std::vector<std::string> mch;
     if (auto st = ReadDataFile(suite, "mch", mch, 23); !st) return st;
     const std::string mchFile = ResolveExisting(suite.DataPrefix + "mch");
-    // A value that holds other text is damage, not the 0 or the leading digits it would read as.
+    // A value that does not begin with a number is damage, not the 0 it would read as; an empty
+    // value reads as 0, and text after the number ("2500 mm") is not read.
     const auto notANumber = [&](std::size_t index) -> Status {
+        const auto line = static_cast<std::int64_t>(index) + 1;
+        if (HoldsControlCharacter(mch[index]))
+            return Status::Failure(mchFile, "Not A Specification Line: It Holds A Control Character").AtLine(line);
         const std::string value = ConfigValue(mch[index]);
-        if (TrimSpace(value).empty() || IsPlainNumber(value)) return Status::Success();
-        return Status::Failure(mchFile, "Value Is Not A Number").AtLine(static_cast<std::int64_t>(index) + 1);
+        if (TrimSpace(value).empty() || BeginsWithNumber(value)) return Status::Success();
+        return Status::Failure(mchFile, "Value Is Not A Number").AtLine(line);
     };
     for (int line : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
         if (Status st = notANumber(static_cast<std::size_t>(line - 1)); !st) return st;

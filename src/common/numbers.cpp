@@ -131,35 +131,24 @@ double RoundOnTheDecimalText(double value, int decimals) {
 
 }  // namespace
 
-bool IsPlainNumber(const std::string& text) {
+bool BeginsWithNumber(const std::string& text) {
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0;
-    std::size_t n = text.size();
+    const std::size_t n = text.size();
     while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-    while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
-    if (i + 1 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h')) {
-        i += 2;
-        if (i == n) return false;
-        for (; i < n; ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-        return true;
-    }
+    if (i + 2 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h'))
+        return std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    bool digits = false;
-    while (i < n && isDigit(text[i])) ++i, digits = true;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) ++i, digits = true;
+    if (i < n && isDigit(text[i])) return true;
+    return i + 1 < n && text[i] == '.' && isDigit(text[i + 1]);
+}
+
+bool HoldsControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 32 && c != '\t') || byte == 127) return true;
     }
-    if (!digits) return false;
-    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        const std::size_t exponent = i;
-        while (i < n && isDigit(text[i])) ++i;
-        if (i == exponent) return false;
-    }
-    return i == n;
+    return false;
 }
 
 double RoundHalfEven(double value, int decimals) {

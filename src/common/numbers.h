@@ -13,10 +13,13 @@ namespace tarnivex {
 // Empty or no digits gives 0. "&H" hexadecimal prefixes are read too.
 double LeadingNumber(const std::string& text);
 
-// The whole text, blanks and tabs around it aside, is one number as LeadingNumber reads it
-// (sign, digits, ".", digits, exponent; or "&H" and hexadecimal digits): no other character
-// follows it. An empty text is no number.
-bool IsPlainNumber(const std::string& text);
+// The text, blanks and tabs skipped, begins with a number as LeadingNumber reads it (a sign,
+// digits before or after a point; or "&H" and a hexadecimal digit). What follows the number is
+// not looked at: "2500 mm" begins with one, "mm", "x1" and an empty text do not.
+bool BeginsWithNumber(const std::string& text);
+// The text holds a control character (a byte below 32 but the tab, or 127): no line of a text
+// data file holds one.
+bool HoldsControlCharacter(const std::string& text);
 
 // Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.

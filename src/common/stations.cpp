@@ -33,9 +33,11 @@ struct ListFile {
     std::size_t next = 0;
 };
 
-// A number field that holds other text is damage, not the 0 it would read as; an empty field
-// reads as 0.
-bool NumberField(const std::string& field) { return TrimSpace(field).empty() || IsPlainNumber(field); }
+// A number field that does not begin with a number (or holds a control character) is damage,
+// not the 0 it would read as; an empty field reads as 0, and text after the number is not read.
+bool NumberField(const std::string& field) {
+    return !HoldsControlCharacter(field) && (TrimSpace(field).empty() || BeginsWithNumber(field));
+}
 
 Status NotANumber(const ListFile& f, const char* what, std::int32_t entry) {
     return Status::Failure(f.path, std::string(what) + " Of Entry " + std::to_string(entry) + " Is Not A Number");
@@ -71,7 +73,7 @@ Status ReadMachineStations(Suite& suite) {
         const std::string first = TrimBlanks(stn.fields[stn.next++]);
         if (first.empty() || first == "******" || stn.next >= stn.fields.size()) break;
         const std::int32_t entry = listTypes + 1;
-        if (!IsPlainNumber(first)) return NotANumber(stn, "Station Type Number", entry);
+        if (HoldsControlCharacter(first) || !BeginsWithNumber(first)) return NotANumber(stn, "Station Type Number", entry);
         const std::int32_t number = IntegerPart(LeadingNumber(first));
         if (number < 1 || number > 64) break;
         if (stn.next + 5 > stn.fields.size()) return tooShort(stn);
@@ -122,7 +124,7 @@ Status ReadMachineStations(Suite& suite) {
         if (first.empty() || first == "******" || trt.next >= trt.fields.size()) break;
         if (trt.next + 4 > trt.fields.size()) return tooShort(trt);
         const auto entry = static_cast<std::int32_t>(st.TurretLayout.size());
-        if (!IsPlainNumber(first)) return NotANumber(trt, "Station Number", entry);
+        if (HoldsControlCharacter(first) || !BeginsWithNumber(first)) return NotANumber(trt, "Station Number", entry);
         if (!NumberField(trt.fields[trt.next])) return NotANumber(trt, "Station Value", entry);
         if (!NumberField(trt.fields[trt.next + 1]))
             return NotANumber(trt, "Station Type", entry);

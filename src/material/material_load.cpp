@@ -6,6 +6,7 @@
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
 #include "material/turret_index_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -69,6 +70,7 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
 
     // One reading serves the four fields; a short file leaves the fields it lacks unchanged.
     const MaterialFields fields = ReadMaterialFields(suite, name);
+    if (!fields.Fault) Tell(ui, SkippedFileText(fields.Fault), true);
     m.MaterialName = fields.Name;
     const auto value = [&](int field) -> const MaterialValue* {
         const auto it = fields.Values.find(field);

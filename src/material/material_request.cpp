@@ -6,10 +6,12 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
 #include "material/material_load.h"
 #include "material/punch_settings.h"
 #include "material/settings_export.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/job_machine.h"
 #include "program/job/work_files.h"
@@ -159,6 +161,10 @@ Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
 MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& state) {
     if (auto status = InitialiseMaterialProgram(suite, ui); !status) return {MaterialAction::EndProgram, ReportStartupFailure(ui, status)};
     const MaterialAction action = DispatchRequest(suite, state);
+    // The windows that offer the finishes say so of a finish list they cannot use.
+    if (action == MaterialAction::MaterialDatabase || action == MaterialAction::MaterialEditor) {
+        if (Status fault = NameListFault(suite.FinishListPath); !fault) Tell(ui, SkippedFileText(fault), true);
+    }
     if (action != MaterialAction::Export) return {action, 0};
     // The export serves the job: the machine it was made for, whichever the user has made
     // current since it began ("Tarnivex.cfg" stays as the user left it). Without a job file it

@@ -103,6 +103,10 @@ Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
     state.CurrentMaterial = TrimBlanks(entity.Text);
     // A header count beyond the file reads the records that are there.
     const std::int32_t last = std::min(entity.RecordCount, drawing.RecordsOnFile());
+    // A material file that cannot be used would export values that are not the material's.
+    if (IsPlainName(state.CurrentMaterial)) {
+        if (Status fault = MaterialFileFault(MaterialFilePath(suite, state.CurrentMaterial)); !fault) return fault;
+    }
     const MaterialRecord material = ReadMaterialRecord(suite, state.CurrentMaterial);
     for (std::int32_t n = 2; n <= last; ++n) {
         if (!drawing.Read(n, entity)) break;

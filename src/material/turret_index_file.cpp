@@ -23,13 +23,6 @@ std::size_t ListLength(const std::vector<std::string>& lines, IndexLastLine last
     return end;
 }
 
-bool HoldsControlCharacter(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 32 && c != '\t') || byte == 127;
-    });
-}
-
 // Why a list line is no entry; "" when it is one.
 std::string EntryFault(const std::string& raw, const std::string& line) {
     if (HoldsControlCharacter(raw)) return "Not A Turret Index Line: It Holds A Control Character";
@@ -37,7 +30,7 @@ std::string EntryFault(const std::string& raw, const std::string& line) {
     if (comma == std::string::npos) return "Not A Turret Index Line: It Has No Comma";
     const std::string name = TrimSpace(line.substr(0, comma));
     if (name.empty() || name.size() > kLongestName) return "Not A Turret Index Line: The Name Is Not 1 To 32 Characters";
-    if (!IsPlainNumber(line.substr(comma + 1))) return "Not A Turret Index Line: The Turret Number Is Not A Number";
+    if (!BeginsWithNumber(line.substr(comma + 1))) return "Not A Turret Index Line: The Turret Number Is Not A Number";
     return "";
 }
 

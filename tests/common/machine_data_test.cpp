@@ -159,22 +159,30 @@ TEST_F(MachineDataTest, AValueThatIsNotANumberNamesTheFileAndLine) {
     struct Case {
         std::size_t index;
         std::string value;
-    } cases[] = {{1, "1O"}, {2, "\x8f\x02"}, {4, "2500 mm"}, {22, "two hundred"}, {24, "1200x"}};
+        std::string cause;
+    } cases[] = {{1, "O1", "Value Is Not A Number"},
+                 {2, "3\x8f\x02", "Not A Specification Line: It Holds A Control Character"},
+                 {4, "mm 2500", "Value Is Not A Number"},
+                 {22, "two hundred", "Value Is Not A Number"},
+                 {24, "x1200", "Value Is Not A Number"}};
     for (const Case& c : cases) {
         std::vector<std::string> lines = full;
         lines[c.index] = "Value : " + c.value;
         WriteMch(lines);
         EXPECT_EQ(ReadMachineData(s).Text(),
-                  tree.DataFile("PUNCH1.mch") + ", line " + std::to_string(c.index + 1) + ": Value Is Not A Number")
+                  tree.DataFile("PUNCH1.mch") + ", line " + std::to_string(c.index + 1) + ": " + c.cause)
             << c.value;
     }
-    // An empty value reads as 0, as it always has; the description and the switch are texts.
+    // An empty value reads as 0 and a number is read up to what follows it, as they always
+    // were; the description and the switch are texts.
     std::vector<std::string> lines = full;
     lines[11] = "Hit Rate : ";
+    lines[4] = "X Axis Travel : 2600 mm";
     lines[13] = "Auto Reposition : maybe";
     WriteMch(lines);
     ASSERT_TRUE(ReadMachineData(s));
     EXPECT_EQ(s.SpecValue[12], 0.0f);
+    EXPECT_EQ(s.SpecValue[5], 2600.0f);
 }
 
 // A post-parameter file of random bytes named no parameter the post processor knows. Start-up

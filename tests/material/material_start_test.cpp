@@ -7,6 +7,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
 #include "material/material_request.h"
 #include "material/punch_settings.h"
 #include "platform/files.h"
@@ -188,6 +189,35 @@ TEST_P(MaterialStartTest, AStoreThatCannotBeUsedStopsTheProgramAndIsKept) {
             EXPECT_EQ(ReadFileBytes(store).value_or("<folder>"), before);
         }
     }
+}
+
+// A finish list of junk, cut short or unreadable was offered as far as it could be read (or as
+// empty) without a word, and the next finish added wrote it anew from that. The windows that
+// offer finishes now name it as they open; the export, which has no use for it, says nothing.
+TEST_P(MaterialStartTest, AFinishListThatCannotBeUsedIsNamedByTheWindowsThatOfferFinishes) {
+    const std::string finishes = tree.DataDirectory() + "Material/Finish.lst";
+    ASSERT_TRUE(MakeDirectories(ParentPath(finishes)));
+    const std::string junk = "Anodised\r\nZi\x01nc\r\n******\r\n";
+    ASSERT_TRUE(ReplaceFile(finishes, junk));
+    const std::string text = "File Skipped :\n\n" + finishes +
+                             ", line 2: Not A List Line: It Holds A Control Character\n\nIt is left as it is.";
+    for (const char* mode : {"1", "2", "10"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        test::SuiteTree::WriteLines(Program("Settings.cfg"), {mode, "Default", "******"});
+        ui.messages.clear();
+        const bool told = std::string(mode) != "10";
+        if (told) ui.Answer(MessageAnswer::Ok);
+        Suite fresh;
+        fresh.Variant = GetParam();
+        fresh.StartDirectory = tree.ProgramDirectory();
+        MaterialProgramState fresher;
+        EXPECT_EQ(MaterialProgramMain(fresh, ui, fresher).ExitStatus, 0);
+        EXPECT_EQ(ui.Texts(), told ? std::vector<std::string>{text} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(FillFinishList(finishes, "", true, 1).Items.empty());
+    EXPECT_EQ(UpdateFinishList(finishes, "Brushed", 1).Text(),
+              finishes + ", line 2: Not A List Line: It Holds A Control Character");
+    EXPECT_EQ(ReadFileBytes(finishes).value_or(""), junk);
 }
 
 TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {

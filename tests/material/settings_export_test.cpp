@@ -293,6 +293,18 @@ TEST_P(DrawingExportTest, AParameterFileThatIsNotWhatItsFormatSaysStopsTheExport
     EXPECT_EQ(ExportFiles(), std::vector<std::string>{"PnchStg.2"});
 }
 
+// The drawing's material of junk gave the export numbers made of it (or the defaults, for one
+// that could not be read): the export now stops naming it.
+TEST_P(DrawingExportTest, AMaterialFileThatIsNotWhatItsFormatSaysStopsTheExport) {
+    std::vector<std::string> lines = MaterialFileLines(Steel(), GetParam());
+    lines[9] = "Default Feed Rate (%)         : fast";
+    ASSERT_TRUE(WriteTextLines(m.suite.MaterialDirectory + "Steel.mtl", lines));
+    WriteDrawing("Steel", {Punch(2)});
+    EXPECT_EQ(UpdateDrawingSettings(m.suite, state).Text(),
+              m.suite.MaterialDirectory + "Steel.mtl, line 10: Value Is Not A Number");
+    EXPECT_TRUE(ExportFiles().empty());
+}
+
 TEST_P(DrawingExportTest, NoWorkingDrawingExportsNothing) {
     ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
     EXPECT_TRUE(ExportFiles().empty());

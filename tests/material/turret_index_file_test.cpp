@@ -53,7 +53,7 @@ TEST(TurretIndexFile, ARefusedIndexNamesTheLineAndTheCause) {
         {"no name", "A, 1\r\n , 2\r\n******\r\n", 2, "Not A Turret Index Line: The Name Is Not 1 To 32 Characters"},
         {"a long name", std::string(33, 'N') + ", 2\r\n******\r\n", 1,
          "Not A Turret Index Line: The Name Is Not 1 To 32 Characters"},
-        {"a number that is not one", "A, 1x\r\n******\r\n", 1, "Not A Turret Index Line: The Turret Number Is Not A Number"},
+        {"a number that is not one", "A, x1\r\n******\r\n", 1, "Not A Turret Index Line: The Turret Number Is Not A Number"},
         {"a number beyond 16 bits", "A, 99999\r\n******\r\n", 1, "Turret Number Out Of Range"},
         {"cut short", "A, 1\r\nB, 2", 3, "Turret Index Is Cut Short: It Has No End Line \"******\""},
         {"more entries than numbers", huge + "******\r\n", 32768,

@@ -57,17 +57,6 @@ Status DeleteWorkFiles(const Suite& suite) {
     return Status::Success();
 }
 
-namespace {
-
-bool HoldsControlCharacter(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 32 && c != '\t') || byte == 127;
-    });
-}
-
-}  // namespace
-
 Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::string& material) {
     generator.PresetTurretName.clear();
     generator.PresetTurretNumber = -1;
