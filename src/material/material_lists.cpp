@@ -89,7 +89,7 @@ Status NameListFault(const std::string& file) {
 }
 
 std::string SkippedFileText(const Status& fault) {
-    return "File Skipped :\n\n" + fault.Text() + "\n\nIt is left as it is.";
+    return "File Skipped :\n\n" + fault.Text() + "\n\nNothing is read from it, and it is left as it is.";
 }
 
 ListFill FillFinishList(const std::string& file, const std::string& selectedName, bool includeSelected,

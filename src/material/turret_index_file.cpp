@@ -1,6 +1,7 @@
 #include "material/turret_index_file.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/numbers.h"
 #include "platform/files.h"
@@ -8,7 +9,8 @@
 namespace tarnivex {
 namespace {
 
-constexpr std::size_t kMostEntries = 32767;  // turret numbers run from 1 to 32767
+// Turret numbers are Integers from 1 up: no index holds more entries than that.
+constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
 constexpr std::size_t kLongestName = 32;
 
 bool EndsList(const std::string& trimmed) { return trimmed.empty() || trimmed == "******"; }

@@ -265,7 +265,7 @@ TEST_F(BendModuleTest, AnEquationListThatCannotBeUsedIsNamedAtTheStartAndKept) {
         caseSuite.Variant = ProgramVariant::Tarnibnd;
         caseSuite.StartDirectory = tree.ProgramDirectory();
         ASSERT_TRUE(BendProgramMain(caseSuite, caseUi, caseModule).ShowWindow);
-        EXPECT_EQ(caseUi.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nIt is left as it is."});
+        EXPECT_EQ(caseUi.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nNothing is read from it, and it is left as it is."});
         EXPECT_TRUE(FillFinishList(equations, "", true, 1).Items.empty());
         EXPECT_EQ(UpdateEquationList(equations, "P1*3", kAddEquation).Text(), c.fault);
         EXPECT_EQ(ReadFileBytes(equations).value_or(""), c.bytes);

@@ -249,7 +249,7 @@ TEST_F(MaterialLoadTest, ADefaultMaterialThatCannotBeUsedIsSkippedAndNamed) {
         ui.messages.clear();
         ui.Answer(MessageAnswer::Ok);
         LoadMaterialAndLibrary(suite, ui, "Default");
-        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nIt is left as it is."});
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nNothing is read from it, and it is left as it is."});
         EXPECT_TRUE(ui.messages[0].beep);
         // Nothing of it is taken: the library falls back as for a material without one.
         EXPECT_EQ(suite.Material.MaterialThickness, 0.0f);

@@ -200,7 +200,7 @@ TEST_P(MaterialStartTest, AFinishListThatCannotBeUsedIsNamedByTheWindowsThatOffe
     const std::string junk = "Anodised\r\nZi\x01nc\r\n******\r\n";
     ASSERT_TRUE(ReplaceFile(finishes, junk));
     const std::string text = "File Skipped :\n\n" + finishes +
-                             ", line 2: Not A List Line: It Holds A Control Character\n\nIt is left as it is.";
+                             ", line 2: Not A List Line: It Holds A Control Character\n\nNothing is read from it, and it is left as it is.";
     for (const char* mode : {"1", "2", "10"}) {
         SCOPED_TRACE(std::string("mode ") + mode);
         test::SuiteTree::WriteLines(Program("Settings.cfg"), {mode, "Default", "******"});

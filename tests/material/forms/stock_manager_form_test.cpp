@@ -428,7 +428,7 @@ TEST_F(StockManagerTest, AListThatCannotBeUsedIsNamedAtTheStartAndNeverWrittenOv
     ui.Answer(MessageAnswer::Ok);
     StockManager again(fresh, ui);
     ASSERT_TRUE(again.Form_Load());
-    ASSERT_EQ(ui.Texts(), Lines{"File Skipped :\n\n" + fault + "\n\nIt is left as it is."});
+    ASSERT_EQ(ui.Texts(), Lines{"File Skipped :\n\n" + fault + "\n\nNothing is read from it, and it is left as it is."});
     EXPECT_TRUE(ui.messages[0].beep);
     again.show();
     again.EditStock->trigger();
