@@ -68,7 +68,7 @@ TEST(TurretIndexFile, ARefusedIndexNamesTheLineAndTheCause) {
         EXPECT_EQ(read.Failure().Line, c.line);
         EXPECT_EQ(read.Failure().Cause, c.cause);
     }
-    // Sound: the same entries as the Parts' own readers take; after the end line nothing counts.
+    // Sound: the same entries as the readers that end the list take; nothing after the end line counts.
     const std::string sound = dir.Write("Lib.lkp", " Std , 3\r\nWide,2.5\r\nOld, -1\r\n******\r\n\x01junk\r\n");
     EXPECT_EQ(ReadTurretIndex(sound, IndexLastLine::Read, IndexDamage::Refused).value_or(std::vector<TurretIndexEntry>{}),
               (std::vector<TurretIndexEntry>{{"Std", 3}, {"Wide", 2}, {"Old", -1}}));
