@@ -5,6 +5,7 @@
 
 #include "common/numbers.h"
 #include "common/suite_config.h"
+#include "common/text_format.h"
 #include "platform/files.h"
 
 namespace tarnivex {

@@ -143,14 +143,6 @@ bool BeginsWithNumber(const std::string& text) {
     return i + 1 < n && text[i] == '.' && isDigit(text[i + 1]);
 }
 
-bool HoldsControlCharacter(const std::string& text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 32 && c != '\t') || byte == 127) return true;
-    }
-    return false;
-}
-
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0.0) return value;
     // A value is judged by the shortest decimal text that reads back as it, the decimals it was

@@ -17,9 +17,6 @@ double LeadingNumber(const std::string& text);
 // digits before or after a point; or "&H" and a hexadecimal digit). What follows the number is
 // not looked at: "2500 mm" begins with one, "mm", "x1" and an empty text do not.
 bool BeginsWithNumber(const std::string& text);
-// The text holds a control character (a byte below 32 but the tab, or 127): no line of a text
-// data file holds one.
-bool HoldsControlCharacter(const std::string& text);
 
 // Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.

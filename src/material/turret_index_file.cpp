@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/numbers.h"
+#include "common/text_format.h"
 #include "platform/files.h"
 
 namespace tarnivex {
