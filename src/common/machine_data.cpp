@@ -5,6 +5,7 @@
 
 #include "common/numbers.h"
 #include "common/suite_config.h"
+#include "common/text_format.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -38,6 +39,25 @@ float LengthValue(const std::string& line) { return static_cast<float>(LeadingNu
 
 float ToMillimetres(float inches) { return static_cast<float>(RoundHalfEven(static_cast<double>(inches) * 25.4, 3)); }
 
+// Lines 1 to `linesRead` hold no control character, names (line 3 on) no comma; with `needsEnd`
+// the file holds its end line.
+Status CheckPostParameterLines(const std::string& path, const std::vector<std::string>& lines, std::size_t linesRead,
+                               bool needsEnd) {
+    for (std::size_t i = 0; i < lines.size() && i < linesRead; ++i) {
+        const auto line = static_cast<std::int64_t>(i) + 1;
+        if (HoldsControlCharacter(lines[i]))
+            return Status::Failure(path, "Not A Post Parameter Line: It Holds A Control Character").AtLine(line);
+        // The export writes "name,value": a comma would make a second value of the name.
+        if (i >= 2 && ConfigValue(lines[i]).find(',') != std::string::npos)
+            return Status::Failure(path, "Not A Post Parameter Name: It Holds A Comma").AtLine(line);
+    }
+    if (!needsEnd) return Status::Success();
+    for (const std::string& line : lines)
+        if (TrimSpace(line) == "******") return Status::Success();
+    return Status::Failure(path, "Post Parameter File Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines.size()) + 1);
+}
+
 }  // namespace
 
 Status ReadMachineData(Suite& suite) {
@@ -49,6 +69,18 @@ Status ReadMachineData(Suite& suite) {
     std::vector<std::string> mch;
     if (auto st = ReadDataFile(suite, "mch", mch, 23); !st) return st;
     const std::string mchFile = ResolveExisting(suite.DataPrefix + "mch");
+    // A value that does not begin with a number is damage, not the 0 it would read as; an empty
+    // value reads as 0, and text after the number ("2500 mm") is not read.
+    const auto notANumber = [&](std::size_t index) -> Status {
+        const auto line = static_cast<std::int64_t>(index) + 1;
+        if (HoldsControlCharacter(mch[index]))
+            return Status::Failure(mchFile, "Not A Specification Line: It Holds A Control Character").AtLine(line);
+        const std::string value = ConfigValue(mch[index]);
+        if (TrimSpace(value).empty() || BeginsWithNumber(value)) return Status::Success();
+        return Status::Failure(mchFile, "Value Is Not A Number").AtLine(line);
+    };
+    for (int line : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
+        if (Status st = notANumber(static_cast<std::size_t>(line - 1)); !st) return st;
     auto integer = [&](int line, std::int16_t& out) -> bool {
         const auto v = IntegerValue(mch[static_cast<std::size_t>(line - 1)]);
         if (!v) return false;
@@ -70,6 +102,8 @@ Status ReadMachineData(Suite& suite) {
     if (mch.size() < needed) return Status::Failure(mchFile, "File Is Too Short");
     for (int clamp = 1; clamp <= suite.ClampCount; ++clamp) {
         const std::size_t first = 23 + 2 * static_cast<std::size_t>(clamp - 1);
+        for (const std::size_t index : {first, first + 1})
+            if (Status st = notANumber(index); !st) return st;
         ClampRange& range = suite.ClampPositions[static_cast<std::size_t>(clamp)];
         range.MinPosition = LengthValue(mch[first]);
         range.MaxPosition = LengthValue(mch[first + 1]);
@@ -85,8 +119,18 @@ Status ReadMachineData(Suite& suite) {
 
     std::vector<std::string> prm;
     if (auto st = ReadDataFile(suite, "prm", prm, 1); !st) return st;
+    if (auto st = CheckPostParameterLines(ResolveExisting(suite.DataPrefix + "prm"), prm, 1, false); !st) return st;
     suite.PostParameterSwitch = UpperValue(prm[0]) == "YES";
     return Status::Success();
+}
+
+Result<std::vector<std::string>> ReadPostParameterLines(const std::string& path) {
+    auto lines = ReadTextLines(path);
+    if (!lines) return Status::NotRead(path, "Post Parameters", lines.Failure());
+    const std::string found = ResolveExisting(path);
+    if (Status checked = CheckPostParameterLines(found, *lines, 10, true); !checked) return checked;
+    if (lines->size() > 10) lines->resize(10);
+    return std::move(*lines);
 }
 
 void SetControllerFlags(Suite& suite, const std::string& protocolValue) {

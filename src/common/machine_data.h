@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/suite.h"
 
@@ -12,6 +13,13 @@ namespace tarnivex {
 // Reads msr, mch and prm; sets Imperial, the specification values, the clamps and the
 // punching/profiling flags, and PostParameterSwitch.
 Status ReadMachineData(Suite& suite);
+
+// The lines of a post-parameter file that the suite reads, lines 1 to 10: the switch, a line not
+// read, then the eight parameter names (a name that is empty or "******": a parameter the
+// machine lacks). A file that cannot be read, has no end line "******" (cut short), or whose
+// lines 1 to 10 hold a control character, or a name a comma, fails naming the file and line.
+// Start-up, which reads the switch only, checks line 1 (ReadMachineData).
+Result<std::vector<std::string>> ReadPostParameterLines(const std::string& path);
 
 // Reads line 1 of the cms file and sets the controller flags.
 Status ReadControllerFlags(Suite& suite);

@@ -142,6 +142,18 @@ double RoundOnTheDecimalText(double value, int decimals) {
 
 }  // namespace
 
+bool BeginsWithNumber(const std::string& text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i + 2 < n && text[i] == '&' && (text[i + 1] == 'H' || text[i + 1] == 'h'))
+        return std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i < n && isDigit(text[i])) return true;
+    return i + 1 < n && text[i] == '.' && isDigit(text[i + 1]);
+}
+
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0.0) return value;
     // A value is judged by the shortest decimal text that reads back as it, the decimals it was

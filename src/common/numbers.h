@@ -16,6 +16,11 @@ double LeadingNumber(const std::string& text);
 // 0 stands for no number rather than for zero.
 bool StartsWithNumber(const std::string& text);
 
+// The text, blanks and tabs skipped, begins with a number as LeadingNumber reads it (a sign,
+// digits before or after a point; or "&H" and a hexadecimal digit). What follows the number is
+// not looked at: "2500 mm" begins with one, "mm", "x1" and an empty text do not.
+bool BeginsWithNumber(const std::string& text);
+
 // Rounds to `decimals` places, a value exactly half-way going to the even digit. The decision
 // is made on the decimal value that the double stands for, so 0.125 -> 0.12 and 0.375 -> 0.38.
 double RoundHalfEven(double value, int decimals);

@@ -33,6 +33,16 @@ struct ListFile {
     std::size_t next = 0;
 };
 
+// A number field that does not begin with a number (or holds a control character) is damage,
+// not the 0 it would read as; an empty field reads as 0, and text after the number is not read.
+bool NumberField(const std::string& field) {
+    return !HoldsControlCharacter(field) && (TrimSpace(field).empty() || BeginsWithNumber(field));
+}
+
+Status NotANumber(const ListFile& f, const char* what, std::int32_t entry) {
+    return Status::Failure(f.path, std::string(what) + " Of Entry " + std::to_string(entry) + " Is Not A Number");
+}
+
 Status OpenList(const std::string& path, ListFile& list) {
     list.path = ResolveExisting(path);
     if (list.path.empty()) return Status::Failure(path, "File Not Found");
@@ -57,13 +67,22 @@ Status ReadMachineStations(Suite& suite) {
     const auto outOfRange = [](const ListFile& f) { return Status::Failure(f.path, "Number Out Of Range"); };
 
     std::int16_t listCount = 0;
+    std::int32_t listTypes = 0;  // entries read, for naming the one at fault
     for (;;) {
         if (stn.next >= stn.fields.size()) return tooShort(stn);
         const std::string first = TrimBlanks(stn.fields[stn.next++]);
         if (first.empty() || first == "******" || stn.next >= stn.fields.size()) break;
+        const std::int32_t entry = listTypes + 1;
+        if (HoldsControlCharacter(first) || !BeginsWithNumber(first)) return NotANumber(stn, "Station Type Number", entry);
         const std::int32_t number = IntegerPart(LeadingNumber(first));
         if (number < 1 || number > 64) break;
         if (stn.next + 5 > stn.fields.size()) return tooShort(stn);
+        for (std::size_t k : {1u, 2u, 3u, 4u}) {
+            static constexpr const char* kWhat[] = {"", "Station Class", "Length 1", "Length 2", "Station Count"};
+            const std::string& field = stn.fields[stn.next + k];
+            if (!NumberField(field)) return NotANumber(stn, kWhat[k], entry);
+        }
+        ++listTypes;
         const std::string name = TrimBlanks(stn.fields[stn.next++]);
         const auto typeClass = Integer16Field(stn.fields[stn.next++]);
         const float length1 = LengthField(stn.fields[stn.next++], suite.Imperial);
@@ -104,6 +123,11 @@ Status ReadMachineStations(Suite& suite) {
         const std::string first = TrimBlanks(trt.fields[trt.next++]);
         if (first.empty() || first == "******" || trt.next >= trt.fields.size()) break;
         if (trt.next + 4 > trt.fields.size()) return tooShort(trt);
+        const auto entry = static_cast<std::int32_t>(st.TurretLayout.size());
+        if (HoldsControlCharacter(first) || !BeginsWithNumber(first)) return NotANumber(trt, "Station Number", entry);
+        if (!NumberField(trt.fields[trt.next])) return NotANumber(trt, "Station Value", entry);
+        if (!NumberField(trt.fields[trt.next + 1]))
+            return NotANumber(trt, "Station Type", entry);
         const auto number = Integer16Field(first);
         const auto value = Integer16Field(trt.fields[trt.next++]);
         const auto type = Integer16Field(trt.fields[trt.next++]);

@@ -11,6 +11,15 @@
 #include "platform/ui.h"
 
 namespace tarnivex {
+
+bool HoldsControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 32 && c != '\t') || byte == 127) return true;
+    }
+    return false;
+}
+
 namespace {
 
 // General text with at most `digits` significant digits: "1.5", ".5", "-.25", "5E-05". Large

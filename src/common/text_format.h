@@ -1,5 +1,5 @@
 // Number texts for display and for the suite's text files, the key filter of text and combo
-// boxes, and file-name splitters.
+// boxes, file-name splitters, and the check of a data file's line for control characters.
 #pragma once
 
 #include <concepts>
@@ -7,6 +7,10 @@
 #include <string>
 
 namespace tarnivex {
+
+// The text holds a control character (a byte below 32 but the tab, or 127): no line of a text
+// data file holds one.
+bool HoldsControlCharacter(const std::string& text);
 
 class Ui;
 enum class ProgramVariant;  // common/suite.h

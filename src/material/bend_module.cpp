@@ -146,6 +146,8 @@ BendStart BendProgramMain(Suite& suite, Ui& ui, BendModule& module) {
     // Any other flag ends the program at once, the table untouched.
     if (module.ShowFlag != 1) return {false, 0};
     LoadBendTable(module, ui);
+    // An equation list that cannot be used is not offered, and never written over.
+    if (Status fault = NameListFault(suite.BendEquationPath); !fault) Tell(ui, SkippedFileText(fault), true);
     return {true, 0};
 }
 
@@ -153,6 +155,7 @@ Status UpdateEquationList(const std::string& path, const std::string& equation, 
     const std::string wanted = TrimBlanks(equation);
     std::vector<std::string> kept;
     std::string target = path;
+    if (Status fault = NameListFault(path); !fault) return fault;
     if (const std::string existing = ResolveExisting(path); !existing.empty()) {
         target = existing;
         const auto lines = ReadTextLines(existing);

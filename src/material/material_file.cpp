@@ -45,6 +45,24 @@ std::string MaterialText(const MaterialValue& value) {
     return FormatDecimal(std::get<double>(value), -1);
 }
 
+Status MaterialFileFault(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    if (found.empty()) return Status::Success();
+    const auto lines = ReadTextLines(found);
+    if (!lines) return Status::NotRead(found, "Material", lines.Failure());
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (TrimBlanks(line) == "******") break;
+        const auto number = static_cast<std::int64_t>(i) + 1;
+        if (HoldsControlCharacter(line)) return Status::Failure(found, "Not A Material Line: It Holds A Control Character").AtLine(number);
+        const bool numberLine = (number >= 2 && number <= 5) || number >= 8;
+        const std::string value = ConfigValue(line);
+        if (numberLine && !TrimSpace(value).empty() && !BeginsWithNumber(value))
+            return Status::Failure(found, "Value Is Not A Number").AtLine(number);
+    }
+    return Status::Success();
+}
+
 std::string MaterialFilePath(const Suite& suite, const std::string& name) {
     return suite.MaterialDirectory + TrimBlanks(name) + ".mtl";
 }
@@ -56,12 +74,18 @@ MaterialFields ReadMaterialFields(const Suite& suite, const std::string& name, M
     if (file.empty() || !FileExists(file)) {
         out.Name = "Default";
         file = ResolveExisting(MaterialFilePath(suite, out.Name));
-        if (!file.empty() && !FileExists(file)) file.clear();
+        // "Default.mtl" that is there but is no file (a folder) cannot be read: it is skipped.
+        if (!file.empty() && !FileExists(file)) {
+            out.Fault = MaterialFileFault(file);
+            file.clear();
+        }
     }
     out.File = file;
     if (file.empty()) return out;
-    // An unreadable file reads like an empty one: every field it should give is lacking.
-    const auto lines = ReadTextLines(file).value_or(std::vector<std::string>{});
+    // An unreadable or damaged file reads like an empty one: every field it should give is
+    // lacking, and the fault says why.
+    out.Fault = MaterialFileFault(file);
+    const auto lines = out.Fault ? ReadTextLines(file).value_or(std::vector<std::string>{}) : std::vector<std::string>{};
 
     std::size_t next = 0;  // index of the next line to consume
     auto take = [&](int field) -> std::optional<std::string> {

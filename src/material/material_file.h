@@ -67,7 +67,14 @@ struct MaterialFields {
     // the fields whose lines it lacks.
     bool Short = false;
     std::set<int> Lacking;
+    // The file is there but MaterialFileFault refuses it: it is skipped, every field lacking.
+    Status Fault;
 };
+
+// Why a material file that is there cannot be used: it cannot be read, a line before "******"
+// holds a control character, or a line whose value is a number in every layout (lines 2 to 5,
+// and 8 on) holds other text. Success for a sound file and for one that is not there.
+Status MaterialFileFault(const std::string& path);
 
 // Path of a material's file: MaterialDirectory, the trimmed name, ".mtl".
 std::string MaterialFilePath(const Suite& suite, const std::string& name);

@@ -69,11 +69,34 @@ ListFill FillMaterialList(const Suite& suite, const std::string& machineStem, co
     return fill;
 }
 
+Status NameListFault(const std::string& file) {
+    const std::string path = ResolveExisting(file);
+    if (path.empty()) return Status::Success();
+    const auto lines = ReadTextLines(path);
+    if (!lines) return Status::NotRead(path, "List", lines.Failure());
+    bool ended = false;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (HoldsControlCharacter(line))
+            return Status::Failure(path, "Not A List Line: It Holds A Control Character")
+                .AtLine(static_cast<std::int64_t>(i) + 1);
+        if (TrimBlanks(line) == kFinishListEnd) ended = true;
+    }
+    if (!ended)
+        return Status::Failure(path, "List Is Cut Short: It Has No End Line \"******\"")
+            .AtLine(static_cast<std::int64_t>(lines->size()) + 1);
+    return Status::Success();
+}
+
+std::string SkippedFileText(const Status& fault) {
+    return "File Skipped :\n\n" + fault.Text() + "\n\nNothing is read from it, and it is left as it is.";
+}
+
 ListFill FillFinishList(const std::string& file, const std::string& selectedName, bool includeSelected,
                         int selectionMode) {
     ListFill fill;
     const std::string path = ResolveExisting(file);
-    if (path.empty() || !FileExists(path)) return fill;
+    if (path.empty() || !FileExists(path) || !NameListFault(path)) return fill;
     const auto lines = ReadTextLines(path);
     if (!lines) return fill;
     int remembered = -1;
@@ -90,6 +113,7 @@ Status UpdateFinishList(const std::string& file, const std::string& finish, int 
     const std::string name = TrimBlanks(finish);
     const std::string existing = ResolveExisting(file);
     std::vector<std::string> kept;
+    if (Status fault = NameListFault(file); !fault) return fault;
     if (!existing.empty() && FileExists(existing)) {
         const auto lines = ReadTextLines(existing);
         if (!lines) return lines.Failure();

@@ -30,15 +30,26 @@ std::string MaterialDirectoryOf(const Suite& suite, const std::string& machineSt
 ListFill FillMaterialList(const Suite& suite, const std::string& machineStem, const std::string& selectedName,
                           bool includeSelected, bool includeDefault, int selectionMode);
 
+// Why a list of names that is there cannot be used ("Finish.lst", or the bend-allowance
+// program's "Bend.eqn"): it cannot be read, a line holds a control character, or it has no end
+// line "******" (cut short). Success for a list that is not there, and for a sound one.
+Status NameListFault(const std::string& file);
+
+// What a program says at its start of a file it skips: the file, where and why, and that it is
+// left as it is.
+std::string SkippedFileText(const Status& fault);
+
 // The finishes of a finish file ("Finish.lst"; the bend-allowance program passes "Bend.eqn") in
 // file order, lines trimmed; empty lines, every "******" and a finish already listed in another
-// letter case are left out. The selected name as above. No file gives an empty list.
+// letter case are left out. The selected name as above. No file, or one that NameListFault
+// refuses, gives an empty list.
 ListFill FillFinishList(const std::string& file, const std::string& selectedName, bool includeSelected,
                         int selectionMode);
 
 // Mode 3 deletes the finish (its exact spelling), any other mode adds it unless the list holds it
 // in any letter case. The file is rewritten sorted by character codes, without empty lines,
-// "******" last, through a temporary file; a missing file is created.
+// "******" last, through a temporary file; a missing file is created. A file that NameListFault
+// refuses is left as it is and the fault comes back.
 inline constexpr int kDeleteFinish = 3;
 Status UpdateFinishList(const std::string& file, const std::string& finish, int mode);
 

@@ -6,6 +6,8 @@
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
+#include "material/turret_index_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -54,17 +56,7 @@ bool MaterialExists(const Suite& suite, const std::string& name) {
 
 std::int16_t CountIndexEntries(const Suite& suite, const std::string& base) {
     if (!suite.Punching) return 0;
-    const auto lines = ReadTextLines(base + "lkp");
-    if (!lines) return 0;
-    std::int16_t count = 0;
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-        const std::string line = TrimBlanks((*lines)[i]);
-        if (line.empty() || line == "******") break;
-        if (i + 1 == lines->size()) break;  // a last line without the end line is not counted
-        if (count == 32767) break;
-        ++count;
-    }
-    return count;
+    return CountTurretIndexLines(base + "lkp");
 }
 
 std::int16_t FirstUnusedNumber(const std::string& base) {
@@ -78,6 +70,7 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
 
     // One reading serves the four fields; a short file leaves the fields it lacks unchanged.
     const MaterialFields fields = ReadMaterialFields(suite, name);
+    if (!fields.Fault) Tell(ui, SkippedFileText(fields.Fault), true);
     m.MaterialName = fields.Name;
     const auto value = [&](int field) -> const MaterialValue* {
         const auto it = fields.Values.find(field);

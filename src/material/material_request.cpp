@@ -6,10 +6,12 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
 #include "material/material_load.h"
 #include "material/punch_settings.h"
 #include "material/settings_export.h"
 #include "platform/files.h"
+#include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
@@ -127,21 +129,26 @@ Status CreateDefaultFiles(const Suite& suite) {
             return Status::Failure(material, "Cannot Write File").Because(done);
     }
 
-    const std::string store = SettingsStorePath(suite);
+    // Only a store that is not there is made; one that cannot be used stops the program
+    // before anything is written into it.
+    const auto store = ReadSettingsStore(suite, suite.MachineStem);
+    if (!store) return store.Failure();
     PunchSettings first;
-    const bool empty = SettingsCount(suite, suite.MachineStem, true) == 0;
-    if (empty) {
+    if (!store->Exists) {
         first.Flag = -1;
         first.AllowNibbling = -1;
         first.FeedPercent = kMaterialDefaultFeed;
     } else {
-        ReadSettings(suite, 1, first);
+        first = store->Records.front();
+        // A damaged first record keeps its bytes: the export refuses it and the editor can
+        // store a set over it.
+        if (!SettingsRecordFault(first, suite.Variant).empty()) return Status::Success();
         if (TrimBlanks(first.Name) == "Default") return Status::Success();
     }
     first.Name = "Default";
     first.Name.resize(kSettingsNameWidth, ' ');
     if (Status done = WriteSettingsRecord(suite, 1, first); !done)
-        return Status::Failure(store, "Cannot Write File").Because(done);
+        return Status::Failure(store->Path, "Cannot Write File").Because(done);
     return Status::Success();
 }
 
@@ -173,6 +180,10 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
     if (started) started = FinishMaterialStart(suite, ui);
     if (!started) return {MaterialAction::EndProgram, started.AlreadyShown ? 1 : ReportStartupFailure(ui, started)};
     const MaterialAction action = DispatchRequest(suite, state);
+    // The windows that offer the finishes say so of a finish list they cannot use.
+    if (action == MaterialAction::MaterialDatabase || action == MaterialAction::MaterialEditor) {
+        if (Status fault = NameListFault(suite.FinishListPath); !fault) Tell(ui, SkippedFileText(fault), true);
+    }
     if (action != MaterialAction::Export) return {action, 0};
     // The export serves the job: the machine it was made for, whichever the user has made
     // current since it began ("Tarnivex.cfg" stays as the user left it). Without a job file it
@@ -189,7 +200,9 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
             LoadMaterialAndLibrary(suite, ui, "Default");
         }
     }
-    UpdateDrawingSettings(suite, state);
+    // A failed export stops the job: the post processor must not run without the settings.
+    if (Status exported = UpdateDrawingSettings(suite, state); !exported)
+        return {MaterialAction::EndProgram, ReportStartupFailure(ui, exported)};
     return {MaterialAction::EndProgram, 0};
 }
 

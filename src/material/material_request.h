@@ -75,7 +75,7 @@ Status WriteSettingsReply(const Suite& suite, const MaterialProgramState& state,
 
 // Makes sure the current machine has "Default.mtl" and record 1 "Default" of "Punch.stg" in the
 // running program's layouts; record 1 gets its name back when it carries another one, its
-// values kept.
+// values kept. A store that is there but cannot be used (ReadSettingsStore) fails untouched.
 Status CreateDefaultFiles(const Suite& suite);
 
 // The program's start-up: the suite and the current machine, the default files, then the

@@ -1,6 +1,7 @@
 #include "material/punch_settings.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "common/numbers.h"
@@ -48,6 +49,29 @@ Store LoadStore(const std::string& path, ProgramVariant variant) {
 
 Store CurrentStore(const Suite& suite) { return LoadStore(SettingsStorePath(suite), suite.Variant); }
 
+// The store's bytes for a change or an export: nothing when it is not there (`exists` false);
+// a store that is there must be readable and hold whole records, or it stays as it is.
+Result<Store> LoadCheckedStore(const std::string& path, ProgramVariant variant, bool& exists) {
+    Store store;
+    store.variant = variant;
+    store.length = SettingsRecordLength(variant);
+    exists = false;
+    const std::string found = ResolveExisting(path);
+    if (found.empty()) return store;
+    exists = true;
+    auto bytes = ReadFileBytes(found);
+    if (!bytes) return Status::NotRead(found, "Punching Settings", bytes.Failure());
+    if (bytes->empty()) return Status::Failure(found, "Punching Settings Store Is Empty");
+    if (bytes->size() % store.length != 0) {
+        const auto torn = static_cast<std::int64_t>(bytes->size() / store.length) + 1;
+        return Status::Failure(found, "Punching Settings Store Is Cut Short: " + std::to_string(bytes->size()) +
+                                          " Bytes Are Not Whole Records Of " + std::to_string(store.length))
+            .AtRecord(torn);
+    }
+    store.bytes = std::move(*bytes);
+    return store;
+}
+
 bool SaveRecord(std::string& bytes, std::size_t length, std::int32_t n, const std::string& record) {
     if (n < 1) return false;
     const std::size_t offset = static_cast<std::size_t>(n - 1) * length;
@@ -60,6 +84,15 @@ std::string StoreFileForWriting(const Suite& suite) {
     const std::string path = SettingsStorePath(suite);
     const std::string found = ResolveExisting(path);
     return found.empty() ? path : found;
+}
+
+bool OneOf(std::int16_t value, std::initializer_list<std::int16_t> allowed) {
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+std::string OutsideRange(const std::string& what, std::int16_t value, int low, int high) {
+    if (value >= low && value <= high) return "";
+    return what + " Is " + std::to_string(value) + ", Not " + std::to_string(low) + " To " + std::to_string(high);
 }
 
 }  // namespace
@@ -98,6 +131,38 @@ PunchSettings DecodeSettings(std::string_view bytes, ProgramVariant variant) {
         for (auto& sw : s.Switch) sw = r.Integer();
     }
     return s;
+}
+
+Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& stem) {
+    SettingsStore result;
+    result.Path = SettingsStorePath(suite, stem);
+    auto store = LoadCheckedStore(result.Path, suite.Variant, result.Exists);
+    if (!store) return store.Failure();
+    if (result.Exists) result.Path = ResolveExisting(result.Path);
+    for (std::int32_t n = 1; n <= store->Count(); ++n) result.Records.push_back(*store->Record(n));
+    return result;
+}
+
+std::string SettingsRecordFault(const PunchSettings& s, ProgramVariant variant) {
+    if (!OneOf(s.Flag, {-1, 0})) return "Flag Is " + std::to_string(s.Flag) + ", Not -1 Or 0";
+    for (const char c : s.Name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Blanks and NULs both pad a name; any other control character is no part of one.
+        if ((byte < 32 && byte != 0) || byte == 127) return "Name Holds A Control Character";
+    }
+    if (!OneOf(s.AllowNibbling, {-1, 0})) return "Allow Nibbling Is " + std::to_string(s.AllowNibbling) + ", Not -1 Or 0";
+    if (Simple(variant)) return "";
+    if (auto fault = OutsideRange("Ram Speed", s.RamSpeed, 0, 6); !fault.empty()) return fault;
+    if (auto fault = OutsideRange("Press Function", s.Function, 0, 7); !fault.empty()) return fault;
+    for (std::size_t k = 0; k < s.MCode.size(); ++k) {
+        const std::string what = "M-Code Choice " + std::to_string(k + 1);
+        if (auto fault = OutsideRange(what, s.MCode[k], 0, kMCodeGroupSizes[k]); !fault.empty()) return fault;
+    }
+    for (std::size_t k = 0; k < s.Switch.size(); ++k) {
+        const std::string what = "Switch " + std::to_string(k + 1);
+        if (auto fault = OutsideRange(what, s.Switch[k], -1, 1); !fault.empty()) return fault;
+    }
+    return "";
 }
 
 std::string SettingsStorePath(const Suite& suite, const std::string& stem) {
@@ -195,7 +260,10 @@ std::int32_t FindSameSettings(const Suite& suite, const PunchSettings& settings)
 }
 
 Status WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings) {
-    Store store = CurrentStore(suite);
+    bool exists = false;
+    auto checked = LoadCheckedStore(SettingsStorePath(suite), suite.Variant, exists);
+    if (!checked) return checked.Failure();
+    Store& store = *checked;
     if (!SaveRecord(store.bytes, store.length, n, EncodeSettings(settings, suite.Variant)))
         return Status::Failure(StoreFileForWriting(suite), "has no record " + std::to_string(n));
     return ReplaceFile(StoreFileForWriting(suite), store.bytes);
@@ -208,7 +276,11 @@ Status StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings)
 }
 
 Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records) {
-    Store store = CurrentStore(suite);
+    bool exists = false;
+    auto checked = LoadCheckedStore(SettingsStorePath(suite), suite.Variant, exists);
+    if (!checked) return checked.Failure();
+    if (!exists) return Status::Success();  // nothing to delete, and nothing is made
+    Store& store = *checked;
     for (std::int32_t n : records) {
         auto record = store.Record(n);
         if (!record) continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -34,6 +35,21 @@ struct PunchSettings {
 
 // Record length of the store the program keeps: 38 for the simple material program, else 62.
 std::size_t SettingsRecordLength(ProgramVariant variant);
+
+// The store of a machine as it is on disk, checked whole. A store that is not there holds no
+// records (`Exists` false): only such a store is ever made. One that is there but cannot be
+// read, is empty or ends in a record cut short fails, naming the file (and the record cut).
+struct SettingsStore {
+    std::string Path;
+    bool Exists = false;
+    std::vector<PunchSettings> Records;
+};
+Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& stem);
+
+// Why a record does not hold a set ("" when it does): a flag or nibbling choice other than -1
+// and 0, a control character in the name, or a ram speed, press function, M-code choice or
+// switch outside its list. Only a damaged file holds such a record.
+std::string SettingsRecordFault(const PunchSettings& settings, ProgramVariant variant);
 
 // The record's bytes in the program's layout, and back. Missing bytes (a torn last record)
 // read as zeros; the fields the short layout lacks keep their cleared values.
@@ -79,11 +95,13 @@ void ReadSettings(const Suite& suite, std::int32_t n, PunchSettings& settings);
 std::int32_t FindSameSettings(const Suite& suite, const PunchSettings& settings);
 
 // Writes record n of the current machine's store (the file extended when n lies beyond it)
-// through a temporary file. False when the store cannot be written or n < 1.
+// through a temporary file. Fails, writing nothing, when n < 1, the store cannot be written, or
+// it is there but ReadSettingsStore refuses it.
 Status WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings);
 // The editor's store: flag -1, the name trimmed and padded to 32, written at record n.
 Status StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings);
-// The settings manager's delete: the names of these records blanked, everything else kept.
+// The settings manager's delete: the names of these records blanked, everything else kept; a
+// store that ReadSettingsStore refuses is left as it is.
 Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records);
 
 }  // namespace tarnivex

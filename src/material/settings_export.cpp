@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/machine_data.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
@@ -67,38 +68,54 @@ std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings,
     return lines;
 }
 
-void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material) {
+Status WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material) {
+    const auto store = ReadSettingsStore(suite, suite.MachineStem);
+    if (!store) return store.Failure();
+    const auto count = static_cast<std::int32_t>(store->Records.size());
     std::vector<std::int32_t> files = {record};
-    if (record < 1 || record > SettingsCount(suite, suite.MachineStem, true)) files = {1, record};
+    if (record < 1 || record > count) files = {1, record};
     std::vector<std::string> lines;  // made at the first file that is missing
     for (std::int32_t n : files) {
         const std::string path = PunchSettingsExportPath(suite, n);
         if (PathExists(path)) continue;  // each set once per job, at the first tool using it
         if (lines.empty()) {
+            // A store that is not there exports the cleared set, as the program made it none.
             PunchSettings settings;
-            ReadSettings(suite, files.front(), settings);
-            const auto parameterLines = ReadTextLines(suite.DataPrefix + "prm");
-            lines = PunchSettingsExportLines(settings, material, parameterLines.value_or(std::vector<std::string>{}),
-                                             suite.Variant);
+            const std::int32_t exported = files.front();
+            if (exported >= 1 && exported <= count) settings = store->Records[static_cast<std::size_t>(exported - 1)];
+            if (const std::string fault = SettingsRecordFault(settings, suite.Variant); !fault.empty())
+                return Status::Failure(store->Path, "Damaged Punching Settings: " + fault).AtRecord(exported);
+            const auto parameterLines = ReadPostParameterLines(suite.DataPrefix + "prm");
+            if (!parameterLines) return parameterLines.Failure();
+            lines = PunchSettingsExportLines(settings, material, *parameterLines, suite.Variant);
         }
-        (void)WriteTextLines(path, lines);  // nothing is reported: the post processor goes on without
+        if (Status written = WriteTextLines(path, lines); !written) return written;
     }
+    return Status::Success();
 }
 
-void UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
+Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
     DrawingFile drawing;
-    if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + std::string(kWorkingDrawingName)), DrawingFile::Mode::Read)) return;
+    if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + std::string(kWorkingDrawingName)), DrawingFile::Mode::Read))
+        return Status::Success();
     DrawingEntity entity;
-    if (!drawing.Read(1, entity)) return;
+    if (!drawing.Read(1, entity)) return Status::Success();
     state.CurrentMaterial = TrimBlanks(entity.Text);
     // A header count beyond the file reads the records that are there.
     const std::int32_t last = std::min(entity.RecordCount, drawing.RecordsOnFile());
+    // A material file that cannot be used would export values that are not the material's.
+    if (IsPlainName(state.CurrentMaterial)) {
+        if (Status fault = MaterialFileFault(MaterialFilePath(suite, state.CurrentMaterial)); !fault) return fault;
+    }
     const MaterialRecord material = ReadMaterialRecord(suite, state.CurrentMaterial);
     for (std::int32_t n = 2; n <= last; ++n) {
         if (!drawing.Read(n, entity)) break;
-        if (entity.Tool.Defined != 0) WritePunchSettings(suite, entity.Tool.SettingsIndex, material);
-        if (entity.Tool2.Defined != 0) WritePunchSettings(suite, entity.Tool2.SettingsIndex, material);
+        for (const StationRecord* tool : {&entity.Tool, &entity.Tool2}) {
+            if (tool->Defined == 0) continue;
+            if (Status s = WritePunchSettings(suite, tool->SettingsIndex, material); !s) return s;
+        }
     }
+    return Status::Success();
 }
 
 }  // namespace tarnivex

@@ -37,12 +37,14 @@ std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings,
 
 // Writes the export of one record unless its file exists. A record number outside the store
 // exports record 1, both as "PnchStg.1" and under the number itself, where the post processor
-// looks for it.
-void WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material);
+// looks for it. A store that cannot be used, a record that holds no set, a post-parameter file
+// that is not what its format says, or an export that cannot be written fails naming the file
+// and the record or line: no export is better than one with another set's values.
+Status WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material);
 
 // Request mode 10: the material from the drawing's header (CurrentMaterial), then every defined
-// tool and second tool of records 2 to the header's count, in order. Nothing happens without a
-// readable working drawing.
-void UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state);
+// tool and second tool of records 2 to the header's count, in order, up to the first export
+// that fails. Nothing happens without a readable working drawing.
+Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state);
 
 }  // namespace tarnivex

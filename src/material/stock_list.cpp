@@ -56,10 +56,26 @@ std::vector<StockItem> ParseStockList(const std::string& bytes) {
     return items;
 }
 
+// Why one line before the end is not an item; "" when it is one.
+std::string ItemLineFault(const std::string& line) {
+    if (HoldsControlCharacter(line)) return "It Holds A Control Character";
+    if (TrimSpace(line).empty()) return "It Is Empty";
+    const std::vector<std::string> fields = SplitListFields(line);
+    if (fields.size() != kItemFields) return "It Has " + std::to_string(fields.size()) + " Fields, Not 8";
+    const std::string id = TrimBlanks(fields[0]);
+    if (!BeginsWithNumber(id) || IntegerPart(LeadingNumber(id)) < 1 ||
+        IntegerPart(LeadingNumber(id)) > std::numeric_limits<std::int16_t>::max())
+        return "The Item Number Is Not 1 To 32767";
+    for (std::size_t k = 3; k < kItemFields; ++k)
+        if (!BeginsWithNumber(fields[k])) return "Field " + std::to_string(k + 1) + " Is Not A Number";
+    return "";
+}
+
 // The list before a change. A missing list is an empty one; a list that is there but cannot be
-// read must not be replaced by one that lacks its items.
+// used must not be replaced by one that lacks its items.
 Result<std::vector<StockItem>> LoadForChange(const std::string& listPath) {
-    if (!FileExists(listPath)) return std::vector<StockItem>{};
+    if (!FileExists(listPath) && !DirectoryExists(listPath)) return std::vector<StockItem>{};
+    if (Status fault = StockListFault(listPath); !fault) return fault;
     auto bytes = ReadFileBytes(listPath);
     if (!bytes) return Status::Failure(listPath, "Cannot Read File").Because(bytes.Failure());
     return ParseStockList(*bytes);
@@ -88,7 +104,22 @@ std::string StockItemLine(const StockItem& item) {
 
 bool IsStockText(const std::string& text) { return text.find_first_of("\"\r\n") == std::string::npos; }
 
+Status StockListFault(const std::string& listPath) {
+    const std::string path = ResolveExisting(listPath);
+    if (path.empty()) return Status::Success();
+    const auto lines = ReadTextLines(path);
+    if (!lines) return Status::NotRead(path, "Stock List", lines.Failure());
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        if (TrimBlanks((*lines)[i]) == kStockListEnd) return Status::Success();
+        if (const std::string fault = ItemLineFault((*lines)[i]); !fault.empty())
+            return Status::Failure(path, "Not A Stock Item: " + fault).AtLine(static_cast<std::int64_t>(i) + 1);
+    }
+    return Status::Failure(path, "Stock List Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines->size()) + 1);
+}
+
 std::vector<StockItem> StockItems(const std::string& listPath) {
+    if (!StockListFault(listPath)) return {};
     const auto bytes = ReadFileBytes(listPath);
     if (!bytes) return {};
     return ParseStockList(*bytes);

@@ -34,9 +34,16 @@ std::string StockItemLine(const StockItem& item);
 // and no line end.
 bool IsStockText(const std::string& text);
 
+// Why a list that is there cannot be used: it cannot be read; a line before "******" is not an
+// item (eight fields, an item number 1 to 32767, numbers where the format has numbers, no
+// control character); or it has no end line (cut short). Success for a list that is not there,
+// and for a sound one.
+Status StockListFault(const std::string& listPath);
+
 // The items in file order. Reading stops at the end of the file, at "******", at a first field
 // that is empty or whose whole part is not an item number (1 to 32767), and at an item cut off
-// by the end of the file; whatever follows is ignored. A list that cannot be read is empty.
+// by the end of the file; whatever follows is ignored. A list that cannot be read, or that
+// StockListFault refuses, is empty.
 std::vector<StockItem> StockItems(const std::string& listPath);
 
 // The items put into `items` from index `first` on (the vector grown to hold them); returns how
@@ -69,7 +76,7 @@ std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std
 // is written again in the list's number forms. The new list replaces the old one whole: on any
 // failure the old list stays as it was and the status names the list and the cause. An item
 // numbered below 1, or whose texts the format cannot hold, is refused the same way, as is a
-// list that exists but cannot be read.
+// list that exists but cannot be read or that StockListFault refuses.
 Status SaveStockItem(const std::string& listPath, const StockItem& item);
 // Removes the item with that number (nothing else changes but the number forms), as above.
 Status DeleteStockItem(const std::string& listPath, std::int16_t id);

@@ -62,7 +62,7 @@ Status DeleteAsSpelled(const std::string& folder, const std::string& name) {
 
 // The new library's initial files that it lacks as spelled.
 void WriteMissingInitialFiles(const LibraryFolders& folders, const std::string& name, int stationCount,
-                              std::vector<Status>& failures) {
+                              std::vector<Status>& failures, std::vector<std::string>& made) {
     const struct {
         const std::string& folder;
         const char* extension;
@@ -78,11 +78,12 @@ void WriteMissingInitialFiles(const LibraryFolders& folders, const std::string& 
         const std::string bytes = JoinTextLines(f.lines);
         const Status written = PlaceAsSpelled(f.folder, file, [&](AtomicFile& out) { return out.Write(bytes); });
         if (!written) failures.push_back(written);
+        else made.push_back(f.folder + file);
     }
 }
 
 void CopyLibraryFiles(const std::string& folder, const std::string& source, const std::string& name,
-                      std::vector<Status>& failures) {
+                      std::vector<Status>& failures, std::vector<std::string>& made) {
     for (const std::string& file : LibraryFilesAsSpelled(folder, name))
         if (Status deleted = DeleteAsSpelled(folder, file); !deleted) failures.push_back(deleted);
     for (const std::string& file : LibraryFilesAsSpelled(folder, source)) {
@@ -91,6 +92,7 @@ void CopyLibraryFiles(const std::string& folder, const std::string& source, cons
         const Status copied = PlaceAsSpelled(folder, name + "." + extension,
                                              [&](AtomicFile& out) { return out.CopyFrom(folder + file); });
         if (!copied) failures.push_back(copied);
+        else made.push_back(folder + name + "." + extension);
     }
 }
 
@@ -148,11 +150,28 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const std::string newName = TrimBlanks(name);
     const std::string from = TrimBlanks(source);
+    std::vector<std::string> made;
     if (!from.empty() && from != kEmptySource) {
-        CopyLibraryFiles(folders.Tools, from, newName, failures);
-        CopyLibraryFiles(folders.Turrets, from, newName, failures);
+        CopyLibraryFiles(folders.Tools, from, newName, failures, made);
+        CopyLibraryFiles(folders.Turrets, from, newName, failures, made);
     }
-    WriteMissingInitialFiles(folders, newName, suite.TurretStationCount, failures);
+    WriteMissingInitialFiles(folders, newName, suite.TurretStationCount, failures, made);
+    if (failures.empty()) return failures;
+    // A library that could not be made whole (a full disk) is not left half made, where it
+    // would pass for the library it should have been: what was made for it goes again.
+    bool allRemoved = true;
+    for (auto file = made.rbegin(); file != made.rend(); ++file) {
+        std::error_code error;
+        std::filesystem::remove(*file, error);
+        if (error) {
+            allRemoved = false;
+            failures.push_back(Status::SystemFailure(*file, "is left of the library that was not made: it cannot be deleted",
+                                                     error.value()));
+        }
+    }
+    failures.push_back(Status::Failure("", "Library \"" + newName + "\" Was Not Made" +
+                                               (allRemoved ? ": The Files Made For It Have Been Removed."
+                                                           : ": The Files Named Above Are Left Of It.")));
     return failures;
 }
 

@@ -46,7 +46,9 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
 // the turrets folder, deletes what already belongs to the new name and copies every file of the
 // source whose extension has one to three characters; then writes the initial files the new
 // library lacks. The source is only read, and the current library does not change. Every file
-// that could not be copied, written or deleted comes back, naming it and the cause.
+// that could not be copied, written or deleted comes back, naming it and the cause; the library
+// is then not made: the files made for it are removed again (any that cannot be is named), and
+// a last entry says that it was not made.
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source);
 
 // "Delete "Shop" ?" for one library, "Delete 2 Libraries ?" for more.

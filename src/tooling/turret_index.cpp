@@ -11,32 +11,6 @@
 
 namespace tarnivex {
 
-Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, IndexLastLine lastLine) {
-    auto lines = ReadTurretIndexLines(path, lastLine);
-    if (!lines) return lines.Failure();
-    std::vector<TurretIndexEntry> entries;
-    for (TurretIndexLine& line : *lines) entries.push_back(std::move(line.Entry));
-    return entries;
-}
-
-Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path, IndexLastLine lastLine) {
-    const auto lines = ReadTextLines(path);
-    if (!lines) return Status::NotRead(path, "Turret Index", lines.Failure());
-    std::vector<TurretIndexLine> entries;
-    std::size_t end = lines->size();
-    if (lastLine == IndexLastLine::NotCompared && end > 0) --end;
-    for (std::size_t i = 0; i < end; ++i) {
-        const std::string line = TrimSpace((*lines)[i]);
-        if (line.empty() || line == "******") break;
-        const auto comma = line.find(',');
-        if (comma == std::string::npos) break;
-        const auto number = ToInteger16(LeadingNumber(line.substr(comma + 1)));
-        if (!number) return Status::Failure(path, "Turret Number Out Of Range").AtLine(static_cast<std::int64_t>(i) + 1);
-        entries.push_back({line, {TrimSpace(line.substr(0, comma)), *number}});
-    }
-    return entries;
-}
-
 namespace {
 
 std::string PrintInteger(std::int16_t n) { return (n < 0 ? "" : " ") + IntegerText(n) + " "; }
@@ -66,10 +40,12 @@ std::vector<std::string> LinesWithEntry(const std::vector<TurretIndexLine>& line
     return out;
 }
 
-// The index's lines; a missing index has none.
-Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath) {
+// The index's lines; a missing index has none. A rewrite takes them only from an index that
+// is what its format says, so that no damaged line is silently left out of the new file.
+Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath,
+                                                          IndexDamage damage = IndexDamage::EndsTheList) {
     if (!PathExists(indexPath)) return std::vector<TurretIndexLine>{};
-    return ReadTurretIndexLines(indexPath);
+    return ReadTurretIndexLines(indexPath, IndexLastLine::Read, damage);
 }
 
 TurretFileStation ParseStationLine(const std::string& line) {
@@ -135,13 +111,13 @@ std::int16_t FindTurretNumber(const std::vector<TurretIndexEntry>& entries, cons
 }
 
 Status AddTurretIndexEntry(const std::string& indexPath, const TurretIndexEntry& entry, const std::string& placeBy) {
-    const auto lines = ReadIndexLinesOrNone(indexPath);
+    const auto lines = ReadIndexLinesOrNone(indexPath, IndexDamage::Refused);
     if (!lines) return lines.Failure();
     return WriteTurretIndex(indexPath, IndexLinesAdding(*lines, entry, placeBy));
 }
 
 Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number) {
-    const auto lines = ReadIndexLinesOrNone(indexPath);
+    const auto lines = ReadIndexLinesOrNone(indexPath, IndexDamage::Refused);
     if (!lines) return lines.Failure();
     return WriteTurretIndex(indexPath, IndexLinesDropping(*lines, number));
 }

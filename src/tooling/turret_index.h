@@ -1,6 +1,5 @@
 // The standard turrets of a tool library: the turret index (prefix "lkp") that names them and
-// the turret files (prefix and number) that give each station's tool. One reader of each, for
-// every program that reads them.
+// the turret files (prefix and number) that give each station's tool, with their writers.
 #pragma once
 
 #include <array>
@@ -8,36 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "material/turret_index_file.h"
 #include "platform/status.h"
 
 namespace tarnivex {
 
-struct TurretIndexEntry {
-    std::string Name;          // trimmed text before the first comma
-    std::int16_t Number = 0;   // nearest whole of the text after it, halves to even
-    bool operator==(const TurretIndexEntry&) const = default;
-};
-
-// The program generator never takes the index's last line (its preset search and its turret
-// dialog end their reads there, so a last entry without "******" after it is not seen);
-// everyone else reads every line.
-enum class IndexLastLine { Read, NotCompared };
-
-// Lines up to the first that is, trimmed, empty or "******", or holds no comma, or the end of
-// the file. Only entries numbered above 0 are saved turrets; the reader keeps the others too,
-// so that callers see the index as written. A missing index fails.
-Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path,
-                                                      IndexLastLine lastLine = IndexLastLine::Read);
-
-// An index line as read (trimmed) with its entry, for rewriting the index line by line.
-struct TurretIndexLine {
-    std::string Text;
-    TurretIndexEntry Entry;
-    bool operator==(const TurretIndexLine&) const = default;
-};
-// The lines ReadTurretIndex takes, with their texts.
-Result<std::vector<TurretIndexLine>> ReadTurretIndexLines(const std::string& path,
-                                                          IndexLastLine lastLine = IndexLastLine::Read);
+// The index itself is read by material/turret_index_file.h, for every program.
 
 // The index lines with `entry` put in: a line numbered as the entry is left out, and the entry
 // ("name, n ") goes before the first line whose upper-cased name sorts after the entry's
@@ -91,9 +66,10 @@ std::vector<std::string> IndexLinesAdding(const std::vector<TurretIndexLine>& li
                                           const std::string& placeBy);
 // The index lines without every line numbered `number`.
 std::vector<std::string> IndexLinesDropping(const std::vector<TurretIndexLine>& lines, std::int16_t number);
-// Rewrites the index with the entry added (a missing index counts as empty).
+// Rewrites the index with the entry added (a missing index counts as empty). An index that is
+// there but damaged (IndexDamage::Refused) is left as it is and the failure names it.
 Status AddTurretIndexEntry(const std::string& indexPath, const TurretIndexEntry& entry, const std::string& placeBy);
-// Rewrites the index without the entries numbered `number`.
+// Rewrites the index without the entries numbered `number`; a damaged index is left as it is.
 Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number);
 
 // Exactly `stationCount` stations, one a line from the top of the file: blanks around a field

@@ -150,6 +150,78 @@ TEST_F(MachineDataTest, ShortOrOutOfFormatSpecificationFails) {
     EXPECT_TRUE(ReadMachineData(s));
 }
 
+// A damaged specification used to read its junk as 0 (a machine that does not punch, a turret
+// without stations) and no tool found a station, without the file being named.
+TEST_F(MachineDataTest, AValueThatIsNotANumberNamesTheFileAndLine) {
+    MachineFiles m;
+    tree.WriteMachineFiles(m);
+    const std::vector<std::string> full = SuiteTree::MchLines(m);
+    struct Case {
+        std::size_t index;
+        std::string value;
+        std::string cause;
+    } cases[] = {{1, "O1", "Value Is Not A Number"},
+                 {2, "3\x8f\x02", "Not A Specification Line: It Holds A Control Character"},
+                 {4, "mm 2500", "Value Is Not A Number"},
+                 {22, "two hundred", "Value Is Not A Number"},
+                 {24, "x1200", "Value Is Not A Number"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = full;
+        lines[c.index] = "Value : " + c.value;
+        WriteMch(lines);
+        EXPECT_EQ(ReadMachineData(s).Text(),
+                  tree.DataFile("PUNCH1.mch") + ", line " + std::to_string(c.index + 1) + ": " + c.cause)
+            << c.value;
+    }
+    // An empty value reads as 0 and a number is read up to what follows it, as they always
+    // were; the description and the switch are texts.
+    std::vector<std::string> lines = full;
+    lines[11] = "Hit Rate : ";
+    lines[4] = "X Axis Travel : 2600 mm";
+    lines[13] = "Auto Reposition : maybe";
+    WriteMch(lines);
+    ASSERT_TRUE(ReadMachineData(s));
+    EXPECT_EQ(s.SpecValue[12], 0.0f);
+    EXPECT_EQ(s.SpecValue[5], 2600.0f);
+}
+
+// A post-parameter file of random bytes named no parameter the post processor knows. Start-up
+// reads the switch of line 1 only and refuses that line when it is junk; the reader of the names
+// refuses what is wrong in the lines it reads, naming the line.
+TEST_F(MachineDataTest, APostParameterFileThatIsNotWhatItsFormatSaysFailsNamingTheLine) {
+    tree.WriteMachineFiles(MachineFiles{});
+    const std::string prm = tree.DataFile("PUNCH1.prm");
+    SuiteTree::WriteLines(prm, {"Post Parameters Available : \x93Y\x05s", "Names", "******"});
+    const std::string junkSwitch = prm + ", line 1: Not A Post Parameter Line: It Holds A Control Character";
+    EXPECT_EQ(ReadMachineData(s).Text(), junkSwitch);
+    EXPECT_EQ(ReadPostParameterLines(prm).Failure().Text(), junkSwitch);
+    struct Case {
+        std::vector<std::string> lines;
+        std::string text;
+    } cases[] = {
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1", "Ram : M2,M3", "******"},
+         prm + ", line 4: Not A Post Parameter Name: It Holds A Comma"},
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1", std::string("Ram : M\x02"), "******"},
+         prm + ", line 4: Not A Post Parameter Line: It Holds A Control Character"},
+        {{"Post Parameters Available : Yes", "Names", "Feed : M1"},
+         prm + ", line 4: Post Parameter File Is Cut Short: It Has No End Line \"******\""},
+    };
+    for (const Case& c : cases) {
+        SuiteTree::WriteLines(prm, c.lines);
+        EXPECT_TRUE(ReadMachineData(s));
+        EXPECT_TRUE(s.PostParameterSwitch);
+        EXPECT_EQ(ReadPostParameterLines(prm).Failure().Text(), c.text);
+    }
+    // A name left out ("******" in its place) is no end of the names that follow; only lines 1
+    // to 10 are the file's.
+    SuiteTree::WriteLines(prm, {"Post Parameters Available : Yes", "Names", "******", "Feed : M1", "5", "6", "7", "8",
+                                "9", "10", "******", "\x01 after the names"});
+    const auto read = ReadPostParameterLines(prm);
+    ASSERT_TRUE(read) << read.Failure().Text();
+    EXPECT_EQ(read->size(), 10u);
+    EXPECT_EQ((*read)[3], "Feed : M1");
+}
+
 TEST(MachineControllerFlags, WordsOfProtocolAndDescription) {
     struct Case {
         const char* name;

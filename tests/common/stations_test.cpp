@@ -149,6 +149,41 @@ TEST_F(StationsTest, BadFilesAreDataErrorsNamingTheFile) {
     }
 }
 
+// A damaged layout used to read its junk as station 0 of type 0: every tool then lacked a station
+// and the turret dialog said only "All Tools Must Be Allocated a Valid Station".
+TEST_F(StationsTest, AFieldThatIsNotANumberNamesTheFileAndTheEntry) {
+    struct Case {
+        const char* name;
+        std::string stn;
+        std::string trt;
+        std::string text;
+    } cases[] = {
+        {"station of random bytes", kStn, "1, 0, 1, A, x\r\n\x8fQ\x02, 0, 1, B, y\r\n******\r\n",
+         dir / "Data/M.trt: Station Number Of Entry 2 Is Not A Number"},
+        {"station type", kStn, "1, 0, x1, A, x\r\n******\r\n", dir / "Data/M.trt: Station Type Of Entry 1 Is Not A Number"},
+        {"station value", kStn, "1, ?, 1, A, x\r\n******\r\n", dir / "Data/M.trt: Station Value Of Entry 1 Is Not A Number"},
+        {"type number", "1, A, 10, 1, 0, 1\r\nQ2, B, 10, 1, 0, 1\r\n******\r\n", "******\r\n",
+         dir / "Data/M.stn: Station Type Number Of Entry 2 Is Not A Number"},
+        {"class", "1, A, ten, 1, 0, 1\r\n******\r\n", "******\r\n",
+         dir / "Data/M.stn: Station Class Of Entry 1 Is Not A Number"},
+        {"station count", "1, A, 10, 1, 0, two\r\n******\r\n", "******\r\n",
+         dir / "Data/M.stn: Station Count Of Entry 1 Is Not A Number"},
+    };
+    for (const auto& c : cases) {
+        Stn(c.stn);
+        Trt(c.trt);
+        EXPECT_EQ(ReadMachineStations(suite).Text(), c.text) << c.name;
+    }
+    // An empty number field reads as 0 and a number is read up to what follows it, as they
+    // always were.
+    Stn("1, A, 10, , , 1 station\r\n******\r\n");
+    Trt("1, , 1, A, x\r\n******\r\n");
+    ASSERT_TRUE(ReadMachineStations(suite));
+    EXPECT_EQ(st().StationTypes[1].Length1, 0.0f);
+    EXPECT_EQ(st().TurretLayout[1].StationValue, 0);
+    EXPECT_EQ(st().StationTypes[1].StationCount, 1);
+}
+
 TEST_F(StationsTest, RepeatedTypesCannotOverrunThePunchTypeList) {
     std::string text;
     for (int i = 0; i < 70; ++i) text += "1, A, 10, 1, 0, 1\r\n";

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@
 #include "common/suite_config.h"
 #include "platform/atomic_file.h"
 #include "fixtures/read_permissions.h"
+#include "material/punch_settings.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -60,6 +63,7 @@ struct Answers {
     bool reposition = false;            // the turret dialog's auto-reposition box
     bool keepReposition = false;        // leave the box as the dialog shows it
     std::vector<std::string> headerAgain = {};  // typed again when Ok refused the first values
+    bool cancelTurret = false;          // cancel the turret dialog instead of confirming it
 };
 
 // Acts on the real forms, offscreen, as a user would; records what was shown and what the
@@ -105,6 +109,12 @@ struct Driver : QtGeneratorDialogs {
         QApplication::processEvents();
         if (!form.Unloaded()) {
             repositionTicked.push_back(form.RodexilCheck->isChecked());
+            if (const auto* scripted = dynamic_cast<const test::ScriptedUi*>(&ui))
+                messagesBeforeConfirming = scripted->messages.size();
+            if (answers.cancelTurret) {
+                form.LayoutCncl->click();
+                return form.Failure();
+            }
             form.SortCheck->setChecked(answers.sort);
             if (!answers.keepReposition) form.RodexilCheck->setChecked(answers.reposition);
             form.LayoutOk->click();
@@ -119,6 +129,7 @@ struct Driver : QtGeneratorDialogs {
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up
     std::vector<bool> jobDialogOpen;     // the job dialog still open after its Ok
     bool headerRefused = false;          // the header dialog stayed open after the first Ok
+    std::size_t messagesBeforeConfirming = 0;  // messages shown when the stations were confirmed
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
@@ -286,6 +297,195 @@ TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
     EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1043\r\nOPERATOR,Ann\r\n******\r\n");
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
     ExpectNoWorkFiles();
+}
+
+// The user's punching settings: "Default" (feed 80 %), "Slow" (40 %) and "Fast" (120 %), as the
+// material program keeps them: 186 bytes.
+std::string UserSettingsStore() {
+    std::string bytes;
+    for (const auto& [name, feed] : std::vector<std::pair<std::string, std::int16_t>>{{"Default", 80}, {"Slow", 40}, {"Fast", 120}}) {
+        PunchSettings set;
+        set.Flag = -1;
+        set.Name = name + std::string(kSettingsNameWidth - name.size(), ' ');
+        set.AllowNibbling = -1;
+        set.FeedPercent = feed;
+        bytes += EncodeSettings(set, ProgramVariant::Kalvonis);
+    }
+    return bytes;
+}
+
+// The plate with its round 5 tool in the user's set 3.
+std::vector<std::string> PlateWithSetThree() {
+    std::vector<std::string> listing = kPlate;
+    listing[6] = "tool R5 A \"Diameter\" 5 0 0 0 type=1 class=20 settings=3";
+    return listing;
+}
+
+// A store that cannot be read, is empty, is cut short or holds random bytes in a set used to be
+// taken for empty and written over with one default record, or posted set 3's tool with set 1's
+// feed or a feed made of the bytes. Now the job stops where the material program meets it: the
+// old program stays and the message names the store and the record.
+TEST_F(JobRoad, ADamagedPunchingSettingsStoreStopsTheJobAndKeepsTheOldProgram) {
+    const std::string store = dir / "site/data/Material/PUNCH1/Punch.stg";
+    const std::string sound = UserSettingsStore();
+    ASSERT_EQ(sound.size(), 186u);
+    std::string randomSet = sound;
+    std::mt19937 bytes(108);
+    for (std::size_t i = 124; i < 186; ++i) randomSet[i] = static_cast<char>(bytes() & 0xFF);
+    const auto flag = static_cast<std::int16_t>(static_cast<std::uint8_t>(randomSet[124]) |
+                                                static_cast<std::uint8_t>(randomSet[125]) << 8);
+    ASSERT_NE(flag, -1);
+    ASSERT_NE(flag, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string message;  // the material program's, as its log line has it
+    };
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(RemoveFile(store) && MakeDirectory(store)); },
+         "Punching Settings Cannot Be Read (Is a directory) :\\n\\n" + store},
+        {"empty", [&] { ASSERT_TRUE(ReplaceFile(store, "")); }, "Punching Settings Store Is Empty :\\n\\n" + store},
+        {"cut at 100 of 186 bytes", [&] { ASSERT_TRUE(ReplaceFile(store, sound.substr(0, 100))); },
+         "Punching Settings Store Is Cut Short: 100 Bytes Are Not Whole Records Of 62 :\\n\\n" + store + ", record 2"},
+        {"random bytes in set 3", [&] { ASSERT_TRUE(ReplaceFile(store, randomSet)); },
+         "Damaged Punching Settings: Flag Is " + std::to_string(flag) + ", Not -1 Or 0 :\\n\\n" + store + ", record 3"},
+    };
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        std::filesystem::remove_all(store);
+        ASSERT_TRUE(ReplaceFile(store, sound));
+        c.damage();
+        const std::string damaged = Bytes(store);
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_NE(ui.messages[1].text.find("Material Program ended with status 1"), std::string::npos) << ui.messages[1].text;
+        EXPECT_NE(ui.messages[1].text.find("Program Creation Aborted"), std::string::npos) << ui.messages[1].text;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Kalvonis\tTarnivex\t" + c.message +
+                                                    "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        EXPECT_EQ(Bytes(store), damaged);
+    }
+    // Sound again, the job runs through and set 3's feed reaches its tool.
+    std::filesystem::remove_all(store);
+    ASSERT_TRUE(ReplaceFile(store, sound));
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string program = Bytes(job + "PLATE.prg");
+    EXPECT_NE(program.find(" F80\r\n"), std::string::npos) << program;
+    EXPECT_NE(program.find(" F120\r\n"), std::string::npos) << program;
+    EXPECT_EQ(Bytes(store), sound);
+}
+
+// A post-parameter file of random bytes, or a huge one, named no parameter the post processor
+// knows: every punch lost its feed without a word. Now the export stops the job naming the file
+// and the line, and the old program stays.
+TEST_F(JobRoad, ADamagedPostParameterFileStopsTheJobAndKeepsTheOldProgram) {
+    const std::string prm = dir / "site/data/Data/PUNCH1.prm";
+    const std::string sound = Bytes(prm);
+    const std::string head = "Post Parameters Available (Yes / No)         : Yes\r\nPost Parameter Names\r\n";
+    std::string random;
+    std::mt19937 bytes(5);
+    for (int i = 0; i < 4096; ++i) random += static_cast<char>(bytes() & 0xFF);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"random bytes after the switch", head + random,
+         "Not A Post Parameter Line: It Holds A Control Character :\\n\\n" + prm + ", line 3"},
+        {"huge", head + std::string(8 << 20, 'M'),
+         "Post Parameter File Is Cut Short: It Has No End Line \"******\" :\\n\\n" + prm + ", line 4"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ASSERT_TRUE(ReplaceFile(prm, c.text));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_NE(ui.messages[1].text.find("Material Program ended with status 1"), std::string::npos) << ui.messages[1].text;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Kalvonis\tTarnivex\t" + c.message +
+                                                    "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        EXPECT_EQ(Bytes(prm), c.text);
+    }
+    ASSERT_TRUE(ReplaceFile(prm, sound));
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+}
+
+// A turret index that cannot be read, or a default-turret line of a huge drawing-defaults file,
+// dropped the preset turret without a word: the job went on with T1/T15/T2 where the preset
+// gives T3/T16/T1. Now the turret dialog says why before the stations are confirmed; the user
+// here cancels, and the old program stays.
+TEST_F(JobRoad, APresetTurretThatCannotBeReadIsToldBeforeTheStationsAreConfirmed) {
+    const std::string index = dir / "site/data/Turrets/PUNCH1/Full Library.lkp";
+    const std::string drp = dir / "site/data/Data/PUNCH1.drp";
+    const std::string soundIndex = Bytes(index);
+    const std::string soundDrp = Bytes(drp);
+    std::string random;
+    std::mt19937 bytes(6);
+    for (int i = 0; i < 2048; ++i) random += static_cast<char>(bytes() & 0xFF);
+    random += "\r\n******\r\n";
+    std::string huge;
+    for (int n = 1; n <= 40000; ++n) huge += "Turret " + std::to_string(n) + ", 1 \r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"empty index", [&] { ASSERT_TRUE(ReplaceFile(index, "")); }, index + ": Turret Index Is Empty"},
+        {"random index", [&] { ASSERT_TRUE(ReplaceFile(index, random)); },
+         index + ", line 1: Not A Turret Index Line: It Holds A Control Character"},
+        {"huge index", [&] { ASSERT_TRUE(ReplaceFile(index, huge + "******\r\n")); },
+         index + ", line 32768: Turret Index Holds More Entries Than There Are Turret Numbers"},
+        {"index a folder", [&] { ASSERT_TRUE(RemoveFile(index) && MakeDirectory(index)); },
+         index + ": Turret Index Cannot Be Read (Is a directory)"},
+        {"huge drawing defaults", [&] {
+             std::string text = soundDrp;
+             text.replace(text.find("Standard Turret"), 15, std::string(1 << 20, 'S'));
+             ASSERT_TRUE(ReplaceFile(drp, text));
+         },
+         drp + ", line 9: The Default Turret Name Is Longer Than 32 Characters"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        std::filesystem::remove_all(index);
+        ASSERT_TRUE(ReplaceFile(index, soundIndex));
+        ASSERT_TRUE(ReplaceFile(drp, soundDrp));
+        c.damage();
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);    // the preset turret could not be read
+        Answers answers{"PLATE", {"ORD-1042", "Ann"}, false, false};
+        answers.cancelTurret = true;
+        const Driver driver = Run(answers);
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(driver.messagesBeforeConfirming, 2u) << "told before the stations were confirmed";
+        EXPECT_EQ(ui.messages[1].text, "The Preset Turret Could Not Be Read.\n\n" + c.fault +
+                                           "\n\nThe stations are given without it: check them before you confirm them.");
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    }
 }
 
 // Longer than the X travel, with hits in the clamp band and a pattern over the whole length.

@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "material/stock_list.h"
+#include "platform/files.h"
 
 using namespace tarnivex;
 
@@ -21,7 +22,17 @@ std::vector<std::int16_t> Ids(const std::vector<StockItem>& items) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string list = fuzz::WorkDir() + "Stock.lst";
-    fuzz::WriteFile(list, fuzz::Bytes(data, size));
+    const std::string bytes(fuzz::Bytes(data, size));
+    fuzz::WriteFile(list, bytes);
+    // A list that is not what its format says shows no items and is never written over.
+    if (!StockListFault(list)) {
+        if (!StockItems(list).empty() || NextFreeStockId(list) != 1) __builtin_trap();
+        const StockItem refused{1, "Added", "Mild Steel", 2500.0f, 1250.0f, 1.5f, 1, 1};
+        if (SaveStockItem(list, refused) || DeleteStockItem(list, 1)) __builtin_trap();
+        const auto after = ReadFileBytes(list);
+        if (!after || *after != bytes) __builtin_trap();
+        return 0;
+    }
     const std::vector<StockItem> before = StockItems(list);
     (void)FillStockList(list, before.empty() ? 0 : before.front().Id, false, 2);
     (void)FindStockItem(list, before.empty() ? "" : before.back().Description);

@@ -11,6 +11,7 @@
 #include "fixtures/status_check.h"
 #include "fixtures/suite_tree.h"
 #include "material/bend_module.h"
+#include "material/material_lists.h"
 #include "platform/files.h"
 #include "program/job/bend_request.h"
 
@@ -234,6 +235,41 @@ TEST_F(BendModuleTest, AFailedWriteLeavesTheOldTableWhole) {
     EXPECT_EQ(File(Table()), Bytes({Die(1)}));
     EXPECT_EQ(Radii(module), (std::vector<float>{1, 2}));  // the window keeps the values
     EXPECT_EQ(WriteFailureText(Table(), Status::SystemFailure(Table(), "x", 27)).rfind(Table() + ": Cannot Write File", 0), 0u);
+}
+
+// An equation list that cannot be read, or of junk, started the program without a word; a new
+// equation then wrote the list anew from what could be read of it. The start now names it, the
+// list offers none of it, and it is never written over.
+TEST_F(BendModuleTest, AnEquationListThatCannotBeUsedIsNamedAtTheStartAndKept) {
+    const std::string equations = tree.DataDirectory() + "Material/Bend.eqn";
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a folder
+        std::string fault;
+    } cases[] = {
+        {"random bytes", "P1*2\r\n\x91\x03\xfe(\r\n******\r\n",
+         equations + ", line 2: Not A List Line: It Holds A Control Character"},
+        {"cut short", "P1*2\r\nP2+", equations + ", line 3: List Is Cut Short: It Has No End Line \"******\""},
+        {"a folder", "", equations + ": List Cannot Be Read (Is a directory)"},
+    };
+    ASSERT_TRUE(MakeDirectories(ParentPath(equations)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(equations);
+        if (c.bytes.empty()) ASSERT_TRUE(MakeDirectories(equations));
+        else ASSERT_TRUE(ReplaceFile(equations, c.bytes));
+        test::ScriptedUi caseUi;
+        caseUi.Answer(MessageAnswer::Ok);
+        BendModule caseModule;
+        Suite caseSuite;
+        caseSuite.Variant = ProgramVariant::Tarnibnd;
+        caseSuite.StartDirectory = tree.ProgramDirectory();
+        ASSERT_TRUE(BendProgramMain(caseSuite, caseUi, caseModule).ShowWindow);
+        EXPECT_EQ(caseUi.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nNothing is read from it, and it is left as it is."});
+        EXPECT_TRUE(FillFinishList(equations, "", true, 1).Items.empty());
+        EXPECT_EQ(UpdateEquationList(equations, "P1*3", kAddEquation).Text(), c.fault);
+        EXPECT_EQ(ReadFileBytes(equations).value_or(""), c.bytes);
+    }
 }
 
 class EquationListTest : public ::testing::Test {

@@ -64,7 +64,7 @@ TEST_F(MaterialFileTest, PunchingMachineReadsTheFirstNineLines) {
 
 TEST_F(MaterialFileTest, NumbersAreRoundedAndUpperCased) {
     // Type code halves go to even; "1.5e1mm" upper-cased reads as 15; no number gives 0.
-    Write("A", ProgramLines({"A", "2.5", "1.5e1mm", "x", "-.5", "", "Lib", "8", "2"}));
+    Write("A", ProgramLines({"A", "2.5", "1.5e1mm", "", "-.5", "", "Lib", "8", "2"}));
     Write("B", ProgramLines({"B", "3.5", "1.50", "1", "1", "", "Lib", "8", "2"}));
     Write("C", ProgramLines({"C", "99999", "1", "1", "1", "", "Lib", "8", "2"}));
     EXPECT_EQ(Number("A", 1), 2);
@@ -74,6 +74,39 @@ TEST_F(MaterialFileTest, NumbersAreRoundedAndUpperCased) {
     EXPECT_EQ(Number("A", 3), 0);
     EXPECT_EQ(Number("A", 4), -0.5);
     EXPECT_EQ(Number("B", 2), 1.5);
+}
+
+// A material file of junk used to be read as far as it gave numbers, and the program started
+// without a word. It is now skipped whole: every field lacking, the fault naming the line.
+TEST_F(MaterialFileTest, AFileThatIsNotWhatItsFormatSaysIsSkippedNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::int64_t line;
+        std::string cause;
+    } cases[] = {
+        {"a text for a number", ProgramLines({"J", "0", "1.5", "x", "1", "", "Lib", "8", "2"}), 4,
+         "Value Is Not A Number"},
+        {"random bytes", {"\x9a\x13\xfe", "\x01\x02", "******"}, 1, "Not A Material Line: It Holds A Control Character"},
+        {"a text for the maximum nibble", ProgramLines({"J", "0", "1.5", "1", "1", "", "Lib", "eight", "2"}), 8,
+         "Value Is Not A Number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("J", c.lines);
+        const MaterialFields fields = ReadMaterialFields(suite, "J");
+        EXPECT_EQ(fields.Name, "J");
+        EXPECT_EQ(fields.Fault.File, dir / "Material/M/J.mtl");
+        EXPECT_EQ(fields.Fault.Line, c.line);
+        EXPECT_EQ(fields.Fault.Cause, c.cause);
+        EXPECT_TRUE(fields.Values.empty());
+        EXPECT_EQ(fields.Lacking.count(2), 1u);
+        EXPECT_EQ(fields.Lacking.count(11), 1u);
+    }
+    // The finish and the tool library are texts; sound files have no fault.
+    Write("J", ProgramLines({"J", "0", "1.5", "1", "1", "brushed, oiled", "Lib 2", "8 mm", "2"}));
+    EXPECT_TRUE(ReadMaterialFields(suite, "J").Fault);
+    EXPECT_EQ(Number("J", 12), 8);
 }
 
 TEST_F(MaterialFileTest, UnknownOrUnsafeNamesFallBackToDefault) {

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,44 @@ TEST_F(MaterialLoadTest, UnreadableDefaultToolsAreKeptClearedAndReported) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("Full Library.dft"), std::string::npos);
     EXPECT_TRUE(DirectoryExists(dir / "Tools/M/Full Library.dft"));
+}
+
+// "Default.mtl" unreadable or of junk started every program without a word, its junk read as
+// numbers. It is now skipped, named with the cause, and never written over.
+TEST_F(MaterialLoadTest, ADefaultMaterialThatCannotBeUsedIsSkippedAndNamed) {
+    const std::string file = dir / "Material/M/Default.mtl";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(MakeDirectory(file)); }, file + ": Material Cannot Be Read (Is a directory)"},
+        {"random bytes", [&] { dir.Write("Material/M/Default.mtl", "\xe2\x80\x01Q\r\n\x7f\xff\r\n"); },
+         file + ", line 1: Not A Material Line: It Holds A Control Character"},
+        {"a thickness of text", [&] {
+             dir.WriteLines("Material/M/Default.mtl", {"Description : Default", "Type Code : 0", "Thickness (mm) : thin",
+                                                        "Weight : 1", "Tensile : 1", "Finish : ", "Tool Library : Lib",
+                                                        "Maximum : 8", "Default : 2.5", "******"});
+         },
+         file + ", line 3: Value Is Not A Number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file);
+        c.make();
+        const std::string before = ReadFileBytes(file).value_or("<folder>");
+        suite.Material = MaterialState{};
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        ASSERT_EQ(ui.Texts(), std::vector<std::string>{"File Skipped :\n\n" + c.fault + "\n\nNothing is read from it, and it is left as it is."});
+        EXPECT_TRUE(ui.messages[0].beep);
+        // Nothing of it is taken: the library falls back as for a material without one.
+        EXPECT_EQ(suite.Material.MaterialThickness, 0.0f);
+        EXPECT_EQ(suite.Material.ToolLibraryName, "Full Library");
+        EXPECT_EQ(ReadFileBytes(file).value_or("<folder>"), before);
+    }
 }
 
 TEST_F(MaterialLoadTest, NothingWithoutTheDrawingPrograms) {

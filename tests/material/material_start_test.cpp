@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "material/material_file.h"
+#include "material/material_lists.h"
 #include "material/material_request.h"
 #include "material/punch_settings.h"
 #include "platform/files.h"
@@ -135,6 +139,86 @@ TEST_P(MaterialStartTest, AnUnreadableJobFileStopsTheExportWithTheReason) {
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Cannot Read File (Is a directory) :\n\n" + Program("Program.pth") +
                                                     "\n\nThe Program Cannot Continue !"}));
     EXPECT_FALSE(FileExists(Program("PnchStg.1")));
+}
+
+// A punching-settings store that is there but cannot be used stops the program in every mode
+// before anything is written: it is never taken for a missing one and made anew.
+TEST_P(MaterialStartTest, AStoreThatCannotBeUsedStopsTheProgramAndIsKept) {
+    const std::string store = Material("Punch.stg");
+    const std::size_t length = SettingsRecordLength(GetParam());
+    std::string sets;
+    for (const char* name : {"Default", "Slow", "Fast"}) {
+        PunchSettings s;
+        s.Flag = -1;
+        s.Name = name;
+        s.Name.resize(kSettingsNameWidth, ' ');
+        sets += EncodeSettings(s, GetParam());
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string where;  // what the message names
+        std::string cause;
+    };
+    const std::string torn = std::to_string(100 / length + 1);
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(MakeDirectories(store)); }, store,
+         "Punching Settings Cannot Be Read (Is a directory)"},
+        {"empty", [&] { ASSERT_TRUE(ReplaceFile(store, "")); }, store, "Punching Settings Store Is Empty"},
+        {"cut at 100 bytes", [&] { ASSERT_TRUE(ReplaceFile(store, sets.substr(0, 100))); }, store + ", record " + torn,
+         "Punching Settings Store Is Cut Short: 100 Bytes Are Not Whole Records Of " + std::to_string(length)},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"1", "10"}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + mode);
+            ASSERT_TRUE(MakeDirectories(Material("")));
+            std::filesystem::remove_all(store);
+            c.make();
+            const std::string before = ReadFileBytes(store).value_or("<folder>");
+            test::SuiteTree::WriteLines(Program("Settings.cfg"), {mode, "Default", "******"});
+            ui.Answer(MessageAnswer::Ok);
+            Suite fresh;
+            fresh.Variant = GetParam();
+            fresh.StartDirectory = tree.ProgramDirectory();
+            MaterialProgramState fresher;
+            const MaterialStart start = MaterialProgramMain(fresh, ui, fresher);
+            EXPECT_NE(start.ExitStatus, 0);
+            EXPECT_EQ(start.Action, MaterialAction::EndProgram);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, c.cause + " :\n\n" + c.where + "\n\nThe Program Cannot Continue !");
+            ui.messages.clear();
+            EXPECT_EQ(ReadFileBytes(store).value_or("<folder>"), before);
+        }
+    }
+}
+
+// A finish list of junk, cut short or unreadable was offered as far as it could be read (or as
+// empty) without a word, and the next finish added wrote it anew from that. The windows that
+// offer finishes now name it as they open; the export, which has no use for it, says nothing.
+TEST_P(MaterialStartTest, AFinishListThatCannotBeUsedIsNamedByTheWindowsThatOfferFinishes) {
+    const std::string finishes = tree.DataDirectory() + "Material/Finish.lst";
+    ASSERT_TRUE(MakeDirectories(ParentPath(finishes)));
+    const std::string junk = "Anodised\r\nZi\x01nc\r\n******\r\n";
+    ASSERT_TRUE(ReplaceFile(finishes, junk));
+    const std::string text = "File Skipped :\n\n" + finishes +
+                             ", line 2: Not A List Line: It Holds A Control Character\n\nNothing is read from it, and it is left as it is.";
+    for (const char* mode : {"1", "2", "10"}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        test::SuiteTree::WriteLines(Program("Settings.cfg"), {mode, "Default", "******"});
+        ui.messages.clear();
+        const bool told = std::string(mode) != "10";
+        if (told) ui.Answer(MessageAnswer::Ok);
+        Suite fresh;
+        fresh.Variant = GetParam();
+        fresh.StartDirectory = tree.ProgramDirectory();
+        MaterialProgramState fresher;
+        EXPECT_EQ(MaterialProgramMain(fresh, ui, fresher).ExitStatus, 0);
+        EXPECT_EQ(ui.Texts(), told ? std::vector<std::string>{text} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(FillFinishList(finishes, "", true, 1).Items.empty());
+    EXPECT_EQ(UpdateFinishList(finishes, "Brushed", 1).Text(),
+              finishes + ", line 2: Not A List Line: It Holds A Control Character");
+    EXPECT_EQ(ReadFileBytes(finishes).value_or(""), junk);
 }
 
 TEST_P(MaterialStartTest, FailedStartIsReportedWithAnExitStatus) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "common/record_io.h"
 #include "material_fixture.h"
 #include "platform/files.h"
@@ -55,6 +58,37 @@ TEST(PunchSettingsRecord, SimpleRecordHoldsFlagNameNibblingAndFeedOnly) {
     EXPECT_EQ(back.Switch, (std::array<std::int16_t, 4>{}));
 }
 
+// Only a damaged file holds a record whose values lie outside their fields' lists.
+TEST(PunchSettingsRecord, ARecordThatHoldsNoSetSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(PunchSettings&)> damage;
+        std::string full;    // the full program's fault
+        std::string simple;  // the simple program's, whose records hold four fields
+    };
+    const Case cases[] = {
+        {"a set", [](PunchSettings&) {}, "", ""},
+        {"a cleared record", [](PunchSettings& s) { ClearSettings(s); }, "", ""},
+        {"NULs pad the name", [](PunchSettings& s) { s.Name = std::string(32, '\0'); }, "", ""},
+        {"flag", [](PunchSettings& s) { s.Flag = 1; }, "Flag Is 1, Not -1 Or 0", "Flag Is 1, Not -1 Or 0"},
+        {"name", [](PunchSettings& s) { s.Name[3] = '\x07'; }, "Name Holds A Control Character",
+         "Name Holds A Control Character"},
+        {"nibbling", [](PunchSettings& s) { s.AllowNibbling = 1; }, "Allow Nibbling Is 1, Not -1 Or 0",
+         "Allow Nibbling Is 1, Not -1 Or 0"},
+        {"ram speed", [](PunchSettings& s) { s.RamSpeed = 27508; }, "Ram Speed Is 27508, Not 0 To 6", ""},
+        {"function", [](PunchSettings& s) { s.Function = -1; }, "Press Function Is -1, Not 0 To 7", ""},
+        {"nibbling M-code", [](PunchSettings& s) { s.MCode[0] = 2; }, "M-Code Choice 1 Is 2, Not 0 To 1", ""},
+        {"forming M-code", [](PunchSettings& s) { s.MCode[5] = 21; }, "M-Code Choice 6 Is 21, Not 0 To 20", ""},
+        {"switch", [](PunchSettings& s) { s.Switch[3] = 2; }, "Switch 4 Is 2, Not -1 To 1", ""},
+    };
+    for (const Case& c : cases) {
+        PunchSettings s = FullSet();
+        c.damage(s);
+        EXPECT_EQ(SettingsRecordFault(s, ProgramVariant::Kalvonis), c.full) << c.what;
+        EXPECT_EQ(SettingsRecordFault(s, ProgramVariant::Persolde), c.simple) << c.what;
+    }
+}
+
 class SettingsStoreTest : public ::testing::TestWithParam<ProgramVariant> {
 protected:
     MaterialMachine m{GetParam()};
@@ -105,6 +139,53 @@ TEST_P(SettingsStoreTest, TornStoreCountsToTheNearestWholeRecord) {
     if (simple) {
         EXPECT_EQ(SettingsName(suite, 2), "Default");
     }
+}
+
+// A store that is there but cannot be read, is empty or ends in a record cut short is neither
+// taken for empty nor written over: every change fails naming it and leaves its bytes alone.
+TEST_P(SettingsStoreTest, AStoreThatCannotBeUsedIsNeverWrittenOver) {
+    const std::string path = SettingsStorePath(suite);
+    std::string three;
+    for (const char* name : {"Default", "Slow", "Fast"}) three += EncodeSettings(MaterialMachine::Set(name), GetParam());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::int64_t record;  // the record named, 0: none
+    };
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(MakeDirectory(path)); }, 0},
+        {"empty", [&] { ASSERT_TRUE(ReplaceFile(path, "")); }, 0},
+        {"cut at 100 bytes", [&] { ASSERT_TRUE(ReplaceFile(path, three.substr(0, 100))); },
+         static_cast<std::int64_t>(100 / Length()) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        const std::string before = ReadFileBytes(path).value_or("<folder>");
+        const auto store = ReadSettingsStore(suite, "PUNCH1");
+        ASSERT_FALSE(store);
+        EXPECT_EQ(store.Failure().File, path);
+        EXPECT_EQ(store.Failure().Record, c.record);
+        const Status written = StoreSettings(suite, 1, MaterialMachine::Set("Default"));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(written.File, path);
+        EXPECT_FALSE(DeleteSettings(suite, {1}));
+        EXPECT_EQ(ReadFileBytes(path).value_or("<folder>"), before);
+    }
+    // Only a store that is not there is made.
+    std::filesystem::remove_all(path);
+    const auto none = ReadSettingsStore(suite, "PUNCH1");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->Exists);
+    EXPECT_TRUE(DeleteSettings(suite, {1}));
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_TRUE(StoreSettings(suite, 1, MaterialMachine::Set("Default")));
+    const auto made = ReadSettingsStore(suite, "PUNCH1");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->Exists);
+    ASSERT_EQ(made->Records.size(), 1u);
+    EXPECT_EQ(TrimFixedText(made->Records[0].Name), "Default");
 }
 
 TEST_P(SettingsStoreTest, IndexAndNameLookUps) {

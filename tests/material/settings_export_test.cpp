@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "drawing/drawing_file.h"
 #include "fixtures/drawing_builder.h"
 #include "material_fixture.h"
@@ -180,7 +183,7 @@ TEST_P(DrawingExportTest, EveryUsedRecordIsExportedOnce) {
         ASSERT_TRUE(file.Write(7, Punch(3)));
         ASSERT_TRUE(file.Close());
     }
-    UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
 
     EXPECT_EQ(state.CurrentMaterial, "Steel");
     EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.2", "PnchStg.4", "PnchStg.5"}));
@@ -204,7 +207,7 @@ TEST_P(DrawingExportTest, ExistingExportIsKept) {
     const std::string earlier = "V1,1.00\r\n******\r\n";
     ASSERT_TRUE(ReplaceFile(m.ProgramFile("PnchStg.2"), earlier));
     WriteDrawing("Steel", {Punch(2), Punch(4)});
-    UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
     EXPECT_EQ(*ReadFileBytes(m.ProgramFile("PnchStg.2")), earlier);
     EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.2", "PnchStg.4"}));
 }
@@ -212,7 +215,7 @@ TEST_P(DrawingExportTest, ExistingExportIsKept) {
 TEST_P(DrawingExportTest, RecordOutsideTheStoreExportsDefaultUnderBothNumbers) {
     WriteSteel();
     WriteDrawing("Steel", {Punch(9), Punch(0)});
-    UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
     EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.0", "PnchStg.1", "PnchStg.9"}));
     const auto first = Lines("PnchStg.1");
     EXPECT_EQ(first.front(), "V1,7.50");  // record 1: nibbling allowed, the material's feed
@@ -228,7 +231,7 @@ TEST_P(DrawingExportTest, MaterialWithoutFileOrWithABadNameUsesTheDefaults) {
     for (const std::string& name : {std::string("Brass"), std::string("../Steel"), std::string("")}) {
         for (const auto& f : ExportFiles()) RemoveFile(m.ProgramFile(f));
         WriteDrawing(name, {Punch(2)});
-        UpdateDrawingSettings(m.suite, state);
+        ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
         const auto lines = Lines("PnchStg.2");
         ASSERT_GE(lines.size(), 2u) << name;
         EXPECT_EQ(lines[0], defaultNibble) << name;
@@ -236,11 +239,77 @@ TEST_P(DrawingExportTest, MaterialWithoutFileOrWithABadNameUsesTheDefaults) {
     }
 }
 
+// Random bytes in a set the drawing uses: no export is better than a feed made of them.
+TEST_P(DrawingExportTest, ASetThatHoldsNoSetStopsTheExportNamingItsRecord) {
+    WriteSteel();
+    const std::string store = SettingsStorePath(m.suite);
+    std::string bytes = *ReadFileBytes(store);
+    const std::size_t length = SettingsRecordLength(GetParam());
+    bytes.replace(3 * length, length, std::string(length, '\x6B'));  // record 4
+    ASSERT_TRUE(ReplaceFile(store, bytes));
+    WriteDrawing("Steel", {Punch(2), Punch(4)});
+    const Status exported = UpdateDrawingSettings(m.suite, state);
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.Text(), store + ", record 4: Damaged Punching Settings: Flag Is 27499, Not -1 Or 0");
+    EXPECT_EQ(ExportFiles(), std::vector<std::string>{"PnchStg.2"});
+}
+
+// A post-parameter file of random bytes named no parameter the post processor knows, and every
+// punch lost its feed without a word.
+TEST_P(DrawingExportTest, AParameterFileThatIsNotWhatItsFormatSaysStopsTheExport) {
+    WriteSteel();
+    WriteDrawing("Steel", {Punch(2)});
+    const std::string prm = m.suite.DataPrefix + "prm";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string text;
+    };
+    const auto withLine = [&](std::size_t index, const std::string& line) {
+        std::vector<std::string> lines = kParameterNames;
+        lines[index] = line;
+        m.WriteParameterNames(lines);
+    };
+    const Case cases[] = {
+        {"random bytes in a name", [&] { withLine(3, std::string("Feed : V\x01\x9C\x02", 11)); },
+         prm + ", line 4: Not A Post Parameter Line: It Holds A Control Character"},
+        {"a name holding a comma", [&] { withLine(4, "Ram : S1,S2"); },
+         prm + ", line 5: Not A Post Parameter Name: It Holds A Comma"},
+        {"cut short", [&] { m.WriteParameterNames({kParameterNames.begin(), kParameterNames.begin() + 6}); },
+         prm + ", line 7: Post Parameter File Is Cut Short: It Has No End Line \"******\""},
+        {"a folder", [&] { ASSERT_TRUE(MakeDirectory(prm)); }, prm + ": Post Parameters Cannot Be Read (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(prm);
+        c.make();
+        const Status exported = UpdateDrawingSettings(m.suite, state);
+        EXPECT_EQ(exported.Text(), c.text);
+        EXPECT_TRUE(ExportFiles().empty());
+    }
+    std::filesystem::remove_all(prm);
+    m.WriteParameterNames(kParameterNames);
+    EXPECT_TRUE(UpdateDrawingSettings(m.suite, state));
+    EXPECT_EQ(ExportFiles(), std::vector<std::string>{"PnchStg.2"});
+}
+
+// The drawing's material of junk gave the export numbers made of it (or the defaults, for one
+// that could not be read): the export now stops naming it.
+TEST_P(DrawingExportTest, AMaterialFileThatIsNotWhatItsFormatSaysStopsTheExport) {
+    std::vector<std::string> lines = MaterialFileLines(Steel(), GetParam());
+    lines[9] = "Default Feed Rate (%)         : fast";
+    ASSERT_TRUE(WriteTextLines(m.suite.MaterialDirectory + "Steel.mtl", lines));
+    WriteDrawing("Steel", {Punch(2)});
+    EXPECT_EQ(UpdateDrawingSettings(m.suite, state).Text(),
+              m.suite.MaterialDirectory + "Steel.mtl, line 10: Value Is Not A Number");
+    EXPECT_TRUE(ExportFiles().empty());
+}
+
 TEST_P(DrawingExportTest, NoWorkingDrawingExportsNothing) {
-    UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
     EXPECT_TRUE(ExportFiles().empty());
     ASSERT_TRUE(ReplaceFile(m.ProgramFile("Progsplt.drw"), std::string(100, 'x')));  // not whole records
-    UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
     EXPECT_TRUE(ExportFiles().empty());
 }
 

@@ -126,30 +126,52 @@ TEST_F(StockListTest, FieldsBeyondTheirTypesAreReadWithinThem) {
     EXPECT_EQ(Got(), (Lines{R"(1, "A", "M", 0, 0, -7, 2, 2147483647)", "******"}));
 }
 
-TEST_F(StockListTest, ReadingStopsAtTheFirstLineThatIsNoItem) {
+// A list whose reading stopped at a line that is no item used to lose that line and every item
+// after it at the next change. It is now shown as no items and never written over, and the
+// fault names the line; what follows the end marker is no part of the list.
+TEST_F(StockListTest, AListWithALineThatIsNoItemIsNeverWrittenOver) {
     const std::string first = StockItemLine(Item(1, "A"));
     const std::string third = StockItemLine(Item(3, "C"));
     struct Case {
         const char* name;
         std::string bytes;
+        std::int64_t line;  // the line at fault
+        std::string cause;
     } cases[] = {
-        {"number zero", first + "\r\n0, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n"},
-        {"negative number", first + "\r\n-2, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n"},
-        {"number beyond an Integer", first + "\r\n40000, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n"},
-        {"a text first", first + "\r\nPlate, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n"},
-        {"an empty line", first + "\r\n\r\n" + third + "\r\n******\r\n"},
-        {"the end marker", first + "\r\n******\r\n" + third + "\r\n******\r\n"},
-        {"an item cut off by the end of the file", first + "\r\n3, \"C\", \"M\", 1, 1"},
-        {"no end marker", first + "\r\n"},
+        {"number zero", first + "\r\n0, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n", 2,
+         "Not A Stock Item: The Item Number Is Not 1 To 32767"},
+        {"negative number", first + "\r\n-2, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n", 2,
+         "Not A Stock Item: The Item Number Is Not 1 To 32767"},
+        {"number beyond an Integer", first + "\r\n40000, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n", 2,
+         "Not A Stock Item: The Item Number Is Not 1 To 32767"},
+        {"a text first", first + "\r\nPlate, \"B\", \"M\", 1, 1, 1, 1, 1\r\n" + third + "\r\n******\r\n", 2,
+         "Not A Stock Item: The Item Number Is Not 1 To 32767"},
+        {"a text for a size", first + "\r\n2, \"B\", \"M\", 1, wide, 1, 1, 1\r\n******\r\n", 2,
+         "Not A Stock Item: Field 5 Is Not A Number"},
+        {"an empty line", first + "\r\n\r\n" + third + "\r\n******\r\n", 2, "Not A Stock Item: It Is Empty"},
+        {"random bytes", first + "\r\n\x8e\x11\xf3, \x02\r\n******\r\n", 2,
+         "Not A Stock Item: It Holds A Control Character"},
+        {"an item cut off by the end of the file", first + "\r\n3, \"C\", \"M\", 1, 1", 2,
+         "Not A Stock Item: It Has 5 Fields, Not 8"},
+        {"no end marker", first + "\r\n", 2, "Stock List Is Cut Short: It Has No End Line \"******\""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ReplaceFile(list, c.bytes));
-        EXPECT_EQ(Ids(), std::vector<std::int16_t>{1}) << c.name;
-        EXPECT_EQ(NextFreeStockId(list), 2) << c.name;
-        // The next change keeps what was read and drops the rest.
-        ASSERT_TRUE(SaveStockItem(list, Item(2, "B"))) << c.name;
-        EXPECT_EQ(Got(), (Lines{first, StockItemLine(Item(2, "B")), "******"})) << c.name;
+        const Status fault = StockListFault(list);
+        EXPECT_EQ(fault.Line, c.line) << c.name;
+        EXPECT_EQ(fault.Cause, c.cause) << c.name;
+        EXPECT_TRUE(Ids().empty()) << c.name;
+        const Status saved = SaveStockItem(list, Item(2, "B"));
+        EXPECT_EQ(saved.Text(), fault.Text()) << c.name;
+        EXPECT_FALSE(DeleteStockItem(list, 1)) << c.name;
+        EXPECT_EQ(ReadFileBytes(list).value_or(""), c.bytes) << c.name;
     }
+    // After the end marker nothing is read, and the next change leaves it out.
+    ASSERT_TRUE(ReplaceFile(list, first + "\r\n******\r\n" + third + "\r\n******\r\n"));
+    EXPECT_TRUE(StockListFault(list));
+    EXPECT_EQ(Ids(), std::vector<std::int16_t>{1});
+    ASSERT_TRUE(SaveStockItem(list, Item(2, "B")));
+    EXPECT_EQ(Got(), (Lines{first, StockItemLine(Item(2, "B")), "******"}));
 }
 
 TEST_F(StockListTest, TheListBoxFillMarksOneItemAndSetsTheCurrentEntry) {

@@ -7,6 +7,7 @@
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "tooling/library_files.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -355,9 +356,14 @@ TEST_F(LibraryJobs, DeletingAsksFirstAndTakesOnlyTheChosenLibrariesFiles) {
     EXPECT_TRUE(dialog.DeleteList.Items.empty());
 }
 
-TEST_F(LibraryJobs, AFileThatCannotBeCopiedIsNamedWithItsCause) {
+// A library made on a full disk was left half made (its index without its tools), where it
+// passed for a whole library: what was made for it goes again, and the message says so.
+TEST_F(LibraryJobs, AFileThatCannotBeCopiedIsNamedWithItsCauseAndTheLibraryIsNotLeftHalfMade) {
     Library("A");
     Put(Tools(), "A.A", std::string(4000, 'x'));
+    Put(Turrets(), "A.3", "******\r\n");
+    const auto tools = Names(Tools());
+    const auto turrets = Names(Turrets());
     LibraryDialog dialog = Loaded(2);
     dialog.NameText = "New";
     dialog.Combo.Selected = 1;
@@ -369,11 +375,14 @@ TEST_F(LibraryJobs, AFileThatCannotBeCopiedIsNamedWithItsCause) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find(Tools() + "New.A"), std::string::npos) << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("File too large"), std::string::npos) << ui.messages[0].text;
-    EXPECT_FALSE(FileExists(Tools() + "New.A"));
+    EXPECT_NE(ui.messages[0].text.find("Library \"New\" Was Not Made: The Files Made For It Have Been Removed."),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_EQ(Read(Tools() + "A.A"), std::string(4000, 'x'));
-    // The rest of the library was made.
-    EXPECT_EQ(Read(Tools() + "New.lkp"), "******\r\n");
-    for (const std::string& name : Names(Tools())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(Names(Tools()), tools);
+    EXPECT_EQ(Names(Turrets()), turrets);
+    EXPECT_EQ(FillToolLibraryList(suite.DataDirectory, "M1", "Full Library", false, 0, false, "").Items,
+              std::vector<std::string>{"A"});
 }
 
 }  // namespace

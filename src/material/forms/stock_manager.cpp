@@ -132,6 +132,8 @@ Status StockManager::Form_Load() {
         if (Status made = WriteTextLines(ListPath(), {kStockListEnd}); !made)
             return Status::Failure(ListPath(), "Cannot Write File").Because(made);
     }
+    // A list that cannot be used shows no items, and no change is written into it.
+    if (Status fault = StockListFault(ListPath()); !fault) Tell(ui_, SkippedFileText(fault), true);
     StockStatus();
     return Status::Success();
 }

@@ -61,31 +61,58 @@ Status DeleteWorkFiles(const Suite& suite) {
 Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::string& material) {
     generator.PresetTurretName.clear();
     generator.PresetTurretNumber = -1;
+    generator.PresetTurretFault = Status::Success();
     const std::string defaultsPath = suite.DataPrefix + "drp";
     const auto lines = ReadTextLines(defaultsPath);
     if (!lines) return Status::NotRead(defaultsPath, "Drawing Defaults File", lines.Failure());
     if (lines->size() < 9) return Status::Failure(defaultsPath, "Drawing Defaults File Too Short").AtLine(9);
     const std::string defaultMaterial = ConfigValue((*lines)[7]);
     const std::string defaultTurret = ConfigValue((*lines)[8]);
+    // The preset is dropped in every case below; the turret dialog then says why.
+    const auto fault = [&](Status why) {
+        generator.PresetTurretFault = std::move(why);
+        return Status::Success();
+    };
+    const std::string found = ResolveExisting(defaultsPath);
 
+    if (material.empty() && HoldsControlCharacter((*lines)[7]))
+        return fault(Status::Failure(found, "Not A Drawing Defaults Line: It Holds A Control Character").AtLine(8));
     const std::string wanted = material.empty() ? defaultMaterial : material;
     if (!MaterialExists(suite, wanted)) return Status::Success();
-    if (suite.Material.TurretCount > 0) {
-        if (defaultTurret == "NO" || defaultTurret == "OFF" || defaultTurret == "NONE") return Status::Success();
-        auto index = ReadTurretIndex(suite.Material.TurretBase + "lkp", IndexLastLine::NotCompared);
-        if (!index) return index.Failure();
-        for (const auto& entry : *index) {
-            if (EqualsIgnoreCase(entry.Name, defaultTurret)) {
-                generator.PresetTurretName = entry.Name;
-                generator.PresetTurretNumber = entry.Number;
-                break;
-            }
+    // A machine that does not punch counts no standard turrets.
+    if (!suite.Punching) return Status::Success();
+    if (defaultTurret == "NO" || defaultTurret == "OFF" || defaultTurret == "NONE") return Status::Success();
+    if (HoldsControlCharacter((*lines)[8]))
+        return fault(Status::Failure(found, "Not A Drawing Defaults Line: It Holds A Control Character").AtLine(9));
+    if (defaultTurret.size() > 32)
+        return fault(Status::Failure(found, "The Default Turret Name Is Longer Than 32 Characters").AtLine(9));
+
+    // The count kept at the material's load takes a damaged index for one without turrets, so
+    // the index is read whenever it is there; an index that is not there holds none.
+    const std::string indexPath = suite.Material.TurretBase + "lkp";
+    if (!PathExists(indexPath)) return Status::Success();
+    auto index = ReadTurretIndex(indexPath, IndexLastLine::NotCompared, IndexDamage::Refused);
+    if (!index) return fault(index.Failure());
+    if (suite.Material.TurretCount <= 0) return Status::Success();
+    for (const auto& entry : *index) {
+        if (EqualsIgnoreCase(entry.Name, defaultTurret)) {
+            generator.PresetTurretName = entry.Name;
+            generator.PresetTurretNumber = entry.Number;
+            break;
         }
     }
-    if (generator.PresetTurretNumber > 0 &&
-        !FileExists(TurretFilePath(suite.Material.TurretBase, generator.PresetTurretNumber))) {
-        generator.PresetTurretName.clear();
-        generator.PresetTurretNumber = -1;
+    if (generator.PresetTurretNumber > 0) {
+        // A turret file that is gone only clears the preset; one that is there must be read.
+        const std::string turretPath = TurretFilePath(suite.Material.TurretBase, generator.PresetTurretNumber);
+        Status unreadable = Status::Success();
+        if (PathExists(turretPath)) {
+            if (auto stations = ReadTurretFile(turretPath); !stations) unreadable = stations.Failure();
+        }
+        if (!PathExists(turretPath) || !unreadable) {
+            generator.PresetTurretName.clear();
+            generator.PresetTurretNumber = -1;
+            if (!unreadable) return fault(unreadable);
+        }
     }
     return Status::Success();
 }

@@ -26,6 +26,7 @@ struct Generator {
     bool Cancel = false;
     std::string PresetTurretName;          // empty: none
     std::int16_t PresetTurretNumber = -1;  // -1: none
+    Status PresetTurretFault;              // why the preset turret could not be read, if it could not
     StationRecord DefaultCuttingTool;      // the tool given to profiles on a profiling machine
     std::uint32_t PreviewColour = 0xFFFFFF;  // colour value 0x00BBGGRR of the job dialog's preview
     ToolList Tools;
@@ -65,7 +66,9 @@ Status InitProgramGenerator(Suite& suite, Generator& generator, Ui& ui);
 Status DeleteWorkFiles(const Suite& suite);
 
 // Preset turret from the machine's drawing defaults (lines 8 and 9) and the library's turret
-// index. A missing or short drawing-defaults file fails.
+// index. A missing or short drawing-defaults file fails. A default turret line, turret index or
+// preset turret file that is there but cannot be read, or is not what its format says, leaves
+// no preset and says why in PresetTurretFault, for the turret dialog to tell.
 Status SelectDefaultTurret(const Suite& suite, Generator& generator, const std::string& material);
 
 // Preview background colour: the second item of "Tarnivex.col", white without the file.

@@ -47,10 +47,11 @@ std::vector<TurretFileStation> StationLines(const Suite& suite, const std::strin
 
 std::string IndexPath(const Suite& suite) { return suite.Material.TurretBase + "lkp"; }
 
-// The index as the dialog reads it; a missing index has no lines.
+// The index as the dialog reads it; a missing index has no lines. The dialog rewrites the index
+// from what it read, so a damaged one is refused rather than cut down to its readable lines.
 Result<std::vector<TurretIndexLine>> IndexLines(const Suite& suite) {
-    if (!FileExists(IndexPath(suite))) return std::vector<TurretIndexLine>{};
-    return ReadTurretIndexLines(IndexPath(suite), IndexLastLine::NotCompared);
+    if (!PathExists(IndexPath(suite))) return std::vector<TurretIndexLine>{};
+    return ReadTurretIndexLines(IndexPath(suite), IndexLastLine::NotCompared, IndexDamage::Refused);
 }
 
 std::string Dim(float value) { return FormatDecimal(value, -1); }
@@ -149,6 +150,9 @@ std::string OverwriteTurretQuestion(const std::string& name) {
 }
 
 Status WriteSavedTurret(Suite& suite, TurretModel& m) {
+    // The index first: one that cannot take the entry leaves the turret file alone too.
+    auto lines = IndexLines(suite);
+    if (!lines) return lines.Failure();
     const std::string file = TurretFilePath(suite.Material.TurretBase, m.Turret.Number);
     const std::string empty = ",,0,0,0,0,,0";
     std::vector<std::string> out;
@@ -175,9 +179,6 @@ Status WriteSavedTurret(Suite& suite, TurretModel& m) {
         }
     }
     if (Status s = WriteTurretFile(file, out); !s) return s;
-
-    auto lines = IndexLines(suite);
-    if (!lines) return lines.Failure();
     if (Status s = WriteTurretIndex(IndexPath(suite),
                                     IndexLinesWithEntry(*lines, {TrimBlanks(m.Turret.Name), m.Turret.Number}));
         !s)

@@ -43,7 +43,9 @@ inline constexpr int kTurretNameLength = 32;
 inline constexpr int kTurretViewRows = 21;
 
 // Entries of the machine's turret index numbered above 0, in file order, up to its first empty,
-// "******" or comma-less line; the file's last line is never taken. No index: none.
+// "******" or comma-less line; the file's last line is never taken. No index: none. An index
+// that is not what its format says fails naming its line (IndexDamage::Refused), here and
+// where the dialog saves a turret into it.
 Result<std::vector<ProgramTurret>> SavedTurretEntries(const Suite& suite);
 
 // Each row takes the station in which the turret holds its tool (the last line whose text is

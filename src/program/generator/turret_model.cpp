@@ -81,6 +81,11 @@ std::string Dim(float value) { return FormatDecimal(value, -1); }
 
 }  // namespace
 
+std::string PresetTurretFaultText(const Status& fault) {
+    return "The Preset Turret Could Not Be Read.\n\n" + fault.Text() +
+           "\n\nThe stations are given without it: check them before you confirm them.";
+}
+
 double ClampShift(const Suite& suite, double sheetX) {
     if (suite.QuartzRhodesModel != 1 || !(sheetX > 800)) return 0;
     return sheetX <= 2000 ? (800 - sheetX) / 2 : -600;
@@ -273,6 +278,7 @@ Status LoadTurretRows(Suite& suite, Generator& generator, TurretModel& model) {
     drawing.Close();
     model.Reposition = RepositionBoxFor(suite, hasRepositions, clampsValid);
     model.MissingTools = generator.Tools.Reports;
+    model.PresetTurretFault = generator.PresetTurretFault;
 
     if (Status s = UpdateProgramSequence(suite, generator, model); !s) return s;
     if (model.ToolCount <= 0) {

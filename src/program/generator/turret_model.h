@@ -53,7 +53,13 @@ struct TurretModel {
     // Tools of the drawing that the current library lacks (or that found no room in the list);
     // their rows stay, and the dialog names them once when it loads.
     std::vector<std::string> MissingTools;
+    // Why the preset turret could not be read (the generator's), told once when the dialog loads.
+    Status PresetTurretFault;
 };
+
+// What the dialog tells when the preset turret could not be read: the file, the line and the
+// cause, before the user confirms stations that were given without it.
+std::string PresetTurretFaultText(const Status& fault);
 
 // ---- The clamp check and the auto-reposition box ----
 

@@ -10,14 +10,6 @@
 namespace tarnivex {
 namespace {
 
-// Sign, then a digit, or a point and a digit: what an integer input takes as a number.
-bool BeginsWithNumber(const std::string& text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i < text.size() && text[i] == '.') ++i;
-    return i < text.size() && text[i] >= '0' && text[i] <= '9';
-}
-
 // The comma-separated fields of a whole file, records running across line ends.
 Result<std::vector<std::string>> FieldsOf(const std::string& path) {
     auto bytes = ReadFileBytes(path);

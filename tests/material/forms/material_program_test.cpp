@@ -83,6 +83,7 @@ TEST_F(MaterialProgramTest, WithoutADisplayWindowRequestsSayItAndEndWithTheReque
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.Unset(name);
     for (const ProgramVariant variant : {ProgramVariant::Kalvonis, ProgramVariant::Persolde}) {
         suite.Variant = variant;
+        WriteStore(records);  // a machine's store is in the layout of its own material program
         const std::string line = std::string(variant == ProgramVariant::Kalvonis ? "Kalvonis" : "Persolde") +
                                  " needs a graphical display: DISPLAY is not set\n";
         for (const std::vector<std::string>& values : {std::vector<std::string>{"5", "Steel", "3"}, std::vector<std::string>{"4"},

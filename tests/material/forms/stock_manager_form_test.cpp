@@ -415,6 +415,38 @@ TEST_F(StockManagerListTest, AListThatCannotBeWrittenIsNamedAndStaysWhole) {
     EXPECT_FALSE(FileExists(suite.ProgramDirectory + "Stock.tmp"));
 }
 
+// A stock list of junk was listed as far as it could be read, without a word, and the next save
+// wrote it anew from that. The program now names it as it opens, lists none of it and never
+// writes over it.
+TEST_F(StockManagerTest, AListThatCannotBeUsedIsNamedAtTheStartAndNeverWrittenOver) {
+    const std::string junk = "1, \"Plate\", \"Mild Steel\", 1.5, 2500, 1250, 1, 4\r\n\x8f\x01Z\x7f, \x1b\r\n******\r\n";
+    ASSERT_TRUE(ReplaceFile(list, junk));
+    const std::string fault = list + ", line 2: Not A Stock Item: It Holds A Control Character";
+    Suite fresh;
+    fresh.StartDirectory = suite.StartDirectory;
+    fresh.Variant = suite.Variant;
+    ui.Answer(MessageAnswer::Ok);
+    StockManager again(fresh, ui);
+    ASSERT_TRUE(again.Form_Load());
+    ASSERT_EQ(ui.Texts(), Lines{"File Skipped :\n\n" + fault + "\n\nNothing is read from it, and it is left as it is."});
+    EXPECT_TRUE(ui.messages[0].beep);
+    again.show();
+    again.EditStock->trigger();
+    EXPECT_EQ(again.StockList[1]->count(), 0);
+    again.ListCncl->click();
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Ok);
+    again.AddStock->trigger();
+    again.MaterialList->setCurrentIndex(again.MaterialList->findText("Mild Steel"));
+    again.DescriptionBox->setText("New");
+    again.SizeCombo[1]->setEditText("2500");
+    again.SizeCombo[2]->setEditText("1250");
+    again.QuantBox->setText("3");
+    again.DefOk->click();
+    EXPECT_EQ(ui.Texts(), Lines{fault});
+    EXPECT_EQ(ReadFileBytes(list).value_or(""), junk);
+}
+
 TEST_F(StockManagerTest, TheSizeBoxesTakeOnlyDigitsAndAPoint) {
     window->AddStock->trigger();
     QLineEdit* x = window->SizeCombo[1]->lineEdit();

@@ -476,6 +476,59 @@ TEST_F(GeneratorTest, PresetTurretFollowsTheDrawingDefaultsAndTheIndex) {
     }
 }
 
+// A turret index, default-turret line or preset turret file that cannot be read used to drop the
+// preset without a word, and the job went on with other stations. The preset is still dropped,
+// but the reason is kept for the turret dialog to tell.
+TEST_F(GeneratorTest, APresetTurretThatCannotBeReadIsDroppedWithItsReason) {
+    const std::string index = Data("Turrets/PUNCH1/Lib.lkp");
+    const std::string drp = tree.DataFile("PUNCH1.drp");
+    const std::string turret = Data("Turrets/PUNCH1/Lib.3");
+    std::string huge;
+    for (int n = 0; n < 32768; ++n) huge += "T" + std::to_string(n) + ", 3\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"empty index", [&] { ASSERT_TRUE(ReplaceFile(index, "")); }, index + ": Turret Index Is Empty"},
+        {"random index", [&] { ASSERT_TRUE(ReplaceFile(index, "\x93St\x01" "d, 3\x02\x8f\r\n******\r\n")); },
+         index + ", line 1: Not A Turret Index Line: It Holds A Control Character"},
+        {"index cut short", [&] { ASSERT_TRUE(ReplaceFile(index, "Std, 3\r\nWide, 2\r\nOld, 4")); },
+         index + ", line 4: Turret Index Is Cut Short: It Has No End Line \"******\""},
+        {"huge index", [&] { ASSERT_TRUE(ReplaceFile(index, huge + "******\r\n")); },
+         index + ", line 32768: Turret Index Holds More Entries Than There Are Turret Numbers"},
+        {"index a folder", [&] { ASSERT_TRUE(RemoveFile(index) && MakeDirectory(index)); },
+         index + ": Turret Index Cannot Be Read (Is a directory)"},
+        {"turret line of random bytes", [&] { WriteDefaults("Steel", "St\x01" "d\x9c"); },
+         drp + ", line 9: Not A Drawing Defaults Line: It Holds A Control Character"},
+        {"turret line too long", [&] { WriteDefaults("Steel", std::string(40, 'S')); },
+         drp + ", line 9: The Default Turret Name Is Longer Than 32 Characters"},
+        {"turret file a folder", [&] { ASSERT_TRUE(RemoveFile(turret) && MakeDirectory(turret)); },
+         turret + ": Turret File Cannot Be Read (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Data("Turrets/PUNCH1"));
+        WriteDefaults("Steel", "Std");
+        WriteLibrary({"Std, 3", "******"}, {3});
+        suite = Suite{};
+        suite.Variant = ProgramVariant::Tarniprg;
+        suite.StartDirectory = tree.ProgramDirectory();
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        LoadMaterialAndLibrary(suite, ui, "Steel");
+        ASSERT_TRUE(SelectDefaultTurret(suite, generator, "Steel"));
+        ASSERT_EQ(generator.PresetTurretNumber, 3) << "the sound library presets its turret";
+        EXPECT_TRUE(generator.PresetTurretFault);
+        c.damage();
+        const Status status = SelectDefaultTurret(suite, generator, "Steel");
+        ASSERT_TRUE(status) << status.Text();
+        EXPECT_EQ(generator.PresetTurretNumber, -1);
+        EXPECT_EQ(generator.PresetTurretName, "");
+        EXPECT_EQ(generator.PresetTurretFault.Text(), c.fault);
+    }
+}
+
 TEST_F(GeneratorTest, PreviewColourComesFromTheColourFileElseWhite) {
     ReadColours(suite, generator);
     generator.PreviewColour = 0;

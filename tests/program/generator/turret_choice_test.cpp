@@ -136,23 +136,32 @@ TEST_F(TurretChoiceTest, TakingAStationAwayFreesItAndShowsZero) {
     EXPECT_EQ(FreeFlags(), (std::vector<bool>{false, true, false, true, true}));
 }
 
-TEST_F(TurretChoiceTest, SavedTurretsAreTheIndexEntriesAboveZeroUpToItsFirstBadLine) {
+// An index cut short or holding a line that is no entry is refused naming the line: listing
+// what comes before it would pass the rest off as the whole index.
+TEST_F(TurretChoiceTest, SavedTurretsAreTheIndexEntriesAboveZeroAndADamagedIndexIsRefused) {
     struct Case {
         const char* what;
         std::vector<std::string> index;
         std::vector<ProgramTurret> listed;
+        std::int64_t refusedAt;  // 0: read
     };
     const std::vector<Case> cases = {
-        {"ended", {"Alpha, 2 ", "Nought, 0 ", "beta,1", "******"}, {{2, "Alpha"}, {1, "beta"}}},
-        {"last line without the end line", {"Alpha, 2 ", "Beta, 3 "}, {{2, "Alpha"}}},
-        {"comma-less line", {"Alpha, 2 ", "Broken", "Beta, 3 ", "******"}, {{2, "Alpha"}}},
-        {"empty line", {"Alpha, 2 ", "", "Beta, 3 ", "******"}, {{2, "Alpha"}}},
-        {"half rounds to even", {"Alpha, 2.5 ", "******"}, {{2, "Alpha"}}},
-        {"none", {"******"}, {}},
+        {"ended", {"Alpha, 2 ", "Nought, 0 ", "beta,1", "******"}, {{2, "Alpha"}, {1, "beta"}}, 0},
+        {"last line without the end line", {"Alpha, 2 ", "Beta, 3 "}, {}, 3},
+        {"comma-less line", {"Alpha, 2 ", "Broken", "Beta, 3 ", "******"}, {}, 2},
+        {"empty line ends it", {"Alpha, 2 ", "", "Beta, 3 ", "******"}, {{2, "Alpha"}}, 0},
+        {"half rounds to even", {"Alpha, 2.5 ", "******"}, {{2, "Alpha"}}, 0},
+        {"none", {"******"}, {}, 0},
     };
     for (const Case& c : cases) {
         SaveFile("lkp", c.index);
         const auto listed = SavedTurretEntries(suite);
+        if (c.refusedAt > 0) {
+            ASSERT_FALSE(listed) << c.what;
+            EXPECT_EQ(listed.Failure().File, dir / "tur/Lib.lkp") << c.what;
+            EXPECT_EQ(listed.Failure().Line, c.refusedAt) << c.what;
+            continue;
+        }
         ASSERT_TRUE(listed) << c.what;
         EXPECT_EQ(*listed, c.listed) << c.what;
     }
@@ -284,12 +293,20 @@ TEST_F(TurretChoiceTest, ANewTurretStartsFromTheUntooledTurretAndJoinsTheIndexIn
     EXPECT_TRUE(model.LoadTurretEnabled);
 }
 
-TEST_F(TurretChoiceTest, TheIndexKeepsNothingAfterItsFirstBadLineAndPutsTheEntryLastWhenItSortsLast) {
+// Saving into an index with a damaged line used to write it anew from the lines before that
+// line: "Kilo" and every turret after it were gone for good.
+TEST_F(TurretChoiceTest, ADamagedIndexIsNeverWrittenOverAndTheEntryGoesLastWhenItSortsLast) {
     PunchRowsOnly();
     SaveFile("lkp", {"Alpha, 1 ", "Broken", "Kilo, 5 ", "******"});
+    const auto damaged = File("lkp");
     model.Turret = {2, "zulu"};
+    const Status refused = WriteSavedTurret(suite, model);
+    EXPECT_EQ(refused.Text(), dir / "tur/Lib.lkp, line 2: Not A Turret Index Line: It Has No Comma");
+    EXPECT_EQ(File("lkp"), damaged);
+    EXPECT_FALSE(FileExists(dir / "tur/Lib.2"));
+    SaveFile("lkp", {"Alpha, 1 ", "Kilo, 5 ", "******"});
     ASSERT_TRUE(WriteSavedTurret(suite, model));
-    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Alpha, 1", "zulu, 2 ", "******"}));
+    EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Alpha, 1", "Kilo, 5", "zulu, 2 ", "******"}));
     // A first save on a machine without an index makes one.
     ASSERT_TRUE(RemoveFile(dir / "tur/Lib.lkp"));
     ASSERT_TRUE(WriteSavedTurret(suite, model));

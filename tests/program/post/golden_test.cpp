@@ -186,7 +186,7 @@ GoldenSetup PrepareCase(const std::string& name, const TempDir& dir, Suite& suit
         // The material program's export for the job's working drawing (request mode 10).
         EXPECT_TRUE(Succeeded(SaveDrawing(work.SplitDrawing(), drawing)));
         MaterialProgramState state;
-        UpdateDrawingSettings(suite, state);
+        EXPECT_TRUE(Succeeded(UpdateDrawingSettings(suite, state)));
     }
     setup.programDirectory = suite.ProgramDirectory;
     return setup;

@@ -215,6 +215,7 @@ bool TurretForm::Form_Load() {
     SlctPanel[2]->setEnabled(true);
     ViewTurret->setEnabled(true);
     PriorFrame->setEnabled(false);
+    if (!model_.PresetTurretFault) Tell(ui_, PresetTurretFaultText(model_.PresetTurretFault), true);
     if (!model_.MissingTools.empty()) Tell(ui_, MissingToolsText(model_.MissingTools), true);
     return true;
 }

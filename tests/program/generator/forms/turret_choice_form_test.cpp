@@ -275,7 +275,15 @@ TEST_F(TurretChoiceFormTest, LoadingATurretThatHoldsSomeToolsLeavesTheOthersWith
     EXPECT_TRUE(ui.messages[0].beep);
     ExpectLayoutView();
 
+    // An index cut short (no end line after its last entry) is not listed as far as it goes.
     test::SuiteTree::WriteLines(TurretFile("lkp"), {"Small, 3 ", "Empty, 0 ", "Big, 4 "});
+    ui.Answer(MessageAnswer::Ok);
+    f.LoadTurret->click();
+    ASSERT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ui.Texts()[1], TurretFile("lkp") + ", line 4: Turret Index Is Cut Short: It Has No End Line \"******\"");
+    ExpectLayoutView();
+
+    test::SuiteTree::WriteLines(TurretFile("lkp"), {"Small, 3 ", "Empty, 0 ", "Big, 4 ", "******"});
     test::SuiteTree::WriteLines(TurretFile("3"), {" 1 ,,,0,0,0,0,,0", " 2 ,,,0,0,0,0,,0", " 3 ,,,0,0,0,0,,0",
                                                   " 4 ,,,0,0,0,0,,0", " 5 ,A,A 5.000000,5,0,0,0,idx,1", "******"});
     f.LoadTurret->click();
@@ -283,8 +291,7 @@ TEST_F(TurretChoiceFormTest, LoadingATurretThatHoldsSomeToolsLeavesTheOthersWith
     EXPECT_FALSE(f.LayFrame->isVisible());
     EXPECT_FALSE(f.BttnPanel->isVisible());
     EXPECT_EQ(FromQString(f.ListFrame->title()), "Select Turret");
-    // The index's last line has no end line after it: not listed.
-    EXPECT_EQ(Items(f.ListSngl), (std::vector<std::string>{"Small"}));
+    EXPECT_EQ(Items(f.ListSngl), (std::vector<std::string>{"Small", "Big"}));
     EXPECT_EQ(f.ListSngl->currentRow(), 0);
     EXPECT_TRUE(f.ListOk->isDefault());
     EXPECT_EQ(f.CancelButton(), f.ListCncl);

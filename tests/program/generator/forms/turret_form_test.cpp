@@ -132,6 +132,27 @@ TEST_F(TurretFormTest, AToolTheLibraryLacksKeepsItsRowAndIsNamedOnce) {
     EXPECT_TRUE(f.isVisible());
 }
 
+// A preset turret that could not be read is named, with its file and cause, as the dialog comes
+// up: before the user confirms stations that were given without it.
+TEST_F(TurretFormTest, APresetTurretThatCouldNotBeReadIsToldBeforeTheStationsAreConfirmed) {
+    SaveWorkingDrawing({7, 5});
+    const std::string index = suite.Material.TurretBase + "lkp";
+    generator.PresetTurretFault = Status::Failure(index, "Turret Index Is Empty");
+    ui.Answer(MessageAnswer::Ok);
+    bool visibleAtTheMessage = true;
+    ui.onMessage = [&](const Message&) { visibleAtTheMessage = form && form->isVisible(); };
+    TurretForm& f = Open();
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"The Preset Turret Could Not Be Read.\n\n" + index +
+                                                   ": Turret Index Is Empty\n\nThe stations are given without it: "
+                                                   "check them before you confirm them."});
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_FALSE(visibleAtTheMessage);
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"T1", "T2"}));
+    f.LayoutOk->click();
+    EXPECT_TRUE(f.Unloaded());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 TEST_F(TurretFormTest, OkWritesTheSequenceAndItsCopyAndSetsTheAutoRepositionRequest) {
     SaveWorkingDrawing({7, 5}, 1500);
     TurretForm& f = Open();
