@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
@@ -61,14 +62,14 @@ std::int16_t CountIndexEntries(const Suite& suite, const std::string& base) {
         const std::string line = TrimBlanks((*lines)[i]);
         if (line.empty() || line == "******") break;
         if (i + 1 == lines->size()) break;  // a last line without the end line is not counted
-        if (count == 32767) break;
+        if (count == kLargestInteger) break;
         ++count;
     }
     return count;
 }
 
 std::int16_t FirstUnusedNumber(const std::string& base) {
-    const auto free = FirstFreeNumber(1, 32767, [&](int n) { return PathExists(base + std::to_string(n)); });
+    const auto free = FirstFreeFileNumber([&](int n) { return PathExists(base + std::to_string(n)); });
     return static_cast<std::int16_t>(free.value_or(0));
 }
 
