@@ -67,7 +67,7 @@ TEST_F(CircleShapes, HoleNoLargerThanTheToolOrTooSmallForTwoHitsIsOnePunch) {
         ASSERT_EQ(Codes(out), std::vector<int>{kCodePunch});
         EXPECT_EQ(out[0].EntityName, Name("Punch"));
         ExpectDerived(out[0], circle);
-        EXPECT_EQ(out[0].Points(1), CircleFields(circle).Centre());  // bound: a punch's spare points hold its hit
+        EXPECT_EQ(PunchFields(out[0]).Start(), CircleFields(circle).Centre());  // bound: every point at the hit
         EXPECT_EQ(out[0].EndAction, circle.EndAction);
     }
 }

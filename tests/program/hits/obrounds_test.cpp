@@ -523,7 +523,7 @@ TEST_F(Obrounds, InsideObroundToolAsLongAsTheSlotIsOnePunch) {
         ExpectDerived(out, shape);
         EXPECT_EQ(out[0].EntityName, FixedName("Punch"));
         EXPECT_EQ(PunchFields(out[0]).Hit(), (Point{12.5f, -3}));
-        EXPECT_EQ(out[0].Points(1), (Point{12.5f, -3}));  // bound: a punch's spare points hold its hit
+        EXPECT_EQ(PunchFields(out[0]).Start(), (Point{12.5f, -3}));  // bound
     }
 }
 
