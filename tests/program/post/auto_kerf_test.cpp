@@ -26,16 +26,15 @@ using test::MakeTool;
 
 constexpr double kR = kKerfOffset;
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 DrawingEntity Line(float x1, float y1, float x2, float y2, std::int16_t side) {
-    DrawingEntity e = MakeLine(kCodeLineProfile, x1, y1, x2, y2, Head());
+    DrawingEntity e = MakeLine(kCodeLineProfile, x1, y1, x2, y2, test::LaserHead());
     e.Side = side;
     return e;
 }
 
 DrawingEntity Arc(float cx, float cy, float r, float start, float sweep, std::int16_t side) {
-    DrawingEntity e = MakeArc(kCodeArcProfile, cx, cy, r, start, sweep, Head());
+    DrawingEntity e = MakeArc(kCodeArcProfile, cx, cy, r, start, sweep, test::LaserHead());
     e.Side = side;
     return e;
 }

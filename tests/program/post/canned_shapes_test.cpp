@@ -45,7 +45,7 @@ std::vector<std::string> Words(std::initializer_list<std::string> enabled) {
     return pst;
 }
 
-const StationRecord kLaser = test::MakeTool("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 const StationRecord kSquare = test::MakeTool("B", 10, 10, 20);
 const StationRecord kRound10 = test::MakeTool("A", 10, 0, 20);
 

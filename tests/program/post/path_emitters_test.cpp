@@ -36,7 +36,7 @@ std::vector<std::string> Words(std::initializer_list<const char*> enabled, std::
     return pst;
 }
 
-const StationRecord kLaser = test::MakeTool("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 const StationRecord kRound = test::MakeTool("A", 5, 0, 10);
 
 DrawingEntity CutLine(float x1, float y1, float x2, float y2) {

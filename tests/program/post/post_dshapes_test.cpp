@@ -117,7 +117,7 @@ struct WorkerRun {
     WarningList warnings;
 };
 
-const StationRecord kHead = MakeTool("P", 0.2f, 0, 1);
+const StationRecord kHead = test::LaserHead();
 
 StationRecord Punch(const char* letter, float size) { return MakeTool(letter, size, size, 20); }
 

@@ -20,7 +20,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-StationRecord Head() { return test::MakeTool("P", 0.2f, 0, 1); }
 // A tool of size T that is no obround tool.
 StationRecord Square(float T) { return test::MakeTool("B", T, T, 20); }
 
@@ -195,7 +194,7 @@ TEST(ObroundCutPath, TheOutlineFromTheFarTipBetweenItsLeads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(30, 10, 0, Head());
+        DrawingEntity shape = Slot(30, 10, 0, test::LaserHead());
         shape.Side = 1;
         ObroundFields(shape).StraightLength() = 99;  // the cut path works its straight length out from the sizes
         shape.LeadIn = c.in;
@@ -236,7 +235,7 @@ TEST(ObroundCutPath, ANegativeLengthAndALengthEqualToTheWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(c.L, c.W, 0, Head());
+        DrawingEntity shape = Slot(c.L, c.W, 0, test::LaserHead());
         shape.Side = 1;
         EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
     }
@@ -281,7 +280,7 @@ TEST(ShapeObroundCut, TheWorkedSlotAndANegativeWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(50, c.W, 0, Head());
+        DrawingEntity shape = Slot(50, c.W, 0, test::LaserHead());
         shape.Side = 1;
         if (c.leads) {
             shape.LeadIn = {1, 5, 0, 0};
@@ -317,7 +316,7 @@ TEST(ObroundSides, LinesTakeTheSideTheTurningSenseAndTheDirectionOption) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o(c.option);
-        DrawingEntity shape = Slot(c.L, c.W, 0, c.worker == Profile ? StationRecord{} : Head());
+        DrawingEntity shape = Slot(c.L, c.W, 0, c.worker == Profile ? StationRecord{} : test::LaserHead());
         shape.Side = c.side;
         shape.LeadIn = {1, 5, 0, 0};
         shape.LeadOut = {1, 5, 90, 0};
@@ -505,10 +504,10 @@ TEST(ObroundWorkers, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
         {"path round the ends shorter than the pitch", punched(9, 20, 2),
          "the path around its ends is shorter than the pitch"},
         {"more hits than a record holds", punched(4, 20, 0.0005f), "more hits than a record holds"},
-        {"cut slot shorter than wide", Slot(10, 30, 0, Head()), "it is shorter than it is wide, so it has no outline to cut"},
-        {"cut slot of length -10 and width 30", Slot(-10, 30, 0, Head()),
+        {"cut slot shorter than wide", Slot(10, 30, 0, test::LaserHead()), "it is shorter than it is wide, so it has no outline to cut"},
+        {"cut slot of length -10 and width 30", Slot(-10, 30, 0, test::LaserHead()),
          "it is shorter than it is wide, so it has no outline to cut"},
-        {"length not a number", Slot(std::nanf(""), 10, 0, Head()), "its size or place is not a number"},
+        {"length not a number", Slot(std::nanf(""), 10, 0, test::LaserHead()), "its size or place is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,7 +541,7 @@ TEST(ObroundWorkers, EveryPathIsUnbrokenAndTheOutlineCloses) {
                 SCOPED_TRACE(testing::Message() << "L " << s.L << " W " << s.W << " at " << s.A
                                                 << (profile ? " profile" : split ? " split" : " decomposed"));
                 Obrounds o;
-                DrawingEntity shape = Slot(s.L, s.W, s.A, profile ? StationRecord{} : Head());
+                DrawingEntity shape = Slot(s.L, s.W, s.A, profile ? StationRecord{} : test::LaserHead());
                 ObroundFields(shape).Centre() = {100, 50};
                 shape.Side = -1;
                 shape.LeadIn = {1, 5, 30, 0};
@@ -568,7 +567,7 @@ TEST(ObroundWorkers, EveryPathIsUnbrokenAndTheOutlineCloses) {
 TEST(ObroundWorkers, SplitAndDecomposedRecordsAgree) {
     std::vector<DrawingEntity> shapes;
     for (const float W : {10.0f, -10.0f}) {
-        DrawingEntity cut = Slot(30, W, 20, Head());
+        DrawingEntity cut = Slot(30, W, 20, test::LaserHead());
         ObroundFields(cut).Centre() = {100, 50};
         cut.Side = 1;
         cut.LeadIn = {1, 5, 0, 0};

@@ -68,7 +68,7 @@ StationRecord Punch(const char* letter, float d1, float d2, std::int16_t typeCla
     return t;
 }
 
-const StationRecord kLaser = Punch("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 
 // ---- the choice of worker -------------------------------------------------------------------
 

@@ -21,7 +21,6 @@ using test::MakeAt;
 using test::MakeLine;
 using test::MakeTool;
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 StationRecord Punching(const char* letter = "A") { return MakeTool(letter, 10, 0, 10); }
 
 // What the dispatch writes for one element, collected in memory, and the warnings it left.
@@ -115,26 +114,26 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
     } rows[] = {
         {"line, no tool", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0)), {120}, ""},
         {"line, punching station", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, Punching())), {220}, ""},
-        {"line, cutting head", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, Head())), {120, 120, 120}, ""},
+        {"line, cutting head", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, test::LaserHead())), {120, 120, 120}, ""},
         {"arc, no tool", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90)), {130}, ""},
         {"arc, punching, cruciform", CruciformArc(1), {210}, ""},
         {"arc, punching, side 0", punchedArc, {210, 210, 210, 210}, ""},
-        {"arc, cutting head", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, Head())), {120, 130, 120}, ""},
+        {"arc, cutting head", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, test::LaserHead())), {120, 130, 120}, ""},
         {"circle, no tool", Shape(kCodeCircle, {}), {130}, ""},
         {"circle, punching", punchedCircle, {130}, ""},
-        {"circle, cutting head", Shape(kCodeCircle, Head()), {120, 130, 120}, ""},
+        {"circle, cutting head", Shape(kCodeCircle, test::LaserHead()), {120, 130, 120}, ""},
         {"single-D, no tool", Shape(kCodeSingleD, {}), {130, 120}, ""},
-        {"single-D, cutting head", Shape(kCodeSingleD, Head()), {120, 120, 130, 120}, ""},
+        {"single-D, cutting head", Shape(kCodeSingleD, test::LaserHead()), {120, 120, 130, 120}, ""},
         {"single-D, punching", Shape(kCodeSingleD, Punching()), {130, 120}, ""},
         {"double-D, no tool", Shape(kCodeDoubleD, {}), {120, 130, 120, 130}, ""},
-        {"double-D, cutting head", Shape(kCodeDoubleD, Head()), {120, 130, 120, 130, 120, 120}, ""},
+        {"double-D, cutting head", Shape(kCodeDoubleD, test::LaserHead()), {120, 130, 120, 130, 120, 120}, ""},
         {"double-D, punching", Shape(kCodeDoubleD, Punching()), {120, 130, 120, 130}, ""},
         {"obround, no tool", Shape(kCodeObround, {}), {120, 130, 120, 130}, ""},
-        {"obround, cutting head", Shape(kCodeObround, Head()), {120, 130, 120, 130, 120, 130, 120}, ""},
+        {"obround, cutting head", Shape(kCodeObround, test::LaserHead()), {120, 130, 120, 130, 120, 130, 120}, ""},
         {"obround, punching", Shape(kCodeObround, Punching()), {120, 130, 120, 130}, ""},
         {"rad-rect, round tool", Shape(kCodeRadRect, Punching()), {120, 130, 120, 130, 120, 130, 120, 130}, ""},
         {"rectangle, no tool", Shape(kCodeRectangle, {}), {120, 120, 120, 120}, ""},
-        {"rectangle, cutting head", Shape(kCodeRectangle, Head()), {120, 120, 120, 120, 120, 120, 120}, ""},
+        {"rectangle, cutting head", Shape(kCodeRectangle, test::LaserHead()), {120, 120, 120, 120, 120, 120, 120}, ""},
         {"rectangle, punching", Shape(kCodeRectangle, Punching("B")), {120, 120, 120, 120}, ""},
         {"rectangle, round punching tool", Shape(kCodeRectangle, Punching()), {120, 120, 120, 120}, ""},
         {"\"U\" without a defined tool", uUndefined, {130, 120}, ""},
@@ -257,7 +256,7 @@ TEST(PostSplitEntity, CutPathWritesTheLeadsAsElementsOfTheirOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dispatch d;
-        DrawingEntity e = MakeLine(kCodeLineProfile, 0, 0, 100, 0, Head());
+        DrawingEntity e = MakeLine(kCodeLineProfile, 0, 0, 100, 0, test::LaserHead());
         e.Tag = 3;
         e.Tag2 = 4;
         e.Side = 1;
@@ -275,7 +274,7 @@ TEST(PostSplitEntity, CutPathWritesTheLeadsAsElementsOfTheirOwn) {
 
 TEST(PostSplitEntity, ACircleOnACuttingHeadIsCutBetweenItsLeads) {
     Dispatch d;
-    DrawingEntity circle = Shape(kCodeCircle, Head());
+    DrawingEntity circle = Shape(kCodeCircle, test::LaserHead());
     CircleFields(circle).Radius() = 20;
     CircleFields(circle).Sweep() = 360;
     circle = Bound(circle);
@@ -296,7 +295,7 @@ TEST(PostSplitEntity, ACutCircleKeepsItsStartAndSweepThroughItsEndAdjustment) {
     for (const float start : {0.0f, 90.0f, 225.0f}) {
         SCOPED_TRACE(start);
         Dispatch d;
-        DrawingEntity circle = Shape(kCodeCircle, Head());
+        DrawingEntity circle = Shape(kCodeCircle, test::LaserHead());
         const CircleFields hole(circle);
         hole.Radius() = 8;
         hole.StartAngle() = start;

@@ -72,7 +72,6 @@ StationRecord Punch(const char* letter, float d1, float d2, float corner = 0, st
     return t;
 }
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 // A rounded rectangle with tags and a dwell: length and width along its own axes, corner radius.
 DrawingEntity RadRect(float x, float y, float length, float width, float radius, const StationRecord& tool = {},
@@ -127,7 +126,7 @@ TEST(ShapeRadRect, OneRowPerLineOfTheChoice) {
         shape.Counts(1) = r.count;
         shape.LeadIn = {1, 5, 0, 0};
         Shapes s;
-        DrawingEntity longer = RadRect(0, 0, 100, 60, 10, Head());
+        DrawingEntity longer = RadRect(0, 0, 100, 60, 10, test::LaserHead());
         longer.LeadIn = longer.LeadOut = {1, 5, 0, 0};
         ASSERT_EQ(s.Decompose(longer).size(), 11u);
 
@@ -151,7 +150,7 @@ TEST(ShapeRadRect, OneRowPerLineOfTheChoice) {
 
 // The worked shape on a cutting head, between straight leads: record for record.
 TEST(ShapeRadRectProfile, TheWorkedShapeFromTheMiddleOfTheFirstSide) {
-    DrawingEntity shape = RadRect(100, 50, 40, 20, 5, Head());
+    DrawingEntity shape = RadRect(100, 50, 40, 20, 5, test::LaserHead());
     shape.Side = -1;
     shape.LeadIn = {1, 5, 0, 0};
     shape.LeadOut = {1, 5, 45, 0};
@@ -251,7 +250,7 @@ TEST(ShapeRadRectProfile, SideFlagsOfLinesAndArcs) {
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << "side " << r.side << " option " << r.option << " sizes " << r.length << " x "
                                           << r.width);
-        DrawingEntity shape = RadRect(100, 50, r.length, r.width, 5, Head());
+        DrawingEntity shape = RadRect(100, 50, r.length, r.width, 5, test::LaserHead());
         shape.Side = r.side;
         shape.LeadIn = shape.LeadOut = {1, 5, 0, 0};
         Shapes s(r.option);
@@ -281,7 +280,7 @@ TEST(ShapeRadRectProfile, LeadsOfEachKindAndTheEndActionOnTheLastRecord) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = RadRect(100, 50, 40, 20, 5, Head());
+        DrawingEntity shape = RadRect(100, 50, 40, 20, 5, test::LaserHead());
         shape.LeadIn = {r.in, 5, 0, 0};
         shape.LeadOut = {r.out, 5, 90, 0};
         Shapes s;
@@ -496,7 +495,7 @@ TEST(ShapeRadRectTwins, TheSameRecordsAsTheSplittingWorkers) {
         std::int16_t side, count;
         WorkerFn decomposed, split;
     } rows[] = {
-        {"cut path", Head(), -1, 0, ShapeRadRectProfile, RadRectCutPath},
+        {"cut path", test::LaserHead(), -1, 0, ShapeRadRectProfile, RadRectCutPath},
         {"untooled", StationRecord{}, 1, 0, ShapeRadRectProfile, RadRectCutPath},
         {"round tool outline", Punch("A", 6, 0), -1, 0, ShapeRadRectNibbleOutline, RadRectRoundToolNibble},
         {"outside \"C\"", Punch("C", 20, 20, 5), 1, 0, ShapeRadRectNibbleOutline, RadRectRoundToolNibble},
@@ -515,7 +514,7 @@ TEST(ShapeRadRectTwins, TheSameRecordsAsTheSplittingWorkers) {
             shape.Counts(1) = r.count;
             shape.LeadIn = {1, 5, 0, 0};
             shape.LeadOut = {1, 5, 45, 0};
-            shape.Tool2 = Head();
+            shape.Tool2 = test::LaserHead();
             Shapes s;
             auto decomposed = s.Decompose(shape);
             ASSERT_EQ(test::ListRecords(decomposed), test::ListRecords(s.Worker(r.decomposed, shape)));
