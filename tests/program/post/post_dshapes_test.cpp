@@ -34,12 +34,6 @@ std::string Fixed(double v, int decimals) {
 
 std::string At(const Point& p) { return "(" + Fixed(p.X, 4) + "," + Fixed(p.Y, 4) + ")"; }
 
-// The mark of a lead record, which a line and an arc keep in the same place.
-template <typename E>
-auto& LeadMark(E& e) {
-    return HasArcFields(e.EntityCode) ? ArcFields(e).LeadWhich() : LineFields(e).LeadWhich();
-}
-
 // The fields an outline is checked by, one record a line: a line's ends, length and direction, an
 // arc's ends, halfway point, radius, start and sweep, a punch's hit; then the side flag and, where
 // set, the hits and their step, the mark that keeps the tool inside, the lead mark, kept leads and
@@ -70,7 +64,7 @@ std::string Outline(const DrawingEntity& e) {
         s += " hits " + std::to_string(hits) + " step " + Fixed(step, 5);
     }
     if (e.EndsInside != 0) s += " inside " + std::to_string(e.EndsInside);
-    if (LeadMark(e) != 0) s += " lead " + std::to_string(LeadMark(e));
+    if (test::LeadMarkOf(e) != 0) s += " lead " + std::to_string(test::LeadMarkOf(e));
     if (e.LeadIn.Kind != 0) s += " in " + std::to_string(e.LeadIn.Kind);
     if (e.LeadOut.Kind != 0) s += " out " + std::to_string(e.LeadOut.Kind);
     if (e.EndAction.Action != 0) s += " end " + std::to_string(e.EndAction.Action);
@@ -430,10 +424,10 @@ TEST(PostDShapes, PairedWorkersWriteTheSameRecordsButForWhatTheirRulesSay) {
         ASSERT_EQ(split.size(), decomposed.size());
         ASSERT_GE(split.size(), 2u);
         const bool leads = c.shape.LeadIn.Kind != 0;
-        EXPECT_EQ(LeadMark(decomposed.front()), leads ? 1 : 0);
-        EXPECT_EQ(LeadMark(decomposed.back()), leads ? 2 : 0);
+        EXPECT_EQ(test::LeadMarkOf(decomposed.front()), leads ? 1 : 0);
+        EXPECT_EQ(test::LeadMarkOf(decomposed.back()), leads ? 2 : 0);
         for (std::size_t k = 0; k < split.size(); ++k) {
-            LeadMark(decomposed[k]) = 0;
+            test::LeadMarkOf(decomposed[k]) = 0;
             EXPECT_TRUE(test::SameRecord(decomposed[k], split[k])) << "record " << k + 1;
         }
     }

@@ -592,8 +592,8 @@ TEST(ObroundWorkers, SplitAndDecomposedRecordsAgree) {
         for (std::size_t i = 0; i < split.size(); ++i) {
             const bool in = i == 0 && shape.LeadIn.Kind == 1, out = i + 1 == split.size() && shape.LeadOut.Kind == 1;
             const std::int16_t mark = in ? 1 : out ? 2 : 0;
-            EXPECT_EQ(LineFields(decomposed[i]).LeadWhich(), mark) << i;
-            LineFields(decomposed[i]).LeadWhich() = 0;
+            EXPECT_EQ(test::LeadMarkOf(decomposed[i]), mark) << i;
+            test::LeadMarkOf(decomposed[i]) = 0;
             EXPECT_TRUE(test::SameRecord(decomposed[i], split[i])) << "record " << i + 1;
             EXPECT_EQ(split[i].Tag, 3);
             EXPECT_EQ(split[i].Tag2, 4);

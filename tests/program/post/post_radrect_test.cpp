@@ -286,8 +286,7 @@ TEST(RadRectCutPath, FromTheMiddleOfTheSideRoundAndBackBetweenStraightLeads) {
         for (std::size_t k = 0; k < out.size(); ++k) {
             const DrawingEntity& e = out[k];
             EXPECT_EQ(e.EndAction.Action, k == r.endAt ? kActionDwell : 0) << k;
-            const std::int16_t leadMark = HasArcFields(e.EntityCode) ? ArcFields(e).LeadWhich() : LineFields(e).LeadWhich();
-            EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined + leadMark, 0) << k;
+            EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined + test::LeadMarkOf(e), 0) << k;
             EXPECT_EQ(e.Tool.ShapeCode, "P");
             EXPECT_EQ(e.Tag * 10 + e.Tag2, 34);
         }
