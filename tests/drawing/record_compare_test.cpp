@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,16 @@ TEST(RecordCompare, ListsAreComparedByCodesFirstThenRecordByRecord) {
     EXPECT_EQ(std::string(fields.message()),
               "\nrecord 1, 120 '':\n  Direction (Params(10)) is 90, expected 0"
               "\nrecord 2, 130 '':\n  Sweep (Params(11)) is -90, expected 0");
+}
+
+TEST(RecordCompare, FieldsThatAreNoNumberAreNamed) {
+    DrawingEntity e = Record(kCodeLineProfile);
+    EXPECT_TRUE(FiniteFields(e));
+    LineFields(e).WorkEnd().Y = std::numeric_limits<float>::infinity();
+    LineFields(e).Direction() = std::numeric_limits<float>::quiet_NaN();
+    const ::testing::AssertionResult result = FiniteFields(e);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(std::string(result.message()), "120 '':\n  WorkEnd (Points(6)) is (0, inf)\n  Direction (Params(10)) is nan");
 }
 
 }  // namespace

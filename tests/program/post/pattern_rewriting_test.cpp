@@ -8,6 +8,7 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -29,17 +30,9 @@ struct Worker {
         Lines lines;
         for (std::size_t i = 0; i < records.size(); ++i) {
             lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, records[i]));
-            EXPECT_TRUE(Finite(records[i])) << lines.back();
+            EXPECT_TRUE(test::FiniteFields(records[i])) << lines.back();
         }
         return lines;
-    }
-
-    static bool Finite(const DrawingEntity& e) {
-        for (int k = 1; k <= 6; ++k)
-            if (!std::isfinite(e.Points(k).X) || !std::isfinite(e.Points(k).Y)) return false;
-        for (int k = 1; k <= 20; ++k)
-            if (!std::isfinite(e.Params(k))) return false;
-        return true;
     }
 
     Suite suite;

@@ -71,16 +71,6 @@ std::string Outline(const DrawingEntity& e) {
     return s;
 }
 
-bool AllFinite(const DrawingEntity& e) {
-    for (int k = 1; k <= 6; ++k) {
-        if (!std::isfinite(e.Points(k).X) || !std::isfinite(e.Points(k).Y)) return false;
-    }
-    for (int k = 1; k <= 20; ++k) {
-        if (!std::isfinite(e.Params(k))) return false;
-    }
-    return true;
-}
-
 // One worker on one shape, in memory, under the post's binding; the warnings it left.
 struct WorkerRun {
     explicit WorkerRun(std::int16_t directionOption = 1) {
@@ -95,7 +85,7 @@ struct WorkerRun {
         output.SourceRecord = 7;
         worker(output, shape);
         EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
-        for (const DrawingEntity& e : records) EXPECT_TRUE(AllFinite(e)) << test::ListRecord(1, e);
+        for (const DrawingEntity& e : records) EXPECT_TRUE(test::FiniteFields(e));
         warnings = run.Warnings;
         return records;
     }
