@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -31,7 +32,7 @@ std::string UpperValue(const std::string& line) { return ToUpper(ConfigValue(lin
 
 std::optional<std::int16_t> IntegerValue(const std::string& line) {
     const std::int32_t v = IntegerPart(LeadingNumber(UpperValue(line)));
-    if (v < -32768 || v > 32767) return std::nullopt;
+    if (v < kSmallestInteger || v > kLargestInteger) return std::nullopt;
     return static_cast<std::int16_t>(v);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/limits.h"
 #include "common/stations.h"
 
 #include "common/machine_data.h"
@@ -39,7 +40,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
         const bool endOfFile = next >= fields->size();
         const std::int32_t number = IntegerPart(LeadingNumber(field));
         if (field == "******" || field.empty() || number < 1 || endOfFile) break;
-        if (number > 32767) return Status::Failure(file, "Number Out Of Range");
+        if (number > kLargestInteger) return Status::Failure(file, "Number Out Of Range");
         if (next + textFields > fields->size()) return Status::Failure(file, "File Is Too Short");
         MachineEntry entry;
         entry.Number = static_cast<std::int16_t>(number);
@@ -47,7 +48,7 @@ Status ReadEntryList(const std::string& path, int textFields, std::vector<Machin
         entry.FileStem = TrimBlanks((*fields)[next++]);
         if (textFields == 4) entry.MaterialProgram = TrimBlanks((*fields)[next++]);
         entry.PostProgram = TrimBlanks((*fields)[next++]);
-        if (count == 32767) return Status::Failure(file, "Too Many Entries");
+        if (count == kLargestInteger) return Status::Failure(file, "Too Many Entries");
         ++count;
         table.push_back(entry);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/limits.h"
 #include "common/text_format.h"
 
 namespace tarnivex {
@@ -188,7 +189,7 @@ double NearestWhole(double value) { return RoundHalfEven(value, 0); }
 std::optional<std::int16_t> ToInteger16(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     const double r = NearestWhole(value);
-    if (r < -32768.0 || r > 32767.0) return std::nullopt;
+    if (r < kSmallestInteger || r > kLargestInteger) return std::nullopt;
     return static_cast<std::int16_t>(r);
 }
 
@@ -227,6 +228,10 @@ double RoundDecimals(double value, int decimals, bool single) {
         s = s.substr(0, point + 1 + static_cast<std::size_t>(d)) + std::string(static_cast<std::size_t>(d), '0');
     }
     return LeadingNumber(s);
+}
+
+std::optional<int> FirstFreeFileNumber(const std::function<bool(int)>& taken) {
+    return FirstFreeNumber(1, kLargestFileNumber, taken);
 }
 
 std::optional<int> FirstFreeNumber(int first, int last, const std::function<bool(int)>& taken) {

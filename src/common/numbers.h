@@ -51,4 +51,7 @@ bool IsFinite(double value);
 // is. How a number is taken (a file of that name, an entry of a list) is the caller's.
 std::optional<int> FirstFreeNumber(int first, int last, const std::function<bool(int)>& taken);
 
+// The first free number of a numbered file, from 1 to kLargestFileNumber (common/limits.h).
+std::optional<int> FirstFreeFileNumber(const std::function<bool(int)>& taken);
+
 }  // namespace tarnivex

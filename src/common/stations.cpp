@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/machine_list.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
@@ -17,7 +18,7 @@ namespace {
 // Integer part of a field as a 16-bit number; nullopt outside 16 bits.
 std::optional<std::int16_t> Integer16Field(const std::string& field) {
     const std::int32_t n = IntegerPart(LeadingNumber(field));
-    if (n < -32768 || n > 32767) return std::nullopt;
+    if (n < kSmallestInteger || n > kLargestInteger) return std::nullopt;
     return static_cast<std::int16_t>(n);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/limits.h"
 #include "common/suite.h"
 #include "drawing/entity.h"
 #include "drawing/plane.h"
@@ -98,9 +99,6 @@ bool WalkHits(const Arithmetic& m, ExtentBox& box, double cx, double cy, double 
 // Whole part of a quotient of stored (single-precision) values: a quotient that is whole but for
 // the rounding of its operands counts as whole. `isWhole` tells which.
 double WholePartOf(double quotient, bool* isWhole = nullptr);
-
-// Hit counts live in a 16-bit field.
-inline constexpr double kMostHits = 32767;
 
 }  // namespace bindmath
 

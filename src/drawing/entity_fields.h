@@ -92,6 +92,7 @@ public:
     using EntityFields<E>::EntityFields;
     auto& Hit() const { return this->e_.Points(4); }
     auto& HitCopy() const { return this->e_.Points(3); }  // bound: the hit again, as posted
+    auto& Start() const { return this->e_.Points(1); }    // bound: the hit again, as first point
 };
 template <typename E> PunchFields(E&) -> PunchFields<E>;
 

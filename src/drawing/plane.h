@@ -62,6 +62,36 @@ inline double Distance(PlanePoint from, PlanePoint to, PolarForm form) {
     return length;
 }
 
+// Where a line record's middle comes from: not written, the midpoint of its ends, or that
+// midpoint rounded to 4 decimals.
+enum class LineMiddle { None, Half, RoundedHalf };
+
+// A line record from `from` to `to`: its ends, its middle, and its length (to 4 decimals) and
+// direction (to 3) measured between `measuredFrom` and `measuredTo`, which are the ends unless
+// the ends are stored rounded and the line runs between the exact points. The polar form is the
+// program's, and so is the rounding: the post processor's (Raw) rounds as it rounds everywhere,
+// the others round halves to even.
+inline void SetLineBetween(DrawingEntity& e, PlanePoint from, PlanePoint to, PolarForm form, LineMiddle middle,
+                           PlanePoint measuredFrom, PlanePoint measuredTo) {
+    const auto round = [form](double v, int decimals) {
+        return form == PolarForm::Raw ? RoundDecimals(v, decimals) : RoundHalfEven(v, decimals);
+    };
+    const LineFields line(e);
+    line.Start() = Stored(from);
+    line.End() = Stored(to);
+    const PlanePoint half = Half(from, to);
+    if (middle == LineMiddle::Half) line.Middle() = Stored(half);
+    if (middle == LineMiddle::RoundedHalf) line.Middle() = Stored(round(half.X, 4), round(half.Y, 4));
+    double length = 0, direction = 0;
+    PolarBetween(measuredFrom, measuredTo, length, direction, form);
+    line.Length() = static_cast<float>(round(length, 4));
+    line.Direction() = static_cast<float>(round(direction, 3));
+}
+
+inline void SetLineBetween(DrawingEntity& e, PlanePoint from, PlanePoint to, PolarForm form, LineMiddle middle) {
+    SetLineBetween(e, from, to, form, middle, from, to);
+}
+
 // The stroke of a tool that spans a shape one way: a line of `length` through `centre` along
 // `direction`, its ends not rounded; its length and direction as given.
 inline void SetStrokeThrough(DrawingEntity& e, PlanePoint centre, double length, double direction, PolarForm form) {

@@ -52,7 +52,7 @@ HeaderValue HeaderLine(const std::vector<std::string>& lines, std::size_t index,
 std::string NewProgramName(const std::string& directoryPath) {
     const auto name = [](int n) { return TrimBlanks("New Program " + IntegerText(static_cast<std::int16_t>(n))); };
     const std::optional<int> free =
-        FirstFreeNumber(1, 32767, [&](int n) { return FileExists(directoryPath + name(n) + ".prg"); });
+        FirstFreeFileNumber([&](int n) { return FileExists(directoryPath + name(n) + ".prg"); });
     // Every number taken: a name past them, never an existing file.
     return free ? name(*free) : "New Program 32768";
 }

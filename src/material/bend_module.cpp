@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/limits.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -105,7 +106,7 @@ void LoadBendTable(BendModule& module, Ui& ui) {
             }
         }
     }
-    if (module.BendTable.size() > 32767) module.BendTable.resize(32767);
+    if (module.BendTable.size() > kMostListEntries) module.BendTable.resize(kMostListEntries);
     if (!module.BendTable.empty()) {
         module.DieCount = static_cast<std::int16_t>(module.BendTable.size());
         return;
@@ -180,7 +181,7 @@ bool ConfirmDeleteEquations(const std::string& path, Ui& ui, const std::vector<s
         Tell(ui, "No Equations Selected !", true);
         return false;
     }
-    const std::string count = IntegerText(static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767)));
+    const std::string count = IntegerText(static_cast<std::int16_t>(std::min(chosen.size(), kMostListEntries)));
     const std::string question = chosen.size() == 1 ? "Delete \"" + current + "\" ?" : "Delete " + count + " Equations ?";
     if (!AskYesNo(ui, question)) return true;
     for (const std::string& entry : chosen) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
@@ -60,7 +61,7 @@ std::int16_t CountIndexEntries(const Suite& suite, const std::string& base) {
 }
 
 std::int16_t FirstUnusedNumber(const std::string& base) {
-    const auto free = FirstFreeNumber(1, 32767, [&](int n) { return PathExists(base + std::to_string(n)); });
+    const auto free = FirstFreeFileNumber([&](int n) { return PathExists(base + std::to_string(n)); });
     return static_cast<std::int16_t>(free.value_or(0));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "material/material_file.h"
@@ -69,7 +70,7 @@ bool ConfirmDeleteStockItems(const std::string& listPath, Ui& ui, const std::vec
         Tell(ui, kNoStockItemsSelected, true);
         return false;
     }
-    const auto n = static_cast<std::int16_t>(std::min<std::size_t>(chosen.size(), 32767));
+    const auto n = static_cast<std::int16_t>(std::min(chosen.size(), kMostListEntries));
     // One item: the question names the chosen one, never another entry the cursor rests on.
     const std::string question =
         n == 1 ? "Delete \"" + chosen.front().Text + "\" ?" : "Delete " + IntegerText(n) + " Stock Items ?";

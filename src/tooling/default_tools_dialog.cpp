@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "common/limits.h"
 #include "common/text_format.h"
 #include "tooling/shape_file_choice.h"
 #include "tooling/tool_library.h"
@@ -159,7 +160,7 @@ void DefaultToolsDialog::FillRoleLists(char letter) {
     const std::vector<ToolRecord> records = ReadShapeFileForChoice(suite_.Material.ToolBase + fileLetter, ui_);
     const DefaultToolRecord& entry = Entry();
     bool sizeChosen = false;
-    for (std::size_t i = 0; i < records.size() && i < 32767; ++i) {
+    for (std::size_t i = 0; i < records.size() && i < kMostListEntries; ++i) {
         const ToolRecord& tool = records[i];
         if (!HasToolSize(tool) || !DefaultToolCandidate(role_, fileLetter, tool)) continue;
         const int n = static_cast<int>(i) + 1;

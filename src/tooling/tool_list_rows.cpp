@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "tooling/tool_procedures.h"
@@ -90,7 +91,7 @@ Result<std::vector<ToolListRow>> ComposeToolList(int shapeNumber, const std::str
         const ToolRecord& record = (*records)[i];
         if (!IsListedTool(record, shapeNumber)) continue;
         // Record numbers and row counts are 16-bit in the file's world.
-        if (i + 1 > 32767) break;
+        if (i + 1 > kMostListEntries) break;
         ToolListRow row = ComposeToolListRow(record, shapeNumber, inchMode, stationTypes);
         row.RecordNumber = static_cast<int>(i + 1);
         rows.push_back(std::move(row));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "drawing/entity_helpers.h"
@@ -115,7 +116,7 @@ char TurretToolChooser::SelectedLetter() const {
 void TurretToolChooser::ScanSizes(char letter, ChooserNumberForm form) {
     const std::vector<ToolRecord> records = ReadShapeFileForChoice(suite_.Material.ToolBase + letter, ui_);
     // Record numbers are 16-bit: later records cannot be named.
-    for (std::size_t i = 0; i < records.size() && i < 32767; ++i) {
+    for (std::size_t i = 0; i < records.size() && i < kMostListEntries; ++i) {
         const ToolRecord& tool = records[i];
         if (!FitsStation(tool, TurretStationType)) continue;
         const bool listed = letter == 'S' ? !TrimBlanks(tool.ShapeName).empty() : HasToolSize(tool);

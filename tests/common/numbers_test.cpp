@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -180,6 +181,22 @@ TEST(Numbers, FirstFreeNumberKeepsItsStartAndBound) {
     for (const Case& c : cases) {
         EXPECT_EQ(FirstFreeNumber(c.first, c.last, [&](int n) { return c.taken.contains(n); }), c.free) << c.name;
     }
+}
+
+// Every numbered file (turrets, programs on a floppy, received programs) stops at the same number.
+TEST(Numbers, FirstFreeFileNumberEndsAtTheLargestFileNumber) {
+    struct Case {
+        const char* name;
+        std::function<bool(int)> taken;
+        std::optional<int> free;
+    };
+    const Case cases[] = {
+        {"nothing taken", [](int) { return false; }, 1},
+        {"a gap is reused", [](int n) { return n != 300; }, 300},
+        {"the largest is the last given", [](int n) { return n < 32767; }, 32767},
+        {"every one taken, however many lie past it", [](int n) { return n <= 32767; }, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirstFreeFileNumber(c.taken), c.free) << c.name;
 }
 
 }  // namespace

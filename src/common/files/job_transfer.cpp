@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/files/browse_send.h"
@@ -18,8 +19,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr std::int16_t kLargestNumber = 32767;
 
 bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
     return std::any_of(list.begin(), list.end(), [&](const char* x) { return ext == x; });
@@ -120,7 +119,7 @@ int ExportLookup(Ui& ui, const std::string& from, const std::string& to, const s
     const std::vector<LookupEntry> entries = ReadLookupIndex(lines);
     std::int16_t n = 0;
     for (const LookupEntry& entry : entries) {
-        if (EqualsIgnoreCase(entry.Name, newName) && entry.Number >= 1 && entry.Number <= kLargestNumber) {
+        if (EqualsIgnoreCase(entry.Name, newName) && entry.Number >= 1 && entry.Number <= kLargestFileNumber) {
             n = static_cast<std::int16_t>(entry.Number);
             break;
         }
@@ -202,6 +201,10 @@ bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vec
 }
 
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
+    return UniqueFileNumber(ui, folder, TakenFileNumbers(folder));
+}
+
+std::set<long> TakenFileNumbers(const std::string& folder) {
     std::set<long> taken;
     for (const auto& e : ListDirectory(Existing(folder))) {
         if (e.isDirectory) continue;
@@ -211,7 +214,11 @@ std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {
         if (!std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         taken.insert(std::stol(stem));
     }
-    if (const auto free = FirstFreeNumber(1, kLargestNumber, [&](int n) { return taken.contains(n); }))
+    return taken;
+}
+
+std::int16_t UniqueFileNumber(Ui& ui, const std::string& folder, const std::set<long>& taken) {
+    if (const auto free = FirstFreeFileNumber([&](int n) { return taken.contains(n); }))
         return static_cast<std::int16_t>(*free);
     Tell(ui, "No Free Program Number In \"" + folder + "\" !", true);
     return 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ struct FileCopy {
 bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete);
 
 // The first number n from 1 for which the folder holds no file n or n.<anything>. 0, after a
-// message, when every number up to 32767 is taken.
+// message, when every number up to kLargestFileNumber is taken.
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder);
+// Its two steps: the numbers the folder's files hold (a file n or n.<anything>, n written
+// without a leading zero; folders hold none), and the first number they leave free.
+std::set<long> TakenFileNumbers(const std::string& folder);
+std::int16_t UniqueFileNumber(Ui& ui, const std::string& folder, const std::set<long>& taken);
 
 // The name without blanks, cut to its first 8 characters.
 std::string EightCharName(const std::string& name);

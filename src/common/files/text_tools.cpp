@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/limits.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -12,8 +13,6 @@ namespace tarnivex {
 
 namespace {
 
-constexpr long kLargestBlockNumber = 32767;
-constexpr long kSmallestBlockNumber = -32768;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -19,6 +19,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
 #include "common/last_file.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -30,8 +31,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr int kLargestBlockNumber = 32767;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/record_io.h"
 #include "common/text_format.h"
@@ -122,7 +123,7 @@ std::int16_t CountBends(const std::string& stem) {
             ++count;
         if (e.EntityCode > kCodeLineLike) break;
     }
-    return static_cast<std::int16_t>(std::min(count, 32767));
+    return static_cast<std::int16_t>(std::min(count, kLargestInteger));
 }
 
 Point BendShift(const BendContext& context, const std::string& stem, std::int32_t record) {
@@ -267,7 +268,7 @@ Result<BendData> BendData::Load(const BendContext& context, const std::string& s
             data.shifting_.push_back(shift);
         }
     }
-    data.count_ = static_cast<std::int16_t>(std::min(count, 32767));
+    data.count_ = static_cast<std::int16_t>(std::min(count, kLargestInteger));
     return data;
 }
 

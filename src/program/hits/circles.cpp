@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "drawing/bind.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
@@ -15,8 +16,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
@@ -144,7 +143,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
         LeaveOut(output, "its pitch gives fewer than two hits");
         return;
     }
-    if (n > kMostCount) {
+    if (n > kMostHits) {
         LeaveOut(output, "more hits than a record holds");
         return;
     }
@@ -160,7 +159,7 @@ void SplitCircleHits(PassOutput& output, DrawingEntity& e) {
         records.push_back(Derived(output, e, kCodePunch, "Punch"));
         for (double r = 1.5 * t; r < P - t / 2; r += 1.5 * t) {
             const double m = std::floor(2 * pi * r / t) + 1;
-            if (m > kMostCount) {
+            if (m > kMostHits) {
                 LeaveOut(output, "more hits than a record holds");
                 return;
             }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "drawing/bind.h"
 #include "drawing/entity_fields.h"
@@ -17,8 +18,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 bool IsUnitFlag(std::int16_t v) { return v == -1 || v == 1; }
 
@@ -153,14 +152,8 @@ DoubleDCorners DoubleDGeometry(const DrawingEntity& shape) {
 
 DrawingEntity LineRecord(const DrawingEntity& shape, Corner from, Corner to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    const LineFields line(e);
-    line.Start() = Stored(from);
-    line.End() = Stored(to);
-    line.Middle() = Stored((from.X + to.X) / 2, (from.Y + to.Y) / 2);
-    double length = 0, direction = 0;
-    Measure(from, to, length, direction);
-    line.Length() = static_cast<float>(length);
-    line.Direction() = static_cast<float>(direction);
+    SetLineBetween(e, {from.X, from.Y}, {to.X, to.Y}, PolarForm::Rounded, LineMiddle::Half, {from.ExactX, from.ExactY},
+                   {to.ExactX, to.ExactY});
     e.Side = side;
     return e;
 }
@@ -198,10 +191,9 @@ StraightLead LeadAtStartCorner(int which, const DrawingEntity& shape) {
 DrawingEntity LeadRecord(const DrawingEntity& shape, int which, std::int16_t side) {
     const StraightLead lead = LeadAtStartCorner(which, shape);
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
+    SetLineBetween(e, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, PolarForm::Rounded, LineMiddle::Half);
+    // The lead's own length and direction, not those of its rounded ends.
     const LineFields line(e);
-    line.Start() = Stored(lead.X1, lead.Y1);
-    line.End() = Stored(lead.X2, lead.Y2);
-    line.Middle() = Stored((lead.X1 + lead.X2) / 2, (lead.Y1 + lead.Y2) / 2);
     line.Length() = static_cast<float>(lead.Length);
     line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
@@ -243,7 +235,7 @@ std::string CountFault(double pitch, double pathRadius, double arcHits, double f
     if (!(pathRadius > 0)) return "the tool is as wide as the shape or wider";
     if (!(arcHits >= 2)) return "its arc is shorter than the pitch";
     if (!(flatHits >= 2)) return "its flat is shorter than the pitch";
-    if (arcHits > kMostCount || flatHits > kMostCount) return "more hits than a record holds";
+    if (arcHits > kMostHits || flatHits > kMostHits) return "more hits than a record holds";
     return {};
 }
 

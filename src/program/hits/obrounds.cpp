@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/tool_records.h"
 #include "drawing/bind.h"
@@ -17,8 +18,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 using Xy = PlanePoint;
 
@@ -121,11 +120,7 @@ void LeaveOut(PassOutput& output, const std::string& why) {
 
 DrawingEntity LineRecord(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    const LineFields line(e);
-    line.Start() = Stored(from);
-    line.End() = Stored(to);
-    line.Length() = static_cast<float>(RoundHalfEven(Distance(from, to, PolarForm::Rounded), 4));
-    line.Direction() = static_cast<float>(RoundHalfEven(Direction(from, to, PolarForm::Rounded), 3));
+    SetLineBetween(e, from, to, PolarForm::Rounded, LineMiddle::None);
     e.Side = side;
     return e;
 }
@@ -150,9 +145,8 @@ DrawingEntity LeadLine(const DrawingEntity& shape, int which, std::int16_t side)
     if (which == kLeadOut)
         lead.Angle = RoundHalfEven(NormaliseAngle(static_cast<double>(shape.LeadOut.Angle)), 3);
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
+    SetLineBetween(e, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, PolarForm::Rounded, LineMiddle::None);
     const LineFields line(e);
-    line.Start() = Stored({lead.X1, lead.Y1});
-    line.End() = Stored({lead.X2, lead.Y2});
     line.Length() = static_cast<float>(lead.Length);
     line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
@@ -185,7 +179,7 @@ std::string CountRing(double l, double p, double pathRadius, double sweep, bool 
     c.m = std::floor(lambda / p) + 1;
     if (!(c.n >= 2)) return "its straight side is shorter than the pitch";
     if (!(c.m >= 2)) return "the path around its end is shorter than the pitch";
-    if (c.n > kMostCount || c.m > kMostCount) return "more hits than a record holds";
+    if (c.n > kMostHits || c.m > kMostHits) return "more hits than a record holds";
     c.Spacing = l / (c.n - 1);
     c.Step = RoundHalfEven(sweep / (c.m - 1), 3);
     return {};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/tool_records.h"
 #include "drawing/bind.h"
@@ -18,8 +19,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 using Xy = PlanePoint;
 
@@ -65,14 +64,7 @@ void Put(PassOutput& output, DrawingEntity& record) {
 // A "Line Profile" from one point to the other, its length and direction taken from the points.
 DrawingEntity LineStroke(const DrawingEntity& shape, Xy from, Xy to, std::int16_t side) {
     DrawingEntity e = DerivedRecord(shape, kCodeLineProfile, "Line Profile");
-    const LineFields line(e);
-    line.Start() = Stored(from);
-    line.Middle() = Stored(Half(from, to));
-    line.End() = Stored(to);
-    double length = 0, direction = 0;
-    PolarBetween(from, to, length, direction, PolarForm::Rounded);
-    line.Length() = static_cast<float>(RoundHalfEven(length, 4));
-    line.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
+    SetLineBetween(e, from, to, PolarForm::Rounded, LineMiddle::Half);
     e.Side = side;
     return e;
 }
@@ -435,7 +427,7 @@ void PunchRadRectArea(PassOutput& output, const DrawingEntity& shape) {
         }
         const double nL = GridCount((AL - 2 * T4) / QL);
         const double nW = GridCount((AW - 2 * T4) / QW);
-        if (!(nL <= kMostCount && nW <= kMostCount)) {
+        if (!(nL <= kMostHits && nW <= kMostHits)) {
             LeaveOut(output, "more hits than a record holds");
             return;
         }

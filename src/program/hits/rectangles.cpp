@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "drawing/bind.h"
 #include "drawing/entity_fields.h"
@@ -15,8 +16,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 // A point as the splitters compute it: double precision, rounded to 4 decimals at each step.
 using Corner = PlanePoint;
@@ -53,14 +52,7 @@ DrawingEntity Cleared(const DrawingEntity& shape, std::int16_t code, const char*
 DrawingEntity Stroke(const DrawingEntity& shape, Corner s, Corner e, std::int16_t side,
                      const StationRecord& tool) {
     DrawingEntity r = Cleared(shape, kCodeLineProfile, "Line Profile");
-    const LineFields stroke(r);
-    stroke.Start() = Stored(s);
-    stroke.Middle() = Stored(Half(s, e));
-    stroke.End() = Stored(e);
-    double length = 0, direction = 0;
-    PolarBetween(s, e, length, direction, PolarForm::Rounded);
-    stroke.Length() = static_cast<float>(RoundHalfEven(length, 4));
-    stroke.Direction() = static_cast<float>(RoundHalfEven(direction, 3));
+    SetLineBetween(r, s, e, PolarForm::Rounded, LineMiddle::Half);
     r.Side = side;
     CopyStationRecord(tool, r.Tool);
     return r;
@@ -424,7 +416,7 @@ void PunchRectangleArea(PassOutput& output, const DrawingEntity& shape) {
             return n < 2 ? 2.0 : n;
         };
         const double nL = count(L, TL), nW = count(W, TW);
-        if (!(nL <= kMostCount && nW <= kMostCount)) {
+        if (!(nL <= kMostHits && nW <= kMostHits)) {
             output.Warn("rectangle left out: more hits than a record holds");
             return;
         }

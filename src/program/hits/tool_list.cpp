@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "common/limits.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "drawing/entity_helpers.h"
@@ -76,7 +77,7 @@ std::int16_t FindLibraryRecord(const ToolList& list, int free, const StationReco
         problem = "cannot be read";
         return 0;
     }
-    const std::size_t last = std::min<std::size_t>(records->size(), 32767);
+    const std::size_t last = std::min(records->size(), kMostListEntries);
     for (std::size_t i = 0; i < last; ++i) {
         const auto k = static_cast<std::int16_t>(i + 1);
         if (!RecordFits((*records)[i], tool)) continue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/limits.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -92,7 +93,7 @@ std::vector<std::string> ProgramSequenceLines(const ProgramSequence& sequence, S
 Status WriteProgramSequence(const std::string& path, const ProgramSequence& sequence, SequenceForm form);
 // Line 1, then tool lines up to the first whose first item is "******" or empty, or the end of
 // the file. Missing fields read as empty or 0. More than maxTools tool lines: kJobFileTooMany.
-JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = 32767);
+JobFileRead<ProgramSequence> ReadProgramSequence(const std::string& path, std::size_t maxTools = kMostListEntries);
 
 // One tool line read strictly, for matching a saved sequence against the tools of a drawing:
 // false when the line has fewer than nine items or an item of fields 3 to 6, 8 or 9 is not
@@ -113,7 +114,7 @@ Status WriteProgramHeaderValues(const std::string& path, const std::vector<Heade
 // Lines up to the first that contains "******" (kJobFileEndsEarly without one). A line without a
 // comma gives an empty key and the whole line as value. More than maxValues lines: kJobFileTooMany.
 JobFileRead<std::vector<HeaderValue>> ReadProgramHeaderValues(const std::string& path,
-                                                              std::size_t maxValues = 32767);
+                                                              std::size_t maxValues = kMostListEntries);
 
 // ---- "Finished.flg" ------------------------------------------------------------------------
 

@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "drawing/entity_fields.h"
 #include "drawing/plane.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
-
-namespace {
-
-// Hit counts live in a 16-bit field.
-constexpr double kMostHits = 32767;
-
-
-}  // namespace
 
 void ArcToHits(PassOutput& output, DrawingEntity& element) {
     SplitOutput out(output, element, SourceLeads::Drop);

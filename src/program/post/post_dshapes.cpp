@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "drawing/entity_fields.h"
 #include "drawing/leads.h"
 #include "drawing/plane.h"
@@ -15,9 +16,6 @@
 namespace tarnivex {
 
 namespace {
-
-// Hit counts live in a 16-bit field.
-constexpr double kMostHits = 32767;
 
 // Whose rules a worker keeps: the preparation passes' splitting or the shape drawing's.
 enum class Family { Split, Decomposition };
@@ -52,7 +50,6 @@ struct ArcPiece {
 struct FlatPiece {
     At From, To;
     double Length = 0;
-    double Direction = 0;
 };
 
 // The arc between two angles about the centre taken before the turn: equal angles make a whole
@@ -70,15 +67,8 @@ ArcPiece MakeArc(const DrawingEntity& shape, double a0, double a1, At from, At t
     return arc;
 }
 
-// Length and direction come from the corners as the records hold them.
-FlatPiece MakeFlat(At from, At to) {
-    FlatPiece flat{from, to};
-    double length = 0, direction = 0;
-    PolarBetween(from, to, length, direction, PolarForm::Raw);
-    flat.Length = Round4(length);
-    flat.Direction = Round3(direction);
-    return flat;
-}
+// The length comes from the corners as the records hold them, as the flat's record measures it.
+FlatPiece MakeFlat(At from, At to) { return {from, to, Round4(Distance(from, to, PolarForm::Raw))}; }
 
 // Single-D: the flat from its right end P1 to its left end P2 (before the turn), the arc from P2
 // round the far side of the circle back to P1.
@@ -172,12 +162,7 @@ public:
 
     DrawingEntity& Flat(const FlatPiece& f, std::int16_t side) {
         DrawingEntity& e = Add(kCodeLineProfile);
-        const LineFields line(e);
-        line.Start() = Stored(f.From);
-        line.Middle() = Stored(Half(f.From, f.To));
-        line.End() = Stored(f.To);
-        line.Length() = static_cast<float>(f.Length);
-        line.Direction() = static_cast<float>(f.Direction);
+        SetLineBetween(e, f.From, f.To, PolarForm::Raw, LineMiddle::Half);
         e.Side = side;
         return e;
     }
@@ -205,10 +190,8 @@ public:
         const StraightLead lead = ShapeLeadPoints(which, shape_, post);
         DrawingEntity& e = Add(kCodeLineProfile);
         const At from{lead.X1, lead.Y1}, to{lead.X2, lead.Y2};
+        SetLineBetween(e, from, to, PolarForm::Raw, LineMiddle::Half);
         const LineFields line(e);
-        line.Start() = Stored(from);
-        line.Middle() = Stored(Half(from, to));
-        line.End() = Stored(to);
         line.Length() = static_cast<float>(lead.Length);
         line.Direction() = static_cast<float>(lead.Angle);
         e.Side = side;

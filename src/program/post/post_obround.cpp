@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "drawing/entity_fields.h"
 #include "drawing/leads.h"
@@ -14,8 +15,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostCount = 32767;
 
 using Xy = PlanePoint;
 
@@ -119,14 +118,7 @@ std::int16_t LineSide(std::int16_t side, double sweep, const PassOutput& output)
 
 DrawingEntity Flat(const SplitOutput& out, Xy from, Xy to, std::int16_t side, bool midpoint) {
     DrawingEntity e = out.Element(kCodeLineProfile);
-    const LineFields line(e);
-    line.Start() = Stored(from);
-    if (midpoint) line.Middle() = Stored(Half(from, to));
-    line.End() = Stored(to);
-    double length = 0, angle = 0;
-    PolarBetween(from, to, length, angle, PolarForm::Raw);
-    line.Length() = static_cast<float>(Round4(length));
-    line.Direction() = static_cast<float>(Round3(angle));
+    SetLineBetween(e, from, to, PolarForm::Raw, midpoint ? LineMiddle::Half : LineMiddle::None);
     e.Side = side;
     return e;
 }
@@ -166,10 +158,8 @@ DrawingEntity LeadLine(const SplitOutput& out, const DrawingEntity& shape, int w
     StraightLead lead = ShapeLeadPoints(which, shape, out.Output.Run.Bind);
     if (which == kLeadOut) lead.Angle = Round3(shape.LeadOut.Angle);
     DrawingEntity e = out.Element(kCodeLineProfile);
+    SetLineBetween(e, {lead.X1, lead.Y1}, {lead.X2, lead.Y2}, PolarForm::Raw, LineMiddle::Half);
     const LineFields line(e);
-    line.Start() = Stored({lead.X1, lead.Y1});
-    line.Middle() = Stored(Half({lead.X1, lead.Y1}, {lead.X2, lead.Y2}));
-    line.End() = Stored({lead.X2, lead.Y2});
     line.Length() = static_cast<float>(lead.Length);
     line.Direction() = static_cast<float>(lead.Angle);
     e.Side = side;
@@ -282,7 +272,7 @@ void Punched(PassOutput& output, const DrawingEntity& shape) {
     const double n = std::floor(pathLength / p) + 1;
     if (!(k >= 2)) return LeaveOut(output, "its flat is shorter than the pitch");
     if (!(n >= 2)) return LeaveOut(output, "the path around its ends is shorter than the pitch");
-    if (k > kMostCount || n > kMostCount) return LeaveOut(output, "more hits than a record holds");
+    if (k > kMostHits || n > kMostHits) return LeaveOut(output, "more hits than a record holds");
     const double spacing = F / (k - 1);
     const double step = Round3(o.Sweep / (n - 1));
     const std::int16_t line = LineSide(side, o.Sweep, output);

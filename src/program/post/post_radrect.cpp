@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/text_format.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
@@ -18,8 +19,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostHits = 32767;
 
 std::int16_t DirectionOptionOf(const PassOutput& output) { return output.Run.Bind.DirectionOption; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
@@ -15,8 +16,6 @@
 namespace tarnivex {
 
 namespace {
-
-constexpr double kMostHits = 32767;
 
 bool IsRoundTool(const StationRecord& tool) { return tool.ShapeCode == "A"; }
 

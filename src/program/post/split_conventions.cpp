@@ -26,14 +26,7 @@ SplitPoint StepFrom(SplitPoint p, double length, double angle) {
 }
 
 void SetLine(DrawingEntity& e, SplitPoint start, SplitPoint end) {
-    const LineFields line(e);
-    line.Start() = Stored(start);
-    line.Middle() = Stored({RoundLength((start.X + end.X) / 2), RoundLength((start.Y + end.Y) / 2)});
-    line.End() = Stored(end);
-    double length = 0, direction = 0;
-    PolarBetween(start, end, length, direction, PolarForm::Raw);
-    line.Length() = static_cast<float>(RoundLength(length));
-    line.Direction() = static_cast<float>(RoundAngle(direction));
+    SetLineBetween(e, start, end, PolarForm::Raw, LineMiddle::RoundedHalf);
 }
 
 void SetAreaGrid(DrawingEntity& e, SplitPoint c, double L1, double L2, double W, double H, float angle,

@@ -1,8 +1,5 @@
 #include "common/files/job_transfer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -365,24 +362,31 @@ TEST_F(JobTransferTest, ReadingTheLookupIndex) {
     EXPECT_EQ(RewriteLookupIndex(entries, "b", 2), (Lines{"a, 1", "c, 2", "******"}));
 }
 
-TEST_F(JobTransferTest, UniqueFileNameStopsAtTheLargestNumber) {
+TEST_F(JobTransferTest, UniqueFileNameTakesTheFirstNumberNoFileHolds) {
     ASSERT_TRUE(MakeDirectories(floppy));
     EXPECT_EQ(UniqueFileName(ui, floppy), 1);
     dir.Write("floppy/1.prg", "");
     dir.Write("floppy/2", "");
     dir.Write("floppy/3.a.b", "");
     dir.Write("floppy/04", "");
+    dir.Write("floppy/123456", "");
+    dir.Write("floppy/7x.prg", "");
     // A folder takes no number.
     ASSERT_TRUE(MakeDirectories(floppy + "4"));
+    EXPECT_EQ(TakenFileNumbers(floppy), (std::set<long>{1, 2, 3}));
     EXPECT_EQ(UniqueFileName(ui, floppy), 4);
-    ASSERT_EQ(::rmdir((floppy + "4").c_str()), 0);
-    for (int n = 4; n <= 32767; ++n) {
-        const int fd = ::open((floppy + std::to_string(n)).c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The bound itself is FirstFreeFileNumber's; here what the transfer makes of it.
+TEST_F(JobTransferTest, UniqueFileNameSaysSoWhenEveryNumberIsTaken) {
+    std::set<long> taken;
+    for (long n = 1; n < 32767; ++n) taken.insert(n);
+    EXPECT_EQ(UniqueFileNumber(ui, floppy, taken), 32767);
+    taken.insert(32767);
+    taken.insert(32769);  // past the bound, so no number of it
     ui.Answer(MessageAnswer::Ok);
-    EXPECT_EQ(UniqueFileName(ui, floppy), 0);
+    EXPECT_EQ(UniqueFileNumber(ui, floppy, taken), 0);
     EXPECT_EQ(ui.Texts(), Lines{"No Free Program Number In \"" + floppy + "\" !"});
     EXPECT_TRUE(ui.messages[0].beep);
 }

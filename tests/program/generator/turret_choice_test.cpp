@@ -3,8 +3,6 @@
 // files that saving writes, and the rows of the view.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -266,15 +264,6 @@ TEST_F(TurretChoiceTest, ANameFindsItsEntryOrTheLowestFreeNumber) {
         EXPECT_EQ(target->Ask, c.target.Ask) << c.name;
     }
     EXPECT_EQ(OverwriteTurretQuestion("DELTA"), "Turret \"DELTA\"\n\nAlready Exists!  Overwrite it ?");
-}
-
-TEST_F(TurretChoiceTest, NoNumberIsLeftWhenEveryTurretFileUpTo32767Exists) {
-    for (int n = 1; n <= 32767; ++n) std::ofstream(dir / ("tur/Lib." + std::to_string(n)));
-    const auto target = SaveTargetFor(suite, model, "New");
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target->Number, 0);
-    ASSERT_TRUE(RemoveFile(dir / "tur/Lib.32767"));
-    EXPECT_EQ(SaveTargetFor(suite, model, "New")->Number, 32767);
 }
 
 TEST_F(TurretChoiceTest, ANewTurretStartsFromTheUntooledTurretAndJoinsTheIndexInNameOrder) {

@@ -12,11 +12,12 @@ namespace {
 // (100, 100), the first at 0 degrees, 90 degrees apart.
 DrawingEntity QuarterHits(std::int16_t hits) {
     DrawingEntity arc = MakeArc(kCodeArcProfile, 100, 100, 50, 0, 270, MakeTool("B", 5, 5, 10, 10));
-    arc.Params(5) = 50;
-    arc.Params(12) = 90;
-    arc.Params(13) = 0;
-    arc.Params(15) = 33;
-    arc.Counts(1) = hits;
+    const ArcFields arcHits(arc);
+    arcHits.WorkRadius() = 50;
+    arcHits.AngleStep() = 90;
+    arcHits.WorkStartAngle() = 0;
+    arcHits.HitToolAngle() = 33;
+    arcHits.HitCount() = hits;
     arc.Tag = 1042;
     arc.EndAction = {kActionStop, 0};
     return arc;
@@ -30,8 +31,8 @@ TEST_F(ArcHits, OnePunchPerHitFromTheCentreWithTheEndActionOnTheLast) {
     const Point expected[] = {{150, 100}, {100, 150}, {50, 100}, {100, 50}};
     for (std::size_t i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(out[i].Points(4), expected[i]);
-        EXPECT_EQ(out[i].Points(1), expected[i]);  // bound as a punch
+        EXPECT_EQ(PunchFields(out[i]).Hit(), expected[i]);
+        EXPECT_EQ(PunchFields(out[i]).Start(), expected[i]);  // bound as a punch
         EXPECT_EQ(out[i].EntityName.substr(0, 6), "Punch ");
         EXPECT_EQ(out[i].Tag, 1042);
         EXPECT_EQ(out[i].Tool.Station, (StationPair{1, 10}));
@@ -54,7 +55,7 @@ TEST_F(ArcHits, ToolAngleTurnsWithThePatternFromTheToolsOrTheArcsOwnAngle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.turns << " " << c.marker);
         DrawingEntity arc = QuarterHits(4);
-        arc.Counts(2) = c.turns;
+        ArcFields(arc).ToolTurns() = c.turns;
         arc.EndsInside = c.marker;
         std::vector<float> angles;
         for (const DrawingEntity& hit : Split(SplitArc, arc)) angles.push_back(hit.Tool.Angle);
@@ -64,12 +65,12 @@ TEST_F(ArcHits, ToolAngleTurnsWithThePatternFromTheToolsOrTheArcsOwnAngle) {
 
 TEST_F(ArcHits, TurningPastAFullCircleIsNormalisedAndNoHitsWriteNothing) {
     DrawingEntity arc = QuarterHits(6);
-    arc.Counts(2) = 1;
+    ArcFields(arc).ToolTurns() = 1;
     const auto out = Split(SplitArc, arc);
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[4].Tool.Angle, 10);   // 370
     EXPECT_EQ(out[5].Tool.Angle, 100);  // 460
-    EXPECT_EQ(out[4].Points(4), (Point{150, 100}));
+    EXPECT_EQ(PunchFields(out[4]).Hit(), (Point{150, 100}));
 
     for (std::int16_t n : {0, -3}) EXPECT_TRUE(Split(SplitArc, QuarterHits(n)).empty()) << n;
 }
@@ -86,28 +87,29 @@ TEST(TurnedGrids, OnlyAMarkAndADefinedToolTogetherTurnAGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mark << " " << c.defined);
         DrawingEntity grid = MakeGrid(0, 0, 4, 2, 10, 20, 30, false, MakeTool("B", 5, 5, 10));
-        grid.Counts(3) = c.mark;
+        GridFields(grid).Turned() = c.mark;
         grid.Tool.Defined = c.defined;
         const DrawingEntity before = grid;
         EXPECT_EQ(TurnedGridToPlain(grid), c.turned);
         if (c.turned) {
-            EXPECT_EQ(grid.Params(2), -20);
-            EXPECT_EQ(grid.Params(4), 10);
-            EXPECT_EQ(grid.Params(10), 300);
-            EXPECT_EQ(grid.Counts(1), 2);
-            EXPECT_EQ(grid.Counts(2), 4);
-            EXPECT_EQ(grid.Counts(3), 0);
+            const GridFields plain(grid);
+            EXPECT_EQ(plain.Pitch(), -20);
+            EXPECT_EQ(plain.RowPitch(), 10);
+            EXPECT_EQ(plain.RowDirection(), 300);
+            EXPECT_EQ(plain.HitsPerRow(), 2);
+            EXPECT_EQ(plain.Rows(), 4);
+            EXPECT_EQ(plain.Turned(), 0);
         } else {
             EXPECT_EQ(grid, before);
         }
     }
     DrawingEntity punch = MakePunch(0, 0, MakeTool("B", 5, 5, 10));
-    punch.Counts(3) = 1;
+    GridFields(punch).Turned() = 1;  // the mark, on a record that is no grid
     EXPECT_FALSE(TurnedGridToPlain(punch));
 
     DrawingEntity belowZero = MakeGrid(0, 0, 4, 2, 10, 20, 45, true, MakeTool("B", 5, 5, 10));
     ASSERT_TRUE(TurnedGridToPlain(belowZero));
-    EXPECT_EQ(belowZero.Params(10), 315);
+    EXPECT_EQ(GridFields(belowZero).RowDirection(), 315);
 }
 
 }  // namespace

@@ -26,10 +26,11 @@ protected:
                          const std::string& letter = "A") {
         DrawingEntity c = MakeArc(kCodeCircle, 100, 50, radius, 30, 360,
                                   MakeTool(letter, toolDiameter, toolDiameter, 15));
-        c.Params(3) = pitch;
+        const CircleFields hole(c);
+        hole.Pitch() = pitch;
         c.Side = side;
         c.Tag = 1234;
-        c.Counts(2) = 1;
+        hole.ToolTurns() = 1;
         c.EndAction = {kActionStop, 0};
         return c;
     }
@@ -37,7 +38,9 @@ protected:
     // The fields every hit record carries from its circle.
     static void ExpectDerived(const DrawingEntity& record, const DrawingEntity& circle) {
         EXPECT_EQ(record.Tag, 1234);
-        EXPECT_EQ(record.Points(4), circle.Points(4));
+        // A punch stands on the centre, an arc turns about it.
+        const Point& at = record.EntityCode == kCodePunch ? PunchFields(record).Hit() : ArcFields(record).Centre();
+        EXPECT_EQ(at, CircleFields(circle).Centre());
         EXPECT_EQ(record.Tool.ShapeCode, circle.Tool.ShapeCode);
         EXPECT_EQ(record.Tool.Dims, circle.Tool.Dims);
         EXPECT_EQ(record.LeadIn, EntityLead{});
@@ -59,12 +62,12 @@ TEST_F(CircleShapes, HoleNoLargerThanTheToolOrTooSmallForTwoHitsIsOnePunch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity circle = Circle(c.radius, c.tool, c.pitch);
-        circle.Counts(3) = 1;  // clearing asked for, but one hit does it all
+        CircleFields(circle).ClearInside() = 1;  // clearing asked for, but one hit does it all
         const auto out = Split(SplitCircleShape, circle);
         ASSERT_EQ(Codes(out), std::vector<int>{kCodePunch});
         EXPECT_EQ(out[0].EntityName, Name("Punch"));
         ExpectDerived(out[0], circle);
-        EXPECT_EQ(out[0].Points(1), circle.Points(4));  // bound: every point at the hit
+        EXPECT_EQ(PunchFields(out[0]).Start(), CircleFields(circle).Centre());  // bound: every point at the hit
         EXPECT_EQ(out[0].EndAction, circle.EndAction);
     }
 }
@@ -74,18 +77,19 @@ TEST_F(CircleShapes, HoleLargerThanTheToolIsNibbledAtItsPitch) {
     const auto out = Split(SplitCircleShape, circle);
     ASSERT_EQ(Codes(out), std::vector<int>{kCodeArcProfile});
     const DrawingEntity& contour = out[0];
+    const ArcFields arc(contour);
     EXPECT_EQ(contour.EntityName, Name("Arc Profile"));
     ExpectDerived(contour, circle);
-    EXPECT_EQ(contour.Params(1), 10);  // the circle's radius, not the path's
-    EXPECT_EQ(contour.Params(3), 3);
-    EXPECT_EQ(contour.Params(10), 30);
-    EXPECT_EQ(contour.Params(11), 360);
-    EXPECT_EQ(contour.Counts(1), 11);  // Int(2 pi 5 / 3) + 1
-    EXPECT_EQ(contour.Params(12), 36);
+    EXPECT_EQ(arc.Radius(), 10);  // the circle's radius, not the path's
+    EXPECT_EQ(arc.Pitch(), 3);
+    EXPECT_EQ(arc.StartAngle(), 30);
+    EXPECT_EQ(arc.Sweep(), 360);
+    EXPECT_EQ(arc.HitCount(), 11);  // Int(2 pi 5 / 3) + 1
+    EXPECT_EQ(arc.AngleStep(), 36);
     EXPECT_EQ(contour.Side, -1);
-    EXPECT_EQ(contour.Counts(2), 0);  // a round tool does not turn
+    EXPECT_EQ(arc.ToolTurns(), 0);  // a round tool does not turn
     EXPECT_EQ(contour.EndAction, circle.EndAction);
-    EXPECT_EQ(contour.Params(5), 5);  // bound: the tool centre runs 5 inside the outline
+    EXPECT_EQ(arc.WorkRadius(), 5);  // bound: the tool centre runs 5 inside the outline
 }
 
 TEST_F(CircleShapes, ClearingWritesACentrePunchAndRingsBeforeTheContour) {
@@ -104,7 +108,7 @@ TEST_F(CircleShapes, ClearingWritesACentrePunchAndRingsBeforeTheContour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
         DrawingEntity circle = Circle(c.radius, 10, 3);
-        circle.Counts(3) = 1;
+        CircleFields(circle).ClearInside() = 1;
         const auto out = Split(SplitCircleShape, circle);
         std::vector<int> codes{kCodePunch};
         codes.insert(codes.end(), c.rings.size(), kCodeArcPattern);
@@ -116,22 +120,23 @@ TEST_F(CircleShapes, ClearingWritesACentrePunchAndRingsBeforeTheContour) {
         for (std::size_t i = 0; i < c.rings.size(); ++i) {
             SCOPED_TRACE(i);
             const DrawingEntity& ring = out[i + 1];
+            const ArcFields pattern(ring);
             const double m = c.ringHits[i];
             EXPECT_EQ(ring.EntityName, Name("Arc Pattern"));
             ExpectDerived(ring, circle);
-            EXPECT_EQ(ring.Params(1), c.rings[i]);
-            EXPECT_EQ(ring.Counts(1), c.ringHits[i]);
-            EXPECT_FLOAT_EQ(ring.Params(12), static_cast<float>(360 / (m - 1)));
-            EXPECT_FLOAT_EQ(ring.Params(3),
+            EXPECT_EQ(pattern.Radius(), c.rings[i]);
+            EXPECT_EQ(pattern.HitCount(), c.ringHits[i]);
+            EXPECT_FLOAT_EQ(pattern.AngleStep(), static_cast<float>(360 / (m - 1)));
+            EXPECT_FLOAT_EQ(pattern.Pitch(),
                             static_cast<float>(2 * kSuitePi * c.rings[i] / (m - 1)));
-            EXPECT_EQ(ring.Params(10), 0);
-            EXPECT_EQ(ring.Params(11), 360);
-            EXPECT_EQ(ring.Counts(2), 0);
+            EXPECT_EQ(pattern.StartAngle(), 0);
+            EXPECT_EQ(pattern.Sweep(), 360);
+            EXPECT_EQ(pattern.ToolTurns(), 0);
             EXPECT_EQ(ring.EndAction, EndAction{});
         }
         const DrawingEntity& contour = out.back();
-        EXPECT_EQ(contour.Counts(1), c.contourHits);
-        EXPECT_FLOAT_EQ(contour.Params(12), 360.0f / (c.contourHits - 1));
+        EXPECT_EQ(ArcFields(contour).HitCount(), c.contourHits);
+        EXPECT_FLOAT_EQ(ArcFields(contour).AngleStep(), 360.0f / (c.contourHits - 1));
         EXPECT_EQ(contour.EndAction, circle.EndAction);
     }
     EXPECT_TRUE(run.Warnings.empty());
@@ -141,23 +146,23 @@ TEST_F(CircleShapes, CircleWorkedFromOutsideRunsTheToolOutsideTheOutline) {
     const DrawingEntity circle = Circle(10, 10, 3, 1);
     const auto out = Split(SplitCircleShape, circle);
     ASSERT_EQ(Codes(out), std::vector<int>{kCodeArcProfile});
-    EXPECT_EQ(out[0].Counts(1), 32);  // Int(2 pi 15 / 3) + 1
-    EXPECT_FLOAT_EQ(out[0].Params(12), 360.0f / 31);
+    EXPECT_EQ(ArcFields(out[0]).HitCount(), 32);  // Int(2 pi 15 / 3) + 1
+    EXPECT_FLOAT_EQ(ArcFields(out[0]).AngleStep(), 360.0f / 31);
     EXPECT_EQ(out[0].Side, 1);
-    EXPECT_EQ(out[0].Params(1), 10);
-    EXPECT_EQ(out[0].Params(5), 15);
+    EXPECT_EQ(ArcFields(out[0]).Radius(), 10);
+    EXPECT_EQ(ArcFields(out[0]).WorkRadius(), 15);
 }
 
 TEST_F(CircleShapes, OnlyTheRoundToolDropsTheTurnFlag) {
     for (const char* letter : {"A", "B"}) {
         SCOPED_TRACE(letter);
         DrawingEntity circle = Circle(30, 10, 3, -1, letter);
-        circle.Counts(3) = 1;
+        CircleFields(circle).ClearInside() = 1;
         const auto out = Split(SplitCircleShape, circle);
         ASSERT_EQ(out.size(), 4u);
         const std::int16_t expected = std::string(letter) == "A" ? 0 : 1;
-        EXPECT_EQ(out[1].Counts(2), expected);
-        EXPECT_EQ(out[3].Counts(2), expected);
+        EXPECT_EQ(ArcFields(out[1]).ToolTurns(), expected);
+        EXPECT_EQ(ArcFields(out[3]).ToolTurns(), expected);
     }
 }
 
@@ -167,7 +172,7 @@ TEST_F(CircleShapes, CirclesWithoutACountableResultAreLeftOutWithAWarning) {
         DrawingEntity circle;
     };
     DrawingEntity noToolSize = Circle(10, 0, 3);
-    noToolSize.Counts(3) = 1;
+    CircleFields(noToolSize).ClearInside() = 1;
     const Case cases[] = {
         {"outside without pitch", Circle(10, 10, 0, 1)},
         {"outside, pitch past the path", Circle(10, 10, 500, 1)},
@@ -230,8 +235,8 @@ TEST_F(CircleShapes, CutCircleIsOneFullProfileBetweenItsLeads) {
 
         const DrawingEntity& profile = out[c.profileAt];
         EXPECT_EQ(profile.EntityName, Name("Arc Profile"));
-        EXPECT_EQ(profile.Params(11), -360);  // option 1, outside, field 23 of -1
-        EXPECT_EQ(profile.Params(1), 20);
+        EXPECT_EQ(ArcFields(profile).Sweep(), -360);  // option 1, outside, field 23 of -1
+        EXPECT_EQ(ArcFields(profile).Radius(), 20);
         EXPECT_EQ(profile.Side, 1);
         EXPECT_EQ(profile.Tool, circle.Tool);
         EXPECT_EQ(profile.LeadIn, EntityLead{});
@@ -242,10 +247,10 @@ TEST_F(CircleShapes, CutCircleIsOneFullProfileBetweenItsLeads) {
             EXPECT_EQ(out[i].EndAction, EndAction{}) << i;
         EXPECT_EQ(out.back().EndAction, circle.EndAction);
         if (c.in) {
-            EXPECT_EQ(out.front().Counts(8), 1);
+            EXPECT_EQ(LineFields(out.front()).LeadWhich(), 1);
         }
         if (c.out) {
-            EXPECT_EQ(out.back().Counts(8), 2);
+            EXPECT_EQ(LineFields(out.back()).LeadWhich(), 2);
         }
     }
 
@@ -253,10 +258,10 @@ TEST_F(CircleShapes, CutCircleIsOneFullProfileBetweenItsLeads) {
     suite.Material.ProfileValue[23] = 0;
     DrawingEntity circle = MakeArc(kCodeCircle, 100, 50, 20, 0, 360, head);
     circle.Side = 1;
-    EXPECT_EQ(Split(SplitCircleShape, circle).at(0).Params(11), 360);
+    EXPECT_EQ(ArcFields(Split(SplitCircleShape, circle).at(0)).Sweep(), 360);
     suite.Material.ProfileValue[23] = -1;
     circle.Tool = StationRecord{};
-    EXPECT_EQ(Split(SplitCircleShape, circle).at(0).Params(11), -360);
+    EXPECT_EQ(ArcFields(Split(SplitCircleShape, circle).at(0)).Sweep(), -360);
 }
 
 TEST_F(CircleShapes, DispatchAndShapePassReplaceACircleByItsHits) {
@@ -265,9 +270,9 @@ TEST_F(CircleShapes, DispatchAndShapePassReplaceACircleByItsHits) {
     DrawingEntity untooled = MakeArc(kCodeCircle, 0, 0, 8, 0, 360);
     EXPECT_EQ(Codes(Split(SplitEntity, punched)), std::vector<int>{kCodeArcProfile});
     EXPECT_EQ(Codes(Split(SplitEntity, untooled)), std::vector<int>{kCodeArcProfile});
-    EXPECT_EQ(Split(SplitEntity, untooled).at(0).Params(11), 360);
+    EXPECT_EQ(ArcFields(Split(SplitEntity, untooled).at(0)).Sweep(), 360);
 
-    punched.Counts(3) = 1;
+    CircleFields(punched).ClearInside() = 1;
     DrawingEntity small = Circle(4, 10, 3);
     const std::string path = Builder()
                                  .AddRaw(punched)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
 
 namespace tarnivex {
@@ -9,7 +10,7 @@ namespace {
 
 DrawingEntity Reposition(float distance) {
     DrawingEntity e = test::MakeAt(kCodeReposition, 0, 0);
-    e.Params(1) = distance;
+    PointEntityFields(e).MoveDistance() = distance;
     return e;
 }
 
@@ -33,16 +34,16 @@ TEST(ClampZones, RepositionsShiftTheClampsAndASheetManipulationPutsThemBack) {
     std::int32_t record = 2;
     for (Row& row : rows) {
         AddClampZone(zones, record++, row.entity);
-        EXPECT_EQ(row.entity.Params(3), row.clamp1) << "record " << record - 1;
-        EXPECT_EQ(row.entity.Params(4), row.clamp2) << "record " << record - 1;
+        EXPECT_EQ(PointEntityFields(row.entity).Clamp1(), row.clamp1) << "record " << record - 1;
+        EXPECT_EQ(PointEntityFields(row.entity).Clamp2(), row.clamp2) << "record " << record - 1;
     }
 
     // A new copy-back starts from the machine's positions again.
     InitClampZones(zones, suite);
     DrawingEntity again = Reposition(500);
     AddClampZone(zones, 2, again);
-    EXPECT_EQ(again.Params(3), -400);
-    EXPECT_EQ(again.Params(4), 400);
+    EXPECT_EQ(PointEntityFields(again).Clamp1(), -400);
+    EXPECT_EQ(PointEntityFields(again).Clamp2(), 400);
 }
 
 TEST(ClampZones, OtherRecordsAreLeftAloneAndDoNotMoveTheClamps) {
@@ -53,16 +54,17 @@ TEST(ClampZones, OtherRecordsAreLeftAloneAndDoNotMoveTheClamps) {
     InitClampZones(zones, suite);
 
     DrawingEntity punch = test::MakePunch(10, 20);
-    punch.Params(1) = 500;
-    punch.Params(3) = 7;
+    // A reposition's distance and clamp on a record that is no reposition.
+    PointEntityFields(punch).MoveDistance() = 500;
+    PointEntityFields(punch).Clamp1() = 7;
     const DrawingEntity before = punch;
     AddClampZone(zones, 2, punch);
     EXPECT_EQ(punch, before);
 
     DrawingEntity reposition = Reposition(50);
     AddClampZone(zones, 3, reposition);
-    EXPECT_EQ(reposition.Params(3), 50);
-    EXPECT_EQ(reposition.Params(4), 850);
+    EXPECT_EQ(PointEntityFields(reposition).Clamp1(), 50);
+    EXPECT_EQ(PointEntityFields(reposition).Clamp2(), 850);
 }
 
 }  // namespace

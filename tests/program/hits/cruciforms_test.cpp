@@ -24,8 +24,8 @@ TEST_F(Cruciforms, CruciformBecomesOnePunchAtItsHitKeepingToolAndKind) {
     arc.Tool2 = MakeTool("B", 5, 5, 15);
     arc.LeadIn = {1, 3, 0, 0};
     arc.EndAction = {kActionStop, 0};
-    const Point hit = arc.Points(5);
-    ASSERT_NE(hit, arc.Points(4));
+    const Point hit = ArcFields(arc).WorkStart();
+    ASSERT_NE(hit, ArcFields(arc).Centre());
 
     DrawingEntity e = arc;
     CruciformToPunch(e, run.Bind);
@@ -37,7 +37,7 @@ TEST_F(Cruciforms, CruciformBecomesOnePunchAtItsHitKeepingToolAndKind) {
     EXPECT_EQ(e.Tool2.Defined, 0);
     EXPECT_EQ(e.LeadIn, EntityLead{});
     EXPECT_EQ(e.EndAction, EndAction{});
-    EXPECT_EQ(e.Params(11), 0);
+    EXPECT_EQ(ArcFields(e).Sweep(), 0);  // the arc's sweep goes with it
 }
 
 TEST_F(Cruciforms, PassTurnsOnlyCruciformsIntoPunchesWhereTheyStand) {
@@ -54,7 +54,7 @@ TEST_F(Cruciforms, PassTurnsOnlyCruciformsIntoPunchesWhereTheyStand) {
     const Drawing after = Load(path);
     EXPECT_EQ(Codes(after.Entities),
               (std::vector<int>{kCodePunch, kCodePunch, kCodeArcProfile, kCodeArcProfile}));
-    EXPECT_EQ(after.Entities[1].Points(4), cruciform.Points(5));
+    EXPECT_EQ(PunchFields(after.Entities[1]).Hit(), ArcFields(cruciform).WorkStart());
     EXPECT_EQ(after.Entities[1].Tag, 42);
     EXPECT_EQ(after.Entities[0], before.Entities[0]);
     EXPECT_EQ(after.Entities[2], before.Entities[2]);

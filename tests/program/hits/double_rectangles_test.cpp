@@ -24,13 +24,14 @@ protected:
                                    std::int16_t mirror = -1) {
         DrawingEntity r = MakeAt(kCodeRectangle, 0, 0, tool);
         CopyStationRecord(tool2, r.Tool2);
-        r.Params(1) = L;
-        r.Params(2) = W;
-        r.Params(3) = 2.5f;
-        r.Params(4) = 3.5f;
-        r.Params(5) = 4.5f;
+        const RectangleFields rect(r);
+        rect.Length() = L;
+        rect.Width() = W;
+        rect.EndAdjust() = 2.5f;
+        rect.RoundToolValue() = 3.5f;
+        rect.RoundToolValue2() = 4.5f;
         r.Side = side;
-        r.Counts(2) = mirror;
+        rect.CornerCode() = mirror;
         r.Tag = 42;
         r.EndAction = {kActionStop, 0};
         return r;
@@ -49,16 +50,16 @@ TEST_F(DoubleRectangles, AreReplacedByFourStrokesAndTheDrawingGrows) {
     ASSERT_EQ(Codes(d.Entities), (std::vector<int>{kCodePunch, kCodeLineProfile, kCodeLineProfile,
                                                    kCodeLineProfile, kCodeLineProfile, kCodePunch}));
     EXPECT_EQ(d.Header.RecordCount, 7);
-    const std::vector<float> lengths = {d.Entities[1].Params(1), d.Entities[2].Params(1),
-                                        d.Entities[3].Params(1), d.Entities[4].Params(1)};
+    const std::vector<float> lengths = {LineFields(d.Entities[1]).Length(), LineFields(d.Entities[2]).Length(),
+                                        LineFields(d.Entities[3]).Length(), LineFields(d.Entities[4]).Length()};
     EXPECT_EQ(lengths, (std::vector<float>{90, 50, 90, 50}));
-    EXPECT_EQ(d.Entities[1].Points(1), (Point{-50, -30}));
-    EXPECT_EQ(d.Entities[1].Points(3), (Point{40, -30}));
+    EXPECT_EQ(LineFields(d.Entities[1]).Start(), (Point{-50, -30}));
+    EXPECT_EQ(LineFields(d.Entities[1]).End(), (Point{40, -30}));
     EXPECT_EQ(d.Entities[1].Tool.Dims(1), 20.0f);
     EXPECT_EQ(d.Entities[2].Tool.Dims(1), 30.0f);
     EXPECT_EQ(d.Entities[4].EndAction.Action, kActionStop);
     EXPECT_EQ(d.Entities[1].Tag, 42);
-    EXPECT_EQ(d.Entities[5].Points(4), (Point{2, 2}));
+    EXPECT_EQ(PunchFields(d.Entities[5]).Hit(), (Point{2, 2}));
     EXPECT_FALSE(FileExists(dir.Path() + "DblRct.tmp"));
     EXPECT_TRUE(ui.progress.empty());
 }
@@ -68,8 +69,8 @@ TEST_F(DoubleRectangles, AToolAtAnAngleOffTheSidesShortensNothing) {
     ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
     const Drawing d = Load(Part());
     ASSERT_EQ(d.Entities.size(), 4u);
-    EXPECT_EQ(d.Entities[0].Params(1), 90.0f);
-    EXPECT_EQ(d.Entities[1].Params(1), 60.0f);
+    EXPECT_EQ(LineFields(d.Entities[0]).Length(), 90.0f);
+    EXPECT_EQ(LineFields(d.Entities[1]).Length(), 60.0f);
 }
 
 TEST_F(DoubleRectangles, AMirroredRectangleIsWalkedTheOtherWay) {
@@ -83,16 +84,16 @@ TEST_F(DoubleRectangles, AMirroredRectangleIsWalkedTheOtherWay) {
     EXPECT_EQ(d.Entities[4].Side, -d.Entities[0].Side);
     EXPECT_NE(d.Entities[0].Side, 0);
     // The second walks its first side from the same corner the other way across the width.
-    EXPECT_EQ(d.Entities[5].Params(10), 270.0f);
-    EXPECT_EQ(d.Entities[1].Params(10), 90.0f);
+    EXPECT_EQ(LineFields(d.Entities[5]).Direction(), 270.0f);
+    EXPECT_EQ(LineFields(d.Entities[1]).Direction(), 90.0f);
 }
 
 TEST_F(DoubleRectangles, OutsideWithARoundTool) {
-    // As drawn, unbound: binding would put its own pitches into Params(3) to (5).
+    // As drawn, unbound: binding would put its own pitches into the values handed to the strokes.
     DrawingEntity r = Rectangle(100, 60, MakeTool("A", 6, 0, 15), Square(30, 10, 90), 1);
     DrawingEntity corner = r;
     BindEntity(corner, run.Bind);
-    r.Points(1) = corner.Points(1);
+    RectangleFields(r).Corner() = RectangleFields(corner).Corner();
     Builder().AddRaw(r).Save(Part());
     ASSERT_TRUE(Succeeded(SplitDoubleRectangles(run, Part())));
     const Drawing d = Load(Part());
@@ -101,17 +102,17 @@ TEST_F(DoubleRectangles, OutsideWithARoundTool) {
         SCOPED_TRACE(k);
         const DrawingEntity& s = d.Entities[static_cast<std::size_t>(k)];
         EXPECT_EQ(s.EndsInside, k % 2 == 0 ? 0 : -1);
-        EXPECT_EQ(s.Params(3), 2.5f);
-        EXPECT_EQ(s.Params(4), 2.5f);
-        EXPECT_EQ(s.Params(1), k % 2 == 0 ? 100.0f : 60.0f);
+        EXPECT_EQ(LineFields(s).StartAdjust(), 2.5f);
+        EXPECT_EQ(LineFields(s).EndAdjust(), 2.5f);
+        EXPECT_EQ(LineFields(s).Length(), k % 2 == 0 ? 100.0f : 60.0f);
     }
 }
 
 TEST_F(DoubleRectangles, OthersAreNormalisedOnlyAndClampsRecomputed) {
     DrawingEntity first = MakeAt(kCodeReposition, 0, 0);
-    first.Params(1) = 500;
+    PointEntityFields(first).MoveDistance() = 500;
     DrawingEntity second = first;
-    second.Params(1) = 300;
+    PointEntityFields(second).MoveDistance() = 300;
     DrawingEntity cutHead = Rectangle(100, 60, Square(20, 10), MakeTool("P", 0, 0, 5), -1, 3);
     DrawingEntity oneTool = Rectangle(100, 60, Square(20, 10), StationRecord{}, -1, 4);
     Builder().Add(first).Add(cutHead).Add(oneTool).Add(second).Save(Part());
@@ -119,14 +120,14 @@ TEST_F(DoubleRectangles, OthersAreNormalisedOnlyAndClampsRecomputed) {
     const Drawing d = Load(Part());
     ASSERT_EQ(Codes(d.Entities), (std::vector<int>{kCodeReposition, kCodeRectangle, kCodeRectangle,
                                                    kCodeReposition}));
-    EXPECT_EQ(d.Entities[0].Params(3), -400.0f);
-    EXPECT_EQ(d.Entities[0].Params(4), 400.0f);
-    EXPECT_EQ(d.Entities[3].Params(3), -700.0f);
-    EXPECT_EQ(d.Entities[3].Params(4), 100.0f);
-    EXPECT_EQ(d.Entities[1].Params(1), -100.0f);
-    EXPECT_EQ(d.Entities[1].Counts(2), -1);
-    EXPECT_EQ(d.Entities[2].Params(1), -100.0f);
-    EXPECT_EQ(d.Entities[2].Params(2), -60.0f);
+    EXPECT_EQ(PointEntityFields(d.Entities[0]).Clamp1(), -400.0f);
+    EXPECT_EQ(PointEntityFields(d.Entities[0]).Clamp2(), 400.0f);
+    EXPECT_EQ(PointEntityFields(d.Entities[3]).Clamp1(), -700.0f);
+    EXPECT_EQ(PointEntityFields(d.Entities[3]).Clamp2(), 100.0f);
+    EXPECT_EQ(RectangleFields(d.Entities[1]).Length(), -100.0f);
+    EXPECT_EQ(RectangleFields(d.Entities[1]).CornerCode(), -1);
+    EXPECT_EQ(RectangleFields(d.Entities[2]).Length(), -100.0f);
+    EXPECT_EQ(RectangleFields(d.Entities[2]).Width(), -60.0f);
     EXPECT_EQ(d.Header.RecordCount, 5);
 }
 
@@ -143,7 +144,7 @@ TEST_F(DoubleRectangles, AHeaderOnlyDrawingKeepsItsHeader) {
 // whose repositions get their clamps, or whose header counts no record, is still rewritten.
 TEST_F(DoubleRectangles, ADrawingItWouldNotChangeIsNotRewritten) {
     DrawingEntity reposition = MakeAt(kCodeReposition, 0, 0);
-    reposition.Params(1) = 500;
+    PointEntityFields(reposition).MoveDistance() = 500;
     DrawingHeader countsNothing;
     ClearEntity(countsNothing);
     countsNothing.Tag = kHeaderCurrentForm;

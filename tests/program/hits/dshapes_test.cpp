@@ -24,9 +24,10 @@ protected:
     static DrawingEntity Shape(std::int16_t code, float R, float F, float A = 0,
                                const StationRecord& tool = {}) {
         DrawingEntity e = MakeAt(code, 0, 0, tool);
-        e.Params(1) = R;
-        e.Params(2) = F;
-        e.Params(10) = A;
+        const DShapeFields shape(e);
+        shape.Radius() = R;
+        shape.AcrossFlat() = F;
+        shape.Angle() = A;
         e.Side = 1;
         e.Tag = 4321;
         e.EndAction = {kActionStop, 0};
@@ -62,20 +63,22 @@ protected:
     static void ExpectLine(const DrawingEntity& e, double x1, double y1, double x2, double y2,
                            double length, double direction, std::int16_t side) {
         EXPECT_EQ(e.EntityCode, kCodeLineProfile);
-        ExpectAt(e.Points(1), x1, y1);
-        ExpectAt(e.Points(3), x2, y2);
-        EXPECT_NEAR(e.Params(1), length, 1e-4);
-        EXPECT_NEAR(e.Params(10), direction, 1e-3);
+        const LineFields line(e);
+        ExpectAt(line.Start(), x1, y1);
+        ExpectAt(line.End(), x2, y2);
+        EXPECT_NEAR(line.Length(), length, 1e-4);
+        EXPECT_NEAR(line.Direction(), direction, 1e-3);
         EXPECT_EQ(e.Side, side);
     }
 
     static void ExpectArc(const DrawingEntity& e, double start, double sweep, double midX,
                           double midY, std::int16_t side) {
         EXPECT_EQ(e.EntityCode, kCodeArcProfile);
-        EXPECT_NEAR(e.Params(10), start, 1e-3);
-        EXPECT_NEAR(e.Params(11), sweep, 1e-3);
-        ExpectAt(e.Points(2), midX, midY);
-        ExpectAt(e.Points(4), 0, 0);
+        const ArcFields arc(e);
+        EXPECT_NEAR(arc.StartAngle(), start, 1e-3);
+        EXPECT_NEAR(arc.Sweep(), sweep, 1e-3);
+        ExpectAt(arc.Middle(), midX, midY);
+        ExpectAt(arc.Centre(), 0, 0);
         EXPECT_EQ(e.Side, side);
     }
 };
@@ -123,9 +126,9 @@ TEST_F(DShapes, SingleDProfileFlatThenArcCounterClockwise) {
         ExpectDerived(out, shape);
         ExpectLine(out[0], c.sx, c.sy, c.tx, c.ty, c.flat, c.direction, 1);
         ExpectArc(out[1], c.start, c.sweep, c.midX, c.midY, 1);
-        ExpectAt(out[1].Points(1), c.tx, c.ty);
-        ExpectAt(out[1].Points(3), c.sx, c.sy);
-        EXPECT_EQ(out[1].Params(1), 10);
+        ExpectAt(ArcFields(out[1]).Start(), c.tx, c.ty);
+        ExpectAt(ArcFields(out[1]).End(), c.sx, c.sy);
+        EXPECT_EQ(ArcFields(out[1]).Radius(), 10);
     }
 }
 
@@ -153,12 +156,12 @@ TEST_F(DShapes, DoubleDProfileArcFlatArcFlatCounterClockwise) {
         ExpectDerived(out, shape);
         const double m = c.A == 0 ? 1 : 0;  // mid-arc of arc 1 at (10, 0) turned by A
         ExpectArc(out[0], c.start1, c.sweep, 10 * m, 10 * (1 - m), 1);
-        ExpectAt(out[0].Points(1), c.S.X, c.S.Y);
-        ExpectAt(out[0].Points(3), c.U.X, c.U.Y);
+        ExpectAt(ArcFields(out[0]).Start(), c.S.X, c.S.Y);
+        ExpectAt(ArcFields(out[0]).End(), c.U.X, c.U.Y);
         ExpectLine(out[1], c.U.X, c.U.Y, c.V.X, c.V.Y, c.flat, c.direction2, 1);
         ExpectArc(out[2], c.start2, c.sweep, -10 * m, -10 * (1 - m), 1);
-        ExpectAt(out[2].Points(1), c.V.X, c.V.Y);
-        ExpectAt(out[2].Points(3), c.Z.X, c.Z.Y);
+        ExpectAt(ArcFields(out[2]).Start(), c.V.X, c.V.Y);
+        ExpectAt(ArcFields(out[2]).End(), c.Z.X, c.Z.Y);
         ExpectLine(out[3], c.Z.X, c.Z.Y, c.S.X, c.S.Y, c.flat, c.direction1, 1);
     }
 }
@@ -175,8 +178,8 @@ TEST_F(DShapes, ClockwiseProfilesAreReversedWithTheirSideCodes) {
     ASSERT_EQ(Codes(one), (std::vector<int>{kCodeArcProfile, kCodeLineProfile}));
     ExpectDerived(one, single);
     ExpectArc(one[0], 30, -240, 0, -10, 1);
-    ExpectAt(one[0].Points(1), 8.6603, 5);
-    ExpectAt(one[0].Points(3), -8.6603, 5);
+    ExpectAt(ArcFields(one[0]).Start(), 8.6603, 5);
+    ExpectAt(ArcFields(one[0]).End(), -8.6603, 5);
     ExpectLine(one[1], -8.6603, 5, 8.6603, 5, 17.3205, 0, 1);
 
     DrawingEntity twin = DoubleD(10, 12);
@@ -186,10 +189,10 @@ TEST_F(DShapes, ClockwiseProfilesAreReversedWithTheirSideCodes) {
     ExpectDerived(two, twin);
     ExpectLine(two[0], 8, -6, -8, -6, 16, 180, 1);
     ExpectArc(two[1], 216.87, -73.74, -10, 0, 1);
-    ExpectAt(two[1].Points(1), -8, -6);
+    ExpectAt(ArcFields(two[1]).Start(), -8, -6);
     ExpectLine(two[2], -8, 6, 8, 6, 16, 0, 1);
     ExpectArc(two[3], 36.87, -73.74, 10, 0, 1);
-    ExpectAt(two[3].Points(3), 8, -6);
+    ExpectAt(ArcFields(two[3]).End(), 8, -6);
 
     // Reversed records are bound: binding them again changes nothing.
     for (const auto* records : {&one, &two}) {
@@ -203,8 +206,8 @@ TEST_F(DShapes, ClockwiseProfilesAreReversedWithTheirSideCodes) {
     // A flat of length 0 travelled clockwise points the other way.
     const auto flat0 = Split(SplitSingleDShape, SingleD(10, 20));
     ASSERT_EQ(flat0.size(), 2u);
-    EXPECT_EQ(flat0[1].Params(1), 0);
-    EXPECT_EQ(flat0[1].Params(10), 180);
+    EXPECT_EQ(LineFields(flat0[1]).Length(), 0);
+    EXPECT_EQ(LineFields(flat0[1]).Direction(), 180);
 }
 
 TEST_F(DShapes, LeadsMeetTheStartCornerAndTheEndActionGoesLast) {
@@ -245,8 +248,8 @@ TEST_F(DShapes, LeadsMeetTheStartCornerAndTheEndActionGoesLast) {
         // The outline starts and ends at the start corner.
         const DrawingEntity& first = out[c.leadIn ? 1 : 0];
         const DrawingEntity& last = out[out.size() - (c.leadOut ? 2 : 1)];
-        ExpectAt(first.Points(1), sx, sy);
-        ExpectAt(last.Points(3), sx, sy);
+        ExpectAt(LineFields(first).Start(), sx, sy);
+        ExpectAt(LineFields(last).End(), sx, sy);
     }
 
     // A lead-in of length 0 is a line from the start corner to itself.
@@ -302,7 +305,7 @@ TEST_F(DShapes, NibbledStrokesKeepTheirHitCountsAndStepsThroughBinding) {
     for (const NibbleCase& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Shape(c.code, 10, c.F, 0, Round(c.tool));
-        shape.Params(3) = 2;
+        DShapeFields(shape).Pitch() = 2;
         shape.Side = c.side;
         shape.LeadIn = {1, 5, 0, 0};  // not used when nibbling
         const auto out = Split(SplitEntity, shape);
@@ -317,18 +320,20 @@ TEST_F(DShapes, NibbledStrokesKeepTheirHitCountsAndStepsThroughBinding) {
         for (const DrawingEntity& e : out) {
             EXPECT_EQ(e.EndsInside, inside ? -1 : 0);
             if (e.EntityCode == kCodeArcProfile) {
-                EXPECT_EQ(e.Counts(1), c.arcHits);
-                EXPECT_FLOAT_EQ(e.Params(12), static_cast<float>(c.arcStep));
+                const ArcFields arc(e);
+                EXPECT_EQ(arc.HitCount(), c.arcHits);
+                EXPECT_FLOAT_EQ(arc.AngleStep(), static_cast<float>(c.arcStep));
                 EXPECT_EQ(e.Side, inside ? -1 : 1);
-                EXPECT_EQ(e.Params(1), 10);  // the shape's radius, not the path's
+                EXPECT_EQ(arc.Radius(), 10);  // the shape's radius, not the path's
                 // The hits spread over the whole arc, on the tool's path.
-                EXPECT_FLOAT_EQ(e.Params(13), e.Params(10));
-                EXPECT_FLOAT_EQ(e.Params(14), e.Params(11));
-                EXPECT_NEAR(e.Params(5), c.pathRadius, 1e-4);
+                EXPECT_FLOAT_EQ(arc.WorkStartAngle(), arc.StartAngle());
+                EXPECT_FLOAT_EQ(arc.WorkSweep(), arc.Sweep());
+                EXPECT_NEAR(arc.WorkRadius(), c.pathRadius, 1e-4);
             } else {
-                EXPECT_EQ(e.Counts(1), c.flatHits);
-                EXPECT_FLOAT_EQ(e.Params(2), static_cast<float>(c.flatStep));
-                EXPECT_EQ(e.Params(5), e.Params(1));
+                const LineFields flat(e);
+                EXPECT_EQ(flat.HitCount(), c.flatHits);
+                EXPECT_FLOAT_EQ(flat.Pitch(), static_cast<float>(c.flatStep));
+                EXPECT_EQ(flat.WorkLength(), flat.Length());
                 EXPECT_EQ(e.Side, inside ? -1 : 1);
             }
         }
@@ -353,7 +358,7 @@ TEST_F(DShapes, NibbledStrokesKeepTheirHitCountsAndStepsThroughBinding) {
     suite.DirectionOption = 0;
     run.Bind.DirectionOption = 0;
     DrawingEntity shape = SingleD(10, 15, 0, Round(5));
-    shape.Params(3) = 2;
+    DShapeFields(shape).Pitch() = 2;
     const auto out = Split(SplitSingleDShape, shape);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].Side, 1);
@@ -382,18 +387,19 @@ TEST_F(DShapes, DPunchesWorkingInsideMakeOneHitAndNibbleOutside) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Shape(c.code, 10, c.code == kCodeSingleD ? 15 : 12, c.A,
                                     MakeTool(c.letter, 10, 4, 10));
-        shape.Points(4) = {30, 40};
-        shape.Params(3) = 2;
+        DShapeFields(shape).Centre() = {30, 40};
+        DShapeFields(shape).Pitch() = 2;
         shape.Side = c.side;
         const auto out = Split(SplitEntity, shape);
         ASSERT_EQ(out.size(), c.records);
         ExpectDerived(out, shape);
         if (c.records == 1) {
             EXPECT_EQ(out[0].EntityCode, kCodePunch);
-            ExpectAt(out[0].Points(4), 30, 40);
-            ExpectAt(out[0].Points(3), 30, 40);
-            EXPECT_EQ(out[0].Params(1), 0);  // neither the shape's size nor its rotation
-            EXPECT_EQ(out[0].Params(10), 0);
+            ExpectAt(PunchFields(out[0]).Hit(), 30, 40);
+            ExpectAt(PunchFields(out[0]).HitCopy(), 30, 40);
+            // Neither the shape's size nor its rotation: a punch gives them no meaning.
+            EXPECT_EQ(out[0].Params(1), 0);
+            EXPECT_EQ(AngleOf(out[0]), 0);
         }
     }
 }
@@ -403,12 +409,12 @@ TEST_F(DShapes, ToolThatIsNotDefinedOrOnACuttingHeadIsProfiled) {
     undefined.Defined = 0;
     for (const StationRecord& tool : {undefined, MakeTool("P", 0, 0, 2), StationRecord{}}) {
         DrawingEntity shape = SingleD(10, 15, 0, tool);
-        shape.Params(3) = 2;
+        DShapeFields(shape).Pitch() = 2;
         const auto out = Split(SplitSingleDShape, shape);
         ASSERT_EQ(Codes(out), (std::vector<int>{kCodeLineProfile, kCodeArcProfile}));
-        EXPECT_EQ(out[0].Counts(1), 0);
-        EXPECT_EQ(out[1].Counts(1), 0);
-        EXPECT_EQ(out[1].Params(12), 0);
+        EXPECT_EQ(LineFields(out[0]).HitCount(), 0);
+        EXPECT_EQ(ArcFields(out[1]).HitCount(), 0);
+        EXPECT_EQ(ArcFields(out[1]).AngleStep(), 0);
     }
 }
 
@@ -421,7 +427,7 @@ TEST_F(DShapes, FieldTwentyThreeOutsideTheTableDropsACutShapeWithoutAWarning) {
         EXPECT_EQ(Split(SplitEntity, shape).size(), code == kCodeSingleD ? 2u : 4u);
         shape.Side = -1;
         shape.Tool = Round(5);  // nibbling does not look at field 23
-        shape.Params(3) = 2;
+        DShapeFields(shape).Pitch() = 2;
         EXPECT_FALSE(Split(SplitEntity, shape).empty());
     }
     EXPECT_TRUE(run.Warnings.empty());
@@ -460,7 +466,7 @@ TEST_F(DShapes, ShapesWithoutAnOutlineOrCountableHitsAreLeftOutWithAWarning) {
         run.Warnings.clear();
         DrawingEntity shape = Shape(c.code, c.R, c.F, 0,
                                     c.punched ? Round(c.tool) : MakeTool("P", 0, 0, 2));
-        shape.Params(3) = c.pitch;
+        DShapeFields(shape).Pitch() = c.pitch;
         shape.Side = c.side;
         shape.LeadIn = {1, 5, 0, 0};
         shape.LeadOut = {1, 5, 0, 0};
@@ -478,7 +484,7 @@ TEST_F(DShapes, ShapePassReplacesEachShapeByItsRecords) {
     DrawingEntity cut = SingleD(10, 15);
     cut.LeadIn = {1, 5, 0, 0};
     DrawingEntity nibbled = DoubleD(10, 12, 0, Round(4));
-    nibbled.Params(3) = 2;
+    DShapeFields(nibbled).Pitch() = 2;
     const std::string path = Builder()
                                  .AddRaw(cut)
                                  .Add(MakePunch(1, 2))
@@ -491,7 +497,7 @@ TEST_F(DShapes, ShapePassReplacesEachShapeByItsRecords) {
                                 kCodeLineProfile, kCodeArcProfile, kCodeLineProfile,
                                 kCodeArcProfile}));
     EXPECT_EQ(out.Header.RecordCount, 9);
-    EXPECT_EQ(out.Entities[5].Counts(1), 8);  // outside: the path radius is 12
+    EXPECT_EQ(ArcFields(out.Entities[5]).HitCount(), 8);  // outside: the path radius is 12
     EXPECT_TRUE(run.Warnings.empty());
 }
 

@@ -63,14 +63,15 @@ std::vector<Family> Families() {
         f.entities.push_back(MakePunch(1234.5678f, 987.6543f, round10));
         f.entities.push_back(MakePunch(2000.00005f, 1000.00005f, rect));
         DrawingEntity linear = MakeLine(kCodeLinearPattern, 0, 0, 0, 0, round6);
-        linear.Points(5) = {100, 100};
-        linear.Points(6) = {1300.25f, 700.125f};
-        linear.Params(2) = 25;
-        linear.Counts(1) = 12;
+        const LinearPatternFields row(linear);
+        row.FirstHit() = {100, 100};
+        row.LastHit() = {1300.25f, 700.125f};
+        row.Pitch() = 25;
+        row.HitCount() = 12;
         f.entities.push_back(linear);
         DrawingEntity arcPattern = MakeArc(kCodeArcPattern, 1500, 600, 250, 15, 150, square8);
-        arcPattern.Params(12) = 10;
-        arcPattern.Counts(1) = 16;
+        ArcFields(arcPattern).AngleStep() = 10;
+        ArcFields(arcPattern).HitCount() = 16;
         f.entities.push_back(arcPattern);
         f.entities.push_back(MakeArc(kCodeArcPattern, 50, 50, 20, 300, -200, head));
         families.push_back(f);
@@ -80,8 +81,8 @@ std::vector<Family> Families() {
         f.entities.push_back(MakeLine(kCodeLineProfile, 0, 0, 100, 0, round10));
         DrawingEntity sided = MakeLine(kCodeLineProfile, 1000, 1000, 1000, 1333.3333f, square8);
         sided.Side = 1;
-        sided.Params(3) = 2.5f;
-        sided.Params(4) = 1.25f;
+        LineFields(sided).StartAdjust() = 2.5f;
+        LineFields(sided).EndAdjust() = 1.25f;
         f.entities.push_back(sided);
         DrawingEntity inside = MakeLine(kCodeLineProfile, 10, 10, 210, 160, rect);
         inside.Side = -1;
@@ -90,7 +91,7 @@ std::vector<Family> Families() {
         f.entities.push_back(MakeLine(kCodeLineProfile, 50, 500, 2450, 500, obroundTool));
         f.entities.push_back(MakeLine(kCodeProfile521, 5, 5, 5, 305, radSquare));
         DrawingEntity pitched = MakeLine(kCodeProfile522, 100, 20, 37.5f, 20, round6);
-        pitched.Params(2) = 1.5f;
+        LineFields(pitched).Pitch() = 1.5f;
         pitched.Side = -1;
         f.entities.push_back(pitched);
         f.entities.push_back(MakeLine(kCodeMove, 0, 0, 1500, 1250));
@@ -101,16 +102,16 @@ std::vector<Family> Families() {
         f.entities.push_back(MakeArc(kCodeArcProfile, 100, 100, 50, 0, 90, round10));
         DrawingEntity outside = MakeArc(kCodeArcProfile, 1250.5f, 640.25f, 120, 45, -270, square8);
         outside.Side = 1;
-        outside.Params(12) = 7.5f;
+        ArcFields(outside).AngleStep() = 7.5f;
         f.entities.push_back(outside);
         DrawingEntity inside = MakeArc(kCodeArcProfile, 300, 300, 40, 200, 140, round6);
         inside.Side = -1;
         inside.EndsInside = 1;
-        inside.Params(8) = 2;
-        inside.Params(9) = 3;
+        ArcFields(inside).StartAdjust() = 2;
+        ArcFields(inside).EndAdjust() = 3;
         f.entities.push_back(inside);
         DrawingEntity turned = MakeArc(kCodeArcProfile, 800, 200, 75, 10, 170, Turned(rect));
-        turned.Counts(2) = 1;
+        ArcFields(turned).ToolTurns() = 1;
         turned.Side = -1;
         f.entities.push_back(turned);
         DrawingEntity cross = MakeArc(kCodeArcProfile, 500, 500, 30, 0, 90, cruciform);
@@ -126,7 +127,7 @@ std::vector<Family> Families() {
         Family f{"cut_profiles", {}};
         DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 150, 50, head);
         line.Side = 1;
-        line.Params(3) = 4;
+        LineFields(line).StartAdjust() = 4;
         line.EndAction = {kActionStop, 0};
         f.entities.push_back(Lined(line, {1, 5, 90, 0}, {2, 3, 0, 0}));
         DrawingEntity reverse = MakeLine(kCodeLineProfile, 1500, 900, 1100, 900, head);
@@ -134,8 +135,8 @@ std::vector<Family> Families() {
         f.entities.push_back(Lined(reverse, {-2, 4, 0, 0}, {3, 2.5f, 0, 0}));
         DrawingEntity arc = MakeArc(kCodeArcProfile, 600, 400, 80, 30, 120, head);
         arc.Side = 1;
-        arc.Params(8) = 5;
-        arc.Params(9) = 6;
+        ArcFields(arc).StartAdjust() = 5;
+        ArcFields(arc).EndAdjust() = 6;
         arc.EndAction = {kActionDwell, 1.5f};
         f.entities.push_back(Lined(arc, {1, 8, 270, 0}, {-3, 4, 0, 0}));
         DrawingEntity clockwise =
@@ -159,11 +160,11 @@ std::vector<Family> Families() {
     {
         Family f{"circles", {}};
         DrawingEntity small = MakeArc(kCodeCircle, 100, 50, 20, 30, 360, round6);
-        small.Params(3) = 3;
+        CircleFields(small).Pitch() = 3;
         small.Side = -1;
         f.entities.push_back(small);
         DrawingEntity clearing = MakeArc(kCodeCircle, 1400.75f, 650.5f, 30, 0, 360, round10);
-        clearing.Counts(3) = 1;
+        CircleFields(clearing).ClearInside() = 1;
         clearing.Side = -1;
         clearing.EndAction = {kActionStop, 0};
         f.entities.push_back(clearing);
@@ -182,68 +183,71 @@ std::vector<Family> Families() {
     {
         Family f{"d_shapes", {}};
         DrawingEntity single = MakeAt(kCodeSingleD, 200, 200, round6);
-        single.Params(1) = 10;
-        single.Params(2) = 16;
-        single.Params(3) = 2;
+        DShapeFields(single).Radius() = 10;
+        DShapeFields(single).AcrossFlat() = 16;
+        DShapeFields(single).Pitch() = 2;
         f.entities.push_back(single);
         DrawingEntity singleTool = MakeAt(kCodeSingleD, 1250.5f, 400, MakeTool("G", 20, 16, 15));
-        singleTool.Params(1) = 10;
-        singleTool.Params(2) = 16;
-        singleTool.Params(10) = 30;
+        DShapeFields(singleTool).Radius() = 10;
+        DShapeFields(singleTool).AcrossFlat() = 16;
+        DShapeFields(singleTool).Angle() = 30;
         f.entities.push_back(singleTool);
         DrawingEntity doubleD = MakeAt(kCodeDoubleD, 600, 800, square8);
-        doubleD.Params(1) = 15;
-        doubleD.Params(2) = 20;
+        DShapeFields(doubleD).Radius() = 15;
+        DShapeFields(doubleD).AcrossFlat() = 20;
         doubleD.Side = 1;
         f.entities.push_back(doubleD);
         DrawingEntity doubleTool = MakeAt(kCodeDoubleD, 2000, 1000, MakeTool("H", 30, 20, 15));
-        doubleTool.Params(1) = 15;
-        doubleTool.Params(2) = 20;
-        doubleTool.Params(10) = 135;
+        DShapeFields(doubleTool).Radius() = 15;
+        DShapeFields(doubleTool).AcrossFlat() = 20;
+        DShapeFields(doubleTool).Angle() = 135;
         f.entities.push_back(doubleTool);
         DrawingEntity cutD = MakeAt(kCodeDoubleD, 300, 900, head);
-        cutD.Params(1) = 25;
-        cutD.Params(2) = 30;
+        DShapeFields(cutD).Radius() = 25;
+        DShapeFields(cutD).AcrossFlat() = 30;
         f.entities.push_back(Lined(cutD, {1, 5, 0, 0}, {0, 0, 0, 0}));
         families.push_back(f);
     }
     {
         Family f{"rectangular_shapes", {}};
         DrawingEntity obround = MakeAt(kCodeObround, 400, 300, round10);
-        obround.Params(1) = 60;
-        obround.Params(2) = 20;
-        obround.Params(10) = 90;
+        const ObroundFields slot(obround);
+        slot.Length() = 60;
+        slot.Width() = 20;
+        slot.Angle() = 90;
         f.entities.push_back(obround);
         DrawingEntity obroundTool = MakeAt(kCodeObround, 1500, 800, MakeTool("D", 40, 12, 15));
-        obroundTool.Params(1) = 40;
-        obroundTool.Params(2) = 12;
+        ObroundFields(obroundTool).Length() = 40;
+        ObroundFields(obroundTool).Width() = 12;
         f.entities.push_back(obroundTool);
         DrawingEntity radRect = MakeAt(kCodeRadRect, 900, 600, square8);
-        radRect.Params(1) = 80;
-        radRect.Params(2) = 40;
-        radRect.Params(3) = 5;
-        radRect.Params(10) = 45;
+        const RadRectFields rounded(radRect);
+        rounded.Length() = 80;
+        rounded.Width() = 40;
+        rounded.CornerRadius() = 5;
+        rounded.Angle() = 45;
         radRect.Side = -1;
         f.entities.push_back(radRect);
         for (std::int16_t mirror : {-1, 0, 1, 2, 3, 4}) {
             const float x = 100.0f + 150.0f * static_cast<float>(mirror + 1);
             DrawingEntity rectangle = MakeAt(kCodeRectangle, x, 1100, rect);
-            rectangle.Params(1) = 120;
-            rectangle.Params(2) = 45.5f;
-            rectangle.Params(10) = 15.0f * static_cast<float>(mirror + 1);
-            rectangle.Counts(2) = mirror;
+            const RectangleFields sides(rectangle);
+            sides.Length() = 120;
+            sides.Width() = 45.5f;
+            sides.Angle() = 15.0f * static_cast<float>(mirror + 1);
+            sides.CornerCode() = mirror;
             rectangle.Side = static_cast<std::int16_t>(mirror % 2 == 0 ? -1 : 1);
             if (mirror == 2) rectangle.Tool2 = square8;
             f.entities.push_back(rectangle);
         }
         DrawingEntity cutRectangle = MakeAt(kCodeRectangle, 2200, 200, head);
-        cutRectangle.Params(1) = 200;
-        cutRectangle.Params(2) = 100;
-        cutRectangle.Counts(2) = -1;
+        RectangleFields(cutRectangle).Length() = 200;
+        RectangleFields(cutRectangle).Width() = 100;
+        RectangleFields(cutRectangle).CornerCode() = -1;
         f.entities.push_back(Lined(cutRectangle, {1, 5, 180, 0}, {0, 0, 0, 0}));
         DrawingEntity special = MakeAt(kCodeSpecial, 700, 700, MakeTool("U", 30, 30, 15));
-        special.Params(1) = 30;
-        special.Params(2) = 30;
+        SpecialFields(special).Length() = 30;
+        SpecialFields(special).Width() = 30;
         f.entities.push_back(special);
         families.push_back(f);
     }
@@ -251,7 +255,7 @@ std::vector<Family> Families() {
         Family f{"repositions", {}};
         auto reposition = [](float distance) {
             DrawingEntity e = MakeAt(kCodeReposition, 0, 0);
-            e.Params(1) = distance;
+            PointEntityFields(e).MoveDistance() = distance;
             return e;
         };
         f.entities.push_back(MakePunch(100, 100, square8));
@@ -260,12 +264,12 @@ std::vector<Family> Families() {
         f.entities.push_back(MakeAt(kCodeDwell, 10, 10));
         f.entities.push_back(reposition(333.3333f));
         DrawingEntity circle = MakeArc(kCodeCircle, 1000, 500, 25, 0, 360, round6);
-        circle.Params(3) = 2;
+        CircleFields(circle).Pitch() = 2;
         circle.Side = -1;
         f.entities.push_back(circle);
         f.entities.push_back(MakeAt(kCodeSheetManipulation, 0, 0));
         DrawingEntity stop = MakeAt(kCodeStop, 0, 0);
-        stop.Counts(1) = 1;
+        PointEntityFields(stop).OptionalStop() = 1;
         f.entities.push_back(stop);
         f.entities.push_back(reposition(-250));
         f.entities.push_back(MakePunch(1700, 900, round10));
@@ -282,10 +286,10 @@ std::vector<Family> Families() {
             DrawingEntity e = code == kCodeCircle ? MakeArc(code, x, y, 5, 0, 360, library)
                                                   : MakeAt(code, x, y, library);
             if (code != kCodeCircle) {
-                e.Params(1) = 30;
-                e.Params(2) = 10;
+                RectangleFields(e).Length() = 30;
+                RectangleFields(e).Width() = 10;
             }
-            e.Params(10) = direction;
+            ShapeFields(e).Angle() = direction;
             e.Tool.Station.TypeNumber = option;
             return e;
         };

@@ -18,7 +18,7 @@ StationRecord T1() { return MakeTool("B", 10, 10, 15); }
 
 DrawingEntity Call(const std::string& name, float angle = 0, bool reverse = false) {
     DrawingEntity e = MakeMultipart(name, 0, 0, angle);
-    e.Counts(5) = reverse ? 1 : 0;
+    MultipartFields(e).ReverseOnReturn() = reverse ? 1 : 0;
     return e;
 }
 
@@ -27,11 +27,12 @@ DrawingEntity Place(float x, float y, std::int16_t n1 = 1, float p1 = 0, std::in
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeMultipart2;
-    e.Points(1) = {x, y};
-    e.Counts(1) = n1;
-    e.Params(1) = p1;
-    e.Counts(2) = n2;
-    e.Params(2) = p2;
+    const MultipartFields placement(e);
+    placement.Origin() = {x, y};
+    placement.CopiesPerRow() = n1;
+    placement.Pitch() = p1;
+    placement.Rows() = n2;
+    placement.RowPitch() = p2;
     CopyStationRecord(tool, e.Tool);
     return e;
 }
@@ -91,7 +92,7 @@ TEST_F(Explode, WithoutPartCallsRecordsAreCopiedAndMultipartLinesBecomeProfiles)
     const Drawing after = Load(Split());
     EXPECT_EQ(after.Header.Tag, 0);
     EXPECT_EQ(after.Header.RecordCount, 5);
-    EXPECT_EQ(after.Header.Params(1), 1250.0f);
+    EXPECT_EQ(HeaderFields(after.Header).SheetX(), 1250.0f);
     EXPECT_EQ(after.Header.EndsInside, before.Header.EndsInside);
     ASSERT_EQ(Codes(after.Entities),
               (std::vector<int>{kCodePunch, kCodeLineProfile, kCodeLineProfile, kCodeReposition}));
@@ -150,13 +151,13 @@ TEST_F(Explode, TwoCallsOfOnePartPrepareItAfreshAndTurnIt) {
     ASSERT_TRUE(Succeeded(ExplodeMultiparts(run, Split())));
     const Drawing after = Load(Split());
     ASSERT_EQ(Codes(after.Entities), (std::vector<int>{kCodePunch, kCodePunch, kCodeDwell, kCodePunch}));
-    EXPECT_EQ(after.Entities[0].Points(4), (Point{5, 0}));
-    EXPECT_EQ(after.Entities[1].Points(4), (Point{105, 0}));
-    EXPECT_EQ(after.Entities[3].Points(4), (Point{1000, 5}));
+    EXPECT_EQ(PunchFields(after.Entities[0]).Hit(), (Point{5, 0}));
+    EXPECT_EQ(PunchFields(after.Entities[1]).Hit(), (Point{105, 0}));
+    EXPECT_EQ(PunchFields(after.Entities[3]).Hit(), (Point{1000, 5}));
     EXPECT_EQ(after.Header.RecordCount, 5);
     EXPECT_TRUE(ExistsInProgramDirectory("Progpart.drw"));
     // The part itself is never changed.
-    EXPECT_EQ(Load(PartFolder() + "Bracket.drw").Entities[0].Points(4), (Point{5, 0}));
+    EXPECT_EQ(PunchFields(Load(PartFolder() + "Bracket.drw").Entities[0]).Hit(), (Point{5, 0}));
 }
 
 TEST_F(Explode, APartIsFoundWhateverTheLetterCaseOfItsPath) {
@@ -218,12 +219,17 @@ TEST_F(Explode, ATemplateLeavesOutTheToolsThatTheCallsOtherPlacementsPlace) {
         .Add(MakePunch(15, 0, round))
         .Add(cut)
         .Save(PartFolder() + "Bracket.drw");
-    // Each placed record as its code, its tool letter and its X.
+    // Each placed record as its code, its tool letter and its X: a punch's hit, a dwell's
+    // place, a line's middle.
     auto placed = [](const std::vector<DrawingEntity>& records) {
         std::vector<std::string> out;
-        for (const DrawingEntity& e : records)
+        for (const DrawingEntity& e : records) {
+            const Point& at = e.EntityCode == kCodePunch   ? PunchFields(e).Hit()
+                              : e.EntityCode == kCodeDwell ? PointEntityFields(e).Position()
+                                                           : LineFields(e).MiddleCopy();
             out.push_back(std::to_string(e.EntityCode) + " " + e.Tool.ShapeCode + " " +
-                          std::to_string(static_cast<int>(e.Points(4).X)));
+                          std::to_string(static_cast<int>(at.X)));
+        }
         return out;
     };
     using Lines = std::vector<std::string>;

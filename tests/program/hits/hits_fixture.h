@@ -9,7 +9,9 @@
 
 #include "common/suite.h"
 #include "drawing/drawing_file.h"
+#include "drawing/bind.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -59,6 +61,13 @@ protected:
         splitter(output, entity);
         EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
         return records;
+    }
+
+    // The records written against the expected ones, each bound as the run binds.
+    ::testing::AssertionResult SameAsBound(const std::vector<DrawingEntity>& actual,
+                                           std::vector<DrawingEntity> expected) const {
+        for (DrawingEntity& e : expected) BindEntity(e, run.Bind);
+        return SameRecords(actual, expected);
     }
 
     TempDir dir;

@@ -41,10 +41,11 @@ DrawingEntity Placement(const StationRecord& tool, float x, std::int16_t number 
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeMultipart2;
-    e.Points(1) = {x, 0};
-    e.Counts(1) = 2;
-    e.Params(1) = 100;
-    e.Counts(2) = 1;
+    const MultipartFields grid(e);
+    grid.Origin() = {x, 0};
+    grid.CopiesPerRow() = 2;
+    grid.Pitch() = 100;
+    grid.Rows() = 1;
     e.Spare = number;
     CopyStationRecord(tool, e.Tool);
     return e;
@@ -59,7 +60,7 @@ std::vector<std::string> Summary(const std::vector<DrawingEntity>& records, bool
         if (e.EntityCode == kCodeMultipart)
             s << "call" << (numbers ? "" : std::to_string(e.Spare)) << TrimSpace(e.Tool.ShapeCode);
         else if (e.EntityCode == kCodeMultipart2)
-            s << e.Tool.ShapeCode << '@' << e.Points(1).X;
+            s << e.Tool.ShapeCode << '@' << MultipartFields(e).Origin().X;
         else
             s << e.EntityCode;
         if (numbers) s << '#' << e.Spare;
@@ -175,9 +176,9 @@ TEST_F(Modify, TemplatePlacementsBecomeOnePlacementPerUnnamedToolOfThePart) {
 TEST_F(Modify, ATemplateCopyTakesTheToolOfItsEntryAndKeepsEverythingElse) {
     SaveBracket();
     DrawingEntity z = Placement(Letter("Z"), 7, 3);
-    z.Points(1).Y = 9;
-    z.Params(10) = 30;
-    z.Counts(6) = 1;
+    MultipartFields(z).Origin().Y = 9;
+    MultipartFields(z).Angle() = 30;
+    MultipartFields(z).ColumnsFirst() = 1;
     z.Tool.SettingsIndex = 4;
     z.Tool.Angle = 15;
     z.Tool2 = Round();
@@ -212,8 +213,8 @@ TEST_F(Modify, APartWithoutToolsGivesNoPlacementOfItsOwn) {
 
 TEST_F(Modify, ATurnThatAFixedStationToolCannotFollowTakesItOffThePart) {
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 40, 40, Oblong());
-    rectangle.Params(1) = 40;
-    rectangle.Params(2) = 20;
+    RectangleFields(rectangle).Length() = 40;
+    RectangleFields(rectangle).Width() = 20;
     Builder().Add(rectangle).Add(MakePunch(5, 5, Square())).Save(PartFolder() + "Plate.drw");
     struct Case {
         float angle;
@@ -226,10 +227,10 @@ TEST_F(Modify, ATurnThatAFixedStationToolCannotFollowTakesItOffThePart) {
         Multipart().Add(Call("Plate", 1, c.angle)).Add(Placement(Letter("Z"), 1)).Save(Main());
         EXPECT_EQ(Summary(Modified()), c.expected);
         // The part copy is the turned one; the part itself stays as drawn.
-        const Point turned = Load(dir.Path() + "Progpart.drw").Entities[1].Points(4);
+        const Point turned = PunchFields(Load(dir.Path() + "Progpart.drw").Entities[1]).Hit();
         EXPECT_NEAR(turned.X, c.punch.X, 1e-5);
         EXPECT_NEAR(turned.Y, c.punch.Y, 1e-5);
-        EXPECT_EQ(Load(PartFolder() + "Plate.drw").Entities[1].Points(4), (Point{5, 5}));
+        EXPECT_EQ(PunchFields(Load(PartFolder() + "Plate.drw").Entities[1]).Hit(), (Point{5, 5}));
     }
 }
 
@@ -258,8 +259,8 @@ TEST_F(Modify, LibraryToolingOfThePartIsTooledFirstInTheProgressWindowOfTheModif
     suite.Material.ToolLibraryName = "Lib";
     ASSERT_TRUE(MakeDirectories(suite.ShapesDirectory));
     DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
-    shape.Params(1) = 30;
-    shape.Params(2) = 10;
+    RectangleFields(shape).Length() = 30;
+    RectangleFields(shape).Width() = 10;
     shape.Tool.Station.TypeNumber = 4;
     DrawingEntity bound = shape;
     BindEntity(bound, run.Bind);
@@ -435,7 +436,7 @@ TEST_F(Modify, RecordsPastTheCountStayThroughEveryPass) {
         EXPECT_EQ(records[0].RecordCount, c.count);
         std::vector<std::string> summary = Summary({records.begin() + 1, records.end()}, true);
         for (std::size_t i = 0; i < summary.size(); ++i)
-            if (records[i + 1].EntityCode == kCodePunch) summary[i] += "@" + FormatDecimal(records[i + 1].Points(4).X, 0);
+            if (records[i + 1].EntityCode == kCodePunch) summary[i] += "@" + FormatDecimal(PunchFields(records[i + 1]).Hit().X, 0);
         EXPECT_EQ(summary, c.records);
     }
 }
@@ -470,8 +471,8 @@ TEST_F(Modify, ASplitFailingAfterTheModifyPassLeavesTheModifyPassOutput) {
 TEST_F(Modify, ProgramCreationLeavesTheWarningsOfItsPassesToItsCaller) {
     // Library tooling without a shape library: the shape is left untooled, with a warning.
     DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
-    shape.Params(1) = 30;
-    shape.Params(2) = 10;
+    RectangleFields(shape).Length() = 30;
+    RectangleFields(shape).Width() = 10;
     for (const char* name : {"Progmain.drw", "Progsplt.drw"}) Builder().Add(shape).Save(dir / name);
     ASSERT_TRUE(Succeeded(RunBreakdownPasses(run)));
     ASSERT_EQ(run.Warnings.size(), 1u);
@@ -486,11 +487,11 @@ TEST_F(Modify, CallsOfAPartAlreadyPreparedGiveWhatPreparingThemAgainGives) {
     // Library tooling without a shape library leaves the shape untooled, with a warning; the
     // fixed-station oblong does not follow a turn of 90.
     DrawingEntity shape = MakeAt(kCodeRectangle, 100, 50, MakeTool("U", 0, 0, 15));
-    shape.Params(1) = 30;
-    shape.Params(2) = 10;
+    RectangleFields(shape).Length() = 30;
+    RectangleFields(shape).Width() = 10;
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 40, 40, Oblong());
-    rectangle.Params(1) = 40;
-    rectangle.Params(2) = 20;
+    RectangleFields(rectangle).Length() = 40;
+    RectangleFields(rectangle).Width() = 20;
     Builder().Add(shape).Add(rectangle).Add(MakePunch(5, 5, Square()))
         .Add(MakeArc(kCodeArcProfile, 50, 50, 10, 0, 90, Laser())).Save(PartFolder() + "Plate.drw");
     dir.Write("jobs/M1/Plate.nts", "notes of the plate");

@@ -35,11 +35,12 @@ protected:
     static DrawingEntity Arc(float first, float span, float pitch, std::int16_t hits) {
         DrawingEntity arc = MakeArc(kCodeArcPattern, 100, 100, 50, first, span,
                                     MakeTool("B", 5, 5, 15));
-        arc.Params(5) = 50;
-        arc.Params(12) = pitch;
-        arc.Params(13) = first;
-        arc.Params(14) = span;
-        arc.Counts(1) = hits;
+        const ArcFields pattern(arc);
+        pattern.WorkRadius() = 50;
+        pattern.AngleStep() = pitch;
+        pattern.WorkStartAngle() = first;
+        pattern.WorkSweep() = span;
+        pattern.HitCount() = hits;
         arc.Tag = 321;
         arc.EndAction = {kActionPartChute, 0};
         return arc;
@@ -91,37 +92,40 @@ TEST_F(NibbledArcs, ArcsAreCutIntoPiecesAtTheQuadrantBoundaries) {
                 return Point{static_cast<float>(RoundHalfEven(cx + 50 * std::cos(a), 4)),
                              static_cast<float>(RoundHalfEven(cy + 50 * std::sin(a), 4))};
             };
-            EXPECT_EQ(r.Points(1), at(p.start));
             if (p.code == kCodePunch) {
-                EXPECT_EQ(r.Points(4), at(p.start));
+                EXPECT_EQ(PunchFields(r).Start(), at(p.start));
+                EXPECT_EQ(PunchFields(r).Hit(), at(p.start));
             } else {
-                EXPECT_EQ(r.Points(2), at(p.start + p.span / 2));
-                EXPECT_EQ(r.Points(3), at(p.start + p.span));
-                EXPECT_EQ(r.Points(4), c.arc.Points(4));
-                EXPECT_EQ(r.Params(1), 50);
-                EXPECT_EQ(r.Params(10), p.start);
-                EXPECT_EQ(r.Params(13), p.start);
-                EXPECT_EQ(r.Params(11), p.span);
-                EXPECT_EQ(r.Params(14), p.span);
-                EXPECT_EQ(r.Params(12), c.arc.Params(12));
-                EXPECT_EQ(r.Counts(1), p.hits);
+                const ArcFields piece(r);
+                const ArcFields whole(c.arc);
+                EXPECT_EQ(piece.Start(), at(p.start));
+                EXPECT_EQ(piece.Middle(), at(p.start + p.span / 2));
+                EXPECT_EQ(piece.End(), at(p.start + p.span));
+                EXPECT_EQ(piece.Centre(), whole.Centre());
+                EXPECT_EQ(piece.Radius(), 50);
+                EXPECT_EQ(piece.StartAngle(), p.start);
+                EXPECT_EQ(piece.WorkStartAngle(), p.start);
+                EXPECT_EQ(piece.Sweep(), p.span);
+                EXPECT_EQ(piece.WorkSweep(), p.span);
+                EXPECT_EQ(piece.AngleStep(), whole.AngleStep());
+                EXPECT_EQ(piece.HitCount(), p.hits);
                 EXPECT_EQ(r.Side, 0);
                 EXPECT_EQ(r.EndsInside, 0);
             }
             hits += p.hits;
         }
-        EXPECT_EQ(hits, c.arc.Counts(1));
+        EXPECT_EQ(hits, ArcFields(c.arc).HitCount());
     }
 }
 
 TEST_F(NibbledArcs, ExactPointsOfAPiece) {
     const auto out = Split(SplitNibbledArc, Arc(0, 120, 30, 5));
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].Points(4), (Point{150, 100}));
-    EXPECT_EQ(out[1].Points(1), (Point{143.3013f, 125}));
-    EXPECT_EQ(out[1].Points(2), (Point{125, 143.3013f}));
-    EXPECT_EQ(out[1].Points(3), (Point{100, 150}));
-    EXPECT_EQ(out[2].Points(4), (Point{75, 143.3013f}));
+    EXPECT_EQ(PunchFields(out[0]).Hit(), (Point{150, 100}));
+    EXPECT_EQ(ArcFields(out[1]).Start(), (Point{143.3013f, 125}));
+    EXPECT_EQ(ArcFields(out[1]).Middle(), (Point{125, 143.3013f}));
+    EXPECT_EQ(ArcFields(out[1]).End(), (Point{100, 150}));
+    EXPECT_EQ(PunchFields(out[2]).Hit(), (Point{75, 143.3013f}));
 }
 
 TEST_F(NibbledArcs, ArcWithinOneQuadrantIsCopiedAndACrossingArcWithoutHitsIsDropped) {
@@ -137,15 +141,15 @@ TEST_F(NibbledArcs, ArcWithinOneQuadrantIsCopiedAndACrossingArcWithoutHitsIsDrop
 TEST_F(NibbledArcs, PiecesOfANibbledProfileKeepItsHitRadius) {
     DrawingEntity arc = MakeArc(kCodeArcProfile, 0, 0, 50, 60, 60, MakeTool("A", 10, 10, 15));
     arc.Side = -1;
-    arc.Params(12) = 10;
+    ArcFields(arc).AngleStep() = 10;
     BindEntity(arc, run.Bind);
-    ASSERT_EQ(arc.Params(5), 45);
-    ASSERT_EQ(arc.Counts(1), 7);
+    ASSERT_EQ(ArcFields(arc).WorkRadius(), 45);
+    ASSERT_EQ(ArcFields(arc).HitCount(), 7);
     const auto out = Split(SplitNibbledArc, arc);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].Params(1), 45);
-    EXPECT_EQ(out[0].Points(1), (Point{22.5f, 38.9711f}));
-    EXPECT_EQ(out[1].Points(3), (Point{-22.5f, 38.9711f}));  // 45 at 120 degrees
+    EXPECT_EQ(ArcFields(out[0]).Radius(), 45);
+    EXPECT_EQ(ArcFields(out[0]).Start(), (Point{22.5f, 38.9711f}));
+    EXPECT_EQ(ArcFields(out[1]).End(), (Point{-22.5f, 38.9711f}));  // 45 at 120 degrees
 }
 
 TEST_F(NibbledArcs, SelectionSplitsPunchedArcsAndKeepsEverythingElse) {
@@ -183,7 +187,7 @@ TEST_F(NibbledArcs, SelectionSplitsPunchedArcsAndKeepsEverythingElse) {
 
 TEST_F(NibbledArcs, PassRewritesTheDrawingAndSetsTheClampsOfItsRepositions) {
     DrawingEntity reposition = MakeAt(kCodeReposition, 0, 0);
-    reposition.Params(1) = 500;
+    PointEntityFields(reposition).MoveDistance() = 500;
     const std::string path = Builder()
                                  .AddRaw(Arc(60, 60, 10, 7))
                                  .AddRaw(reposition)
@@ -194,8 +198,8 @@ TEST_F(NibbledArcs, PassRewritesTheDrawingAndSetsTheClampsOfItsRepositions) {
     EXPECT_EQ(Codes(out.Entities), (std::vector<int>{kCodeArcPattern, kCodeArcPattern,
                                                      kCodeReposition, kCodeCircle}));
     EXPECT_EQ(out.Header.RecordCount, 5);
-    EXPECT_EQ(out.Entities[2].Params(3), -400);
-    EXPECT_EQ(out.Entities[2].Params(4), 400);
+    EXPECT_EQ(PointEntityFields(out.Entities[2]).Clamp1(), -400);
+    EXPECT_EQ(PointEntityFields(out.Entities[2]).Clamp2(), 400);
     EXPECT_EQ(ui.captions, std::vector<std::string>{"Processing Nibbled Arcs"});
     EXPECT_EQ(ui.progress.back(), 100);
 }

@@ -35,28 +35,30 @@ struct Arc {
 void ExpectLine(const DrawingEntity& e, const Line& l) {
     EXPECT_EQ(e.EntityCode, kCodeLineProfile);
     EXPECT_EQ(e.EntityName, FixedName("Line Profile"));
-    ExpectAt(e.Points(1), l.x1, l.y1);
-    ExpectAt(e.Points(3), l.x2, l.y2);
-    ExpectAt(e.Points(2), (l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);  // bound
-    EXPECT_NEAR(e.Params(1), l.length, 1e-4);
-    EXPECT_NEAR(e.Params(10), l.direction, 1e-3);
+    const LineFields line(e);
+    ExpectAt(line.Start(), l.x1, l.y1);
+    ExpectAt(line.End(), l.x2, l.y2);
+    ExpectAt(line.Middle(), (l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);  // bound
+    EXPECT_NEAR(line.Length(), l.length, 1e-4);
+    EXPECT_NEAR(line.Direction(), l.direction, 1e-3);
     EXPECT_EQ(e.Side, l.side);
 }
 
 void ExpectArc(const DrawingEntity& e, const Arc& a, double radius) {
     EXPECT_EQ(e.EntityCode, kCodeArcProfile);
     EXPECT_EQ(e.EntityName, FixedName("Arc Profile"));
-    ExpectAt(e.Points(4), a.cx, a.cy);
-    EXPECT_EQ(e.Params(1), radius);
-    EXPECT_NEAR(e.Params(10), a.start, 1e-3);
-    EXPECT_EQ(e.Params(11), a.sweep);
+    const ArcFields arc(e);
+    ExpectAt(arc.Centre(), a.cx, a.cy);
+    EXPECT_EQ(arc.Radius(), radius);
+    EXPECT_NEAR(arc.StartAngle(), a.start, 1e-3);
+    EXPECT_EQ(arc.Sweep(), a.sweep);
     EXPECT_EQ(e.Side, a.side);
     // Bound: the arc runs from its start angle through its sweep.
     double x = 0, y = 0;
     PolarToCartesian(radius, a.start, x, y);
-    ExpectAt(e.Points(1), a.cx + x, a.cy + y);
+    ExpectAt(arc.Start(), a.cx + x, a.cy + y);
     PolarToCartesian(radius, a.start + a.sweep, x, y);
-    ExpectAt(e.Points(3), a.cx + x, a.cy + y);
+    ExpectAt(arc.End(), a.cx + x, a.cy + y);
 }
 
 class Obrounds : public HitsTest {
@@ -64,9 +66,10 @@ protected:
     // A slot at the origin: overall length L, width W, axis angle A. Side 1, kind 777, a stop.
     static DrawingEntity Slot(float L, float W, float A = 0, const StationRecord& tool = {}) {
         DrawingEntity e = MakeAt(kCodeObround, 0, 0, tool);
-        e.Params(1) = L;
-        e.Params(2) = W;
-        e.Params(10) = A;
+        const ObroundFields slot(e);
+        slot.Length() = L;
+        slot.Width() = W;
+        slot.Angle() = A;
         e.Side = 1;
         e.Tag = 777;
         e.EndAction = {kActionStop, 0};
@@ -259,8 +262,8 @@ TEST_F(Obrounds, ProfileTravelledClockwiseTurnsTheSlotRound) {
     ExpectLine(out[2], {15, -10, -15, -10, 30, 180, 1});
     ExpectArc(out[3], {-15, 0, 270, -180, -1}, 10);
     // The shape itself is untouched.
-    EXPECT_EQ(shape.Params(1), 50);
-    EXPECT_EQ(shape.Params(10), 0);
+    EXPECT_EQ(ObroundFields(shape).Length(), 50);
+    EXPECT_EQ(ObroundFields(shape).Angle(), 0);
 }
 
 TEST_F(Obrounds, ProfileSideCodesBySideSenseAndDirectionOption) {
@@ -291,8 +294,8 @@ TEST_F(Obrounds, ProfileSideCodesBySideSenseAndDirectionOption) {
         EXPECT_EQ(out[2].Side, c.lineSide);
         EXPECT_EQ(out[1].Side, c.side);
         EXPECT_EQ(out[3].Side, c.side);
-        EXPECT_EQ(out[1].Params(11), c.sweep);
-        EXPECT_EQ(out[3].Params(11), c.sweep);
+        EXPECT_EQ(ArcFields(out[1]).Sweep(), c.sweep);
+        EXPECT_EQ(ArcFields(out[3]).Sweep(), c.sweep);
     }
 }
 
@@ -331,8 +334,8 @@ TEST_F(Obrounds, CutPathFromTheTipWithoutLeads) {
     ExpectArc(out[2], {-15, 0, 90, 180, 1}, 10);
     ExpectLine(out[3], {-15, -10, 15, -10, 30, 0, 1});
     ExpectArc(out[4], {15, 0, 270, 90, 1}, 10);
-    ExpectAt(out[0].Points(1), 25, 0);  // starts and ends at the tip
-    ExpectAt(out[4].Points(3), 25, 0);
+    ExpectAt(ArcFields(out[0]).Start(), 25, 0);  // starts and ends at the tip
+    ExpectAt(ArcFields(out[4]).End(), 25, 0);
     for (const DrawingEntity& e : out) {
         EXPECT_EQ(e.LeadIn, EntityLead{});
         EXPECT_EQ(e.LeadOut, EntityLead{});
@@ -354,7 +357,7 @@ TEST_F(Obrounds, CutPathClockwiseStartsAtTheSameTip) {
     ExpectArc(out[3], {-15, 0, 270, -180, -1}, 10);
     ExpectLine(out[4], {-15, 10, 15, 10, 30, 0, 1});
     ExpectArc(out[5], {15, 0, 90, -90, -1}, 10);
-    ExpectAt(out[5].Points(3), 25, 0);
+    ExpectAt(ArcFields(out[5]).End(), 25, 0);
 }
 
 TEST_F(Obrounds, CutPathLeadsAndWhereTheEndActionLands) {
@@ -408,7 +411,7 @@ TEST_F(Obrounds, CutPathOfASlotAsLongAsItIsWideStartsAtTheOppositeTip) {
     ASSERT_EQ(out.size(), 7u);
     ExpectLine(out[0], {15, 0, 10, 0, 5, 180, -1});
     ExpectArc(out[1], {0, 0, 180, -90, 1}, 10);
-    ExpectAt(out[1].Points(1), -10, 0);
+    ExpectAt(ArcFields(out[1]).Start(), -10, 0);
     ExpectLine(out[2], {0, 10, 0, 10, 0, 0, -1});
     ExpectArc(out[3], {0, 0, 90, -180, 1}, 10);
     ExpectLine(out[4], {0, -10, 0, -10, 0, 0, -1});
@@ -445,7 +448,7 @@ TEST_F(Obrounds, OutsideRingWithItsHitCountsAndSteps) {
         SCOPED_TRACE(c.what);
         SetDirectionOption(c.option);
         DrawingEntity slot = Slot(50, 20, 0, c.tool);
-        slot.Params(3) = 5;
+        ObroundFields(slot).Pitch() = 5;
         const DrawingEntity shape = Bound(slot);
         const auto out = Split(SplitObroundShape, shape);
         ASSERT_EQ(Codes(out), (std::vector<int>{kCodeLineProfile, kCodeArcProfile,
@@ -456,17 +459,17 @@ TEST_F(Obrounds, OutsideRingWithItsHitCountsAndSteps) {
         ExpectLine(out[2], {15, 10, -15, 10, 30, 180, c.lineSide});
         ExpectArc(out[3], {-15, 0, 90, 180, 1}, 10);
         for (const std::size_t i : {0u, 2u}) {
-            EXPECT_EQ(out[i].Counts(1), 7) << i;
-            EXPECT_EQ(out[i].Params(2), 5) << i;
+            EXPECT_EQ(LineFields(out[i]).HitCount(), 7) << i;
+            EXPECT_EQ(LineFields(out[i]).Pitch(), 5) << i;
             EXPECT_EQ(out[i].EndsInside, 0) << i;
         }
         for (const std::size_t i : {1u, 3u}) {
-            EXPECT_EQ(out[i].Counts(1), 10) << i;
-            EXPECT_EQ(out[i].Params(12), 20) << i;
+            EXPECT_EQ(ArcFields(out[i]).HitCount(), 10) << i;
+            EXPECT_EQ(ArcFields(out[i]).AngleStep(), 20) << i;
             EXPECT_EQ(out[i].EndsInside, 0) << i;
             // Bound: a round tool's path around the end.
             if (c.tool.ShapeCode == "A") {
-                EXPECT_EQ(out[i].Params(5), 15) << i;
+                EXPECT_EQ(ArcFields(out[i]).WorkRadius(), 15) << i;
             }
         }
     }
@@ -479,17 +482,17 @@ TEST_F(Obrounds, RingStrokesKeepTheirCountsAtAnyAxisAngle) {
     for (const float A : {0.0f, 8.8f, 9.0f, 23.0f, 45.0f, 123.4f, 200.0f}) {
         SCOPED_TRACE(A);
         DrawingEntity slot = Slot(50, 20, A, MakeTool("B", 10, 10, 10, A));
-        slot.Params(3) = 5;
+        ObroundFields(slot).Pitch() = 5;
         const auto out = Split(SplitObroundShape, Bound(slot));
         ASSERT_EQ(out.size(), 4u);
         for (const std::size_t i : {0u, 2u}) {
-            EXPECT_EQ(out[i].Counts(1), 7) << i;
-            EXPECT_NEAR(out[i].Params(2), 5, 1e-3) << i;
-            EXPECT_NEAR(out[i].Params(1), 30, 2e-4) << i;
+            EXPECT_EQ(LineFields(out[i]).HitCount(), 7) << i;
+            EXPECT_NEAR(LineFields(out[i]).Pitch(), 5, 1e-3) << i;
+            EXPECT_NEAR(LineFields(out[i]).Length(), 30, 2e-4) << i;
         }
         for (const std::size_t i : {1u, 3u}) {
-            EXPECT_EQ(out[i].Counts(1), 10) << i;
-            EXPECT_EQ(out[i].Params(12), 20) << i;
+            EXPECT_EQ(ArcFields(out[i]).HitCount(), 10) << i;
+            EXPECT_EQ(ArcFields(out[i]).AngleStep(), 20) << i;
         }
     }
 }
@@ -513,14 +516,14 @@ TEST_F(Obrounds, InsideObroundToolAsLongAsTheSlotIsOnePunch) {
         SCOPED_TRACE(c.what);
         DrawingEntity slot = Slot(c.L, c.W, 30, c.tool);
         slot.Side = c.side;
-        slot.Points(4) = {12.5f, -3};
+        ObroundFields(slot).Centre() = {12.5f, -3};
         const DrawingEntity shape = Bound(slot);
         const auto out = Split(SplitObroundShape, shape);
         ASSERT_EQ(Codes(out), std::vector<int>{kCodePunch});
         ExpectDerived(out, shape);
         EXPECT_EQ(out[0].EntityName, FixedName("Punch"));
-        EXPECT_EQ(out[0].Points(4), (Point{12.5f, -3}));
-        EXPECT_EQ(out[0].Points(1), (Point{12.5f, -3}));  // bound
+        EXPECT_EQ(PunchFields(out[0]).Hit(), (Point{12.5f, -3}));
+        EXPECT_EQ(PunchFields(out[0]).Start(), (Point{12.5f, -3}));  // bound
     }
 }
 
@@ -534,7 +537,7 @@ TEST_F(Obrounds, InsideSlotMadeInOneStrokeAlongItsAxis) {
         std::int16_t hits;
     };
     const Case cases[] = {
-        // The binding's p = 40 - 20 and Counts(1) = 2 over l = 40.
+        // The binding's pitch 40 - 20 and hit count 2 over l = 40.
         {"obround tool 40 x 20 in a slot 60 long", 60, 20, 0, 0, MakeTool("F", 40, 20, 10), 60,
          20, 2},
         {"obround tool wider than the slot: its width is not compared", 60, 15, 0, 0,
@@ -555,26 +558,27 @@ TEST_F(Obrounds, InsideSlotMadeInOneStrokeAlongItsAxis) {
         SCOPED_TRACE(c.what);
         DrawingEntity slot = Slot(c.L, c.W, 0, c.tool);
         slot.Side = -1;
-        slot.Params(3) = c.pitch;
-        slot.Counts(1) = c.counts;
+        ObroundFields(slot).Pitch() = c.pitch;
+        ObroundFields(slot).HitCount() = c.counts;
         const DrawingEntity shape = Bound(slot);
         const auto out = Split(SplitObroundShape, shape);
         ASSERT_EQ(Codes(out), std::vector<int>{kCodeLineProfile});
         ExpectDerived(out, shape);
         const DrawingEntity& stroke = out[0];
-        ExpectAt(stroke.Points(1), -c.L / 2, 0);
-        ExpectAt(stroke.Points(3), c.L / 2, 0);
-        EXPECT_EQ(stroke.Params(1), c.length);
-        EXPECT_EQ(stroke.Params(10), 0);
-        EXPECT_EQ(stroke.Params(2), c.step);
-        EXPECT_EQ(stroke.Counts(1), c.hits);
+        const LineFields line(stroke);
+        ExpectAt(line.Start(), -c.L / 2, 0);
+        ExpectAt(line.End(), c.L / 2, 0);
+        EXPECT_EQ(line.Length(), c.length);
+        EXPECT_EQ(line.Direction(), 0);
+        EXPECT_EQ(line.Pitch(), c.step);
+        EXPECT_EQ(line.HitCount(), c.hits);
         EXPECT_EQ(stroke.Side, 0);
         EXPECT_EQ(stroke.EndsInside, -1);
         // The hits run between the tips less half the tool along the axis.
         const double travel = c.step * (c.hits - 1);
-        ExpectAt(stroke.Points(5), -travel / 2, 0);
-        ExpectAt(stroke.Points(6), travel / 2, 0);
-        EXPECT_NEAR(stroke.Params(5), travel, 1e-4);
+        ExpectAt(line.WorkStart(), -travel / 2, 0);
+        ExpectAt(line.WorkEnd(), travel / 2, 0);
+        EXPECT_NEAR(line.WorkLength(), travel, 1e-4);
     }
 }
 
@@ -599,7 +603,7 @@ TEST_F(Obrounds, InsideRingWithACentreStrokeOnlyStrictlyBetweenAThirdAndAHalf) {
         SCOPED_TRACE(c.what);
         DrawingEntity slot = Slot(c.L, c.W, 0, MakeTool("A", c.TW, c.TW, 10));
         slot.Side = -1;
-        slot.Params(3) = 5;
+        ObroundFields(slot).Pitch() = 5;
         const DrawingEntity shape = Bound(slot);
         const auto out = Split(SplitObroundShape, shape);
         std::vector<int> codes{kCodeLineProfile, kCodeArcProfile, kCodeLineProfile,
@@ -611,8 +615,8 @@ TEST_F(Obrounds, InsideRingWithACentreStrokeOnlyStrictlyBetweenAThirdAndAHalf) {
         const double h = c.L / 2 - c.W / 2, r = c.W / 2;
         if (c.centre) {
             ExpectLine(out[0], {h, 0, -h, 0, 30, 180, 0});
-            EXPECT_EQ(out[0].Params(2), 5);
-            EXPECT_EQ(out[0].Counts(1), c.n);
+            EXPECT_EQ(LineFields(out[0]).Pitch(), 5);
+            EXPECT_EQ(LineFields(out[0]).HitCount(), c.n);
             EXPECT_EQ(out[0].EndsInside, 0);
         }
         ExpectLine(out[k], {-h, -r, h, -r, 30, 0, -1});
@@ -620,12 +624,12 @@ TEST_F(Obrounds, InsideRingWithACentreStrokeOnlyStrictlyBetweenAThirdAndAHalf) {
         ExpectLine(out[k + 2], {h, r, -h, r, 30, 180, -1});
         ExpectArc(out[k + 3], {-h, 0, 90, 180, -1}, r);
         for (const std::size_t i : {k, k + 2}) {
-            EXPECT_EQ(out[i].Counts(1), c.n) << i;
-            EXPECT_EQ(out[i].Params(2), 5) << i;
+            EXPECT_EQ(LineFields(out[i]).HitCount(), c.n) << i;
+            EXPECT_EQ(LineFields(out[i]).Pitch(), 5) << i;
         }
         for (const std::size_t i : {k + 1, k + 3}) {
-            EXPECT_EQ(out[i].Counts(1), c.m) << i;
-            EXPECT_EQ(out[i].Params(12), c.step) << i;
+            EXPECT_EQ(ArcFields(out[i]).HitCount(), c.m) << i;
+            EXPECT_EQ(ArcFields(out[i]).AngleStep(), c.step) << i;
         }
     }
 }
@@ -634,7 +638,7 @@ TEST_F(Obrounds, InsideRingSideCodesUnderTheOtherDirectionOption) {
     SetDirectionOption(0);
     DrawingEntity slot = Slot(50, 20, 0, MakeTool("A", 8, 8, 10));
     slot.Side = 0;
-    slot.Params(3) = 5;
+    ObroundFields(slot).Pitch() = 5;
     const auto out = Split(SplitObroundShape, Bound(slot));
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].Side, 0);  // the centre stroke
@@ -682,7 +686,7 @@ TEST_F(Obrounds, SlotsWhoseHitsCannotBeCountedAreLeftOutWithAWarning) {
         run.Warnings.clear();
         DrawingEntity slot = Slot(c.L, c.W, 0, MakeTool(c.letter, c.TW, c.TW, 10));
         slot.Side = c.side;
-        slot.Params(3) = c.pitch;
+        ObroundFields(slot).Pitch() = c.pitch;
         const auto out = Split(SplitObroundShape, Bound(slot));
         EXPECT_TRUE(out.empty());
         ASSERT_EQ(run.Warnings.size(), 1u);
@@ -692,9 +696,9 @@ TEST_F(Obrounds, SlotsWhoseHitsCannotBeCountedAreLeftOutWithAWarning) {
 
 TEST_F(Obrounds, ShapesPassReplacesTheSlotAndNamesTheOneLeftOut) {
     DrawingEntity ring = Slot(50, 20, 0, MakeTool("A", 10, 10, 10));
-    ring.Params(3) = 5;
+    ObroundFields(ring).Pitch() = 5;
     DrawingEntity unpitched = ring;
-    unpitched.Params(3) = 0;
+    ObroundFields(unpitched).Pitch() = 0;
     const std::string path = Builder()
                                  .Add(MakePunch(1, 1))
                                  .Add(ring)
@@ -707,7 +711,7 @@ TEST_F(Obrounds, ShapesPassReplacesTheSlotAndNamesTheOneLeftOut) {
               (std::vector<int>{kCodePunch, kCodeLineProfile, kCodeArcProfile, kCodeLineProfile,
                                 kCodeArcProfile, kCodeLineProfile, kCodeArcProfile,
                                 kCodeLineProfile, kCodeArcProfile}));
-    EXPECT_EQ(d.Entities[2].Counts(1), 10);
+    EXPECT_EQ(ArcFields(d.Entities[2]).HitCount(), 10);
     EXPECT_EQ(run.Warnings,
               std::vector<std::string>{"Record 4: obround left out: no pitch to nibble it at"});
 }

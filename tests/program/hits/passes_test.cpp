@@ -19,21 +19,25 @@ namespace {
 
 using Pass = Status (*)(HitsRun&, const std::string&);
 
-// A dwell written Counts(1) times (0: not at all); every other record unchanged.
+// The test splitter's own numbers, kept in two counts a dwell gives no meaning.
+std::int16_t& Copies(DrawingEntity& dwell) { return dwell.Counts(1); }
+std::int16_t& CopyNumber(DrawingEntity& dwell) { return dwell.Counts(2); }
+
+// A dwell written Copies times (0: not at all); every other record unchanged.
 void RepeatDwells(PassOutput& output, DrawingEntity& e) {
     if (e.EntityCode != kCodeDwell) {
         AppendOutputRecord(output, e);
         return;
     }
-    for (int i = 1; i <= e.Counts(1); ++i) {
-        e.Counts(2) = static_cast<std::int16_t>(i);
+    for (int i = 1; i <= Copies(e); ++i) {
+        CopyNumber(e) = static_cast<std::int16_t>(i);
         AppendOutputRecord(output, e);
     }
 }
 
 DrawingEntity Dwell(std::int16_t copies) {
     DrawingEntity e = MakeAt(kCodeDwell, 5, 5);
-    e.Counts(1) = copies;
+    Copies(e) = copies;
     return e;
 }
 
@@ -148,7 +152,7 @@ TEST_F(PassFrame, ProgressRunsFromOneToTheRecordsReadThenToAHundred) {
 TEST_F(PassFrame, CopyBackSetsTheClampsOfRepositionsAfreshInEveryPass) {
     auto reposition = [](float distance) {
         DrawingEntity e = MakeAt(kCodeReposition, 0, 0);
-        e.Params(1) = distance;
+        PointEntityFields(e).MoveDistance() = distance;
         return e;
     };
     const std::string path = Builder()
@@ -164,10 +168,10 @@ TEST_F(PassFrame, CopyBackSetsTheClampsOfRepositionsAfreshInEveryPass) {
         ASSERT_TRUE(pass(run, path));
         const Drawing out = Load(path);
         ASSERT_EQ(out.Entities.size(), 5u);
-        EXPECT_EQ(out.Entities[0].Params(3), 0);  // not a reposition
+        EXPECT_EQ(PointEntityFields(out.Entities[0]).Clamp1(), 0);  // not a reposition: no clamps
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(out.Entities[i + 1].Params(3), expected[i].first) << i;
-            EXPECT_EQ(out.Entities[i + 1].Params(4), expected[i].second) << i;
+            EXPECT_EQ(PointEntityFields(out.Entities[i + 1]).Clamp1(), expected[i].first) << i;
+            EXPECT_EQ(PointEntityFields(out.Entities[i + 1]).Clamp2(), expected[i].second) << i;
         }
     }
 }
@@ -236,13 +240,14 @@ TEST(RectangleNormalisation, MirrorCodesBecomeSignsOfLengthAndWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mirror);
         DrawingEntity r = MakeAt(kCodeRectangle, 50, 50);
-        r.Params(1) = 40;
-        r.Params(2) = 20;
-        r.Counts(2) = c.mirror;
+        const RectangleFields rect(r);
+        rect.Length() = 40;
+        rect.Width() = 20;
+        rect.CornerCode() = c.mirror;
         NormaliseRectangle(r, context);
-        EXPECT_EQ(r.Params(1), c.length);
-        EXPECT_EQ(r.Params(2), c.width);
-        EXPECT_EQ(r.Counts(2), c.after);
+        EXPECT_EQ(rect.Length(), c.length);
+        EXPECT_EQ(rect.Width(), c.width);
+        EXPECT_EQ(rect.CornerCode(), c.after);
         // Binding fills the extents, which an untouched record leaves empty.
         EXPECT_EQ(r.Extent1(2) != Point{}, c.rebound);
     }
@@ -288,9 +293,9 @@ TEST_F(ShapesPass, HandsOnShapesAndLeadedCutProfilesOnly) {
 
 TEST_F(ShapesPass, AssociativeToolingCopiesEverythingButUToolingNormalisingRectangles) {
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 50, 50, MakeTool("B", 10, 10, 10));
-    rectangle.Params(1) = 40;
-    rectangle.Params(2) = 20;
-    rectangle.Counts(2) = 3;
+    RectangleFields(rectangle).Length() = 40;
+    RectangleFields(rectangle).Width() = 20;
+    RectangleFields(rectangle).CornerCode() = 3;
     DrawingEntity call = MakeMultipart("Part1", 0, 0);
     call.Tool = MakeTool("U", 0, 0, 10);
     const std::string path = Builder()
@@ -301,8 +306,8 @@ TEST_F(ShapesPass, AssociativeToolingCopiesEverythingButUToolingNormalisingRecta
     ASSERT_TRUE(ProcessAssociativeTooling(run, path));
     const Drawing out = Load(path);
     ASSERT_EQ(Codes(out.Entities), (std::vector<int>{kCodeRectangle, kCodeMultipart, kCodeSpecial}));
-    EXPECT_EQ(out.Entities[0].Params(1), -40);
-    EXPECT_EQ(out.Entities[0].Counts(2), -1);
+    EXPECT_EQ(RectangleFields(out.Entities[0]).Length(), -40);
+    EXPECT_EQ(RectangleFields(out.Entities[0]).CornerCode(), -1);
     EXPECT_EQ(out.Entities[1].Tool.ShapeCode, "U");
 }
 
@@ -323,12 +328,13 @@ TEST_F(InPlacePasses, TurnedGridsWithAToolTakeTheirPlainForm) {
     const Drawing out = Load(path);
     ASSERT_EQ(out.Entities.size(), 3u);
     const DrawingEntity& g = out.Entities[0];
-    EXPECT_EQ(g.Params(2), -20);
-    EXPECT_EQ(g.Params(4), 10);
-    EXPECT_EQ(g.Params(10), 300);
-    EXPECT_EQ(g.Counts(1), 2);
-    EXPECT_EQ(g.Counts(2), 4);
-    EXPECT_EQ(g.Counts(3), 0);
+    const GridFields grid(g);
+    EXPECT_EQ(grid.Pitch(), -20);
+    EXPECT_EQ(grid.RowPitch(), 10);
+    EXPECT_EQ(grid.RowDirection(), 300);
+    EXPECT_EQ(grid.HitsPerRow(), 2);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.Turned(), 0);
     EXPECT_EQ(g.Extent1, turned.Extent1);  // written back without binding
     EXPECT_EQ(out.Entities[1], untooled);
     EXPECT_EQ(out.Entities[2], plain);
@@ -459,8 +465,8 @@ TEST_F(ProgramCreation, RunsThePassesOverBothWorkingDrawings) {
         const Drawing out = Load(split);
         EXPECT_EQ(Codes(out.Entities), (std::vector<int>{kCodeGridPattern, kCodeLineProfile,
                                                          kCodeLineProfile, kCodePunch}));
-        EXPECT_EQ(out.Entities[0].Counts(3), 0);
-        EXPECT_EQ(out.Entities[1].Counts(8), 1);  // the lead-in record
+        EXPECT_EQ(GridFields(out.Entities[0]).Turned(), 0);
+        EXPECT_EQ(LineFields(out.Entities[1]).LeadWhich(), 1);  // the lead-in record
         if (ge550) {
             EXPECT_EQ(ReadFileBytes(main), ReadFileBytes(split));
         } else {

@@ -18,13 +18,14 @@ DrawingEntity PlacementRecord(float x, float y, float angle, std::int16_t n1, fl
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeMultipart2;
-    e.Points(1) = {x, y};
-    e.Params(10) = angle;
-    e.Counts(1) = n1;
-    e.Params(1) = p1;
-    e.Counts(2) = n2;
-    e.Params(2) = p2;
-    e.Counts(6) = columnsFirst ? 1 : 0;
+    const MultipartFields placement(e);
+    placement.Origin() = {x, y};
+    placement.Angle() = angle;
+    placement.CopiesPerRow() = n1;
+    placement.Pitch() = p1;
+    placement.Rows() = n2;
+    placement.RowPitch() = p2;
+    placement.ColumnsFirst() = columnsFirst ? 1 : 0;
     CopyStationRecord(tool, e.Tool);
     return e;
 }
@@ -44,7 +45,7 @@ protected:
 
 std::vector<std::pair<float, float>> HitPoints(const std::vector<DrawingEntity>& records) {
     std::vector<std::pair<float, float>> out;
-    for (const DrawingEntity& e : records) out.emplace_back(e.Points(4).X, e.Points(4).Y);
+    for (const DrawingEntity& e : records) out.emplace_back(PunchFields(e).Hit().X, PunchFields(e).Hit().Y);
     return out;
 }
 
@@ -83,8 +84,8 @@ TEST_F(Placement, AGridTurnedBy90StepsExactly) {
     SavePart(Builder().Add(MakePunch(0, 0, T1())));
     const auto records = Place(PlacementRecord(10, 20, 90, 2, 100, 1, 0, false, T1()));
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].Points(4).X, 10.0f);
-    EXPECT_EQ(records[1].Points(4).Y, 120.0f);
+    EXPECT_EQ(PunchFields(records[1]).Hit().X, 10.0f);
+    EXPECT_EQ(PunchFields(records[1]).Hit().Y, 120.0f);
 }
 
 TEST_F(Placement, MovedRecordsKeepTheirFieldsAndAreNotBoundAgain) {
@@ -108,7 +109,7 @@ class ReturnRows : public Placement {
 protected:
     void SetUp() override {
         DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, T1());
-        line.Counts(1) = lineHits;
+        LineFields(line).HitCount() = lineHits;
         SavePart(Builder()
                      .Add(MakeLine(kCodeMove, -10, 0, 0, 0))
                      .AddRaw(line)
@@ -125,34 +126,34 @@ TEST_F(ReturnRows, RunThePartBackwardsWhenTheCallAsksForIt) {
     ASSERT_EQ(Codes(records), (std::vector<int>{kCodeLineProfile, kCodeArcProfile, kCodeArcProfile,
                                                 kCodeLineProfile, kCodeMove}));
     // Forward row: as drawn (the move before any tooled entity is dropped).
-    EXPECT_EQ(records[0].Points(1), (Point{0, 0}));
-    EXPECT_EQ(records[1].Params(11), 90.0f);
+    EXPECT_EQ(LineFields(records[0]).Start(), (Point{0, 0}));
+    EXPECT_EQ(ArcFields(records[1]).Sweep(), 90.0f);
     // Return row: arc, line, move, each reversed.
-    EXPECT_EQ(records[2].Params(11), -90.0f);
-    EXPECT_EQ(records[2].Params(10), 0.0f);
-    EXPECT_EQ(records[3].Points(1), (Point{50, 100}));
-    EXPECT_EQ(records[3].Points(3), (Point{0, 100}));
-    EXPECT_EQ(records[4].Points(1), (Point{0, 100}));
-    EXPECT_EQ(records[4].Points(3), (Point{-10, 100}));
+    EXPECT_EQ(ArcFields(records[2]).Sweep(), -90.0f);
+    EXPECT_EQ(ArcFields(records[2]).StartAngle(), 0.0f);
+    EXPECT_EQ(LineFields(records[3]).Start(), (Point{50, 100}));
+    EXPECT_EQ(LineFields(records[3]).End(), (Point{0, 100}));
+    EXPECT_EQ(LineFields(records[4]).Start(), (Point{0, 100}));
+    EXPECT_EQ(LineFields(records[4]).End(), (Point{-10, 100}));
 }
 
 TEST_F(ReturnRows, KeepRecordOrderWithoutTheCallsFlag) {
     const auto records = TwoRows(false);
     ASSERT_EQ(Codes(records), (std::vector<int>{kCodeLineProfile, kCodeArcProfile, kCodeLineProfile,
                                                 kCodeArcProfile}));
-    EXPECT_EQ(records[2].Points(1), (Point{0, 100}));
-    EXPECT_EQ(records[3].Params(11), 90.0f);
+    EXPECT_EQ(LineFields(records[2]).Start(), (Point{0, 100}));
+    EXPECT_EQ(ArcFields(records[3]).Sweep(), 90.0f);
 }
 
 TEST_F(Placement, ALinesHitCountDecidesItsReversal) {
     for (std::int16_t hits : {1, 2}) {
         SCOPED_TRACE(hits);
         DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, T1());
-        line.Counts(1) = hits;
+        LineFields(line).HitCount() = hits;
         SavePart(Builder().AddRaw(line));  // binding would count the hits afresh
         const auto records = Place(PlacementRecord(0, 0, 0, 1, 0, 2, 100, false, T1()), true);
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[1].Points(1), hits == 1 ? (Point{0, 100}) : (Point{50, 100}));
+        EXPECT_EQ(LineFields(records[1]).Start(), hits == 1 ? (Point{0, 100}) : (Point{50, 100}));
     }
 }
 
@@ -288,8 +289,8 @@ TEST_F(Placement, PostProcessorStepsByItsOwnPolarConversion) {
         double x = 0, y = 0;
         PolarToCartesian(0.001f, 30, x, y,
                          variant == ProgramVariant::Brevlon ? PolarForm::Raw : PolarForm::Rounded);
-        EXPECT_EQ(records[1].Points(4).X, static_cast<float>(x));
-        EXPECT_EQ(records[1].Points(4).Y, static_cast<float>(y));
+        EXPECT_EQ(PunchFields(records[1]).Hit().X, static_cast<float>(x));
+        EXPECT_EQ(PunchFields(records[1]).Hit().Y, static_cast<float>(y));
     }
     double rounded = 0, raw = 0, y = 0;
     PolarToCartesian(0.001f, 30, rounded, y, PolarForm::Rounded);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,24 +12,6 @@
 #include "hits_fixture.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
-
-namespace tarnivex {
-// Readable failures for the fields compared below.
-[[maybe_unused]] static void PrintTo(const Point& p, std::ostream* os) {
-    *os << "(" << p.X << ", " << p.Y << ")";
-}
-[[maybe_unused]] static void PrintTo(const EndAction& a, std::ostream* os) {
-    *os << "{action " << a.Action << ", " << a.Value << "}";
-}
-[[maybe_unused]] static void PrintTo(const EntityLead& l, std::ostream* os) {
-    *os << "{kind " << l.Kind << ", " << l.Length << " at " << l.Angle << "}";
-}
-[[maybe_unused]] static void PrintTo(const StationRecord& t, std::ostream* os) {
-    *os << "{" << t.Defined << " \"" << t.ShapeCode << "\" " << t.Dims(1) << " x " << t.Dims(2)
-        << " r " << t.Dims(4) << " class " << t.Station.TypeClass << " angle " << t.Angle
-        << " + " << t.AngleOffset << "}";
-}
-}  // namespace tarnivex
 
 namespace tarnivex::test {
 namespace {
@@ -73,10 +54,11 @@ protected:
                                  const StationRecord& tool = {}, std::int16_t side = -1,
                                  float cx = 0, float cy = 0) {
         DrawingEntity r = MakeAt(kCodeRadRect, cx, cy, tool);
-        r.Params(1) = L;
-        r.Params(2) = W;
-        r.Params(3) = R;
-        r.Params(10) = A;
+        const RadRectFields rect(r);
+        rect.Length() = L;
+        rect.Width() = W;
+        rect.CornerRadius() = R;
+        rect.Angle() = A;
         r.Side = side;
         r.Tag = 77;
         r.EndAction = {kActionPartChute, 1.5f};
@@ -97,11 +79,12 @@ protected:
     static DrawingEntity Line(const DrawingEntity& shape, const Side& s, std::int16_t side,
                               const StationRecord& tool) {
         DrawingEntity r = Record(shape, kCodeLineProfile, "Line Profile", tool);
-        r.Points(1) = s.from;
-        r.Points(2) = {(s.from.X + s.to.X) / 2, (s.from.Y + s.to.Y) / 2};
-        r.Points(3) = s.to;
-        r.Params(1) = s.length;
-        r.Params(10) = s.direction;
+        const LineFields line(r);
+        line.Start() = s.from;
+        line.Middle() = {(s.from.X + s.to.X) / 2, (s.from.Y + s.to.Y) / 2};
+        line.End() = s.to;
+        line.Length() = s.length;
+        line.Direction() = s.direction;
         r.Side = side;
         return r;
     }
@@ -110,10 +93,11 @@ protected:
     static DrawingEntity Arc(const DrawingEntity& shape, const Corner& c, float sweep,
                              const StationRecord& tool) {
         DrawingEntity r = Record(shape, kCodeArcProfile, "Arc Profile", tool);
-        r.Points(4) = c.centre;
-        r.Params(1) = shape.Params(3);
-        r.Params(10) = c.start;
-        r.Params(11) = sweep;
+        const ArcFields arc(r);
+        arc.Centre() = c.centre;
+        arc.Radius() = RadRectFields(shape).CornerRadius();
+        arc.StartAngle() = c.start;
+        arc.Sweep() = sweep;
         r.Side = shape.Side;
         return r;
     }
@@ -129,33 +113,6 @@ protected:
             if (k < corners.size()) out.push_back(Arc(shape, corners[k], sweep, tool));
         }
         return out;
-    }
-
-    // The records written against the expected ones, each bound as the run binds.
-    void ExpectRecords(const std::vector<DrawingEntity>& actual,
-                       const std::vector<DrawingEntity>& expected) {
-        ASSERT_EQ(Codes(actual), Codes(expected));
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            SCOPED_TRACE(::testing::Message() << "record " << i + 1);
-            DrawingEntity want = expected[i];
-            BindEntity(want, run.Bind);
-            const DrawingEntity& got = actual[i];
-            EXPECT_EQ(got.EntityName, want.EntityName);
-            for (int p = 1; p <= 4; ++p) EXPECT_EQ(got.Points(p), want.Points(p)) << "Points " << p;
-            for (int p : {1, 2, 3, 4, 10, 11, 12})
-                EXPECT_EQ(got.Params(p), want.Params(p)) << "Params " << p;
-            EXPECT_EQ(got.Counts(1), want.Counts(1));
-            EXPECT_EQ(got.Counts(2), want.Counts(2));
-            EXPECT_EQ(got.Side, want.Side);
-            EXPECT_EQ(got.EndsInside, want.EndsInside);
-            EXPECT_EQ(got.Tag, want.Tag);
-            EXPECT_EQ(got.Tool, want.Tool);
-            EXPECT_EQ(got.Tool2, want.Tool2);
-            EXPECT_EQ(got.LeadIn, want.LeadIn);
-            EXPECT_EQ(got.LeadOut, want.LeadOut);
-            EXPECT_EQ(got.EndAction, want.EndAction);
-            EXPECT_TRUE(got == want) << "a field not listed above differs";
-        }
     }
 
     std::vector<DrawingEntity> Run(void (*worker)(PassOutput&, const DrawingEntity&),
@@ -276,7 +233,7 @@ TEST_F(RadRects, WorkerByToolStationSideLetterAndAreaFlagUnderBothDirectionOptio
             suite.Material.ProfileValue[23] = c.field;
             SetDirectionOption(option);
             DrawingEntity shape = RadRect(100, 50, 10, 0, c.tool, c.side);
-            shape.Counts(1) = c.area;
+            RadRectFields(shape).AreaPunched() = c.area;
             const RadRectChoice choice = ChooseRadRectWorker(shape, suite);
             EXPECT_EQ(choice.Worker, c.worker);
             EXPECT_EQ(choice.Sense, option == 1 ? c.senseOptionOne : -c.senseOptionOne);
@@ -298,7 +255,7 @@ TEST_F(RadRects, SplitterWritesWhatItsChosenWorkerWrites) {
         void (*worker)(PassOutput&, const DrawingEntity&);
     };
     DrawingEntity area = RadRect(100, 50, 10, 0, radSquare);
-    area.Counts(1) = 1;
+    RadRectFields(area).AreaPunched() = 1;
     const Case cases[] = {
         {"round", RadRect(100, 50, 10, 0, round, 1), NibbleRadRectRound},
         {"area", area, PunchRadRectArea},
@@ -338,14 +295,14 @@ TEST_F(RadRects, ProfileIsTheWorkedExampleFromTheFirstCorner) {
     const auto out = Profile(shape, 0);
     auto want = Outline(shape, kSides, kCorners, 90, 0, shape.Tool);
     want[7].EndAction = shape.EndAction;
-    ExpectRecords(out, want);
+    EXPECT_TRUE(SameAsBound(out, want));
     ASSERT_EQ(out.size(), 8u);
-    EXPECT_EQ(out[1].Points(1), (Point{40, -25}));
-    EXPECT_EQ(out[1].Points(2), (Point{47.0711f, -22.0711f}));
-    EXPECT_EQ(out[1].Points(3), (Point{50, -15}));
-    EXPECT_EQ(out[7].Points(1), (Point{-50, -15}));
-    EXPECT_EQ(out[7].Points(3), (Point{-40, -25}));
-    for (int k = 1; k < 8; k += 2) EXPECT_EQ(out[k].Params(1), 10);
+    EXPECT_EQ(ArcFields(out[1]).Start(), (Point{40, -25}));
+    EXPECT_EQ(ArcFields(out[1]).Middle(), (Point{47.0711f, -22.0711f}));
+    EXPECT_EQ(ArcFields(out[1]).End(), (Point{50, -15}));
+    EXPECT_EQ(ArcFields(out[7]).Start(), (Point{-50, -15}));
+    EXPECT_EQ(ArcFields(out[7]).End(), (Point{-40, -25}));
+    for (int k = 1; k < 8; k += 2) EXPECT_EQ(ArcFields(out[k]).Radius(), 10);
 }
 
 TEST_F(RadRects, ProfileOutlinesBySenseTurnMirrorAndDegenerateSizes) {
@@ -410,7 +367,7 @@ TEST_F(RadRects, ProfileOutlinesBySenseTurnMirrorAndDegenerateSizes) {
         const DrawingEntity shape = RadRect(c.L, c.W, c.R, c.A, {}, c.side);
         auto want = Outline(shape, c.sides, c.corners, c.sweep, c.lineSide, shape.Tool);
         want.back().EndAction = shape.EndAction;
-        ExpectRecords(Profile(shape, c.sense), want);
+        EXPECT_TRUE(SameAsBound(Profile(shape, c.sense), want));
     }
 }
 
@@ -447,7 +404,7 @@ TEST_F(RadRects, ProfileCarriesLeadInAndSecondToolFirstLeadOutAndEndActionLast) 
     want[7].LeadOut = shape.LeadOut;
     want[7].EndAction = shape.EndAction;
     const auto out = Profile(shape, 0);
-    ExpectRecords(out, want);
+    EXPECT_TRUE(SameAsBound(out, want));
     ASSERT_EQ(out.size(), 8u);
     EXPECT_EQ(out[0].Tool2, radSquare);
     EXPECT_EQ(out[0].LeadIn, shape.LeadIn);
@@ -494,7 +451,7 @@ TEST_F(RadRects, ProfileFromLeadStartsInTheMiddleOfTheSideAtTheLengthsEnd) {
         const DrawingEntity shape = RadRect(c.L, c.W, 10, c.A, cutter, 1);
         auto want = Outline(shape, c.sides, c.corners, c.sweep, c.sweep > 0 ? 1 : -1, cutter);
         want.back().EndAction = shape.EndAction;
-        ExpectRecords(Profile(shape, c.sense, true), want);
+        EXPECT_TRUE(SameAsBound(Profile(shape, c.sense, true), want));
     }
 }
 
@@ -539,7 +496,7 @@ TEST_F(RadRects, ProfileFromLeadWritesLeadStrokesAndPutsTheEndActionOnTheLastRec
         want.back().EndAction = shape.EndAction;
 
         const auto out = Profile(shape, 1, true);
-        ExpectRecords(out, want);
+        EXPECT_TRUE(SameAsBound(out, want));
         EXPECT_EQ(out.size(), 9u + (c.in == 1) + (c.out == 1));
         for (const DrawingEntity& r : out) {
             EXPECT_EQ(r.LeadIn, EntityLead{});
@@ -584,7 +541,7 @@ TEST_F(RadRects, RoundPunchNibblesTheOutlineAsDrawnWithoutLeads) {
         auto want = Outline(shape, c.sides, c.corners, c.sweep, c.lineSide, round);
         want.back().EndAction = shape.EndAction;
         const auto out = Split(SplitEntity, shape);
-        ExpectRecords(out, want);
+        EXPECT_TRUE(SameAsBound(out, want));
         ASSERT_EQ(out.size(), 8u);
         EXPECT_EQ(out[0].LeadIn, EntityLead{});
         EXPECT_EQ(out[0].Tool2, StationRecord{});
@@ -598,11 +555,11 @@ TEST_F(RadRects, AreaIsOnePunchWhenTheToolCoversTheShape) {
     for (const float L : {100.0f, 99.0f, -100.0f}) {
         SCOPED_TRACE(L);
         DrawingEntity shape = RadRect(L, 50, 10, 30, MakeTool("E", 100, 60, 10, 30), -1, 7, 8);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         DrawingEntity punch = Record(shape, kCodePunch, "Punch", shape.Tool);
-        punch.Points(4) = {7, 8};
+        PunchFields(punch).Hit() = {7, 8};
         punch.EndAction = shape.EndAction;
-        ExpectRecords(Run(PunchRadRectArea, shape), {punch});
+        EXPECT_TRUE(SameAsBound(Run(PunchRadRectArea, shape), {punch}));
     }
 }
 
@@ -634,16 +591,17 @@ TEST_F(RadRects, AreaIsOneStrokeThroughTheCentreWhenTheToolSpansOneSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = RadRect(c.L, c.W, 10, 0, c.tool);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         DrawingEntity stroke = Record(shape, kCodeLineProfile, "Line Profile", c.tool);
-        stroke.Points(1) = c.from;
-        stroke.Points(3) = c.to;
-        stroke.Params(1) = c.length;
-        stroke.Params(10) = c.direction;
+        const LineFields line(stroke);
+        line.Start() = c.from;
+        line.End() = c.to;
+        line.Length() = c.length;
+        line.Direction() = c.direction;
         stroke.EndsInside = -1;
         stroke.EndAction = shape.EndAction;
         const auto out = Run(PunchRadRectArea, shape);
-        ExpectRecords(out, {stroke});
+        EXPECT_TRUE(SameAsBound(out, {stroke}));
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].Side, 0);
         EXPECT_TRUE(run.Warnings.empty());
@@ -674,40 +632,43 @@ TEST_F(RadRects, AreaGridKeepsItsWorkedHitCountsAndPitchesThroughBinding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = RadRect(c.L, c.W, 10, c.A, c.tool);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         DrawingEntity grid = Record(shape, kCodeGridPattern, "Grid Pattern", c.tool);
-        grid.Points(1) = c.first;
-        grid.Params(1) = c.along;
-        grid.Params(2) = c.pitchAlong;
-        grid.Params(3) = c.across;
-        grid.Params(4) = c.pitchAcross;
-        grid.Params(10) = c.A;
-        grid.Counts(1) = c.n;
-        grid.Counts(2) = c.m;
+        const GridFields hits(grid);
+        hits.FirstHit() = c.first;
+        hits.RowLength() = c.along;
+        hits.Pitch() = c.pitchAlong;
+        hits.ColumnLength() = c.across;
+        hits.RowPitch() = c.pitchAcross;
+        hits.RowDirection() = c.A;
+        hits.HitsPerRow() = c.n;
+        hits.Rows() = c.m;
         grid.EndAction = shape.EndAction;
         const auto out = Split(SplitEntity, shape);
-        ExpectRecords(out, {grid});
+        EXPECT_TRUE(SameAsBound(out, {grid}));
         ASSERT_EQ(out.size(), 1u);
         // The counts and pitches are the worked ones, as bound.
-        EXPECT_EQ(out[0].Counts(1), c.n);
-        EXPECT_EQ(out[0].Counts(2), c.m);
-        EXPECT_FLOAT_EQ(out[0].Params(2), c.pitchAlong);
-        EXPECT_FLOAT_EQ(out[0].Params(4), c.pitchAcross);
-        EXPECT_NEAR(out[0].Points(1).X, c.first.X, 1e-5);
-        EXPECT_NEAR(out[0].Points(1).Y, c.first.Y, 1e-5);
+        const GridFields made(out[0]);
+        EXPECT_EQ(made.HitsPerRow(), c.n);
+        EXPECT_EQ(made.Rows(), c.m);
+        EXPECT_FLOAT_EQ(made.Pitch(), c.pitchAlong);
+        EXPECT_FLOAT_EQ(made.RowPitch(), c.pitchAcross);
+        EXPECT_NEAR(made.FirstHit().X, c.first.X, 1e-5);
+        EXPECT_NEAR(made.FirstHit().Y, c.first.Y, 1e-5);
         EXPECT_TRUE(run.Warnings.empty());
     }
 
     // A hair longer than the tool: the quotient counts as whole, yet the row still needs a hit at
     // each end, and no pitch divides by zero.
     DrawingEntity hair = RadRect(20.000002f, 50, 10, 0, radSquare);
-    hair.Counts(1) = 1;
+    RadRectFields(hair).AreaPunched() = 1;
     const auto out = Run(PunchRadRectArea, hair);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].Counts(1), 2);
-    EXPECT_EQ(out[0].Counts(2), 3);
-    EXPECT_NEAR(out[0].Params(2), 0, 1e-5);
-    EXPECT_NEAR(out[0].Points(1).X, 0, 1e-5);
+    const GridFields made(out[0]);
+    EXPECT_EQ(made.HitsPerRow(), 2);
+    EXPECT_EQ(made.Rows(), 3);
+    EXPECT_NEAR(made.Pitch(), 0, 1e-5);
+    EXPECT_NEAR(made.FirstHit().X, 0, 1e-5);
 }
 
 // ---- nibbled sides -----------------------------------------------------------------------
@@ -776,7 +737,7 @@ TEST_F(RadRects, SidesWithTheFixedToolStopShortByItsSizeAlongTheLength) {
             want.back().EndsInside = -1;
         }
         want[3].EndAction = shape.EndAction;
-        ExpectRecords(Run(NibbleRadRectSides, shape), want);
+        EXPECT_TRUE(SameAsBound(Run(NibbleRadRectSides, shape), want));
     }
 }
 
@@ -815,7 +776,7 @@ TEST_F(RadRects, SidesWithTheTurnedToolPointItAlongEachStroke) {
         }
         want[3].EndAction = shape.EndAction;
         const auto out = Split(SplitEntity, shape);
-        ExpectRecords(out, want);
+        EXPECT_TRUE(SameAsBound(out, want));
         for (std::size_t k = 0; k < 4 && k < out.size(); ++k)
             EXPECT_EQ(out[k].Tool.Angle, c.angles[k]);
     }
@@ -857,7 +818,7 @@ TEST_F(RadRects, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
         SCOPED_TRACE(c.what);
         run.Warnings.clear();
         DrawingEntity shape = RadRect(c.L, c.W, 10, c.angle, c.tool);
-        shape.Counts(1) = c.area;
+        RadRectFields(shape).AreaPunched() = c.area;
         std::vector<DrawingEntity> records;
         PassOutput output(run, records);
         output.SourceRecord = 9;
@@ -902,7 +863,7 @@ TEST_F(RadRects, MixReachesEveryWorkerAndEveryRecordCarriesTheShapesKind) {
 
 TEST_F(RadRects, ShapesPassReplacesEachShapeAndNamesTheOneLeftOut) {
     DrawingEntity area = RadRect(100, 50, 10, 0, radSquare);
-    area.Counts(1) = 1;
+    RadRectFields(area).AreaPunched() = 1;
     DrawingEntity skewed = area;
     skewed.Tool.Angle = 45;
     const std::string path = Builder()
@@ -917,8 +878,8 @@ TEST_F(RadRects, ShapesPassReplacesEachShapeAndNamesTheOneLeftOut) {
               (std::vector<int>{kCodePunch, kCodeGridPattern, kCodeLineProfile, kCodeLineProfile,
                                 kCodeLineProfile, kCodeLineProfile}));
     ASSERT_EQ(d.Entities.size(), 6u);
-    EXPECT_EQ(d.Entities[1].Counts(1), 5);
-    EXPECT_EQ(d.Entities[1].Counts(2), 3);
+    EXPECT_EQ(GridFields(d.Entities[1]).HitsPerRow(), 5);
+    EXPECT_EQ(GridFields(d.Entities[1]).Rows(), 3);
     EXPECT_EQ(d.Entities[1].Tag, 77);
     EXPECT_EQ(run.Warnings,
               std::vector<std::string>{

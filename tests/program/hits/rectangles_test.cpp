@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,24 +11,6 @@
 #include "hits_fixture.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
-
-namespace tarnivex {
-// Readable failures for the fields compared below.
-[[maybe_unused]] static void PrintTo(const Point& p, std::ostream* os) {
-    *os << "(" << p.X << ", " << p.Y << ")";
-}
-[[maybe_unused]] static void PrintTo(const EndAction& a, std::ostream* os) {
-    *os << "{action " << a.Action << ", " << a.Value << "}";
-}
-[[maybe_unused]] static void PrintTo(const EntityLead& l, std::ostream* os) {
-    *os << "{kind " << l.Kind << ", " << l.Length << " at " << l.Angle << "}";
-}
-[[maybe_unused]] static void PrintTo(const StationRecord& t, std::ostream* os) {
-    *os << "{" << t.Defined << " \"" << t.ShapeCode << "\" " << t.Dims(1) << " x " << t.Dims(2)
-        << " class " << t.Station.TypeClass << " angle " << t.Angle << " + " << t.AngleOffset
-        << "}";
-}
-}  // namespace tarnivex
 
 namespace tarnivex::test {
 namespace {
@@ -48,7 +29,7 @@ StationRecord Turned(StationRecord tool, float stationAngle) {
 }
 
 // Shape values handed on to the strokes, distinct so that each shows where it lands.
-constexpr float kP3 = 2, kP4 = 3, kP5 = 4;
+constexpr float kEndAdjust = 2, kRoundValue = 3, kRoundValue2 = 4;
 
 class RectangleShapes : public HitsTest {
 protected:
@@ -62,20 +43,21 @@ protected:
     DrawingEntity Rectangle(float L, float W, float A = 0, const StationRecord& tool = {},
                             std::int16_t side = -1, float cx = 0, float cy = 0) {
         DrawingEntity r = MakeAt(kCodeRectangle, cx, cy, tool);
-        r.Params(1) = L;
-        r.Params(2) = W;
-        r.Params(10) = A;
-        r.Params(3) = kP3;
-        r.Params(4) = kP4;
-        r.Params(5) = kP5;
+        const RectangleFields rect(r);
+        rect.Length() = L;
+        rect.Width() = W;
+        rect.Angle() = A;
+        rect.EndAdjust() = kEndAdjust;
+        rect.RoundToolValue() = kRoundValue;
+        rect.RoundToolValue2() = kRoundValue2;
         r.Side = side;
-        r.Counts(2) = -1;
+        rect.CornerCode() = -1;
         r.Tag = 77;
         r.EndAction = {kActionPartChute, 1.5f};
         DrawingEntity corner = r;
         ClearStationRecord(corner.Tool);
         BindEntity(corner, run.Bind);
-        r.Points(1) = corner.Points(1);
+        rect.Corner() = RectangleFields(corner).Corner();
         return r;
     }
 
@@ -87,11 +69,12 @@ protected:
         r.EntityCode = kCodeLineProfile;
         r.EntityName = Name("Line Profile");
         r.Tag = shape.Tag;
-        r.Points(1) = s;
-        r.Points(2) = {(s.X + e.X) / 2, (s.Y + e.Y) / 2};
-        r.Points(3) = e;
-        r.Params(1) = length;
-        r.Params(10) = direction;
+        const LineFields line(r);
+        line.Start() = s;
+        line.Middle() = {(s.X + e.X) / 2, (s.Y + e.Y) / 2};
+        line.End() = e;
+        line.Length() = length;
+        line.Direction() = direction;
         r.Side = side;
         r.Tool = tool;
         return r;
@@ -106,36 +89,6 @@ protected:
         r.Tool = shape.Tool;
         r.EndAction = shape.EndAction;
         return r;
-    }
-
-    // The records written against the expected ones, each bound as the run binds.
-    void ExpectRecords(const std::vector<DrawingEntity>& actual,
-                       const std::vector<DrawingEntity>& expected) {
-        ASSERT_EQ(Codes(actual), Codes(expected));
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            SCOPED_TRACE(::testing::Message() << "record " << i + 1);
-            DrawingEntity want = expected[i];
-            BindEntity(want, run.Bind);
-            const DrawingEntity& got = actual[i];
-            EXPECT_EQ(got.EntityName, want.EntityName);
-            EXPECT_EQ(got.Points(1), want.Points(1));
-            EXPECT_EQ(got.Points(3), want.Points(3));
-            EXPECT_EQ(got.Points(4), want.Points(4));
-            EXPECT_EQ(got.Params(1), want.Params(1));
-            EXPECT_EQ(got.Params(10), want.Params(10));
-            for (int p : {2, 3, 4}) EXPECT_EQ(got.Params(p), want.Params(p)) << "Params " << p;
-            EXPECT_EQ(got.Counts(1), want.Counts(1));
-            EXPECT_EQ(got.Counts(2), want.Counts(2));
-            EXPECT_EQ(got.Side, want.Side);
-            EXPECT_EQ(got.EndsInside, want.EndsInside);
-            EXPECT_EQ(got.Tag, want.Tag);
-            EXPECT_EQ(got.Tool, want.Tool);
-            EXPECT_EQ(got.Tool2, want.Tool2);
-            EXPECT_EQ(got.LeadIn, want.LeadIn);
-            EXPECT_EQ(got.LeadOut, want.LeadOut);
-            EXPECT_EQ(got.EndAction, want.EndAction);
-            EXPECT_TRUE(got == want) << "a field not listed above differs";
-        }
     }
 
     std::vector<DrawingEntity> Run(void (*worker)(PassOutput&, const DrawingEntity&),
@@ -259,7 +212,7 @@ TEST_F(RectangleShapes, WorkerByToolsSideAndAreaFlagStationBeforeLetter) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Rectangle(100, 60, 0, c.tool, c.side);
         shape.Tool2 = c.tool2;
-        shape.Counts(1) = c.area;
+        RectangleFields(shape).AreaPunched() = c.area;
         EXPECT_EQ(ChooseRectangleWorker(shape, suite).Worker, c.worker);
     }
 }
@@ -311,7 +264,7 @@ TEST_F(RectangleShapes, SplitterWritesWhatItsChosenWorkerWrites) {
         void (*worker)(PassOutput&, const DrawingEntity&);
     };
     DrawingEntity area = Rectangle(100, 60, 0, square);
-    area.Counts(1) = 1;
+    RectangleFields(area).AreaPunched() = 1;
     DrawingEntity twoRound = Rectangle(100, 60, 0, oblong);
     twoRound.Tool2 = round;
     DrawingEntity two = Rectangle(100, 60, 0, oblong);
@@ -380,7 +333,7 @@ TEST_F(RectangleShapes, ProfileRunsFromTheFirstCornerInTheSenseAsked) {
                                 k % 2 == 0 ? 100.0f : 50.0f, c.directions[k], c.flag, shape.Tool));
         }
         want[3].EndAction = shape.EndAction;
-        ExpectRecords(Profile(shape, c.sense), want);
+        EXPECT_TRUE(SameAsBound(Profile(shape, c.sense), want));
     }
 }
 
@@ -400,7 +353,7 @@ TEST_F(RectangleShapes, ProfileCarriesLeadsSecondToolAndEndActionOnFirstAndLastS
     want[0].Tool2 = shape.Tool2;  // binding a cut line clears it again
     want[3].LeadOut = shape.LeadOut;
     want[3].EndAction = shape.EndAction;
-    ExpectRecords(out, want);
+    EXPECT_TRUE(SameAsBound(out, want));
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].LeadIn, shape.LeadIn);
     EXPECT_EQ(out[3].LeadOut, shape.LeadOut);
@@ -438,7 +391,7 @@ TEST_F(RectangleShapes, ProfileFromLeadStartsAndEndsInTheMiddleOfTheFarSide) {
                                 c.directions[k], c.flag, cutter));
         }
         want[4].EndAction = shape.EndAction;
-        ExpectRecords(Profile(shape, c.sense, true), want);
+        EXPECT_TRUE(SameAsBound(Profile(shape, c.sense, true), want));
     }
 }
 
@@ -476,7 +429,7 @@ TEST_F(RectangleShapes, ProfileFromLeadWritesLeadStrokesAndPutsTheEndActionLast)
         want.back().EndAction = shape.EndAction;
 
         const auto out = Profile(shape, 1, true);
-        ExpectRecords(out, want);
+        EXPECT_TRUE(SameAsBound(out, want));
         for (const DrawingEntity& r : out) {
             EXPECT_EQ(r.LeadIn, EntityLead{});
             EXPECT_EQ(r.LeadOut, EntityLead{});
@@ -492,13 +445,13 @@ TEST_F(RectangleShapes, AreaIsOnePunchWhenTheToolCoversIt) {
     for (const float L : {20.0f, 19.9f}) {
         SCOPED_TRACE(L);
         DrawingEntity shape = Rectangle(L, 20, 30, MakeTool("B", 20, 20, 10, 30), -1, 100, 50);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         shape.Tool2 = square;  // ignored
         DrawingEntity punch = Record(shape, kCodePunch, "Punch");
-        punch.Points(4) = {100, 50};
+        PunchFields(punch).Hit() = {100, 50};
         const auto out = Run(PunchRectangleArea, shape);
-        ExpectRecords(out, {punch});
-        EXPECT_EQ(out[0].Points(1), (Point{100, 50}));
+        EXPECT_TRUE(SameAsBound(out, {punch}));
+        EXPECT_EQ(PunchFields(out[0]).Hit(), (Point{100, 50}));
     }
 }
 
@@ -527,15 +480,16 @@ TEST_F(RectangleShapes, AreaIsOneStrokeThroughTheCentreWhenTheToolSpansOneSize) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Rectangle(c.L, c.W, c.A, c.tool);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         DrawingEntity stroke = Record(shape, kCodeLineProfile, "Line Profile");
-        stroke.Points(1) = c.from;
-        stroke.Points(3) = c.to;
-        stroke.Params(1) = c.length;
-        stroke.Params(10) = c.direction;
+        const LineFields line(stroke);
+        line.Start() = c.from;
+        line.End() = c.to;
+        line.Length() = c.length;
+        line.Direction() = c.direction;
         stroke.EndsInside = -1;
         const auto out = Run(PunchRectangleArea, shape);
-        ExpectRecords(out, {stroke});
+        EXPECT_TRUE(SameAsBound(out, {stroke}));
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].Side, 0);  // centred on the line
     }
@@ -565,17 +519,18 @@ TEST_F(RectangleShapes, AreaIsAGridOfHitsHalfAToolInFromEachSide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Rectangle(c.L, c.W, c.A, c.tool);
-        shape.Counts(1) = -1;
+        RectangleFields(shape).AreaPunched() = -1;
         DrawingEntity grid = Record(shape, kCodeGridPattern, "Grid Pattern");
-        grid.Points(1) = c.first;
-        grid.Params(1) = c.along;
-        grid.Params(2) = c.pitchAlong;
-        grid.Params(3) = c.across;
-        grid.Params(4) = c.pitchAcross;
-        grid.Params(10) = c.A;
-        grid.Counts(1) = c.n;
-        grid.Counts(2) = c.m;
-        ExpectRecords(Run(PunchRectangleArea, shape), {grid});
+        const GridFields hits(grid);
+        hits.FirstHit() = c.first;
+        hits.RowLength() = c.along;
+        hits.Pitch() = c.pitchAlong;
+        hits.ColumnLength() = c.across;
+        hits.RowPitch() = c.pitchAcross;
+        hits.RowDirection() = c.A;
+        hits.HitsPerRow() = c.n;
+        hits.Rows() = c.m;
+        EXPECT_TRUE(SameAsBound(Run(PunchRectangleArea, shape), {grid}));
         EXPECT_TRUE(run.Warnings.empty());
     }
 }
@@ -599,7 +554,7 @@ TEST_F(RectangleShapes, AreaThatCannotBeCountedIsLeftOutWithAWarning) {
         SCOPED_TRACE(c.what);
         run.Warnings.clear();
         DrawingEntity shape = Rectangle(c.L, c.W, 0, c.tool);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         std::vector<DrawingEntity> records;
         PassOutput output(run, records);
         output.SourceRecord = 9;
@@ -631,10 +586,10 @@ TEST_F(RectangleShapes, ARectangleWhoseSizeIsNotANumberIsLeftOutSayingSo) {
         void (*spoil)(DrawingEntity&, float);
     };
     const Field fields[] = {
-        {"length", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
-        {"width", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
-        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
-        {"centre", [](DrawingEntity& e, float v) { e.Points(4).Y = v; }},
+        {"length", [](DrawingEntity& e, float v) { RectangleFields(e).Length() = v; }},
+        {"width", [](DrawingEntity& e, float v) { RectangleFields(e).Width() = v; }},
+        {"angle", [](DrawingEntity& e, float v) { RectangleFields(e).Angle() = v; }},
+        {"centre", [](DrawingEntity& e, float v) { RectangleFields(e).Centre().Y = v; }},
     };
     suite.Profiling = true;
     for (const Worker& w : workers) {
@@ -643,7 +598,7 @@ TEST_F(RectangleShapes, ARectangleWhoseSizeIsNotANumberIsLeftOutSayingSo) {
                 SCOPED_TRACE(std::string(w.what) + ", " + f.what + " " + std::to_string(bad));
                 run.Warnings.clear();
                 DrawingEntity shape = Rectangle(100, 60, 0, w.tool, w.side);
-                shape.Counts(1) = w.area;
+                RectangleFields(shape).AreaPunched() = w.area;
                 f.spoil(shape, bad);
                 std::vector<DrawingEntity> records;
                 PassOutput output(run, records);
@@ -710,10 +665,10 @@ TEST_F(RectangleShapes, InsideStrokesStopShortOfTheNextSideByTheToolAlongIt) {
         const DrawingEntity shape = Rectangle(c.L, 60, 0, c.tool);
         auto want = Strokes(shape, c.sides, c.flag, c.tool);
         for (DrawingEntity& s : want) {
-            s.Params(4) = kP3;
+            LineFields(s).EndAdjust() = kEndAdjust;
             s.EndsInside = -1;
         }
-        ExpectRecords(Nibble(shape, RectangleNibbling::Inside), want);
+        EXPECT_TRUE(SameAsBound(Nibble(shape, RectangleNibbling::Inside), want));
     }
 }
 
@@ -734,11 +689,11 @@ TEST_F(RectangleShapes, TurnableInsideToolTurnsToEachSide) {
         auto want = Strokes(shape, sides, -1, tool);
         for (int k = 0; k < 4; ++k) {
             want[k].Tool.Angle = c.angles[k];
-            want[k].Params(4) = kP3;
+            LineFields(want[k]).EndAdjust() = kEndAdjust;
             want[k].EndsInside = -1;
         }
         const auto out = Nibble(shape, RectangleNibbling::InsideTurned);
-        ExpectRecords(out, want);
+        EXPECT_TRUE(SameAsBound(out, want));
         for (int k = 0; k < 4 && k < static_cast<int>(out.size()); ++k)
             EXPECT_EQ(out[k].Tool.Angle, c.angles[k]);
     }
@@ -774,10 +729,10 @@ TEST_F(RectangleShapes, TwoInsideToolsStopShortByTheToolOfTheNextSide) {
                                {{-50, 30}, {-50, 30 - c.lengths[3]}, c.lengths[3], 270}};
         auto want = Strokes(shape, sides, -1, c.first, &c.second);
         for (DrawingEntity& s : want) {
-            s.Params(4) = kP3;
+            LineFields(s).EndAdjust() = kEndAdjust;
             s.EndsInside = -1;
         }
-        ExpectRecords(Nibble(shape, RectangleNibbling::InsideTwoTools, c.how), want);
+        EXPECT_TRUE(SameAsBound(Nibble(shape, RectangleNibbling::InsideTwoTools, c.how), want));
     }
 }
 
@@ -786,9 +741,9 @@ TEST_F(RectangleShapes, RoundAndOutsideMembersNibbleTheFullSides) {
                           {{50, -30}, {50, 30}, 60, 90},
                           {{50, 30}, {-50, 30}, 100, 180},
                           {{-50, 30}, {-50, -30}, 60, 270}};
-    // Params(2), (3), (4) and the marker of sides 1 and 2 (3 and 4 repeat them).
+    // Pitch, start and end adjustments and the marker of sides 1 and 2 (3 and 4 repeat them).
     struct Fields {
-        float p2, p3, p4;
+        float pitch, startAdjust, endAdjust;
         std::int16_t marker;
     };
     struct Case {
@@ -801,23 +756,23 @@ TEST_F(RectangleShapes, RoundAndOutsideMembersNibbleTheFullSides) {
     const StationRecord turnable = MakeTool("D", 20, 10, 30);
     const Case cases[] = {
         {"inside round", RectangleNibbling::InsideRound, round, {}, -1, 1, -1,
-         {kP4, 0, 0, -1}, {kP4, 0, 0, -1}},
+         {kRoundValue, 0, 0, -1}, {kRoundValue, 0, 0, -1}},
         {"inside round, second round", RectangleNibbling::InsideRoundTwoTools, oblong, round, -1,
-         1, -1, {0, 0, 0, -1}, {kP5, 0, 0, -1}},
+         1, -1, {0, 0, 0, -1}, {kRoundValue2, 0, 0, -1}},
         {"inside round, first round", RectangleNibbling::InsideRoundTwoTools, round, oblong, -1,
-         1, -1, {kP4, 0, 0, -1}, {0, 0, 0, -1}},
+         1, -1, {kRoundValue, 0, 0, -1}, {0, 0, 0, -1}},
         {"outside, square", RectangleNibbling::Outside, square, {}, 1, 1, 1,
-         {kP4, kP3, kP3, -1}, {kP4, kP3, kP3, -1}},
+         {kRoundValue, kEndAdjust, kEndAdjust, -1}, {kRoundValue, kEndAdjust, kEndAdjust, -1}},
         {"outside, square, option 0", RectangleNibbling::Outside, square, {}, 1, 0, -1,
-         {kP4, kP3, kP3, -1}, {kP4, kP3, kP3, -1}},
-        {"outside, round", RectangleNibbling::Outside, round, {}, 1, 1, 1, {kP4, kP3, kP3, 0},
-         {kP4, kP3, kP3, 0}},
+         {kRoundValue, kEndAdjust, kEndAdjust, -1}, {kRoundValue, kEndAdjust, kEndAdjust, -1}},
+        {"outside, round", RectangleNibbling::Outside, round, {}, 1, 1, 1, {kRoundValue, kEndAdjust, kEndAdjust, 0},
+         {kRoundValue, kEndAdjust, kEndAdjust, 0}},
         {"outside turned", RectangleNibbling::OutsideTurned, turnable, {}, 1, 1, 1,
-         {0, kP3, kP3, -1}, {0, kP3, kP3, -1}},
+         {0, kEndAdjust, kEndAdjust, -1}, {0, kEndAdjust, kEndAdjust, -1}},
         {"outside, round and square", RectangleNibbling::OutsideTwoTools, round, square, 1, 1, 1,
-         {kP4, kP3, kP3, 0}, {0, kP3, kP3, -1}},
+         {kRoundValue, kEndAdjust, kEndAdjust, 0}, {0, kEndAdjust, kEndAdjust, -1}},
         {"outside, square and round", RectangleNibbling::OutsideTwoTools, square, round, 1, 1, 1,
-         {0, kP3, kP3, -1}, {kP5, kP3, kP3, 0}},
+         {0, kEndAdjust, kEndAdjust, -1}, {kRoundValue2, kEndAdjust, kEndAdjust, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -828,13 +783,14 @@ TEST_F(RectangleShapes, RoundAndOutsideMembersNibbleTheFullSides) {
         auto want = Strokes(shape, full, c.flag, c.tool, two ? &c.tool2 : nullptr);
         for (int k = 0; k < 4; ++k) {
             const Fields& f = k % 2 == 0 ? c.odd : c.even;
-            want[k].Params(2) = f.p2;
-            want[k].Params(3) = f.p3;
-            want[k].Params(4) = f.p4;
+            const LineFields stroke(want[k]);
+            stroke.Pitch() = f.pitch;
+            stroke.StartAdjust() = f.startAdjust;
+            stroke.EndAdjust() = f.endAdjust;
             want[k].EndsInside = f.marker;
             if (c.member == RectangleNibbling::OutsideTurned) want[k].Tool.Angle = 90.0f * k;
         }
-        ExpectRecords(Nibble(shape, c.member), want);
+        EXPECT_TRUE(SameAsBound(Nibble(shape, c.member), want));
     }
 }
 
@@ -865,11 +821,12 @@ TEST_F(RectangleShapes, NibbledCornersFollowTheTurnAndTheSignsOfTheShape) {
         const DrawingEntity shape = Rectangle(c.L, c.W, c.A, square, 1);
         auto want = Strokes(shape, c.sides, c.flag, square);
         for (DrawingEntity& s : want) {
-            s.Params(2) = kP4;
-            s.Params(3) = s.Params(4) = kP3;
+            const LineFields stroke(s);
+            stroke.Pitch() = kRoundValue;
+            stroke.StartAdjust() = stroke.EndAdjust() = kEndAdjust;
             s.EndsInside = -1;
         }
-        ExpectRecords(Nibble(shape, RectangleNibbling::Outside), want);
+        EXPECT_TRUE(SameAsBound(Nibble(shape, RectangleNibbling::Outside), want));
     }
 }
 
@@ -877,9 +834,9 @@ TEST_F(RectangleShapes, NibbledCornersFollowTheTurnAndTheSignsOfTheShape) {
 
 TEST_F(RectangleShapes, ShapesPassReplacesAMirroredRectangleByItsStrokesInPlace) {
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 0, 0, oblong);
-    rectangle.Params(1) = 100;
-    rectangle.Params(2) = 60;
-    rectangle.Counts(2) = 2;  // mirrored across the length: the width turns negative
+    RectangleFields(rectangle).Length() = 100;
+    RectangleFields(rectangle).Width() = 60;
+    RectangleFields(rectangle).CornerCode() = 2;  // mirrored across the length: the width turns negative
     rectangle.Side = -1;
     rectangle.EndAction = {kActionStop, 0};
     rectangle.Tag = 5;
@@ -901,8 +858,8 @@ TEST_F(RectangleShapes, ShapesPassReplacesAMirroredRectangleByItsStrokesInPlace)
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k + 1);
         const DrawingEntity& s = out.Entities[static_cast<std::size_t>(k) + 1];
-        EXPECT_EQ(s.Points(1), from[k]);
-        EXPECT_EQ(s.Points(3), to[k]);
+        EXPECT_EQ(LineFields(s).Start(), from[k]);
+        EXPECT_EQ(LineFields(s).End(), to[k]);
         EXPECT_EQ(s.Side, 1);
         EXPECT_EQ(s.Tag, 5);
         EXPECT_EQ(s.EndAction, k == 3 ? rectangle.EndAction : EndAction{});

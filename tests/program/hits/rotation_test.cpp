@@ -16,8 +16,8 @@ DrawingEntity Tooled(std::int16_t code, const std::string& letter, std::int16_t 
                      float toolAngle = 0) {
     DrawingEntity e = code == kCodeLineProfile ? MakeLine(code, 0, 0, 10, 0) : MakeAt(code, 10, 0);
     if (code == kCodeRectangle || code == kCodeRadRect) {
-        e.Params(1) = 30;
-        e.Params(2) = 10;
+        RectangularFields(e).Length() = 30;
+        RectangularFields(e).Width() = 10;
     }
     e.Tool = MakeTool(letter, 10, 5, typeClass, toolAngle);
     return e;
@@ -69,19 +69,19 @@ TEST(RotateDrawingTest, PointsDirectionsAndCuttingLeadsTurn) {
     line.LeadIn = {-1, 5, 10, 0};
     line.LeadOut = {2, 5, 10, 0};
     RotateToolingRecord(line, 90, ProgramVariant::Tarniprg, {});
-    EXPECT_FLOAT_EQ(line.Points(1).X, 0);
-    EXPECT_FLOAT_EQ(line.Points(1).Y, 10);
-    EXPECT_FLOAT_EQ(line.Points(3).Y, 20);
-    EXPECT_FLOAT_EQ(line.Params(10), 90);
+    EXPECT_FLOAT_EQ(LineFields(line).Start().X, 0);
+    EXPECT_FLOAT_EQ(LineFields(line).Start().Y, 10);
+    EXPECT_FLOAT_EQ(LineFields(line).End().Y, 20);
+    EXPECT_FLOAT_EQ(LineFields(line).Direction(), 90);
     EXPECT_FLOAT_EQ(line.LeadIn.Angle, 100);
     EXPECT_FLOAT_EQ(line.LeadOut.Angle, 10);  // kind 2 stays
     EXPECT_EQ(line.Tool.ShapeCode, "P");
 
     DrawingEntity hit = MakePunch(10, 0, MakeTool("D", 10, 5, 10));
-    hit.Params(10) = 15;
+    AngleOf(hit) = 15;
     RotateToolingRecord(hit, 90, ProgramVariant::Tarniprg, {});
-    EXPECT_FLOAT_EQ(hit.Params(10), 15);  // a hit has no direction
-    EXPECT_NEAR(hit.Points(4).Y, 10, 1e-6);
+    EXPECT_FLOAT_EQ(AngleOf(hit), 15);  // a hit has no direction
+    EXPECT_NEAR(PunchFields(hit).Hit().Y, 10, 1e-6);
 }
 
 TEST(RotateDrawingTest, TheFileIsRewrittenWholeHeaderIncluded) {
@@ -94,7 +94,7 @@ TEST(RotateDrawingTest, TheFileIsRewrittenWholeHeaderIncluded) {
     ASSERT_TRUE(Succeeded(LoadDrawing(path, d)));
     ASSERT_EQ(d.Entities.size(), 2u);
     EXPECT_EQ(d.Entities[0].Tool.Defined, 0);
-    EXPECT_NEAR(d.Entities[1].Points(4).Y, 5, 1e-6);
+    EXPECT_NEAR(PunchFields(d.Entities[1]).Hit().Y, 5, 1e-6);
     const Status missing = RotateDrawing(dir / "missing.drw", 90, ProgramVariant::Tarniprg, {});
     EXPECT_FALSE(missing);
     EXPECT_EQ(missing.File, dir / "missing.drw");
@@ -127,11 +127,10 @@ protected:
         suite.Material.MaterialName = "Steel";
         suite.Material.ToolLibraryName = "Lib";
     }
-    // A "U" shape with option 1 of base `base` and step `step` in its library folder.
-    DrawingEntity Library(std::int16_t code, float p1, float p2, float base, float step) {
-        DrawingEntity e = MakeAt(code, 0, 0);
-        e.Params(1) = p1;
-        e.Params(2) = p2;
+    // A "U" shape of two sizes (a D shape's radius and width across, the others' length and
+    // width) with option 1 of base `base` and step `step` in its library folder.
+    DrawingEntity Library(std::int16_t code, float size1, float size2, float base, float step) {
+        DrawingEntity e = MakeShape(code, 0, 0, size1, size2);
         e.Tool = MakeTool("U", 0, 0, 15);
         e.Tool.Station.TypeNumber = 1;
         e.Tool2 = MakeTool("D", 1, 1, 15);
@@ -175,11 +174,11 @@ TEST_F(RotatePartTest, TheStationRuleAndTheHeaderTurnToo) {
     RotatePartRecord(suite, turned, 45, {}, warnings);
     EXPECT_EQ(turned.Tool.Defined, 0);
     EXPECT_NE(turned.Tool2.Defined, 0);
-    EXPECT_FLOAT_EQ(turned.Params(10), 45);
+    EXPECT_FLOAT_EQ(RectangleFields(turned).Angle(), 45);
 
     DrawingEntity special = MakeAt(kCodeLibraryShape, 10, 0);
     RotatePartRecord(suite, special, 90, {}, warnings);
-    EXPECT_FLOAT_EQ(special.Params(10), 90);  // the part turn also turns library shapes
+    EXPECT_FLOAT_EQ(SpecialFields(special).Angle(), 90);  // the part turn also turns library shapes
 
     DrawingBuilder b;
     const std::string path = b.Save(dir / "Part.drw");

@@ -70,9 +70,9 @@ DrawingEntity CutLine(float x1, float y1, float x2, float y2) {
 // 20 mm squares).
 Drawing Bracket() {
     DrawingEntity slot = MakeAt(kCodeRectangle, 50, 80, Template("U"));
-    slot.Params(1) = 40;
-    slot.Params(2) = 20;
-    slot.Counts(2) = -1;
+    RectangleFields(slot).Length() = 40;
+    RectangleFields(slot).Width() = 20;
+    RectangleFields(slot).CornerCode() = -1;
     slot.Side = -1;
     slot.Tool.Station.TypeNumber = 1;
     DrawingEntity first = CutLine(0, 0, 100, 0);
@@ -119,10 +119,11 @@ DrawingEntity Placement(const StationRecord& tool, std::int16_t number, float x,
     ClearEntity(e);
     e.EntityCode = kCodeMultipart2;
     e.Spare = number;
-    e.Points(1) = {x, y};
-    e.Counts(1) = n1;
-    e.Params(1) = p1;
-    e.Counts(2) = 1;
+    const MultipartFields placement(e);
+    placement.Origin() = {x, y};
+    placement.CopiesPerRow() = n1;
+    placement.Pitch() = p1;
+    placement.Rows() = 1;
     CopyStationRecord(tool, e.Tool);
     return e;
 }

@@ -14,11 +14,8 @@
 namespace tarnivex::test {
 namespace {
 
-DrawingEntity Shape(std::int16_t code, float p1, float p2 = 0, float p3 = 0, std::int16_t side = 0) {
-    DrawingEntity e = MakeAt(code, 0, 0);
-    e.Params(1) = p1;
-    e.Params(2) = p2;
-    e.Params(3) = p3;
+DrawingEntity Shape(std::int16_t code, float size1, float size2 = 0, float size3 = 0, std::int16_t side = 0) {
+    DrawingEntity e = MakeShape(code, 0, 0, size1, size2, size3);
     e.Side = side;
     return e;
 }
@@ -173,14 +170,14 @@ TEST_F(ShapeLibraryTest, FoldersOfAnotherLetterCaseAreFound) {
 
 TEST_F(ShapeLibraryTest, UndefinedShapesUseTheirNumberedDrawings) {
     DrawingEntity u = MakeAt(kCodeSpecial, 0, 0);
-    u.Counts(6) = 3;
+    SpecialFields(u).DrawingNumber() = 3;
     EXPECT_EQ(Find(u, kRequestOptionDrawing), Root() + "Undefined/3.drw");
     EXPECT_EQ(Find(u, kRequestLibraryDrawing), Root() + "Undefined/3.drw");
     EXPECT_EQ(Find(u, kRequestSizeDrawing), Root() + "Undefined/3.drw");
     const std::string index = Find(u, kRequestToolingIndex);
     EXPECT_EQ(index, Root() + "Undefined/");
     EXPECT_EQ(ReadToolingOptionsSingle(index, 3, kOptionAngleStep), 0.5f);
-    u.Counts(6) = -4;
+    SpecialFields(u).DrawingNumber() = -4;
     EXPECT_EQ(Find(u, kRequestOptionDrawing), Root() + "Undefined/0.drw");
     EXPECT_EQ(Tree(), (std::vector<std::string>{"Shapes/", "Shapes/M1/", "Shapes/M1/Undefined/"}));
 }

@@ -26,9 +26,10 @@ protected:
 
     static DrawingEntity Rectangle(float x, float y, float direction, std::int16_t option) {
         DrawingEntity e = MakeAt(kCodeRectangle, x, y);
-        e.Params(1) = 30;
-        e.Params(2) = 10;
-        e.Params(10) = direction;
+        const RectangleFields rect(e);
+        rect.Length() = 30;
+        rect.Width() = 10;
+        rect.Angle() = direction;
         e.Tool = MakeTool("U", 0, 0, 15);
         e.Tool.Station.TypeNumber = option;
         return e;
@@ -66,8 +67,8 @@ TEST_F(AssociativeTooling, TheToolingTurnsByTheShapeLessTheOptionAndMovesOntoThe
         StoreOption(shape, 4, c.optionAngle, HitAndMove());
         const auto out = Split(SplitEntity, shape);
         ASSERT_EQ(Codes(out), (std::vector<int>{kCodePunch, kCodeMove})) << c.what;
-        EXPECT_NEAR(out[0].Points(4).X, c.hitX, 1e-4) << c.what;
-        EXPECT_NEAR(out[0].Points(4).Y, c.hitY, 1e-4) << c.what;
+        EXPECT_NEAR(PunchFields(out[0]).Hit().X, c.hitX, 1e-4) << c.what;
+        EXPECT_NEAR(PunchFields(out[0]).Hit().Y, c.hitY, 1e-4) << c.what;
         EXPECT_EQ(out[0].Tool.ShapeCode, "D") << c.what;  // a hit keeps its fixed tool
         EXPECT_FLOAT_EQ(out[0].Tool.Angle, 0) << c.what;
     }
@@ -77,12 +78,12 @@ TEST_F(AssociativeTooling, TheToolingTurnsByTheShapeLessTheOptionAndMovesOntoThe
 TEST_F(AssociativeTooling, CirclesAreNeverTurned) {
     DrawingEntity circle = MakeArc(kCodeCircle, 100, 50, 5, 0, 360, MakeTool("U", 0, 0, 15));
     circle.Tool.Station.TypeNumber = 1;
-    circle.Params(10) = 75;
+    ShapeFields(circle).Angle() = 75;
     StoreOption(circle, 1, 0, HitAndMove());
     const auto out = Split(SplitEntity, circle);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_FLOAT_EQ(out[0].Points(4).X, 110);
-    EXPECT_FLOAT_EQ(out[0].Points(4).Y, 50);
+    EXPECT_FLOAT_EQ(PunchFields(out[0]).Hit().X, 110);
+    EXPECT_FLOAT_EQ(PunchFields(out[0]).Hit().Y, 50);
 }
 
 TEST_F(AssociativeTooling, TheEndActionLandsOnTheLastMoveAndRepositionsAreLeftOut) {
@@ -114,7 +115,7 @@ TEST_F(AssociativeTooling, WithoutAToolingDrawingTheShapeStaysUntooled) {
     auto out = Split(SplitEntity, shape);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].Tool.Defined, 0);
-    EXPECT_EQ(out[0].Points(4).X, 100);
+    EXPECT_EQ(RectangleFields(out[0]).Centre().X, 100);
     EXPECT_TRUE(run.Warnings.empty());
 
     // A line has no library folder: untooled too.
@@ -174,20 +175,20 @@ TEST_F(AssociativeTooling, ACustomShapeWithoutLibraryToolUsesTheCopyOfItsBaseDra
     HitAndMove().Save(suite.CustomShapesDirectory + "Bracket/0.drw");
     const auto out = Split(SplitEntity, custom);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_FLOAT_EQ(out[0].Points(4).X, 110);
+    EXPECT_FLOAT_EQ(PunchFields(out[0]).Hit().X, 110);
     EXPECT_TRUE(FileExists(suite.CustomShapesDirectory + "Bracket/Lib/0.drw"));
 }
 
 TEST_F(AssociativeTooling, AnUndefinedShapeTurnsByItsOwnDirection) {
     DrawingEntity special = MakeAt(kCodeSpecial, 0, 0, MakeTool("U", 0, 0, 15));
-    special.Counts(6) = 3;
-    special.Params(10) = 90;
+    SpecialFields(special).DrawingNumber() = 3;
+    SpecialFields(special).Angle() = 90;
     MakeDirectories(suite.UndefinedShapesDirectory);
     HitAndMove().Save(suite.UndefinedShapesDirectory + "3.drw");
     const auto out = Split(SplitEntity, special);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_NEAR(out[0].Points(4).X, 0, 1e-5);
-    EXPECT_NEAR(out[0].Points(4).Y, 10, 1e-5);
+    EXPECT_NEAR(PunchFields(out[0]).Hit().X, 0, 1e-5);
+    EXPECT_NEAR(PunchFields(out[0]).Hit().Y, 10, 1e-5);
 }
 
 TEST_F(AssociativeTooling, ShapesSharingAToolingEachGetTheirOwnTurnAndEndAction) {
@@ -198,8 +199,8 @@ TEST_F(AssociativeTooling, ShapesSharingAToolingEachGetTheirOwnTurnAndEndAction)
     std::vector<DrawingEntity> shapes;
     for (int i = 0; i < 12; ++i) {
         DrawingEntity e = base;
-        e.Points(4) = {static_cast<float>(10 * i), static_cast<float>(i)};
-        e.Params(10) = static_cast<float>((i % 3) * 45);
+        RectangleFields(e).Centre() = {static_cast<float>(10 * i), static_cast<float>(i)};
+        RectangleFields(e).Angle() = static_cast<float>((i % 3) * 45);
         if (i % 4 == 1) e.EndAction = {kActionStop, 0};
         BindEntity(e, run.Bind);
         shapes.push_back(e);
@@ -223,7 +224,7 @@ TEST_F(AssociativeTooling, ShapesSharingAToolingEachGetTheirOwnTurnAndEndAction)
 TEST_F(AssociativeTooling, APassReadsEachIndexAndToolingDrawingOnce) {
     const DrawingEntity small = Rectangle(0, 0, 0, 1);
     DrawingEntity large = Rectangle(0, 0, 90, 1);
-    large.Params(1) = 60;
+    RectangleFields(large).Length() = 60;
     StoreOption(small, 1, 0, HitAndMove());
     StoreOption(large, 1, 0, HitAndMove());
     ASSERT_TRUE(Succeeded(ReplaceFile(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName), "leftover")));
@@ -231,7 +232,7 @@ TEST_F(AssociativeTooling, APassReadsEachIndexAndToolingDrawingOnce) {
     DrawingBuilder b = Builder();
     for (int i = 0; i < 1000; ++i) {
         DrawingEntity e = i % 2 ? small : large;
-        e.Points(4) = {static_cast<float>(i), 0};
+        RectangleFields(e).Centre() = {static_cast<float>(i), 0};
         b.Add(e);
     }
     const std::string path = b.Save(WorkFiles(suite.ProgramDirectory).SplitDrawing());
@@ -241,9 +242,9 @@ TEST_F(AssociativeTooling, APassReadsEachIndexAndToolingDrawingOnce) {
     EXPECT_FALSE(PathExists(WorkFiles(suite.ProgramDirectory).In(kToolingDrawingName)));
     const Drawing d = Load(path);
     ASSERT_EQ(d.Entities.size(), 2000u);
-    EXPECT_FLOAT_EQ(d.Entities[0].Points(4).X, 0);   // large, turned 90: hit at (0, 10)
-    EXPECT_FLOAT_EQ(d.Entities[0].Points(4).Y, 10);
-    EXPECT_FLOAT_EQ(d.Entities[2].Points(4).X, 11);  // small at x = 1: hit at (11, 0)
+    EXPECT_FLOAT_EQ(PunchFields(d.Entities[0]).Hit().X, 0);   // large, turned 90: hit at (0, 10)
+    EXPECT_FLOAT_EQ(PunchFields(d.Entities[0]).Hit().Y, 10);
+    EXPECT_FLOAT_EQ(PunchFields(d.Entities[2]).Hit().X, 11);  // small at x = 1: hit at (11, 0)
     EXPECT_TRUE(run.Warnings.empty());
 }
 

@@ -21,8 +21,8 @@ TEST_F(SplitDispatch, LineOnAPunchingStationBecomesOnePunchOrALinePattern) {
     DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("B", 5, 5, 10));
     line.Tag = 12;
     BindEntity(line, run.Bind);
-    line.Points(5) = {3, 4};
-    line.Points(6) = {47, 4};
+    LineFields(line).WorkStart() = {3, 4};
+    LineFields(line).WorkEnd() = {47, 4};
 
     struct Case {
         std::int16_t hits;
@@ -35,7 +35,7 @@ TEST_F(SplitDispatch, LineOnAPunchingStationBecomesOnePunchOrALinePattern) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hits);
         DrawingEntity e = line;
-        e.Counts(1) = c.hits;
+        LineFields(e).HitCount() = c.hits;
         const auto out = Split(SplitEntity, e);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].EntityCode, c.code);
@@ -43,12 +43,13 @@ TEST_F(SplitDispatch, LineOnAPunchingStationBecomesOnePunchOrALinePattern) {
         EXPECT_EQ(out[0].Tag, 12);
         EXPECT_EQ(out[0].Tool, e.Tool);
         if (c.code == kCodePunch) {
-            EXPECT_EQ(out[0].Points(4), (Point{3, 4}));
+            EXPECT_EQ(PunchFields(out[0]).Hit(), (Point{3, 4}));
         } else {
-            EXPECT_EQ(out[0].Points(5), line.Points(5));
-            EXPECT_EQ(out[0].Points(6), line.Points(6));
-            EXPECT_EQ(out[0].Params(10), line.Params(10));
-            EXPECT_EQ(out[0].Counts(1), c.hits);
+            const LinearPatternFields pattern(out[0]);
+            EXPECT_EQ(pattern.FirstHit(), LineFields(line).WorkStart());
+            EXPECT_EQ(pattern.LastHit(), LineFields(line).WorkEnd());
+            EXPECT_EQ(pattern.Direction(), LineFields(line).Direction());
+            EXPECT_EQ(pattern.HitCount(), c.hits);
         }
     }
 }
@@ -89,19 +90,20 @@ TEST(CruciformTest, ToolMSideOneAndAQuarterTurnExactly) {
 TEST_F(SplitDispatch, PunchedArcsThatAreNoCruciformAreSplitIntoHits) {
     DrawingEntity arc = MakeArc(kCodeArcProfile, 100, 100, 50, 0, 90, MakeTool("M", 10, 10, 10));
     arc.Side = -1;
-    arc.Params(5) = 50;
-    arc.Params(12) = 30;
-    arc.Params(13) = 0;
-    arc.Counts(1) = 4;
+    const ArcFields hits(arc);
+    hits.WorkRadius() = 50;
+    hits.AngleStep() = 30;
+    hits.WorkStartAngle() = 0;
+    hits.HitCount() = 4;
     const auto out = Split(SplitEntity, arc);
     EXPECT_EQ(Codes(out), (std::vector<int>(4, kCodePunch)));
 
     // A cruciform is one punch at its hit point.
     arc.Side = 1;
-    arc.Points(5) = {110, 120};
+    hits.WorkStart() = {110, 120};
     const auto cruciform = Split(SplitEntity, arc);
     ASSERT_EQ(Codes(cruciform), std::vector<int>{kCodePunch});
-    EXPECT_EQ(cruciform[0].Points(4), (Point{110, 120}));
+    EXPECT_EQ(PunchFields(cruciform[0]).Hit(), (Point{110, 120}));
 }
 
 TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast) {
@@ -140,14 +142,17 @@ TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast
         const auto out = Split(SplitEntity, e);
         ASSERT_EQ(Codes(out), c.codes);
         const DrawingEntity& profile = out[c.profileAt];
-        EXPECT_EQ(profile.Points(1), drawn.Points(1));
+        const auto start = [](const DrawingEntity& e) {
+            return HasArcFields(e.EntityCode) ? ArcFields(e).Start() : LineFields(e).Start();
+        };
+        EXPECT_EQ(start(profile), start(drawn));
         EXPECT_EQ(profile.LeadIn, EntityLead{});
         EXPECT_EQ(profile.LeadOut, EntityLead{});
         if (c.in != 0) {
-            EXPECT_EQ(out.front().Counts(8), 1);
+            EXPECT_EQ(LineFields(out.front()).LeadWhich(), 1);
         }
         if (c.out != 0) {
-            EXPECT_EQ(out.back().Counts(8), 2);
+            EXPECT_EQ(LineFields(out.back()).LeadWhich(), 2);
         }
         // Only the last record carries the end action.
         for (std::size_t i = 0; i + 1 < out.size(); ++i)
@@ -160,7 +165,7 @@ TEST_F(SplitDispatch, CutProfilesAreWrittenBetweenTheirLeadsWithTheEndActionLast
 
 TEST_F(SplitDispatch, EndAdjustmentsMoveTheLeadsButNotTheProfileWritten) {
     DrawingEntity line = MakeLine(kCodeLineProfile, 0, 0, 50, 0, MakeTool("P", 0, 0, 1));
-    line.Params(3) = 10;  // the cut starts 10 further on
+    LineFields(line).StartAdjust() = 10;  // the cut starts 10 further on
     line.LeadIn = {1, 5, 90, 0};
     BindEntity(line, run.Bind);
     const DrawingEntity drawn = line;
@@ -169,12 +174,12 @@ TEST_F(SplitDispatch, EndAdjustmentsMoveTheLeadsButNotTheProfileWritten) {
     PassOutput output(run, out);
     SplitEntity(output, line);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1].Params(3), 10);
-    EXPECT_EQ(out[1].Points(1), drawn.Points(1));
+    EXPECT_EQ(LineFields(out[1]).StartAdjust(), 10);
+    EXPECT_EQ(LineFields(out[1]).Start(), LineFields(drawn).Start());
     // The caller's record and the lead-in were taken at the adjusted start.
-    EXPECT_EQ(line.Params(3), 0);
-    EXPECT_EQ(line.Points(1), (Point{10, 0}));
-    EXPECT_EQ(out[0].Points(3), (Point{10, 0}));
+    EXPECT_EQ(LineFields(line).StartAdjust(), 0);
+    EXPECT_EQ(LineFields(line).Start(), (Point{10, 0}));
+    EXPECT_EQ(LineFields(out[0]).End(), (Point{10, 0}));
 }
 
 TEST_F(SplitDispatch, ShapesGoToTheirFamiliesAndUToolingToTheLibrary) {

@@ -26,16 +26,15 @@ using test::MakeTool;
 
 constexpr double kR = kKerfOffset;
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 DrawingEntity Line(float x1, float y1, float x2, float y2, std::int16_t side) {
-    DrawingEntity e = MakeLine(kCodeLineProfile, x1, y1, x2, y2, Head());
+    DrawingEntity e = MakeLine(kCodeLineProfile, x1, y1, x2, y2, test::LaserHead());
     e.Side = side;
     return e;
 }
 
 DrawingEntity Arc(float cx, float cy, float r, float start, float sweep, std::int16_t side) {
-    DrawingEntity e = MakeArc(kCodeArcProfile, cx, cy, r, start, sweep, Head());
+    DrawingEntity e = MakeArc(kCodeArcProfile, cx, cy, r, start, sweep, test::LaserHead());
     e.Side = side;
     return e;
 }
@@ -66,12 +65,13 @@ struct Kerf {
 void ExpectLine(const DrawingEntity& e, double x1, double y1, double x2, double y2) {
     SCOPED_TRACE(test::ListRecord(0, e));
     EXPECT_EQ(e.EntityCode, kCodeLineProfile);
-    EXPECT_NEAR(e.Points(1).X, x1, 1e-4);
-    EXPECT_NEAR(e.Points(1).Y, y1, 1e-4);
-    EXPECT_NEAR(e.Points(3).X, x2, 1e-4);
-    EXPECT_NEAR(e.Points(3).Y, y2, 1e-4);
-    EXPECT_EQ(e.Points(5), e.Points(1));
-    EXPECT_EQ(e.Points(6), e.Points(3));
+    const LineFields line(e);
+    EXPECT_NEAR(line.Start().X, x1, 1e-4);
+    EXPECT_NEAR(line.Start().Y, y1, 1e-4);
+    EXPECT_NEAR(line.End().X, x2, 1e-4);
+    EXPECT_NEAR(line.End().Y, y2, 1e-4);
+    EXPECT_EQ(line.WorkStart(), line.Start());
+    EXPECT_EQ(line.WorkEnd(), line.End());
     EXPECT_EQ(e.Side, 0);
 }
 
@@ -103,9 +103,9 @@ void ExpectCornerArc(const DrawingEntity& e, double cx, double cy) {
     SCOPED_TRACE(test::ListRecord(0, e));
     EXPECT_EQ(e.EntityCode, kCodeArcProfile);
     EXPECT_EQ(e.EntityName, "Arc Profile       ");
-    EXPECT_NEAR(e.Points(4).X, cx, 1e-4);
-    EXPECT_NEAR(e.Points(4).Y, cy, 1e-4);
-    EXPECT_NEAR(e.Params(1), kR, 1e-6);
+    EXPECT_NEAR(ArcFields(e).Centre().X, cx, 1e-4);
+    EXPECT_NEAR(ArcFields(e).Centre().Y, cy, 1e-4);
+    EXPECT_NEAR(ArcFields(e).Radius(), kR, 1e-6);
     EXPECT_EQ(e.Tool.ShapeCode, "P");  // cut like its neighbours
 }
 
@@ -117,27 +117,27 @@ TEST(AutoKerf, TurnBacksAndFarCrossingsGetACornerArc) {
     ExpectCornerArc(back[1], 100, 0);
     // From the first line's end below round the outside to the second's start above: a half
     // turn that leaves in the direction the first line was going.
-    EXPECT_NEAR(back[1].Params(10), 270, 1e-3);
-    EXPECT_NEAR(back[1].Params(11), 180, 1e-3);
+    EXPECT_NEAR(ArcFields(back[1]).StartAngle(), 270, 1e-3);
+    EXPECT_NEAR(ArcFields(back[1]).Sweep(), 180, 1e-3);
     ExpectLine(back[0], 0, -kR, 100, -kR);
     ExpectLine(back[2], 100, kR, 0, kR);
 
     const Kerf sharp({Line(0, 0, 100, 0, 1), Line(100, 0, 0, 2, 1)});
     ASSERT_EQ(sharp.Codes(), (std::vector<int>{120, 130, 120}));
     ExpectCornerArc(sharp[1], 100, 0);
-    EXPECT_NEAR(sharp[1].Points(1).X, sharp[0].Points(3).X, 1e-3);
-    EXPECT_NEAR(sharp[1].Points(3).Y, sharp[2].Points(1).Y, 1e-3);
+    EXPECT_NEAR(ArcFields(sharp[1]).Start().X, LineFields(sharp[0]).End().X, 1e-3);
+    EXPECT_NEAR(ArcFields(sharp[1]).End().Y, LineFields(sharp[2]).Start().Y, 1e-3);
 }
 
 TEST(AutoKerf, TangentElementsWhoseOffsetEndsMeetGetNoCorner) {
     const Kerf k({Line(0, 0, 100, 0, 1), Arc(100, 50, 50, 270, 90, 1)});
     ASSERT_EQ(k.Codes(), (std::vector<int>{120, 130}));
     ExpectLine(k[0], 0, -kR, 100, -kR);
-    EXPECT_NEAR(k[1].Params(1), 50 + kR, 1e-5);
-    EXPECT_EQ(k[1].Params(10), 270.0f);
-    EXPECT_EQ(k[1].Params(11), 90.0f);
-    EXPECT_NEAR(k[1].Points(1).X, 100, 1e-3);
-    EXPECT_NEAR(k[1].Points(1).Y, -kR, 1e-3);
+    EXPECT_NEAR(ArcFields(k[1]).Radius(), 50 + kR, 1e-5);
+    EXPECT_EQ(ArcFields(k[1]).StartAngle(), 270.0f);
+    EXPECT_EQ(ArcFields(k[1]).Sweep(), 90.0f);
+    EXPECT_NEAR(ArcFields(k[1]).Start().X, 100, 1e-3);
+    EXPECT_NEAR(ArcFields(k[1]).Start().Y, -kR, 1e-3);
 }
 
 // A move or a chain break between two profiles makes two chains; other records between them
@@ -162,11 +162,11 @@ TEST(AutoKerf, AnArcWhoseInsideOffsetVanishesSetsTheErrorFlagAndTheOutputIsCompl
     const Kerf k({Line(0, 0, 50, 0, 0), Arc(200, 200, 2, 0, 90, -1), Line(300, 0, 400, 0, 1)});
     EXPECT_TRUE(k.errors);
     ASSERT_EQ(k.out.Entities.size(), 3u);
-    EXPECT_EQ(k[1].Params(1), 2.0f);
+    EXPECT_EQ(ArcFields(k[1]).Radius(), 2.0f);
     ExpectLine(k[2], 300, -kR, 400, -kR);
     const Kerf fine({Arc(200, 200, 4, 0, 90, -1)});
     EXPECT_FALSE(fine.errors);
-    EXPECT_NEAR(fine[0].Params(1), 4 - kR, 1e-5);
+    EXPECT_NEAR(ArcFields(fine[0]).Radius(), 4 - kR, 1e-5);
 }
 
 TEST(AutoKerf, ADrawingWithoutProfilesIsCopiedWithItsCountRewritten) {
@@ -202,8 +202,8 @@ TEST(AutoKerf, AMissingInputIsNotCreated) {
     EXPECT_EQ(header.RecordCount, 1);
 }
 
-// Line against line meets the lines through Points(5) and Points(6); line against arc takes the
-// line element's Points(1) and Points(3).
+// Line against line meets the lines through their working ends; line against arc takes the line's
+// start and end.
 TEST(IntersectElements, LinesMeetThroughTheirWorkingEndsAndAgainstArcsThroughTheirPoints) {
     DrawingEntity a = Line(0, 0, 10, 0, 0), b = Line(20, -5, 20, 5, 0);
     BindEntity(a, BindContext{});
@@ -212,10 +212,10 @@ TEST(IntersectElements, LinesMeetThroughTheirWorkingEndsAndAgainstArcsThroughThe
     EXPECT_EQ(IntersectElements(a, b, p), 1);
     EXPECT_NEAR(p.X, 20, 1e-9);
     EXPECT_NEAR(p.Y, 0, 1e-9);
-    a.Points(6) = {30, 0};  // only the working end reaches the crossing
+    LineFields(a).WorkEnd() = {30, 0};  // only the working end reaches the crossing
     EXPECT_EQ(IntersectElements(a, b, p), 2);
-    b.Points(5) = {0, 5};
-    b.Points(6) = {10, 5};
+    LineFields(b).WorkStart() = {0, 5};
+    LineFields(b).WorkEnd() = {10, 5};
     EXPECT_EQ(IntersectElements(a, b, p), 0);
     EXPECT_EQ(p.X, -999);
     EXPECT_EQ(p.Y, -999);
@@ -227,10 +227,10 @@ TEST(IntersectElements, LinesMeetThroughTheirWorkingEndsAndAgainstArcsThroughThe
         BindEntity(e, BindContext{});
         return e;
     }();
-    line.Points(5) = {0, 0};
-    line.Points(6) = {40, 0};  // would reach the arc; Points(3) does not
+    LineFields(line).WorkStart() = {0, 0};
+    LineFields(line).WorkEnd() = {40, 0};  // would reach the arc; its end does not
     EXPECT_EQ(IntersectElements(line, arc, p), 1);
-    line.Points(3) = {40, 0};
+    LineFields(line).End() = {40, 0};
     EXPECT_EQ(IntersectElements(line, arc, p), 2);
     EXPECT_NEAR(p.X, 20, 0.01);
     EXPECT_NEAR(p.Y, 0, 0.01);
@@ -275,19 +275,19 @@ TEST(IntersectElements, ArcAgainstArc) {
 TEST(AutoKerf, LineToArcAndArcToArcCorners) {
     const Kerf lineArc({Line(0, 0, 100, 0, 1), Arc(150, 0, 50, 180, -90, 1)});
     ASSERT_EQ(lineArc.Codes(), (std::vector<int>{120, 130}));
-    EXPECT_NEAR(lineArc[1].Params(1), 50 - kR, 1e-5);
-    EXPECT_NEAR(lineArc[0].Points(3).Y, -kR, 1e-3);
-    EXPECT_NEAR(lineArc[0].Points(3).X, 100 + kR, 0.2);
-    EXPECT_LT(lineArc[1].Params(11), -90.0f);  // the arc reaches back to the meeting point
+    EXPECT_NEAR(ArcFields(lineArc[1]).Radius(), 50 - kR, 1e-5);
+    EXPECT_NEAR(LineFields(lineArc[0]).End().Y, -kR, 1e-3);
+    EXPECT_NEAR(LineFields(lineArc[0]).End().X, 100 + kR, 0.2);
+    EXPECT_LT(ArcFields(lineArc[1]).Sweep(), -90.0f);  // the arc reaches back to the meeting point
 
     // Offset outward, the two arcs overlap: both are cut back to their crossing (10, 8.578).
     const Kerf arcArc({Arc(0, 0, 10, 90, -90, -1), Arc(20, 0, 10, 180, -90, -1)});
     ASSERT_EQ(arcArc.Codes(), (std::vector<int>{130, 130}));
-    for (const DrawingEntity* e : {&arcArc[0], &arcArc[1]}) EXPECT_NEAR(e->Params(1), 10 + kR, 1e-5);
-    EXPECT_NEAR(arcArc[0].Points(3).X, 10, 0.05);
-    EXPECT_NEAR(arcArc[0].Points(3).Y, 8.578, 0.05);
-    EXPECT_NEAR(arcArc[1].Points(1).X, 10, 0.05);
-    EXPECT_NEAR(arcArc[1].Points(1).Y, 8.578, 0.05);
+    for (const DrawingEntity* e : {&arcArc[0], &arcArc[1]}) EXPECT_NEAR(ArcFields(*e).Radius(), 10 + kR, 1e-5);
+    EXPECT_NEAR(ArcFields(arcArc[0]).End().X, 10, 0.05);
+    EXPECT_NEAR(ArcFields(arcArc[0]).End().Y, 8.578, 0.05);
+    EXPECT_NEAR(ArcFields(arcArc[1]).Start().X, 10, 0.05);
+    EXPECT_NEAR(ArcFields(arcArc[1]).Start().Y, 8.578, 0.05);
 }
 
 // Records between two joined profiles stay where they are: a long run of them is written before
@@ -313,7 +313,7 @@ TEST(IntersectElements, DamagedSweepsEndTheirWalks) {
     for (const float sweep : {std::numeric_limits<float>::quiet_NaN(), 1e9f, -1e9f}) {
         DrawingEntity arc = Arc(0, 0, 10, 0, 90, 0);
         BindEntity(arc, BindContext{});
-        arc.Params(11) = sweep;
+        ArcFields(arc).Sweep() = sweep;
         MeetingPoint p;
         const std::int16_t code = IntersectElements(line, arc, p);
         EXPECT_TRUE(code == 0 || code == 1 || code == 2) << sweep;
@@ -324,14 +324,14 @@ TEST(IntersectElements, DamagedSweepsEndTheirWalks) {
 // Ends closer than 0.1 are joined, 0.1 apart are not; offset ends 0.1 apart need no corner.
 TEST(AutoKerf, JoinedIsBelowATenthAndNoCornerIsUpToATenth) {
     const Kerf apart({Line(-100, 0, 0, 0, 1), Line(0.1f, 0, 0.1f, 100, 1)});
-    EXPECT_NEAR(apart[0].Points(3).X, 0, 1e-4);  // not joined: no corner
+    EXPECT_NEAR(LineFields(apart[0]).End().X, 0, 1e-4);  // not joined: no corner
     const Kerf joined({Line(-100, 0, 0, 0, 1), Line(0.05f, 0, 0.05f, 100, 1)});
-    EXPECT_NEAR(joined[0].Points(3).X, 0.05 + kR, 1e-3);
+    EXPECT_NEAR(LineFields(joined[0]).End().X, 0.05 + kR, 1e-3);
 
     // Joined ends without an offset, less than a tenth apart, need no corner and stay as they are.
     const Kerf near({Line(0, 0, 0.1f, 0, 0), Line(0.15f, 0, 0.15f, 10, 0)});
-    EXPECT_EQ(near[0].Points(3).X, 0.1f);
-    EXPECT_EQ(near[1].Points(1).X, 0.15f);
+    EXPECT_EQ(LineFields(near[0]).End().X, 0.1f);
+    EXPECT_EQ(LineFields(near[1]).Start().X, 0.15f);
 }
 
 }  // namespace

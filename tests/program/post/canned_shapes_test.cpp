@@ -7,6 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -45,15 +46,13 @@ std::vector<std::string> Words(std::initializer_list<std::string> enabled) {
     return pst;
 }
 
-const StationRecord kLaser = test::MakeTool("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 const StationRecord kSquare = test::MakeTool("B", 10, 10, 20);
 const StationRecord kRound10 = test::MakeTool("A", 10, 0, 20);
 
-DrawingEntity Shape(std::int16_t code, float p1, float p2, const StationRecord& tool, std::int16_t side = 1) {
-    DrawingEntity e = test::MakeAt(code, 100, 50, tool);
+DrawingEntity Shape(std::int16_t code, float size1, float size2, const StationRecord& tool, std::int16_t side = 1) {
+    DrawingEntity e = test::MakeShape(code, 100, 50, size1, size2, 0, tool);
     e.EntityName = FixedName("Shape");
-    e.Params(1) = p1;
-    e.Params(2) = p2;
     e.Side = side;
     return e;
 }
@@ -88,8 +87,8 @@ TEST(CannedShapes, RegistersWordsAndTheLeadValue) {
         Emitting t(Words({c.word}));
         t.run.Banks.P[109] = c.limit;
         DrawingEntity e = Shape(c.code, c.p1, c.p2, kLaser, c.side);
-        e.Params(3) = 4;
-        e.Params(10) = 30;
+        e.Params(3) = 4;  // the third value of every family: only a rad-rect's (its corner radius) is posted
+        ShapeFields(e).Angle() = 30;
         PostShape(t, e);
         EXPECT_EQ(t.Lines(), (Lines{std::string(c.word) + ": " + c.word + " 100.000 50.000 0.000"}));
         const RegisterBanks& r = t.run.Banks;
@@ -126,8 +125,8 @@ TEST(CannedShapes, AFalseWordPostsThePiecesThenTheNextElement) {
     t.run.Sequence.Tools = {};
     t.run.CurrentTool = kRound10;
     DrawingEntity circle = test::MakeArc(kCodeCircle, 100, 50, 10, 0, 360, kRound10);
-    circle.Params(3) = 3;
-    circle.Counts(3) = 1;
+    CircleFields(circle).Pitch() = 3;
+    CircleFields(circle).ClearInside() = 1;
     circle.Side = 0;
     circle.EndAction = {kActionDwell, 2};
     DrawingEntity after = test::MakePunch(200, 50, kRound10);
@@ -193,16 +192,17 @@ TEST(ShapeDShapes, TheToolChoosesTheWorkerAndTheShapeIsLeftAsItWas) {
         Emitting t;
         DrawingEntity shape = test::MakeAt(c.code, 0, 0, test::MakeTool(c.letter, 20, 20, c.typeClass));
         shape.Tool.Defined = c.defined;
-        shape.Params(1) = 10;
-        shape.Params(2) = 12;
-        shape.Params(3) = 2;
+        const DShapeFields dshape(shape);
+        dshape.Radius() = 10;
+        dshape.AcrossFlat() = 12;
+        dshape.Pitch() = 2;
         shape.Side = 0;
         BindEntity(shape, PostBinding(t.suite));
         const DrawingEntity before = shape;
         WriteShapeDrawing(t.c, [&](PassOutput& out) { (c.code == kCodeSingleD ? ShapeSingleD : ShapeDoubleD)(out, shape); });
         ASSERT_EQ(t.run.ShapeRecords.size(), c.records);
         EXPECT_EQ(t.run.ShapeRecords[0].EntityCode, c.firstCode);
-        EXPECT_EQ(test::ListRecord(1, shape), test::ListRecord(1, before));
+        EXPECT_TRUE(test::SameRecord(shape, before));
         EXPECT_TRUE(t.run.Warnings.empty());
     }
 }
@@ -212,8 +212,8 @@ TEST(ShapeDShapes, ADegenerateShapeLeavesTheDrawingEmptyAndAWarning) {
     Emitting t;
     t.c.record = 9;
     DrawingEntity shape = test::MakeAt(kCodeDoubleD, 0, 0, kLaser);
-    shape.Params(1) = 10;
-    shape.Params(2) = 30;
+    DShapeFields(shape).Radius() = 10;
+    DShapeFields(shape).AcrossFlat() = 30;
     t.run.ShapeRecords = {DrawingEntity{}};  // an earlier decomposition
     WriteShapeDrawing(t.c, [&](PassOutput& out) { ShapeDoubleD(out, shape); });
     EXPECT_TRUE(t.run.ShapeRecords.empty());
@@ -229,9 +229,9 @@ Lines Decompose(Emitting& t, const DrawingEntity& circle) {
 // unless given, with its tags and a stop after it.
 DrawingEntity Punched(float R, float p, float d, std::int16_t side = 0, std::int16_t clearing = 0) {
     DrawingEntity circle = test::MakeArc(kCodeCircle, 0, 0, R, 0, 360, test::MakeTool("A", d, 0, 20));
-    circle.Params(3) = p;
+    CircleFields(circle).Pitch() = p;
     circle.Side = side;
-    circle.Counts(3) = clearing;
+    CircleFields(circle).ClearInside() = clearing;
     circle.Tag = 3;
     circle.Tag2 = 4;
     circle.EndAction = {kActionStop, 0};
@@ -282,9 +282,9 @@ TEST(ShapeCirclePunched, TheCountsOfTheNibbledCircleAndTheRings) {
     // Outside: 32 hits on the tool path 2 pi (10 + 5) long at a pitch of 3.
     Decompose(t, Punched(10, 3, 10, 1));
     ASSERT_EQ(t.run.ShapeRecords.size(), 1u);
-    EXPECT_EQ(t.run.ShapeRecords[0].Counts(1), 32);
+    EXPECT_EQ(ArcFields(t.run.ShapeRecords[0]).HitCount(), 32);
     EXPECT_EQ(t.run.ShapeRecords[0].Side, 1);
-    EXPECT_FLOAT_EQ(t.run.ShapeRecords[0].Params(1), 10);
+    EXPECT_FLOAT_EQ(ArcFields(t.run.ShapeRecords[0]).Radius(), 10);
     // Radius 50, a tool of 10, clearing: rings at 7.5 to 37.5 (the next, 45, is not below 42.5),
     // the first of 10 hits 40 degrees apart; the circle of 95 hits carries the stop.
     Decompose(t, Punched(50, 3, 10, 0, 1));
@@ -294,14 +294,14 @@ TEST(ShapeCirclePunched, TheCountsOfTheNibbledCircleAndTheRings) {
     const float rings[] = {7.5f, 15, 22.5f, 30, 37.5f};
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(r[1 + k].EntityCode, kCodeArcPattern);
-        EXPECT_FLOAT_EQ(r[1 + k].Params(1), rings[k]);
+        EXPECT_FLOAT_EQ(ArcFields(r[1 + k]).Radius(), rings[k]);
         EXPECT_EQ(r[1 + k].Side, 0);
         EXPECT_EQ(r[1 + k].EndAction.Action, 0);
         EXPECT_EQ(r[1 + k].Tag2, 4);
     }
-    EXPECT_EQ(r[1].Counts(1), 10);
-    EXPECT_FLOAT_EQ(r[1].Params(12), 40);
-    EXPECT_EQ(r[6].Counts(1), 95);
+    EXPECT_EQ(ArcFields(r[1]).HitCount(), 10);
+    EXPECT_FLOAT_EQ(ArcFields(r[1]).AngleStep(), 40);
+    EXPECT_EQ(ArcFields(r[6]).HitCount(), 95);
     EXPECT_EQ(r[6].EndAction.Action, kActionStop);
 }
 
@@ -382,11 +382,11 @@ TEST(ShapeCircleCut, DiffersFromTheGeneratorsSplit) {
     DrawingEntity copy = circle;
     SplitCircleShape(out, copy);
     ASSERT_EQ(split.size(), 1u);
-    EXPECT_FLOAT_EQ(split[0].Params(11), -360);
+    EXPECT_FLOAT_EQ(ArcFields(split[0]).Sweep(), -360);
     Emitting t;
     Decompose(t, circle);
     ASSERT_EQ(t.run.ShapeRecords.size(), 1u);
-    EXPECT_FLOAT_EQ(t.run.ShapeRecords[0].Params(11), 90);
+    EXPECT_FLOAT_EQ(ArcFields(t.run.ShapeRecords[0]).Sweep(), 90);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ const std::int16_t kCodes[] = {0,   100, 105, 110, 120, 130, 150, 151, 152, 153,
 
 const std::set<int> kShapes = {151, 152, 153, 154, 155, 156};
 
-// A record of the code with sizes every shape can be worked with, its points told apart.
+// A record of the code with sizes every shape can be worked with, its points told apart: the
+// same places for every family, whatever each calls them.
 DrawingEntity Record(std::int16_t code, const StationRecord& tool) {
     DrawingEntity e;
     ClearEntity(e);
@@ -117,7 +118,7 @@ TEST(PostCodeFamilies, APartStartsWhereItsFirstRecordStands) {
     // A stop that goes to its position stands there.
     Part p;
     DrawingEntity stop = Record(kCodeStop, StationRecord{});
-    stop.Counts(2) = -1;
+    PointEntityFields(stop).WithPosition() = -1;
     test::DrawingBuilder().AddRaw(stop).Save(p.Path());
     const Result<PartStart> start = ShapesPassOnCopy(p.run, p.Path());
     ASSERT_TRUE(start);

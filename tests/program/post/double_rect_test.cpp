@@ -53,14 +53,15 @@ DrawingEntity Rectangle(std::int16_t side, const StationRecord& tool, const Stat
     DrawingEntity r = MakeAt(kCodeRectangle, 50, 25, tool);
     r.EntityName = FixedName("Rectangle");
     CopyStationRecord(tool2, r.Tool2);
-    r.Points(1) = {0, 0};
-    r.Params(1) = 100;
-    r.Params(2) = 50;
-    r.Params(3) = 2.5f;
-    r.Params(4) = 3.5f;
-    r.Params(5) = 4.5f;
+    const RectangleFields rect(r);
+    rect.Corner() = {0, 0};
+    rect.Length() = 100;
+    rect.Width() = 50;
+    rect.EndAdjust() = 2.5f;
+    rect.RoundToolValue() = 3.5f;
+    rect.RoundToolValue2() = 4.5f;
     r.Side = side;
-    r.Counts(2) = -1;
+    rect.CornerCode() = -1;
     r.Tag = 3;
     r.Tag2 = 4;
     r.EndAction = {kActionStop, 0};
@@ -128,12 +129,12 @@ TEST(SplitDoubleRect, AnInsideRectangleIsNibbledUpToWhereTheOtherToolTakesOver) 
 TEST(SplitDoubleRect, OtherRecordsStayButCornerCodesAndClampsAreSettled) {
     DoubleRect p;
     DrawingEntity mirrored = Rectangle(1, Square(20, 5), StationRecord{});  // one tool: not split
-    mirrored.Counts(2) = 2;
+    RectangleFields(mirrored).CornerCode() = 2;
     DrawingEntity cut = Rectangle(1, MakeTool("P", 0.2f, 0, 1), Square(10, 5));  // a cutting head
     DrawingEntity first = MakeAt(kCodeReposition, 0, 0);
-    first.Params(1) = 500;
+    PointEntityFields(first).MoveDistance() = 500;
     DrawingEntity second = first;
-    second.Params(1) = 300;
+    PointEntityFields(second).MoveDistance() = 300;
     DrawingEntity manipulation = MakeAt(kCodeSheetManipulation, 0, 0);
     manipulation.EntityName = FixedName("Manipulation");
     const Lines out = p.Split({MakePunch(1, 1, Square(5, 5)), mirrored, cut, first, second, manipulation, second});

@@ -38,7 +38,7 @@ StationRecord Tool(const std::string& letter, const std::string& description, fl
 DrawingEntity CruciformArc(std::int16_t code) {
     DrawingEntity e = Bound(test::MakeArc(code, 50, 50, 10, 0, -90, Tool("M", "CROSS 20", 20)));
     e.Side = 1;
-    e.Points(5) = {60, 50};
+    ArcFields(e).WorkStart() = {60, 50};
     return e;
 }
 
@@ -61,7 +61,7 @@ TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
     EXPECT_EQ(t.StopOf([&] { t.Post(pattern, 3); }), "<no stop>");
     EXPECT_EQ(pattern.EntityCode, kCodeArcPattern);
     // The sweep must be a quarter turn, the side 1, the letter "M".
-    for (auto change : {+[](DrawingEntity& e) { e.Params(11) = 90.5f; }, +[](DrawingEntity& e) { e.Side = 0; },
+    for (auto change : {+[](DrawingEntity& e) { ArcFields(e).Sweep() = 90.5f; }, +[](DrawingEntity& e) { e.Side = 0; },
                         +[](DrawingEntity& e) { e.Tool.ShapeCode = "B"; }}) {
         DrawingEntity other = CruciformArc(kCodeArcProfile);
         other.EntityName = "Arc Profile";
@@ -228,7 +228,7 @@ TEST(ElementLoop, StreamsComeFirstAndEndAtCodeZeroOrTheirLastRecord) {
         ASSERT_TRUE(file.Close());
     };
     DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
-    dwell.Params(1) = 1;
+    PointEntityFields(dwell).Value() = 1;
     DrawingEntity end;  // code 0
     t.run.ShapeRecords = {Bound(test::MakePunch(1, 0, round)), Bound(test::MakePunch(2, 0, round))};
     save("AssTool.drw", {dwell, end, Bound(test::MakePunch(99, 0, round))});

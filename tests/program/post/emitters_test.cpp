@@ -57,12 +57,12 @@ TEST(PointEmitters, ADwellOfNothingWritesNothingEvenWithoutItsWord) {
     Emitting t({"PROGRAM_START=TRUE", "******", "END"});
     DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
     for (const float time : {0.0f, -1.0f}) {
-        dwell.Params(1) = time;
+        PointEntityFields(dwell).Value() = time;
         EXPECT_EQ(t.StopOf([&] { CannedDwell(t.c, dwell); }), "<no stop>");
     }
     EXPECT_TRUE(t.Lines().empty());
     Emitting probe;
-    dwell.Params(1) = 2.5f;
+    PointEntityFields(dwell).Value() = 2.5f;
     CannedDwell(probe.c, dwell);
     EXPECT_EQ(probe.Lines(), Lines{"CANNED_DWELL: [BLOCK_NUMBER1] CANNED_DWELL P30=2.500"});
 }
@@ -82,8 +82,8 @@ TEST(PointEmitters, OnlyAStopWithPositionOneMovesTheRememberedPosition) {
         SCOPED_TRACE(testing::Message() << c.optional << " " << c.position);
         Emitting t;
         DrawingEntity stop = Bound(test::MakeAt(kCodeStop, 150, 60));
-        stop.Counts(1) = c.optional;
-        stop.Counts(2) = c.position;
+        PointEntityFields(stop).OptionalStop() = c.optional;
+        PointEntityFields(stop).WithPosition() = c.position;
         CannedStop(t.c, stop);
         const Lines lines = t.Lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -97,11 +97,11 @@ TEST(PointEmitters, OnlyAStopWithPositionOneMovesTheRememberedPosition) {
     }
     Emitting t({"CANNED_STOP=TRUE", "[BLOCK_NUMBER1] M00", "******", "END"});
     DrawingEntity stop = Bound(test::MakeAt(kCodeStop, 150, 60));
-    stop.Counts(2) = -1;
+    PointEntityFields(stop).WithPosition() = -1;
     CannedStop(t.c, stop);
     EXPECT_EQ(t.run.Banks.M[10], 150);
     EXPECT_EQ(t.run.Banks.MMemory[10], 0);  // nothing wrote X, and -1 does not remember it
-    stop.Counts(2) = 1;
+    PointEntityFields(stop).WithPosition() = 1;
     CannedStop(t.c, stop);
     EXPECT_EQ(t.run.Banks.MMemory[10], 150);
     EXPECT_EQ(t.run.Banks.MMemory[11], 60);
@@ -110,7 +110,7 @@ TEST(PointEmitters, OnlyAStopWithPositionOneMovesTheRememberedPosition) {
 TEST(PointEmitters, PartChuteSetsItsPositionAndRemembersIt) {
     Emitting t({"CANNED_PART_CHUTE=TRUE", "[BLOCK_NUMBER1] M50", "******", "END"});
     DrawingEntity chute = Bound(test::MakeAt(kCodePartChute, 300, 100));
-    chute.Params(1) = 2;
+    PointEntityFields(chute).Value() = 2;
     CannedPartChute(t.c, chute);
     const RegisterBanks& r = t.run.Banks;
     EXPECT_EQ(r.P[10], 300);
@@ -137,9 +137,9 @@ TEST(PointEmitters, SheetManipulations) {
         Emitting bare({"PROGRAM_START=TRUE", "******", "END"});
         Emitting t;
         DrawingEntity e = Bound(test::MakeAt(kCodeSheetManipulation, 0, 0));
-        e.Counts(1) = c.first;
-        e.Counts(2) = c.second;
-        e.Params(10) = c.angle;
+        PointEntityFields(e).ManipulationFlag1() = c.first;
+        PointEntityFields(e).ManipulationFlag2() = c.second;
+        AngleOf(e) = c.angle;
         const std::string bareStop = bare.StopOf([&] { CannedSheetManipulation(bare.c, e); });
         CannedSheetManipulation(t.c, e);
         EXPECT_EQ(t.Lines().size(), c.written ? 1u : 0u);
@@ -154,9 +154,10 @@ TEST(PointEmitters, SheetManipulations) {
 TEST(PointEmitters, RepositionMovesTheTravelValuesDownAndCounts) {
     Emitting t;
     DrawingEntity e = Bound(test::MakeAt(kCodeReposition, 500, 20));
-    e.Params(1) = 400;
-    e.Params(2) = 30;
-    e.Params(5) = 0;
+    const PointEntityFields reposition(e);
+    reposition.MoveDistance() = 400;
+    reposition.SecondTravel() = 30;
+    reposition.ThirdTravel() = 0;
     CannedReposition(t.c, e);
     const RegisterBanks& r = t.run.Banks;
     EXPECT_EQ(r.P[30], 400);
@@ -168,9 +169,9 @@ TEST(PointEmitters, RepositionMovesTheTravelValuesDownAndCounts) {
     EXPECT_EQ(r.P[58], 400);
     EXPECT_EQ(r.P[180], 30);
     EXPECT_FLOAT_EQ(r.P[173], 500.39984f);
-    e.Params(1) = 350;
-    e.Params(2) = 0;
-    e.Params(5) = 0;
+    reposition.MoveDistance() = 350;
+    reposition.SecondTravel() = 0;
+    reposition.ThirdTravel() = 0;
     CannedReposition(t.c, e);
     EXPECT_EQ(r.P[32], 0);  // -0 twice over
     EXPECT_EQ(r.P[59], 2);
@@ -224,11 +225,11 @@ TEST(PointEmitters, AMandatoryWordThatIsNotTrueStopsTheRun) {
         "CANNED_STOP", "******", "CANNED_OPT_STOP", "******", "CANNED_PART_CHUTE", "******",
         "CANNED_REPOSITION", "******", "CANNED_SHEET_MANIPULATION", "******", "END"};
     DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
-    dwell.Params(1) = 1;
+    PointEntityFields(dwell).Value() = 1;
     DrawingEntity optional = Bound(test::MakeAt(kCodeStop, 0, 0));
-    optional.Counts(1) = 1;
+    PointEntityFields(optional).OptionalStop() = 1;
     DrawingEntity turn = Bound(test::MakeAt(kCodeSheetManipulation, 0, 0));
-    turn.Params(10) = 90;
+    AngleOf(turn) = 90;
     const struct {
         std::function<void(PostContext&)> emit;
         const char* message;
@@ -260,16 +261,16 @@ TEST(PointEmitters, InchMachinesTakeLengthsInInchesToSixDecimals) {
     EXPECT_EQ(t.run.Banks.M[10], 10);
     EXPECT_FLOAT_EQ(t.run.Banks.M[11], 3.937008f);
     DrawingEntity e = Bound(test::MakeAt(kCodeReposition, 25.4f, 50.8f));
-    e.Params(1) = 12.7f;
-    e.Params(2) = 1;
-    e.Params(5) = 2540;
+    PointEntityFields(e).MoveDistance() = 12.7f;
+    PointEntityFields(e).SecondTravel() = 1;
+    PointEntityFields(e).ThirdTravel() = 2540;
     CannedReposition(t.c, e);
     EXPECT_FLOAT_EQ(t.run.Banks.P[30], 0.5f);
     EXPECT_FLOAT_EQ(t.run.Banks.P[31], 0.03937f);
     EXPECT_FLOAT_EQ(t.run.Banks.P[32], 100);
     EXPECT_EQ(t.run.Banks.M[10], 1);
     DrawingEntity dwell = Bound(test::MakeAt(kCodeDwell, 0, 0));
-    dwell.Params(1) = 2.54f;  // a time, not a length
+    PointEntityFields(dwell).Value() = 2.54f;  // a time, not a length
     CannedDwell(t.c, dwell);
     EXPECT_FLOAT_EQ(t.run.Banks.P[30], 2.54f);
 }
@@ -277,7 +278,7 @@ TEST(PointEmitters, InchMachinesTakeLengthsInInchesToSixDecimals) {
 TEST(PointEmitters, APositionThatIsNotANumberIsLeftOutWithAWarning) {
     Emitting t;
     DrawingEntity hit = Bound(test::MakePunch(10, 10, kRound));
-    hit.Points(3).X = std::numeric_limits<float>::quiet_NaN();
+    PunchFields(hit).HitCopy().X = std::numeric_limits<float>::quiet_NaN();
     t.c.record = 9;
     CannedPunch(t.c, hit);
     EXPECT_TRUE(t.Lines().empty());

@@ -50,13 +50,14 @@ DrawingEntity Grid(std::int16_t perRow, std::int16_t rows, float pitch, float ro
     ClearEntity(g);
     g.EntityCode = kCodeGridPattern;
     g.EntityName = FixedName("Grid Pattern");
-    g.Counts(1) = perRow;
-    g.Counts(2) = rows;
-    g.Params(2) = pitch;
-    g.Params(4) = rowPitch;
-    g.Params(1) = (perRow - 1) * pitch;
-    g.Params(3) = (rows - 1) * rowPitch;
-    g.Params(10) = angle;
+    const GridFields grid(g);
+    grid.HitsPerRow() = perRow;
+    grid.Rows() = rows;
+    grid.Pitch() = pitch;
+    grid.RowPitch() = rowPitch;
+    grid.RowLength() = (perRow - 1) * pitch;
+    grid.ColumnLength() = (rows - 1) * rowPitch;
+    grid.RowDirection() = angle;
     g.Tool = test::MakeTool("A", 5, 0, 20);
     BindEntity(g, BindContext{1, 0, ProgramVariant::Brevlon});
     return g;
@@ -90,7 +91,7 @@ TEST(LinearPatternRow, RowsRunForwardsThenBackwards) {
 TEST(LinearPatternRow, ANegativeFirstRowIsTurnedRound) {
     Emitting t(Words({"CANNED_NIBBLED_LINE"}));
     DrawingEntity g = Grid(4, 1, -10, 20, 0);
-    g.Points(1) = g.Points(5) = {30, 0};
+    GridFields(g).FirstHit() = GridFields(g).FirstHitCopy() = {30, 0};
     EXPECT_EQ(Post(t, g), (Lines{"CANNED_NIBBLED_LINE: ROW 30.000 0.000 0.000 0.000 180.000 10.000 4.000"}));
     EXPECT_FLOAT_EQ(t.run.Banks.P[31], 30);  // the row's length
 }
@@ -140,11 +141,11 @@ TEST(CannedGrid, WithoutItsCycleTheGridGoesRowByRow) {
 TEST(CannedGrid, ATurnedGridIsPostedInItsPlainForm) {
     Emitting t(Words({"CANNED_GRID_A"}));
     DrawingEntity g = Grid(3, 2, 10, 20, 90);
-    g.Counts(3) = 1;
+    GridFields(g).Turned() = 1;
     DrawingEntity plain = g;
     ASSERT_TRUE(TurnedGridToPlain(plain));
-    EXPECT_FLOAT_EQ(plain.Params(2), -20);
-    EXPECT_EQ(plain.Counts(3), 0);
+    EXPECT_FLOAT_EQ(GridFields(plain).Pitch(), -20);
+    EXPECT_EQ(GridFields(plain).Turned(), 0);
     EXPECT_EQ(Post(t, g), (Lines{"CANNED_GRID_A: CANNED_GRID_A -20.000 10.000 0.000 2.000 3.000"}));
     EXPECT_FLOAT_EQ(t.run.Banks.P[41], 0);
 }
@@ -154,7 +155,7 @@ TEST(CannedGrid, ATurnedGridIsPostedInItsPlainForm) {
 TEST(CannedGrid, AMarkTheToolDoesNotShareStaysForTheCycle) {
     Emitting t(Words({"CANNED_GRID_A"}));
     DrawingEntity g = Grid(3, 2, 10, 20, 0);
-    g.Counts(3) = 2;
+    GridFields(g).Turned() = 2;
     g.Tool.Defined = 1;
     EXPECT_EQ(Post(t, g), (Lines{"CANNED_GRID_A: CANNED_GRID_A 10.000 20.000 90.000 3.000 2.000"}));
     EXPECT_FLOAT_EQ(t.run.Banks.P[41], 1);

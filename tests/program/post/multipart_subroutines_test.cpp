@@ -68,16 +68,17 @@ SequenceTool SequenceLine(const StationRecord& tool, std::int16_t station) {
 std::vector<DrawingEntity> Placement(const std::string& part, float x, std::int16_t nx, std::int16_t ny,
                                      const StationRecord& tool = Round(), float angle = 0) {
     DrawingEntity layout = test::MakeMultipart(part, x, 0, angle);
-    layout.Counts(1) = nx;
-    layout.Counts(2) = ny;
-    layout.Params(1) = 100;
-    layout.Params(2) = 50;
+    const MultipartFields copies(layout);
+    copies.CopiesPerRow() = nx;
+    copies.Rows() = ny;
+    copies.Pitch() = 100;
+    copies.RowPitch() = 50;
     DrawingEntity call;
     ClearEntity(call);
     call.EntityCode = kCodeMultipart2;
     CopyStationRecord(tool, call.Tool);
-    call.Points(1) = {x, 0};
-    call.Counts(3) = 2;
+    MultipartFields(call).Origin() = {x, 0};
+    MultipartFields(call).CallCount() = 2;
     return {layout, call};
 }
 
@@ -186,8 +187,8 @@ TEST(MultipartSubroutines, BodyMembershipAndTheCallWordsFollowTheControlSelector
 TEST(MultipartSubroutines, APartPlacedOnceEachWayIsCalledOnce) {
     Multiparts m;
     std::vector<DrawingEntity> once = Placement("PARTA", 10, 1, 1);
-    once[1].Counts(3) = 5;
-    once[1].Counts(6) = 1;
+    MultipartFields(once[1]).CallCount() = 5;
+    MultipartFields(once[1]).ColumnsFirst() = 1;
     m.post.run.Banks.P[9] = 11;
     m.Run({once});
     // M(85) = M(86) = 0 and M(91) = 1 whatever the call record says; M(93) from the call record.
@@ -240,11 +241,12 @@ TEST(MultipartPartPass, SetsTheLayoutValuesAndTurnsThePartUnlessTheControlDoes) 
         }
         m.SavePart("FIRST", {MakePunch(10, 0, Round())});
         DrawingEntity layout = test::MakeMultipart("  FIRST  ", 5, 6, 90);
-        layout.Counts(1) = 1;
-        layout.Counts(2) = 4;
-        layout.Counts(5) = 3;
-        layout.Params(1) = 100;
-        layout.Params(2) = 50;
+        const MultipartFields copies(layout);
+        copies.CopiesPerRow() = 1;
+        copies.Rows() = 4;
+        copies.ReverseOnReturn() = 3;
+        copies.Pitch() = 100;
+        copies.RowPitch() = 50;
         RegisterBanks& r = m.post.run.Banks;
         r.MMemory[85] = 1;
         std::string file;

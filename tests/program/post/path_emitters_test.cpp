@@ -36,7 +36,7 @@ std::vector<std::string> Words(std::initializer_list<const char*> enabled, std::
     return pst;
 }
 
-const StationRecord kLaser = test::MakeTool("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 const StationRecord kRound = test::MakeTool("A", 5, 0, 10);
 
 DrawingEntity CutLine(float x1, float y1, float x2, float y2) {
@@ -55,7 +55,7 @@ TEST(CannedProfiledLine, ALeadSplitsTheLineIntoTheShapeDrawing) {
     EXPECT_TRUE(t.Lines().empty());
     ASSERT_TRUE(t.run.ShapeStreamOpen);
     ASSERT_EQ(t.run.ShapeRecords.size(), 2u);
-    EXPECT_EQ(t.run.ShapeRecords[0].Counts(8), 1);
+    EXPECT_EQ(LineFields(t.run.ShapeRecords[0]).LeadWhich(), 1);
     DrawingEntity back = t.run.ShapeRecords[1];
     EXPECT_EQ(back.LeadIn.Kind, 0);
     CannedProfiledLine(t.c, back);
@@ -135,8 +135,8 @@ TEST(CannedProfiledArc, NegativeSweep) {
     Emitting t(Words({"CANNED_PROFILED_ARC", "CANNED_PROFILED_MOVE"}));
     DrawingEntity arc = test::MakeArc(kCodeArcProfile, 50, 50, 10, 90, -270, kLaser);
     BindEntity(arc, BindContext{});
-    arc.Params(5) = 10;
-    arc.Params(14) = -270;
+    ArcFields(arc).WorkRadius() = 10;
+    ArcFields(arc).WorkSweep() = -270;
     CannedProfiledArc(t.c, arc);
     const RegisterBanks& r = t.run.Banks;
     EXPECT_EQ(r.M[1], 3);
@@ -172,21 +172,22 @@ TEST(CannedProfiledLine, StageSettingsLoadedOnceInTheStageMode) {
     r.M[197] = -1;
     DrawingEntity leadIn = CutLine(20, 0, 30, 0);
     leadIn.Tool.SettingsIndex = 7;
-    leadIn.Counts(8) = 1;
+    LineFields(leadIn).LeadWhich() = 1;
     CannedProfiledLine(t.c, leadIn);
     EXPECT_EQ(r.P[8], -999);
     EXPECT_EQ(t.Lines(), (Lines{"LEADIN_SETTINGS: LEADIN_SETTINGS", "CANNED_PROFILED_LINE: CANNED_PROFILED_LINE"}));
 }
 
-// A punched line: Params(2) the signed pitch, Points(5) and (6) the first and last hit.
+// A punched line: the signed pitch, the first and last hit at its working ends.
 DrawingEntity HitLine(float x, float y, float pitch, std::int16_t hits, const StationRecord& tool = kRound) {
     DrawingEntity e = test::MakeLine(kCodeLineProfile, x, y, x + pitch * static_cast<float>(hits - 1), y, tool);
     BindEntity(e, BindContext{});
-    e.Points(5) = {x, y};
-    e.Points(6) = {x + pitch * static_cast<float>(hits - 1), y};
-    e.Params(2) = pitch;
-    e.Params(10) = 0;
-    e.Counts(1) = hits;
+    const LineFields line(e);
+    line.WorkStart() = {x, y};
+    line.WorkEnd() = {x + pitch * static_cast<float>(hits - 1), y};
+    line.Pitch() = pitch;
+    line.Direction() = 0;
+    line.HitCount() = hits;
     return e;
 }
 
@@ -221,16 +222,17 @@ TEST(CannedNibbledLine, TheNibbleCycleBeforeThePatternCycle) {
     EXPECT_EQ(pattern.Lines(), (Lines{"CANNED_PUNCHED_LINE: CANNED_PUNCHED_LINE"}));
 }
 
-// A punched arc about (0, 0): hits from Params(13) by Params(12), Counts(1) of them.
+// A punched arc about (0, 0): `hits` hits from the working start angle, `step` apart.
 DrawingEntity HitArc(float radius, float sweep, std::int16_t hits, float step) {
     DrawingEntity e = test::MakeArc(kCodeArcProfile, 0, 0, radius, 0, sweep, kRound);
     BindEntity(e, BindContext{});
-    e.Params(5) = radius;
-    e.Params(12) = step;
-    e.Params(13) = 0;
-    e.Params(14) = sweep;
-    e.Counts(1) = hits;
-    e.Points(5) = {radius, 0};
+    const ArcFields arc(e);
+    arc.WorkRadius() = radius;
+    arc.AngleStep() = step;
+    arc.WorkStartAngle() = 0;
+    arc.WorkSweep() = sweep;
+    arc.HitCount() = hits;
+    arc.WorkStart() = {radius, 0};
     return e;
 }
 
@@ -277,7 +279,7 @@ TEST(CannedNibbledArc, TheTurningTool) {
     t.run.ToolAngleSupport = true;
     DrawingEntity arc = HitArc(10, 90, 4, 30);
     arc.Tool = test::MakeTool("B", 5, 2, 20, 10);
-    arc.Counts(2) = -1;
+    ArcFields(arc).ToolTurns() = -1;
     CannedNibbledArc(t.c, arc);
     const Lines lines = t.Lines();
     ASSERT_EQ(lines.size(), 4u);

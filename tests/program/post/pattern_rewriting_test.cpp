@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 
 namespace tarnivex {
@@ -28,17 +30,9 @@ struct Worker {
         Lines lines;
         for (std::size_t i = 0; i < records.size(); ++i) {
             lines.push_back(test::ListRecord(static_cast<std::int32_t>(i) + 1, records[i]));
-            EXPECT_TRUE(Finite(records[i])) << lines.back();
+            EXPECT_TRUE(test::FiniteFields(records[i])) << lines.back();
         }
         return lines;
-    }
-
-    static bool Finite(const DrawingEntity& e) {
-        for (int k = 1; k <= 6; ++k)
-            if (!std::isfinite(e.Points(k).X) || !std::isfinite(e.Points(k).Y)) return false;
-        for (int k = 1; k <= 20; ++k)
-            if (!std::isfinite(e.Params(k))) return false;
-        return true;
     }
 
     Suite suite;
@@ -58,10 +52,11 @@ DrawingEntity Tagged(DrawingEntity e) {
 // The hits of an arc pattern, each from the centre; with the turn flag the tool turns with them.
 TEST(ArcToHits, HitsAroundTheCentreAndTurnedToolAngles) {
     DrawingEntity arc = test::MakeArc(kCodeArcPattern, 100, 100, 50, 0, 270, MakeTool("B", 10, 10, 10));
-    arc.Params(5) = 50;
-    arc.Params(13) = 0;
-    arc.Params(12) = 90;
-    arc.Counts(1) = 4;
+    const ArcFields hits(arc);
+    hits.WorkRadius() = 50;
+    hits.WorkStartAngle() = 0;
+    hits.AngleStep() = 90;
+    hits.HitCount() = 4;
     arc = Tagged(arc);
     Worker w;
     const std::string hit = "tags=3,4 pt1=%1 pt2=%1 pt3=%1 pt4=%1 pt5=%1 pt6=%1 tool=B/%2/0.000";
@@ -77,15 +72,15 @@ TEST(ArcToHits, HitsAroundTheCentreAndTurnedToolAngles) {
                      "3: 210 'Punch' " + expect("50.0000,100.0000", "0.000"),
                      "4: 210 'Punch' " + expect("100.0000,50.0000", "0.000") + " end=1:0.0000"}));
 
-    arc.Counts(2) = 1;
+    hits.ToolTurns() = 1;
     const Lines turned = w.Run(ArcToHits, arc);
     ASSERT_EQ(turned.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(w.records[static_cast<std::size_t>(i)].Tool.Angle, 90.0f * i) << turned[i];
 
-    // The tool angle starts from Params(15) when the arc keeps its tool inside (EndsInside set),
+    // The tool angle starts from the hits' own when the arc keeps its tool inside (EndsInside set),
     // and binding brings it into 0 to 360.
     arc.EndsInside = -1;
-    arc.Params(15) = 300;
+    hits.HitToolAngle() = 300;
     w.Run(ArcToHits, arc);
     ASSERT_EQ(w.records.size(), 4u);
     EXPECT_EQ(w.records[0].Tool.Angle, 300.0f);
@@ -93,17 +88,18 @@ TEST(ArcToHits, HitsAroundTheCentreAndTurnedToolAngles) {
     EXPECT_EQ(w.records[3].Tool.Angle, 210.0f);
 
     for (std::int16_t none : {0, -3}) {
-        arc.Counts(1) = none;
+        hits.HitCount() = none;
         EXPECT_TRUE(w.Run(ArcToHits, arc).empty()) << none;
     }
 }
 
 TEST(LinearPatternToHits, HitsAlongThePatternAndTheEndActionOnTheLast) {
     DrawingEntity pattern = test::MakeLine(kCodeLinearPattern, 0, 0, 0, 20, MakeTool("A", 5, 0, 10));
-    pattern.Points(5) = {0, 0};
-    pattern.Params(2) = 10;
-    pattern.Params(10) = 90;
-    pattern.Counts(1) = 3;
+    const LinearPatternFields row(pattern);
+    row.FirstHit() = {0, 0};
+    row.Pitch() = 10;
+    row.Direction() = 90;
+    row.HitCount() = 3;
     pattern = Tagged(pattern);
     Worker w;
     const Lines hits = w.Run(LinearPatternToHits, pattern);
@@ -111,14 +107,14 @@ TEST(LinearPatternToHits, HitsAlongThePatternAndTheEndActionOnTheLast) {
     for (int i = 0; i < 3; ++i) {
         const DrawingEntity& e = w.records[static_cast<std::size_t>(i)];
         EXPECT_EQ(e.EntityCode, kCodePunch);
-        EXPECT_NEAR(e.Points(4).X, 0, 1e-5);
-        EXPECT_EQ(e.Points(4).Y, 10.0f * i);
+        EXPECT_NEAR(PunchFields(e).Hit().X, 0, 1e-5);
+        EXPECT_EQ(PunchFields(e).Hit().Y, 10.0f * i);
         EXPECT_EQ(e.LeadIn.Kind, 0);  // the pattern's leads are dropped
         EXPECT_EQ(e.EndAction.Action, i == 2 ? kActionStop : kActionNone) << hits[static_cast<std::size_t>(i)];
     }
     // With one hit or fewer, exactly one hit, and it carries the end action.
     for (std::int16_t n : {1, 0, -2}) {
-        pattern.Counts(1) = n;
+        row.HitCount() = n;
         const Lines one = w.Run(LinearPatternToHits, pattern);
         ASSERT_EQ(one.size(), 1u) << n;
         EXPECT_EQ(w.records[0].EndAction.Action, kActionStop);
@@ -128,7 +124,8 @@ TEST(LinearPatternToHits, HitsAlongThePatternAndTheEndActionOnTheLast) {
 // Rows in serpentine order, plain and turned, with the end action on the last row only.
 TEST(GridToLines, SerpentineRowsPlainAndTurned) {
     DrawingEntity grid = test::MakeGrid(0, 0, 3, 2, 10, 20, 0, false, MakeTool("B", 5, 5, 10));
-    grid.Points(5) = {0, 0};
+    const GridFields hits(grid);
+    hits.FirstHitCopy() = {0, 0};
     grid = Tagged(grid);
     const std::string tail = " tool=B/0.000/0.000";
     Worker w;
@@ -139,7 +136,7 @@ TEST(GridToLines, SerpentineRowsPlainAndTurned) {
                      "pt4=10.0000,20.0000 pt5=20.0000,20.0000 pt6=0.0000,20.0000 par1=20.0000 par2=10.0000 "
                      "par5=20.0000 par10=180.0000 c1=3" + tail + " end=1:0.0000"}));
 
-    grid.Counts(3) = 1;
+    hits.Turned() = 1;
     const Lines turned = w.Run(GridToLines, grid);
     ASSERT_EQ(turned.size(), 3u);
     const struct {
@@ -148,29 +145,30 @@ TEST(GridToLines, SerpentineRowsPlainAndTurned) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(turned[i]);
         const DrawingEntity& e = w.records[i];
-        EXPECT_NEAR(e.Points(5).X, rows[i].x1, 1e-4);
-        EXPECT_NEAR(e.Points(5).Y, rows[i].y1, 1e-4);
-        EXPECT_NEAR(e.Points(6).X, rows[i].x2, 1e-4);
-        EXPECT_NEAR(e.Points(6).Y, rows[i].y2, 1e-4);
-        EXPECT_EQ(e.Params(10), rows[i].angle);
-        EXPECT_EQ(e.Params(1), 20.0f);
-        EXPECT_EQ(e.Params(2), 20.0f);
-        EXPECT_EQ(e.Counts(1), 2);
+        const LinearPatternFields row(e);
+        EXPECT_NEAR(row.FirstHit().X, rows[i].x1, 1e-4);
+        EXPECT_NEAR(row.FirstHit().Y, rows[i].y1, 1e-4);
+        EXPECT_NEAR(row.LastHit().X, rows[i].x2, 1e-4);
+        EXPECT_NEAR(row.LastHit().Y, rows[i].y2, 1e-4);
+        EXPECT_EQ(row.Direction(), rows[i].angle);
+        EXPECT_EQ(row.Length(), 20.0f);
+        EXPECT_EQ(row.Pitch(), 20.0f);
+        EXPECT_EQ(row.HitCount(), 2);
         EXPECT_EQ(e.EndAction.Action, i == 2 ? kActionStop : kActionNone);
     }
 
     // A grid of one row writes that row, which carries the end action.
-    grid.Counts(3) = 0;
-    grid.Counts(2) = 1;
+    hits.Turned() = 0;
+    hits.Rows() = 1;
     ASSERT_EQ(w.Run(GridToLines, grid).size(), 1u);
     EXPECT_EQ(w.records[0].EndAction.Action, kActionStop);
 }
 
 DrawingEntity Circle(float radius, float pitch, float toolSize, std::int16_t side, const char* letter = "B") {
     DrawingEntity c = test::MakeArc(kCodeCircle, 50, 50, radius, 30, 360, MakeTool(letter, toolSize, 0, 10));
-    c.Params(3) = pitch;
+    CircleFields(c).Pitch() = pitch;
     c.Side = side;
-    c.Counts(2) = 1;
+    CircleFields(c).ToolTurns() = 1;
     return Tagged(c);
 }
 
@@ -189,35 +187,36 @@ TEST(CircleToHits, ACentrePunchARimAndRingsOfHits) {
     ASSERT_EQ(inside.size(), 1u);
     const DrawingEntity& rim = w.records[0];
     EXPECT_EQ(rim.EntityCode, kCodeArcProfile);
-    EXPECT_EQ(rim.Params(1), 10.0f);
-    EXPECT_EQ(rim.Params(3), 2.0f);
-    EXPECT_EQ(rim.Params(10), 30.0f);
-    EXPECT_EQ(rim.Params(11), 360.0f);
-    EXPECT_EQ(rim.Counts(1), 26);
-    EXPECT_EQ(rim.Params(12), static_cast<float>(360.0 / 25));
-    EXPECT_EQ(rim.Counts(2), 1);
+    const ArcFields arc(rim);
+    EXPECT_EQ(arc.Radius(), 10.0f);
+    EXPECT_EQ(arc.Pitch(), 2.0f);
+    EXPECT_EQ(arc.StartAngle(), 30.0f);
+    EXPECT_EQ(arc.Sweep(), 360.0f);
+    EXPECT_EQ(arc.HitCount(), 26);
+    EXPECT_EQ(arc.AngleStep(), static_cast<float>(360.0 / 25));
+    EXPECT_EQ(arc.ToolTurns(), 1);
     EXPECT_EQ(rim.Side, -1);
     EXPECT_EQ(rim.Tag2, 4);
     EXPECT_EQ(rim.EndAction.Action, kActionStop);
 
-    // Outside: the count is taken on R + tr (2 x pi x 12 / 2 = 37.7 gives 38) and Params(1)
+    // Outside: the count is taken on R + tr (2 x pi x 12 / 2 = 37.7 gives 38) and the radius
     // stays R; the clearing flag is not looked at.
     DrawingEntity outside = Circle(10, 2, 4, 1);
-    outside.Counts(3) = 1;
+    CircleFields(outside).ClearInside() = 1;
     ASSERT_EQ(w.Run(CircleToHits, outside).size(), 1u);
-    EXPECT_EQ(w.records[0].Counts(1), 38);
-    EXPECT_EQ(w.records[0].Params(1), 10.0f);
+    EXPECT_EQ(ArcFields(w.records[0]).HitCount(), 38);
+    EXPECT_EQ(ArcFields(w.records[0]).Radius(), 10.0f);
     EXPECT_EQ(w.records[0].Side, 1);
 
     // A round tool never turns.
     ASSERT_EQ(w.Run(CircleToHits, Circle(10, 2, 4, 1, "A")).size(), 1u);
-    EXPECT_EQ(w.records[0].Counts(2), 0);
+    EXPECT_EQ(ArcFields(w.records[0]).ToolTurns(), 0);
 }
 
 TEST(CircleToHits, ClearingTheInsideFirst) {
     // R = 20, tool 4 (tr = 2): R' = 18, rings at 3, 6, 9, 12 and 15 (below 18 - 1), then the rim.
     DrawingEntity c = Circle(20, 2, 4, 0);
-    c.Counts(3) = 1;
+    CircleFields(c).ClearInside() = 1;
     Worker w;
     const Lines out = w.Run(CircleToHits, c);
     ASSERT_EQ(out.size(), 7u);
@@ -231,14 +230,15 @@ TEST(CircleToHits, ClearingTheInsideFirst) {
         const double k = std::floor(2 * pi * rr / 2) + 1;
         EXPECT_EQ(ring.EntityCode, kCodeArcPattern);
         EXPECT_EQ(ring.EntityName, "Arc Pattern       ");
-        EXPECT_EQ(ring.Points(4).X, 50.0f);
-        EXPECT_EQ(ring.Params(1), static_cast<float>(rr));
-        EXPECT_EQ(ring.Params(3), static_cast<float>(2 * pi * rr / (k - 1)));
-        EXPECT_EQ(ring.Params(10), 0.0f);
-        EXPECT_EQ(ring.Params(11), 360.0f);
-        EXPECT_EQ(ring.Params(12), static_cast<float>(360 / (k - 1)));
-        EXPECT_EQ(ring.Counts(1), static_cast<std::int16_t>(k));
-        EXPECT_EQ(ring.Counts(2), 1);
+        const ArcFields pattern(ring);
+        EXPECT_EQ(pattern.Centre().X, 50.0f);
+        EXPECT_EQ(pattern.Radius(), static_cast<float>(rr));
+        EXPECT_EQ(pattern.Pitch(), static_cast<float>(2 * pi * rr / (k - 1)));
+        EXPECT_EQ(pattern.StartAngle(), 0.0f);
+        EXPECT_EQ(pattern.Sweep(), 360.0f);
+        EXPECT_EQ(pattern.AngleStep(), static_cast<float>(360 / (k - 1)));
+        EXPECT_EQ(pattern.HitCount(), static_cast<std::int16_t>(k));
+        EXPECT_EQ(pattern.ToolTurns(), 1);
         EXPECT_EQ(ring.EndAction.Action, kActionNone);
     }
     EXPECT_EQ(w.records[6].EntityCode, kCodeArcProfile);
@@ -249,9 +249,9 @@ TEST(CircleToHits, ClearingTheInsideFirst) {
 // says why under its record (decided before anything is written).
 TEST(CircleToHits, CirclesWhoseHitsCannotBeCountedLeaveAWarning) {
     DrawingEntity clearingWithoutTool = Circle(20, 2, 0, 0);
-    clearingWithoutTool.Counts(3) = 1;
+    CircleFields(clearingWithoutTool).ClearInside() = 1;
     DrawingEntity manyRingHits = Circle(1000, 2, 0.02f, 0);
-    manyRingHits.Counts(3) = 1;
+    CircleFields(manyRingHits).ClearInside() = 1;
     const struct {
         const char* name;
         DrawingEntity circle;

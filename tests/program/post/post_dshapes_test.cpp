@@ -10,6 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/golden_file.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
@@ -40,38 +41,34 @@ std::string At(const Point& p) { return "(" + Fixed(p.X, 4) + "," + Fixed(p.Y, 4
 std::string Outline(const DrawingEntity& e) {
     std::string s;
     switch (e.EntityCode) {
-        case kCodeLineProfile:
-            s = "line " + At(e.Points(1)) + " " + At(e.Points(3)) + " len " + Fixed(e.Params(1), 4) + " dir " +
-                Fixed(e.Params(10), 3);
+        case kCodeLineProfile: {
+            const LineFields line(e);
+            s = "line " + At(line.Start()) + " " + At(line.End()) + " len " + Fixed(line.Length(), 4) + " dir " +
+                Fixed(line.Direction(), 3);
             break;
-        case kCodeArcProfile:
-            s = "arc " + At(e.Points(1)) + " " + At(e.Points(2)) + " " + At(e.Points(3)) + " r " + Fixed(e.Params(1), 4) +
-                " start " + Fixed(e.Params(10), 3) + " sweep " + Fixed(e.Params(11), 3);
+        }
+        case kCodeArcProfile: {
+            const ArcFields arc(e);
+            s = "arc " + At(arc.Start()) + " " + At(arc.Middle()) + " " + At(arc.End()) + " r " + Fixed(arc.Radius(), 4) +
+                " start " + Fixed(arc.StartAngle(), 3) + " sweep " + Fixed(arc.Sweep(), 3);
             break;
-        case kCodePunch: s = "punch " + At(e.Points(4)); break;
+        }
+        case kCodePunch: s = "punch " + At(PunchFields(e).Hit()); break;
         default: s = "code " + std::to_string(e.EntityCode); break;
     }
     s += " side " + std::to_string(e.Side);
-    if (e.Counts(1) != 0) {
-        const double step = e.EntityCode == kCodeArcProfile ? e.Params(12) : e.Params(2);
-        s += " hits " + std::to_string(e.Counts(1)) + " step " + Fixed(step, 5);
+    const bool arc = e.EntityCode == kCodeArcProfile;
+    const std::int16_t hits = arc ? ArcFields(e).HitCount() : LineFields(e).HitCount();
+    if (hits != 0) {
+        const double step = arc ? ArcFields(e).AngleStep() : LineFields(e).Pitch();
+        s += " hits " + std::to_string(hits) + " step " + Fixed(step, 5);
     }
     if (e.EndsInside != 0) s += " inside " + std::to_string(e.EndsInside);
-    if (e.Counts(8) != 0) s += " lead " + std::to_string(e.Counts(8));
+    if (test::LeadMarkOf(e) != 0) s += " lead " + std::to_string(test::LeadMarkOf(e));
     if (e.LeadIn.Kind != 0) s += " in " + std::to_string(e.LeadIn.Kind);
     if (e.LeadOut.Kind != 0) s += " out " + std::to_string(e.LeadOut.Kind);
     if (e.EndAction.Action != 0) s += " end " + std::to_string(e.EndAction.Action);
     return s;
-}
-
-bool AllFinite(const DrawingEntity& e) {
-    for (int k = 1; k <= 6; ++k) {
-        if (!std::isfinite(e.Points(k).X) || !std::isfinite(e.Points(k).Y)) return false;
-    }
-    for (int k = 1; k <= 20; ++k) {
-        if (!std::isfinite(e.Params(k))) return false;
-    }
-    return true;
 }
 
 // One worker on one shape, in memory, under the post's binding; the warnings it left.
@@ -88,7 +85,7 @@ struct WorkerRun {
         output.SourceRecord = 7;
         worker(output, shape);
         EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
-        for (const DrawingEntity& e : records) EXPECT_TRUE(AllFinite(e)) << test::ListRecord(1, e);
+        for (const DrawingEntity& e : records) EXPECT_TRUE(test::FiniteFields(e));
         warnings = run.Warnings;
         return records;
     }
@@ -104,7 +101,7 @@ struct WorkerRun {
     WarningList warnings;
 };
 
-const StationRecord kHead = MakeTool("P", 0.2f, 0, 1);
+const StationRecord kHead = test::LaserHead();
 
 StationRecord Punch(const char* letter, float size) { return MakeTool(letter, size, size, 20); }
 
@@ -112,9 +109,10 @@ StationRecord Punch(const char* letter, float size) { return MakeTool(letter, si
 DrawingEntity Shape(std::int16_t code, float r, float p2, float turn = 0, const StationRecord& tool = {},
                     std::int16_t side = 1) {
     DrawingEntity e = MakeAt(code, 0, 0, tool);
-    e.Params(1) = r;
-    e.Params(2) = p2;
-    e.Params(10) = turn;
+    const DShapeFields shape(e);
+    shape.Radius() = r;
+    shape.AcrossFlat() = p2;
+    shape.Angle() = turn;
     e.Side = side;
     e.Tag = 3;
     e.Tag2 = 4;
@@ -129,7 +127,7 @@ DrawingEntity WithLeads(DrawingEntity e, std::int16_t in, std::int16_t out, floa
 }
 
 DrawingEntity Nibbled(DrawingEntity e, float pitch) {
-    e.Params(3) = pitch;
+    DShapeFields(e).Pitch() = pitch;
     return e;
 }
 
@@ -377,7 +375,7 @@ TEST(PostDShapes, ADPunchInsideMakesOneHitAndNibblesOutside) {
         WorkerRun run;
         const float p2 = c.code == kCodeDoubleD ? 12 : 15;
         DrawingEntity inside = Nibbled(Shape(c.code, 10, p2, 30, Punch(c.letter, 3), 0), 2);
-        inside.Points(4) = {50, 60};
+        DShapeFields(inside).Centre() = {50, 60};
         EXPECT_EQ(run.Outlines(c.worker, inside), (Lines{"punch (50.0000,60.0000) side 0 end 2"}));
         DrawingEntity outside = inside;
         outside.Side = 1;
@@ -416,11 +414,11 @@ TEST(PostDShapes, PairedWorkersWriteTheSameRecordsButForWhatTheirRulesSay) {
         ASSERT_EQ(split.size(), decomposed.size());
         ASSERT_GE(split.size(), 2u);
         const bool leads = c.shape.LeadIn.Kind != 0;
-        EXPECT_EQ(decomposed.front().Counts(8), leads ? 1 : 0);
-        EXPECT_EQ(decomposed.back().Counts(8), leads ? 2 : 0);
+        EXPECT_EQ(test::LeadMarkOf(decomposed.front()), leads ? 1 : 0);
+        EXPECT_EQ(test::LeadMarkOf(decomposed.back()), leads ? 2 : 0);
         for (std::size_t k = 0; k < split.size(); ++k) {
-            decomposed[k].Counts(8) = 0;
-            EXPECT_EQ(test::ListRecord(1, split[k]), test::ListRecord(1, decomposed[k])) << k;
+            test::LeadMarkOf(decomposed[k]) = 0;
+            EXPECT_TRUE(test::SameRecord(decomposed[k], split[k])) << "record " << k + 1;
         }
     }
     WorkerRun run;
@@ -478,7 +476,7 @@ TEST(PostDShapes, DegenerateShapesWriteNothingAndLeaveAWarning) {
             // The same fault on the double-D for the rows shared by both shapes.
             if (worker == DoubleDNibble && shape.EntityCode == kCodeSingleD) {
                 shape.EntityCode = kCodeDoubleD;
-                shape.Params(2) = 12;
+                DShapeFields(shape).AcrossFlat() = 12;
             }
             EXPECT_TRUE(run.Records(worker, shape).empty());
             std::string warning = c.warning;
@@ -503,7 +501,7 @@ TEST(PostDShapes, TheShapesPassOverEveryToolClass) {
     SilentUi ui;
     HitsRun run(suite, ui);
     auto at = [](DrawingEntity e, float x) {
-        e.Points(4) = {x, 100};
+        DShapeFields(e).Centre() = {x, 100};
         return e;
     };
     test::DrawingBuilder b(BindContext{1, 0, ProgramVariant::Brevlon});

@@ -9,6 +9,7 @@
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "program/post/canned_shapes.h"
@@ -19,7 +20,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-StationRecord Head() { return test::MakeTool("P", 0.2f, 0, 1); }
 // A tool of size T that is no obround tool.
 StationRecord Square(float T) { return test::MakeTool("B", T, T, 20); }
 
@@ -27,9 +27,10 @@ StationRecord Square(float T) { return test::MakeTool("B", T, T, 20); }
 DrawingEntity Slot(float L, float W, float A = 0, const StationRecord& tool = {}) {
     DrawingEntity e = test::MakeAt(kCodeObround, 0, 0, tool);
     e.EntityName = FixedName("Obround");
-    e.Params(1) = L;
-    e.Params(2) = W;
-    e.Params(10) = A;
+    const ObroundFields slot(e);
+    slot.Length() = L;
+    slot.Width() = W;
+    slot.Angle() = A;
     e.Tag = 3;
     e.Tag2 = 4;
     e.EndAction = {kActionDwell, 1.5f};
@@ -39,9 +40,10 @@ DrawingEntity Slot(float L, float W, float A = 0, const StationRecord& tool = {}
 // The slot on a punching station, with its flat length and pitch as binding leaves them.
 DrawingEntity Punched(float T, std::int16_t side, float F = 20, float p = 2, const StationRecord* tool = nullptr) {
     DrawingEntity e = Slot(30, 10, 0, tool ? *tool : Square(T));
-    e.Params(3) = p;
-    e.Params(5) = F;
-    e.Counts(1) = 7;
+    const ObroundFields slot(e);
+    slot.Pitch() = p;
+    slot.StraightLength() = F;
+    slot.HitCount() = 7;
     e.Side = side;
     return e;
 }
@@ -192,9 +194,9 @@ TEST(ObroundCutPath, TheOutlineFromTheFarTipBetweenItsLeads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(30, 10, 0, Head());
+        DrawingEntity shape = Slot(30, 10, 0, test::LaserHead());
         shape.Side = 1;
-        shape.Params(5) = 99;  // the cut path works its straight length out from the sizes
+        ObroundFields(shape).StraightLength() = 99;  // the cut path works its straight length out from the sizes
         shape.LeadIn = c.in;
         shape.LeadOut = c.out;
         EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
@@ -233,7 +235,7 @@ TEST(ObroundCutPath, ANegativeLengthAndALengthEqualToTheWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(c.L, c.W, 0, Head());
+        DrawingEntity shape = Slot(c.L, c.W, 0, test::LaserHead());
         shape.Side = 1;
         EXPECT_EQ(test::ListRecords(o.Split(shape), kOutlineFields), c.expected);
     }
@@ -278,7 +280,7 @@ TEST(ShapeObroundCut, TheWorkedSlotAndANegativeWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o;
-        DrawingEntity shape = Slot(50, c.W, 0, Head());
+        DrawingEntity shape = Slot(50, c.W, 0, test::LaserHead());
         shape.Side = 1;
         if (c.leads) {
             shape.LeadIn = {1, 5, 0, 0};
@@ -314,7 +316,7 @@ TEST(ObroundSides, LinesTakeTheSideTheTurningSenseAndTheDirectionOption) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Obrounds o(c.option);
-        DrawingEntity shape = Slot(c.L, c.W, 0, c.worker == Profile ? StationRecord{} : Head());
+        DrawingEntity shape = Slot(c.L, c.W, 0, c.worker == Profile ? StationRecord{} : test::LaserHead());
         shape.Side = c.side;
         shape.LeadIn = {1, 5, 0, 0};
         shape.LeadOut = {1, 5, 90, 0};
@@ -368,7 +370,7 @@ TEST(ObroundNibble, TheToolAndTheSideChooseTheHits) {
          {120, 130, 120, 130}, 11, 16, 12, 1},
         {"negative width, tool 4: sizes compared unsigned, travelled clockwise", [] {
              DrawingEntity e = Punched(4, 0);
-             e.Params(2) = -10;
+             ObroundFields(e).Width() = -10;
              return e;
          }(), {120, 120, 130, 120, 130}, 11, 5, -45, -1},
     };
@@ -381,12 +383,12 @@ TEST(ObroundNibble, TheToolAndTheSideChooseTheHits) {
         ASSERT_EQ(codes, c.codes);
         for (const DrawingEntity& e : records) {
             if (e.EntityCode == kCodeArcProfile) {
-                EXPECT_EQ(e.Counts(1), c.arcHits);
-                EXPECT_FLOAT_EQ(e.Params(12), c.arcStep);
+                EXPECT_EQ(ArcFields(e).HitCount(), c.arcHits);
+                EXPECT_FLOAT_EQ(ArcFields(e).AngleStep(), c.arcStep);
                 EXPECT_EQ(e.Side, c.side);
             } else {
-                EXPECT_EQ(e.Counts(1), c.flatHits);
-                EXPECT_FLOAT_EQ(e.Params(2), 2);
+                EXPECT_EQ(LineFields(e).HitCount(), c.flatHits);
+                EXPECT_FLOAT_EQ(LineFields(e).Pitch(), 2);
             }
         }
         EXPECT_EQ(records.back().EndAction.Action, kActionDwell);
@@ -405,14 +407,14 @@ TEST(ObroundNibble, TheToolAndTheSideChooseTheHits) {
         {"obround tool as long as the slot", Punched(0, 0, 20, 2, &obroundTool), "1: 210 'Punch' end=2:1.5000"},
         {"obround tool as long as the slot of length -30", [&] {
              DrawingEntity e = Punched(0, 0, 20, 2, &obroundTool);
-             e.Params(1) = -30;
+             ObroundFields(e).Length() = -30;
              return e;
          }(), "1: 210 'Punch' end=2:1.5000"},
         {"shorter obround tool", Punched(0, -1, 20, 2, &shortObround), row},
         {"tool as wide as the slot", Punched(10, -1), row},
         {"tool as wide as the slot of width -10", [] {
              DrawingEntity e = Punched(10, -1);
-             e.Params(2) = -10;
+             ObroundFields(e).Width() = -10;
              return e;
          }(), row},
     };
@@ -431,8 +433,8 @@ TEST(ObroundNibble, TheToolAndTheSideChooseTheHits) {
 TEST(ShapeObroundPunched, TheWorkedCounts) {
     auto slot = [](float T) {
         DrawingEntity e = Slot(50, 20, 0, Square(T));
-        e.Params(3) = 4;
-        e.Params(5) = 30;
+        ObroundFields(e).Pitch() = 4;
+        ObroundFields(e).StraightLength() = 30;
         e.Side = -1;
         return e;
     };
@@ -440,13 +442,13 @@ TEST(ShapeObroundPunched, TheWorkedCounts) {
     const auto records = o.Decompose(slot(8));
     ASSERT_EQ(records.size(), 5u);
     for (std::size_t i : {0u, 1u, 3u}) {
-        EXPECT_EQ(records[i].Counts(1), 8);
-        EXPECT_FLOAT_EQ(records[i].Params(2), 30.0f / 7);
+        EXPECT_EQ(LineFields(records[i]).HitCount(), 8);
+        EXPECT_FLOAT_EQ(LineFields(records[i]).Pitch(), 30.0f / 7);
     }
     for (std::size_t i : {2u, 4u}) {
-        EXPECT_EQ(records[i].Counts(1), 5);
-        EXPECT_FLOAT_EQ(records[i].Params(12), 45);
-        EXPECT_FLOAT_EQ(records[i].Params(5), 6);
+        EXPECT_EQ(ArcFields(records[i]).HitCount(), 5);
+        EXPECT_FLOAT_EQ(ArcFields(records[i]).AngleStep(), 45);
+        EXPECT_FLOAT_EQ(ArcFields(records[i]).WorkRadius(), 6);
     }
     EXPECT_EQ(o.Decompose(slot(6)).size(), 4u);
     EXPECT_EQ(o.Decompose(slot(10)).size(), 4u);
@@ -463,17 +465,18 @@ TEST(ObroundNibble, TheFlatsKeepTheirCountsInAnyTurn) {
         for (const std::int16_t side : {-1, 1}) {
             SCOPED_TRACE(testing::Message() << "turned " << turn << " side " << side);
             DrawingEntity shape = Punched(3, side, 20, 3.3f);
-            shape.Params(10) = turn;
+            ObroundFields(shape).Angle() = turn;
             Obrounds o;
             for (const auto& records : {o.Split(shape), o.Decompose(shape)}) {
                 ASSERT_EQ(records.size(), 4u);
                 for (std::size_t i : {0u, 2u}) {
-                    EXPECT_EQ(records[i].Counts(1), 7) << test::ListRecord(static_cast<std::int32_t>(i + 1), records[i]);
-                    EXPECT_FLOAT_EQ(records[i].Params(2), 20.0f / 6);
-                    EXPECT_NEAR(records[i].Params(5), 20, 2e-4);
+                    const LineFields flat(records[i]);
+                    EXPECT_EQ(flat.HitCount(), 7) << test::ListRecord(static_cast<std::int32_t>(i + 1), records[i]);
+                    EXPECT_FLOAT_EQ(flat.Pitch(), 20.0f / 6);
+                    EXPECT_NEAR(flat.WorkLength(), 20, 2e-4);
                     DrawingEntity again = records[i];
                     BindEntity(again, o.run.Bind);
-                    EXPECT_TRUE(again == records[i]) << test::ListRecord(0, again);
+                    EXPECT_TRUE(test::SameRecord(again, records[i])) << "bound again";
                 }
             }
         }
@@ -485,7 +488,7 @@ TEST(ObroundNibble, TheFlatsKeepTheirCountsInAnyTurn) {
 TEST(ObroundWorkers, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
     auto punched = [](float T, float F, float p, float L = 30) {
         DrawingEntity e = Punched(T, -1, F, p);
-        e.Params(1) = L;
+        ObroundFields(e).Length() = L;
         return e;
     };
     const struct {
@@ -501,10 +504,10 @@ TEST(ObroundWorkers, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
         {"path round the ends shorter than the pitch", punched(9, 20, 2),
          "the path around its ends is shorter than the pitch"},
         {"more hits than a record holds", punched(4, 20, 0.0005f), "more hits than a record holds"},
-        {"cut slot shorter than wide", Slot(10, 30, 0, Head()), "it is shorter than it is wide, so it has no outline to cut"},
-        {"cut slot of length -10 and width 30", Slot(-10, 30, 0, Head()),
+        {"cut slot shorter than wide", Slot(10, 30, 0, test::LaserHead()), "it is shorter than it is wide, so it has no outline to cut"},
+        {"cut slot of length -10 and width 30", Slot(-10, 30, 0, test::LaserHead()),
          "it is shorter than it is wide, so it has no outline to cut"},
-        {"length not a number", Slot(std::nanf(""), 10, 0, Head()), "its size or place is not a number"},
+        {"length not a number", Slot(std::nanf(""), 10, 0, test::LaserHead()), "its size or place is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,8 +521,8 @@ TEST(ObroundWorkers, ShapesThatCannotBeMadeAreLeftOutWithAWarning) {
 }
 
 // The start and end of a bound line or arc, as the post reads them.
-Point StartOf(const DrawingEntity& e) { return e.Points(1); }
-Point EndOf(const DrawingEntity& e) { return e.Points(3); }
+Point StartOf(const DrawingEntity& e) { return HasArcFields(e.EntityCode) ? ArcFields(e).Start() : LineFields(e).Start(); }
+Point EndOf(const DrawingEntity& e) { return HasArcFields(e.EntityCode) ? ArcFields(e).End() : LineFields(e).End(); }
 
 bool Meets(const Point& a, const Point& b) { return std::fabs(a.X - b.X) <= 2e-4f && std::fabs(a.Y - b.Y) <= 2e-4f; }
 
@@ -538,8 +541,8 @@ TEST(ObroundWorkers, EveryPathIsUnbrokenAndTheOutlineCloses) {
                 SCOPED_TRACE(testing::Message() << "L " << s.L << " W " << s.W << " at " << s.A
                                                 << (profile ? " profile" : split ? " split" : " decomposed"));
                 Obrounds o;
-                DrawingEntity shape = Slot(s.L, s.W, s.A, profile ? StationRecord{} : Head());
-                shape.Points(4) = {100, 50};
+                DrawingEntity shape = Slot(s.L, s.W, s.A, profile ? StationRecord{} : test::LaserHead());
+                ObroundFields(shape).Centre() = {100, 50};
                 shape.Side = -1;
                 shape.LeadIn = {1, 5, 30, 0};
                 shape.LeadOut = {1, 4, 300, 0};
@@ -564,13 +567,13 @@ TEST(ObroundWorkers, EveryPathIsUnbrokenAndTheOutlineCloses) {
 TEST(ObroundWorkers, SplitAndDecomposedRecordsAgree) {
     std::vector<DrawingEntity> shapes;
     for (const float W : {10.0f, -10.0f}) {
-        DrawingEntity cut = Slot(30, W, 20, Head());
-        cut.Points(4) = {100, 50};
+        DrawingEntity cut = Slot(30, W, 20, test::LaserHead());
+        ObroundFields(cut).Centre() = {100, 50};
         cut.Side = 1;
         cut.LeadIn = {1, 5, 0, 0};
         cut.LeadOut = {1, 5, 90, 0};
         shapes.push_back(cut);
-        cut.Params(1) = -30;
+        ObroundFields(cut).Length() = -30;
         cut.LeadIn = {};
         shapes.push_back(cut);
     }
@@ -589,10 +592,9 @@ TEST(ObroundWorkers, SplitAndDecomposedRecordsAgree) {
         for (std::size_t i = 0; i < split.size(); ++i) {
             const bool in = i == 0 && shape.LeadIn.Kind == 1, out = i + 1 == split.size() && shape.LeadOut.Kind == 1;
             const std::int16_t mark = in ? 1 : out ? 2 : 0;
-            EXPECT_EQ(decomposed[i].Counts(8), mark) << i;
-            decomposed[i].Counts(8) = 0;
-            EXPECT_TRUE(decomposed[i] == split[i]) << test::ListRecord(static_cast<std::int32_t>(i + 1), split[i]) << "\n"
-                                                   << test::ListRecord(static_cast<std::int32_t>(i + 1), decomposed[i]);
+            EXPECT_EQ(test::LeadMarkOf(decomposed[i]), mark) << i;
+            test::LeadMarkOf(decomposed[i]) = 0;
+            EXPECT_TRUE(test::SameRecord(decomposed[i], split[i])) << "record " << i + 1;
             EXPECT_EQ(split[i].Tag, 3);
             EXPECT_EQ(split[i].Tag2, 4);
             EXPECT_EQ(split[i].Tool.ShapeCode, shape.Tool.ShapeCode);
@@ -618,7 +620,7 @@ TEST(ShapeObround, TheToolChoosesTheWorkerAndTheShapeIsLeftAsItWas) {
         const auto records = o.Decompose(shape);
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(records[0].EntityCode, c.firstCode);
-        EXPECT_TRUE(shape == before);
+        EXPECT_TRUE(test::SameRecord(shape, before));
     }
 }
 

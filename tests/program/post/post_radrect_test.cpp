@@ -9,6 +9,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "program/post/post_split.h"
 #include "program/post/radrect_outline.h"
@@ -51,16 +52,16 @@ StationRecord Punch(const char* letter, float d1, float d2, float corner = 0, st
     return t;
 }
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 // A rounded rectangle with tags and a dwell: width and height along its own axes, corner radius.
 DrawingEntity RadRect(float x, float y, float width, float height, float radius, const StationRecord& tool = {},
                       float angle = 0) {
     DrawingEntity e = MakeAt(kCodeRadRect, x, y, tool);
-    e.Params(1) = width;
-    e.Params(2) = height;
-    e.Params(3) = radius;
-    e.Params(10) = angle;
+    const RadRectFields rect(e);
+    rect.Length() = width;
+    rect.Width() = height;
+    rect.CornerRadius() = radius;
+    rect.Angle() = angle;
     e.Tag = 3;
     e.Tag2 = 4;
     e.EndAction = {kActionDwell, 1.5f};
@@ -75,8 +76,8 @@ TEST(RadRectRoundToolNibble, TheWorkedOutlineBehindTheCounter) {
     shape.Side = -1;
     shape.LeadIn = {1, 5, 0, 0};  // dropped, as are Tool2 and the counts
     shape.LeadOut = {1, 5, 0, 0};
-    shape.Tool2 = Head();
-    shape.Counts(1) = 3;
+    shape.Tool2 = test::LaserHead();
+    RadRectFields(shape).AreaPunched() = 3;
     Worker w(0);
     const std::string t = " tags=3,4";
     const std::string tool = " tool=A/0.000/0.000";
@@ -212,7 +213,7 @@ TEST(RadRectOutline, SideFlagsOfFlatsAndCorners) {
 TEST(RadRectProfile, LeadsAndToolTwoRideOnTheFirstAndLastRecords) {
     DrawingEntity shape = RadRect(0, 0, 100, 60, 10);
     shape.Tool.ShapeCode = "P";  // no tool, but a letter under which binding keeps Tool2
-    shape.Tool2 = Head();
+    shape.Tool2 = test::LaserHead();
     shape.LeadIn = {1, 5, 90, 0};
     shape.LeadOut = {2, 5, 270, 0};
     Worker w;
@@ -274,7 +275,7 @@ TEST(RadRectCutPath, FromTheMiddleOfTheSideRoundAndBackBetweenStraightLeads) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = RadRect(0, 0, 100, 60, 10, Head());
+        DrawingEntity shape = RadRect(0, 0, 100, 60, 10, test::LaserHead());
         shape.Side = -1;
         shape.LeadIn = r.in;
         shape.LeadOut = r.out;
@@ -285,7 +286,7 @@ TEST(RadRectCutPath, FromTheMiddleOfTheSideRoundAndBackBetweenStraightLeads) {
         for (std::size_t k = 0; k < out.size(); ++k) {
             const DrawingEntity& e = out[k];
             EXPECT_EQ(e.EndAction.Action, k == r.endAt ? kActionDwell : 0) << k;
-            EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined + e.Counts(8), 0) << k;
+            EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined + test::LeadMarkOf(e), 0) << k;
             EXPECT_EQ(e.Tool.ShapeCode, "P");
             EXPECT_EQ(e.Tag * 10 + e.Tag2, 34);
         }
@@ -331,7 +332,7 @@ TEST(RadRectGridHits, AHitAStrokeOrAGridOverTheStraightParts) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(30, 40, r.width, r.height, 3, r.tool, r.angle);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         shape.LeadIn = {1, 5, 0, 0};  // dropped, as are the tags
         shape.Side = -1;
         Worker w;
@@ -364,18 +365,18 @@ TEST(RadRectGridHits, NoStraightPartOrCountsPast16BitsLeaveTheShapeOutWithAWarni
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(30, 40, r.width, 30, 3, r.tool);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         Worker w;
         EXPECT_TRUE(w.Run(RadRectGridHits, shape).empty());
         EXPECT_EQ(w.run.Warnings, Lines{r.warning});
     }
     // 32767 hits still fit.
     DrawingEntity most = RadRect(30, 40, 327680, 30, 3, Punch("C", 20, 20, 5));
-    most.Counts(1) = 1;
+    RadRectFields(most).AreaPunched() = 1;
     Worker w;
     const auto grid = w.Run(RadRectGridHits, most);
     ASSERT_EQ(grid.size(), 1u);
-    EXPECT_EQ(grid[0].Counts(1), 32767);
+    EXPECT_EQ(GridFields(grid[0]).HitsPerRow(), 32767);
     EXPECT_TRUE(w.run.Warnings.empty());
 }
 
@@ -517,7 +518,7 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(50, 50, 60, 30, 4, r.tool);
         shape.Side = r.side;
-        shape.Counts(1) = r.count;
+        RadRectFields(shape).AreaPunched() = r.count;
         shape.LeadIn = {1, 5, 0, 0};
         Worker viaSplit;
         const auto out = viaSplit.Run(SplitRadRect, shape, 7, r.cleared == nullptr);
@@ -529,7 +530,7 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
             for (const DrawingEntity& e : out) EXPECT_EQ(e.Tool.Defined, 0);
         }
         Worker direct;
-        EXPECT_EQ(test::ListRecords(out), test::ListRecords(direct.Run(r.worker, expected)));
+        EXPECT_TRUE(test::SameRecords(out, direct.Run(r.worker, expected)));
     }
 }
 
@@ -537,15 +538,15 @@ TEST(SplitRadRect, OneRowPerLineOfTheChoiceTable) {
 // choose, nothing is written and the warning says what is wrong, not a count of hits.
 TEST(SplitRadRect, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const StationRecord tools[] = {{}, Head(), Punch("A", 6, 0), Punch("C", 20, 20, 5), Punch("E", 20, 10, 5, 20)};
+    const StationRecord tools[] = {{}, test::LaserHead(), Punch("A", 6, 0), Punch("C", 20, 20, 5), Punch("E", 20, 10, 5, 20)};
     const struct {
         const char* what;
         void (*spoil)(DrawingEntity&, float);
     } fields[] = {
-        {"width", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
-        {"height", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
-        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
-        {"centre", [](DrawingEntity& e, float v) { e.Points(4).Y = v; }},
+        {"width", [](DrawingEntity& e, float v) { RadRectFields(e).Length() = v; }},
+        {"height", [](DrawingEntity& e, float v) { RadRectFields(e).Width() = v; }},
+        {"angle", [](DrawingEntity& e, float v) { RadRectFields(e).Angle() = v; }},
+        {"centre", [](DrawingEntity& e, float v) { RadRectFields(e).Centre().Y = v; }},
     };
     for (const StationRecord& tool : tools) {
         for (const auto& f : fields) {
@@ -553,7 +554,7 @@ TEST(SplitRadRect, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
                 SCOPED_TRACE(tool.ShapeCode + " " + f.what + " area " + std::to_string(area));
                 DrawingEntity shape = RadRect(50, 50, 60, 30, 4, tool);
                 shape.Side = -1;
-                shape.Counts(1) = area;
+                RadRectFields(shape).AreaPunched() = area;
                 f.spoil(shape, nan);
                 Worker w;
                 // A NaN compares unequal to itself: the shape is not compared after the run.
@@ -567,7 +568,7 @@ TEST(SplitRadRect, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
 // The split of the passes hands the worker its own copy: a tool cleared there stays on the
 // drawing's shape.
 TEST(SplitRadRect, ThePassesSplitHandsItACopy) {
-    for (const StationRecord& tool : {StationRecord{}, Head(), Punch("A", 6, 0), Punch("C", 20, 20, 5)}) {
+    for (const StationRecord& tool : {StationRecord{}, test::LaserHead(), Punch("A", 6, 0), Punch("C", 20, 20, 5)}) {
         SCOPED_TRACE(tool.ShapeCode);
         DrawingEntity shape = RadRect(50, 50, 60, 30, 4, tool);
         shape.Side = 1;
@@ -578,9 +579,9 @@ TEST(SplitRadRect, ThePassesSplitHandsItACopy) {
         PassOutput output(viaSplit.run, records);
         output.SourceRecord = 12;
         PostSplitEntity(output, shape);
-        EXPECT_TRUE(shape == given);
+        EXPECT_TRUE(test::SameRecord(shape, given));
         Worker direct;
-        EXPECT_EQ(test::ListRecords(records), test::ListRecords(direct.Run(SplitRadRect, given, 0, false)));
+        EXPECT_TRUE(test::SameRecords(records, direct.Run(SplitRadRect, given, 0, false)));
         // Only the tool that is taken off says so.
         EXPECT_EQ(viaSplit.run.Warnings, direct.run.Warnings);
         EXPECT_EQ(viaSplit.run.Warnings.empty(), tool.ShapeCode != "C");

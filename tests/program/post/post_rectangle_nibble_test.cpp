@@ -10,6 +10,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
@@ -48,16 +49,18 @@ Lines Made(const std::vector<DrawingEntity>& records) {
 }
 
 // A 100 x 50 rectangle from (0, 0) at angle 0, with tags, a lead-in that no stroke takes, a
-// dwell, and Params(3) 2, Params(4) 3, Params(5) 4 to tell them apart on the strokes.
+// dwell, and an end adjustment of 2 and round-tool values of 3 and 4 to tell them apart on the
+// strokes.
 DrawingEntity Rectangle(const StationRecord& tool, float length = 100, float width = 50,
                         const StationRecord& tool2 = {}) {
     DrawingEntity e = MakeAt(kCodeRectangle, length / 2, width / 2, tool);
-    e.Points(1) = {0, 0};
-    e.Params(1) = length;
-    e.Params(2) = width;
-    e.Params(3) = 2;
-    e.Params(4) = 3;
-    e.Params(5) = 4;
+    const RectangleFields rect(e);
+    rect.Corner() = {0, 0};
+    rect.Length() = length;
+    rect.Width() = width;
+    rect.EndAdjust() = 2;
+    rect.RoundToolValue() = 3;
+    rect.RoundToolValue2() = 4;
     e.Tool2 = tool2;
     e.Tag = 3;
     e.Tag2 = 4;
@@ -83,7 +86,7 @@ const char* const kWorked[4] = {
     "pt1=100.0000,50.0000 pt2=50.0000,50.0000 pt3=0.0000,50.0000 par1=100.0000",
     "pt1=0.0000,50.0000 pt2=0.0000,25.0000 par1=50.0000",
 };
-// The directions follow the other fields of Params: ours come after Params(3) and (4).
+// The listing shows a direction (par10) after the adjustments (par3 and par4).
 const char* const kWorkedDirections[4] = {"", " par10=90.0000", " par10=180.0000", " par10=270.0000"};
 
 Lines WorkedWith(const std::string& params, const std::string& rest, const std::string& rest24 = {}) {
@@ -99,7 +102,7 @@ Lines WorkedWith(const std::string& params, const std::string& rest, const std::
 // ---- outline strokes ------------------------------------------------------------------------
 
 // Corner to corner on the worked rectangle, under either direction option: the outside workers
-// keep the tool off the ends by the shape's Params(3), the inside ones not; the outside side
+// keep the tool off the ends by the shape's end adjustment, the inside ones not; the outside side
 // value is the opposite of the inside one; an outside stroke nibbles out to its ends with a round
 // tool only, an inside stroke never.
 TEST(RectangleOutlineStrokes, TheWorkedRectangleUnderEitherDirectionOption) {
@@ -204,17 +207,17 @@ TEST(RectangleOutlineStrokes, BehindTheCounterWithTheEndActionOnTheFourthOnly) {
 // direction.
 TEST(RectangleOutlineStrokes, TheIndexedToolIsTurnedToEachStroke) {
     DrawingEntity shape = Rectangle(Punch("B", 20, 5, 20, 7, 90));
-    shape.Params(10) = 30;
+    RectangleFields(shape).Angle() = 30;
     Strokes s;
     const auto records = s.Run(RectangleOutsideIndexedNibble, shape);
     const float directions[] = {30, 120, 210, 300}, angles[] = {300, 30, 120, 210};
     for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_FLOAT_EQ(records[k].Params(10), directions[k]) << k;
+        EXPECT_FLOAT_EQ(LineFields(records[k]).Direction(), directions[k]) << k;
         EXPECT_FLOAT_EQ(records[k].Tool.Angle, angles[k]) << k;
         EXPECT_FLOAT_EQ(records[k].Tool.AngleOffset, 90) << k;
     }
     // Whatever its station angle, the tool on a side of direction 0 stands along it.
-    shape.Params(10) = 0;
+    RectangleFields(shape).Angle() = 0;
     shape.Tool.AngleOffset = 90;
     EXPECT_FLOAT_EQ(s.Run(RectangleOutsideIndexedNibble, shape)[0].Tool.Angle, 270);
 }
@@ -239,24 +242,24 @@ TEST(RectangleOutlineStrokes, CornersFromTheStoredOrTheRoundedAngle) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, 100, 50, r.tool2);
-        shape.Points(1) = {10.00003f, 20};
-        shape.Params(10) = 30.0004f;
+        RectangleFields(shape).Corner() = {10.00003f, 20};
+        RectangleFields(shape).Angle() = 30.0004f;
         Strokes s;
         const auto records = s.Run(r.worker, shape);
-        EXPECT_FLOAT_EQ(records[0].Points(3).X, r.end1.X);
-        EXPECT_FLOAT_EQ(records[0].Points(3).Y, r.end1.Y);
-        EXPECT_EQ(records[1].Points(1), records[0].Points(3));
-        EXPECT_EQ(records[3].Points(3), shape.Points(1));
+        EXPECT_FLOAT_EQ(LineFields(records[0]).End().X, r.end1.X);
+        EXPECT_FLOAT_EQ(LineFields(records[0]).End().Y, r.end1.Y);
+        EXPECT_EQ(LineFields(records[1]).Start(), LineFields(records[0]).End());
+        EXPECT_EQ(LineFields(records[3]).End(), RectangleFields(shape).Corner());
     }
     // -90 lays the sides of the two-tool workers at 270, 0 and 90.
     DrawingEntity turned = Rectangle(kSquare, 100, 50, kRound);
-    turned.Params(10) = -90;
+    RectangleFields(turned).Angle() = -90;
     Strokes s;
     const auto records = s.Run(RectangleOutsideTwoToolNibble, turned);
     const float directions[] = {270, 0, 90, 180};
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(records[k].Params(10), directions[k]) << k;
-    EXPECT_EQ(records[0].Points(3), (Point{0, -100}));
-    EXPECT_EQ(records[1].Points(3), (Point{50, -100}));
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(LineFields(records[k]).Direction(), directions[k]) << k;
+    EXPECT_EQ(LineFields(records[0]).End(), (Point{0, -100}));
+    EXPECT_EQ(LineFields(records[1]).End(), (Point{50, -100}));
 }
 
 // ---- corner-fitted strokes ------------------------------------------------------------------
@@ -364,8 +367,8 @@ TEST(RectangleCornerFittedStrokes, ShortOfTheNextCornerButNeverShorterThanTheOwn
 // ---- hits along the strokes ---------------------------------------------------------------
 
 // Binding counts the hits of every stroke from its tool, and for a round tool from the pitch that
-// the stroke asks: the shape's Params(4) on the outline strokes of the first tool and Params(5)
-// on those of the second; the two-tool strokes of a square tool ask none.
+// the stroke asks: the shape's round-tool value on the outline strokes of the first tool and its
+// second round-tool value on those of the second; the two-tool strokes of a square tool ask none.
 TEST(RectangleStrokeHits, TheRoundToolKeepsThePitchItsStrokeAsks) {
     const struct {
         const char* name;
@@ -386,7 +389,7 @@ TEST(RectangleStrokeHits, TheRoundToolKeepsThePitchItsStrokeAsks) {
         // Inside, kept inside the ends: 90 in 31 hits 3 apart.
         {"inside, round, side 1", RectangleInsideRoundNibble, kRound, {}, 1,
          "pt5=5.0000,5.0000 pt6=95.0000,5.0000 par2=3.0000 par5=90.0000 c1=31"},
-        // The second tool asks Params(5), 4: 46 in 13 hits 3.833 apart.
+        // The second tool asks the second round-tool value, 4: 46 in 13 hits 3.833 apart.
         {"outside, two tools, round second, side 2", RectangleOutsideTwoToolNibble, kSquare, kRound, 2,
          "pt5=105.0000,2.0000 pt6=105.0000,48.0000 par2=3.8330 par5=46.0000 c1=13"},
         // Inside with both round: 40 at 4 is 11 hits on the sides of the second.
@@ -433,17 +436,17 @@ TEST(RectangleStrokeTwins, TheSameFourRecordsSplitOrDecomposed) {
         for (const float turn : {0.0f, 30.0004f, -90.0f}) {
             for (const float length : {100.0f, -100.0f}) {
                 DrawingEntity shape = Rectangle(p.tool, length, 50, p.tool2);
-                shape.Params(10) = turn;
+                RectangleFields(shape).Angle() = turn;
                 shape.Side = p.side;
                 SCOPED_TRACE(test::ListRecord(0, shape));
                 Strokes s;
-                const Lines split = test::ListRecords(s.Run(p.split, shape, 9));
-                EXPECT_EQ(test::ListRecords(s.Run(p.twin, shape)), split);
+                const std::vector<DrawingEntity> split = s.Run(p.split, shape, 9);
+                EXPECT_TRUE(test::SameRecords(s.Run(p.twin, shape), split));
                 // The rectangle's decomposition chooses the twin.
                 std::vector<DrawingEntity> records;
                 PassOutput output(s.run, records);
                 ShapeRectangle(output, shape);
-                EXPECT_EQ(test::ListRecords(records), split);
+                EXPECT_TRUE(test::SameRecords(records, split));
             }
         }
     }
@@ -461,8 +464,8 @@ TEST(RectangleStrokeTwins, PassOutputAndShapeDrawingOnFile) {
     };
     for (const auto& c : shapes) {
         DrawingEntity shape = Rectangle(c.tool, 100, 50, c.tool2);
-        shape.Params(10) = 30.0004f;
-        shape.Points(1) = {10, 20};
+        RectangleFields(shape).Angle() = 30.0004f;
+        RectangleFields(shape).Corner() = {10, 20};
         shape.Side = c.side;
         SCOPED_TRACE(test::ListRecord(0, shape));
 
@@ -483,9 +486,11 @@ TEST(RectangleStrokeTwins, PassOutputAndShapeDrawingOnFile) {
 
         WriteShapeDrawing(t.c, [&](PassOutput& out) { ShapeRectangle(out, shape); });
         SaveShapeDrawing(t.c);
-        const Lines decomposed = test::ListFile(dir / "Shape.drw");
+        std::string error;
+        const std::vector<DrawingEntity> decomposed = test::ReadRecordsOnFile(dir / "Shape.drw", error);
+        EXPECT_EQ(error, "");
         ASSERT_EQ(decomposed.size(), 4u);
-        EXPECT_EQ(test::ListRecords(split.Entities), decomposed);
+        EXPECT_TRUE(test::SameRecords(split.Entities, decomposed));
     }
 }
 
@@ -516,7 +521,7 @@ TEST(RectangleStrokeTwins, EachRowOfTheSplittingHasItsDecomposition) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, 100, 50, r.tool2);
         shape.Side = r.side;
-        shape.Counts(1) = r.count;
+        RectangleFields(shape).AreaPunched() = r.count;
         EXPECT_EQ(RectangleRow(shape), r.row);
         EXPECT_EQ(ShapeRectangleWorker(shape), r.decomposed);
     }

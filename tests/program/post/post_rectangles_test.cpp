@@ -8,6 +8,7 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "program/post/post_rectangle_nibble.h"
 #include "program/post/post_split.h"
@@ -43,16 +44,16 @@ std::vector<std::int16_t> Sides(const std::vector<DrawingEntity>& records) {
 // A 100 x 50 rectangle from (0, 0) at angle 0, centre (50, 25), with tags and a dwell.
 DrawingEntity Rectangle(const StationRecord& tool = {}, float length = 100, float width = 50) {
     DrawingEntity e = MakeAt(kCodeRectangle, length / 2, width / 2, tool);
-    e.Points(1) = {0, 0};
-    e.Params(1) = length;
-    e.Params(2) = width;
+    const RectangleFields rect(e);
+    rect.Corner() = {0, 0};
+    rect.Length() = length;
+    rect.Width() = width;
     e.Tag = 3;
     e.Tag2 = 4;
     e.EndAction = {kActionDwell, 1.5f};
     return e;
 }
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 StationRecord Punch(const char* letter, float d1, float d2, std::int16_t typeClass = 10, float angle = 0,
                     float stationAngle = 0) {
@@ -117,7 +118,7 @@ TEST(RectangleConventions, ToolExtentsAlongTheSidesByEitherToolAngle) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle({}, r.length, r.width);
-        shape.Params(10) = r.shapeAngle;
+        RectangleFields(shape).Angle() = r.shapeAngle;
         const SideExtents x = ToolExtentsAlongSides(shape, Punch("B", 20, 10, 10, r.angle, r.stationAngle), r.from);
         EXPECT_EQ(x.W, r.W);
         EXPECT_EQ(x.H, r.H);
@@ -129,8 +130,8 @@ TEST(RectangleConventions, ToolExtentsAlongTheSidesByEitherToolAngle) {
 // third decimal, which shows at the fourth decimal of a long side.
 TEST(RectangleConventions, CornersFromTheSumsOrFromTheRoundedSideDirections) {
     DrawingEntity shape = Rectangle({}, 100, 50);
-    shape.Points(1) = {10, 20};
-    shape.Params(10) = 30.0004f;
+    RectangleFields(shape).Corner() = {10, 20};
+    RectangleFields(shape).Angle() = 30.0004f;
     const RectangleCorners sums = CornersOf(shape, CornerAngles::Sums);
     const RectangleCorners rounded = CornersOf(shape, CornerAngles::RoundedSides);
     EXPECT_EQ(sums(1).X, 10);
@@ -182,7 +183,7 @@ TEST(RectangleProfile, FourSidesFromTheFirstCornerWithTheLeadsOnTheFirstAndLast)
     DrawingEntity shape = Rectangle();
     shape.Side = -1;
     shape.Tool.ShapeCode = "P";  // no tool, but a letter under which the first line keeps Tool2
-    shape.Tool2 = Head();
+    shape.Tool2 = test::LaserHead();
     shape.LeadIn = {1, 5, 90, 0};
     shape.LeadOut = {2, 5, 270, 0};
     Worker w;
@@ -206,12 +207,12 @@ TEST(RectangleProfile, FourSidesFromTheFirstCornerWithTheLeadsOnTheFirstAndLast)
     ASSERT_EQ(plain.size(), 4u);
     for (const DrawingEntity& e : plain) {
         DrawingEntity geometryOf = plain[0];
-        for (int k = 1; k <= 6; ++k) geometryOf.Points(k) = e.Points(k);
+        geometryOf.Points = e.Points;
         geometryOf.Params = e.Params;
         geometryOf.Counts = e.Counts;
         geometryOf.Extent1 = e.Extent1;
         geometryOf.Extent2 = e.Extent2;
-        EXPECT_TRUE(geometryOf == e) << test::ListRecord(0, e);
+        EXPECT_TRUE(test::SameRecord(e, geometryOf));
     }
 }
 
@@ -238,7 +239,7 @@ TEST(RectangleProfile, SideFlagsOfTheOutline) {
 // A mirrored rectangle runs clockwise: the first side goes back along -X.
 TEST(RectangleProfile, AMirroredShapeRunsTheOtherWayRound) {
     DrawingEntity shape = Rectangle({}, -100, 50);
-    shape.Points(1) = {100, 0};
+    RectangleFields(shape).Corner() = {100, 0};
     shape.Side = -1;
     Worker w;
     EXPECT_EQ(Made(w.Run(RectangleProfile, shape)),
@@ -302,7 +303,7 @@ TEST(RectangleCutPath, FromTheMiddleOfTheSideAtTheLengthEndRoundAndBack) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = Rectangle(Head());
+        DrawingEntity shape = Rectangle(test::LaserHead());
         shape.Side = -1;
         shape.LeadIn = r.in;
         shape.LeadOut = r.out;
@@ -320,7 +321,7 @@ TEST(RectangleCutPath, SideFlagsFollowTheSideFormAndTheMirror) {
     } rows[] = {{-1, 1, 100, -1}, {-1, 0, 100, 1}, {-1, 1, -100, 1}, {0, 1, 100, 0}, {1, 0, -100, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << "side " << r.side << " option " << r.option << " length " << r.length);
-        DrawingEntity shape = Rectangle(Head(), r.length, 50);
+        DrawingEntity shape = Rectangle(test::LaserHead(), r.length, 50);
         shape.Side = r.side;
         shape.LeadIn = {1, 5, 0, 0};
         shape.LeadOut = {1, 5, 0, 0};
@@ -370,8 +371,8 @@ TEST(RectangleGridHits, AHitAStrokeOrAGridThatFillsTheHole) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, r.width);
-        shape.Points(4) = {30, 40};
-        shape.Counts(1) = 1;
+        RectangleFields(shape).Centre() = {30, 40};
+        RectangleFields(shape).AreaPunched() = 1;
         shape.LeadIn = {1, 5, 0, 0};  // dropped
         Worker w;
         EXPECT_EQ(Made(w.Run(RectangleGridHits, shape)), r.expected);
@@ -397,18 +398,18 @@ TEST(RectangleGridHits, NoExtentsOrCountsPast16BitsLeaveTheHoleOutWithAWarning) 
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, 12);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         Worker w;
         EXPECT_TRUE(w.Run(RectangleGridHits, shape).empty());
         EXPECT_EQ(w.run.Warnings, Lines{r.warning});
     }
     // 32767 hits still fit.
     DrawingEntity most = Rectangle(Punch("B", 10, 5), 327670, 12);
-    most.Counts(1) = 1;
+    RectangleFields(most).AreaPunched() = 1;
     Worker w;
     const auto grid = w.Run(RectangleGridHits, most);
     ASSERT_EQ(grid.size(), 1u);
-    EXPECT_EQ(grid[0].Counts(1), 32767);
+    EXPECT_EQ(GridFields(grid[0]).HitsPerRow(), 32767);
     EXPECT_TRUE(w.run.Warnings.empty());
 }
 
@@ -462,7 +463,7 @@ TEST(RectangleInsideNibble, FourStrokesFromTheCornersShortOfTheNextSide) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, 50);
-        shape.Params(3) = 2;
+        RectangleFields(shape).EndAdjust() = 2;
         shape.Side = 1;  // the inside form whatever the shape's side flag
         shape.LeadIn = {1, 5, 0, 0};  // dropped
         Worker w;
@@ -518,7 +519,7 @@ TEST(SplitRectangle, OneRowPerLineOfTheChoiceTable) {
         DrawingEntity shape = Rectangle(r.tool);
         shape.Tool2 = r.tool2;
         shape.Side = r.side;
-        shape.Counts(1) = r.count;
+        RectangleFields(shape).AreaPunched() = r.count;
         Worker w;
         const auto out = w.Run(SplitRectangle, shape);
         // No row passes the rectangle through any more, nor warns.
@@ -536,15 +537,15 @@ TEST(SplitRectangle, OneRowPerLineOfTheChoiceTable) {
 // choose, nothing is written and the warning says what is wrong, not a count of hits.
 TEST(SplitRectangle, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const StationRecord tools[] = {{}, Head(), Punch("B", 10, 10), Punch("A", 10, 10)};
+    const StationRecord tools[] = {{}, test::LaserHead(), Punch("B", 10, 10), Punch("A", 10, 10)};
     const struct {
         const char* what;
         void (*spoil)(DrawingEntity&, float);
     } fields[] = {
-        {"length", [](DrawingEntity& e, float v) { e.Params(1) = v; }},
-        {"width", [](DrawingEntity& e, float v) { e.Params(2) = v; }},
-        {"angle", [](DrawingEntity& e, float v) { e.Params(10) = v; }},
-        {"centre", [](DrawingEntity& e, float v) { e.Points(4).X = v; }},
+        {"length", [](DrawingEntity& e, float v) { RectangleFields(e).Length() = v; }},
+        {"width", [](DrawingEntity& e, float v) { RectangleFields(e).Width() = v; }},
+        {"angle", [](DrawingEntity& e, float v) { RectangleFields(e).Angle() = v; }},
+        {"centre", [](DrawingEntity& e, float v) { RectangleFields(e).Centre().X = v; }},
     };
     for (const StationRecord& tool : tools) {
         for (const auto& f : fields) {
@@ -552,7 +553,7 @@ TEST(SplitRectangle, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
                 SCOPED_TRACE(tool.ShapeCode + " " + f.what + " area " + std::to_string(area));
                 DrawingEntity shape = Rectangle(tool);
                 shape.Side = -1;
-                shape.Counts(1) = area;
+                RectangleFields(shape).AreaPunched() = area;
                 f.spoil(shape, nan);
                 Worker w;
                 // A NaN compares unequal to itself: the shape is not compared after the run.
@@ -564,7 +565,7 @@ TEST(SplitRectangle, ASizeThatIsNotANumberLeavesTheShapeOutSayingSo) {
 }
 
 TEST(SplitRectangle, TheSplitOfThePassesHandsItACopy) {
-    for (const StationRecord& tool : {StationRecord{}, Head(), Punch("B", 10, 10)}) {
+    for (const StationRecord& tool : {StationRecord{}, test::LaserHead(), Punch("B", 10, 10)}) {
         SCOPED_TRACE(tool.ShapeCode);
         DrawingEntity shape = Rectangle(tool);
         shape.Side = -1;
@@ -574,9 +575,9 @@ TEST(SplitRectangle, TheSplitOfThePassesHandsItACopy) {
         std::vector<DrawingEntity> records;
         PassOutput output(viaSplit.run, records);
         PostSplitEntity(output, shape);
-        EXPECT_TRUE(shape == given);
+        EXPECT_TRUE(test::SameRecord(shape, given));
         Worker direct;
-        EXPECT_EQ(test::ListRecords(records), test::ListRecords(direct.Run(SplitRectangle, given, 0)));
+        EXPECT_TRUE(test::SameRecords(records, direct.Run(SplitRectangle, given, 0)));
         EXPECT_TRUE(viaSplit.run.Warnings.empty());
     }
 }

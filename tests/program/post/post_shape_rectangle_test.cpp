@@ -9,6 +9,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -44,16 +45,18 @@ Lines Numbered(Lines lines) {
 }
 
 // A 100 x 50 rectangle with its first corner at (0, 0) and its centre at (50, 25), at angle 0,
-// with tags, a dwell, and Params(3) 2, Params(4) 3, Params(5) 4 to tell them apart.
+// with tags, a dwell, and an end adjustment of 2 and round-tool values of 3 and 4 to tell them
+// apart.
 DrawingEntity Rectangle(const StationRecord& tool, float length = 100, float width = 50,
                         const StationRecord& tool2 = {}) {
     DrawingEntity e = MakeAt(kCodeRectangle, 50, 25, tool);
-    e.Points(1) = {0, 0};
-    e.Params(1) = length;
-    e.Params(2) = width;
-    e.Params(3) = 2;
-    e.Params(4) = 3;
-    e.Params(5) = 4;
+    const RectangleFields rect(e);
+    rect.Corner() = {0, 0};
+    rect.Length() = length;
+    rect.Width() = width;
+    rect.EndAdjust() = 2;
+    rect.RoundToolValue() = 3;
+    rect.RoundToolValue2() = 4;
     e.Tool2 = tool2;
     e.Tag = 3;
     e.Tag2 = 4;
@@ -68,7 +71,7 @@ StationRecord Punch(const char* letter, float d1, float d2, std::int16_t typeCla
     return t;
 }
 
-const StationRecord kLaser = Punch("P", 0.2f, 0, 1);
+const StationRecord kLaser = test::LaserHead();
 
 // ---- the choice of worker -------------------------------------------------------------------
 
@@ -105,7 +108,7 @@ TEST(ShapeRectangle, OneRowPerLineOfTheChoiceTable) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, 100, 50, r.tool2);
         shape.Side = r.side;
-        shape.Counts(1) = r.count;
+        RectangleFields(shape).AreaPunched() = r.count;
         EXPECT_EQ(ShapeRectangleRow(shape), r.row);
         EXPECT_EQ(ShapeRectangleWorker(shape), r.worker);
         // The dispatcher writes what the row's worker writes, and leaves the caller's shape.
@@ -114,9 +117,9 @@ TEST(ShapeRectangle, OneRowPerLineOfTheChoiceTable) {
         std::vector<DrawingEntity> records;
         PassOutput output(d.run, records);
         ShapeRectangle(output, shape);
-        EXPECT_TRUE(shape == before);
+        EXPECT_TRUE(test::SameRecord(shape, before));
         EXPECT_EQ(records.size(), r.records);
-        EXPECT_EQ(test::ListRecords(records), test::ListRecords(d.Run(r.worker, shape)));
+        EXPECT_TRUE(test::SameRecords(records, d.Run(r.worker, shape)));
         EXPECT_TRUE(d.run.Warnings.empty());
     }
 }
@@ -261,7 +264,7 @@ TEST(ShapeRectangleGridHits, AHitAStrokeOrAGridThatFillsTheHole) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, r.width);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         shape.Side = -1;
         shape.LeadIn = {1, 5, 0, 0};  // no lead is written
         Decomposing d;
@@ -289,7 +292,7 @@ TEST(ShapeRectangleGridHits, NoHitCountLeavesTheHoleOutWithAWarning) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, 50);
-        shape.Counts(1) = 1;
+        RectangleFields(shape).AreaPunched() = 1;
         Decomposing d;
         EXPECT_TRUE(d.Run(ShapeRectangleGridHits, shape).empty());
         EXPECT_EQ(d.run.Warnings, Lines{r.warning});
@@ -306,7 +309,7 @@ TEST(ShapeRectangleGridHits, AHoleLeftOutPostsNothingAndTheRunGoesOn) {
     t.run.Sequence.Tools = {};
     t.run.CurrentTool = turned;
     DrawingEntity hole = Rectangle(turned);
-    hole.Counts(1) = 1;
+    RectangleFields(hole).AreaPunched() = 1;
     hole.Side = -1;
     test::DrawingBuilder builder(BindContext{1, 0, ProgramVariant::Brevlon});
     builder.Kind(0);
@@ -328,7 +331,7 @@ TEST(ShapeRectangleGridHits, AHoleLeftOutPostsNothingAndTheRunGoesOn) {
 
 // Each stroke from its corner, short of the next by the strip the next side's tool nibbles and
 // never shorter than its own tool; the tool of the side on it, the tool kept inside the stroke's
-// ends, the shape's Params(3) as its Params(4), only the fourth with the end action.
+// ends, the shape's end adjustment as its own, only the fourth with the end action.
 TEST(ShapeRectangleInsideStrokes, EachWorkerFitsItsStrokesAtTheCorners) {
     const struct {
         const char* name;
@@ -457,11 +460,11 @@ TEST(ShapeRectangleInsideStrokes, EachWorkerTellsHowItsToolStandsItsOwnWay) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, 100, 50, r.tool2);
-        shape.Params(10) = r.turn;
+        RectangleFields(shape).Angle() = r.turn;
         Decomposing d;
         const auto records = d.Run(r.worker, shape);
         ASSERT_EQ(records.size(), 4u);
-        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(records[k].Params(1), r.lengths[k], 1e-3) << "stroke " << k + 1;
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(LineFields(records[k]).Length(), r.lengths[k], 1e-3) << "stroke " << k + 1;
     }
 }
 

@@ -21,7 +21,6 @@ using test::MakeAt;
 using test::MakeLine;
 using test::MakeTool;
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 StationRecord Punching(const char* letter = "A") { return MakeTool(letter, 10, 0, 10); }
 
 // What the dispatch writes for one element, collected in memory, and the warnings it left.
@@ -65,6 +64,8 @@ std::vector<int> Codes(const std::vector<DrawingEntity>& records) {
     return codes;
 }
 
+// The same three numbers in the first three places of any shape family's record, whatever each
+// family calls them (a circle's radius and pitch, a rectangle's sizes and end adjustment, ...).
 DrawingEntity Shape(std::int16_t code, const StationRecord& tool) {
     DrawingEntity e = MakeAt(code, 50, 50, tool);
     e.Params(1) = 40;
@@ -76,10 +77,11 @@ DrawingEntity Shape(std::int16_t code, const StationRecord& tool) {
 DrawingEntity CruciformArc(std::int16_t side) {
     DrawingEntity arc = MakeArc(kCodeArcProfile, 100, 100, 30, 0, -90, Punching("M"));
     arc.Side = side;
-    arc.Points(5) = {130, 100};
-    arc.Params(5) = 30;
-    arc.Params(12) = 30;
-    arc.Counts(1) = 4;
+    const ArcFields hits(arc);
+    hits.WorkStart() = {130, 100};
+    hits.WorkRadius() = 30;
+    hits.AngleStep() = 30;
+    hits.HitCount() = 4;
     return Dressed(arc);
 }
 
@@ -93,14 +95,14 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
     DrawingEntity uMoveUndefined = uMove;
     uMoveUndefined.Tool.Defined = 0;
     DrawingEntity pattern = Dressed(MakeLine(kCodeLinearPattern, 0, 0, 20, 0, Punching()));
-    pattern.Points(5) = {0, 0};
-    pattern.Params(2) = 10;
-    pattern.Counts(1) = 3;
+    LinearPatternFields(pattern).FirstHit() = {0, 0};
+    LinearPatternFields(pattern).Pitch() = 10;
+    LinearPatternFields(pattern).HitCount() = 3;
     DrawingEntity grid = Dressed(test::MakeGrid(0, 0, 3, 2, 10, 20, 0, false, Punching("B")));
     DrawingEntity arcPattern = Dressed(MakeArc(kCodeArcPattern, 0, 0, 50, 0, 270, Punching("B")));
-    arcPattern.Params(5) = 50;
-    arcPattern.Params(12) = 90;
-    arcPattern.Counts(1) = 4;
+    ArcFields(arcPattern).WorkRadius() = 50;
+    ArcFields(arcPattern).AngleStep() = 90;
+    ArcFields(arcPattern).HitCount() = 4;
     DrawingEntity punchedArc = CruciformArc(0);
     DrawingEntity punchedCircle = Shape(kCodeCircle, Punching());
 
@@ -112,26 +114,26 @@ TEST(PostSplitEntity, EachCodeAndToolClassGoesToItsRow) {
     } rows[] = {
         {"line, no tool", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0)), {120}, ""},
         {"line, punching station", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, Punching())), {220}, ""},
-        {"line, cutting head", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, Head())), {120, 120, 120}, ""},
+        {"line, cutting head", Dressed(MakeLine(kCodeLineProfile, 0, 0, 100, 0, test::LaserHead())), {120, 120, 120}, ""},
         {"arc, no tool", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90)), {130}, ""},
         {"arc, punching, cruciform", CruciformArc(1), {210}, ""},
         {"arc, punching, side 0", punchedArc, {210, 210, 210, 210}, ""},
-        {"arc, cutting head", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, Head())), {120, 130, 120}, ""},
+        {"arc, cutting head", Dressed(MakeArc(kCodeArcProfile, 0, 0, 20, 0, 90, test::LaserHead())), {120, 130, 120}, ""},
         {"circle, no tool", Shape(kCodeCircle, {}), {130}, ""},
         {"circle, punching", punchedCircle, {130}, ""},
-        {"circle, cutting head", Shape(kCodeCircle, Head()), {120, 130, 120}, ""},
+        {"circle, cutting head", Shape(kCodeCircle, test::LaserHead()), {120, 130, 120}, ""},
         {"single-D, no tool", Shape(kCodeSingleD, {}), {130, 120}, ""},
-        {"single-D, cutting head", Shape(kCodeSingleD, Head()), {120, 120, 130, 120}, ""},
+        {"single-D, cutting head", Shape(kCodeSingleD, test::LaserHead()), {120, 120, 130, 120}, ""},
         {"single-D, punching", Shape(kCodeSingleD, Punching()), {130, 120}, ""},
         {"double-D, no tool", Shape(kCodeDoubleD, {}), {120, 130, 120, 130}, ""},
-        {"double-D, cutting head", Shape(kCodeDoubleD, Head()), {120, 130, 120, 130, 120, 120}, ""},
+        {"double-D, cutting head", Shape(kCodeDoubleD, test::LaserHead()), {120, 130, 120, 130, 120, 120}, ""},
         {"double-D, punching", Shape(kCodeDoubleD, Punching()), {120, 130, 120, 130}, ""},
         {"obround, no tool", Shape(kCodeObround, {}), {120, 130, 120, 130}, ""},
-        {"obround, cutting head", Shape(kCodeObround, Head()), {120, 130, 120, 130, 120, 130, 120}, ""},
+        {"obround, cutting head", Shape(kCodeObround, test::LaserHead()), {120, 130, 120, 130, 120, 130, 120}, ""},
         {"obround, punching", Shape(kCodeObround, Punching()), {120, 130, 120, 130}, ""},
         {"rad-rect, round tool", Shape(kCodeRadRect, Punching()), {120, 130, 120, 130, 120, 130, 120, 130}, ""},
         {"rectangle, no tool", Shape(kCodeRectangle, {}), {120, 120, 120, 120}, ""},
-        {"rectangle, cutting head", Shape(kCodeRectangle, Head()), {120, 120, 120, 120, 120, 120, 120}, ""},
+        {"rectangle, cutting head", Shape(kCodeRectangle, test::LaserHead()), {120, 120, 120, 120, 120, 120, 120}, ""},
         {"rectangle, punching", Shape(kCodeRectangle, Punching("B")), {120, 120, 120, 120}, ""},
         {"rectangle, round punching tool", Shape(kCodeRectangle, Punching()), {120, 120, 120, 120}, ""},
         {"\"U\" without a defined tool", uUndefined, {130, 120}, ""},
@@ -254,31 +256,31 @@ TEST(PostSplitEntity, CutPathWritesTheLeadsAsElementsOfTheirOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dispatch d;
-        DrawingEntity e = MakeLine(kCodeLineProfile, 0, 0, 100, 0, Head());
+        DrawingEntity e = MakeLine(kCodeLineProfile, 0, 0, 100, 0, test::LaserHead());
         e.Tag = 3;
         e.Tag2 = 4;
         e.Side = 1;
-        e.Params(3) = 2;  // the start moved in by 2 before cutting
+        LineFields(e).StartAdjust() = 2;  // the start moved in by 2 before cutting
         e.LeadIn = {c.in, 5, 90, 0};
         e.LeadOut = {c.out, 5, 90, 0};
         e.EndAction = {kActionDwell, 1.5f};
         e = Bound(e);
         EXPECT_EQ(test::ListRecords(d.Split(e)), c.expected);
         // The caller's line now starts where it is cut from.
-        EXPECT_EQ(e.Points(1).X, 2.0f);
-        EXPECT_EQ(e.Params(3), 0.0f);
+        EXPECT_EQ(LineFields(e).Start().X, 2.0f);
+        EXPECT_EQ(LineFields(e).StartAdjust(), 0.0f);
     }
 }
 
 TEST(PostSplitEntity, ACircleOnACuttingHeadIsCutBetweenItsLeads) {
     Dispatch d;
-    DrawingEntity circle = Shape(kCodeCircle, Head());
-    circle.Params(1) = 20;
-    circle.Params(11) = 360;
+    DrawingEntity circle = Shape(kCodeCircle, test::LaserHead());
+    CircleFields(circle).Radius() = 20;
+    CircleFields(circle).Sweep() = 360;
     circle = Bound(circle);
     const auto out = d.Split(circle);
     ASSERT_EQ(Codes(out), (std::vector<int>{120, 130, 120}));
-    EXPECT_EQ(out[0].Counts(8), 1);
+    EXPECT_EQ(LineFields(out[0]).LeadWhich(), 1);
     EXPECT_EQ(out[1].LeadIn.Kind, 0);
     EXPECT_EQ(out[1].LeadOut.Kind, 0);
     EXPECT_EQ(out[1].EndAction.Action, kActionNone);
@@ -293,20 +295,22 @@ TEST(PostSplitEntity, ACutCircleKeepsItsStartAndSweepThroughItsEndAdjustment) {
     for (const float start : {0.0f, 90.0f, 225.0f}) {
         SCOPED_TRACE(start);
         Dispatch d;
-        DrawingEntity circle = Shape(kCodeCircle, Head());
-        circle.Params(1) = 8;
-        circle.Params(10) = start;
-        circle.Params(11) = 360;
+        DrawingEntity circle = Shape(kCodeCircle, test::LaserHead());
+        const CircleFields hole(circle);
+        hole.Radius() = 8;
+        hole.StartAngle() = start;
+        hole.Sweep() = 360;
         circle = Bound(circle);
         const auto out = d.Split(circle);
         ASSERT_EQ(Codes(out), (std::vector<int>{120, 130, 120}));
         DrawingEntity arc = out[1];
-        const Point from = arc.Points(1);
+        const ArcFields cut(arc);
+        const Point from = cut.Start();
         ApplyEndAdjustments(arc, BindContext{});
-        EXPECT_EQ(arc.Params(10), start);
-        EXPECT_EQ(arc.Params(11), 360.0f);
-        EXPECT_EQ(arc.Points(1), from);
-        EXPECT_EQ(out[0].Points(3), from) << "the lead-in ends where the cut starts";
+        EXPECT_EQ(cut.StartAngle(), start);
+        EXPECT_EQ(cut.Sweep(), 360.0f);
+        EXPECT_EQ(cut.Start(), from);
+        EXPECT_EQ(LineFields(out[0]).End(), from) << "the lead-in ends where the cut starts";
     }
 }
 
@@ -315,16 +319,16 @@ TEST(PostSplitEntity, ACutCircleKeepsItsStartAndSweepThroughItsEndAdjustment) {
 TEST(PostSplitEntity, OnlyACruciformArcBecomesOnePunch) {
     Dispatch d;
     DrawingEntity cross = CruciformArc(1);
-    // One hit where the arc's binding put its Points(5), without the arc's tags, leads or end action.
+    // One hit where the arc's binding put its working start, without the arc's tags, leads or end action.
     EXPECT_EQ(test::ListRecords(d.Split(cross)),
               (Lines{"1: 210 'Punch' pt1=130.0000,70.0000 pt2=130.0000,70.0000 pt3=130.0000,70.0000 "
                      "pt4=130.0000,70.0000 pt5=130.0000,70.0000 pt6=130.0000,70.0000 tool=M/0.000/0.000"}));
-    EXPECT_EQ(cross.Points(5), (Point{130, 70}));
+    EXPECT_EQ(ArcFields(cross).WorkStart(), (Point{130, 70}));
     DrawingEntity plus = CruciformArc(1);
-    plus.Params(11) = 90;
+    ArcFields(plus).Sweep() = 90;
     EXPECT_EQ(Codes(d.Split(plus)), (std::vector<int>{210}));
     DrawingEntity wide = CruciformArc(1);
-    wide.Params(11) = 90.001f;
+    ArcFields(wide).Sweep() = 90.001f;
     EXPECT_EQ(Codes(d.Split(wide)), (std::vector<int>(4, 210)));
     DrawingEntity inside = CruciformArc(0);
     EXPECT_EQ(Codes(d.Split(inside)), (std::vector<int>(4, 210)));
@@ -344,7 +348,7 @@ TEST(SplitOutput, TheContractGivesEveryElementItsTagsToolLeadsAndEndAction) {
         for (int k = 0; k < 3; ++k) {
             DrawingEntity e = out.Element(kCodePunch);
             EXPECT_EQ(e.EntityName, "Punch             ");
-            e.Points(4) = {static_cast<float>(k), 0};
+            PunchFields(e).Hit() = {static_cast<float>(k), 0};
             out.Write(e, k == 0 ? SplitPlace::First : k == 2 ? SplitPlace::Last : SplitPlace::Middle);
         }
         EXPECT_EQ(output.OutputRecordNumber, 10);
@@ -363,7 +367,7 @@ TEST(SplitOutput, TheContractGivesEveryElementItsTagsToolLeadsAndEndAction) {
         EXPECT_EQ(records[0].EndAction.Action + records[1].EndAction.Action, kActionNone);
         EXPECT_EQ(records[2].EndAction.Action, kActionDwell);
         // Bound: a punch has its hit in every point.
-        EXPECT_EQ(records[2].Points(1).X, 2.0f);
+        EXPECT_EQ(PunchFields(records[2]).Start().X, 2.0f);
     }
     for (std::int16_t code : {120, 130, 210, 220, 225, 230}) {
         SplitOutput out(output, source, SourceLeads::Drop);
@@ -380,7 +384,7 @@ TEST(SplitOutput, TheCounterNeverPassesTheLastRecordNumber) {
     PassOutput output(d.run, records);
     output.OutputRecordNumber = std::numeric_limits<std::int32_t>::max() - 1;
     DrawingEntity pattern = Dressed(MakeLine(kCodeLinearPattern, 0, 0, 20, 0, Punching()));
-    pattern.Counts(1) = 3;
+    LinearPatternFields(pattern).HitCount() = 3;
     PostSplitEntity(output, pattern);
     EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(output.OutputRecordNumber, std::numeric_limits<std::int32_t>::max());

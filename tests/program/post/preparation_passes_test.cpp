@@ -50,11 +50,12 @@ struct Passes {
     HitsRun run{suite, ui};
 };
 
-DrawingEntity Reposition(float distance, float clamp3, float clamp4) {
+DrawingEntity Reposition(float distance, float clamp1, float clamp2) {
     DrawingEntity e = MakeAt(kCodeReposition, 0, 0);
-    e.Params(1) = distance;
-    e.Params(3) = clamp3;
-    e.Params(4) = clamp4;
+    const PointEntityFields reposition(e);
+    reposition.MoveDistance() = distance;
+    reposition.Clamp1() = clamp1;
+    reposition.Clamp2() = clamp2;
     return e;
 }
 
@@ -121,9 +122,9 @@ TEST(PostPreparationPasses, ProgressAndRecordCountOfTheSplittingPasses) {
 // shapes pass.
 TEST(PostPreparationPasses, EachPassSelectsItsOwnRecords) {
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 50, 50, MakeTool("D", 20, 5, 10));
-    rectangle.Params(1) = 40;
-    rectangle.Params(2) = 30;
-    rectangle.Counts(2) = 2;
+    RectangleFields(rectangle).Length() = 40;
+    RectangleFields(rectangle).Width() = 30;
+    RectangleFields(rectangle).CornerCode() = 2;
     DrawingEntity cut = MakeLine(kCodeLineProfile, 0, 0, 100, 0, MakeTool("P", 0.2f, 0, 1));
     cut.LeadIn = {1, 5, 90, 0};
     DrawingEntity circle = test::MakeArc(kCodeCircle, 50, 50, 20, 0, 360, MakeTool("P", 0.2f, 0, 1));
@@ -151,9 +152,9 @@ TEST(PostPreparationPasses, EachPassSelectsItsOwnRecords) {
         EXPECT_EQ(p.run.Warnings.size(), c.warnings);
         if (c.pass == ShapesPass) {
             // Punched out by a grid whose rows run the way the settled corner code turned the width.
-            EXPECT_EQ(out.Entities[0].Params(4), -5.0f);
+            EXPECT_EQ(GridFields(out.Entities[0]).RowPitch(), -5.0f);
         } else {
-            EXPECT_EQ(out.Entities[0].Counts(2), 2);
+            EXPECT_EQ(RectangleFields(out.Entities[0]).CornerCode(), 2);
         }
     }
 }
@@ -163,9 +164,9 @@ TEST(PostPreparationPasses, EachPassSelectsItsOwnRecords) {
 TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
     Passes p;
     DrawingEntity rectangle = MakeAt(kCodeRectangle, 50, 50, MakeTool("D", 20, 5, 10));
-    rectangle.Params(1) = 40;
-    rectangle.Params(2) = 30;
-    rectangle.Counts(2) = 2;
+    RectangleFields(rectangle).Length() = 40;
+    RectangleFields(rectangle).Width() = 30;
+    RectangleFields(rectangle).CornerCode() = 2;
     rectangle.Side = 1;  // nibbled outside: four strokes
     const DrawingEntity special = MakeAt(kCodeSpecial, 0, 0), special174 = MakeAt(174, 0, 0);
     Drawing d = DrawingBuilder().Add(special).Add(special174).Add(special).Add(special174).Add(rectangle).Add(rectangle).Build();
@@ -191,15 +192,15 @@ TEST(PostPreparationPasses, TheRectanglesCornerCodeIsSettledBeforeItIsSplit) {
         EXPECT_EQ(e.EntityCode, kCodeLineProfile);
     }
     ASSERT_TRUE(file.Read(3, e));
-    EXPECT_EQ(e.Params(1), 30.0f);
-    EXPECT_EQ(e.Params(10), 270.0f);
+    EXPECT_EQ(LineFields(e).Length(), 30.0f);
+    EXPECT_EQ(LineFields(e).Direction(), 270.0f);
     ASSERT_TRUE(file.Read(6, e));
     EXPECT_EQ(e.EntityCode, kCodeRectangle);
-    EXPECT_EQ(e.Params(2), -30.0f);
-    EXPECT_EQ(e.Counts(2), -1);
+    EXPECT_EQ(RectangleFields(e).Width(), -30.0f);
+    EXPECT_EQ(RectangleFields(e).CornerCode(), -1);
     ASSERT_TRUE(file.Read(7, e));
-    EXPECT_EQ(e.Params(2), 30.0f);
-    EXPECT_EQ(e.Counts(2), 2);
+    EXPECT_EQ(RectangleFields(e).Width(), 30.0f);
+    EXPECT_EQ(RectangleFields(e).CornerCode(), 2);
     EXPECT_TRUE(p.run.Warnings.empty());
 }
 
@@ -210,12 +211,13 @@ TEST(PostPreparationPasses, TransposeGridsTurnsAStoredTurnedGridBack) {
     ASSERT_TRUE(Succeeded(TransposeGrids(p.run, p.Path())));
     EXPECT_EQ(p.ui.captions, Lines{"Processing Grids"});
     const DrawingEntity out = p.Load().Entities[0];
-    EXPECT_EQ(out.Counts(1), 3);
-    EXPECT_EQ(out.Counts(2), 5);
-    EXPECT_EQ(out.Params(2), -20.0f);
-    EXPECT_EQ(out.Params(4), 10.0f);
-    EXPECT_EQ(out.Params(10), 270.0f);
-    EXPECT_EQ(out.Counts(3), 0);
+    const GridFields plain(out);
+    EXPECT_EQ(plain.HitsPerRow(), 3);
+    EXPECT_EQ(plain.Rows(), 5);
+    EXPECT_EQ(plain.Pitch(), -20.0f);
+    EXPECT_EQ(plain.RowPitch(), 10.0f);
+    EXPECT_EQ(plain.RowDirection(), 270.0f);
+    EXPECT_EQ(plain.Turned(), 0);
 }
 
 TEST(PostPreparationPasses, ShapesPassOnCopyFindsWhereThePartStarts) {
@@ -232,13 +234,13 @@ TEST(PostPreparationPasses, ShapesPassOnCopyFindsWhereThePartStarts) {
     BindEntity(circle, p.run.Bind);
     DrawingEntity lead;
     BuildLeadRecord(kLeadIn, circle, lead, p.run.Bind);
-    EXPECT_EQ(start->X, lead.Points(5).X);
-    EXPECT_EQ(start->Y, lead.Points(5).Y);
+    EXPECT_EQ(start->X, LineFields(lead).WorkStart().X);
+    EXPECT_EQ(start->Y, LineFields(lead).WorkStart().Y);
     EXPECT_EQ(p.ui.captions, Lines(3, "Processing Shapes"));
     EXPECT_EQ(ReadFileBytes(part), before);
     EXPECT_FALSE(FileExists(p.dir / "WormTemp.drw"));
 
-    stop.Counts(2) = 1;
+    PointEntityFields(stop).WithPosition() = 1;
     DrawingBuilder().Add(stop).Add(circle).Save(part);
     const Result<PartStart> atStop = ShapesPassOnCopy(p.run, part);
     ASSERT_TRUE(atStop);
@@ -280,12 +282,13 @@ TEST(PostPreparationPasses, AfterTheExplosionGridsAndCruciformsOnEveryMachine) {
         const Drawing out = p.Load();
         ASSERT_EQ(out.Entities.size(), punching ? 2u : 3u);  // the special shape leaves on a punching machine
         const DrawingEntity& grid = out.Entities[punching ? 0 : 1];
-        EXPECT_EQ(grid.Counts(1), 3);
-        EXPECT_EQ(grid.Counts(2), 5);
-        EXPECT_EQ(grid.Params(2), -20.0f);
-        EXPECT_EQ(grid.Params(4), 10.0f);
-        EXPECT_EQ(grid.Params(10), 270.0f);
-        EXPECT_EQ(grid.Counts(3), 0);
+        const GridFields rows(grid);
+        EXPECT_EQ(rows.HitsPerRow(), 3);
+        EXPECT_EQ(rows.Rows(), 5);
+        EXPECT_EQ(rows.Pitch(), -20.0f);
+        EXPECT_EQ(rows.RowPitch(), 10.0f);
+        EXPECT_EQ(rows.RowDirection(), 270.0f);
+        EXPECT_EQ(rows.Turned(), 0);
         EXPECT_EQ(out.Entities.back().EntityCode, kCodePunch);
     }
 }
@@ -412,12 +415,12 @@ TEST(PostPreparationPasses, TheAutoKerfRoadSplitsBeforeTheKerfAndStopsOnPathErro
     Drawing out;
     ASSERT_TRUE(Succeeded(LoadDrawing(drawing, out)));
     ASSERT_EQ(out.Entities.size(), 3u);  // the special shape dropped, the lead split off the line
-    EXPECT_EQ(out.Entities[0].Counts(8), 1);
+    EXPECT_EQ(LineFields(out.Entities[0]).LeadWhich(), 1);
     EXPECT_EQ(out.Entities[1].LeadIn.Kind, 0);
     Drawing kerf;
     ASSERT_TRUE(Succeeded(LoadDrawing(setup.programDirectory + "Progmain.krf", kerf)));
     EXPECT_EQ(kerf.Entities.size(), 3u);
-    EXPECT_EQ(kerf.Entities[2].Params(1), 2.0f);  // the arc keeps its radius
+    EXPECT_EQ(ArcFields(kerf.Entities[2]).Radius(), 2.0f);  // the arc keeps its radius
     EXPECT_FALSE(FileExists(setup.jobStem + ".prg"));
     EXPECT_FALSE(FileExists(dir / "job/Auto-Kerf.drw"));
 }

@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/golden_file.h"
-#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
-#include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
-#include "platform/files.h"
-#include "program/post/preparation_passes.h"
+#include "shapes_pass_dump.h"
 
 namespace tarnivex {
 namespace {
@@ -22,9 +18,10 @@ using test::MakeTool;
 
 DrawingEntity RadRect(float x, float y, const StationRecord& tool, std::int16_t side) {
     DrawingEntity e = MakeAt(kCodeRadRect, x, y, tool);
-    e.Params(1) = 40;
-    e.Params(2) = 20;
-    e.Params(3) = 5;
+    const RadRectFields rect(e);
+    rect.Length() = 40;
+    rect.Width() = 20;
+    rect.CornerRadius() = 5;
     e.Side = side;
     return e;
 }
@@ -63,7 +60,7 @@ TEST(RadRectsInTheShapesPass, EachToolClassGivesItsRecords) {
     round.EndAction = {kActionDwell, 0.5f};
     // A radiused square with the first count: a grid over the straight parts.
     DrawingEntity grid = RadRect(150, 150, Radiused("C", 10, 10, 1, 15), -1);
-    grid.Counts(1) = 1;
+    RadRectFields(grid).AreaPunched() = 1;
     // Without it: the four sides nibbled.
     DrawingEntity sides = RadRect(250, 150, Radiused("C", 10, 10, 1, 15), -1);
     // A radiused rectangle on a turning station: the sides with the tool turned to each.
@@ -71,7 +68,7 @@ TEST(RadRectsInTheShapesPass, EachToolClassGivesItsRecords) {
     // A tool whose corners leave no straight height: no grid can be counted, so the shape is
     // left out with a warning.
     DrawingEntity uncounted = RadRect(350, 50, Radiused("E", 10, 6, 3, 15), -1);
-    uncounted.Counts(1) = 1;
+    RadRectFields(uncounted).AreaPunched() = 1;
 
     const std::string path = dir / "Progmain.drw";
     test::DrawingBuilder(run.Bind)
@@ -85,18 +82,7 @@ TEST(RadRectsInTheShapesPass, EachToolClassGivesItsRecords) {
         .Add(indexed)
         .Add(uncounted)
         .Save(path);
-    ASSERT_TRUE(Succeeded(ShapesPass(run, path)));
-
-    Drawing out;
-    ASSERT_TRUE(Succeeded(LoadDrawing(path, out)));
-    std::string dump = "records " + std::to_string(out.Header.RecordCount) + "\n";
-    dump += test::LinesText(test::ListRecords(out.Entities));
-    for (const std::string& warning : run.Warnings) dump += "warning " + warning + "\n";
-
-    const std::string golden = std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/radrect_dumps/shapes_pass.txt";
-    const auto expected = ReadFileBytes(golden);
-    ASSERT_TRUE(expected) << "no recorded dump " << golden << "; this run gives:\n" << dump;
-    EXPECT_EQ(dump, *expected) << test::Differences(*expected, dump);
+    test::ExpectShapesPassDump(run, path, "tests/program/post/radrect_dumps/shapes_pass.txt");
 }
 
 }  // namespace

@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_file.h"
+#include "drawing/entity_fields.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/golden_file.h"
-#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
-#include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
-#include "platform/files.h"
-#include "program/post/preparation_passes.h"
+#include "shapes_pass_dump.h"
 
 namespace tarnivex {
 namespace {
@@ -23,8 +19,8 @@ using test::MakeTool;
 
 DrawingEntity Rectangle(float x, float y, float length, float width, const StationRecord& tool) {
     DrawingEntity e = MakeAt(kCodeRectangle, x, y, tool);
-    e.Params(1) = length;
-    e.Params(2) = width;
+    RectangleFields(e).Length() = length;
+    RectangleFields(e).Width() = width;
     return e;
 }
 
@@ -50,15 +46,15 @@ TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
     cut.EndAction = {kActionStop, 0};
     // A punching tool with the first count set: a grid.
     DrawingEntity grid = Rectangle(50, 150, 25, 12, MakeTool("B", 10, 5, 10));
-    grid.Counts(1) = 1;
+    RectangleFields(grid).AreaPunched() = 1;
     // A punching tool without it: the four sides nibbled inside.
     DrawingEntity nibbled = Rectangle(150, 150, 40, 30, MakeTool("B", 10, 10, 10));
-    nibbled.Params(3) = 1;
+    RectangleFields(nibbled).EndAdjust() = 1;
     nibbled.EndAction = {kActionDwell, 0.5f};
     // Outside: the four sides nibbled from corner to corner, 1 off the ends.
     DrawingEntity outside = Rectangle(250, 150, 40, 30, MakeTool("B", 10, 10, 10));
     outside.Side = 1;
-    outside.Params(3) = 1;
+    RectangleFields(outside).EndAdjust() = 1;
     // The other nibbling rows, each 40 x 30 with a pitch of 3 asked for a round tool: outside with
     // a round second tool (whose pitch the drawing's binding clears behind a square first tool, so
     // binding picks one), outside on class 20 (the tool turned to each side), inside with a round
@@ -68,9 +64,10 @@ TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
         DrawingEntity e = Rectangle(x, y, 40, 30, tool);
         e.Tool2 = tool2;
         e.Side = side;
-        e.Params(3) = 1;
-        e.Params(4) = 3;
-        e.Params(5) = 3;
+        const RectangleFields rect(e);
+        rect.EndAdjust() = 1;
+        rect.RoundToolValue() = 3;
+        rect.RoundToolValue2() = 3;
         return e;
     };
     const StationRecord round = MakeTool("A", 6, 0, 10), square = MakeTool("B", 10, 10, 10);
@@ -98,18 +95,7 @@ TEST(RectanglesInTheShapesPass, EachToolClassGivesItsRecords) {
         .Add(rows[4])
         .Add(rows[5])
         .Save(path);
-    ASSERT_TRUE(Succeeded(ShapesPass(run, path)));
-
-    Drawing out;
-    ASSERT_TRUE(Succeeded(LoadDrawing(path, out)));
-    std::string dump = "records " + std::to_string(out.Header.RecordCount) + "\n";
-    dump += test::LinesText(test::ListRecords(out.Entities));
-    for (const std::string& warning : run.Warnings) dump += "warning " + warning + "\n";
-
-    const std::string golden = std::string(TARNIVEX_SOURCE_DIR) + "/tests/program/post/rectangle_dumps/shapes_pass.txt";
-    const auto expected = ReadFileBytes(golden);
-    ASSERT_TRUE(expected) << "no recorded dump " << golden << "; this run gives:\n" << dump;
-    EXPECT_EQ(dump, *expected) << test::Differences(*expected, dump);
+    test::ExpectShapesPassDump(run, path, "tests/program/post/rectangle_dumps/shapes_pass.txt");
 }
 
 }  // namespace

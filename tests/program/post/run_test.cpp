@@ -71,11 +71,12 @@ struct JobFolder {
     static DrawingHeader Header() {
         DrawingHeader h;
         h.Text = "  MILD STEEL 2";
-        h.Params(1) = 1250;
-        h.Params(2) = 2500;
-        h.Params(3) = 2;
-        h.Params(7) = 300;
-        h.Params(8) = 900;
+        const HeaderFields header(h);
+        header.SheetX() = 1250;
+        header.SheetY() = 2500;
+        header.Thickness() = 2;
+        header.Clamp(1) = 300;
+        header.Clamp(2) = 900;
         return h;
     }
 
@@ -334,7 +335,7 @@ TEST(PostRunJob, MultipartStopsNameTheirCauseAndCopyNothing) {
         DrawingEntity call;
         call.EntityCode = kCodeMultipart2;
         call.EntityName = "Multipart Call    ";
-        call.Counts(1) = call.Counts(2) = 1;
+        MultipartFields(call).CopiesPerRow() = MultipartFields(call).Rows() = 1;
         job.WriteDrawing(h, {layout, call});
     };
     JobFolder outside;
@@ -379,13 +380,13 @@ TEST(PostRunJob, NestedLibraryToolingStopsTheRunNamingTheToolingDrawing) {
     library.Station.TypeNumber = 3;
     DrawingEntity shape = test::MakeAt(kCodeRectangle, 100, 50, library);
     shape.EntityName = "Rectangle         ";
-    shape.Params(1) = 40;
-    shape.Params(2) = 20;
+    RectangleFields(shape).Length() = 40;
+    RectangleFields(shape).Width() = 20;
     // The run's material and tool library name the library folder.
     const std::string tooling = FindLibraryShape(job.suite, shape, kRequestOptionDrawing, "MILD STEEL 2", "Steel Tools");
     ASSERT_NE(tooling, "");
     DrawingEntity inner = test::MakeAt(kCodeCircle, 5, 0, library);
-    inner.Params(1) = 5;
+    CircleFields(inner).Radius() = 5;
     test::DrawingBuilder().Add(test::MakePunch(0, 0, test::MakeTool("A", 10, 0, 10))).Add(inner).Save(tooling);
     job.WriteDrawing(JobFolder::Header(), {shape});
     EXPECT_EQ(AbortOf(job), "Library tooling within library tooling : " + tooling + "\n\nProgram Aborted");
@@ -412,7 +413,7 @@ DrawingEntity Hit(float x, float y, const std::string& letter = "A") {
     e.Tool.Dims(2) = letter == "A" ? 0.0f : 5.0f;
     e.Tool.Station = {static_cast<std::int16_t>(letter == "A" ? 1 : 2), 10};
     e.Tool.AngleOffset = letter == "A" ? 0.0f : 90.0f;
-    for (int i = 1; i <= 6; ++i) e.Points(i) = {x, y};
+    for (int i = 1; i <= 6; ++i) e.Points(i) = {x, y};  // a bound punch holds its hit in every point
     return e;
 }
 
@@ -420,8 +421,8 @@ TEST(PostRunJob, TheRunsWarningsAreShownOnceTogetherAtItsEnd) {
     JobFolder job;
     PointDefinition(job);
     DrawingEntity bad1 = Hit(10, 10), bad2 = Hit(20, 20);
-    bad1.Points(3).X = std::numeric_limits<float>::quiet_NaN();
-    bad2.Points(3).Y = std::numeric_limits<float>::infinity();
+    PunchFields(bad1).HitCopy().X = std::numeric_limits<float>::quiet_NaN();
+    PunchFields(bad2).HitCopy().Y = std::numeric_limits<float>::infinity();
     job.WriteDrawing(JobFolder::Header(), {Hit(5, 5), bad1, Hit(15, 15), bad2});
     job.ui.Answer(MessageAnswer::Ok);
     ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
@@ -443,7 +444,7 @@ TEST(PostRunJob, PastTheCapTheWarningsMessageShowsTheFirstAndCountsTheRest) {
     std::string expected;
     for (std::size_t n = 2; n <= WarningList::kKept + 4; ++n) {
         records.push_back(Hit(static_cast<float>(n), 5));
-        records.back().Points(3).X = std::numeric_limits<float>::quiet_NaN();
+        PunchFields(records.back()).HitCopy().X = std::numeric_limits<float>::quiet_NaN();
         if (n <= WarningList::kKept + 1) {
             expected += (n == 2 ? "" : "\n") + ("Record " + std::to_string(n) + ": punch left out: its position is not a number");
         }

@@ -97,7 +97,7 @@ TEST(ShapeDrawing, AShorterDecompositionLeavesOnlyItsOwnRecords) {
         WriteShapeDrawing(t.c, [&](PassOutput& out) {
             for (int k = 1; k <= n; ++k) {
                 DrawingEntity hit = ShapeRecord(DrawingEntity{}, kCodePunch, "Punch");
-                hit.Points(4) = {static_cast<float>(k), 0};
+                PunchFields(hit).Hit() = {static_cast<float>(k), 0};
                 CopyStationRecord(round, hit.Tool);
                 WriteShapeRecord(out, hit);
             }

@@ -7,6 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -35,7 +36,7 @@ struct Shapes {
         const DrawingEntity before = shape;
         t.run.Warnings.clear();
         WriteShapeDrawing(t.c, [&](PassOutput& out) { ShapeRadRect(out, shape); });
-        EXPECT_TRUE(shape == before) << "the dispatcher changed the caller's shape";
+        EXPECT_TRUE(test::SameRecord(shape, before)) << "the dispatcher changed the caller's shape";
         return t.run.ShapeRecords;
     }
     // What one worker writes into the shape drawing.
@@ -72,17 +73,17 @@ StationRecord Punch(const char* letter, float d1, float d2, float corner = 0, st
     return t;
 }
 
-StationRecord Head() { return MakeTool("P", 0.2f, 0, 1); }
 
 // A rounded rectangle with tags and a dwell: length and width along its own axes, corner radius.
 DrawingEntity RadRect(float x, float y, float length, float width, float radius, const StationRecord& tool = {},
                       float angle = 0) {
     DrawingEntity e = MakeAt(kCodeRadRect, x, y, tool);
     e.EntityName = FixedName("Rad Rect");
-    e.Params(1) = length;
-    e.Params(2) = width;
-    e.Params(3) = radius;
-    e.Params(10) = angle;
+    const RadRectFields rect(e);
+    rect.Length() = length;
+    rect.Width() = width;
+    rect.CornerRadius() = radius;
+    rect.Angle() = angle;
     e.Tag = 3;
     e.Tag2 = 4;
     e.EndAction = {kActionDwell, 1.5f};
@@ -124,10 +125,10 @@ TEST(ShapeRadRect, OneRowPerLineOfTheChoice) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(50, 50, 60, 30, 4, r.tool);
         shape.Side = r.side;
-        shape.Counts(1) = r.count;
+        RadRectFields(shape).AreaPunched() = r.count;
         shape.LeadIn = {1, 5, 0, 0};
         Shapes s;
-        DrawingEntity longer = RadRect(0, 0, 100, 60, 10, Head());
+        DrawingEntity longer = RadRect(0, 0, 100, 60, 10, test::LaserHead());
         longer.LeadIn = longer.LeadOut = {1, 5, 0, 0};
         ASSERT_EQ(s.Decompose(longer).size(), 11u);
 
@@ -151,12 +152,12 @@ TEST(ShapeRadRect, OneRowPerLineOfTheChoice) {
 
 // The worked shape on a cutting head, between straight leads: record for record.
 TEST(ShapeRadRectProfile, TheWorkedShapeFromTheMiddleOfTheFirstSide) {
-    DrawingEntity shape = RadRect(100, 50, 40, 20, 5, Head());
+    DrawingEntity shape = RadRect(100, 50, 40, 20, 5, test::LaserHead());
     shape.Side = -1;
     shape.LeadIn = {1, 5, 0, 0};
     shape.LeadOut = {1, 5, 45, 0};
     shape.Tool2 = Punch("B", 10, 10);  // not carried
-    shape.Counts(1) = 2;
+    RadRectFields(shape).AreaPunched() = 2;
     Shapes s;
     const std::string t = " tags=3,4", tool = " tool=P/0.000/0.000";
     EXPECT_EQ(Made(s.Decompose(shape)),
@@ -251,7 +252,7 @@ TEST(ShapeRadRectProfile, SideFlagsOfLinesAndArcs) {
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << "side " << r.side << " option " << r.option << " sizes " << r.length << " x "
                                           << r.width);
-        DrawingEntity shape = RadRect(100, 50, r.length, r.width, 5, Head());
+        DrawingEntity shape = RadRect(100, 50, r.length, r.width, 5, test::LaserHead());
         shape.Side = r.side;
         shape.LeadIn = shape.LeadOut = {1, 5, 0, 0};
         Shapes s(r.option);
@@ -281,7 +282,7 @@ TEST(ShapeRadRectProfile, LeadsOfEachKindAndTheEndActionOnTheLastRecord) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = RadRect(100, 50, 40, 20, 5, Head());
+        DrawingEntity shape = RadRect(100, 50, 40, 20, 5, test::LaserHead());
         shape.LeadIn = {r.in, 5, 0, 0};
         shape.LeadOut = {r.out, 5, 90, 0};
         Shapes s;
@@ -291,13 +292,13 @@ TEST(ShapeRadRectProfile, LeadsOfEachKindAndTheEndActionOnTheLastRecord) {
         for (std::size_t k = 0; k < out.size(); ++k) {
             const DrawingEntity& e = out[k];
             const std::int16_t mark = leadIn && k == 0 ? 1 : leadOut && k + 1 == out.size() ? 2 : 0;
-            EXPECT_EQ(e.Counts(8), mark) << k;
+            EXPECT_EQ(test::LeadMarkOf(e), mark) << k;
             EXPECT_EQ(e.EndAction.Action, k + 1 == out.size() ? kActionDwell : 0) << k;
             EXPECT_EQ(e.LeadIn.Kind + e.LeadOut.Kind + e.Tool2.Defined, 0) << k;
             EXPECT_EQ(e.Tag * 10 + e.Tag2, 34) << k;
         }
-        EXPECT_EQ(test::ShortPoint(out[leadIn ? 1 : 0].Points(1)), "120,50");
-        EXPECT_EQ(test::ShortPoint(out[out.size() - (leadOut ? 2 : 1)].Points(3)), "120,50");
+        EXPECT_EQ(test::ShortPoint(LineFields(out[leadIn ? 1 : 0]).Start()), "120,50");
+        EXPECT_EQ(test::ShortPoint(ArcFields(out[out.size() - (leadOut ? 2 : 1)]).End()), "120,50");
     }
 }
 
@@ -332,7 +333,7 @@ TEST(ShapeRadRectNibbleOutline, TheRoundToolsOutlineFromRecordOne) {
     // An outside shape with a rad-rect punch: the same outline, side flags by its flag of 1.
     shape.Tool = Punch("E", 20, 10, 2);
     shape.Side = 1;
-    shape.Counts(1) = 1;
+    RadRectFields(shape).AreaPunched() = 1;
     Lines outside = expected(" tool=E/0.000/0.000");
     for (std::string& line : outside) {
         for (const char* from : {" side=1", " side=-1"}) {
@@ -384,7 +385,7 @@ TEST(ShapeRadRectGridHits, AHitAStrokeOrAGridAsRecordOne) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(30, 40, r.length, r.width, 3, r.tool);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         shape.Side = -1;
         shape.LeadIn = {1, 5, 0, 0};  // dropped
         Shapes s;
@@ -412,7 +413,7 @@ TEST(ShapeRadRectGridHits, NoStraightPartOrCountsPast16BitsLeaveTheDrawingEmpty)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(30, 40, r.length, 30, 3, r.tool);
-        shape.Counts(1) = 1;
+        RadRectFields(shape).AreaPunched() = 1;
         Shapes s;
         s.t.run.ShapeRecords.assign(5, RadRect(0, 0, 1, 1, 0));  // an earlier decomposition
         EXPECT_TRUE(s.Decompose(shape).empty());
@@ -496,7 +497,7 @@ TEST(ShapeRadRectTwins, TheSameRecordsAsTheSplittingWorkers) {
         std::int16_t side, count;
         WorkerFn decomposed, split;
     } rows[] = {
-        {"cut path", Head(), -1, 0, ShapeRadRectProfile, RadRectCutPath},
+        {"cut path", test::LaserHead(), -1, 0, ShapeRadRectProfile, RadRectCutPath},
         {"untooled", StationRecord{}, 1, 0, ShapeRadRectProfile, RadRectCutPath},
         {"round tool outline", Punch("A", 6, 0), -1, 0, ShapeRadRectNibbleOutline, RadRectRoundToolNibble},
         {"outside \"C\"", Punch("C", 20, 20, 5), 1, 0, ShapeRadRectNibbleOutline, RadRectRoundToolNibble},
@@ -512,22 +513,21 @@ TEST(ShapeRadRectTwins, TheSameRecordsAsTheSplittingWorkers) {
             SCOPED_TRACE(::testing::Message() << r.name << ", " << z.length << " x " << z.width << " at " << z.angle);
             DrawingEntity shape = RadRect(100, 50, z.length, z.width, 5, r.tool, z.angle);
             shape.Side = r.side;
-            shape.Counts(1) = r.count;
+            RadRectFields(shape).AreaPunched() = r.count;
             shape.LeadIn = {1, 5, 0, 0};
             shape.LeadOut = {1, 5, 45, 0};
-            shape.Tool2 = Head();
+            shape.Tool2 = test::LaserHead();
             Shapes s;
             auto decomposed = s.Decompose(shape);
-            ASSERT_EQ(test::ListRecords(decomposed), test::ListRecords(s.Worker(r.decomposed, shape)));
+            ASSERT_TRUE(test::SameRecords(decomposed, s.Worker(r.decomposed, shape)));
             const auto split = s.Split(r.split, shape);
             ASSERT_EQ(decomposed.size(), split.size());
             for (std::size_t k = 0; k < split.size(); ++k) {
                 if (r.decomposed == ShapeRadRectProfile) {
-                    EXPECT_EQ(decomposed[k].Counts(8), k == 0 ? 1 : k + 1 == split.size() ? 2 : 0) << k;
-                    decomposed[k].Counts(8) = 0;
+                    EXPECT_EQ(test::LeadMarkOf(decomposed[k]), k == 0 ? 1 : k + 1 == split.size() ? 2 : 0) << k;
+                    test::LeadMarkOf(decomposed[k]) = 0;
                 }
-                EXPECT_TRUE(decomposed[k] == split[k]) << test::ListRecord(static_cast<std::int32_t>(k + 1), split[k]) << "\n"
-                                                       << test::ListRecord(static_cast<std::int32_t>(k + 1), decomposed[k]);
+                EXPECT_TRUE(test::SameRecord(decomposed[k], split[k])) << "record " << k + 1;
             }
             EXPECT_EQ(s.t.run.Warnings, s.splitWarnings);
 
@@ -554,10 +554,10 @@ TEST(ShapeRadRect, ShapesLeftOutPostNothingInTheirPlace) {
     const StationRecord square = Punch("C", 10, 10, 1);
     t.run.CurrentTool = square;
     DrawingEntity punched = RadRect(100, 50, 8, 8, 1, square);  // one hit
-    punched.Counts(1) = 1;
+    RadRectFields(punched).AreaPunched() = 1;
     punched.EndAction = {};
     DrawingEntity noCount = RadRect(200, 50, 40, 20, 3, Punch("C", 10, 10, 5));  // no straight part
-    noCount.Counts(1) = 1;
+    RadRectFields(noCount).AreaPunched() = 1;
     noCount.EndAction = {};
     DrawingEntity noWorker = RadRect(300, 50, 40, 20, 3, Punch("B", 10, 10));
     noWorker.EndAction = {};

@@ -72,11 +72,9 @@ StationRecord LibraryTool(std::int16_t option) {
 }
 
 DrawingEntity Shape(std::int16_t code, float direction, std::int16_t option) {
-    DrawingEntity e = MakeAt(code, 100, 50, LibraryTool(option));
+    DrawingEntity e = test::MakeShape(code, 100, 50, 30, 10, 0, LibraryTool(option));
     e.EntityName = FixedName("Shape");
-    e.Params(1) = 30;
-    e.Params(2) = 10;
-    e.Params(10) = direction;
+    ShapeFields(e).Angle() = direction;
     e.Tag = 3;
     e.Tag2 = 7;
     return e;
@@ -135,7 +133,7 @@ TEST(InsertPITooling, CruciformArcsOfTheToolingArePunched) {
     const DrawingEntity shape = Shape(kCodeRectangle, 0, 3);
     DrawingEntity arc = test::MakeArc(kCodeArcProfile, 0, 0, 30, 0, -90, MakeTool("M", 20, 5, 10));
     arc.Side = 1;
-    arc.Points(5) = {30, 0};
+    ArcFields(arc).WorkStart() = {30, 0};
     lib.Store(shape, 3, 0, {arc});
     const Lines out = lib.Insert(shape);
     ASSERT_EQ(out.size(), 1u);
@@ -149,7 +147,7 @@ TEST(InsertPITooling, ShapesOfOnePassGetWhatEachGetsAlone) {
     Library lib;
     DrawingEntity arc = test::MakeArc(kCodeArcProfile, 0, 0, 30, 0, -90, MakeTool("M", 20, 5, 10));
     arc.Side = 1;
-    arc.Points(5) = {30, 0};
+    ArcFields(arc).WorkStart() = {30, 0};
     lib.Store(Shape(kCodeRectangle, 0, 3), 3, 15,
               {MakePunch(10, 0, Rect()), arc, MakeLine(kCodeMove, 10, 0, 20, 5), MakeAt(kCodeReposition, 300, 0)});
     lib.Store(Shape(kCodeRectangle, 0, 4), 4, 0, HitAndMove());
@@ -157,7 +155,7 @@ TEST(InsertPITooling, ShapesOfOnePassGetWhatEachGetsAlone) {
     for (const float direction : {0.0f, 90.0f, 0.0f, 15.0f, 90.0f, 33.5f}) {
         for (const std::int16_t option : {3, 4}) {
             DrawingEntity shape = Shape(kCodeRectangle, direction, option);
-            shape.Points(4) = {direction * 2, 50 - direction};
+            RectangleFields(shape).Centre() = {direction * 2, 50 - direction};
             if (direction == 90.0f) shape.EndAction = {kActionDwell, 0.5f};
             shapes.push_back(shape);
         }

@@ -1,0 +1,27 @@
+// The largest values the suite's records and texts allow. Several share the value of a 16-bit
+// Integer, but each is its own limit (a hit count is not a block number) and has its own name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace tarnivex {
+
+// A 16-bit Integer field; a count or a list length kept in one stops at the top.
+inline constexpr int kLargestInteger = std::numeric_limits<std::int16_t>::max();
+inline constexpr int kSmallestInteger = std::numeric_limits<std::int16_t>::min();
+// The most entries of a list whose entries are counted or numbered in an Integer.
+inline constexpr std::size_t kMostListEntries = kLargestInteger;
+
+// Hits a record's hit count holds: a shape or pattern that needs more makes no record.
+inline constexpr double kMostHits = kLargestInteger;
+
+// Block numbers the text tools and the editor's renumbering write.
+inline constexpr long kLargestBlockNumber = kLargestInteger;
+inline constexpr long kSmallestBlockNumber = kSmallestInteger;
+
+// Numbered files ("Lib.7", "12.prg", "New Program 3.prg") take the numbers 1 up to this one.
+inline constexpr int kLargestFileNumber = kLargestInteger;
+
+}  // namespace tarnivex
