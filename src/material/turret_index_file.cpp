@@ -1,8 +1,8 @@
 #include "material/turret_index_file.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -11,7 +11,7 @@ namespace tarnivex {
 namespace {
 
 // Turret numbers are Integers from 1 up: no index holds more entries than that.
-constexpr auto kMostEntries = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
+constexpr std::size_t kMostEntries = kMostListEntries;
 constexpr std::size_t kLongestName = 32;
 
 bool EndsList(const std::string& trimmed) { return trimmed.empty() || trimmed == "******"; }
