@@ -104,6 +104,11 @@ LineMarks MarksOf(const std::string& text) {
     return m;
 }
 
+// A line read from disk reuses the last line's room: its condition is cleared only when it had one.
+void ClearCondition(BlockLine& line) {
+    if (line.condition.op != ConditionForm::Op::None || !line.condition.stop.empty()) line.condition = ConditionForm{};
+}
+
 // The "]" of a simple line (BlockLine::simpleName), else 0.
 std::size_t SimpleNameEnd(const std::string& raw) {
     static constexpr const char* kTested = "[]{}@=\xE2*";
@@ -127,7 +132,7 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
         out.special = out.call = out.subroutineCall = out.end = out.empty = out.hasAt = out.hasLayout = false;
         out.callName.clear();
         out.parts.clear();
-        out.condition = CompiledCondition{};
+        ClearCondition(out);
         return;
     }
     // Each test searches only a line that holds the character its text starts with: most lines
@@ -147,13 +152,13 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     out.end = !out.special && marks.star && text.find("******") != npos;
     out.empty = text == "-9999";
     out.hasAt = !out.special && marks.at;
+    if (out.enabling == 2) out.condition = CompileCondition(out.raw);
+    else ClearCondition(out);
     if (withParts) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
-        out.condition = out.enabling == 2 ? CompileCondition(out.raw) : CompiledCondition{};
     } else {
         out.parts.clear();
         out.hasLayout = false;
-        out.condition = CompiledCondition{};
     }
 }
 

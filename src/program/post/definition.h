@@ -43,7 +43,7 @@ struct BlockLine {
     bool hasAt = false;          // column groups: the block output reads it character by character
     bool hasLayout = false;      // a layout word, after which the rest of the line is never output
     int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
-    CompiledCondition condition;  // of a "=TRUE IF" line held in memory
+    ConditionForm condition;     // of a "=TRUE IF" line
     std::vector<BlockPart> parts;  // only for lines held in memory
     // Lines read from disk: a bracketed name (no call, no layout word) and text, neither holding
     // any mark or tested character: the position of the name's "]", else 0.

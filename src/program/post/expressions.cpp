@@ -19,8 +19,6 @@ namespace tarnivex {
 
 namespace {
 
-bool IsBankLetter(char c) { return c == 'V' || c == 'P' || c == 'M'; }
-
 std::string DoubleText(double v) {
     if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
     return FormatDecimal(v, -1);
@@ -99,41 +97,6 @@ std::optional<double> EvaluatePostExpression(const std::string& text) {
     return EvaluateExpression(text, ExpressionGrammar::WithoutFunctionsOrPower);
 }
 
-std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where) {
-    std::string out;
-    out.reserve(expression.size() + 16);
-    char bank = 0;
-    std::string index;
-    auto finish = [&] {
-        if (!bank) return;
-        if (bank == 'V') {
-            out += banks.VTextAt(RegisterIndex(index, 'V', RegisterBanks::kLastVText, where), where);
-        } else if (bank == 'P') {
-            out += SingleText(banks.PAt(RegisterIndex(index, 'P', RegisterBanks::kLastP, where), where));
-        } else {
-            out += SingleText(banks.MAt(RegisterIndex(index, 'M', RegisterBanks::kLastM, where), where));
-        }
-        bank = 0;
-        index.clear();
-    };
-    for (char c : expression) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (IsBankLetter(c)) {
-            bank = c;
-            index.clear();
-        } else if (c == '/' || c == '*' || c == '-' || c == '+' || c == '(' || c == ')') {
-            finish();
-            out += c;
-        } else if (bank) {
-            index += c;
-        } else if (c != ' ') {
-            out += c;
-        }
-    }
-    finish();
-    return out;
-}
-
 double RegisterNumber(float value) {
     // A whole number below ten million is written with all its digits; any other value is
     // read back from its shortest text, which may differ from the Single (0.1f, 1E-06).
@@ -145,8 +108,103 @@ namespace {
 
 bool IsOperator(char c) { return c == '/' || c == '*' || c == '-' || c == '+'; }
 
-// A number as the evaluator reads it from a run of literal characters: digits with at most
-// one point, nothing else.
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+ReadBank BankOf(char letter, bool vNumber) {
+    if (letter == 'P') return ReadBank::P;
+    if (letter == 'M') return ReadBank::M;
+    return vNumber ? ReadBank::VNumber : ReadBank::VText;
+}
+
+int LastOf(ReadBank bank) {
+    switch (bank) {
+        case ReadBank::P: return RegisterBanks::kLastP;
+        case ReadBank::M: return RegisterBanks::kLastM;
+        case ReadBank::VText: return RegisterBanks::kLastVText;
+        default: return RegisterBanks::kLastVNumber;
+    }
+}
+
+double ValueOf(ReadBank bank, int index, const RegisterBanks& banks) {
+    const auto i = static_cast<std::size_t>(index);
+    switch (bank) {
+        case ReadBank::P: return RegisterNumber(banks.P[i]);
+        case ReadBank::M: return RegisterNumber(banks.M[i]);
+        case ReadBank::VNumber: return RegisterNumber(banks.VNumber[i]);
+        default: return 0.0;  // V texts are read as text
+    }
+}
+
+void AppendValueText(const ExpressionPiece& piece, const RegisterBanks& banks, std::string& to) {
+    const auto i = static_cast<std::size_t>(piece.index);
+    switch (piece.bank) {
+        case ReadBank::P: to += SingleText(banks.P[i]); break;
+        case ReadBank::M: to += SingleText(banks.M[i]); break;
+        case ReadBank::VNumber: to += SingleText(banks.VNumber[i]); break;
+        case ReadBank::VText: to += banks.VText[i]; break;
+        default: to += piece.literal; break;
+    }
+}
+
+// Reads an expression of the language as its register names are replaced: a bank letter
+// starts a name (one not yet finished is dropped), a character of `stops` finishes it and is
+// kept, other characters go to the name being read or, blanks dropped, stay as they are.
+// A finished name whose index is not a register of its bank gives the stop of the first.
+class PieceReader {
+public:
+    PieceReader(const char* stops, bool vNumber, bool upper, std::string where)
+        : stops_(stops), vNumber_(vNumber), upper_(upper), where_(std::move(where)) {}
+
+    void Read(const std::string& text) {
+        for (char c : text) {
+            if (upper_) c = Upper(c);
+            if (c == 'V' || c == 'P' || c == 'M') {
+                letter_ = c;
+                index_.clear();
+            } else if (std::string_view(stops_).find(c) != std::string_view::npos) {
+                Finish();
+                Literal(c);
+            } else if (letter_) {
+                index_ += c;
+            } else if (c != ' ') {
+                Literal(c);
+            }
+        }
+        Finish();
+    }
+
+    std::vector<ExpressionPiece> pieces;
+    std::string stop;
+    // The piece of the name finished last, -1: none.
+    long lastName = -1;
+
+private:
+    void Literal(char c) {
+        if (pieces.empty() || pieces.back().bank != ReadBank::None) pieces.emplace_back();
+        pieces.back().literal += c;
+    }
+    void Finish() {
+        if (!letter_) return;
+        ExpressionPiece piece;
+        piece.bank = BankOf(letter_, vNumber_);
+        if (!TryRegisterIndex(index_, LastOf(piece.bank), piece.index)) {
+            if (stop.empty()) stop = RegisterStopText(where_, letter_, index_);
+        } else {
+            lastName = static_cast<long>(pieces.size());
+            pieces.push_back(piece);
+        }
+        letter_ = 0;
+        index_.clear();
+    }
+
+    const char* stops_;
+    bool vNumber_, upper_;
+    std::string where_;
+    char letter_ = 0;
+    std::string index_;
+};
+
+// A number as the evaluator reads it from literal characters: digits with at most one point.
 bool PlainNumber(const std::string& text) {
     bool digits = false, point = false;
     for (const char c : text) {
@@ -157,98 +215,84 @@ bool PlainNumber(const std::string& text) {
     return digits;
 }
 
-double RegisterValue(char bank, int index, const RegisterBanks& banks) {
-    const auto i = static_cast<std::size_t>(index);
-    switch (bank) {
-        case 'P': return RegisterNumber(banks.P[i]);
-        case 'M': return RegisterNumber(banks.M[i]);
-        case 'V': return RegisterNumber(banks.VNumber[i]);
-        default: return 0.0;
-    }
-}
-
-int LastIndex(char bank, bool vNumber) {
-    if (bank == 'P') return RegisterBanks::kLastP;
-    if (bank == 'M') return RegisterBanks::kLastM;
-    return vNumber ? RegisterBanks::kLastVNumber : RegisterBanks::kLastVText;
-}
-
-// One item of a definition's expression as its text evaluation sees it: a register name, an
-// operator or bracket, or a literal character (blanks outside names dropped).
-struct Item {
-    char kind = 0;  // 'R' register, 'O' operator or bracket, 'L' literal
-    char c = 0;     // the bank, the operator or the character
-    std::string index;
-};
-
-// Items of `text` split by the rules of the text evaluation: a bank letter starts a name (a
-// name not yet finished is dropped), the characters in `stops` end it.
-std::vector<Item> SplitItems(const std::string& text, const char* stops) {
-    std::vector<Item> items;
-    Item name;
-    bool inName = false;
-    auto finish = [&] {
-        if (inName) items.push_back(name);
-        inName = false;
+// The pieces as a chain: operands (a P or M register, or a plain number with at most one minus
+// before it) joined by the four operators; false when they are not one.
+bool ReadChain(const std::vector<ExpressionPiece>& pieces, std::vector<CalcForm::Term>& terms) {
+    // Longest text of a value: a sign and the digits of the largest Single.
+    constexpr std::size_t kLongestValue = 41;
+    std::size_t size = 0;
+    // The literal characters and the names in order, one item each.
+    struct Item {
+        char c = 0;  // the character; 0: the name
+        const ExpressionPiece* name = nullptr;
     };
-    for (char c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (IsBankLetter(c)) {
-            name = Item{'R', c, {}};
-            inName = true;
-        } else if (std::string_view(stops).find(c) != std::string_view::npos) {
-            finish();
-            items.push_back(Item{'O', c, {}});
-        } else if (inName) {
-            name.index += c;
-        } else if (c != ' ') {
-            items.push_back(Item{'L', c, {}});
+    std::vector<Item> items;
+    for (const ExpressionPiece& p : pieces) {
+        if (p.bank == ReadBank::None) {
+            for (const char c : p.literal) items.push_back({c, nullptr});
+            size += p.literal.size();
+        } else {
+            if (p.bank != ReadBank::P && p.bank != ReadBank::M) return false;
+            items.push_back({0, &p});
+            size += kLongestValue;
         }
     }
-    finish();
-    return items;
-}
-
-}  // namespace
-
-CompiledCalc CompileCalc(const std::string& expression) {
-    CompiledCalc calc;
-    const std::vector<Item> items = SplitItems(expression, "/*-+()");
+    if (size > 32767) return false;  // beyond what the evaluator reads
     std::size_t k = 0;
     char op = 0;
     while (true) {
-        // An operand: a register, or a number with at most one minus before it.
-        CompiledCalc::Term term;
+        CalcForm::Term term;
         term.op = op;
-        if (k >= items.size()) return {};
-        if (items[k].kind == 'R') {
-            const Item& r = items[k++];
-            if (r.c == 'V' || !TryRegisterIndex(r.index, LastIndex(r.c, false), term.index)) return {};
-            term.bank = r.c;
+        if (k >= items.size()) return false;
+        if (!items[k].c) {
+            term.bank = items[k].name->bank;
+            term.index = items[k].name->index;
+            ++k;
         } else {
             std::string number;
-            if (items[k].kind == 'O' && items[k].c == '-') {
+            if (items[k].c == '-') {
                 number += '-';
                 ++k;
             }
             std::string digits;
-            while (k < items.size() && items[k].kind == 'L') digits += items[k++].c;
-            if (!PlainNumber(digits)) return {};
+            while (k < items.size() && items[k].c && !IsOperator(items[k].c) && items[k].c != '(' && items[k].c != ')')
+                digits += items[k++].c;
+            if (!PlainNumber(digits)) return false;
             term.constant = LeadingNumber(number + digits);
         }
-        calc.terms.push_back(term);
-        if (k == items.size()) break;
-        if (items[k].kind != 'O' || !IsOperator(items[k].c)) return {};
+        terms.push_back(term);
+        if (k == items.size()) return true;
+        if (!items[k].c || !IsOperator(items[k].c)) return false;
         op = items[k++].c;
     }
-    calc.compiled = true;
+}
+
+}  // namespace
+
+CalcForm CompileCalc(const std::string& expression, const std::string& where) {
+    PieceReader reader("/*-+()", false, true, where);
+    reader.Read(expression);
+    CalcForm calc;
+    calc.stop = std::move(reader.stop);
+    if (!calc.stop.empty()) return calc;
+    calc.pieces = std::move(reader.pieces);
+    calc.chain = ReadChain(calc.pieces, calc.terms);
+    if (!calc.chain) calc.terms.clear();
     return calc;
 }
 
-std::optional<double> EvaluateCalc(const CompiledCalc& calc, const RegisterBanks& banks) {
+std::string CalcText(const CalcForm& calc, const RegisterBanks& banks) {
+    std::string text;
+    for (const ExpressionPiece& piece : calc.pieces) AppendValueText(piece, banks, text);
+    return text;
+}
+
+std::optional<double> EvaluateCalc(const CalcForm& calc, const RegisterBanks& banks) {
+    if (!calc.stop.empty()) AbortPost(calc.stop);
+    if (!calc.chain) return EvaluatePostExpression(CalcText(calc, banks));
     double value = 0;
-    for (const CompiledCalc::Term& t : calc.terms) {
-        const double b = t.bank ? RegisterValue(t.bank, t.index, banks) : t.constant;
+    for (const CalcForm::Term& t : calc.terms) {
+        const double b = t.bank != ReadBank::None ? ValueOf(t.bank, t.index, banks) : t.constant;
         double r = b;
         switch (t.op) {
             case '+': r = value + b; break;
@@ -266,77 +310,106 @@ std::optional<double> EvaluateCalc(const CompiledCalc& calc, const RegisterBanks
     return value;
 }
 
-CompiledCondition CompileCondition(const std::string& line) {
+namespace {
+
+ConditionForm::Side MakeSide(std::vector<ExpressionPiece> pieces) {
+    ConditionForm::Side side;
+    std::size_t names = 0;
+    std::string literal;
+    for (const ExpressionPiece& p : pieces) {
+        if (p.bank == ReadBank::None) literal += p.literal;
+        else ++names;
+    }
+    if (names == 0) {
+        side.constant = LeadingNumber(literal);
+    } else if (names == 1 && pieces.size() == 1) {
+        side.kind = ConditionForm::Side::Kind::Register;
+        side.bank = pieces[0].bank;
+        side.index = pieces[0].index;
+    } else {
+        side.kind = ConditionForm::Side::Kind::Joined;
+        side.pieces = std::move(pieces);
+    }
+    return side;
+}
+
+double SideValue(const ConditionForm::Side& side, const RegisterBanks& banks) {
+    switch (side.kind) {
+        case ConditionForm::Side::Kind::Constant: return side.constant;
+        case ConditionForm::Side::Kind::Register: return ValueOf(side.bank, side.index, banks);
+        default: break;
+    }
+    std::string text;
+    for (const ExpressionPiece& piece : side.pieces) AppendValueText(piece, banks, text);
+    return LeadingNumber(text);
+}
+
+}  // namespace
+
+ConditionForm CompileCondition(const std::string& line) {
+    ConditionForm form;
     const std::string u = ToUpper(line);
     const auto open = u.find('[');
-    if (open == std::string::npos) return {};
+    if (open == std::string::npos) {
+        form.stop = line + " case not found in definition";
+        return form;
+    }
     const auto close = u.find(']', open + 1);
     std::string condition = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     const auto valAt = condition.find("VAL");
     const bool val = valAt != std::string::npos;
     if (val) condition.erase(valAt);
 
-    // The text the evaluation builds, with each register's value standing as '\x01'.
-    std::vector<Item> items = SplitItems(condition, "<>=");
-    std::vector<const Item*> registers;
-    std::string shape;
-    for (const Item& item : items) {
-        if (item.kind == 'R') {
-            int index = 0;
-            if (!TryRegisterIndex(item.index, LastIndex(item.c, true), index)) return {};
-            registers.push_back(&item);
-            shape += '\x01';
-        } else {
-            shape += item.c;
+    PieceReader reader("<>=", true, false, line);
+    reader.Read(condition);
+    if (!reader.stop.empty()) {
+        form.stop = std::move(reader.stop);
+        return form;
+    }
+    std::vector<ExpressionPiece> pieces = std::move(reader.pieces);
+    // "VAL": the value of the name finished last once more, at the end.
+    if (val && reader.lastName >= 0) {
+        const ExpressionPiece again = pieces[static_cast<std::size_t>(reader.lastName)];
+        pieces.push_back(again);
+    }
+
+    // The operators are literal characters, and no value's text holds one: the first found,
+    // in this order, splits the pieces.
+    static const std::pair<const char*, ConditionForm::Op> kOperators[] = {
+        {"<>", ConditionForm::Op::NotEqual}, {"<=", ConditionForm::Op::AtMost}, {">=", ConditionForm::Op::AtLeast},
+        {"<", ConditionForm::Op::Less},      {">", ConditionForm::Op::Greater}, {"=", ConditionForm::Op::Equal}};
+    for (const auto& [text, op] : kOperators) {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            if (pieces[k].bank != ReadBank::None) continue;
+            const auto at = pieces[k].literal.find(text);
+            if (at == std::string::npos) continue;
+            std::vector<ExpressionPiece> left(pieces.begin(), pieces.begin() + static_cast<long>(k));
+            std::vector<ExpressionPiece> right;
+            const std::string& literal = pieces[k].literal;
+            if (at > 0) left.push_back({ReadBank::None, 0, literal.substr(0, at)});
+            const std::size_t after = at + std::string_view(text).size();
+            if (after < literal.size()) right.push_back({ReadBank::None, 0, literal.substr(after)});
+            right.insert(right.end(), pieces.begin() + static_cast<long>(k) + 1, pieces.end());
+            form.op = op;
+            form.left = MakeSide(std::move(left));
+            form.right = MakeSide(std::move(right));
+            return form;
         }
     }
-    if (val && !registers.empty()) {
-        registers.push_back(registers.back());
-        shape += '\x01';
-    }
-
-    CompiledCondition compiled;
-    compiled.compiled = true;
-    static const std::pair<const char*, CompiledCondition::Op> kOperators[] = {
-        {"<>", CompiledCondition::Op::NotEqual}, {"<=", CompiledCondition::Op::AtMost},
-        {">=", CompiledCondition::Op::AtLeast},  {"<", CompiledCondition::Op::Less},
-        {">", CompiledCondition::Op::Greater},   {"=", CompiledCondition::Op::Equal}};
-    for (const auto& [text, op] : kOperators) {
-        const auto at = shape.find(text);
-        if (at == std::string::npos) continue;
-        const std::size_t length = std::string_view(text).size();
-        auto side = [&](std::size_t from, std::size_t to, CompiledCondition::Side& out) {
-            const std::string part = shape.substr(from, to - from);
-            const auto names = std::count(part.begin(), part.end(), '\x01');
-            if (names == 0) {
-                out.constant = LeadingNumber(part);
-                return true;
-            }
-            if (part != "\x01") return false;
-            const auto before = std::count(shape.begin(), shape.begin() + static_cast<long>(from), '\x01');
-            const Item& r = *registers[static_cast<std::size_t>(before)];
-            out.bank = r.c;
-            TryRegisterIndex(r.index, LastIndex(r.c, true), out.index);
-            return true;
-        };
-        if (!side(0, at, compiled.left) || !side(at + length, shape.size(), compiled.right)) return {};
-        compiled.op = op;
-        return compiled;
-    }
-    return compiled;  // no operator: never true
+    return form;  // no operator: never true
 }
 
-bool EvaluateCondition(const CompiledCondition& c, const std::string& line, RegisterBanks& banks) {
-    if (!c.compiled) return EvaluateCondition(line, banks);
-    if (c.op == CompiledCondition::Op::None) return false;
-    const double left = c.left.bank ? RegisterValue(c.left.bank, c.left.index, banks) : c.left.constant;
-    const double right = c.right.bank ? RegisterValue(c.right.bank, c.right.index, banks) : c.right.constant;
+bool ConditionHolds(const ConditionForm& c, const RegisterBanks& banks) {
+    if (!c.stop.empty()) AbortPost(c.stop);
+    if (c.op == ConditionForm::Op::None) return false;
+    const double left = SideValue(c.left, banks);
+    const double right = SideValue(c.right, banks);
     switch (c.op) {
-        case CompiledCondition::Op::NotEqual: return left != right;
-        case CompiledCondition::Op::AtMost: return left <= right;
-        case CompiledCondition::Op::AtLeast: return left >= right;
-        case CompiledCondition::Op::Less: return left < right;
-        case CompiledCondition::Op::Greater: return left > right;
+        case ConditionForm::Op::NotEqual: return left != right;
+        case ConditionForm::Op::AtMost: return left <= right;
+        case ConditionForm::Op::AtLeast: return left >= right;
+        case ConditionForm::Op::Less: return left < right;
+        case ConditionForm::Op::Greater: return left > right;
         default: return left == right;
     }
 }
@@ -386,11 +459,9 @@ FormatKeywords ReadFormatKeywords(const std::string& keywords) {
             k.max = IntegerPart(LeadingNumber(kw.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1)));
         }
     }
+    k.onlyDecimals = k.hasDecimals && !k.flags.ntz && !k.flags.nop && !k.abs && !k.neg && !k.inv && !k.ucs &&
+                     !k.onlyUcs && !k.asc && !k.dod && !k.integer && !k.rnd && !k.hasWidth && !k.hasMax;
     return k;
-}
-
-FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where) {
-    return WordFunction(ReadFormatKeywords(keywords), value, where);
 }
 
 FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::string& where) {
@@ -436,6 +507,7 @@ FormatFlags WordFunction(const FormatKeywords& k, PostValue& value, const std::s
     return k.flags;
 }
 
+
 namespace {
 
 // One assignment of a "[SET=" text as it reads: the register written, and the register or the
@@ -448,6 +520,8 @@ struct AssignmentText {
     const std::string* sourceIndex = nullptr;
     const std::string* literal = nullptr;
 };
+
+bool IsBankLetter(char c) { return c == 'V' || c == 'P' || c == 'M'; }
 
 // Walks the text, handing each assignment to `carry` as soon as it is read whole.
 template <typename Carry>
@@ -502,165 +576,88 @@ void WalkAssignments(const std::string& text, Carry&& carry) {
     carryOut();
 }
 
-}  // namespace
-
-void EvaluateAssignment(const std::string& text, RegisterBanks& banks, const std::string& where) {
-    WalkAssignments(text, [&](const AssignmentText& a) {
-        if (!a.destBank) AbortPost(where + " : assignment without a register");
-        double v = 0;
-        bool single = false;
-        if (!a.sourceIsRegister) {
-            v = LeadingNumber(*a.literal);
-        } else if (a.sourceBank == 'V') {
-            v = LeadingNumber(banks.VTextAt(RegisterIndex(*a.sourceIndex, 'V', RegisterBanks::kLastVText, where), where));
-        } else if (a.sourceBank == 'P') {
-            v = banks.PAt(RegisterIndex(*a.sourceIndex, 'P', RegisterBanks::kLastP, where), where);
-            single = true;
-        } else {
-            v = banks.MAt(RegisterIndex(*a.sourceIndex, 'M', RegisterBanks::kLastM, where), where);
-            single = true;
-        }
-        if (a.destBank == 'V') {
-            banks.VTextAt(RegisterIndex(*a.destIndex, 'V', RegisterBanks::kLastVText, where), where) = NumberText(v, single);
-        } else if (a.destBank == 'P') {
-            banks.PAt(RegisterIndex(*a.destIndex, 'P', RegisterBanks::kLastP, where), where) = static_cast<float>(v);
-        } else {
-            banks.MMemoryAt(RegisterIndex(*a.destIndex, 'M', RegisterBanks::kLastM, where), where) =
-                static_cast<float>(RoundDecimals(v, 4));
-        }
-    });
+int AssignedLast(char bank) {
+    if (bank == 'P') return RegisterBanks::kLastP;
+    if (bank == 'M') return RegisterBanks::kLastM;
+    return RegisterBanks::kLastVText;
 }
 
-CompiledAssignment CompileAssignment(const std::string& text) {
-    CompiledAssignment form;
-    bool ok = true;
+}  // namespace
+
+AssignmentForm CompileAssignment(const std::string& text, const std::string& where) {
+    AssignmentForm form;
     WalkAssignments(text, [&](const AssignmentText& a) {
-        if (!ok) return;
-        CompiledAssignment::Step step;
-        step.dest = a.destBank;
-        const int destLast = a.destBank == 'P' ? RegisterBanks::kLastP : RegisterBanks::kLastM;
-        if ((a.destBank != 'P' && a.destBank != 'M') || !TryRegisterIndex(*a.destIndex, destLast, step.destIndex)) {
-            ok = false;
-            return;
-        }
-        if (a.sourceIsRegister) {
-            step.source = a.sourceBank;
-            const int sourceLast = a.sourceBank == 'P' ? RegisterBanks::kLastP : RegisterBanks::kLastM;
-            if ((a.sourceBank != 'P' && a.sourceBank != 'M') ||
-                !TryRegisterIndex(*a.sourceIndex, sourceLast, step.sourceIndex)) {
-                ok = false;
-                return;
-            }
+        if (!form.steps.empty() && !form.steps.back().stop.empty()) return;  // the run stops before
+        AssignmentForm::Step step;
+        if (!a.destBank) {
+            step.stop = where + " : assignment without a register";
+        } else if (a.sourceIsRegister &&
+                   !TryRegisterIndex(*a.sourceIndex, AssignedLast(a.sourceBank), step.sourceIndex)) {
+            step.stop = RegisterStopText(where, a.sourceBank, *a.sourceIndex);
+        } else if (!TryRegisterIndex(*a.destIndex, AssignedLast(a.destBank), step.destIndex)) {
+            step.stop = RegisterStopText(where, a.destBank, *a.destIndex);
         } else {
-            step.number = LeadingNumber(*a.literal);
-            step.memoryNumber = static_cast<float>(RoundDecimals(step.number, 4));
+            step.dest = a.destBank;
+            step.source = a.sourceIsRegister ? a.sourceBank : 0;
+            if (!a.sourceIsRegister) {
+                step.number = LeadingNumber(*a.literal);
+                step.memoryNumber = static_cast<float>(RoundDecimals(step.number, 4));
+            }
         }
-        form.steps.push_back(step);
+        form.steps.push_back(std::move(step));
     });
-    form.compiled = ok;
-    if (!ok) form.steps.clear();
     return form;
 }
 
-void EvaluateAssignment(const CompiledAssignment& form, const std::string& text, RegisterBanks& banks,
-                        const std::string& where) {
-    if (!form.compiled) {
-        EvaluateAssignment(text, banks, where);
-        return;
-    }
-    for (const CompiledAssignment::Step& s : form.steps) {
+void EvaluateAssignment(const AssignmentForm& form, RegisterBanks& banks) {
+    for (const AssignmentForm::Step& s : form.steps) {
+        if (!s.stop.empty()) AbortPost(s.stop);
         double v = s.number;
-        if (s.source == 'P') v = banks.P[static_cast<std::size_t>(s.sourceIndex)];
-        else if (s.source == 'M') v = banks.M[static_cast<std::size_t>(s.sourceIndex)];
-        if (s.dest == 'P') banks.P[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(v);
-        else if (!s.source) banks.MMemory[static_cast<std::size_t>(s.destIndex)] = s.memoryNumber;
-        else banks.MMemory[static_cast<std::size_t>(s.destIndex)] = static_cast<float>(RoundDecimals(v, 4));
-    }
-}
-
-bool EvaluateCondition(const std::string& line, RegisterBanks& banks) {
-    const std::string u = ToUpper(line);
-    const auto open = u.find('[');
-    if (open == std::string::npos) AbortPost(line + " case not found in definition");
-    const auto close = u.find(']', open + 1);
-    std::string condition = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    const auto valAt = condition.find("VAL");
-    const bool val = valAt != std::string::npos;
-    if (val) condition.erase(valAt);
-
-    std::string s, lastValue;
-    char bank = 0;
-    std::string index;
-    auto finish = [&] {
-        if (!bank) return;
-        float v = 0;
-        if (bank == 'V') v = banks.VNumberAt(RegisterIndex(index, 'V', RegisterBanks::kLastVNumber, line), line);
-        else if (bank == 'P') v = banks.PAt(RegisterIndex(index, 'P', RegisterBanks::kLastP, line), line);
-        else v = banks.MAt(RegisterIndex(index, 'M', RegisterBanks::kLastM, line), line);
-        lastValue = SingleText(v);
-        s += lastValue;
-        bank = 0;
-        index.clear();
-    };
-    for (char c : condition) {
-        if (IsBankLetter(c)) {
-            bank = c;
-            index.clear();
-        } else if (c == '<' || c == '>' || c == '=') {
-            finish();
-            s += c;
-        } else if (bank) {
-            index += c;
-        } else if (c != ' ') {
-            s += c;
+        bool single = false;
+        const auto from = static_cast<std::size_t>(s.sourceIndex);
+        if (s.source == 'P') {
+            v = banks.P[from];
+            single = true;
+        } else if (s.source == 'M') {
+            v = banks.M[from];
+            single = true;
+        } else if (s.source == 'V') {
+            v = LeadingNumber(banks.VText[from]);
         }
+        const auto to = static_cast<std::size_t>(s.destIndex);
+        if (s.dest == 'P') banks.P[to] = static_cast<float>(v);
+        else if (s.dest == 'V') banks.VText[to] = NumberText(v, single);
+        else if (!s.source) banks.MMemory[to] = s.memoryNumber;
+        else banks.MMemory[to] = static_cast<float>(RoundDecimals(v, 4));
     }
-    finish();
-    if (val) s += lastValue;
-
-    static const char* const kOperators[] = {"<>", "<=", ">=", "<", ">", "="};
-    for (const char* op : kOperators) {
-        const auto at = s.find(op);
-        if (at == std::string::npos) continue;
-        const std::string_view opText(op);
-        const double left = LeadingNumber(s.substr(0, at));
-        const double right = LeadingNumber(s.substr(at + opText.size()));
-        if (opText == "<>") return left != right;
-        if (opText == "<=") return left <= right;
-        if (opText == ">=") return left >= right;
-        if (opText == "<") return left < right;
-        if (opText == ">") return left > right;
-        return left == right;
-    }
-    return false;
 }
 
-bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::string& where) {
-    const auto eq = text.find('=');
-    const int n = RegisterIndex(text.substr(0, eq), 'P', RegisterBanks::kLastP, where);
-    const double x = eq == std::string::npos ? 0.0 : LeadingNumber(text.substr(eq + 1));
-    return banks.PAt(n, where) == static_cast<float>(x);
-}
-
-bool AnyMChanged(const std::string& list, RegisterBanks& banks, const std::string& where) {
-    bool changed = false;
+NotWhenForm CompileNotWhen(const std::string& list, const std::string& where) {
+    NotWhenForm form;
     std::string digits;
-    auto check = [&] {
-        if (digits.find_first_not_of(' ') == std::string::npos) {
-            digits.clear();
-            return;
+    auto take = [&] {
+        int index = 0;
+        if (form.stop.empty() && digits.find_first_not_of(' ') != std::string::npos) {
+            if (TryRegisterIndex(digits, RegisterBanks::kLastM, index)) form.indices.push_back(index);
+            else form.stop = RegisterStopText(where, 'M', digits);
         }
-        const int i = RegisterIndex(digits, 'M', RegisterBanks::kLastM, where);
-        const double diff = static_cast<double>(banks.MAt(i, where)) - static_cast<double>(banks.MMemoryAt(i, where));
-        if (RoundDecimals(diff, 3) != 0.0) changed = true;
         digits.clear();
     };
-    for (char c : list) {
-        if (c == 'M' || c == 'm') check();
+    for (const char c : list) {
+        if (c == 'M' || c == 'm') take();
         else digits += c;
     }
-    check();
-    return changed;
+    take();
+    return form;
+}
+
+bool AnyMChanged(const NotWhenForm& list, const RegisterBanks& banks) {
+    if (!list.stop.empty()) AbortPost(list.stop);
+    for (const int m : list.indices) {
+        const auto k = static_cast<std::size_t>(m);
+        if (MDiffersFromMemory(banks.M[k], banks.MMemory[k])) return true;
+    }
+    return false;
 }
 
 }  // namespace tarnivex

@@ -93,28 +93,43 @@ bool IsNumberText(const std::string& text, double& value);
 // innermost parentheses first; unbalanced parentheses or a division by zero give nothing).
 std::optional<double> EvaluatePostExpression(const std::string& text);
 
-// Replaces the P, M and V names of a "CALC=" expression by their values (upper-cased first).
-std::string EvaluateArithmetic(const std::string& expression, RegisterBanks& banks, const std::string& where);
-
-// A register's value as the text evaluation reads it back: from its shortest text.
+// A register's value as the language reads it back: from its shortest text.
 double RegisterNumber(float value);
 
-// A "CALC=" expression taken apart once: a chain of P and M registers and numbers joined by
-// the four operators, worked left to right. Anything else (brackets, V registers, letters, an
-// index out of range) is not compiled and keeps the evaluation from its text, stops included.
-struct CompiledCalc {
+// The banks an expression of the language reads: the V registers are texts in arithmetic and
+// numbers in conditions.
+enum class ReadBank : char { None, P, M, VText, VNumber };
+
+// Literal text, or a register whose value's text stands in its place.
+struct ExpressionPiece {
+    ReadBank bank = ReadBank::None;
+    int index = 0;
+    std::string literal;
+};
+
+// A "CALC=" expression read once: its register names checked and turned into pieces; the text
+// the pieces make, values in place, is what the suite's evaluator works. A chain of P and M
+// registers and plain numbers joined by the four operators (most expressions) is also held as
+// terms, worked left to right without the text: the same value, since a value's text reads
+// back as RegisterNumber and no text of a chain reaches the evaluator's limits.
+struct CalcForm {
     struct Term {
-        char op = 0;    // '+', '-', '*' or '/' before it; 0 for the first
-        char bank = 0;  // 'P' or 'M'; 0: the constant
+        char op = 0;  // '+', '-', '*' or '/' before it; 0 for the first
+        ReadBank bank = ReadBank::None;  // P or M; None: the constant
         int index = 0;
         double constant = 0;
     };
-    bool compiled = false;
+    std::string stop;  // not empty: a name that is no register; working it stops the run so
+    std::vector<ExpressionPiece> pieces;
+    bool chain = false;
     std::vector<Term> terms;
 };
-CompiledCalc CompileCalc(const std::string& expression);
-// The value, or nothing (a division by zero, a result that is not a finite number).
-std::optional<double> EvaluateCalc(const CompiledCalc& calc, const RegisterBanks& banks);
+// `where` names the definition line in a stop.
+CalcForm CompileCalc(const std::string& expression, const std::string& where);
+// The value, or nothing (a division by zero, unbalanced parentheses, no number).
+std::optional<double> EvaluateCalc(const CalcForm& calc, const RegisterBanks& banks);
+// The text the pieces make with the registers' values in place.
+std::string CalcText(const CalcForm& calc, const RegisterBanks& banks);
 
 // Flags a "[FORMAT=" leaves for the rest of its word.
 struct FormatFlags {
@@ -132,65 +147,71 @@ struct FormatKeywords {
     char ascChar = 0;
     bool hasDecimals = false, hasWidth = false, hasMax = false;
     int decimals = 0, width = 0, max = 0;
+    // Decimals and nothing else but "ANG": a number's text is its fixed decimals alone.
+    bool onlyDecimals = false;
 };
 FormatKeywords ReadFormatKeywords(const std::string& keywords);
 
 // Formats the value by the keywords ("D3", "P4", "NTZ", "ABS", "MAX(3)", ...). A width "P"
 // beyond kLargestFormatWidth stops the run, naming the definition line `where`.
 inline constexpr int kLargestFormatWidth = 32;
-FormatFlags WordFunction(const std::string& keywords, PostValue& value, const std::string& where);
 FormatFlags WordFunction(const FormatKeywords& keywords, PostValue& value, const std::string& where);
 
-// Carries out a "[SET=" text such as "P1=5 P2=P1 M5=3 V7=P10".
-void EvaluateAssignment(const std::string& assignments, RegisterBanks& banks, const std::string& where);
-
-// A "[SET=" text taken apart once: assignments to P and M registers from numbers or from P and
-// M registers, carried out in their order. Anything else (a V register, an index out of range,
-// an assignment without a register) is not compiled and keeps the evaluation from its text,
-// stops included.
-struct CompiledAssignment {
+// A "[SET=" text read once: its assignments in their order, each from a number or a register
+// into a register. An assignment that names no register, or a register out of range, is kept
+// as a stop in its place: the assignments before it are carried out first.
+struct AssignmentForm {
     struct Step {
-        char dest = 0;    // 'P' or 'M' (its memory)
+        std::string stop;  // not empty: carrying this one out stops the run so
+        char dest = 0;     // 'P', 'M' (its memory) or 'V' (its text)
         int destIndex = 0;
-        char source = 0;  // 'P' or 'M'; 0: the number
+        char source = 0;   // 'P', 'M' or 'V' (its text read as a number); 0: the number
         int sourceIndex = 0;
         double number = 0;
         float memoryNumber = 0;  // the number as an M register's memory takes it
     };
-    bool compiled = false;
     std::vector<Step> steps;
 };
-CompiledAssignment CompileAssignment(const std::string& assignments);
-// `assignments` is the text the form was compiled from, read again when it was not compiled.
-void EvaluateAssignment(const CompiledAssignment& form, const std::string& assignments, RegisterBanks& banks,
-                        const std::string& where);
+// `where` names the definition line in a stop.
+AssignmentForm CompileAssignment(const std::string& assignments, const std::string& where);
+void EvaluateAssignment(const AssignmentForm& form, RegisterBanks& banks);
 
-// Value of the bracketed condition of a "=TRUE IF" line. A line without "[" stops the run.
-bool EvaluateCondition(const std::string& line, RegisterBanks& banks);
-
-// The condition of a "=TRUE IF" line taken apart once: one register or one constant on each
-// side of the operator. A side that joins several values, an index out of range or a line
-// without "[" is not compiled and keeps the evaluation from its text, stops included.
-struct CompiledCondition {
+// The condition of a "=TRUE IF" line read once: the comparison found in it, and each side's
+// pieces. A side is read as the number its text begins with, values in place: one register
+// is its value read back, a side without registers a constant.
+struct ConditionForm {
     enum class Op { None, NotEqual, AtMost, AtLeast, Less, Greater, Equal };
     struct Side {
-        char bank = 0;  // 'P', 'M', 'V' (its number); 0: the constant
-        int index = 0;
+        enum class Kind { Constant, Register, Joined } kind = Kind::Constant;
         double constant = 0;
+        ReadBank bank = ReadBank::None;
+        int index = 0;
+        std::vector<ExpressionPiece> pieces;  // Joined
     };
-    bool compiled = false;
-    Op op = Op::None;
+    std::string stop;  // not empty: the line has no "[" or names no register; asking stops so
+    Op op = Op::None;  // None: never true
     Side left, right;
 };
-CompiledCondition CompileCondition(const std::string& line);
-// `line` is the line the condition was compiled from, read again when it was not compiled.
-bool EvaluateCondition(const CompiledCondition& condition, const std::string& line, RegisterBanks& banks);
+ConditionForm CompileCondition(const std::string& line);
+bool ConditionHolds(const ConditionForm& condition, const RegisterBanks& banks);
 
-// "n=x": P(n) equals x taken as a Single.
-bool PRegisterEquals(const std::string& text, RegisterBanks& banks, const std::string& where);
-
-// "M10M11": true when any listed M register differs from its memory (3 decimals).
-bool AnyMChanged(const std::string& list, RegisterBanks& banks, const std::string& where);
+// The M registers of a "[NOTWHEN=" list read once, or the stop of the first that is out of range.
+struct NotWhenForm {
+    std::vector<int> indices;
+    std::string stop;
+};
+// `where` names the definition line in a stop.
+NotWhenForm CompileNotWhen(const std::string& list, const std::string& where);
+// True when the M register differs from its memory once the difference is rounded to 3 decimals.
+inline bool MDiffersFromMemory(float m, float memory) {
+    if (m == memory) return false;  // equal values differ by nothing, rounded or not
+    // Values a thousandth or more apart differ once rounded to thousandths too.
+    const double apart = static_cast<double>(m) - static_cast<double>(memory);
+    if (std::isfinite(apart) && std::fabs(apart) >= 0.001 && std::fabs(apart) < 1e6) return true;
+    return RoundDecimals(apart, 3) != 0.0;
+}
+// True when any register of the list differs from its memory.
+bool AnyMChanged(const NotWhenForm& list, const RegisterBanks& banks);
 
 // The common case goes straight from the rounded whole number to its digits, at least one
 // before the point.

@@ -3,7 +3,6 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
-#include "program/post/expressions.h"
 #include "program/post/post_abort.h"
 #include "program/post/tool_sequence.h"
 
@@ -71,11 +70,12 @@ bool LayoutOutput::LayoutWordEnabled(const std::string& word) {
         if (i + 1 >= lines.size()) AbortPost("Reserved Word - " + word + " not found in file " + path);
         word_ = word;
         wordLine_ = i;
+        const std::string& line = lines[i];
+        condition_ = line.find("=TRUE IF") != std::string::npos ? CompileCondition(line) : ConditionForm{};
     }
     const std::string& line = lines[wordLine_];
-    bool enabled = line.find("=TRUE") != std::string::npos;
-    if (line.find("=TRUE IF") != std::string::npos) enabled = EvaluateCondition(line, run_.Banks);
-    return enabled;
+    if (line.find("=TRUE IF") != std::string::npos) return ConditionHolds(condition_, run_.Banks);
+    return line.find("=TRUE") != std::string::npos;
 }
 
 std::string LayoutOutput::Next(int& mode) {

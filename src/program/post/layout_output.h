@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "program/post/expressions.h"
 #include "program/post/post_language.h"
 #include "program/post/post_run.h"
 
@@ -43,6 +44,7 @@ private:
     std::optional<std::vector<std::string>> layout_;
     std::string word_;            // the word whose line was found last
     std::size_t wordLine_ = 0;    // its line
+    ConditionForm condition_;     // its condition, when it has one
 };
 
 }  // namespace tarnivex

@@ -40,33 +40,53 @@ int PlainIndex(const std::string& text) {
     return v;
 }
 
-WordLine CompileWordLine(const std::string& raw) {
+// The register of a word command: digits with blanks around them. Anything else stops naming
+// the text; an index beyond the bank stops naming the number.
+void CommandRegister(const std::string& text, char bank, int last, const std::string& where, int& index,
+                     std::string& stop) {
+    const int plain = PlainIndex(text);
+    if (plain < 0) stop = RegisterStopText(where, bank, text);
+    else if (plain > last) stop = RegisterStopText(where, bank, std::to_string(plain));
+    else index = plain;
+}
+
+}  // namespace
+
+WordLine CompileWordLine(const std::string& raw, const std::string& wordFile) {
     WordLine w;
     w.text = raw;
+    bool ifM = false;
     const auto ifAt = w.text.find("[IF M");
     if (ifAt != npos) {
         w.text.erase(ifAt + 1, 3);
-        w.ifM = true;
+        ifM = true;
     }
     const std::string& t = w.text;
+    const std::string& where = w.text;
     if (const auto m = t.find("[M"); m != npos) {
-        w.hasM = true;
         const std::string inner = UpToBracket(t, m + 2);
         const auto eq = inner.find('=');
-        w.mIndexText = eq == npos ? inner : inner.substr(0, eq);
-        w.mCompareText = eq == npos ? "VAL" : inner.substr(eq + 1);
-        w.mCompare = w.mCompareText != "VAL";
-        w.mCompareValue = LeadingNumber(w.mCompareText);
-        w.mIndex = PlainIndex(w.mIndexText);
+        const std::string compare = eq == npos ? "VAL" : inner.substr(eq + 1);
+        w.command = compare == "VAL" ? WordLine::Command::MChanged
+                    : ifM            ? WordLine::Command::MIfEquals
+                                     : WordLine::Command::MSetTo;
+        w.mValue = LeadingNumber(compare);
+        CommandRegister(eq == npos ? inner : inner.substr(0, eq), 'M', RegisterBanks::kLastM, where, w.index,
+                        w.indexStop);
     } else if (const auto p = t.find("[P"); p != npos) {
-        w.hasP = true;
-        w.pText = UpToBracket(t, p + 2);
-        const auto eq = w.pText.find('=');
-        w.pEquals = eq != npos;
-        w.pIndex = PlainIndex(w.pEquals ? w.pText.substr(0, eq) : w.pText);
-        if (w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP) {
-            w.pEqualsCompiled = true;
-            w.pEqualsValue = static_cast<float>(LeadingNumber(w.pText.substr(eq + 1)));
+        const std::string inner = UpToBracket(t, p + 2);
+        const auto eq = inner.find('=');
+        if (eq == npos) {
+            w.command = WordLine::Command::P;
+            CommandRegister(inner, 'P', RegisterBanks::kLastP, where, w.index, w.indexStop);
+        } else {
+            w.command = WordLine::Command::PEquals;
+            w.pValue = static_cast<float>(LeadingNumber(inner.substr(eq + 1)));
+            // The comparison names the register as written, whatever is wrong with it.
+            const std::string index = inner.substr(0, eq);
+            const int plain = PlainIndex(index);
+            if (plain < 0 || plain > RegisterBanks::kLastP) w.indexStop = RegisterStopText(where, 'P', index);
+            else w.index = plain;
         }
     } else {
         auto s = t.find("[S");
@@ -76,76 +96,58 @@ WordLine CompileWordLine(const std::string& raw) {
             w.hasS = true;
             // "[SET=" read as an S command names no digits: register 0, as the language
             // always read it (the line then carries no value).
-            w.sIndexText = t.compare(s, 5, "[SET=") == 0 ? "0" : UpToBracket(t, s + 2);
-            w.sIndex = PlainIndex(w.sIndexText);
+            const std::string index = t.compare(s, 5, "[SET=") == 0 ? "0" : UpToBracket(t, s + 2);
+            CommandRegister(index, 'S', RegisterBanks::kLastS, where, w.sIndex, w.sStop);
         }
         if (v != npos) {
             w.hasV = true;
-            w.vIndexText = UpToBracket(t, v + 2);
-            w.vIndex = PlainIndex(w.vIndexText);
+            CommandRegister(UpToBracket(t, v + 2), 'V', RegisterBanks::kLastVText, where, w.vIndex, w.vStop);
         }
+            if (w.hasS || w.hasV) w.command = WordLine::Command::Texts;
     }
+    if (!w.indexStop.empty()) {
+        w.letter = w.command == WordLine::Command::P || w.command == WordLine::Command::PEquals ? 'P' : 'M';
+        w.command = WordLine::Command::Stop;
+    }
+    w.mCommand = w.command == WordLine::Command::MChanged || w.command == WordLine::Command::MSetTo ||
+                 w.command == WordLine::Command::MIfEquals;
     if (const auto n = t.find("[NOTWHEN="); n != npos) {
         w.hasNotWhen = true;
-        w.notWhen = UpToBracket(t, n + 9);
-        // The names are checked as the list is read: a list with a bad one keeps being read.
-        w.notWhenCompiled = true;
-        std::string digits;
-        auto take = [&] {
-            int index = 0;
-            if (digits.find_first_not_of(' ') != npos) {
-                if (TryRegisterIndex(digits, RegisterBanks::kLastM, index)) w.notWhenIndices.push_back(index);
-                else w.notWhenCompiled = false;
-            }
-            digits.clear();
-        };
-        for (const char c : w.notWhen) {
-            if (c == 'M' || c == 'm') take();
-            else digits += c;
-        }
-        take();
+        w.notWhen = CompileNotWhen(UpToBracket(t, n + 9), where);
     }
     if (const auto c = t.find("CALC="); c != npos) {
         w.hasCalc = true;
-        w.calc = UpToBracket(t, c + 5, &w.calcClosed);
-        w.calcForm = CompileCalc(w.calc);
+        bool closed = true;
+        const std::string expression = UpToBracket(t, c + 5, &closed);
+        if (!closed) w.calcStop = "Reserved Word - end of CALC expression ] not found in file " + wordFile;
+        else w.calc = CompileCalc(expression, where);
     }
     w.nlz = t.find("NLZ") != npos;
     w.setCalc = t.find("SETCALC=") != npos;
     if (const auto f = t.find("[FORMAT="); f != npos) {
         w.hasFormat = true;
-        w.format = UpToBracket(t, f + 8, &w.formatClosed);
-        w.formatKeywords = ReadFormatKeywords(w.format);
+        bool closed = true;
+        const std::string keywords = UpToBracket(t, f + 8, &closed);
+        if (!closed) w.formatStop = "Reserved Word - end of FORMAT expression ] not found in file " + wordFile;
+        else w.format = ReadFormatKeywords(keywords);
+        w.decimalsAlone = !closed ? false : w.format.onlyDecimals;
     }
     if (const auto c = t.find("[CONV="); c != npos) {
         w.hasConv = true;
-        w.conv = UpToBracket(t, c + 6);
-        if (w.conv != "*") w.address = w.conv;
+        const std::string conv = UpToBracket(t, c + 6);
+        if (conv != "*") w.address = conv;
     }
-    if (const auto s = t.find("[SET="); s != npos) {
-        w.set = UpToBracket(t, s + 5);
-        w.setForm = CompileAssignment(w.set);
-    }
+    if (const auto s = t.find("[SET="); s != npos) w.set = CompileAssignment(UpToBracket(t, s + 5), where);
+    w.hasSet = !w.set.steps.empty();
     if (const auto x = t.find("[TEXT="); x != npos) {
         w.hasText = true;
         w.textUse = UpToBracket(t, x + 6);
     }
-    const FormatKeywords& k = w.formatKeywords;
-    const bool onlyDecimals = w.hasFormat && w.formatClosed && k.hasDecimals && !k.flags.ntz && !k.flags.nop && !k.abs &&
-                              !k.neg && !k.inv && !k.ucs && !k.onlyUcs && !k.asc && !k.dod && !k.integer && !k.rnd &&
-                              !k.hasWidth && !k.hasMax;
-    const bool plainRegister = (w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM) ||
-                               (w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP);
-    w.plain = plainRegister && onlyDecimals && !w.hasNotWhen && !w.hasCalc && !w.setCalc && w.set.empty() && w.hasConv;
-    w.calcWord = w.hasP && !w.pEquals && w.pIndex >= 0 && w.pIndex <= RegisterBanks::kLastP && w.hasCalc &&
-                 w.calcClosed && w.calcForm.compiled && !w.nlz && onlyDecimals && !w.hasNotWhen && !w.setCalc &&
-                 (w.set.empty() || w.setForm.compiled) && w.hasConv;
-    w.quietWhenSame = w.hasM && !w.mCompare && w.mIndex >= 0 && w.mIndex <= RegisterBanks::kLastM && !w.hasNotWhen &&
-                      !w.hasCalc && !w.setCalc;
+    w.endsUnwritten = !w.hasNotWhen && !w.hasCalc;
+    w.plainSteps = (w.command == WordLine::Command::MChanged || w.command == WordLine::Command::P) && w.decimalsAlone &&
+                   w.hasConv && !w.hasNotWhen && !w.hasCalc && !w.hasSet;
     return w;
 }
-
-}  // namespace
 
 // ---- Word file ----
 
@@ -230,7 +232,7 @@ int WordFile::UseOf(const std::string& name) {
 }
 
 const WordLine& WordFile::Compile(std::size_t i) {
-    compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i]));
+    compiled_[i] = std::make_unique<WordLine>(CompileWordLine(lines_[i], name_));
     return *compiled_[i];
 }
 
@@ -241,7 +243,7 @@ void PostInterpreter::SetNestingCopies(std::shared_ptr<const DefinitionText> tex
 }
 
 bool PostInterpreter::Enabled(const BlockLine& line) {
-    if (line.enabling == 2) return EvaluateCondition(line.condition, line.raw, banks_);
+    if (line.enabling == 2) return ConditionHolds(line.condition, banks_);
     return line.enabling == 1;
 }
 
@@ -343,108 +345,8 @@ const BlockLine& PostInterpreter::ReadDefinitionLine() {
 
 void PostInterpreter::ApplyFormat(const WordLine& line, PostValue& value) {
     if (!line.hasFormat) return;
-    if (!line.formatClosed) {
-        AbortPost("Reserved Word - end of FORMAT expression ] not found in file " + words_->Name());
-    }
-    flags_ = WordFunction(line.formatKeywords, value, line.text);
-}
-
-void PostInterpreter::WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
-                                  std::string& vOverride) {
-    const std::string& where = line.text;
-    float* memory = nullptr;
-    float remembered = 0;
-    if (line.hasM) {
-        registerLetter_ = 'M';
-        const int i = line.mIndex >= 0 ? line.mIndex : RegisterIndex(line.mIndexText, 'M', RegisterBanks::kLastM, where);
-        registerIndex = i;
-        float& m = banks_.MAt(i, where);
-        memory = &banks_.MMemoryAt(i, where);
-        remembered = *memory;
-        if (!line.mCompare) {
-            // Equal values differ by nothing, rounded or not.
-            if (m != *memory && RoundDecimals(static_cast<double>(m) - static_cast<double>(*memory), 3) != 0.0) {
-                *memory = m;
-                value_.SetNumber(m, true);
-                write = true;
-            } else {
-                value_.SetNone();
-                write = false;
-            }
-        } else {
-            const double x = line.mCompareValue;
-            if (!line.ifM) {
-                if (static_cast<double>(*memory) == x) {
-                    write = false;
-                    value_.SetNumber(x);
-                } else {
-                    *memory = static_cast<float>(x);
-                    value_.SetNone();
-                    write = true;
-                }
-            } else if (m != *memory && static_cast<double>(m) == x) {
-                *memory = static_cast<float>(x);
-                value_.SetNone();
-                write = true;
-            } else {
-                write = false;
-            }
-        }
-    } else if (line.hasP) {
-        registerLetter_ = 'P';
-        int i = line.pIndex;
-        if (i < 0) {
-            const auto eq = line.pText.find('=');
-            i = RegisterIndex(eq == npos ? line.pText : line.pText.substr(0, eq), 'P', RegisterBanks::kLastP, where);
-        }
-        registerIndex = i;
-        if (!line.pEquals) {
-            value_.SetNumber(banks_.PAt(i, where), true);
-            write = true;
-        } else {
-            write = line.pEqualsCompiled ? banks_.P[static_cast<std::size_t>(i)] == line.pEqualsValue
-                                         : PRegisterEquals(line.pText, banks_, where);
-            if (write) value_.SetNone();
-        }
-    } else {
-        if (line.hasS) {
-            registerLetter_ = 'S';
-            const int i = line.sIndex >= 0 ? line.sIndex : RegisterIndex(line.sIndexText, 'S', RegisterBanks::kLastS, where);
-            registerIndex = i;
-            std::string& s = banks_.SAt(i, where);
-            PostValue v = PostValue::Text(s);
-            ApplyFormat(line, v);
-            sOverride = v.AsText();
-            value_.SetNone();
-            if (i >= 25 && i <= 27) s.clear();
-        }
-        if (line.hasV) {
-            registerLetter_ = 'V';
-            const int i =
-                line.vIndex >= 0 ? line.vIndex : RegisterIndex(line.vIndexText, 'V', RegisterBanks::kLastVText, where);
-            registerIndex = i;
-            PostValue v = PostValue::Text(banks_.VTextAt(i, where));
-            ApplyFormat(line, v);
-            vOverride = v.AsText();
-            value_.SetNone();
-        }
-    }
-    if (line.hasNotWhen) {
-        if (line.notWhenCompiled) {
-            write = false;
-            for (const int m : line.notWhenIndices) {
-                const auto k = static_cast<std::size_t>(m);
-                if (banks_.M[k] != banks_.MMemory[k] &&
-                    RoundDecimals(static_cast<double>(banks_.M[k]) - static_cast<double>(banks_.MMemory[k]), 3) != 0.0) {
-                    write = true;
-                    break;
-                }
-            }
-        } else {
-            write = AnyMChanged(line.notWhen, banks_, where);
-        }
-        if (!write && memory) *memory = remembered;
-    }
+    if (!line.formatStop.empty()) AbortPost(line.formatStop);
+    flags_ = WordFunction(line.format, value, line.text);
 }
 
 void PostInterpreter::ExpandName(std::string_view name) {
@@ -496,12 +398,12 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     wordProduced_ = false;
     flags_ = FormatFlags{};
     int registerIndex = 0;
-    if (use.onlyLine >= 0 && wordShortcuts) {
+    if (use.onlyLine >= 0) {
         // The one line of the word: the next line cannot begin it, and the search goes on past
         // that next line, as below.
         const auto i = static_cast<std::size_t>(use.onlyLine);
         const WordLine& line = words_->Compiled(i);
-        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
+        WordLineOutput(line, use, registerIndex, write);
         wordPos_ = i + 1 >= words_->Size() ? i + 1 : i + 2;
         return;
     }
@@ -511,7 +413,7 @@ void PostInterpreter::ExpandWord(const WordUse& use) {
     std::size_t i = static_cast<std::size_t>(found);
     for (;;) {
         const WordLine& line = words_->Compiled(i);
-        if (!ShortcutLineOutput(line, use, registerIndex, write)) WordLineOutput(line, use, registerIndex, write);
+        WordLineOutput(line, use, registerIndex, write);
         ++i;
         if (i >= words_->Size()) {
             wordPos_ = i;
@@ -537,188 +439,253 @@ void PostInterpreter::CountWord(const WordUse& use) {
     }
 }
 
-// The general steps for one line of a word: its command, calculation, format and output.
-void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
-    MaterializeValue();
-    const bool textUse = use.textUse;
-    std::string sOverride, vOverride;
-    WordCommand(line, registerIndex, write, sOverride, vOverride);
-    if (line.hasCalc) {
-        if (!line.calcClosed) {
-            AbortPost("Reserved Word - end of CALC expression ] not found in file " + words_->Name());
+// The register commands other than "[M n]" and "[P n]". What an M command's memory held before.
+float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bool& write) {
+    const WordLine::Command command = line.command;
+    float remembered = 0;
+    switch (command) {
+        case WordLine::Command::MSetTo:
+        case WordLine::Command::MIfEquals: {
+            registerLetter_ = 'M';
+            const auto i = static_cast<std::size_t>(line.index);
+            registerIndex = line.index;
+            const float m = banks_.M[i];
+            float* const memory = &banks_.MMemory[i];
+            remembered = *memory;
+            const double x = line.mValue;
+            if (command == WordLine::Command::MSetTo) {
+                if (static_cast<double>(*memory) == x) {
+                    write = false;
+                    SetValueNumber(x, false);
+                } else {
+                    *memory = static_cast<float>(x);
+                    SetValueNone();
+                    write = true;
+                }
+            } else if (m != *memory && static_cast<double>(m) == x) {
+                *memory = static_cast<float>(x);
+                SetValueNone();
+                write = true;
+            } else {
+                write = false;
+            }
+            break;
         }
-        const auto result = line.calcForm.compiled
-                                ? EvaluateCalc(line.calcForm, banks_)
-                                : EvaluatePostExpression(EvaluateArithmetic(line.calc, banks_, line.text));
-        if (result) value_.SetNumber(*result);
-        else value_.SetText({});
-        if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
+        case WordLine::Command::PEquals:
+            registerLetter_ = 'P';
+            registerIndex = line.index;
+            write = banks_.P[static_cast<std::size_t>(line.index)] == line.pValue;
+            if (write) SetValueNone();
+            break;
+        case WordLine::Command::Texts:
+            // The S and V texts that take the address's place.
+            sOverride_.clear();
+            vOverride_.clear();
+            if (line.hasS) {
+                registerLetter_ = 'S';
+                if (!line.sStop.empty()) AbortPost(line.sStop);
+                registerIndex = line.sIndex;
+                std::string& s = banks_.S[static_cast<std::size_t>(line.sIndex)];
+                PostValue v = PostValue::Text(s);
+                ApplyFormat(line, v);
+                sOverride_ = v.AsText();
+                SetValueNone();
+                if (line.sIndex >= 25 && line.sIndex <= 27) s.clear();
+            }
+            if (line.hasV) {
+                registerLetter_ = 'V';
+                if (!line.vStop.empty()) AbortPost(line.vStop);
+                registerIndex = line.vIndex;
+                PostValue v = PostValue::Text(banks_.VText[static_cast<std::size_t>(line.vIndex)]);
+                ApplyFormat(line, v);
+                vOverride_ = v.AsText();
+                SetValueNone();
+            }
+            break;
+        default:  // Stop
+            registerLetter_ = line.letter;
+            AbortPost(line.indexStop);
     }
+    return remembered;
+}
+
+// "CALC=": the value is the expression's, or an empty text when it has none.
+void PostInterpreter::CalcValue(const WordLine& line) {
+    if (!line.calcStop.empty()) AbortPost(line.calcStop);
+    const auto result = EvaluateCalc(line.calc, banks_);
+    if (result) value_.SetNumber(*result);
+    else value_.SetText({});
+    if (line.nlz && value_.AsNumber() < 0) value_.SetNumber(0);
+}
+
+// The value formatted by the line's keywords; without them, or without a value, its text
+// without blanks before it.
+void PostInterpreter::FormatValue(const WordLine& line) {
     if (line.hasFormat && !value_.IsNoValue()) {
         ApplyFormat(line, value_);
+        return;
+    }
+    flags_.nop = false;
+    if (value_.isText) {
+        value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+    } else if (value_.number == kNoValue && !value_.single) {
+        // Nothing to write: as a number it reads and writes as its text "-9999" would.
     } else {
-        flags_.nop = false;
-        if (value_.isText) {
-            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
-        } else if (value_.number == kNoValue && !value_.single) {
-            // Nothing to write: as a number it reads and writes as its text "-9999" would.
+        value_.SetText(value_.AsText());  // a number's text has no blank before it
+    }
+}
+
+// "SETCALC=": the value goes to the register the line's command named (P, M, S or V number).
+void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
+    MaterializeValue();
+    switch (registerLetter_) {
+        case 'P': banks_.PAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
+        case 'M': banks_.MAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
+        case 'S': banks_.SAt(registerIndex, line.text) = value_.AsText(); break;
+        case 'V': banks_.VNumberAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
+        default: break;
+    }
+}
+
+// The number's fixed decimals, as a format of decimals alone writes them, kept as digits until
+// they are read as the value.
+// Written into each line's steps: most words go through here.
+[[gnu::always_inline]] inline void PostInterpreter::DecimalsValue(const WordLine& line) {
+    double v = value_.number;
+    if (line.format.ang) {
+        v = value_.single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
+    }
+    flags_ = line.format.flags;
+    char* const end = digitBuffer_ + sizeof digitBuffer_;
+    if (const char* const digits = FixedDecimalsDigits(v, line.format.decimals, end)) {
+        pendingDigits_ = digits;
+        pendingSize_ = static_cast<std::size_t>(end - digits);
+        valuePending_ = true;
+        return;
+    }
+    SetFixedDecimals(value_, v, line.format.decimals);
+    if (!value_.text.empty() && value_.text[0] == ' ') {
+        value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
+    }
+}
+
+// True when the value is written after the address: it is not the no-value number.
+[[gnu::always_inline]] inline bool PostInterpreter::ValueIsWritten() const {
+    // Digits are the no-value number only when they begin with its minus.
+    if (valuePending_) return pendingDigits_[0] != '-' || !IsNoValueText(std::string_view(pendingDigits_, pendingSize_));
+    return !value_.IsNoValue();
+}
+
+// The address, then the value when it is written, appended to the line.
+[[gnu::always_inline]] inline void PostInterpreter::AppendWord(const std::string& address, bool withValue) {
+    const std::size_t before = outLine_.size();
+    if (!withValue) {
+        outLine_ += address;
+    } else if (valuePending_) {
+        // The digits straight to the line, after the address put before them in their buffer
+        // when it fits: one append.
+        const char* const digits = pendingDigits_;
+        const std::size_t size = address.size();
+        if (size <= static_cast<std::size_t>(digits - digitBuffer_)) {
+            char* const start = digitBuffer_ + (digits - digitBuffer_) - size;
+            // Mostly one letter: put in place without a call.
+            if (size == 1) start[0] = address[0];
+            else std::memcpy(start, address.data(), size);
+            outLine_.append(start, size + pendingSize_);
         } else {
-            value_.SetText(value_.AsText());  // a number's text has no blank before it
+            outLine_ += address;
+            outLine_.append(digits, pendingSize_);
         }
+    } else {
+        outLine_ += address;
+        if (value_.isText) outLine_ += value_.text;
+        else outLine_ += value_.AsText();
     }
-    if (line.setCalc) {
-        const std::string& where = line.text;
-        switch (registerLetter_) {
-            case 'P': banks_.PAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-            case 'M': banks_.MAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-            case 'S': banks_.SAt(registerIndex, where) = value_.AsText(); break;
-            case 'V': banks_.VNumberAt(registerIndex, where) = static_cast<float>(value_.AsNumber()); break;
-            default: break;
+    if (outLine_.size() != before) wordProduced_ = true;
+}
+
+// One line of a word: its register command, "[NOTWHEN=", calculation, format and output.
+void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
+    // What the memory of an M command held, for "[NOTWHEN=" to put back.
+    float remembered = 0;
+    const WordLine::Command command = line.command;
+    if (command == WordLine::Command::MChanged) {
+        registerLetter_ = 'M';
+        const auto i = static_cast<std::size_t>(line.index);
+        registerIndex = line.index;
+        const float m = banks_.M[i];
+        float& memory = banks_.MMemory[i];
+        remembered = memory;
+        write = MDiffersFromMemory(m, memory);
+        if (write) {
+            memory = m;
+            SetValueNumber(m, true);
+        } else {
+            SetValueNone();
+            if (line.endsUnwritten) {
+                // Without a value nothing is formatted, stored or written: the steps below
+                // would only clear "NOP".
+                flags_.nop = false;
+                return;
+            }
         }
+    } else if (command == WordLine::Command::P) {
+        registerLetter_ = 'P';
+        registerIndex = line.index;
+        SetValueNumber(banks_.P[static_cast<std::size_t>(line.index)], true);
+        write = true;
+    } else if (command != WordLine::Command::None) {
+        remembered = OtherCommand(line, registerIndex, write);
     }
-    if (flags_.nop) value_.SetNone();
+    if (line.plainSteps && write && !use.textUse && value_.number != kNoValue) {
+        // A register's number, its decimals and its address, and none of the steps below: they
+        // are passed at once.
+        DecimalsValue(line);
+        AppendWord(line.address, ValueIsWritten());
+        CountWord(use);
+        return;
+    }
+    if (line.hasNotWhen) {
+        write = AnyMChanged(line.notWhen, banks_);
+        if (!write && line.mCommand) banks_.MMemory[static_cast<std::size_t>(line.index)] = remembered;
+    }
+    // A value left as digits by a line before, now read or changed by this one.
+    MaterializeValue();
+    if (line.hasCalc) CalcValue(line);
+    if (line.decimalsAlone && !value_.isText && value_.number != kNoValue) DecimalsValue(line);
+    else FormatValue(line);
+    if (line.setCalc) StoreValue(line, registerIndex);
+    if (flags_.nop) SetValueNone();
+    if (!write) return;
     // What the word writes: its address (or the S or V text in its place), then its value.
     // Appended straight to the line, without a text of its own.
     const std::string* address = nullptr;
     bool withValue = false;
-    if (write && !textUse) {
+    if (!use.textUse) {
         if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
         address = &line.address;
-        if (!sOverride.empty()) {
-            address = &sOverride;
-            value_.SetNone();
+        if (command == WordLine::Command::Texts) {
+            if (!sOverride_.empty()) {
+                address = &sOverride_;
+                SetValueNone();
+            }
+            if (!vOverride_.empty()) {
+                address = &vOverride_;
+                SetValueNone();
+            }
         }
-        if (!vOverride.empty()) {
-            address = &vOverride;
-            value_.SetNone();
-        }
-        withValue = !value_.IsNoValue();
-        if (!line.set.empty()) EvaluateAssignment(line.setForm, line.set, banks_, line.text);
-    }
-    if (write && textUse) {
+        withValue = ValueIsWritten();
+        if (line.hasSet) EvaluateAssignment(line.set, banks_);
+    } else {
         if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
         outLine_ += line.textUse;
         wordProduced_ = true;
     }
-    if (flags_.ntz && value_.IsZero()) address = nullptr;
-    if (write) {
-        if (address) {
-            const std::size_t before = outLine_.size();
-            outLine_ += *address;
-            if (withValue) {
-                if (value_.isText) outLine_ += value_.text;
-                else outLine_ += value_.AsText();
-            }
-            if (outLine_.size() != before) wordProduced_ = true;
-        }
-        CountWord(use);
+    if (flags_.ntz) {
+        MaterializeValue();
+        if (value_.IsZero()) address = nullptr;
     }
-}
-
-// A plain line (WordLine::plain), or a quiet one whose register equals its memory, with the
-// effect of the general steps on it. False, with nothing changed, when the general steps must
-// write it: its register holds the no-value number (written as text), or a quiet line's register
-// has changed.
-bool PostInterpreter::PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
-    double v = 0;
-    if (line.hasM) {
-        const auto k = static_cast<std::size_t>(line.mIndex);
-        const float m = banks_.M[k];
-        float& memory = banks_.MMemory[k];
-        if (static_cast<double>(m) == kNoValue) return false;
-        // Equal values differ by nothing, rounded or not; values a thousandth or more apart
-        // differ once rounded to thousandths too.
-        const double apart = static_cast<double>(m) - static_cast<double>(memory);
-        const bool differ = m != memory && (std::isfinite(apart) && std::fabs(apart) >= 0.001 && std::fabs(apart) < 1e6
-                                                ? true
-                                                : RoundDecimals(apart, 3) != 0.0);
-        if (differ && !line.plain) return false;
-        registerLetter_ = 'M';
-        registerIndex = line.mIndex;
-        if (!differ) {
-            valuePending_ = false;
-            value_.SetNone();
-            write = false;
-            flags_.nop = false;
-            return true;
-        }
-        memory = m;
-        v = m;
-    } else {
-        const float p = banks_.P[static_cast<std::size_t>(line.pIndex)];
-        if (static_cast<double>(p) == kNoValue) return false;
-        registerLetter_ = 'P';
-        registerIndex = line.pIndex;
-        v = p;
-    }
-    write = true;
-    if (line.formatKeywords.ang) v = NormaliseAngle(static_cast<float>(v));
-    flags_ = line.formatKeywords.flags;
-    char* const end = digitBuffer_ + sizeof digitBuffer_;
-    if (const char* const digits = FixedDecimalsDigits(v, line.formatKeywords.decimals, end)) {
-        // The digits straight to the line, after the address put before them when it fits; the
-        // value takes them only when a later line reads it.
-        const auto size = static_cast<std::size_t>(end - digits);
-        pendingDigits_ = digits;
-        pendingSize_ = size;
-        valuePending_ = true;
-        const std::string& address = line.address;
-        if (digits[0] == '-' && IsNoValueText(std::string_view(digits, size))) {
-            outLine_ += address;
-            if (!address.empty()) wordProduced_ = true;
-        } else if (address.size() <= static_cast<std::size_t>(digits - digitBuffer_)) {
-            char* const start = const_cast<char*>(digits) - address.size();
-            // Mostly one letter: put in place without a call.
-            if (address.size() == 1) start[0] = address[0];
-            else std::memcpy(start, address.data(), address.size());
-            outLine_.append(start, address.size() + size);
-            wordProduced_ = true;
-        } else {
-            outLine_ += address;
-            outLine_.append(digits, size);
-            wordProduced_ = true;
-        }
-        CountWord(use);
-        return true;
-    }
-    valuePending_ = false;
-    SetFixedDecimals(value_, v, line.formatKeywords.decimals);
-    if (!value_.text.empty() && value_.text[0] == ' ') {
-        value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
-    }
-    const std::size_t before = outLine_.size();
-    outLine_ += line.address;
-    if (!value_.IsNoValue()) outLine_ += value_.text;
-    if (outLine_.size() != before) wordProduced_ = true;
-    CountWord(use);
-    return true;
-}
-
-// A CALC word (WordLine::calcWord) with the effect of the general steps on it: the value is
-// the calculation's (nothing, from a division by zero, formats as 0), unless it is the
-// no-value number, which keeps its number and writes the address alone.
-void PostInterpreter::CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
-    registerLetter_ = 'P';
-    registerIndex = line.pIndex;
-    write = true;
-    flags_ = line.formatKeywords.flags;
-    valuePending_ = false;
-    const std::optional<double> result = EvaluateCalc(line.calcForm, banks_);
-    bool withValue = false;
-    if (result && *result == kNoValue) {
-        value_.SetNumber(kNoValue);
-    } else {
-        SetFixedDecimals(value_, result ? *result : 0.0, line.formatKeywords.decimals);
-        if (!value_.text.empty() && value_.text[0] == ' ') {
-            value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
-        }
-        withValue = !value_.IsNoValue();
-    }
-    if (!line.set.empty()) EvaluateAssignment(line.setForm, line.set, banks_, line.text);
-    const std::size_t before = outLine_.size();
-    outLine_ += line.address;
-    if (withValue) outLine_ += value_.text;
-    if (outLine_.size() != before) wordProduced_ = true;
+    if (address) AppendWord(*address, withValue);
     CountWord(use);
 }
 

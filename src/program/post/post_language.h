@@ -38,52 +38,58 @@ public:
     virtual std::string Next(int& mode) = 0;
 };
 
-// One definition line of the word file, taken apart once.
+// One definition line of the word file, read once: its register command and the commands
+// picked out of it, every register checked. What the line cannot do stops the run when the line
+// is used, with the stop it holds, at the step where its use meets it.
 struct WordLine {
-    std::string text;  // "[IF M" already rewritten to "[M"
-    bool ifM = false;
-    bool hasM = false, mCompare = false;
-    int mIndex = -1;
-    std::string mIndexText, mCompareText;
-    double mCompareValue = 0;
-    bool hasP = false, pEquals = false;
-    int pIndex = -1;
-    std::string pText;
-    bool pEqualsCompiled = false;  // "[P n=x]" with n in range: x as the Single it is compared as
-    float pEqualsValue = 0;
+    std::string text;  // "[IF M" already rewritten to "[M": names the line in stops
+
+    // Only one register command counts.
+    enum class Command : std::uint8_t {
+        None,
+        MChanged,   // "[M n]"
+        MSetTo,     // "[M n=x]"
+        MIfEquals,  // "[IF M n=x]"
+        P,          // "[P n]"
+        PEquals,    // "[P n=x]"
+        Texts,      // "[S n]" and "[V n]"
+        Stop,       // an M or P command whose register cannot be named
+    };
+    Command command = Command::None;
+    int index = 0;          // the M or P register
+    bool mCommand = false;  // one of the M commands, its register in range
+    char letter = 0;        // Stop: the command's letter
+    std::string indexStop;  // Stop: what the run stops with
+    double mValue = 0;      // x of an M command
+    float pValue = 0;       // x of "[P n=x]", as the Single it is compared as
     bool hasS = false, hasV = false;
-    int sIndex = -1, vIndex = -1;
-    std::string sIndexText, vIndexText;
+    int sIndex = 0, vIndex = 0;
+    std::string sStop, vStop;
+
     bool hasNotWhen = false;
-    std::string notWhen;
-    bool notWhenCompiled = false;  // every M index of the list in range
-    std::vector<int> notWhenIndices;
-    bool hasCalc = false, calcClosed = true, nlz = false, setCalc = false;
-    std::string calc;
-    CompiledCalc calcForm;
-    bool hasFormat = false, formatClosed = true;
-    std::string format;
-    FormatKeywords formatKeywords;
+    NotWhenForm notWhen;
+    bool hasCalc = false, nlz = false, setCalc = false;
+    std::string calcStop;  // "CALC=" without its "]"
+    CalcForm calc;
+    bool hasFormat = false;
+    std::string formatStop;  // "[FORMAT=" without its "]"
+    FormatKeywords format;
+    bool decimalsAlone = false;  // a closed format of decimals alone ("ANG" too)
     bool hasConv = false;
-    std::string conv;
-    std::string set;
-    CompiledAssignment setForm;
+    std::string address;  // the "[CONV=" text, empty for "*"
+    bool hasSet = false;  // assignments to carry out
+    AssignmentForm set;
     bool hasText = false;
     std::string textUse;
-    std::string address;  // the "[CONV=" text, empty for "*"
-    // An M or P register (in range, no comparison) written after its address with its value
-    // rounded to decimals, turned first by "ANG" where given, and nothing else: no NOTWHEN,
-    // CALC, SET or other keyword. The block output writes it without the general steps.
-    bool plain = false;
-    // An M register (in range, no comparison) with no NOTWHEN or CALC: while it equals its
-    // memory the line writes nothing whatever its other keywords, and the block output says so
-    // without the general steps.
-    bool quietWhenSame = false;
-    // A P register (in range, no comparison) whose value is its compiled CALC (no NLZ), rounded
-    // to decimals and nothing else, after its address, with a compiled SET or none: no NOTWHEN,
-    // SETCALC or other keyword. The block output works it out without the general steps.
-    bool calcWord = false;
+    // No step of the line acts once its command leaves it unwritten: no "[NOTWHEN=" (which
+    // decides anew), no "CALC=".
+    bool endsUnwritten = false;
+    // The line is "[M n]" or "[P n]", decimals alone and its address: no other step.
+    bool plainSteps = false;
 };
+
+// Reads a line of the word file named `wordFile` (for the stops that name it).
+WordLine CompileWordLine(const std::string& line, const std::string& wordFile);
 
 // A bracketed name of a block as the word file resolves it, once per run.
 struct WordUse {
@@ -178,9 +184,6 @@ public:
     bool numberingPass = false;
     bool subroutineOutput = false;
     bool reportOutput = false;
-    // False: every word goes through the general search and steps, without the shortcuts for a
-    // word of one line and for plain register words (tests compare both ways).
-    bool wordShortcuts = true;
 
     int NestingLevel() const { return level_; }
     const std::string& CurrentDefinitionLine() const { return currentLine_ ? *currentLine_ : noLine_; }
@@ -204,20 +207,15 @@ private:
     void OutputCharacters(const std::string& line);
     void OutputParts(const BlockLine& line);
     void OutputSimpleLine(const BlockLine& line);
-    void WordCommand(const WordLine& line, int& registerIndex, bool& write, std::string& sOverride,
-                     std::string& vOverride);
     void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
-    bool PlainWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
-    void CalcWordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
-    // The line by a shortcut, when it has one that applies; false, with nothing changed, if not.
-    bool ShortcutLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write) {
-        if (use.textUse || !wordShortcuts) return false;
-        if (line.calcWord) {
-            CalcWordLineOutput(line, use, registerIndex, write);
-            return true;
-        }
-        return (line.plain || line.quietWhenSame) && PlainWordLineOutput(line, use, registerIndex, write);
-    }
+    // Steps of a word line.
+    void DecimalsValue(const WordLine& line);
+    bool ValueIsWritten() const;
+    void AppendWord(const std::string& address, bool withValue);
+    float OtherCommand(const WordLine& line, int& registerIndex, bool& write);
+    void CalcValue(const WordLine& line);
+    void FormatValue(const WordLine& line);
+    void StoreValue(const WordLine& line, int registerIndex);
     void CountWord(const WordUse& use);
     void ApplyFormat(const WordLine& line, PostValue& value);
     void EndOfLine();
@@ -261,7 +259,9 @@ private:
     char previous_ = 0;
     // Word expansion.
     PostValue value_;
-    // A plain word's digits, which value_ takes only when a later line reads it (most never do).
+    std::string sOverride_, vOverride_;  // the S and V texts of the line, kept for their room
+    // A number's fixed decimals, which value_ takes only when they are read as the value (most
+    // are only written).
     char digitBuffer_[48];
     const char* pendingDigits_ = nullptr;
     std::size_t pendingSize_ = 0;
@@ -270,6 +270,14 @@ private:
         if (!valuePending_) return;
         valuePending_ = false;
         value_.SetText(std::string_view(pendingDigits_, pendingSize_));
+    }
+    void SetValueNumber(double v, bool single) {
+        valuePending_ = false;
+        value_.SetNumber(v, single);
+    }
+    void SetValueNone() {
+        valuePending_ = false;
+        value_.SetNone();
     }
     char registerLetter_ = 0;
     FormatFlags flags_;

@@ -7,7 +7,7 @@ namespace tarnivex {
 namespace {
 
 [[noreturn]] void BadIndex(char bank, const std::string& index, const std::string& where) {
-    AbortPost(where + " : register " + std::string(1, bank) + index + " out of range");
+    AbortPost(RegisterStopText(where, bank, index));
 }
 
 int Checked(int index, int last, char bank, const std::string& where) {
@@ -44,6 +44,10 @@ bool TryRegisterIndex(const std::string& text, int last, int& value) {
     if (v > last) return false;
     value = v;
     return true;
+}
+
+std::string RegisterStopText(const std::string& where, char bank, const std::string& index) {
+    return where + " : register " + std::string(1, bank) + index + " out of range";
 }
 
 int RegisterIndex(const std::string& text, char bank, int last, const std::string& where) {

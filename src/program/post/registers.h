@@ -38,5 +38,7 @@ struct RegisterBanks {
 int RegisterIndex(const std::string& text, char bank, int last, const std::string& where);
 // The same test without the stop: false where RegisterIndex would stop the run.
 bool TryRegisterIndex(const std::string& text, int last, int& value);
+// The text of that stop: `where`, then the register named.
+std::string RegisterStopText(const std::string& where, char bank, const std::string& index);
 
 }  // namespace tarnivex
