@@ -19,7 +19,7 @@
 #include "program/job/work_files.h"
 #include "program/post/post_abort.h"
 #include "program/post/post_numbers.h"
-#include "program/post/post_run.h"
+#include "program/post/run_state.h"
 
 namespace tarnivex {
 

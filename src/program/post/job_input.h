@@ -5,7 +5,7 @@
 
 #include "common/suite.h"
 #include "drawing/entity.h"
-#include "program/post/post_run.h"
+#include "program/post/run_state.h"
 
 namespace tarnivex {
 

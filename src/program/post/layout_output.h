@@ -12,7 +12,7 @@
 #include "common/suite.h"
 #include "program/post/expressions.h"
 #include "program/post/post_language.h"
-#include "program/post/post_run.h"
+#include "program/post/run_state.h"
 
 namespace tarnivex {
 

@@ -5,7 +5,7 @@
 #include "program/hits/double_rectangles.h"
 #include "program/hits/multiparts.h"
 #include "program/post/post_abort.h"
-#include "program/post/post_run.h"
+#include "program/post/run_state.h"
 #include "program/post/preparation_passes.h"
 #include "program/post/shape_drawing.h"
 

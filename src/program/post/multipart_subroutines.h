@@ -8,29 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/drawing_file.h"
 #include "drawing/entity.h"
 
 namespace tarnivex {
 
 struct PostContext;
-
-// The element loop's multipart state; it lives for the whole run.
-struct MultipartPosting {
-    struct Part {
-        std::string Key;            // name, "A", placement angle
-        std::int16_t Number = 0;    // subroutine number
-    };
-    std::vector<Part> PartTable;
-    bool LastFound = false;         // the last layout record's part was in the table
-    bool CallLinePending = true;    // no "[CALL SUBROUTINES]" line written yet
-    DrawingEntity Layout;           // the last layout record
-    // The body being written (the run's subroutine-output flag is the interpreter's).
-    DrawingFile PartDrawing;
-    std::int32_t BodyRecord = 1;
-    std::int32_t BodyRecordCount = 0;
-    bool LastBelonged = false;      // the judgement of the record read before
-};
 
 // The layout record: the layout registers, the part's key looked up (or added) in the part
 // table, "MULTIPART_LAYOUT".

@@ -15,7 +15,7 @@
 #include "program/job/work_files.h"
 #include "program/post/drawing_records.h"
 #include "program/post/post_abort.h"
-#include "program/post/post_run.h"
+#include "program/post/run_state.h"
 #include "program/post/post_split.h"
 
 namespace tarnivex {
