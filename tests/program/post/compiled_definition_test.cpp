@@ -14,9 +14,9 @@
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/expressions.h"
-#include "program/post/post_abort.h"
-#include "program/post/reserved_words.h"
+#include "program/post/language/expressions.h"
+#include "program/post/language/reserved_words.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex::test {
 namespace {

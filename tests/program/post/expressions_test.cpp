@@ -4,9 +4,9 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
-#include "program/post/expressions.h"
-#include "program/post/post_abort.h"
-#include "program/post/post_numbers.h"
+#include "program/post/language/expressions.h"
+#include "program/post/state/post_abort.h"
+#include "program/post/state/post_numbers.h"
 
 namespace tarnivex {
 namespace {

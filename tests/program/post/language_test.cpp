@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "language_fixture.h"
-#include "program/post/post_abort.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex {
 namespace {

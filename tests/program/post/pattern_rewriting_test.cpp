@@ -1,4 +1,4 @@
-#include "program/post/pattern_rewriting.h"
+#include "program/post/shapes/pattern_rewriting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
-#include "fixtures/scripted_ui.h"
 #include "fixtures/record_listing.h"
+#include "fixtures/scripted_ui.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/post/post_radrect.h"
+#include "program/post/shapes/post_radrect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_listing.h"
-#include "program/post/post_split.h"
-#include "program/post/radrect_outline.h"
+#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/radrect_outline.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

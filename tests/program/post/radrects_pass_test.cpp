@@ -12,7 +12,7 @@
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/post/preparation_passes.h"
+#include "program/post/passes/preparation_passes.h"
 
 namespace tarnivex {
 namespace {

@@ -4,13 +4,13 @@
 
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
-#include "platform/files.h"
-#include "program/hits/shape_library.h"
-#include "program/post/job_input.h"
-#include "program/post/post_run.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/files.h"
+#include "program/hits/shape_library.h"
+#include "program/post/run/job_input.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex {
 namespace {
