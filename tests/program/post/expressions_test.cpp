@@ -59,13 +59,21 @@ TEST(PostExpressions, RegisterNamesAreReplacedByTheirValues) {
     EXPECT_EQ(CalcText(CompileCalc("m3*v7", "w"), banks), "0.1*4");
     EXPECT_EQ(EvaluateCalc(CompileCalc("m3*v7", "w"), banks), 0.4);
     // A name that is no register stops the run when the expression is worked, naming the line.
-    for (const char* bad : {"P301+1", "PX+1"}) {
-        const CalcForm form = CompileCalc(bad, "XPOS");
+    const struct {
+        const char* expression;
+        const char* stop;
+    } bad[] = {
+        {"P301+1", "XPOS : register P301 out of range"},
+        {"PX+1", "XPOS : register PX out of range"},
+        {"P1+V202", "XPOS : register V202 out of range"},
+    };
+    for (const auto& b : bad) {
+        const CalcForm form = CompileCalc(b.expression, "XPOS");
         try {
             EvaluateCalc(form, banks);
-            ADD_FAILURE() << bad << ": no stop";
+            ADD_FAILURE() << b.expression << ": no stop";
         } catch (const PostAborted& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("XPOS : register ") + (bad[1] == 'X' ? "PX" : "P301") + " out of range");
+            EXPECT_STREQ(e.what(), b.stop);
         }
     }
 }
