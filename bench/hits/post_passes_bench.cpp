@@ -17,13 +17,13 @@
 #include <filesystem>
 #include <string>
 
+#include "../timing.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
-#include "platform/ui.h"
-#include "program/post/preparation_passes.h"
-#include "../timing.h"
 #include "plain_copy.h"
+#include "platform/ui.h"
+#include "program/post/passes/preparation_passes.h"
 #include "radrect_shapes.h"
 
 using namespace tarnivex;

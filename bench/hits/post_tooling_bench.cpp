@@ -21,13 +21,13 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "plain_copy.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/hits/multiparts.h"
 #include "program/hits/shape_library.h"
-#include "program/post/multipart_explosion.h"
-#include "program/post/preparation_passes.h"
-#include "plain_copy.h"
+#include "program/post/passes/multipart_explosion.h"
+#include "program/post/passes/preparation_passes.h"
 
 using namespace tarnivex;
 

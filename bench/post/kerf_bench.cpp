@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "../hits/plain_copy.h"
 #include "../timing.h"
 #include "common/angles.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
-#include "program/post/auto_kerf.h"
-#include "../hits/plain_copy.h"
+#include "program/post/passes/auto_kerf.h"
 
 using namespace tarnivex;
 

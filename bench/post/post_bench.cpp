@@ -35,9 +35,9 @@
 #include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
-#include "program/post/post_abort.h"
-#include "program/post/post_language.h"
-#include "program/post/post_run.h"
+#include "program/post/language/post_language.h"
+#include "program/post/run/post_run.h"
+#include "program/post/state/post_abort.h"
 
 using namespace tarnivex;
 

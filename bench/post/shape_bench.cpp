@@ -20,7 +20,7 @@
 #include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 using namespace tarnivex;
 

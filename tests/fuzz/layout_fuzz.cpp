@@ -7,8 +7,8 @@
 
 #include "common/suite.h"
 #include "fuzz_support.h"
-#include "program/post/layout_output.h"
-#include "program/post/post_abort.h"
+#include "program/post/emitters/layout_output.h"
+#include "program/post/state/post_abort.h"
 
 using namespace tarnivex;
 

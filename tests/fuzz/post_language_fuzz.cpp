@@ -7,10 +7,10 @@
 
 #include "fuzz_support.h"
 #include "platform/files.h"
-#include "program/post/definition.h"
-#include "program/post/post_abort.h"
-#include "program/post/post_language.h"
-#include "program/post/registers.h"
+#include "program/post/language/definition.h"
+#include "program/post/language/post_language.h"
+#include "program/post/state/post_abort.h"
+#include "program/post/state/registers.h"
 
 using namespace tarnivex;
 

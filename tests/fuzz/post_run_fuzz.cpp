@@ -8,7 +8,7 @@
 #include "common/suite.h"
 #include "fuzz_support.h"
 #include "platform/ui.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 using namespace tarnivex;
 

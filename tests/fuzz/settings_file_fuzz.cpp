@@ -9,8 +9,8 @@
 #include "common/suite.h"
 #include "fuzz_support.h"
 #include "program/job/settings_files.h"
-#include "program/post/cutting_stage.h"
-#include "program/post/post_abort.h"
+#include "program/post/emitters/cutting_stage.h"
+#include "program/post/state/post_abort.h"
 
 using namespace tarnivex;
 

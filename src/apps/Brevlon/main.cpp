@@ -4,7 +4,7 @@
 #include "common/suite.h"
 #include "common/suite_config.h"
 #include "platform/qt/program_main.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 int main(int argc, char** argv) {
     using namespace tarnivex;

@@ -1,4 +1,4 @@
-#include "program/post/auto_kerf.h"
+#include "program/post/passes/auto_kerf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 
 #include "drawing/entity_helpers.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "golden_case.h"
 #include "platform/files.h"
-#include "program/post/post_run.h"
-#include "fixtures/record_listing.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex {
 namespace {

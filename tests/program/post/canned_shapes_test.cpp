@@ -1,9 +1,10 @@
-#include "program/post/canned_shapes.h"
+#include "program/post/shapes/canned_shapes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
@@ -11,10 +12,9 @@
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
-#include "drawing/drawing_file.h"
 #include "platform/ui.h"
 #include "program/hits/circles.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/shape_drawing.h"
 
 namespace tarnivex {
 namespace {

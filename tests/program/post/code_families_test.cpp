@@ -12,8 +12,8 @@
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/post/preparation_passes.h"
-#include "program/post/tooling_insertion.h"
+#include "program/post/passes/preparation_passes.h"
+#include "program/post/shapes/tooling_insertion.h"
 
 namespace tarnivex {
 namespace {

@@ -14,9 +14,9 @@
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/expressions.h"
-#include "program/post/post_abort.h"
-#include "program/post/reserved_words.h"
+#include "program/post/language/expressions.h"
+#include "program/post/language/reserved_words.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex::test {
 namespace {
@@ -287,9 +287,9 @@ TEST(CompiledDefinition, AFileThatCannotBeReadStopsNamingTheCause) {
     }
 }
 
-// Register states the compiled forms must read as the text evaluation reads them: a Single
-// read back from its shortest text (0.1f is 0.1, 1E-06 is written "0"), negative values that
-// meet a minus, a zero to divide by, a value beyond ten million.
+// Register states the expressions must read as their texts read: a Single read back from its
+// shortest text (0.1f is 0.1, 1E-06 is written "0"), negative values that meet a minus, a zero
+// to divide by, a value beyond ten million.
 std::vector<std::function<void(RegisterBanks&)>> States() {
     return {
         [](RegisterBanks& b) {
@@ -314,194 +314,212 @@ std::string Shown(const std::optional<double>& v) {
     return buf;
 }
 
-// Every "CALC=" expression gives the value its text gives, in every register state; the
-// table says which are compiled, so that the compiled form is really the one tried.
+// Every "CALC=" expression gives the value the suite's evaluator gives for its text with the
+// values in place, in every register state. The chains (registers and numbers joined by the
+// four operators) are worked without the text: the table says which are, so that both ways are
+// really tried, and each way gives the evaluator's value.
 TEST(CompiledDefinition, CalcExpressionsGiveWhatTheirTextGives) {
     struct Case {
         const char* expression;
-        bool compiled;
+        bool chain;
+        const char* values[3];  // in the three states
     } cases[] = {
-        {"P1+P2*2", true},        // left to right: (P1+P2)*2
-        {"P1-P2", true},          // a negative value after a minus
-        {"P2*-2", true},          // a minus before a number
-        {"-2*P1", true},
-        {"5--P2", false},         // a minus before a name joins its text
-        {"P1/P3", true},          // division by zero gives nothing
-        {"P1/0.0", true},
-        {"P4*3", true},           // 0.1f read as 0.1
-        {"P5*1000000", true},     // 1E-06 is written "0"
-        {"P6/2+1", true},
-        {"m10 / 4", true},        // lower case and blanks
-        {"P1 + 2.5 - .5", true},
-        {"10/4/5", true},
-        {"P1", true},
-        {"7", true},
-        {"7.", true},
-        {"(P1+P2)*2", false},     // brackets stay with the text evaluation
-        {"((P1+1)*(P2-1))/2", false},
-        {"P1*(P2-(P3+1))", false},
-        {"P1*(2", false},
-        {"P1)+1", false},
-        {"()", false},
-        {"V1+2", false},          // a text register
-        {"-P1", false},
-        {"P1+", false},
-        {"*P1", false},
-        {"2P1", false},
-        {"P1P2+1", true},         // the first name is dropped, as the text drops it
-        {"X5+P1", false},         // letters are dropped
-        {"1.2.3+P1", false},
-        {"", false},
+        {"P1+P2*2", true, {"4", "-5.5", "0.40000000000000002"}},  // left to right: (P1+P2)*2
+        {"P1-P2", true, {"8", "-2.75", "0"}},                      // a negative value after a minus
+        {"P2*-2", true, {"6", "-0", "-0.20000000000000001"}},      // a minus before a number
+        {"-2*P1", true, {"-10", "5.5", "-0.20000000000000001"}},
+        {"5--P2", false, {"2", "5", "5.0999999999999996"}},        // "5---3": the second minus reads 0
+        {"P1/P3", true, {"nothing", "-0.39285714285714285", "nothing"}},  // division by zero: nothing
+        {"P1/0.0", true, {"nothing", "nothing", "nothing"}},
+        {"P4*3", true, {"0.30000000000000004", "0.99999989999999994", "9"}},  // 0.1f read as 0.1
+        {"P5*1000000", true, {"0", "0", "300000"}},                // 1E-06 is written "0"
+        {"P6/2+1", true, {"5e+19", "6172841", "-4998.5"}},
+        {"m10 / 4", true, {"3.125", "-0.00025000000000000001", "0.025000000000000001"}},  // lower case, blanks
+        {"P1 + 2.5 - .5", true, {"7", "-0.75", "2.1000000000000001"}},
+        {"10/4/5", true, {"0.5", "0.5", "0.5"}},
+        {"P1", true, {"5", "-2.75", "0.10000000000000001"}},
+        {"7", true, {"7", "7", "7"}},
+        {"7.", true, {"7", "7", "7"}},
+        {"(P1+P2)*2", false, {"4", "-5.5", "0.40000000000000002"}},  // brackets first
+        {"((P1+1)*(P2-1))/2", false, {"-12", "0.875", "-0.495"}},
+        {"P1*(P2-(P3+1))", false, {"-20", "22", "-0.090000000000000011"}},
+        {"P1*(2", false, {"nothing", "nothing", "nothing"}},  // unbalanced
+        {"P1)+1", false, {"nothing", "nothing", "nothing"}},
+        {"()", false, {"nothing", "nothing", "nothing"}},
+        {"V1+2", false, {"6", "0.5", "2"}},  // a text register's text in place
+        {"-P1", false, {"-5", "-2.75", "-0.10000000000000001"}},
+        {"P1+", false, {"5", "-2.75", "0.10000000000000001"}},
+        {"*P1", false, {"5", "-2.75", "0.10000000000000001"}},
+        {"2P1", false, {"25", "-0.75", "20.100000000000001"}},  // the digits join the value's text
+        {"P1P2+1", true, {"-2", "1", "1.1000000000000001"}},     // the first name is dropped
+        {"X5+P1", false, {"10", "2.25", "5.0999999999999996"}},  // letters are dropped
+        {"1.2.3+P1", false, {"6.2000000000000002", "-1.55", "1.3"}},
+        {"", false, {"nothing", "nothing", "nothing"}},
     };
     for (const auto& c : cases) {
-        const CompiledCalc compiled = CompileCalc(c.expression);
-        EXPECT_EQ(compiled.compiled, c.compiled) << c.expression;
-        for (const auto& state : States()) {
+        const CalcForm form = CompileCalc(c.expression, "W");
+        EXPECT_EQ(form.chain, c.chain) << c.expression;
+        EXPECT_EQ(form.stop, "") << c.expression;
+        for (std::size_t s = 0; s < 3; ++s) {
             RegisterBanks banks;
-            state(banks);
-            const auto fromText = EvaluatePostExpression(EvaluateArithmetic(c.expression, banks, "W"));
-            const auto fromForm = compiled.compiled ? EvaluateCalc(compiled, banks) : fromText;
-            EXPECT_EQ(Shown(fromForm), Shown(fromText)) << c.expression;
+            States()[s](banks);
+            const auto value = EvaluateCalc(form, banks);
+            EXPECT_EQ(Shown(value), c.values[s]) << c.expression << " in state " << s;
+            EXPECT_EQ(Shown(value), Shown(EvaluatePostExpression(CalcText(form, banks)))) << c.expression;
         }
     }
-    // Values pinned, so that both cannot drift together.
-    RegisterBanks banks;
-    States()[0](banks);
-    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1+P2*2"), banks)), "4");
-    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1-P2"), banks)), "8");
-    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P1/P3"), banks)), "nothing");
-    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P5*1000000"), banks)), "0");
-    EXPECT_EQ(Shown(EvaluateCalc(CompileCalc("P4*3"), banks)), Shown(0.1 * 3));
 }
 
-// Every "[SET=" text leaves the registers its text leaves, in every register state, and stops
-// where its text stops; the table says which are compiled.
+// Chains of every shape, in many register states, give what the evaluator gives for their text:
+// whole numbers and fractions, signs meeting minus signs, values written as "0", values beyond
+// ten million, a zero to divide by.
+TEST(CompiledDefinition, ChainsGiveWhatTheEvaluatorGivesForTheirText) {
+    const float values[] = {0.0f, -0.0f, 1, -1, 5, -3, 0.1f, -0.25f, 1.0f / 3.0f, 1e-6f, -1e-7f, 12345678, 1e20f,
+                            -9999, 0.30000001f, 359.999f, 2.5f};
+    const char* const operands[] = {"P1", "M2", "P3", "7", "-2", ".5", "0", "1000000", "M4"};
+    const char ops[] = {'+', '-', '*', '/'};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string expression = operands[next(9)];
+        for (std::uint32_t k = next(4); k > 0; --k) {
+            expression += ops[next(4)];
+            expression += operands[next(9)];
+        }
+        const CalcForm form = CompileCalc(expression, "W");
+        ASSERT_TRUE(form.chain) << expression;
+        RegisterBanks banks;
+        banks.P[1] = values[next(17)];
+        banks.M[2] = values[next(17)];
+        banks.P[3] = values[next(17)];
+        banks.M[4] = values[next(17)];
+        ASSERT_EQ(Shown(EvaluateCalc(form, banks)), Shown(EvaluatePostExpression(CalcText(form, banks))))
+            << expression << " with P1 " << banks.P[1] << ", M2 " << banks.M[2] << ", P3 " << banks.P[3] << ", M4 "
+            << banks.M[4];
+    }
+}
+
+// Every "[SET=" text leaves the registers it names as its text says, in every register state,
+// and stops where its text stops, after the assignments before.
 TEST(CompiledDefinition, AssignmentsLeaveWhatTheirTextLeaves) {
+    auto changes = [](const RegisterBanks& a, const RegisterBanks& b) {
+        std::string out;
+        char buf[64];
+        for (std::size_t i = 0; i < a.P.size(); ++i)
+            if (std::memcmp(&a.P[i], &b.P[i], sizeof(float)) != 0)
+                out += (std::snprintf(buf, sizeof buf, " P%zu=%.9g", i, static_cast<double>(b.P[i])), buf);
+        for (std::size_t i = 0; i < a.M.size(); ++i)
+            if (std::memcmp(&a.M[i], &b.M[i], sizeof(float)) != 0)
+                out += (std::snprintf(buf, sizeof buf, " M%zu=%.9g", i, static_cast<double>(b.M[i])), buf);
+        for (std::size_t i = 0; i < a.MMemory.size(); ++i)
+            if (std::memcmp(&a.MMemory[i], &b.MMemory[i], sizeof(float)) != 0)
+                out += (std::snprintf(buf, sizeof buf, " MM%zu=%.9g", i, static_cast<double>(b.MMemory[i])), buf);
+        for (std::size_t i = 0; i < a.VText.size(); ++i)
+            if (a.VText[i] != b.VText[i]) out += " V" + std::to_string(i) + "=\"" + b.VText[i] + "\"";
+        return out;
+    };
     const struct {
         const char* text;
-        bool compiled;
+        const char* left[3];  // in the three states: the registers changed ("MM": an M memory)
+        const char* stop;
     } cases[] = {
-        {"M11=-999", true},
-        {"M10=-999 M11=-999", true},
-        {"P1=5 P2=P1 M5=3", true},   // in order: P2 takes the new P1
-        {"P2=P1 P1=5", true},
-        {"P7=M10", true},            // M's value, not its memory
-        {"M10=P4", true},            // memory rounded to four decimals
-        {"M10=P6", true},            // beyond any rounding
-        {"M5=3.123456 M6=-0.00005", true},  // numbers rounded to four decimals for the memory
-        {"P3=1.23456789", true},
-        {"P3= 2.5 ", true},
-        {"P3=x", true},              // no number: 0
-        {"P1=5P2=6", true},
-        {"P 1=5", true},
-        {"P300=1 M200=2", true},     // the last of each bank
-        {"P1=5 V2=P1", false},       // a text register
-        {"V2=3", false},
-        {"P1=V1", false},
-        {"P1=5 P301=1", false},      // out of range: stops after P1 is set
-        {"M201=1", false},
-        {"P1=P", false},             // no index: stops
-        {"=5", false},               // no register: stops
-        {"5", true},                 // nothing assigned
-        {"", true},
-    };
-    auto same = [](const RegisterBanks& a, const RegisterBanks& b) {
-        auto bits = [](const auto& x, const auto& y) { return std::memcmp(x.data(), y.data(), sizeof x) == 0; };
-        return bits(a.P, b.P) && bits(a.M, b.M) && bits(a.MMemory, b.MMemory) && a.VText == b.VText;
+        {"M11=-999", {" MM11=-999", " MM11=-999", " MM11=-999"}, ""},
+        {"M10=-999 M11=-999", {" MM10=-999 MM11=-999", " MM10=-999 MM11=-999", " MM10=-999 MM11=-999"}, ""},
+        // In order: P2 takes the new P1.
+        {"P1=5 P2=P1 M5=3", {" P2=5 MM5=3", " P1=5 P2=5 MM5=3", " P1=5 P2=5 MM5=3"}, ""},
+        {"P2=P1 P1=5", {" P2=5", " P1=5 P2=-2.75", " P1=5"}, ""},
+        {"P7=M10", {" P7=12.5", " P7=-0.00100000005", " P7=0.100000001"}, ""},  // M's value, not its memory
+        {"M10=P4", {" MM10=0.100000001", " MM10=0.333299994", " MM10=3"}, ""},  // memory rounded to four decimals
+        {"M10=P6", {" MM10=1.00000002e+20", " MM10=12345678", " MM10=-9999"}, ""},  // beyond any rounding
+        {"M5=3.123456 M6=-0.00005", {" MM5=3.12350011", " MM5=3.12350011", " MM5=3.12350011"}, ""},
+        {"P3=1.23456789", {" P3=1.23456788", " P3=1.23456788", " P3=1.23456788"}, ""},
+        {"P3= 2.5 ", {" P3=2.5", " P3=2.5", " P3=2.5"}, ""},
+        {"P3=x", {"", " P3=0", " P3=0"}, ""},  // no number: 0
+        {"P1=5P2=6", {" P2=6", " P1=5 P2=6", " P1=5 P2=6"}, ""},
+        {"P 1=5", {"", " P1=5", " P1=5"}, ""},
+        {"P300=1 M200=2", {" P300=1 MM200=2", " P300=1 MM200=2", " P300=1 MM200=2"}, ""},  // the last of each bank
+        {"P1=5 V2=P1", {" V2=\"5\"", " P1=5 V2=\"5\"", " P1=5 V2=\"5\""}, ""},  // a text register takes the text
+        {"V2=3", {" V2=\"3\"", " V2=\"3\"", " V2=\"3\""}, ""},
+        {"P1=V1", {" P1=4", " P1=-1.5", " P1=0"}, ""},
+        {"P1=5 P301=1", {"", " P1=5", " P1=5"}, "W : register P301 out of range"},  // stops after P1 is set
+        {"M201=1", {"", "", ""}, "W : register M201 out of range"},
+        {"P1=P", {"", "", ""}, "W : register P out of range"},  // no index
+        {"=5", {"", "", ""}, "W : assignment without a register"},
+        {"5", {"", "", ""}, ""},  // nothing assigned
+        {"", {"", "", ""}, ""},
     };
     for (const auto& c : cases) {
-        const CompiledAssignment form = CompileAssignment(c.text);
-        EXPECT_EQ(form.compiled, c.compiled) << c.text;
-        for (const auto& state : States()) {
-            RegisterBanks fromText, fromForm;
-            state(fromText);
-            state(fromForm);
-            std::string textStop, formStop;
+        const AssignmentForm form = CompileAssignment(c.text, "W");
+        for (std::size_t s = 0; s < 3; ++s) {
+            RegisterBanks before, after;
+            States()[s](before);
+            States()[s](after);
+            std::string stop;
             try {
-                EvaluateAssignment(c.text, fromText, "W");
-            } catch (const PostAborted& stop) {
-                textStop = stop.what();
+                EvaluateAssignment(form, after);
+            } catch (const PostAborted& e) {
+                stop = e.what();
             }
-            try {
-                EvaluateAssignment(form, c.text, fromForm, "W");
-            } catch (const PostAborted& stop) {
-                formStop = stop.what();
-            }
-            EXPECT_EQ(formStop, textStop) << c.text;
-            EXPECT_TRUE(same(fromForm, fromText)) << c.text;
+            EXPECT_EQ(changes(before, after), c.left[s]) << c.text << " in state " << s;
+            EXPECT_EQ(stop, c.stop) << c.text << " in state " << s;
         }
     }
-    // Values pinned, so that both cannot drift together.
-    RegisterBanks banks;
-    States()[0](banks);
-    EvaluateAssignment(CompileAssignment("P1=5 P2=P1 M10=P4 M11=-999"), "", banks, "W");
-    EXPECT_EQ(banks.P[2], 5.0f);
-    EXPECT_EQ(banks.MMemory[10], 0.1f);
-    EXPECT_EQ(banks.MMemory[11], -999.0f);
-    EXPECT_EQ(banks.M[10], 12.5f);  // the register itself is left alone
 }
 
-// A "=TRUE IF" line gives the answer its text gives, compiled or not; the lines the compiled
-// form cannot hold still stop the run as the text does.
+// A "=TRUE IF" line gives the answer its text gives, with the values in place: the operator
+// found first in the order "<>", "<=", ">=", "<", ">", "=", each side the number its text begins
+// with. The lines that cannot be read stop the run when they are asked.
 TEST(CompiledDefinition, ConditionsGiveWhatTheirTextGives) {
     struct Case {
         const char* line;
-        bool compiled;
-        bool stops;
+        const char* answers;  // in the three states
+        const char* stop;
     } cases[] = {
-        {"W=TRUE IF [P1>3]", true, false},
-        {"W=TRUE IF [P1<>P2]", true, false},
-        {"W=TRUE IF [P2<=-3]", true, false},
-        {"W=TRUE IF [P4=0.1]", true, false},     // 0.1f read as 0.1
-        {"W=TRUE IF [P5=0]", true, false},       // 1E-06 is written "0"
-        {"W=TRUE IF [M10>=12.5]", true, false},
-        {"W=TRUE IF [V3<1]", true, false},       // the V register's number
-        {"w=true if [p1 > 4]", true, false},
-        {"W=TRUE IF [5<P1]", true, false},
-        {"W=TRUE IF [P1=VAL]", true, false},
-        {"W=TRUE IF [P1<>VAL]", true, false},
-        {"W=TRUE IF [P1P2<0]", true, false},     // the first name is dropped
-        {"W=TRUE IF [P1=3=5]", true, false},
-        {"W=TRUE IF [P1=]", true, false},        // nothing on the right reads 0
-        {"W=TRUE IF [P1]", true, false},         // no operator: never true
-        {"W=TRUE IF []", true, false},
-        {"W=TRUE IF [P6>1E3]", true, false},
-        {"W=TRUE IF [2P1>5]", false, false},     // a side joining a number and a name
-        {"W=TRUE IF [P1=<5]", false, false},
-        {"W=TRUE IF [P1=P2VAL]", false, false},  // VAL joins the last value to the right side
-        {"W=TRUE IF [P1 = 3 VAL]", false, false},
-        {"W=TRUE IF P1>3", false, true},         // no bracket
-        {"W=TRUE IF [P1+1>5]", false, true},     // "1+1" is no index
-        {"W=TRUE IF [P301>5]", false, true},
-        {"W=TRUE IF [V201>5]", false, true},     // beyond the V numbers
+        {"W=TRUE IF [P1>3]", "100", ""},
+        {"W=TRUE IF [P1<>P2]", "110", ""},
+        {"W=TRUE IF [P2<=-3]", "100", ""},
+        {"W=TRUE IF [P4=0.1]", "100", ""},  // 0.1f read as 0.1
+        {"W=TRUE IF [P5=0]", "110", ""},    // 1E-06 is written "0"
+        {"W=TRUE IF [M10>=12.5]", "100", ""},
+        {"W=TRUE IF [V3<1]", "101", ""},  // the V register's number
+        {"w=true if [p1 > 4]", "100", ""},
+        {"W=TRUE IF [5<P1]", "000", ""},
+        {"W=TRUE IF [P1=VAL]", "111", ""},
+        {"W=TRUE IF [P1<>VAL]", "000", ""},
+        {"W=TRUE IF [P1P2<0]", "100", ""},  // the first name is dropped
+        {"W=TRUE IF [P1=3=5]", "000", ""},
+        {"W=TRUE IF [P1=]", "000", ""},  // nothing on the right reads 0
+        {"W=TRUE IF [P1]", "000", ""},   // no operator: never true
+        {"W=TRUE IF []", "000", ""},
+        {"W=TRUE IF [P6>1E3]", "110", ""},
+        {"W=TRUE IF [2P1>5]", "101", ""},      // a number joined to a value's text: "2-2.75" reads 2
+        {"W=TRUE IF [P1=<5]", "011", ""},      // "<" is found before "="
+        {"W=TRUE IF [P1=P2VAL]", "001", ""},   // VAL joins the last value to the right side
+        {"W=TRUE IF [P1 = 3 VAL]", "000", ""},
+        {"W=TRUE IF P1>3", "", "W=TRUE IF P1>3 case not found in definition"},  // no bracket
+        {"W=TRUE IF [P1+1>5]", "", "W=TRUE IF [P1+1>5] : register P1+1 out of range"},
+        {"W=TRUE IF [P301>5]", "", "W=TRUE IF [P301>5] : register P301 out of range"},
+        {"W=TRUE IF [V201>5]", "", "W=TRUE IF [V201>5] : register V201 out of range"},  // beyond the V numbers
     };
     for (const auto& c : cases) {
-        const CompiledCondition compiled = CompileCondition(c.line);
-        EXPECT_EQ(compiled.compiled, c.compiled) << c.line;
-        for (const auto& state : States()) {
+        const ConditionForm form = CompileCondition(c.line);
+        std::string answers;
+        for (std::size_t s = 0; s < 3; ++s) {
             RegisterBanks banks;
-            state(banks);
-            std::string stops[2];
-            bool answers[2] = {false, false};
-            for (int form = 0; form < 2; ++form) {
-                try {
-                    answers[form] = form ? EvaluateCondition(compiled, c.line, banks) : EvaluateCondition(c.line, banks);
-                } catch (const PostAborted& stop) {
-                    stops[form] = stop.what();
-                }
+            States()[s](banks);
+            try {
+                answers += ConditionHolds(form, banks) ? '1' : '0';
+            } catch (const PostAborted& stop) {
+                EXPECT_EQ(stop.what(), std::string(c.stop)) << c.line;
             }
-            EXPECT_EQ(answers[1], answers[0]) << c.line;
-            EXPECT_EQ(stops[1], stops[0]) << c.line;
-            EXPECT_EQ(!stops[0].empty(), c.stops) << c.line;
         }
+        EXPECT_EQ(answers, c.answers) << c.line;
     }
-    RegisterBanks banks;
-    States()[0](banks);
-    EXPECT_TRUE(EvaluateCondition(CompileCondition("W=TRUE IF [P4=0.1]"), "", banks));
-    EXPECT_TRUE(EvaluateCondition(CompileCondition("W=TRUE IF [P5=0]"), "", banks));
-    EXPECT_FALSE(EvaluateCondition(CompileCondition("W=TRUE IF [P1<>VAL]"), "", banks));
-    EXPECT_FALSE(EvaluateCondition(CompileCondition("W=TRUE IF [P1]"), "", banks));
 }
+
 
 // A head line's condition is compiled with its definition, and a word line's "CALC=", "[P n="
 // and "[NOTWHEN=" with the word file: blocks write what they wrote from the text.
@@ -535,12 +553,10 @@ TEST(CompiledDefinition, BlocksWithConditionsAndCalculationsWriteTheirValues) {
     EXPECT_EQ(l.Block("HEADA"), (std::vector<std::string>{"<disabled>"}));
 }
 
-// The reserved words named by number: each has its own name, and a block found by number is
-// the block found by name, in each definition it is asked of.
-// Plain register words (a register rounded to decimals after its address) are written without
-// the general steps: both ways write the same lines and leave the same registers, and the same
-// value and write for a line of the word that carries them.
-TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
+// A value written with decimals alone is kept as its digits until a line reads it: every word
+// writes the same lines and leaves the same registers as the same word whose format also holds a
+// keyword that changes nothing here ("MAX(99)" cuts nothing), which formats the value whole.
+TEST(CompiledDefinition, DecimalsAloneWriteWhatTheWholeFormatWrites) {
     const std::vector<std::string> words = {
         "MX [M10][CONV=X][FORMAT=D3]",
         "MX [CONV=Q]",  // writes the value the line before left, when that line wrote
@@ -575,9 +591,14 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
             return true;
         }
     };
-    auto run = [&](bool plain, float value, int memoryState) {
-        Language l(pst, words);
-        l.interpreter.wordShortcuts = plain;
+    std::vector<std::string> whole;
+    for (std::string word : words) {
+        const auto format = word.find("[FORMAT=");
+        if (format != std::string::npos) word.insert(word.find(']', format), "MAX(99)");
+        whole.push_back(word);
+    }
+    auto run = [&](bool decimalsAlone, float value, int memoryState) {
+        Language l(pst, decimalsAlone ? words : whole);
         for (const int m : {10, 12, 13, 14, 15, 16, 17, 200}) {
             const auto k = static_cast<std::size_t>(m);
             l.banks.M[k] = value;
@@ -598,13 +619,13 @@ TEST(CompiledDefinition, PlainWordsWriteWhatTheGeneralStepsWrite) {
     };
     for (const float value : values) {
         for (int memoryState = 0; memoryState < 3; ++memoryState) {
-            const Outcome plain = run(true, value, memoryState), general = run(false, value, memoryState);
-            EXPECT_TRUE(plain == general) << "value " << value << ", memory state " << memoryState << ": "
-                                          << ::testing::PrintToString(plain.lines) << " against "
-                                          << ::testing::PrintToString(general.lines);
+            const Outcome digits = run(true, value, memoryState), formatted = run(false, value, memoryState);
+            EXPECT_TRUE(digits == formatted) << "value " << value << ", memory state " << memoryState << ": "
+                                           << ::testing::PrintToString(digits.lines) << " against "
+                                           << ::testing::PrintToString(formatted.lines);
         }
     }
-    // One state pinned, so that both ways cannot drift together.
+    // One state pinned, so that both cannot drift together.
     EXPECT_EQ(run(true, 2.5f, 2).lines,
               (std::vector<std::string>{"X2.500Q2.500 C2.50 2 I2.500000 L2.5 K2.5000 N2.50 T02 S2.5 R5.0",
                                         "R5.0 G2 Z0.00 2.5 X2.500Q2.500", "--", "I2.500000 L2.5",
@@ -621,17 +642,13 @@ TEST(CompiledDefinition, WordsOfOneLineLeaveTheSearchWhereTheSearchLeavesIt) {
     };
     const std::vector<std::string> pst = {"W=TRUE", "[A] [B] [C] [B] [E] [B] [D] [B] [A] [B]", "[E] [B] [D] [B]",
                                           "[B] [C] [B] [B]", "******", "END"};
-    std::vector<std::string> out[2];
-    for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
-        Language l(pst, words);
-        l.interpreter.wordShortcuts = shortcuts == 1;
-        for (int k = 1; k <= 5; ++k) l.banks.P[static_cast<std::size_t>(k)] = static_cast<float>(k);
-        out[shortcuts] = l.Block("W");
-    }
-    EXPECT_EQ(out[1], out[0]);
-    EXPECT_EQ(out[0], (std::vector<std::string>{"A1 b2.0 C3 x2 E5.00 B2 D4 B2 A1 b2.0", "E5.00 B2 D4 B2", "b2.0 C3 x2 B2"}));
+    Language l(pst, words);
+    for (int k = 1; k <= 5; ++k) l.banks.P[static_cast<std::size_t>(k)] = static_cast<float>(k);
+    EXPECT_EQ(l.Block("W"), (std::vector<std::string>{"A1 b2.0 C3 x2 E5.00 B2 D4 B2 A1 b2.0", "E5.00 B2 D4 B2", "b2.0 C3 x2 B2"}));
 }
 
+// The reserved words named by number: each has its own name, and a block found by number is
+// the block found by name, in each definition it is asked of.
 TEST(CompiledDefinition, ReservedWordsByNumberAreTheWordsByName) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < kReservedWordCount; ++i) {

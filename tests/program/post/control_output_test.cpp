@@ -1,4 +1,4 @@
-#include "program/post/control_output.h"
+#include "program/post/emitters/control_output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/post_abort.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex {
 namespace {

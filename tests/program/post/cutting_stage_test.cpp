@@ -1,4 +1,4 @@
-#include "program/post/cutting_stage.h"
+#include "program/post/emitters/cutting_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/post_abort.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex {
 namespace {

@@ -8,8 +8,8 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "program/hits/double_rectangles.h"
-#include "program/post/multipart_explosion.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/passes/multipart_explosion.h"
+#include "program/post/shapes/shape_drawing.h"
 
 namespace tarnivex {
 namespace {

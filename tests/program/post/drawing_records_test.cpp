@@ -1,6 +1,6 @@
 // The working drawing's records taken where they stand in a mapped window of the file are the
 // records the drawing file reads.
-#include "program/post/drawing_records.h"
+#include "program/post/state/drawing_records.h"
 
 #include <gtest/gtest.h>
 

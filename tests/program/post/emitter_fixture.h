@@ -9,9 +9,9 @@
 
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/element_loop.h"
-#include "program/post/emitters.h"
-#include "program/post/post_abort.h"
+#include "program/post/emitters/emitters.h"
+#include "program/post/loop/element_loop.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex::test {
 

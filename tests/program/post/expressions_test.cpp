@@ -4,9 +4,9 @@
 
 #include "common/suite.h"
 #include "common/text_format.h"
-#include "program/post/expressions.h"
-#include "program/post/post_abort.h"
-#include "program/post/post_numbers.h"
+#include "program/post/language/expressions.h"
+#include "program/post/state/post_abort.h"
+#include "program/post/state/post_numbers.h"
 
 namespace tarnivex {
 namespace {
@@ -54,11 +54,28 @@ TEST(PostExpressions, RegisterNamesAreReplacedByTheirValues) {
     banks.P[11] = -2;
     banks.M[3] = 0.1f;
     banks.VText[7] = "4";
-    EXPECT_EQ(EvaluateArithmetic("P10+P11", banks, "w"), "12.5+-2");
-    EXPECT_EQ(EvaluatePostExpression(EvaluateArithmetic("P10+P11", banks, "w")), 10.5);
-    EXPECT_EQ(EvaluateArithmetic("m3*v7", banks, "w"), "0.1*4");
-    EXPECT_THROW(EvaluateArithmetic("P301+1", banks, "XPOS"), PostAborted);
-    EXPECT_THROW(EvaluateArithmetic("PX+1", banks, "XPOS"), PostAborted);
+    EXPECT_EQ(CalcText(CompileCalc("P10+P11", "w"), banks), "12.5+-2");
+    EXPECT_EQ(EvaluateCalc(CompileCalc("P10+P11", "w"), banks), 10.5);
+    EXPECT_EQ(CalcText(CompileCalc("m3*v7", "w"), banks), "0.1*4");
+    EXPECT_EQ(EvaluateCalc(CompileCalc("m3*v7", "w"), banks), 0.4);
+    // A name that is no register stops the run when the expression is worked, naming the line.
+    const struct {
+        const char* expression;
+        const char* stop;
+    } bad[] = {
+        {"P301+1", "XPOS : register P301 out of range"},
+        {"PX+1", "XPOS : register PX out of range"},
+        {"P1+V202", "XPOS : register V202 out of range"},
+    };
+    for (const auto& b : bad) {
+        const CalcForm form = CompileCalc(b.expression, "XPOS");
+        try {
+            EvaluateCalc(form, banks);
+            ADD_FAILURE() << b.expression << ": no stop";
+        } catch (const PostAborted& e) {
+            EXPECT_STREQ(e.what(), b.stop);
+        }
+    }
 }
 
 TEST(PostExpressions, FormatKeywordsOfThePart) {
@@ -99,11 +116,11 @@ TEST(PostExpressions, FormatKeywordsOfThePart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keywords);
         PostValue v = c.in;
-        WordFunction(c.keywords, v, "w");
+        WordFunction(ReadFormatKeywords(c.keywords), v, "w");
         EXPECT_EQ(v.AsText(), c.out);
     }
     PostValue v = PostValue::Number(0);
-    const FormatFlags flags = WordFunction("NTZNOPD3", v, "w");
+    const FormatFlags flags = WordFunction(ReadFormatKeywords("NTZNOPD3"), v, "w");
     EXPECT_TRUE(flags.ntz);
     EXPECT_TRUE(flags.nop);
     EXPECT_EQ(v.AsText(), "0.000");
@@ -158,7 +175,7 @@ TEST(PostExpressions, AValueSetInPlaceIsTheValueMadeAnew) {
 TEST(PostExpressions, AssignmentsCarryOutInOrder) {
     RegisterBanks banks;
     banks.P[10] = 2.5f;
-    EvaluateAssignment("P1=5 P2=P1 M5=3.123456 V7=P10 V8=12.25", banks, "w");
+    EvaluateAssignment(CompileAssignment("P1=5 P2=P1 M5=3.123456 V7=P10 V8=12.25", "w"), banks);
     EXPECT_EQ(banks.P[1], 5);
     EXPECT_EQ(banks.P[2], 5);
     // An M destination is the memory, rounded to 4 decimals; the register is untouched.
@@ -166,8 +183,8 @@ TEST(PostExpressions, AssignmentsCarryOutInOrder) {
     EXPECT_EQ(banks.M[5], 0);
     EXPECT_EQ(banks.VText[7], "2.5");
     EXPECT_EQ(banks.VText[8], "12.25");
-    EXPECT_THROW(EvaluateAssignment("P301=1", banks, "w"), PostAborted);
-    EXPECT_THROW(EvaluateAssignment("M201=1", banks, "w"), PostAborted);
+    EXPECT_THROW(EvaluateAssignment(CompileAssignment("P301=1", "w"), banks), PostAborted);
+    EXPECT_THROW(EvaluateAssignment(CompileAssignment("M201=1", "w"), banks), PostAborted);
 }
 
 TEST(PostExpressions, Conditions) {
@@ -175,25 +192,24 @@ TEST(PostExpressions, Conditions) {
     banks.P[12] = 5;
     banks.M[3] = 1;
     banks.VNumber[4] = -2;
-    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [P12>=5]", banks));
-    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [P12>5]", banks));
-    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [M3<>1]", banks));
-    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [m3=1]", banks));
-    EXPECT_TRUE(EvaluateCondition("X=TRUE IF [V4<0]", banks));
-    EXPECT_FALSE(EvaluateCondition("X=TRUE IF [P12]", banks));
+    EXPECT_TRUE(ConditionHolds(CompileCondition("X=TRUE IF [P12>=5]"), banks));
+    EXPECT_FALSE(ConditionHolds(CompileCondition("X=TRUE IF [P12>5]"), banks));
+    EXPECT_FALSE(ConditionHolds(CompileCondition("X=TRUE IF [M3<>1]"), banks));
+    EXPECT_TRUE(ConditionHolds(CompileCondition("X=TRUE IF [m3=1]"), banks));
+    EXPECT_TRUE(ConditionHolds(CompileCondition("X=TRUE IF [V4<0]"), banks));
+    EXPECT_FALSE(ConditionHolds(CompileCondition("X=TRUE IF [P12]"), banks));
     try {
-        EvaluateCondition("X=TRUE IF P12>1", banks);
+        ConditionHolds(CompileCondition("X=TRUE IF P12>1"), banks);
         ADD_FAILURE() << "no stop";
     } catch (const PostAborted& e) {
         EXPECT_STREQ(e.what(), "X=TRUE IF P12>1 case not found in definition");
     }
-    EXPECT_TRUE(PRegisterEquals("12=5", banks, "w"));
-    EXPECT_FALSE(PRegisterEquals("12=5.5", banks, "w"));
     banks.MMemory[3] = 1.0004f;
-    EXPECT_FALSE(AnyMChanged("M3", banks, "w"));
-    EXPECT_FALSE(AnyMChanged("M10M3", banks, "w"));
+    EXPECT_FALSE(AnyMChanged(CompileNotWhen("M3", "w"), banks));
+    EXPECT_FALSE(AnyMChanged(CompileNotWhen("M10M3", "w"), banks));
     banks.M[10] = 2;
-    EXPECT_TRUE(AnyMChanged("M10M3", banks, "w"));
+    EXPECT_TRUE(AnyMChanged(CompileNotWhen("M10M3", "w"), banks));
+    EXPECT_TRUE(AnyMChanged(CompileNotWhen("m10 m3", "w"), banks));  // either case, blanks around the digits
 }
 
 }  // namespace

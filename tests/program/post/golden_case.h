@@ -6,7 +6,7 @@
 #include "common/suite.h"
 #include "fixtures/temp_dir.h"
 #include "platform/ui.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex::test {
 

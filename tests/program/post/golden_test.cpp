@@ -24,7 +24,7 @@
 #include "platform/process.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex::test {
 

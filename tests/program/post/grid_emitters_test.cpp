@@ -1,4 +1,4 @@
-#include "program/post/grid_emitters.h"
+#include "program/post/paths/grid_emitters.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "program/post/post_language.h"
-#include "program/post/post_run.h"
+#include "program/post/language/post_language.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "language_fixture.h"
-#include "program/post/post_abort.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex {
 namespace {
@@ -51,6 +51,34 @@ TEST(PostWords, RegisterCommandsDecideWhatIsWritten) {
     EXPECT_EQ(lang.Block("IFM"), Lines{"M22"});
     EXPECT_EQ(lang.Block("IFM"), Lines{});
     EXPECT_EQ(lang.banks.MMemory[6], 2);
+}
+
+// "[P n=x]" writes its line when P(n) equals x taken as a Single: 0.1 is the Single 0.1f.
+TEST(PostWords, AnEqualityCommandComparesTheRegisterAsASingle) {
+    const struct {
+        float p12;
+        const char* x;
+        Lines written;
+    } cases[] = {
+        {5.0f, "5", {"E"}}, {5.5f, "5", {}}, {5.0f, "5.5", {}}, {0.1f, "0.1", {"E"}}, {0.0f, "", {"E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Language lang({"W=TRUE", "[EQ]", "******", "Z"}, {std::string("EQ [P12=") + c.x + "][CONV=E]"});
+        lang.banks.P[12] = c.p12;
+        EXPECT_EQ(lang.Block("W"), c.written);
+    }
+}
+
+// "ANG" turns a computed angle into 0 to 360 like any other value, also where the word's value
+// is its calculation alone.
+TEST(PostWords, ACalculatedAngleIsTurnedIntoItsCircle) {
+    Language lang({"W=TRUE", "[TURN] [TURNS]", "******", "Z"},
+                  {"TURN [P0][CALC=P1-90][CONV=A][FORMAT=ANGD3]", "TURNS [P1][CALC=P1*3][CONV=B][FORMAT=ANGD1]"});
+    lang.banks.P[1] = 0;
+    EXPECT_EQ(lang.Block("W"), Lines{"A270.000 B0.0"});
+    lang.banks.P[1] = 150;
+    EXPECT_EQ(lang.Block("W"), Lines{"A60.000 B90.0"});
 }
 
 TEST(PostWords, TextRegistersReplaceTheAddressAndEmptyAfterUse) {

@@ -1,4 +1,4 @@
-#include "program/post/multipart_subroutines.h"
+#include "program/post/loop/multipart_subroutines.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/shape_drawing.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/post/path_emitters.h"
+#include "program/post/paths/path_emitters.h"
 
 #include <gtest/gtest.h>
 

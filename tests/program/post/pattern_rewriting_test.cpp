@@ -1,4 +1,4 @@
-#include "program/post/pattern_rewriting.h"
+#include "program/post/shapes/pattern_rewriting.h"
 
 #include <gtest/gtest.h>
 

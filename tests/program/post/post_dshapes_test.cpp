@@ -1,4 +1,4 @@
-#include "program/post/post_dshapes.h"
+#include "program/post/shapes/post_dshapes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "platform/ui.h"
-#include "program/post/preparation_passes.h"
+#include "program/post/passes/preparation_passes.h"
 
 namespace tarnivex {
 namespace {

@@ -7,8 +7,8 @@
 #include "fixtures/file_size_limit.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
-#include "program/post/post_abort.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "program/post/post_numbers.h"
+#include "program/post/state/post_numbers.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/post/post_obround.h"
+#include "program/post/shapes/post_obround.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
-#include "program/post/canned_shapes.h"
-#include "program/post/post_split.h"
+#include "program/post/shapes/canned_shapes.h"
+#include "program/post/shapes/post_split.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/post/post_radrect.h"
+#include "program/post/shapes/post_radrect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
-#include "program/post/post_split.h"
-#include "program/post/radrect_outline.h"
+#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/radrect_outline.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "program/post/post_rectangle_nibble.h"
+#include "program/post/shapes/post_rectangle_nibble.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
-#include "program/post/canned_shapes.h"
-#include "program/post/post_rectangles.h"
-#include "program/post/post_shape_rectangle.h"
-#include "program/post/preparation_passes.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/passes/preparation_passes.h"
+#include "program/post/shapes/canned_shapes.h"
+#include "program/post/shapes/post_rectangles.h"
+#include "program/post/shapes/post_shape_rectangle.h"
+#include "program/post/shapes/shape_drawing.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "program/post/post_rectangles.h"
+#include "program/post/shapes/post_rectangles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "fixtures/drawing_builder.h"
 #include "fixtures/record_compare.h"
 #include "fixtures/record_listing.h"
-#include "program/post/post_rectangle_nibble.h"
-#include "program/post/post_split.h"
-#include "program/post/split_conventions.h"
+#include "program/post/shapes/post_rectangle_nibble.h"
+#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/split_conventions.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "program/post/post_shape_rectangle.h"
+#include "program/post/shapes/post_shape_rectangle.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
-#include "program/post/canned_shapes.h"
-#include "program/post/post_rectangle_nibble.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/canned_shapes.h"
+#include "program/post/shapes/post_rectangle_nibble.h"
+#include "program/post/shapes/shape_drawing.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "program/post/post_split.h"
+#include "program/post/shapes/post_split.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
-#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

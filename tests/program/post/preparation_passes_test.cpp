@@ -1,4 +1,4 @@
-#include "program/post/preparation_passes.h"
+#include "program/post/passes/preparation_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include "drawing/leads.h"
 #include "fixtures/drawing_builder.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/temp_dir.h"
 #include "golden_case.h"
 #include "platform/files.h"
 #include "program/job/work_files.h"
-#include "program/post/post_run.h"
-#include "fixtures/record_listing.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex {
 namespace {

@@ -9,6 +9,8 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "shapes_pass_dump.h"
+#include "platform/files.h"
+#include "program/post/passes/preparation_passes.h"
 
 namespace tarnivex {
 namespace {

@@ -3,8 +3,8 @@
 #include "fixtures/temp_dir.h"
 #include "language_fixture.h"
 #include "platform/files.h"
-#include "program/post/layout_output.h"
-#include "program/post/post_abort.h"
+#include "program/post/emitters/layout_output.h"
+#include "program/post/state/post_abort.h"
 
 namespace tarnivex {
 namespace {

@@ -7,7 +7,7 @@
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/process.h"
-#include "program/post/post_run.h"
+#include "program/post/run/post_run.h"
 
 namespace tarnivex {
 namespace {

@@ -1,13 +1,13 @@
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/shape_drawing.h"
 
 #include <gtest/gtest.h>
 
+#include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
-#include "drawing/entity_helpers.h"
-#include "fixtures/record_listing.h"
 
 namespace tarnivex {
 namespace {

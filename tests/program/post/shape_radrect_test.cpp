@@ -11,9 +11,9 @@
 #include "fixtures/record_listing.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
-#include "program/post/canned_shapes.h"
-#include "program/post/post_radrect.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/canned_shapes.h"
+#include "program/post/shapes/post_radrect.h"
+#include "program/post/shapes/shape_drawing.h"
 #include "worker_fixture.h"
 
 namespace tarnivex {

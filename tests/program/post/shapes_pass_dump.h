@@ -10,7 +10,7 @@
 #include "fixtures/record_listing.h"
 #include "fixtures/status_check.h"
 #include "platform/files.h"
-#include "program/post/preparation_passes.h"
+#include "program/post/passes/preparation_passes.h"
 
 namespace tarnivex::test {
 

@@ -6,8 +6,8 @@
 #include "drawing/entity_helpers.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
-#include "program/post/element_loop.h"
-#include "program/post/tool_sequence.h"
+#include "program/post/emitters/tool_sequence.h"
+#include "program/post/loop/element_loop.h"
 
 namespace tarnivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/post/tooling_insertion.h"
+#include "program/post/shapes/tooling_insertion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
-#include "program/post/post_split.h"
-#include "program/post/shape_drawing.h"
+#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/shape_drawing.h"
 
 namespace tarnivex {
 namespace {

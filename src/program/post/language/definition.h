@@ -1,0 +1,151 @@
+// Definition texts of the post-definition language: the reserved-word file and its copies for
+// nested calls (held in memory for the whole run), and texts read from disk line by line (the
+// first-pass program and the subroutine file, whose size grows with the drawing).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/status.h"
+#include "program/post/language/expressions.h"
+#include "program/post/language/reserved_words.h"
+
+namespace tarnivex {
+
+// One definition line taken apart once: what the lookup and the block output test on it, and
+// its text split into literal runs and bracketed names, so that a block used for every element
+// is only walked.
+struct BlockPart {
+    bool isName = false;
+    std::string text;             // a run of literal characters, or a name without its brackets
+    int layoutMode = 0;           // names: 1 to 4 for the four layout words
+    bool blockNumbering = false;  // names: one of the seven kept for the second pass
+    bool nonBlank = false;        // literals: a character other than a blank
+    bool doubleBlank = false;     // literals: two blanks in a row
+    // The name's use in a word file, found the first time the name is expanded with it.
+    mutable std::uint64_t useFile = 0;
+    mutable int use = -1;
+};
+
+struct BlockLine {
+    std::string raw;       // the line as read
+    bool special = false;  // holds the character 226: output as the single character 26
+    bool call = false, subroutineCall = false;
+    std::string callName;
+    bool end = false;            // holds "******"
+    bool empty = false;          // exactly "-9999": an empty line
+    bool hasAt = false;          // column groups: the block output reads it character by character
+    bool hasLayout = false;      // a layout word, after which the rest of the line is never output
+    int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
+    ConditionForm condition;     // of a "=TRUE IF" line
+    std::vector<BlockPart> parts;  // only for lines held in memory
+    // Lines read from disk: a bracketed name (no call, no layout word) and text, neither holding
+    // any mark or tested character: the position of the name's "]", else 0.
+    std::size_t simpleName = 0;
+
+    // The text the block output works on.
+    const std::string& Text() const { return special ? SubstituteText() : raw; }
+
+private:
+    static const std::string& SubstituteText();
+};
+
+// Takes `line.raw` apart. `withParts`: split the text too (lines read from disk are read once
+// and need not be).
+void CompileBlockLine(BlockLine& line, bool withParts);
+// The layout mode of a bracketed name (1 to 4), else 0.
+int LayoutWordMode(std::string_view name);
+bool IsBlockNumberingName(std::string_view name);
+
+// Lines of a definition file, read once; lookups of a word's line are remembered.
+struct DefinitionText {
+    std::string name;  // full file name, for messages
+    std::vector<std::string> lines;
+    std::vector<BlockLine> compiled;  // one per line
+    // word -> index of its line (-1: none), one table without and one with "CALL" lines skipped
+    mutable std::unordered_map<std::string, long> found[2];
+    // The same for the reserved words named by number; kUnresolved until first asked for.
+    static constexpr long kUnresolved = -2;
+    mutable std::vector<long> byWord;
+
+    // Index of the first line that contains the word (-1: none), remembered.
+    long LineOf(const std::string& word, bool skipCalls) const;
+
+    // Reads a file (CR LF or LF), or says why it cannot be read.
+    static Result<std::shared_ptr<const DefinitionText>> Load(const std::string& path);
+    static std::shared_ptr<const DefinitionText> FromLines(std::string name, std::vector<std::string> lines);
+};
+
+// A definition being read from its top, line by line.
+class DefinitionSource {
+public:
+    virtual ~DefinitionSource() = default;
+    virtual const std::string& Name() const = 0;
+    virtual void Rewind() = 0;
+    // The next line; nullptr at the end of the file. Valid until the next read of this source.
+    virtual const BlockLine* Next() = 0;
+    virtual void Close() {}
+    // From the top: the first line that contains the word (with skipCalls, the first that
+    // contains it and not "CALL"); the reading goes on after it. A word found only on the last
+    // line cannot have a block and counts as missing (nullptr).
+    virtual const BlockLine* FindFromTop(const std::string& word, bool skipCalls) = 0;
+    // The same for a reserved word named by number (calls not skipped).
+    virtual const BlockLine* FindFromTop(ReservedWord word) { return FindFromTop(ReservedWordName(word), false); }
+};
+
+class MemoryDefinition : public DefinitionSource {
+public:
+    MemoryDefinition(std::shared_ptr<const DefinitionText> text, std::string name)
+        : text_(std::move(text)), name_(std::move(name)) {}
+    const std::string& Name() const override { return name_; }
+    void Rewind() override { pos_ = 0; }
+    const BlockLine* Next() override;
+    const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
+    const BlockLine* FindFromTop(ReservedWord word) override;
+
+private:
+    const BlockLine* StartAt(long at);
+
+    std::shared_ptr<const DefinitionText> text_;
+    std::string name_;
+    std::size_t pos_ = 0;
+};
+
+// A file that cannot be opened or read stops the run with the system's reason: a read that
+// fails is never taken for the file's end.
+class FileDefinition : public DefinitionSource {
+public:
+    explicit FileDefinition(std::string path) : path_(std::move(path)) {}
+    ~FileDefinition() override { Close(); }
+    FileDefinition(const FileDefinition&) = delete;
+    FileDefinition& operator=(const FileDefinition&) = delete;
+    const std::string& Name() const override { return path_; }
+    void Rewind() override;
+    const BlockLine* Next() override;
+    void Close() override;
+    const BlockLine* FindFromTop(const std::string& word, bool skipCalls) override;
+    using DefinitionSource::FindFromTop;
+
+private:
+    bool ReadRaw(std::string& line);
+    // True when bytes are left to read (the buffer refilled when it is empty).
+    bool MoreBytes();
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    BlockLine line_;
+    // The file is read in large pieces and split into lines here: the formatting pass reads a
+    // whole program line by line.
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool ended_ = false;  // a read found nothing more: the end stays until the file is read again from its top
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,350 @@
+#include "program/post/run/post_run.h"
+
+#include <cerrno>
+#include <cmath>
+#include <utility>
+
+#include "common/angles.h"
+#include "common/numbers.h"
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "drawing/drawing_file.h"
+#include "drawing/entity_helpers.h"
+#include "material/material_file.h"
+#include "material/material_load.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "program/job/job_lock.h"
+#include "program/job/job_machine.h"
+#include "program/job/work_files.h"
+#include "program/post/emitters/control_output.h"
+#include "program/post/emitters/cutting_stage.h"
+#include "program/post/emitters/layout_output.h"
+#include "program/post/emitters/tool_sequence.h"
+#include "program/post/loop/element_loop.h"
+#include "program/post/passes/auto_kerf.h"
+#include "program/post/passes/multipart_explosion.h"
+#include "program/post/passes/preparation_passes.h"
+#include "program/post/run/job_input.h"
+#include "program/post/state/post_abort.h"
+
+namespace tarnivex {
+
+namespace {
+
+std::string Resolved(const std::string& path) {
+    const std::string r = ResolveExisting(path);
+    return r.empty() ? path : r;
+}
+
+std::shared_ptr<const DefinitionText> LoadDefinition(const std::string& path) {
+    auto text = DefinitionText::Load(path);
+    if (!text) AbortNotRead(path, text.Failure());
+    return *text;
+}
+
+std::shared_ptr<WordFile> LoadWords(const std::string& path) {
+    auto words = WordFile::Load(path);
+    if (!words) AbortNotRead(path, words.Failure());
+    return *words;
+}
+
+void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpreter) {
+    PostFileNames& f = run.Files;
+    const std::string& stem = suite.DataPrefix;
+    f.DefinitionFile = stem + "pst";
+    f.WordFile = stem + "wrd";
+    f.LayoutFile = stem + "lyt";
+    f.TimingFile = stem + "tme";
+    const WorkFiles work(suite.ProgramDirectory);
+    for (int i = 0; i < 3; ++i) f.NestingFile[static_cast<std::size_t>(i)] = work.PostNestingCopy(i + 1);
+
+    const auto definition = LoadDefinition(f.DefinitionFile);
+    const auto words = LoadWords(f.WordFile);
+    for (const auto& copy : f.NestingFile) {
+        // Work files of the run, made again by the next one: not synced.
+        if (Status copied = CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile); !copied)
+            AbortNotWritten(copy, copied);
+    }
+    interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
+    interpreter.SetNestingCopies(definition, f.NestingFile.data());
+    interpreter.SetWordFile(words);
+    interpreter.SetSubroutineFile(f.SubroutineFile);
+}
+
+// The header of the working drawing, with the material it names loaded.
+DrawingHeader ReadWorkingHeader(Suite& suite, Ui& ui, PostRun& run, DrawingFile& drawing) {
+    const std::string& path = run.Files.DrawingFile;
+    if (!drawing.Open(path, DrawingFile::Mode::Read)) AbortNotRead(path, drawing.Failure());
+    DrawingHeader header;
+    if (!drawing.ReadHeader(header)) AbortNotRead(path, drawing.Failure());
+    run.DrawingRecordCount = header.RecordCount;
+    std::string name = TrimBlanks(header.Text);
+    if (run.Services.LoadMaterialAndLibrary) run.Services.LoadMaterialAndLibrary(suite, ui, name);
+    header.Text = name;
+    return header;
+}
+
+// The job's folder and machine. The program goes beside the job's drawing, into a folder that
+// must still be there (one deleted meanwhile is not made again: its drawing is gone), and it is
+// posted for the machine the job was made for, whichever the user has made current since.
+void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
+    const std::string folder = ParentPath(run.JobStem);
+    if (folder.empty() || !DirectoryExists(folder)) AbortPost("Job Directory Not Found : " + folder);
+    const Result<bool> changed = SelectJobMachine(suite, run.JobMachine, run.JobDirectoryName);
+    if (!changed) AbortPost(changed.Failure());
+    if (*changed && run.Services.LoadMaterialAndLibrary) {
+        std::string material = "Default";
+        run.Services.LoadMaterialAndLibrary(suite, ui, material);
+    }
+}
+
+// The run's warnings, once, in one message.
+void ShowWarnings(Ui& ui, const WarningList& warnings) {
+    if (warnings.empty()) return;
+    Message m;
+    m.title = "Post Processor";
+    m.text = warnings.Text();
+    m.icon = MessageIcon::Exclamation;
+    ui.ShowMessage(m);
+}
+
+}  // namespace
+
+// ---- Output files ----
+
+void PostFileOutput::Open(File& file, std::size_t which, const std::string& path, std::ios::openmode mode) {
+    // A buffer of its own, larger than the library's: a program is written in few system calls.
+    // It must be given before the file is opened, and it stays with the file.
+    auto& buffer = buffers_[which];
+    if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+    file.pubsetbuf(buffer.get(), kBufferSize);
+    file.failed = false;
+    file.error = 0;
+    if (file.open(path, mode | std::ios::out) == nullptr) file.Fail(errno);
+}
+
+void PostFileOutput::Stop(const File& file, const std::string& path) { AbortNotWritten(path, file.Failure(path)); }
+
+void PostFileOutput::OpenProgram() {
+    Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
+    if (program_.failed) Stop(program_, names_.ProgramFile);
+}
+
+void PostFileOutput::OpenMain() {
+    OpenProgram();
+    Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
+    if (report_.failed) Stop(report_, names_.ReportFile);
+}
+
+void PostFileOutput::OpenSubroutines() {
+    Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
+    if (subroutines_.failed) Stop(subroutines_, names_.SubroutineFile);
+}
+
+void PostFileOutput::OpenStage() {
+    Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
+    if (secondary_.failed) Stop(secondary_, names_.StageFile);
+}
+
+void PostFileOutput::CloseStage() {
+    if (!secondary_.close()) secondary_.Fail(errno);
+    if (secondary_.failed) Stop(secondary_, names_.StageFile);
+}
+
+Status PostFileOutput::CloseAll() {
+    Status first;
+    const std::pair<File*, const std::string*> files[] = {{&program_, &names_.ProgramFile},
+                                                          {&report_, &names_.ReportFile},
+                                                          {&subroutines_, &names_.SubroutineFile},
+                                                          {&secondary_, &names_.StageFile}};
+    for (const auto& [f, path] : files) {
+        if (!f->is_open()) continue;
+        if (!f->close()) f->Fail(errno);
+        if (f->failed && first) first = f->Failure(*path);
+    }
+    return first;
+}
+
+PostFileOutput::File& PostFileOutput::Stream(OutputChannel channel) {
+    switch (channel) {
+        case OutputChannel::Program: return program_;
+        case OutputChannel::Report: return report_;
+        case OutputChannel::Subroutines: return subroutines_;
+        case OutputChannel::Secondary:
+            if (!secondary_.is_open()) Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::app);
+            return secondary_;
+    }
+    return program_;
+}
+
+void PostFileOutput::WriteLine(OutputChannel channel, const std::string& line) {
+    File& f = Stream(channel);
+    if (f.PutLine(line.data(), line.size())) return;
+    if (!f.is_open()) AbortPost("Unable to write the NC program files");
+    // Straight into the file's buffer: a line is only bytes, nothing to format. A short write
+    // marks the file failed, which closing it reports.
+    if (!f.Put(line.data(), line.size()) || !f.Put("\r\n", 2)) f.Fail(errno);
+}
+
+// ---- The run ----
+
+void ShowPostAbort(Ui& ui, const std::string& cause) {
+    ui.HideProgress();
+    Message m;
+    m.title = "Post Processor";
+    m.text = cause + "\n\nProgram Aborted";
+    m.icon = MessageIcon::Exclamation;
+    ui.ShowMessage(m);
+}
+
+int RunPost(Suite& suite, Ui& ui, PostRun& run) {
+    PostFileNames& f = run.Files;
+    const WorkFiles work(suite.ProgramDirectory);
+    f.PathsFile = work.ProgramPaths();
+    f.SequenceFile = work.ProgramSequence();
+    f.HeaderFile = work.PostHeaderValues();
+    f.DrawingFile = work.MainDrawing();
+    f.ProgramFile = work.Main("prg");
+    f.ReportFile = work.Main("rpt");
+    f.StageFile = work.In(kPostStageProgramName);
+    f.SubroutineFile = work.In(kPostSubroutinesName);
+    f.FormatFile = work.In(kPostFormatName);
+
+    PostFileOutput output(f);
+    PostInterpreter interpreter(run.Banks, output);
+    PostContext context{suite, run, interpreter, 0, {}};
+    LayoutOutput layout(suite, run);
+    interpreter.SetLayoutReader(&layout);
+    RegisterBanks& r = run.Banks;
+    try {
+        ReadSequenceFile(suite, run);                       // 1
+        ReadProgramPaths(suite, run);                       // 2
+        CheckJob(suite, ui, run);
+        SetPostFileNames(suite, run, interpreter);          // 3
+        if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
+            PrepareForKerf(suite, ui, run);
+            if (!RunAutoKerf(suite, ui, run)) return 1;
+        }
+
+        DrawingFile drawing;                                // 5
+        DrawingHeader header = ReadWorkingHeader(suite, ui, run, drawing);
+        drawing.Close();
+        PreparePunchingDrawing(suite, ui, run);             // 6
+
+        output.OpenMain();                                  // 7
+        header = ReadWorkingHeader(suite, ui, run, drawing);
+        r.P[83] = header.Tag >= 500 ? -1.0f : 0.0f;         // 8
+        if (header.Tag > 499 && !interpreter.ReservedWordEnabled("MULTIPART_START")) {  // 9
+            drawing.Close();
+            ExplodeWorkingDrawing(suite, ui, run);
+            header = ReadWorkingHeader(suite, ui, run, drawing);
+        }
+        ReadProgramHeader(suite, run, header);              // 10
+        ReadTimingFile(suite, run);
+
+        ui.ShowProgress(run.ProgramName);                   // 11
+        ui.SetProgress(0);
+        output.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");  // 12
+        for (const char* stage : {"2", "1", "0"}) ReadMaterialStage(context, stage);  // 13: stage 0 in force
+        ProgramStart(interpreter);
+        if (r.P[9] == 10.0f) {                              // 14
+            output.OpenStage();
+            StageSubroutines(context);
+            output.CloseStage();
+        }
+        if (r.P[80] != 1.0f) {                              // 15
+            output.OpenSubroutines();
+            output.WriteLine(OutputChannel::Subroutines, "SUBROUTINES=TRUE");
+        }
+        ClearStationRecord(run.CurrentTool);                // 16
+        run.CurrentToolMatch = SIZE_MAX;
+        PostElements(context, ui, drawing);                 // 17
+        drawing.Close();
+
+        double length = 0, angle = 0;                       // 18
+        CartesianToPolar(static_cast<double>(r.P[55]) - r.MMemory[15], static_cast<double>(r.P[56]) - r.MMemory[16],
+                         length, angle);
+        r.P[173] = static_cast<float>(length);
+        r.P[174] = 0;
+        ProgramEnd(interpreter);                            // 19
+        const std::size_t t = PerToolRow(run, r.M[0], "the last tool");  // 20
+        for (int k = 1; k <= 4; ++k) run.PerToolTable[t][static_cast<std::size_t>(k)] += r.P[static_cast<std::size_t>(203 + k)];
+        if (r.P[80] != 1.0f) output.WriteLine(OutputChannel::Subroutines, "******");  // 21
+        if (r.P[80] == 2.0f) output.WriteLine(OutputChannel::Program, "[CALL SUBROUTINES]");  // 22
+        output.WriteLine(OutputChannel::Program, "******");  // 23
+        ProgramReport(interpreter);
+        if (Status closed = output.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
+
+        // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
+        if (!RenameFile(f.ProgramFile, f.FormatFile)) {
+            if (Status copied = CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile); !copied)
+                AbortNotWritten(f.FormatFile, copied);
+        }
+        {
+            PostFileOutput second(f);
+            second.OpenProgram();
+            PostInterpreter formatter(run.Banks, second);
+            formatter.SetDefinition(std::make_unique<FileDefinition>(f.FormatFile));
+            formatter.SetNestingCopies(LoadDefinition(f.DefinitionFile), f.NestingFile.data());
+            formatter.SetWordFile(LoadWords(f.WordFile));
+            formatter.SetSubroutineFile(f.SubroutineFile);
+            formatter.SetLayoutReader(&layout);
+            if (!formatter.ReservedWordEnabled("PROGRAM_FORMAT")) {
+                AbortPost("'PROGRAM_FORMAT' not found in Post-Processor");
+            }
+            formatter.numberingPass = true;
+            formatter.OutputReservedWord();
+            if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
+        }
+        ControlRewrites(run, work);                         // 25
+        for (const auto& [from, to] : {std::pair{&f.ProgramFile, ".prg"}, std::pair{&f.ReportFile, ".rpt"}}) {  // 26
+            if (Status copied = CopyFileBytes(*from, run.JobStem + to); !copied)
+                AbortPost("Unable to copy the NC program to " + run.JobStem, copied);
+        }
+        ui.HideProgress();
+        ShowWarnings(ui, run.Warnings);
+        return 0;
+    } catch (const PostAborted& stop) {
+        (void)output.CloseAll();  // the stop's own cause is the one shown
+        if (stop.Shown())
+            ui.HideProgress();
+        else
+            ShowPostAbort(ui, stop.what());
+        return 1;
+    }
+}
+
+}  // namespace tarnivex
+
+namespace tarnivex {
+
+PostServices StandardPostServices() {
+    PostServices services;
+    services.LoadMaterialAndLibrary = [](Suite& suite, Ui& ui, std::string& name) {
+        LoadMaterialAndLibrary(suite, ui, name);
+        name = suite.Material.MaterialName;
+    };
+    services.ReadMaterial = [](const Suite& suite, const std::string& material, int field) {
+        return MaterialText(ReadMaterial(suite, material, field, MaterialReadForm::ToolLibraryAndPost));
+    };
+    return services;
+}
+
+int BrevlonMain(Suite& suite, Ui& ui) {
+    suite.Variant = ProgramVariant::Brevlon;
+    JobLock job;
+    if (const Status status = StartForJob(suite, ui, job); !status) {
+        if (status.AlreadyShown) return 1;
+        if (status.Cause != kJobDirectoryNotFound) return ReportStartupFailure(ui, status);
+        ShowPostAbort(ui, std::string(kJobDirectoryNotFound) + " : " + status.File);
+        return 1;
+    }
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    PostRun run;
+    run.Services = StandardPostServices();
+    return RunPost(suite, ui, run);
+}
+
+}  // namespace tarnivex
