@@ -26,6 +26,7 @@
 #include "platform/qt/qt_text.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/golden_file.h"
+#include "fixtures/nc_comments.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
@@ -648,19 +649,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"Percent", "50%", "50%", kJobNameRule}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.test); });
 
-// Whether a program line keeps to the block the post definition gave it: no "%", no control
-// byte, and no comment closed before it is opened or opened inside another.
-bool KeepsItsComments(const std::string& line) {
-    int depth = 0;
-    for (const char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '%' || u < 32 || u == 127) return false;
-        if (c == '(' && ++depth > 1) return false;
-        if (c == ')' && --depth < 0) return false;
-    }
-    return depth == 0;
-}
-
 // The program's lines as the control reads them: every CR, LF or CR LF ends one.
 std::vector<std::string> ControlLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -716,7 +704,7 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
     ASSERT_EQ(lines.size(), plate.size());
     EXPECT_EQ(lines.front(), "%");
     EXPECT_EQ(lines.back(), "%");
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(KeepsItsComments(lines[i])) << lines[i];
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(test::KeepsItsComments(lines[i])) << lines[i];
     EXPECT_EQ(lines[1], "N10 (PROGRAM PLATE JOB Tarnivex)");
     EXPECT_EQ(lines[2], "N20 (CUSTOMER 12-M30)");
     EXPECT_EQ(lines[3], "N30 (MATERIAL Mild _S235_ THICKNESS 1.5)");

@@ -11,6 +11,7 @@
 #include "program/post/run/job_input.h"
 #include "program/post/run/post_run.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/nc_comments.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 
@@ -521,19 +522,6 @@ TEST(PostRunJob, SettingsAndLayoutStopsNameTheirFileAndCopyNothing) {
                                  "\n\nProgram Aborted");
 }
 
-// Whether a program line keeps to the block structure the post definition gave it: no "%", no
-// control byte, and no comment closed before it is opened or opened inside another.
-bool KeepsItsComments(const std::string& line) {
-    int depth = 0;
-    for (const char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '%' || u < 32 || u == 127) return false;
-        if (c == '(' && ++depth > 1) return false;
-        if (c == ')' && --depth < 0) return false;
-    }
-    return depth == 0;
-}
-
 // Names and texts from the job files and the data files the post reads stand in comments:
 // each character that would close or open one, end the program or the block is replaced, and
 // the run's closing message says where each such text came from.
@@ -575,7 +563,7 @@ TEST(PostRunJob, TextsFromFilesCannotBreakTheProgramsCommentsOrBlocks) {
     EXPECT_EQ(program, (Lines{"%", "N10 (PROGRAM X_ M30 _Y JOB Jobs _old_)", "N20 (CUSTOMER 12_ M30 _ D__42_)",
                               "N30 (MATERIAL Mild _S235_ Lib _2_ ON Punch _20 Station_)", "N40 (STAGE ON _GAS__)",
                               "N50 (T3_A_ ROUND _10_)", "N60 (T7_ OBROUND 20X5)", "N70 M30", "%"}));
-    for (std::size_t i = 1; i + 1 < program.size(); ++i) EXPECT_TRUE(KeepsItsComments(program[i])) << program[i];
+    for (std::size_t i = 1; i + 1 < program.size(); ++i) EXPECT_TRUE(test::KeepsItsComments(program[i])) << program[i];
     EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Turret  Turret _A_"}));
 
     // Each text as the files hold it, by what the program shows of it.
