@@ -1,6 +1,7 @@
 // A "Devices.cfg" that is there but damaged: every transfer that would open a port from it says
 // so, naming the file, and opens nothing; the simulated control on the port the map meant gets
 // nothing and is never listened to.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,8 @@
 
 namespace tarnivex {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Damage {
     const char* what;
@@ -82,7 +85,13 @@ TEST(DamagedDeviceMapTest, TheSendNamesTheMapAndSendsNothing) {
         job.Path = f.dir.Write("PART7.prg", "N1\r\n");
         job.Size = 4;
         f.ui.Answer(MessageAnswer::Ok);
+        // A send that opened some port waits for its start: the watchdog ends it.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        f.ui.onEvents = [&] {
+            if (std::chrono::steady_clock::now() > deadline) SendAbort(send);
+        };
         EXPECT_EQ(SendProgram(send, f.ui, f.suite, job), SendOutcome::Failed) << d.what;
+        f.ui.onEvents = nullptr;
         ASSERT_EQ(f.ui.messages.size(), 1u) << d.what;
         const std::string& text = f.ui.messages[0].text;
         EXPECT_EQ(text.rfind("Cannot Open Port COM3\n\n" + f.dir.Path() + d.told, 0), 0u) << d.what << ": " << text;
