@@ -79,9 +79,9 @@ std::int32_t BackgroundReceive::QuietMs() const {
 
 std::string BackgroundReceive::StatusText() const {
     if (BackgroundPort < 1) return {};
-    if (lent_) return PortName() + " Lent To A Transfer";
+    if (lent_) return PortName() + " In Use";
     if (RcvComms.IsOpen()) return "Listening On " + PortName();
-    return "Background Receive Off";
+    return "Not Listening";
 }
 
 void BackgroundReceive::OpenBackgroundReceive() {

@@ -104,8 +104,9 @@ public:
     bool Lent() const { return lent_; }
     // The quiet after which what comes is a new program, not the rest of a cut transfer.
     std::int32_t QuietMs() const;
-    // For the status line: "Listening On COM5", "COM5 Lent To A Transfer", "Background Receive
-    // Off"; empty when no background receive is set up.
+    // For the status line, short enough to stand between the job directory and the machine:
+    // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Not Listening" (off); empty when
+    // no background receive is set up.
     std::string StatusText() const;
 
     // Shows the waiting messages, oldest first, and forgets them.

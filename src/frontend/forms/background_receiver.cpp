@@ -1,5 +1,7 @@
 #include "frontend/forms/background_receiver.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -56,6 +58,12 @@ void BackgroundReceiver::ShowMessages() {
     if (showing_) return;  // the box on screen shows the rest when it closes
     // A box now would stop a dialog's transfer; the port's return brings them up.
     if (Receive.Lent()) return;
+    // One box at a time: the one up (a dialog's result) is read first.
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        scheduled_ = true;
+        QTimer::singleShot(200, this, &BackgroundReceiver::ShowMessages);
+        return;
+    }
     showing_ = true;
     while (!Receive.PendingMessages.empty()) Receive.ShowPendingMessages(ui_);
     showing_ = false;

@@ -360,7 +360,7 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
         status = window->StatusBar->Texts().Centre;
     });
     EXPECT_FALSE(heldDuring);
-    EXPECT_EQ(status, "COM3 Lent To A Transfer");
+    EXPECT_EQ(status, "COM3 In Use");
     EXPECT_EQ(Job("PART6.prg"), "N1\r\n%\r\n");
     EXPECT_TRUE(BackgroundOpen());
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
@@ -473,7 +473,7 @@ TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheRece
     EXPECT_EQ(off.rfind("Cannot Open Port COM3 (" + control.DevicePath() + ") For The Background Receive !", 0), 0u) << off;
     EXPECT_NE(off.find("The Background Receive Is Off."), std::string::npos) << off;
     EXPECT_FALSE(BackgroundOpen());
-    EXPECT_EQ(window->StatusBar->Texts().Centre, "Background Receive Off");
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
 }
 
 TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheNextProgram) {

@@ -602,7 +602,7 @@ TEST_F(SendFormTest, TheBackgroundPortIsLentForTheSendOnlyWhenItIsTheSameDevice)
             }
         });
         EXPECT_EQ(openDuring, c.openDuringTheSend) << c.what;
-        EXPECT_EQ(status, c.openDuringTheSend ? "Listening On COM5" : "COM3 Lent To A Transfer") << c.what;
+        EXPECT_EQ(status, c.openDuringTheSend ? "Listening On COM5" : "COM3 In Use") << c.what;
         EXPECT_EQ(Wire().substr(before), Framed("Tarnivex", "P1", "N1\r\n")) << c.what;
         // Given back when the send has closed the port.
         EXPECT_TRUE(BackgroundOpen()) << c.what;

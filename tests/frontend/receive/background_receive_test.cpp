@@ -433,7 +433,7 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     EXPECT_TRUE(background.Lent());
     EXPECT_FALSE(line.IsOpen());
     EXPECT_FALSE(background.ReceiveTempOpen);
-    EXPECT_EQ(background.StatusText(), "COM5 Lent To A Transfer");
+    EXPECT_EQ(background.StatusText(), "COM5 In Use");
     // The part collected before is kept aside and told; the next program starts afresh.
     EXPECT_EQ(Kept(), "N1");
     ASSERT_EQ(background.PendingMessages.size(), 1u);
@@ -500,7 +500,7 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
               0u)
         << background.PendingMessages[0];
     EXPECT_NE(background.PendingMessages[0].find("The Background Receive Is Off."), std::string::npos);
-    EXPECT_EQ(background.StatusText(), "Background Receive Off");
+    EXPECT_EQ(background.StatusText(), "Not Listening");
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
 }
 
