@@ -89,8 +89,8 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     }
     const std::string& workFile = session.CommsTempPath;
     if (!received.Ok) {
-        // The failure has been told, with what became of the data that had come.
-        if (FileExists(workFile)) RemoveFile(workFile);
+        // The failure has been told, with what became of the data that had come (the work
+        // file itself, when nothing else would take them).
         if (!received.AlreadyShown) Tell(ui, received.FullCause(), true);
         return {};
     }
