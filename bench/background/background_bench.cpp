@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
 
     int whole = 0;
     for (int i = 0; i < programs; ++i)
-        if (ReadFileBytes(jobs + "New Program " + std::to_string(i + 1) + ".prg") == Program(programSize, i)) ++whole;
+        // Stored as sent, the end mark's line closed with CR LF.
+        if (ReadFileBytes(jobs + "New Program " + std::to_string(i + 1) + ".prg") == Program(programSize, i) + "\r\n")
+            ++whole;
     std::printf("stream: %d programs of %zu bytes, %zu bytes; stored whole: %d of %d\n", programs, programSize,
                 stream.size(), whole, programs);
     std::printf("  event loop thread CPU %.1f ms: %.3f us per byte (goal < 2), %.3f ms per stored program; wall %.1f ms\n",

@@ -9,7 +9,6 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
-#include "common/files/text_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -19,33 +18,6 @@ namespace tarnivex {
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// A line of the program that is a block: not made of tape control bytes (and blanks) alone.
-bool IsTapeOnly(const std::string& line) {
-    bool tape = false;
-    for (const char c : line) {
-        if (IsTapeControl(c)) tape = true;
-        else if (c != ' ' && c != '\t') return false;
-    }
-    return tape;
-}
-
-// One value of the header: found when the line holds its code; the trimmed text after it.
-struct HeaderValue {
-    bool Found = false;
-    std::string Value;
-};
-
-HeaderValue HeaderLine(const std::vector<std::string>& lines, std::size_t index, char code) {
-    HeaderValue out;
-    if (index >= lines.size()) return out;
-    const std::string& line = lines[index];
-    const auto at = line.find(code);
-    if (at == std::string::npos) return out;
-    out.Found = true;
-    out.Value = TrimSpace(line.substr(at + 1));
-    return out;
-}
 
 }  // namespace
 
@@ -95,9 +67,28 @@ void BackgroundReceive::ShowPendingMessages(Ui& ui) {
     for (const auto& text : messages) tarnivex::Tell(ui, text);
 }
 
+void BackgroundReceive::Changed() {
+    if (hooks_.PortChanged) hooks_.PortChanged();
+}
+
+std::int32_t BackgroundReceive::QuietMs() const {
+    // A line with no time-out of its own still needs a quiet spell to tell a new program from
+    // the rest of one that a dialog cut off.
+    return BackgroundTimeOut > 0 ? BackgroundTimeOut : 2000;
+}
+
+std::string BackgroundReceive::StatusText() const {
+    if (BackgroundPort < 1) return {};
+    if (lent_) return PortName() + " In Use";
+    if (RcvComms.IsOpen()) return "Listening On " + PortName();
+    return "Not Listening";
+}
+
 void BackgroundReceive::OpenBackgroundReceive() {
     CloseBackgroundReceive();
     told_ = false;
+    lent_ = false;
+    joining_ = false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
     BackgroundPort = 0;
     if (FileExists(settingsPath)) {
@@ -108,7 +99,9 @@ void BackgroundReceive::OpenBackgroundReceive() {
             BackgroundHandshake = settings->Handshake;
             BackgroundEndMark = settings->EndOfProgram;
             BackgroundDropList = settings->DropOnReceive;
+            BackgroundNamedCodes = NamedCodes(*settings);
             BackgroundTimeOut = settings->TimeOutMs;
+            sevenBit_ = SevenBitLine(settings->LineSettings);
         } else {
             // A file that cannot be read switches the receive off, and says why.
             Tell("The Background Receive Is Off !\n\n" + settings.Failure().FullCause());
@@ -122,7 +115,9 @@ void BackgroundReceive::OpenBackgroundReceive() {
     EndMatch.clear();
     start_ = TapeStart(BackgroundEndMark, BackgroundDropList);
     FillReceiveList();
-    if (BackgroundActive) OpenPort(true);
+    // An open port tells the window itself.
+    if (!BackgroundActive || !OpenPort(true)) Changed();
+    ArmTimer();
 }
 
 bool BackgroundReceive::OpenPort(bool tell) {
@@ -134,15 +129,15 @@ bool BackgroundReceive::OpenPort(bool tell) {
     options.rts = true;
     options.receiveThreshold = 1;
     options.discardNulls = true;
-    const std::string device = suite_.Devices.PortDevice(BackgroundPort);
+    const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
+    const std::string device = mapped ? *mapped : std::string();
     RcvComms.SetEventHandler([this](SerialEvent event) { RcvComms_OnComm(event); });
-    const Status opened =
-        device.empty() ? Status::Failure("", "no device is set for the port") : RcvComms.Open(device, options);
+    const Status opened = mapped ? RcvComms.Open(device, options) : mapped.Failure();
     if (!opened) {
         if (tell && !told_) {
             told_ = true;
-            Tell("Cannot Open Port " + PortName() + " (" + device + ") For The Background Receive !\n\n" +
-                 opened.Text());
+            Tell("Cannot Open Port " + PortName() + (device.empty() ? "" : " (" + device + ")") +
+                 " For The Background Receive !\n\n" + opened.Text() + "\n\nThe Background Receive Is Off.");
         }
         // Off until the next OpenBackgroundReceive.
         if (tell) BackgroundActive = false;
@@ -150,38 +145,88 @@ bool BackgroundReceive::OpenPort(bool tell) {
     }
     // The line opened with nothing received; what a send handed to the device before goes on
     // to the control.
-    if (hooks_.PortChanged) hooks_.PortChanged();
+    lastChars_ = clock_.Now();
+    linesAtStart_ = RcvComms.Lines();
+    Changed();
     return true;
 }
 
 void BackgroundReceive::CloseBackgroundReceive() {
     const bool wasOpen = RcvComms.IsOpen();
+    if (ReceiveTempOpen)
+        KeepTempAside(IncompleteHeadline(PortName()),
+                      "The Background Receive Was Closed Before The End Of Program Came: No Program Was Stored.");
     if (wasOpen) RcvComms.CloseDiscarding();
     CloseTempFile();
     ReceiveTempOpen = false;
+    joining_ = false;
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath)) RemoveFile(ReceiveTempPath);
-    if (wasOpen && hooks_.PortChanged) hooks_.PortChanged();
+    if (wasOpen) Changed();
 }
 
 void BackgroundReceive::Service(int milliseconds) {
-    if (!RcvComms.IsOpen()) return;
-    RcvComms.Pump(milliseconds);
-    if (RcvComms.IsOpen() && !RcvComms.Failure().empty()) LineLost();
+    if (RcvComms.IsOpen()) {
+        RcvComms.Pump(milliseconds);
+        if (RcvComms.IsOpen() && !RcvComms.Failure().empty()) LineLost();
+    }
+    CheckTime(clock_.Now());
+    ArmTimer();
+}
+
+int BackgroundReceive::MillisecondsToDue() {
+    if (lent_ || !RcvComms.IsOpen()) return -1;
+    std::int32_t wait = -1;
+    if (joining_) wait = QuietMs();
+    else if (ReceiveTempOpen && BackgroundTimeOut > 0) wait = BackgroundTimeOut;
+    if (wait < 0) return -1;
+    return clock_.MillisecondsTo(lastChars_ + std::chrono::milliseconds(wait));
+}
+
+void BackgroundReceive::ArmTimer() {
+    if (hooks_.WakeAfter) hooks_.WakeAfter(MillisecondsToDue());
+}
+
+void BackgroundReceive::CheckTime(TransferClock::time_point now) {
+    if (lent_ || !RcvComms.IsOpen()) return;
+    const auto silent = now - lastChars_;
+    if (joining_ && silent >= std::chrono::milliseconds(QuietMs())) EndContinuation();
+    if (!ReceiveTempOpen || BackgroundTimeOut <= 0 || silent < std::chrono::milliseconds(BackgroundTimeOut)) return;
+    if (!start_.HoldsAnything()) {
+        CloseTempFile();
+        ReceiveTempOpen = false;
+        EndMatch.clear();
+        RemoveFile(ReceiveTempPath);
+    } else if (BackgroundEndMark.empty()) {
+        // With no end mark set the time-out is the end of a program, as in the receive dialog.
+        StoreReceivedProgram(false);
+    } else if (!seen_.Clean()) {
+        KeepTempAside(NotNcTextHeadline(PortName()), seen_.Describe() + ": No Program Was Stored.");
+    } else {
+        KeepTempAside(IncompleteHeadline(PortName()), NoEndOfProgramWhy(BackgroundTimeOut));
+    }
 }
 
 void BackgroundReceive::LineLost() {
     const std::string cause = RcvComms.Failure();
+    const std::string device = suite_.Devices.PortDevice(BackgroundPort);
     RcvComms.CloseDiscarding();
+    BackgroundActive = false;
+    const bool collecting = ReceiveTempOpen;
+    if (collecting) {
+        // One message: what was kept, and that the receive is off.
+        told_ = true;
+        KeepTempAside(IncompleteHeadline(PortName()),
+                      LineLostWhy(cause) + "\n\nPort " + PortName() + " (" + device + ") Failed, The Background Receive Is Off.");
+    }
     CloseTempFile();
     ReceiveTempOpen = false;
+    joining_ = false;
     EndMatch.clear();
-    BackgroundActive = false;
     if (!told_) {
         told_ = true;
-        Tell("Port " + PortName() + " (" + suite_.Devices.PortDevice(BackgroundPort) +
-             ") Failed, The Background Receive Is Off !\n\n" + cause);
+        Tell("Port " + PortName() + " (" + device + ") Failed, The Background Receive Is Off !\n\n" + cause);
     }
-    if (hooks_.PortChanged) hooks_.PortChanged();
+    Changed();
 }
 
 void BackgroundReceive::RcvComms_OnComm(SerialEvent event) {
@@ -192,7 +237,11 @@ void BackgroundReceive::RcvComms_OnComm(SerialEvent event) {
 void BackgroundReceive::CreateTempFile() {
     CloseTempFile();
     tempFailed_ = false;
+    seen_ = TextCheck();
+    noiseBefore_ = false;
+    tempBytes_ = 0;
     start_.Reset();
+    linesAtStart_ = RcvComms.Lines();
     // Close-on-exec like the port: a program launched meanwhile never holds it.
     temp_ = std::fopen(ReceiveTempPath.c_str(), "wbe");
     if (!temp_) {
@@ -210,52 +259,79 @@ void BackgroundReceive::CloseTempFile() {
     temp_ = nullptr;
 }
 
+void BackgroundReceive::Write(char c) {
+    if (!temp_) return;
+    if (std::fputc(static_cast<unsigned char>(c), temp_) == EOF) tempFailed_ = true;
+    ++tempBytes_;
+    if (!IsNcTextCharacter(c, BackgroundNamedCodes, sevenBit_)) {
+        CheckNcText(std::string_view(&c, 1), BackgroundNamedCodes, sevenBit_, seen_);
+        noiseBefore_ = true;
+    }
+}
+
 void BackgroundReceive::RestartAtMark() {
     CreateTempFile();
     for (const char c : BackgroundEndMark)
-        if (temp_ && BackgroundDropList.find(c) == std::string::npos && std::fputc(static_cast<unsigned char>(c), temp_) == EOF)
-            tempFailed_ = true;
+        if (BackgroundDropList.find(c) == std::string::npos) Write(c);
     start_.RestartAtMark();
 }
 
-void BackgroundReceive::DropStale() {
-    const bool anything = start_.HoldsAnything();
+void BackgroundReceive::KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder) {
     CloseTempFile();
     ReceiveTempOpen = false;
     EndMatch.clear();
-    if (!anything) {
+    const auto bytes = ReadFileBytes(ReceiveTempPath);
+    if (bytes && OnlyLeader(*bytes, BackgroundEndMark, BackgroundDropList)) {
         RemoveFile(ReceiveTempPath);
         return;
     }
-    const std::string kept = KeepReceivedData(suite_, ReceiveTempPath, "", "Receive");
-    const int tenths = BackgroundTimeOut / 100;
-    const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-    Tell("Incomplete Data Received On " + PortName() + " !\n\nNo End Of Program Came, Then Nothing For " + seconds +
-         " Seconds.\n\n" + (kept.empty() ? std::string("The Data Could Not Be Kept.") : "Kept As " + kept));
+    const std::string kept = KeepAsideFile(ReceiveTempPath, folder.empty() ? suite_.JobDirectory : folder,
+                                           suite_.ProgramDirectory, "Received");
+    Tell(KeptAsideText(headline, why, kept));
+}
+
+void BackgroundReceive::EndContinuation() {
+    joining_ = false;
+    if (!ReceiveTempOpen) return;
+    KeepTempAside(IncompleteHeadline(PortName()), ContinuationWhy(tempBytes_, QuietMs()));
 }
 
 void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
     const auto now = clock_.Now();
-    if (ReceiveTempOpen && BackgroundTimeOut > 0 && now - lastChars_ > std::chrono::milliseconds(BackgroundTimeOut))
-        DropStale();
+    CheckTime(now);
     lastChars_ = now;
-    if (!ReceiveTempOpen) CreateTempFile();
     const std::size_t count = chars.size();
     for (std::size_t i = 0; i < count; ++i) {
         const char c = chars[i];
+        const bool dropped = BackgroundDropList.find(c) != std::string::npos;
+        if (joining_) {
+            // The rest of a cut transfer: nothing in it ends or begins a program, but the
+            // suite's header (code 23, never part of a program's text) begins the next one.
+            if (c == kHeaderMachineCode) {
+                EndContinuation();
+            } else {
+                if (!ReceiveTempOpen) CreateTempFile();
+                if (!dropped) Write(c);
+                continue;
+            }
+        }
+        if (!ReceiveTempOpen) CreateTempFile();
+        // Noise that runs into a header: the program's tape begins at the header (the store
+        // sets the noise aside).
+        if (c == kHeaderMachineCode && noiseBefore_) {
+            start_.Reset();
+            EndMatch.clear();
+            noiseBefore_ = false;
+        }
         EndMatch += c;
         if (BackgroundEndMark.compare(0, EndMatch.size(), EndMatch) != 0 || EndMatch.size() > BackgroundEndMark.size())
             EndMatch.clear();
         start_.Take(c);
-        const bool dropped = BackgroundDropList.find(c) != std::string::npos;
-        if (ReceiveTempOpen && !dropped && temp_ && std::fputc(static_cast<unsigned char>(c), temp_) == EOF)
-            tempFailed_ = true;
+        if (ReceiveTempOpen && !dropped) Write(c);
         if (!BackgroundEndMark.empty() && EndMatch == BackgroundEndMark) {
             EndMatch.clear();
             if (start_.MarkEndsProgram()) {
-                CloseTempFile();
-                ReceiveTempOpen = false;
-                StoreReceivedProgram();
+                StoreReceivedProgram(true);
                 if (i + 1 < count) CreateTempFile();
             } else if (ReceiveTempOpen && !start_.HeaderSeen()) {
                 // Before it came only leader, or the end of the last program's transmission
@@ -264,11 +340,13 @@ void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
             }
         }
     }
+    ArmTimer();
 }
 
-void BackgroundReceive::StoreReceivedProgram() {
+void BackgroundReceive::StoreReceivedProgram(bool atMark) {
     CloseTempFile();
     ReceiveTempOpen = false;
+    EndMatch.clear();
     const std::int64_t size = FileSize(ReceiveTempPath);
     if (size < 0) return;
     if (size < 2) {
@@ -277,36 +355,48 @@ void BackgroundReceive::StoreReceivedProgram() {
     }
     if (tempFailed_) {
         tempFailed_ = false;
-        const std::string kept = KeepReceivedData(suite_, ReceiveTempPath, "", "Receive");
-        Tell("Cannot Write File " + ReceiveTempPath + " !\n\nThe Program Received Is Incomplete" +
-             (kept.empty() ? std::string(" And Lost.") : " And Kept As " + kept + "."));
+        const std::string kept = KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+        Tell(KeptAsideText("Cannot Write File " + ReceiveTempPath + " !",
+                           "The Program Received Is Incomplete: No Program Was Stored.", kept));
         return;
     }
-    const auto bytes = ReadFileBytes(ReceiveTempPath);
-    if (!bytes) {
+    const auto read = ReadFileBytes(ReceiveTempPath);
+    if (!read) {
         Tell("Cannot Read File " + ReceiveTempPath + " !\n\nThe Program Received Is Not Stored.");
         return;
     }
-    std::vector<std::string> lines;
-    for (auto& line : SplitProgramLines(*bytes))
-        if (!IsTapeOnly(line)) lines.push_back(std::move(line));
-
-    // The header: the first three lines, each holding its own code.
-    const HeaderValue machineLine = HeaderLine(lines, 0, kHeaderMachineCode);
-    const HeaderValue directoryLine = HeaderLine(lines, 1, kHeaderDirectoryCode);
-    const HeaderValue nameLine = HeaderLine(lines, 2, kHeaderNameCode);
-    const bool header = machineLine.Found || directoryLine.Found || nameLine.Found;
+    std::string bytes = *read;
+    TextCheck check = seen_;
+    AddLineErrors(linesAtStart_, RcvComms.Lines(), check);
+    if (!check.Clean()) {
+        // Noise that runs into a header program goes aside; the program is taken from its
+        // header on. Without such a header it is all noise.
+        const std::size_t at =
+            check.ParityErrors + check.FramingErrors + check.Overruns == 0 ? HeaderAfterNoise(bytes, BackgroundNamedCodes, sevenBit_)
+                                                                           : std::string::npos;
+        if (at == std::string::npos) {
+            const std::string kept = KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+            Tell(KeptAsideText(NotNcTextHeadline(PortName()), check.Describe() + ": No Program Was Stored.", kept));
+            return;
+        }
+        TextCheck noise;
+        CheckNcText(std::string_view(bytes).substr(0, at), BackgroundNamedCodes, sevenBit_, noise);
+        const std::string kept = KeepAsideBytes(bytes.substr(0, at), suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+        Tell(KeptAsideText(NoiseHeadline(PortName()), NoiseWhy(static_cast<std::int64_t>(at), noise), kept));
+        bytes.erase(0, at);
+    }
+    const ReceivedProgram received = MakeReceivedProgram(bytes, atMark);
 
     // A value that is no plain name counts as absent, and is told.
     std::vector<std::string> refused;
-    auto take = [&refused](const HeaderValue& v, const char* what) {
+    auto take = [&refused](const TransferValue& v, const char* what) {
         if (v.Value.empty() || AcceptableReceivedName(v.Value)) return v.Value;
         refused.push_back(std::string(what) + " " + Quoted(v.Value));
         return std::string();
     };
-    std::string machine = take(machineLine, "Machine");
-    std::string directory = take(directoryLine, "Directory");
-    std::string name = take(nameLine, "Program Name");
+    std::string machine = take(received.Machine, "Machine");
+    std::string directory = take(received.Directory, "Directory");
+    std::string name = take(received.Name, "Program Name");
 
     if (machine.empty()) machine = suite_.MachineStem;
     std::string description;
@@ -328,7 +418,9 @@ void BackgroundReceive::StoreReceivedProgram() {
 
     const std::string path = ProgramDirectoryPath(suite_, machine, directory);
     auto notStored = [&](const std::string& why) {
-        const std::string kept = KeepReceivedData(suite_, ReceiveTempPath, path, "Receive");
+        // A whole program that found no place keeps a program's name of its own.
+        const bool rewritten = ReplaceFile(ReceiveTempPath, received.Text).Ok;
+        const std::string kept = rewritten ? KeepReceivedData(suite_, ReceiveTempPath, path, "Receive") : std::string();
         Tell("Received Program Not Stored !\n\n" + why + "\n\n" +
              (kept.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + kept));
     };
@@ -347,25 +439,11 @@ void BackgroundReceive::StoreReceivedProgram() {
     const std::string file = path + name + ".prg";
 
     // The old program stays whole until the new one is complete.
-    AtomicFile out;
-    bool written = out.Open(file);
-    if (written && header) {
-        std::string text;
-        for (const auto& raw : lines) {
-            const std::string line = TrimSpace(raw);
-            if (line.empty() || line.find_first_of("\x17\x18\x19") != std::string::npos) continue;
-            text += line;
-            text += "\r\n";
-        }
-        written = out.Write(text);
-    } else if (written) {
-        written = out.CopyFrom(ReceiveTempPath);
-    }
-    if (written) written = out.Commit();
-    if (!written) {
-        notStored(out.Failure().Text());
+    if (const Status written = ReplaceFile(file, received.Text); !written) {
+        notStored(written.Text());
         return;
     }
+    RemoveFile(ReceiveTempPath);
 
     const std::string logLine =
         name + " in " + directory + (suite_.MachineCount < 2 ? std::string() : " for " + description);
@@ -402,17 +480,36 @@ bool BackgroundReceive::IsBackgroundPort(int port) const {
     return !a.empty() && a == suite_.Devices.PortDevice(BackgroundPort);
 }
 
-void BackgroundReceive::Suspend() {
-    const bool wasOpen = RcvComms.IsOpen();
-    if (wasOpen) RcvComms.CloseDiscarding();
+void BackgroundReceive::Lend(int port) {
+    if (lent_ || !BackgroundActive || !IsBackgroundPort(port)) return;
+    // Taken while a program was coming in: the dialog's transfer cuts it, so it goes aside.
+    if (RcvComms.IsOpen()) RcvComms_OnComm(SerialEvent::Receive);
+    if (ReceiveTempOpen)
+        KeepTempAside(IncompleteHeadline(PortName()),
+                      "The Port Was Lent To A Transfer Before The End Of Program Came: No Program Was Stored.");
+    if (RcvComms.IsOpen()) RcvComms.CloseDiscarding();
     CloseTempFile();
     ReceiveTempOpen = false;
     EndMatch.clear();
-    if (wasOpen && hooks_.PortChanged) hooks_.PortChanged();
+    joining_ = false;
+    lent_ = true;
+    Changed();
+    ArmTimer();
 }
 
-void BackgroundReceive::Resume() {
-    if (BackgroundActive && !RcvComms.IsOpen()) OpenPort(false);
+void BackgroundReceive::TakeBack(const std::string& after, bool cut) {
+    if (!lent_) return;
+    lent_ = false;
+    if (!BackgroundActive || !OpenPort(true)) {
+        Changed();
+        if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
+        return;
+    }
+    joining_ = cut;
+    if (!after.empty()) BackgroundReceiveChars(after);
+    ArmTimer();
+    // Messages held while the port was lent may go up now.
+    if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
 }
 
 }  // namespace tarnivex

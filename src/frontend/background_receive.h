@@ -2,11 +2,14 @@
 // every program a control sends unasked. The stream goes to "Receive.tmp"; each complete end
 // mark stores the program in a job directory (chosen by the suite's program header when it has
 // one) and logs it in "Receive.lst". An end mark before any block of a program opens its tape
-// (what came before it, unless a header, was leader); characters followed by a silence longer
-// than the time-out of "Tarnivex.cms" are no part of the next program.
+// (what came before it, unless a header, was leader). Data that are no whole program (the line
+// quiet past the time-out of "Tarnivex.cms" before the end mark, the line lost, the port lent
+// to a dialog or the receive closed meanwhile, characters that cannot be NC text, the rest of a
+// transfer that a dialog cut off) are kept aside and told, never stored as a program.
 //
-// Everything here runs inside the line's data event, so nothing here processes events or shows
-// a message box: messages wait in PendingMessages until the window shows them after the event.
+// Everything here runs inside the line's data event or the window's timer, so nothing here
+// processes events or shows a message box: messages wait in PendingMessages until the window
+// shows them after the event.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +20,9 @@
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
+#include "frontend/port_lender.h"
 #include "frontend/receive_tape.h"
+#include "frontend/received_data.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 
@@ -49,18 +54,21 @@ std::string KeepReceivedData(const Suite& suite, const std::string& source, cons
 std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
                                const std::string& directoryPath, const std::string& stem);
 
-class BackgroundReceive {
+class BackgroundReceive : public PortLender {
 public:
     // What the main window does when the background receive changes something it shows.
     struct Hooks {
         std::function<void(const ReceivePanel&)> ListChanged;  // the receive log's lines
-        std::function<void()> PortChanged;                     // RcvComms opened or closed
+        std::function<void()> PortChanged;                     // RcvComms opened, closed or lent
         std::function<void()> MessagesPending;                 // PendingMessages has grown
+        // The receive has something to do at a time of the clock: call Service again within
+        // this many milliseconds (-1: nothing is due).
+        std::function<void(int milliseconds)> WakeAfter;
     };
 
     BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock = SteadyTransferClock())
         : RcvComms(rcvComms), suite_(suite), clock_(clock) {}
-    ~BackgroundReceive();
+    ~BackgroundReceive() override;
     BackgroundReceive(const BackgroundReceive&) = delete;
     BackgroundReceive& operator=(const BackgroundReceive&) = delete;
 
@@ -69,27 +77,37 @@ public:
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
     // A port that does not open is told once and leaves the receive off.
     void OpenBackgroundReceive();
-    // Port and temporary file closed, "Receive.tmp" deleted.
+    // Port and temporary file closed, "Receive.tmp" deleted; a program being collected is kept
+    // aside and told.
     void CloseBackgroundReceive();
     // The line's event: characters received go to BackgroundReceiveChars.
     void RcvComms_OnComm(SerialEvent event);
     void BackgroundReceiveChars(const std::string& chars);
-    void StoreReceivedProgram();
+    // Stores the program collected in "Receive.tmp": at its end mark (`atMark`), or at the
+    // time-out when the settings name no end mark.
+    void StoreReceivedProgram(bool atMark = true);
     // The panel from the receive log.
     void FillReceiveList();
 
-    // Moves the line along (waiting up to the milliseconds for data), reports its events, and
-    // switches the receive off with one message when its device has gone.
+    // Moves the line along (waiting up to the milliseconds for data), reports its events,
+    // switches the receive off with one message when its device has gone, and does what the
+    // clock has made due (a silence past the time-out).
     void Service(int milliseconds = 0);
+    // Milliseconds until something falls due on the clock; -1 when nothing will.
+    int MillisecondsToDue();
 
-    // The dialogs' hand-over. A port is the background port when it maps to the same device.
+    // A port is the background port when it maps to the same device.
     bool IsBackgroundPort(int port) const;
-    // The dialog takes the port: the line and the temporary file are closed; a program being
-    // collected is lost.
-    void Suspend();
-    // The dialog gives it back: reopened with the settings it holds when the receive is active
-    // and the line closed. A port that does not open now stays closed without a message.
-    void Resume();
+    // PortLender: the dialogs' transfers borrow the port.
+    void Lend(int port) override;
+    void TakeBack(const std::string& after, bool cut) override;
+    bool Lent() const { return lent_; }
+    // The quiet after which what comes is a new program, not the rest of a cut transfer.
+    std::int32_t QuietMs() const;
+    // For the status line, short enough to stand between the job directory and the machine:
+    // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Not Listening" (off); empty when
+    // no background receive is set up.
+    std::string StatusText() const;
 
     // Shows the waiting messages, oldest first, and forgets them.
     void ShowPendingMessages(Ui& ui);
@@ -101,6 +119,7 @@ public:
     std::int16_t BackgroundHandshake = 0;
     std::string BackgroundEndMark;
     std::string BackgroundDropList;
+    std::string BackgroundNamedCodes;    // codes the settings name: NC text
     std::int32_t BackgroundTimeOut = 0;  // milliseconds of silence after which what came is stale; 0 never
     std::string EndMatch;
     std::string ReceiveTempPath;
@@ -111,14 +130,20 @@ public:
 private:
     bool OpenPort(bool tell);
     void CreateTempFile();
+    void Write(char c);
     // The tape opens at the mark just completed: the temporary file holds the mark alone.
     void RestartAtMark();
-    // What came before a silence longer than the time-out: dropped when it was leader alone,
-    // otherwise kept aside and told.
-    void DropStale();
+    // What "Receive.tmp" holds goes aside (when it is more than leader) with one message: the
+    // headline and the reason; it is gone from the temporary file either way.
+    void KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder = "");
+    // The data collected since a cut transfer, once the line was quiet or a header came.
+    void EndContinuation();
+    void CheckTime(TransferClock::time_point now);
     void CloseTempFile();
     void Tell(const std::string& text);
     void LineLost();
+    void Changed();
+    void ArmTimer();
     std::string PortName() const;
 
     Suite& suite_;
@@ -129,6 +154,13 @@ private:
     std::FILE* temp_ = nullptr;
     bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
+    bool lent_ = false;        // a dialog's transfer has the port
+    bool joining_ = false;     // what comes continues a transfer that was cut
+    bool sevenBit_ = false;
+    TextCheck seen_;           // what the temporary file holds that cannot be NC text
+    bool noiseBefore_ = false; // such characters came since the last header code
+    std::int64_t tempBytes_ = 0;
+    ModemLines linesAtStart_;  // the port's counts when the temporary file began
 };
 
 }  // namespace tarnivex

@@ -30,25 +30,29 @@ bool ValidReceiveName(const std::string& name) {
 }
 
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
-                                     const std::string& name) {
+                                     const std::string& name, const std::string& text) {
     ReceiveStoreResult result;
     const std::string target = directoryPath + name + ".prg";
-    const Status copied = directoryPath.empty() ? Status::Failure(target, "No Job Directory")
-                                                : CopyFileBytes(workFile, target);
+    const Status copied = directoryPath.empty() ? Status::Failure(target, "No Job Directory") : ReplaceFile(target, text);
     if (copied) {
         RemoveFile(workFile);
         result.Stored = true;
         result.Message = "\"" + name + "\" Received !";
         return result;
     }
-    const std::string kept = KeepReceivedData(suite, workFile, directoryPath, "Commstmp");
+    // A whole program that found no place under its name keeps one of its own.
+    const bool rewritten = ReplaceFile(workFile, text).Ok;
+    const std::string kept = rewritten ? KeepReceivedData(suite, workFile, directoryPath, "Commstmp") : std::string();
     result.Message = "\"" + name + "\" Not Stored !\n\n" + copied.Text() + "\n\n" +
                      (kept.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + kept);
     return result;
 }
 
 ChoiceCheck<ReceiveField> CheckReceiveName(const std::string& trimmedName) {
-    if (!ValidReceiveName(trimmedName)) return Refusal<ReceiveField>{"Invalid File Name !", ReceiveField::NameBox};
+    if (!ValidReceiveName(trimmedName))
+        return Refusal<ReceiveField>{"Invalid File Name !\n\nA Name Has 1 To 32 Characters: Letters, Digits, Blanks "
+                                     "And & ( ) + - . _",
+                                     ReceiveField::NameBox};
     return std::nullopt;
 }
 
@@ -85,24 +89,69 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     }
     const std::string& workFile = session.CommsTempPath;
     if (!received.Ok) {
-        // The failure has been told, with what became of the data that had come.
-        if (FileExists(workFile)) RemoveFile(workFile);
+        // The failure has been told, with what became of the data that had come (the work
+        // file itself, when nothing else would take them).
         if (!received.AlreadyShown) Tell(ui, received.FullCause(), true);
         return {};
     }
+    ReceivedOn on;
+    if (session.Settings) {
+        on.Port = "COM" + std::to_string(session.Settings->Port);
+        on.Named = NamedCodes(*session.Settings);
+        on.SevenBit = SevenBitLine(session.Settings->LineSettings);
+    }
+    on.PortErrors = session.PortErrors;
     const ReceiveStoreResult result =
-        EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name);
-    Tell(ui, result.Message);
+        EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name, on);
+    if (!result.Noise.empty()) Tell(ui, result.Noise, true);
+    if (result.Stored) {
+        Message done;
+        done.text = result.Message;
+        done.icon = MessageIcon::Information;
+        ui.ShowMessage(done);
+    } else {
+        Tell(ui, result.Message);
+    }
     return result;
 }
 
 ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
-                              const std::string& workFile, const ReceiveTarget& target, const std::string& name) {
+                              const std::string& workFile, const ReceiveTarget& target, const std::string& name,
+                              const ReceivedOn& on) {
     if (!FileExists(workFile) || aborted) {
         if (FileExists(workFile)) RemoveFile(workFile);
-        return {false, "Nothing Received !"};
+        return {false, "Nothing Received !", {}};
     }
-    ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name);
+    const auto bytes = ReadFileBytes(workFile);
+    if (!bytes) {
+        // Left where it is: the message names it.
+        return {false, "\"" + name + "\" Not Stored !\n\n" + bytes.Failure().Text(), {}};
+    }
+    std::string text = *bytes;
+    std::string noise;
+    if (!executive) {
+        TextCheck check = on.PortErrors;
+        CheckNcText(text, on.Named, on.SevenBit, check);
+        if (!check.Clean()) {
+            // A header program after noise is the program; without one it is all noise.
+            const std::size_t at =
+                on.PortErrors.Clean() ? HeaderAfterNoise(text, on.Named, on.SevenBit) : std::string::npos;
+            TextCheck seen = on.PortErrors;
+            CheckNcText(std::string_view(text).substr(0, at), on.Named, on.SevenBit, seen);
+            const std::string whyNot = seen.Describe() + ": No Program Was Stored.";
+            if (at == std::string::npos) {
+                const std::string kept = KeepAsideFile(workFile, target.DirectoryPath, ParentPath(workFile), name);
+                if (!kept.empty()) RemoveFile(workFile);
+                return {false, KeptAsideText(NotNcTextHeadline(on.Port), whyNot, kept), {}};
+            }
+            const std::string kept = KeepAsideBytes(text.substr(0, at), target.DirectoryPath, ParentPath(workFile), name);
+            noise = KeptAsideText(NoiseHeadline(on.Port), NoiseWhy(static_cast<std::int64_t>(at), seen), kept);
+            text.erase(0, at);
+        }
+        text = MakeReceivedProgram(text, false).Text;
+    }
+    ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name, text);
+    stored.Noise = noise;
     if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
         SaveLastFile(suite, comms.DialogDirectory, name);
     return stored;

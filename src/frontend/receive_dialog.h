@@ -31,13 +31,24 @@ bool ValidReceiveName(const std::string& trimmedName);
 
 struct ReceiveStoreResult {
     bool Stored = false;
-    std::string Message;  // the message the dialog shows
+    std::string Message;  // the message the dialog shows: information when stored, else a warning
+    std::string Noise;    // when not empty, a warning shown before it: noise kept aside
 };
 
-// The dialog's end: the work file replaces "<directory path><name>.prg" whole. A failed copy
-// leaves the old program as it was and keeps the received data under a safe name beside it.
+// The dialog's end: the program's text replaces "<directory path><name>.prg" whole. A failed
+// write leaves the old program as it was and keeps the received program beside it under a
+// name of its own ("New Program n").
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
-                                     const std::string& name);
+                                     const std::string& name, const std::string& text);
+
+// What the end checks a received program against: the port it came on, the codes its settings
+// name, whether the line has 7 data bits, and the errors the port reported meanwhile.
+struct ReceivedOn {
+    std::string Port;  // "COM3"
+    std::string Named;
+    bool SevenBit = false;
+    TextCheck PortErrors;
+};
 
 // ---- The dialog's Ok ----------------------------------------------------------------------
 
@@ -58,17 +69,20 @@ struct ReceiveTarget {
 std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, const CommsDialogState& comms,
                                                   const std::string& name);
 
-// After the transfer: nothing came (no work file, or aborted: the work file is removed) or the
-// work file is stored over the target; a program of the current machine's own job directories
-// becomes the last file. The message the dialog shows.
+// After the transfer: nothing came (no work file, or aborted: the work file is removed), or
+// what came is no NC text (kept aside, the target untouched), or the program (line ends CR LF,
+// the suite's header left out; noise before a header kept aside) is stored over the target; a
+// program of the current machine's own job directories becomes the last file. An executive is
+// stored as it came. The messages the dialog shows.
 ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
-                              const std::string& workFile, const ReceiveTarget& target, const std::string& name);
+                              const std::string& workFile, const ReceiveTarget& target, const std::string& name,
+                              const ReceivedOn& on = {});
 
 // The dialog's Ok once the name and the overwrite question have passed: the protocol of the
 // open mode (2 text, 4 Westinghouse program, 6 executive) receives into the work file, which
 // then replaces the program of that name in the dialog's job directory; a program received on
 // the current machine becomes the last file. One message says how it went: the protocol's own
-// when it failed (what had arrived kept and named there), "Nothing Received !" after Abort or
+// when it failed or was cut (what had arrived kept aside and named there), "Nothing Received !"
 // when nothing came, else the store's.
 ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite, const CommsDialogState& comms,
                                    const std::string& name);

@@ -16,12 +16,6 @@ namespace {
 // Abort and the window to stay live, rarely enough not to cost more than the characters.
 constexpr std::chrono::milliseconds kEventInterval{2};
 
-// "10", "0.2": seconds to a tenth.
-std::string SecondsText(std::chrono::milliseconds t) {
-    const auto tenths = t.count() / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-}
-
 }  // namespace
 
 void LoadReceiveSettings(ReceiveSession& session, const Suite& suite) {
@@ -64,6 +58,12 @@ void ReceiveTransfer::SetStatusText(const std::string& what, const std::string& 
 }
 
 bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::size_t header) {
+    name_ = name;
+    after_.clear();
+    shown_ = 0;
+    lineLost_ = false;
+    withoutMark_ = false;
+    s_.PortErrors = TextCheck();
     if (!s_.Settings) {
         Fail(s_.Settings.Failure());
         return false;
@@ -78,14 +78,18 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     // A stale work file is never taken for this transfer's.
     if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
-    const std::string device = s_.Devices.PortDevice(c_->Port);
+    const auto device = s_.Devices.TransferDevice(c_->Port);
     s_.Comms.SetEventHandler(nullptr);
-    const Status opened =
-        device.empty() ? Status::Failure("", "no device is set for the port") : s_.Comms.Open(device, setup.Options);
+    if (device && s_.Lender) {
+        s_.Lender->Lend(c_->Port);
+        lent_ = true;
+    }
+    const Status opened = device ? s_.Comms.Open(*device, setup.Options) : device.Failure();
     if (!opened) {
-        Fail(Status::Failure(device, "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
+        Fail(Status::Failure(device ? *device : "", "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;
     }
+    linesAtStart_ = s_.Comms.Lines();
 
     file_ = std::fopen(s_.CommsTempPath.c_str(), "wb");
     if (!file_) {
@@ -140,10 +144,19 @@ void ReceiveTransfer::RestartTimeOut(TransferClock::time_point now) {
     s_.TimeOut.Restart(now, c_ ? c_->TimeOutMs : 0);
 }
 
+void ReceiveTransfer::ShowCount(std::int64_t count) {
+    shown_ = count;
+    s_.View.ShowCount(std::to_string(count));
+}
+
 bool ReceiveTransfer::WaitOnLine(int milliseconds) {
     s_.Comms.Pump(milliseconds);
     const std::string cause = s_.Comms.Failure();
     if (cause.empty()) return true;
+    if (failure_.Ok) {
+        lineLost_ = true;
+        lineCause_ = cause;
+    }
     Fail(Status::Failure(s_.Devices.PortDevice(c_->Port), "Port " + Port() + " Failed During The Transfer !\n\n" + cause));
     return false;
 }
@@ -154,9 +167,13 @@ bool ReceiveTransfer::WaitForQueue(int most) {
     while (s_.Comms.OutBufferCount() > most) {
         const int limit = s_.Clock.MillisecondsTo(deadline);
         if (limit == 0) {
-            Fail(Status::Failure(s_.Devices.PortDevice(c_->Port),
-                                 "Port " + Port() + " Failed During The Transfer !\n\nthe line took no reply for " +
-                                     SecondsText(s_.OutputTimeOut) + " seconds"));
+            const std::string cause = "the line took no reply for " +
+                                      SecondsText(static_cast<std::int32_t>(s_.OutputTimeOut.count())) + " seconds";
+            if (failure_.Ok) {
+                lineLost_ = true;
+                lineCause_ = cause;
+            }
+            Fail(Status::Failure(s_.Devices.PortDevice(c_->Port), "Port " + Port() + " Failed During The Transfer !\n\n" + cause));
             return false;
         }
         if (!WaitOnLine(limit)) return false;
@@ -174,6 +191,7 @@ void ReceiveTransfer::Pause(std::int32_t milliseconds) {
 }
 
 Status ReceiveTransfer::Finish() {
+    const bool userAbort = s_.Aborted && failure_.Ok;
     if (file_) {
         const bool closed = std::fclose(file_) == 0;
         const int error = errno;
@@ -181,6 +199,7 @@ Status ReceiveTransfer::Finish() {
         if (!closed) Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, error));
     }
     if (s_.Comms.IsOpen()) {
+        AddLineErrors(linesAtStart_, s_.Comms.Lines(), s_.PortErrors);
         if (!s_.Aborted) {
             // The last replies (the control's end codes answered) leave before the port closes.
             const auto deadline = s_.Clock.Now() + s_.DrainTimeOut;
@@ -189,27 +208,71 @@ Status ReceiveTransfer::Finish() {
                 if (limit == 0) break;
                 s_.Comms.Pump(limit);
             }
-            s_.Comms.Close();
-        } else {
-            s_.Comms.CloseDiscarding();
         }
+        // What came after the end goes on to the background receive, never lost.
+        if (s_.Comms.Failure().empty()) After(s_.Comms.ReadAll());
+        if (!s_.Aborted) s_.Comms.Close();
+        else s_.Comms.CloseDiscarding();
     }
     s_.TimeOut.Stop();
+
     const std::int64_t size = FileSize(s_.CommsTempPath);
-    if (size <= 0) s_.Aborted = true;
-    // A transfer that failed keeps what had arrived, and says where; one the user aborted
-    // does not.
-    std::string kept;
-    if (!failure_.Ok && created_ && size > static_cast<std::int64_t>(header_)) {
-        const std::string& work = s_.CommsTempPath;
-        const std::string folder = work.substr(0, work.find_last_of('/') + 1);
-        kept = KeepReceivedDataIn(folder, work, s_.KeepDirectory, "Commstmp");
-        kept = kept.empty() ? "\n\nThe Data Received Could Not Be Kept." : "\n\nThe Data Received Was Kept As " + kept;
+    bool came = created_ && size > static_cast<std::int64_t>(header_);
+    // Leader alone (line ends, blanks, a tape's opening mark) is nothing received.
+    if (came && header_ == 0 && size < (1 << 20)) {
+        const auto text = ReadFileBytes(s_.CommsTempPath);
+        if (text && OnlyLeader(*text, c_ ? c_->EndOfProgram : std::string(), c_ ? c_->DropOnReceive : std::string()))
+            came = false;
     }
-    if (s_.Aborted && FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+    const bool cut = came && (!failure_.Ok || userAbort || withoutMark_);
+    // The background receive has its port back before any message goes up.
+    if (lent_) {
+        lent_ = false;
+        if (s_.Lender) s_.Lender->TakeBack(after_, cut);
+    }
+    after_.clear();
     created_ = false;
-    if (failure_.Ok) return Status::Success();
-    Tell(ui_, failure_.FullCause() + kept, true);
+
+    // An executive that ended whole is stored even without a block: its header says so.
+    const bool wholeExecutive = header_ > 0 && size >= static_cast<std::int64_t>(header_) && failure_.Ok && !userAbort;
+    if (!came && wholeExecutive) return Status::Success();
+    if (!came) {
+        s_.Aborted = true;
+        if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+        if (failure_.Ok) return Status::Success();
+        Tell(ui_, failure_.FullCause(), true);
+        return std::move(failure_).MarkShown();
+    }
+    if (!cut) return Status::Success();
+
+    // Data that are no whole program: kept aside, never stored over a program, never lost.
+    s_.Aborted = true;
+    const std::string& work = s_.CommsTempPath;
+    const std::string programFolder = work.substr(0, work.find_last_of('/') + 1);
+    // Where nothing else takes it, the work file itself is the copy kept.
+    std::string kept = KeepAsideFile(work, s_.KeepDirectory, programFolder, name_);
+    if (kept.empty() && FileExists(work)) kept = work;
+    // Characters that cannot be NC text are told as such, whatever else cut the transfer.
+    TextCheck seen = s_.PortErrors;
+    if (!s_.ExecutiveMode && size < (1 << 24)) {
+        const auto bytes = ReadFileBytes(kept);
+        if (bytes && c_) CheckNcText(*bytes, NamedCodes(*c_), SevenBitLine(c_->LineSettings), seen);
+    }
+    std::string text;
+    if (userAbort) {
+        const std::int64_t characters = s_.ExecutiveMode ? size - static_cast<std::int64_t>(header_) : shown_;
+        text = KeptAsideText("Nothing Received !", AbortedWhy(characters), kept);
+    } else if (!seen.Clean()) {
+        text = KeptAsideText(NotNcTextHeadline(Port()), seen.Describe() + ": No Program Was Stored.", kept);
+    } else if (lineLost_) {
+        text = KeptAsideText(IncompleteHeadline(Port()), LineLostWhy(lineCause_), kept);
+    } else if (!failure_.Ok) {
+        text = KeptAsideText(failure_.FullCause(), "No Program Was Stored.", kept);
+    } else {
+        text = KeptAsideText(IncompleteHeadline(Port()), NoEndOfProgramWhy(c_->TimeOutMs), kept);
+    }
+    Tell(ui_, text, true);
+    if (failure_.Ok) failure_ = Status::Failure(kept, text);
     return std::move(failure_).MarkShown();
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "frontend/comms_settings.h"
+#include "frontend/port_lender.h"
+#include "frontend/received_data.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/serial_line.h"
@@ -68,9 +70,13 @@ struct ReceiveSession {
     Result<CommsSettings> Settings = Status();
     std::string CommsTempPath;  // ProgramDirectory & "Commstmp.prg"
     DeviceMap Devices;          // the serial ports of this machine
-    // Where what arrived before a transfer failed is kept ("New Program n.prg"): the job
-    // directory of the dialog; empty, or when that cannot take it, the program folder.
+    // Where received data that are no whole program are kept aside: the job directory of the
+    // dialog; empty, or when that cannot take it, the program folder.
     std::string KeepDirectory;
+    // The background receive, when the dialog's port may be its own: lent for each transfer.
+    PortLender* Lender = nullptr;
+    // What the port reported of damaged characters during the last transfer.
+    TextCheck PortErrors;
 
     // Cleared by the dialog when it loads and unloads, not by the protocols.
     bool Aborted = false;       // Abort was pressed, or the transfer produced nothing
@@ -109,15 +115,25 @@ protected:
     ReceiveTransfer(const ReceiveTransfer&) = delete;
     ReceiveTransfer& operator=(const ReceiveTransfer&) = delete;
 
-    // Settings usable, transfer layout with "Waiting To Receive", port set up and opened,
-    // "Commstmp.prg" created empty (with `header` zero bytes). False when one of them cannot be
-    // had; Finish then shows why and leaves nothing behind.
+    // Settings usable, transfer layout with "Waiting To Receive", the port borrowed from the
+    // background receive when it is its own, set up and opened, "Commstmp.prg" created empty
+    // (with `header` zero bytes). False when one of them cannot be had; Finish then shows why
+    // and leaves nothing behind.
     bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
     // The end of every transfer: work file closed, port closed (its last replies let out unless
-    // the transfer was aborted), and "Commstmp.prg" deleted when the transfer was aborted or
-    // produced nothing. Returns what failed on the way, already shown in one message that also
-    // says where the data that had arrived were kept.
+    // the transfer was aborted) and given back to the background receive with what came after
+    // the end. A transfer that brought nothing leaves no work file ("Aborted" set). One that was
+    // cut (aborted after data came, the line lost, no end of program before the time-out) keeps
+    // its data aside under a name that is no program's and says so in one message; it comes
+    // back as a failure already shown, "Aborted" set. Otherwise the work file holds the
+    // transfer, to be stored.
     Status Finish();
+    // The time-out ended a transfer whose settings name an end of program that did not come.
+    void EndedWithoutMark() { withoutMark_ = true; }
+    // Characters that came after the end of the transfer in the same read.
+    void After(std::string characters) { after_ += std::move(characters); }
+    // The counter box shows the count.
+    void ShowCount(std::int64_t count);
 
     // A pass of the window's events: Abort and the time-out timer are seen here.
     void Events();
@@ -160,6 +176,14 @@ private:
     std::size_t header_ = 0;    // bytes of it that are no received data
     std::vector<char> buffer_;
     tarnivex::Status failure_;
+    bool lineLost_ = false;     // the failure is the line's
+    std::string lineCause_;     // and why
+    bool withoutMark_ = false;
+    bool lent_ = false;         // the background receive lent the port
+    std::string name_;          // the name typed for the program
+    std::string after_;
+    std::int64_t shown_ = 0;    // the count the counter box shows
+    ModemLines linesAtStart_;
     TransferClock::time_point lastEvents_{};
 };
 

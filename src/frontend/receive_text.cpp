@@ -6,61 +6,68 @@ namespace tarnivex {
 
 Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /*target*/) {
     s_.ExecutiveMode = false;
-    char previous = '\0';
-    char current = '\0';
     std::string endBuffer;
     std::int64_t written = 0;
-    bool pair = false;  // the last line end written began a pair that its partner completes
+    LineEndConverter lineEnds;
+    bool lineEnded = true;  // the last piece written was a line end (or nothing was written)
+    std::string output;
+
+    auto write = [&](int pieces) {
+        if (output.empty()) return;
+        Append(output.data(), output.size());
+        lineEnded = output.size() >= 2 && output.compare(output.size() - 2, 2, "\r\n") == 0;
+        output.clear();
+        written += pieces;
+        ShowCount(written);
+    };
+    // The time-out ends the transfer; when the settings name an end of program, one that did
+    // not come leaves the data incomplete.
+    auto timedOut = [&] {
+        write(lineEnds.Flush(output));
+        if (!c_->EndOfProgram.empty()) EndedWithoutMark();
+        return Finish();
+    };
 
     if (!Begin(name, false)) return Finish();
     const std::string& drop = c_->DropOnReceive;
     const std::string& endOfProgram = c_->EndOfProgram;
     TapeStart start(endOfProgram, drop);
+    // Noise before the suite's header: the tape begins at the header (the store sets the noise
+    // aside).
+    const std::string named = NamedCodes(*c_);
+    const bool sevenBit = SevenBitLine(c_->LineSettings);
+    bool noise = false;
     if (!c_->StartCharacter.empty()) s_.Comms.Write(c_->StartCharacter);
 
     for (;;) {
         // Before the first data the timer is stopped: only data or Abort end this wait.
         for (;;) {
             Events();
-            if (s_.TimedOut || s_.Aborted) return Finish();
+            if (s_.TimedOut) return timedOut();
+            if (s_.Aborted) {
+                After(lineEnds.TakePending());
+                return Finish();
+            }
             if (s_.Comms.InBufferCount() >= 1) break;
             WaitOnLine(s_.TimeOut.Running() ? s_.Clock.MillisecondsTo(s_.TimeOut.Deadline()) : kUntilActivity);
         }
         if (s_.Waiting) {
             SetStatusText("Receiving", name);
             s_.Waiting = false;
-            s_.View.ShowCount(std::to_string(written));
+            ShowCount(written);
         }
         RestartTimeOut();
         const std::string data = s_.Comms.ReadAll();  // NUL already discarded by the line
-        for (const char c : data) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const char c = data[i];
             const auto now = s_.Clock.Now();
             RestartTimeOut(now);
-            previous = current;
-            current = c;
-            char output[2] = {c, '\0'};
-            std::size_t length = 1;
-            bool dropped = false;
-            if (drop.find(c) != std::string::npos) {
-                dropped = true;
-                length = 0;
-            }
-            // CR, LF, CR LF and LF CR each make one CR LF; CR CR makes two. A dropped CR still
-            // pairs with the LF after it.
-            if (c == '\n' || c == '\r') {
-                const char partner = c == '\n' ? '\r' : '\n';
-                if (previous == partner && pair) {
-                    dropped = true;
-                    length = 0;
-                    pair = false;
-                } else {
-                    output[0] = '\r';
-                    output[1] = '\n';
-                    length = 2;
-                    pair = true;
-                }
-            } else {
-                pair = false;
+            const bool dropped = drop.find(c) != std::string::npos;
+            if (!dropped && !IsNcTextCharacter(c, named, sevenBit)) noise = true;
+            if (c == '\x17' && noise) {
+                start.Reset();
+                endBuffer.clear();
+                noise = false;
             }
             // Matched on the characters as received; a mismatch is not retried as a new start.
             endBuffer += c;
@@ -75,13 +82,29 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             }
 
             EventsWhenDue(now);
-            if (s_.TimedOut || s_.Aborted) return Finish();
-            if (length > 0 && !dropped) {
-                Append(output, length);
-                ++written;
-                s_.View.ShowCount(std::to_string(written));
+            if (s_.TimedOut) {
+                After(data.substr(i));
+                return timedOut();
             }
-            if (ends) return Finish();
+            if (s_.Aborted) {
+                // What was not taken goes on to the background receive.
+                After(lineEnds.TakePending() + data.substr(i));
+                return Finish();
+            }
+            // CR, LF, CR LF, LF CR and CR CR LF each make one CR LF; a dropped CR still pairs
+            // with the LF after it.
+            write(lineEnds.Put(c, dropped, output));
+            if (ends) {
+                // The line of the end mark ends with a line end, as the program sent had it;
+                // what came after the mark goes to the background receive.
+                write(lineEnds.Flush(output));
+                if (!lineEnded) {
+                    output = "\r\n";
+                    write(1);
+                }
+                After(data.substr(i + 1));
+                return Finish();
+            }
         }
     }
 }

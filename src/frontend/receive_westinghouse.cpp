@@ -112,6 +112,8 @@ Status WestinghouseReceive::ReceiveWestinghouseProgram(const std::string& name, 
     int lastCode = 0;
     std::int64_t dataCount = 0;
     bool endSeen = false;
+    LineEndConverter lineEnds;
+    std::string output;
     input_.clear();
     next_ = 0;
 
@@ -133,35 +135,37 @@ Status WestinghouseReceive::ReceiveWestinghouseProgram(const std::string& name, 
         if (s_.Waiting) {
             SetStatusText("Receiving", name);
             s_.Waiting = false;
-            s_.View.ShowCount(std::to_string(dataCount));
+            ShowCount(dataCount);
         }
         const std::string c = ReadChar();
         if (c.empty()) break;
         SendString(c);
-        // The control's characters: CR dropped, LF a line end, 165 the end mark, the high bit
-        // set on most of the rest.
+        // The control's characters: 165 the end mark, the high bit set on most of the rest;
+        // line ends as every receive stores them.
         const auto code = static_cast<unsigned char>(c[0]);
-        char output[2] = {c[0], '\0'};
-        std::size_t length = 1;
-        if (code == 13 || code == 0 || code == 128) {
-            length = 0;
-        } else if (code == 10) {
-            output[0] = '\r';
-            output[1] = '\n';
-            length = 2;
-        } else if (code == 165) {
+        char stored = c[0];
+        bool dropped = false;
+        if (code == 165) {
             endSeen = true;
+        } else if (code == 0 || code == 128) {
+            dropped = true;
         } else if (code == 32 || code == 160) {
-            output[0] = ' ';
+            stored = ' ';
         } else if (code > 128) {
-            output[0] = static_cast<char>(code - 128);
+            stored = static_cast<char>(code - 128);
         }
         if (endSeen) continue;
         // The first two data characters of a transfer are never stored.
-        if (length > 0 && dataCount >= 2) Append(output, length);
+        if (!dropped && dataCount >= 2) {
+            lineEnds.Put(stored, false, output);
+            if (!output.empty()) Append(output.data(), output.size());
+            output.clear();
+        }
         ++dataCount;
-        s_.View.ShowCount(std::to_string(dataCount));
+        ShowCount(dataCount);
     }
+    lineEnds.Flush(output);
+    if (!output.empty()) Append(output.data(), output.size());
     return Finish();
 }
 
@@ -183,7 +187,7 @@ Status WestinghouseReceive::ReceiveExecutive(const std::string& name, const std:
             s_.DataMode = false;
             SendString(kAcknowledgement);
             ++s_.BlockCount;
-            s_.View.ShowCount(std::to_string(s_.BlockCount));
+            ShowCount(s_.BlockCount);
         }
         if (!s_.DataMode) {
             const std::string c = ReadChar();
@@ -193,7 +197,7 @@ Status WestinghouseReceive::ReceiveExecutive(const std::string& name, const std:
         if (s_.Waiting) {
             SetStatusText("Receiving", name);
             s_.Waiting = false;
-            s_.View.ShowCount(std::to_string(s_.BlockCount));
+            ShowCount(s_.BlockCount);
         }
         std::string c = ReadChar();
         if (c.empty()) break;

@@ -76,6 +76,7 @@ SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
     s.Comms.CloseDiscarding();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
+    GiveBackPort(s);
     Tell(ui, text, true);
     return SendOutcome::Failed;
 }
@@ -96,6 +97,19 @@ std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, in
     const int bits = 1 + l->dataBits + (l->parity == 'N' ? 0 : 1) + l->stopBits;
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
         static_cast<double>(bytes) * bits / l->baud));
+}
+
+void LendPort(SendSession& s, int port) {
+    s.DroppedInput = 0;
+    if (s.Lent || !s.Lender) return;
+    s.Lender->Lend(port);
+    s.Lent = true;
+}
+
+void GiveBackPort(SendSession& s) {
+    if (!s.Lent) return;
+    s.Lent = false;
+    if (s.Lender) s.Lender->TakeBack("", s.DroppedInput > 0);
 }
 
 void SendForce(SendSession& session) { Start(session); }
@@ -136,7 +150,7 @@ void CommsEvent(SendSession& s, SerialEvent event) {
             break;
         }
         case 2:
-            if (s.Comms.InBufferCount() > 0) s.Comms.ReadAll();
+            if (s.Comms.InBufferCount() > 0) s.DroppedInput += static_cast<std::int32_t>(s.Comms.ReadAll().size());
             break;
         case 3:
             if (event == SerialEvent::Break) s.Aborted = true;
@@ -208,8 +222,12 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     const auto text = ReadFileBytes(job.Path);
     if (!text) return Fail(s, ui, "Cannot Read Program " + job.Path + " !");
     if (text->empty() || job.Size <= 0) return Fail(s, ui, "Program " + job.Name + " Is Empty !");
-    const std::string device = suite.Devices.PortDevice(c.Port);
-    if (device.empty()) return Fail(s, ui, "No Serial Port Is Set For This Machine !");
+    const auto mapped = suite.Devices.TransferDevice(c.Port);
+    if (!mapped) {
+        if (c.Port >= 1) return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + mapped.Failure().Text());
+        return Fail(s, ui, "No Serial Port Is Set For This Machine !");
+    }
+    const std::string device = *mapped;
 
     // 1. Progress; Force shown and waiting.
     BeginSendProgress(s, ui, job.Name, job.Size);
@@ -225,6 +243,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     s.Comms.SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
     s.SendState = 1;
     if ((c.Handshake == 2 || c.Handshake == 3) && c.StartMode == 6) s.Started = true;
+    LendPort(s, c.Port);
     if (const Status opened = s.Comms.Open(device, waiting); !opened) {
         s.Display.ForceVisible = false;
         return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
@@ -236,6 +255,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
             s.Comms.SetEventHandler(nullptr);
             s.SendState = 0;
             s.Display.ForceVisible = false;
+            GiveBackPort(s);
             return SendOutcome::Aborted;
         }
         if (s.Started) break;
@@ -334,6 +354,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     else s.Comms.Close();
     s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
+    GiveBackPort(s);
     EndSendProgress(s, ui);
     if (failed) {
         Tell(ui, lost, true);

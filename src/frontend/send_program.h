@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontend/comms_settings.h"
+#include "frontend/port_lender.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 
@@ -45,6 +46,10 @@ struct SendSession {
     TransferClock& Clock;  // every pause and deadline of the sends
     Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
+    // The background receive, when the dialog's port may be its own: lent for each send.
+    PortLender* Lender = nullptr;
+    bool Lent = false;          // the port is borrowed now
+    std::int32_t DroppedInput = 0;  // characters the control sent during the body, dropped
 
     std::int16_t SendState = 0; // 0 idle, 1 waiting for the start, 2 body, 3 end of program
     bool Started = false;
@@ -82,6 +87,12 @@ enum class SendOutcome { Sent, Aborted, Failed };
 // open, the line goes away (hang-up, error, device gone: the message names the port and the
 // cause), or the line still holds part of it when the drain time-out has passed.
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
+
+// Borrows the port from the background receive before a send opens it, and gives it back
+// once the send has closed it (before any message): what the control sent meanwhile was
+// dropped, so what follows continues it.
+void LendPort(SendSession& session, int port);
+void GiveBackPort(SendSession& session);
 
 // The Force and Abort buttons of the send frame.
 void SendForce(SendSession& session);

@@ -168,6 +168,7 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     auto refuse = [&](const std::string& text) {
         s_.Comms.CloseDiscarding();
         s_.Comms.SetEventHandler(nullptr);
+        GiveBackPort(s_);
         Tell(ui_, text, true);
         return false;
     };
@@ -181,8 +182,12 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     if (!text) return refuse("Cannot Read Program " + job.Path + " !");
     if (text->empty() || job.Size <= 0) return refuse("Program " + job.Name + " Is Empty !");
     bytes = std::move(*text);
-    const std::string device = suite.Devices.PortDevice(c_->Port);
-    if (device.empty()) return refuse("No Serial Port Is Set For This Machine !");
+    const auto mapped = suite.Devices.TransferDevice(c_->Port);
+    if (!mapped) {
+        if (c_->Port >= 1) return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + mapped.Failure().Text());
+        return refuse("No Serial Port Is Set For This Machine !");
+    }
+    const std::string device = *mapped;
 
     BeginSendProgress(s_, ui_, job.Name, job.Size);
     s_.Display.ForceVisible = false;
@@ -197,6 +202,7 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     options.discardNulls = false;
     s_.Comms.SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
     s_.SendState = 0;
+    LendPort(s_, c_->Port);
     if (const Status opened = s_.Comms.Open(device, options); !opened) {
         EndSendProgress(s_, ui_);
         return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + opened.Text());
@@ -232,6 +238,7 @@ SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
     if (aborted || left > 0 || !failure_.empty()) s_.Comms.CloseDiscarding();
     else s_.Comms.Close();
     s_.DataMode = false;
+    GiveBackPort(s_);
     EndSendProgress(s_, ui_);
     if (!failure_.empty()) {
         Tell(ui_, failure_, true);

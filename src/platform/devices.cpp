@@ -16,34 +16,65 @@ char DriveLetter(const std::string& text) {
         return static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
     return 0;
 }
+
+// "COM7" -> 7; anything else -> 0.
+int PortNumber(const std::string& name) {
+    if (name.size() <= 3 || !EqualsIgnoreCase(name.substr(0, 3), "COM")) return 0;
+    int n = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+        if (n < 1000) n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// A device is a file, named from the root: "/dev/" (a line cut short) and "ttyS0" are none.
+bool IsDevicePath(const std::string& path) { return path.size() > 1 && path.front() == '/' && path.back() != '/'; }
+
 }  // namespace
 
 DeviceMap DeviceMap::Read(const std::string& programDirectory) {
     DeviceMap map;
     map.drives_['A'] = "/media/floppy";
-    const auto lines = ReadTextLines(JoinPath(programDirectory, "Devices.cfg"));
-    if (!lines) return map;
-    for (const auto& raw : *lines) {
-        const std::string line = TrimSpace(raw);
-        if (line == "******") break;
+    const std::string file = JoinPath(programDirectory, "Devices.cfg");
+    const auto lines = ReadTextLines(file);
+    if (!lines) {
+        if (!lines.Failure().Absent()) map.damage_ = lines.Failure();
+        return map;
+    }
+    auto damaged = [&map, &file](std::size_t index, const std::string& cause) {
+        if (map.damage_.Ok) map.damage_ = Status::Failure(file, cause).AtLine(static_cast<std::int64_t>(index) + 1);
+    };
+    bool ended = false;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string line = TrimSpace((*lines)[i]);
+        if (line == "******") {
+            ended = true;
+            break;
+        }
+        if (line.empty()) continue;
         const auto comma = line.find(',');
-        if (comma == std::string::npos) continue;
         const std::string name = TrimSpace(line.substr(0, comma));
-        const std::string path = TrimSpace(line.substr(comma + 1));
-        if (path.empty()) continue;
-        if (const char d = DriveLetter(name); d != 0 && name.size() <= 3) {
+        const std::string path = comma == std::string::npos ? std::string() : TrimSpace(line.substr(comma + 1));
+        const char d = DriveLetter(name);
+        const int port = PortNumber(name);
+        if (d != 0 && name.size() <= 3 && !path.empty()) {
             map.drives_[d] = path;
-        } else if (name.size() > 3 && EqualsIgnoreCase(name.substr(0, 3), "COM")) {
-            int n = 0;
-            bool digits = true;
-            for (std::size_t i = 3; i < name.size(); ++i) {
-                if (!std::isdigit(static_cast<unsigned char>(name[i]))) digits = false;
-                else if (n < 1000) n = n * 10 + (name[i] - '0');
-            }
-            if (digits && n >= 1) map.ports_[n] = path;
+        } else if (port >= 1 && IsDevicePath(path)) {
+            map.ports_[port] = path;
+        } else {
+            damaged(i, "\"" + line + "\" is not a drive or port with its folder or device");
         }
     }
+    if (!ended) damaged(lines->size(), "the end line \"******\" is missing: the file is cut short");
     return map;
+}
+
+Result<std::string> DeviceMap::TransferDevice(int port) const {
+    if (!damage_.Ok) return damage_;
+    const std::string device = PortDevice(port);
+    if (device.empty()) return Status::Failure("", "no device is set for the port");
+    return device;
 }
 
 std::string DeviceMap::DriveFolder(const std::string& drive) const {

@@ -1,18 +1,30 @@
 // Drive letters and serial ports of the suite mapped to this machine through "Devices.cfg" in
 // the program directory: lines "name, path", ended by "******". "A:" defaults to
-// /media/floppy, "COMn" to /dev/ttyS(n-1).
+// /media/floppy, "COMn" to /dev/ttyS(n-1). A map that is there but damaged is never taken for
+// one that is missing: no transfer opens a port from it.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tarnivex {
 
 class DeviceMap {
 public:
-    // Reads "Devices.cfg" from the folder; a missing file gives the defaults only.
+    // Reads "Devices.cfg" from the folder; a missing file gives the defaults only. A file that
+    // cannot be read, a line that is not a drive or port with its folder or device, or a file
+    // without its end line is remembered as the map's damage; the sound lines still map.
     static DeviceMap Read(const std::string& programDirectory);
+
+    // Why the map cannot be trusted (the file, the line and the cause); a success when it is
+    // sound or not there.
+    const Status& Damage() const { return damage_; }
+    // The device a transfer opens for serial port n: refused with the map's damage, since a
+    // damaged map may have lost the port's own line, and with "no device" for n < 1.
+    Result<std::string> TransferDevice(int port) const;
 
     // Folder of a drive ("A:", "a:", "A:\" all name drive A), or "" for an unmapped drive
     // other than A.
@@ -34,6 +46,7 @@ public:
 private:
     std::map<char, std::string> drives_;
     std::map<int, std::string> ports_;
+    Status damage_;
 };
 
 // The drive can be listed: its mapped folder is an absolute path that exists and opens. An

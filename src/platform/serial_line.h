@@ -43,13 +43,18 @@ struct LineSettings {
 // Reads "9600,E,7,2"; the failure says which field is not usable.
 Result<LineSettings> ParseLineSettings(const std::string& text);
 
-// Modem lines as the line sees them, and the number of breaks received so far.
+// Modem lines as the line sees them, and the number of breaks and errors received so far.
 struct ModemLines {
     bool cts = true;
     bool dsr = true;
     bool cd = false;
     bool ring = false;
     unsigned breaks = 0;
+    // Characters received with a parity or framing error, and characters lost by an overrun,
+    // counted by the device since it was opened; a device that does not count them has none.
+    unsigned parityErrors = 0;
+    unsigned framingErrors = 0;
+    unsigned overruns = 0;
 };
 
 class SerialLine {

@@ -340,7 +340,12 @@ ModemLines TermiosSerialLine::DeviceLines() {
         lines.ring = bits & TIOCM_RI;
     }
     serial_icounter_struct counters{};
-    if (::ioctl(fd_, TIOCGICOUNT, &counters) == 0) lines.breaks = static_cast<unsigned>(counters.brk);
+    if (::ioctl(fd_, TIOCGICOUNT, &counters) == 0) {
+        lines.breaks = static_cast<unsigned>(counters.brk);
+        lines.parityErrors = static_cast<unsigned>(counters.parity);
+        lines.framingErrors = static_cast<unsigned>(counters.frame);
+        lines.overruns = static_cast<unsigned>(counters.overrun + counters.buf_overrun);
+    }
     return lines;
 }
 

@@ -53,7 +53,9 @@ TEST_F(ReceiveDialogTest, OkTakesOnlyANameOfTheNameKeys) {
         const auto refused = CheckReceiveName(c.name);
         EXPECT_EQ(refused.has_value(), !c.taken);
         if (refused) {
-            EXPECT_EQ(refused->Message, "Invalid File Name !");
+            // The Part's words, then what a name may hold.
+            EXPECT_EQ(refused->Message,
+                      "Invalid File Name !\n\nA Name Has 1 To 32 Characters: Letters, Digits, Blanks And & ( ) + - . _");
             EXPECT_EQ(refused->Focus, ReceiveField::NameBox);
         }
     }

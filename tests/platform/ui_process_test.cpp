@@ -162,6 +162,57 @@ TEST(Devices, ARelativeMappingIsNoDriveAndAnEmptyOneIsMissing) {
     EXPECT_EQ(DeviceMap::Read(dir.Path()).DriveFolder("A:"), "/media/floppy") << "an empty mapping keeps the default";
 }
 
+TEST(Devices, ADamagedMapIsNamedWithItsLineAndNoPortFallsBackFromIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // none: "Devices.cfg" is a folder
+        std::string cause;               // in the damage's text
+        std::int64_t line;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", {}, "cannot be read (Is a directory)", 0},
+        {"a port line cut short", {"COM1, /dev/pts/7", "COM2, /dev/"}, "\"COM2, /dev/\" is not a drive or port", 2},
+        {"a port without its device", {"COM2,", "******"}, "\"COM2,\" is not a drive or port", 1},
+        {"a relative device", {"COM2, ttyUSB0", "******"}, "\"COM2, ttyUSB0\"", 1},
+        {"a line without a comma", {"A:, /media/x", "COM2 /dev/pts/7", "******"}, "\"COM2 /dev/pts/7\"", 2},
+        {"a name that is no drive or port", {"LPT1, /dev/lp0", "******"}, "\"LPT1, /dev/lp0\"", 1},
+        {"an empty drive mapping", {"D:, ", "******"}, "\"D:,\"", 1},
+        {"no end line", {"COM1, /dev/pts/7"}, "the end line \"******\" is missing", 2},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.lines.empty()) std::filesystem::create_directory(dir / "Devices.cfg");
+        else dir.Write("Devices.cfg", JoinTextLines(c.lines));
+        const DeviceMap map = DeviceMap::Read(dir.Path());
+        EXPECT_FALSE(map.Damage().Ok) << c.what;
+        EXPECT_EQ(map.Damage().File, dir / "Devices.cfg") << c.what;
+        EXPECT_EQ(map.Damage().Line, c.line) << c.what;
+        EXPECT_NE(map.Damage().Text().find(c.cause), std::string::npos) << c.what << ": " << map.Damage().Text();
+        // A transfer gets the damage, never the default device of the port.
+        for (int port : {1, 2, 3}) {
+            const auto device = map.TransferDevice(port);
+            EXPECT_FALSE(device.Ok()) << c.what;
+            EXPECT_EQ(device.Failure().Text(), map.Damage().Text()) << c.what;
+        }
+    }
+    // The sound lines of a damaged map still map drives: the damage is told where a port opens.
+    TempDir dir;
+    dir.WriteLines("Devices.cfg", {"A:, /media/x", "COM2, /dev/"});
+    EXPECT_EQ(DeviceMap::Read(dir.Path()).DriveFolder("A:"), "/media/x");
+}
+
+TEST(Devices, AMissingFileOrEntryKeepsTheDefaultsForATransfer) {
+    TempDir dir;
+    EXPECT_TRUE(DeviceMap::Read(dir.Path()).Damage().Ok);
+    EXPECT_EQ(DeviceMap::Read(dir.Path()).TransferDevice(1).value_or(""), "/dev/ttyS0");
+    dir.WriteLines("Devices.cfg", {"", "COM5, /dev/pts/9", "******", "anything after the end line"});
+    const DeviceMap map = DeviceMap::Read(dir.Path());
+    EXPECT_TRUE(map.Damage().Ok) << map.Damage().Text();
+    EXPECT_EQ(map.TransferDevice(5).value_or(""), "/dev/pts/9");
+    EXPECT_EQ(map.TransferDevice(3).value_or(""), "/dev/ttyS2");
+    EXPECT_FALSE(map.TransferDevice(0).Ok());
+}
+
 TEST(Process, ProgramFoundWithOrWithoutExe) {
     TempDir dir;
     const std::string exe = dir.Write("Tarniprg", "#!/bin/sh\n");
@@ -293,8 +344,28 @@ TEST(QtUi, MessageBoxShowsTitleTextAndButtons) {
     m.defaultButton = MessageAnswer::No;
     EXPECT_EQ(ui.ShowMessage(m), MessageAnswer::Yes);
     EXPECT_EQ(seenTitle, "Tarnivex");
-    EXPECT_EQ(seenText, QString::fromLatin1("Overwrite \xB0 ?"));
+    // The blank before "?" does not break: the mark stays with its word.
+    EXPECT_EQ(seenText, QString::fromLatin1("Overwrite \xB0\xA0?"));
     EXPECT_EQ(buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No));
+}
+
+TEST(QtUi, AWrappedBoxNeverPutsALoneMarkOnALineOfItsOwn) {
+    test::FormsApp();
+    QtUi ui;
+    QString seenText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    Message m;
+    const std::string path = "/srv/tarnivex/jobs/PUNCH1/" + std::string(120, 'J') + "/PART7.rcv";
+    m.text = "Incomplete Data Received On COM3 !\n\nThe Data Received Was Kept As " + path + " !";
+    ui.ShowMessage(m);
+    EXPECT_FALSE(seenText.contains(QStringLiteral(" !")));
+    EXPECT_EQ(seenText, QString::fromStdString("Incomplete Data Received On COM3\u00A0!\n\nThe Data Received Was Kept As " +
+                                               path + "\u00A0!"));
 }
 
 TEST(QtUi, BusyPointerNestsAndIsRestoredWhenAScopeIsLeftByAnException) {

@@ -1,5 +1,7 @@
 #include "frontend/forms/background_receiver.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -9,11 +11,21 @@ namespace tarnivex {
 
 BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
     : QObject(parent), Receive(suite, RcvComms), ui_(ui) {
+    due_ = new QTimer(this);
+    due_->setSingleShot(true);
+    connect(due_, &QTimer::timeout, this, [this] { Receive.Service(0); });
     BackgroundReceive::Hooks hooks;
     hooks.ListChanged = [this](const ReceivePanel& panel) {
         if (listHandler_) listHandler_(panel);
     };
-    hooks.PortChanged = [this] { WatchPort(); };
+    hooks.PortChanged = [this] {
+        WatchPort();
+        if (stateHandler_) stateHandler_();
+    };
+    hooks.WakeAfter = [this](int milliseconds) {
+        if (milliseconds < 0) due_->stop();
+        else due_->start(milliseconds);
+    };
     hooks.MessagesPending = [this] {
         // Never inside the data event: a message box's own event loop would run it again.
         if (scheduled_) return;
@@ -44,6 +56,14 @@ void BackgroundReceiver::RcvComms_OnComm() { Receive.Service(0); }
 void BackgroundReceiver::ShowMessages() {
     scheduled_ = false;
     if (showing_) return;  // the box on screen shows the rest when it closes
+    // A box now would stop a dialog's transfer; the port's return brings them up.
+    if (Receive.Lent()) return;
+    // One box at a time: the one up (a dialog's result) is read first.
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        scheduled_ = true;
+        QTimer::singleShot(200, this, &BackgroundReceiver::ShowMessages);
+        return;
+    }
     showing_ = true;
     while (!Receive.PendingMessages.empty()) Receive.ShowPendingMessages(ui_);
     showing_ = false;

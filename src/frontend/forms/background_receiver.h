@@ -1,6 +1,7 @@
 // The background receive on the main window's event loop: the serial line's descriptor is
-// watched (no timer polls it), its data event runs the receive, and the messages that the
-// receive leaves are shown once that event has been handled.
+// watched (no timer polls it), its data event runs the receive, a timer wakes it when a silence
+// on the line falls due, and the messages that the receive leaves are shown once that event has
+// been handled (never while a dialog's transfer has its port).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "platform/serial_termios.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace tarnivex {
 
@@ -24,6 +26,8 @@ public:
 
     // The panel of received programs follows the receive log through this.
     void SetListHandler(std::function<void(const ReceivePanel&)> handler) { listHandler_ = std::move(handler); }
+    // The status line follows the receive's state (listening, lent, off) through this.
+    void SetStateHandler(std::function<void()> handler) { stateHandler_ = std::move(handler); }
 
     TermiosSerialLine RcvComms;
     BackgroundReceive Receive;
@@ -35,7 +39,9 @@ private:
 
     Ui& ui_;
     std::function<void(const ReceivePanel&)> listHandler_;
+    std::function<void()> stateHandler_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer* due_ = nullptr;
     bool showing_ = false;
     bool scheduled_ = false;
 };

@@ -45,6 +45,9 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
     ReceiveLabel = new QLabel("Programs Received", ReceiveFrame);
     ReceiveList = new QListWidget(ReceiveFrame);
     ReceiveList->setSelectionMode(QAbstractItemView::NoSelection);
+    // A log line is read whole: never cut with "...", scrolled sideways when the window is narrow.
+    ReceiveList->setTextElideMode(Qt::ElideNone);
+    ReceiveList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ReceiveList->installEventFilter(this);
     ReceiveButton = new QPushButton("Clear Receive List", ReceiveFrame);
     frameLayout->addWidget(ReceiveLabel);
@@ -52,8 +55,7 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
     frameLayout->addWidget(ReceiveButton);
     auto* frameRow = new QHBoxLayout;
     frameRow->setContentsMargins(12, 12, 12, 12);
-    frameRow->addWidget(ReceiveFrame);
-    frameRow->addStretch(1);
+    frameRow->addWidget(ReceiveFrame, 1);
     layout->addLayout(frameRow);
     layout->addStretch(1);
     ReceiveFrame->hide();
@@ -69,6 +71,7 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
         for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
         ReceiveFrame->setVisible(panel.FrameVisible);
     });
+    Receiver->SetStateHandler([this] { ShowStatus(); });
 
     BuildMenus();
     ApplyMenus();
@@ -163,7 +166,8 @@ void FrontEnd::ApplyMenus() {
 
 void FrontEnd::ShowStatus() {
     const StatusTexts texts = StatusLineTexts(suite_);
-    StatusBar->SetTexts({texts.Left, "", texts.Right});
+    // Between the job directory and the machine: whether the background receive listens.
+    StatusBar->SetTexts({texts.Left, Receiver->Receive.StatusText(), texts.Right});
 }
 
 Status FrontEnd::Form_Load() {

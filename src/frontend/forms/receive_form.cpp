@@ -153,9 +153,8 @@ void ReceiveForm::Form_Load() {
     ApplyListFill(DirectoryList, FillDirectoryList(suite_, comms_.DialogGroup, comms_.DialogDirectory, false, true, 2));
     DialogBusy = 0;
     LoadReceiveSettings(session_, suite_);
-    const int port = session_.Settings ? session_.Settings->Port : 0;
-    // The background receive loses what it was collecting: this dialog needs its device.
-    if (background_.IsBackgroundPort(port)) background_.Suspend();
+    // The background receive lends its port for each transfer, not for the dialog's life.
+    session_.Lender = &background_;
 }
 
 void ReceiveForm::Form_GotFocus() {
@@ -212,7 +211,6 @@ bool ReceiveForm::Form_Unload() {
     session_.Aborted = false;
     session_.TimedOut = false;
     session_.TimeOut.Stop();
-    background_.Resume();
     return true;
 }
 

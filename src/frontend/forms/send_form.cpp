@@ -313,8 +313,8 @@ void SendForm::Form_Load() {
     const std::string cms = suite_.DataPrefix + "cms";
     session_.Settings = suite_.WestinghouseControl ? ReadPortSettings(cms) : ReadCommsSettings(cms);
     session_.DialogGroup = comms_.DialogGroup;
-    // The background receive loses what it was collecting: this dialog needs its device.
-    if (session_.Settings && background_.IsBackgroundPort(session_.Settings->Port)) background_.Suspend();
+    // The background receive lends its port for each transfer, not for the dialog's life.
+    session_.Lender = &background_;
 }
 
 void SendForm::Form_GotFocus() {
@@ -498,7 +498,6 @@ bool SendForm::Form_Unload() {
         w->setVisible(false);
     session_.Started = false;
     session_.Aborted = false;
-    background_.Resume();
     return true;
 }
 

@@ -47,7 +47,11 @@ MessageAnswer QtUi::ShowMessage(const Message& message) {
     if (message.beep) QApplication::beep();
     QMessageBox box(parent_);
     box.setWindowTitle(ToQString(message.title));
-    box.setText(ToQString(message.text));
+    // A "!" or "?" stays with the word before it when the box wraps a long line.
+    QString text = ToQString(message.text);
+    text.replace(QStringLiteral(" !"), QString(QChar(0x00A0)) + QLatin1Char('!'));
+    text.replace(QStringLiteral(" ?"), QString(QChar(0x00A0)) + QLatin1Char('?'));
+    box.setText(text);
     switch (message.icon) {
         case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;

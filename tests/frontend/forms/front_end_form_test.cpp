@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -223,6 +224,20 @@ TEST_F(FrontEndFormTest, ReceivedProgramsPanel) {
     window.ReceiveButton->click();
     EXPECT_FALSE(window.ReceiveFrame->isVisible());
     EXPECT_FALSE(FileExists(Program("Receive.lst")));
+}
+
+TEST_F(FrontEndFormTest, TheReceivedProgramsPanelShowsItsLinesWhole) {
+    const std::string line = "BRACKET-LEFT-2 in Tarnivex for Combi One Punch And Laser";
+    tree.WriteLines(Program("Receive.lst"), {line});
+    FrontEnd window(suite, ui);
+    Load(window);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.ReceiveList->count(), 1);
+    // The line fits the list as the window opens, and is never cut with "...".
+    const int needed = QFontMetrics(window.ReceiveList->font()).horizontalAdvance(QString::fromStdString(line));
+    EXPECT_GE(window.ReceiveList->viewport()->width(), needed);
+    EXPECT_EQ(window.ReceiveList->textElideMode(), Qt::ElideNone);
 }
 
 TEST_F(FrontEndFormTest, ListsTakeComputedEntries) {

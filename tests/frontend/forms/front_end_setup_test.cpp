@@ -183,7 +183,7 @@ TEST_F(FrontEndSetupTest, AProgramSentWhileTheEditorRunsIsStored) {
     };
     Click("DataFileComms(1)");
     ui.onWait = nullptr;
-    EXPECT_EQ(ReadFileBytes(suite.JobDirectory + "New Program 1.prg").value_or("<missing>"), "B1\r\n%");
+    EXPECT_EQ(ReadFileBytes(suite.JobDirectory + "New Program 1.prg").value_or("<missing>"), "B1\r\n%\r\n");
     EXPECT_LT(passes, 1000);
 }
 

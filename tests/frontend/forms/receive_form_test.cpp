@@ -157,7 +157,8 @@ TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
         form->ReceiveCombo->setEditText(QString::fromStdString(name));
         form->ReceiveOk_Click();
         ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, "Invalid File Name !");
+        EXPECT_EQ(ui.messages.back().text,
+                  "Invalid File Name !\n\nA Name Has 1 To 32 Characters: Letters, Digits, Blanks And & ( ) + - . _");
         EXPECT_EQ(ui.beeps, beeps + 1);
         EXPECT_EQ(window->ReceiveDialog(), form);  // the dialog stays, the port untouched
         EXPECT_FALSE(form->Comms.IsOpen());
@@ -193,8 +194,9 @@ TEST_F(ReceiveFormTest, AReceivedProgramIsStoredAndBecomesTheLastFile) {
     ControlScript script(control, TextSender("", "N1 X1\nN2\r\n%"));
     ui.Answer(MessageAnswer::Ok);
     Receive(form, " PART 1 ", &script);
-    EXPECT_EQ(Job("PART 1.prg"), "N1 X1\r\nN2\r\n%");
+    EXPECT_EQ(Job("PART 1.prg"), "N1 X1\r\nN2\r\n%\r\n");
     EXPECT_EQ(ui.Texts().back(), "\"PART 1\" Received !");
+    EXPECT_EQ(ui.messages.back().icon, MessageIcon::Information);
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
     std::string directory, name;
     EXPECT_TRUE(ReadLastFile(suite, directory, name, kLastProgram));
@@ -226,8 +228,9 @@ TEST_F(ReceiveFormTest, OverwriteQuestionAbortAndNothingReceivedLeaveTheOldProgr
     Receive(form, "PART2", &partial, [&] {
         if (!form->ReceiveChars->text().isEmpty()) form->ReceiveAbrt->click();
     });
-    EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
+    EXPECT_EQ(ui.Texts().back().rfind("Nothing Received !\n\nThe Receive Was Aborted After ", 0), 0u) << ui.Texts().back();
     EXPECT_EQ(Job("PART2.prg"), "old");
+    EXPECT_EQ(Job("PART2.rcv").rfind("N1", 0), 0u);
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
 
@@ -264,7 +267,7 @@ TEST_F(ReceiveFormTest, ACloseDuringTheTransferIsRefused) {
         }
     });
     EXPECT_EQ(refused, 3);
-    EXPECT_EQ(Job("PART3.prg"), "N1\r\n%");
+    EXPECT_EQ(Job("PART3.prg"), "N1\r\n%\r\n");
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
 }
 
@@ -278,7 +281,7 @@ TEST_F(ReceiveFormTest, AFailedStoreKeepsTheOldProgramAndTheReceivedData) {
     ui.Answer(MessageAnswer::Ok);
     Receive(form, "PART4", &script);
     EXPECT_TRUE(DirectoryExists(suite.JobDirectory + "PART4.prg"));
-    EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%");
+    EXPECT_EQ(Job("New Program 1.prg"), "N1\r\n%\r\n");
     const std::string told = ui.Texts().back();
     EXPECT_EQ(told.rfind("\"PART4\" Not Stored !", 0), 0u) << told;
     EXPECT_NE(told.find("Received Data Kept As " + suite.JobDirectory + "New Program 1.prg"), std::string::npos);
@@ -298,7 +301,7 @@ TEST_F(ReceiveFormTest, WhenTheJobDirectoryIsADriveTheFirstJobDirectoryIsUsed) {
     ControlScript script(control, TextSender("", "N1\r\n%"));
     ui.Answer(MessageAnswer::Ok);
     Receive(form, "PART5", &script);
-    EXPECT_EQ(ReadFileBytes(tree.JobRoot() + "PUNCH1/AAA/PART5.prg").value_or(""), "N1\r\n%");
+    EXPECT_EQ(ReadFileBytes(tree.JobRoot() + "PUNCH1/AAA/PART5.prg").value_or(""), "N1\r\n%\r\n");
 }
 
 TEST_F(ReceiveFormTest, AnExecutiveIsReceivedModallyAndLeavesTheLastFileAlone) {
@@ -340,22 +343,31 @@ TEST_F(ReceiveFormTest, AnExecutiveIsReceivedModallyAndLeavesTheLastFileAlone) {
     EXPECT_EQ(ReadFileBytes(tree.ProgramDirectory() + "Lastfile.lst"), lastFile);
 }
 
-TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogTakesThePortAndGivesItBack) {
+TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransferOnly) {
     Background(3);
     Load();
     ASSERT_TRUE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_TRUE(BackgroundOpen());  // the dialog open takes nothing
     ControlScript script(control, TextSender("", "N1\r\n%"));
     ui.Answer(MessageAnswer::Ok);
-    Receive(form, "PART6", &script);
-    EXPECT_EQ(Job("PART6.prg"), "N1\r\n%");
+    bool heldDuring = false;
+    std::string status;
+    Receive(form, "PART6", &script, [&] {
+        heldDuring = heldDuring || BackgroundOpen();
+        status = window->StatusBar->Texts().Centre;
+    });
+    EXPECT_FALSE(heldDuring);
+    EXPECT_EQ(status, "COM3 In Use");
+    EXPECT_EQ(Job("PART6.prg"), "N1\r\n%\r\n");
     EXPECT_TRUE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
     for (int i = 0; i < 200 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
-    EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%");
+    EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
     EXPECT_EQ(window->ReceiveList->count(), 1);
     EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
 }
@@ -376,8 +388,8 @@ TEST_F(ReceiveFormTest, OnAnotherPortTheBackgroundReceiveGoesOnDuringTheTransfer
             other.Send("B1\r\n%");
         }
     });
-    EXPECT_EQ(Job("PART7.prg"), "N1\r\nN2\r\nN3\r\n%");
-    EXPECT_EQ(Job("New Program 1.prg"), "B1\r\n%");
+    EXPECT_EQ(Job("PART7.prg"), "N1\r\nN2\r\nN3\r\n%\r\n");
+    EXPECT_EQ(Job("New Program 1.prg"), "B1\r\n%\r\n");
     EXPECT_TRUE(BackgroundOpen());
 }
 
@@ -411,6 +423,74 @@ TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStays
     Idle(50ms);
     EXPECT_FALSE(BackgroundOpen());
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgroundReceive) {
+    Background(3);
+    Load();
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControlScript script(control, TextSender("", "N1\r\n%"));
+    ui.Answer(MessageAnswer::Ok);
+    bool sentDuringTheBox = false;
+    ui.onMessage = [&](const Message& m) {
+        if (m.text != "\"PART6\" Received !") return;
+        sentDuringTheBox = true;
+        // The box is up: the control sends its next program meanwhile.
+        control.Send("N9\r\n%");
+        for (int i = 0; i < 200 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+    };
+    Receive(form, "PART6", &script);
+    ui.onMessage = nullptr;
+    EXPECT_TRUE(sentDuringTheBox);
+    EXPECT_EQ(Job("PART6.prg"), "N1\r\n%\r\n");
+    EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
+    EXPECT_EQ(window->ReceiveList->count(), 1);
+}
+
+TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheReceiveOffAndSaysSo) {
+    Background(3);
+    Load();
+    ReceiveForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ControlScript script(control, TextSender("", "N1\r\nN2"));
+    ui.Answer(MessageAnswer::Ok);  // the dialog's box
+    ui.Answer(MessageAnswer::Ok);  // the background receive's
+    bool gone = false;
+    Receive(form, "PART8", &script, [&] {
+        if (!gone && form->ReceiveChars->text() == "5") {
+            gone = true;
+            control.HangUp();
+        }
+    });
+    for (int i = 0; i < 100 && ui.messages.size() < 2; ++i) Idle(10ms);
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Line Was Lost Before The End (", 0), 0u)
+        << ui.messages[0].text;
+    EXPECT_EQ(Job("PART8.rcv"), "N1\r\nN2");
+    const std::string& off = ui.messages[1].text;
+    EXPECT_EQ(off.rfind("Cannot Open Port COM3 (" + control.DevicePath() + ") For The Background Receive !", 0), 0u) << off;
+    EXPECT_NE(off.find("The Background Receive Is Off."), std::string::npos) << off;
+    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+}
+
+TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheNextProgram) {
+    auto lines = TextCms(5);
+    lines[15] = "Time Out : 300";
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", lines);
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    ui.Answer(MessageAnswer::Ok);
+    other.Send("N1\r\nN2");
+    for (int i = 0; i < 300 && ui.messages.empty(); ++i) Idle(10ms);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 0.3 Seconds: No Program "
+              "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
+    EXPECT_EQ(Job("Received.rcv"), "N1\r\nN2");
+    EXPECT_EQ(window->ReceiveList->count(), 0);
 }
 
 }  // namespace

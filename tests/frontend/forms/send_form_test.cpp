@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include "../send/westinghouse_fixture.h"
@@ -574,11 +576,11 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     EXPECT_FALSE(timedOut);
 }
 
-TEST_F(SendFormTest, TheBackgroundPortIsTakenOnlyWhenItIsTheSameDevice) {
+TEST_F(SendFormTest, TheBackgroundPortIsLentForTheSendOnlyWhenItIsTheSameDevice) {
     struct Case {
         const char* what;
         int backgroundPort;
-        bool openWhileDialogOpen;
+        bool openDuringTheSend;
     };
     const Case cases[] = {{"the same port", 3, false}, {"another port", 5, true}};
     for (const Case& c : cases) {
@@ -587,17 +589,24 @@ TEST_F(SendFormTest, TheBackgroundPortIsTakenOnlyWhenItIsTheSameDevice) {
         ASSERT_TRUE(BackgroundOpen()) << c.what;
         SendForm* form = Open();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(BackgroundOpen(), c.openWhileDialogOpen) << c.what;
+        // The dialog open takes nothing: the control is heard until a send begins.
+        EXPECT_TRUE(BackgroundOpen()) << c.what;
         Pick(form, "Tarnivex", "P1");
         const std::size_t before = control.Received().size();
-        bool openDuring = !c.openWhileDialogOpen;
+        bool openDuring = !c.openDuringTheSend;
+        std::string status;
         Send(form, [&] {
-            if (form->Comms.IsOpen()) openDuring = BackgroundOpen();
+            if (form->Comms.IsOpen()) {
+                openDuring = BackgroundOpen();
+                status = window->StatusBar->Texts().Centre;
+            }
         });
-        EXPECT_EQ(openDuring, c.openWhileDialogOpen) << c.what;
+        EXPECT_EQ(openDuring, c.openDuringTheSend) << c.what;
+        EXPECT_EQ(status, c.openDuringTheSend ? "Listening On COM5" : "COM3 In Use") << c.what;
         EXPECT_EQ(Wire().substr(before), Framed("Tarnivex", "P1", "N1\r\n")) << c.what;
-        // Given back when the dialog has gone.
+        // Given back when the send has closed the port.
         EXPECT_TRUE(BackgroundOpen()) << c.what;
+        EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM" + std::to_string(c.backgroundPort)) << c.what;
         window.reset();
         control.WaitForQuiet(50);
     }
@@ -619,6 +628,22 @@ TEST_F(SendFormTest, ReceiveWhileTheSendDialogIsOpenBringsItForward) {
     ASSERT_NE(window->ReceiveDialog(), nullptr);
     EXPECT_EQ(window->Comms.CommsMode, 2);
     window->ReceiveDialog()->ReceiveCncl->click();
+}
+
+TEST_F(SendFormTest, AProgramSentWhileTheSendDialogIsOpenIsStoredByTheBackgroundReceive) {
+    Background(3);
+    Load();
+    SendForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    // The dialog is open, nothing is being sent: the control sends a program unasked.
+    control.Send("N8\r\n%");
+    const std::string stored = tree.JobRoot() + "PUNCH1/Tarnivex/New Program 1.prg";
+    for (int i = 0; i < 200 && !FileExists(stored); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), "N8\r\n%\r\n");
+    form->ProgramCncl->click();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", lines);
     }
     void Open() {
-        background.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}});
+        background.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}});
         background.OpenBackgroundReceive();
         CountTaken();
     }
@@ -115,6 +115,11 @@ protected:
         return ReadFileBytes(tree.JobRoot() + stem + "/" + directory + "/" + name).value_or("<missing>");
     }
     std::string Temp() const { return ReadFileBytes(tree.ProgramDirectory() + "Receive.tmp").value_or("<missing>"); }
+    // What was kept aside in the current job directory under the n-th name.
+    std::string Kept(int n = 1) const {
+        return ReadFileBytes(suite.JobDirectory + "Received" + (n == 1 ? std::string() : " " + std::to_string(n)) + ".rcv")
+            .value_or("<missing>");
+    }
     std::string Log() const { return ReadFileBytes(tree.ProgramDirectory() + "Receive.lst").value_or("<missing>"); }
 
     test::TempDir dir;
@@ -135,11 +140,11 @@ TEST_F(BackgroundTest, EndMarkWithinOneChunkStoresAndTheRestStartsTheNextProgram
     Open();
     ASSERT_TRUE(line.IsOpen());
     Feed("AB%C");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "AB%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "AB%\r\n");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     EXPECT_TRUE(background.ReceiveTempOpen);
-    background.Suspend();  // closes the file so that it can be read whole
-    EXPECT_EQ(Temp(), "C");
+    background.Lend(5);  // a dialog takes the port: what it was collecting goes aside
+    EXPECT_EQ(Kept(), "C");
 }
 
 TEST_F(BackgroundTest, EndMarkAtTheEndOfAChunkAndAcrossChunks) {
@@ -148,20 +153,20 @@ TEST_F(BackgroundTest, EndMarkAtTheEndOfAChunkAndAcrossChunks) {
     Feed("N1\r\n%");
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));  // half a mark
     Feed("%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%%\r\n");
     EXPECT_FALSE(background.ReceiveTempOpen);  // the mark ended the chunk
     Feed("N2%x%%");  // a mismatch after "%" empties the match and is not a new start
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2%x%%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2%x%%\r\n");
     Feed("C");
-    background.Suspend();
-    EXPECT_EQ(Temp(), "C");
+    background.Lend(5);
+    EXPECT_EQ(Kept(), "C");
 }
 
 TEST_F(BackgroundTest, TwoProgramsInOneChunkAreBothStoredAndLoggedInOrder) {
     Open();
     Feed("N1\r\n%N2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%\r\n");
     EXPECT_EQ(Log(),
               "New Program 1 in Tarnivex for Punch One 20 Station\r\n"
               "New Program 2 in Tarnivex for Punch One 20 Station\r\n");
@@ -169,16 +174,18 @@ TEST_F(BackgroundTest, TwoProgramsInOneChunkAreBothStoredAndLoggedInOrder) {
     EXPECT_TRUE(panel.FrameVisible);
 }
 
-TEST_F(BackgroundTest, WithoutAHeaderTheProgramIsCopiedUnchangedUnderANewName) {
+TEST_F(BackgroundTest, WithoutAHeaderTheProgramKeepsItsLinesWithCrLfUnderANewName) {
     MakeDirectories(suite.JobDirectory);
     ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "New Program 1.prg", "old"));
     UseSettings({{15, "Drop : 127"}});
     Open();
-    // Blank lines, tabs, a lone CR, tape bytes and a dropped DEL: only the DEL is gone.
-    const std::string program = "\x12 N1 \t\r\n\r\nN2\rN3\x7f\n\x14%";
+    // Blank lines, tabs, tape bytes and a dropped DEL stay as they came (the DEL gone); every
+    // line end, lone CR, lone LF and CR CR LF among them, is one CR LF, the end mark's too.
+    const std::string program = "\x12 N1 \t\r\n\r\nN2\rN3\x7f\nN4\r\r\n\x14%";
     Feed(program);
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "old");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), std::string("\x12 N1 \t\r\n\r\nN2\rN3\n\x14%"));
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"),
+              std::string("\x12 N1 \t\r\n\r\nN2\r\nN3\r\nN4\r\n\x14%\r\n"));
     EXPECT_EQ(NewProgramName(suite.JobDirectory), "New Program 3");
 }
 
@@ -226,9 +233,9 @@ TEST_F(BackgroundTest, HeaderWithSomeLinesOnlyFillsTheRestFromTheCurrentJob) {
     // A machine code with nothing after it still makes a header: its lines are left out.
     Feed("\x17\r\nN2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
-    // Codes on the wrong lines are no header, the program is copied as it came.
+    // Codes on the wrong lines are no header, the program is stored as it came.
     Feed("\x19X\r\n\x17Y\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "\x19X\r\n\x17Y\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "\x19X\r\n\x17Y\r\n%\r\n");
 }
 
 TEST_F(BackgroundTest, RefusedHeaderValuesAreStoredSafelyAndTold) {
@@ -248,8 +255,6 @@ TEST_F(BackgroundTest, RefusedHeaderValuesAreStoredSafelyAndTold) {
          "New Program 1.prg", "Program Name \"..\\evil\" Refused"},
         {"a drive as the directory", "\x17PUNCH1\r\n\x18" "A:\r\n\x19P3\r\n", "PUNCH1", "Tarnivex", "P3.prg",
          "Directory \"A:\" Refused"},
-        {"a control character in the name", "\x17PUNCH1\r\n\x18JOBS\r\n\x19P\x01" "4\r\n", "PUNCH1", "JOBS",
-         "New Program 1.prg", "Refused"},
         {"an over-long name", "\x17PUNCH1\r\n\x18JOBS\r\n\x19" + longName + "\r\n", "PUNCH1", "JOBS",
          "New Program 1.prg", "Program Name \"" + longName + "\" Refused"},
         {"a path as the machine", "\x17/tmp\r\n\x18JOBS\r\n\x19P5\r\n", "PUNCH1", "JOBS", "P5.prg",
@@ -281,8 +286,8 @@ TEST_F(BackgroundTest, AFailedStoreKeepsTheOldProgramAndTheDataAndLogsNothing) {
     Open();
     Feed("\r\n\r\n\x19PART9\r\nN1\r\n%");
     EXPECT_TRUE(DirectoryExists(suite.JobDirectory + "PART9.prg"));
-    // Kept as it came, header and all.
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "\r\n\r\n\x19PART9\r\nN1\r\n%");
+    // Kept under a program's name of its own: it is a whole program.
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%\r\n");
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst")) << Log();
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_NE(background.PendingMessages[0].find("Received Data Kept As " + suite.JobDirectory + "New Program 1.prg"),
@@ -290,7 +295,7 @@ TEST_F(BackgroundTest, AFailedStoreKeepsTheOldProgramAndTheDataAndLogsNothing) {
         << background.PendingMessages[0];
     // The receive goes on.
     Feed("N2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%\r\n");
 }
 
 TEST_F(BackgroundTest, ShortLogAndShortProgramsAreDiscarded) {
@@ -302,7 +307,7 @@ TEST_F(BackgroundTest, ShortLogAndShortProgramsAreDiscarded) {
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
     Feed("X%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%X%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%X%\r\n");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     EXPECT_TRUE(panel.FrameVisible);
     // One byte at the end mark (the mark itself dropped): no program, no log line.
@@ -331,10 +336,16 @@ TEST_F(BackgroundTest, PortOffOrEmptyEndMarkStoresNothing) {
     EXPECT_TRUE(line.IsOpen());
     Feed("N1\r\n%");
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
-    background.Suspend();
-    EXPECT_EQ(Temp(), "N1\r\n%");
+    EXPECT_TRUE(background.ReceiveTempOpen);
+    EXPECT_TRUE(background.PendingMessages.empty());
+    // Closed with it: nothing received is thrown away.
     background.CloseBackgroundReceive();
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.tmp"));
+    EXPECT_EQ(Kept(), "N1\r\n%");
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Incomplete Data Received On COM5 !\n\nThe Background Receive Was Closed Before The End Of Program Came: "
+              "No Program Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
 }
 
 TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
@@ -346,8 +357,10 @@ TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_NE(background.PendingMessages[0].find(dir.Path() + "no-such-device"), std::string::npos);
     EXPECT_NE(background.PendingMessages[0].find("No such file"), std::string::npos);
-    // A dialog giving the port back stays silent and leaves it closed.
-    background.Resume();
+    // A dialog's transfer neither borrows nor gives back a port that is off.
+    background.Lend(5);
+    EXPECT_FALSE(background.Lent());
+    background.TakeBack("", false);
     EXPECT_EQ(background.PendingMessages.size(), 1u);
     // A restart tries again and tells again.
     Open();
@@ -363,7 +376,7 @@ TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
 
 TEST_F(BackgroundTest, ADeviceRemovedWhileListeningSwitchesTheReceiveOffWithOneMessage) {
     int portChanges = 0;
-    background.SetHooks({{}, [&] { ++portChanges; }, {}});
+    background.SetHooks({{}, [&] { ++portChanges; }, {}, {}});
     background.OpenBackgroundReceive();
     ASSERT_TRUE(line.IsOpen());
     CountTaken();
@@ -373,10 +386,16 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningSwitchesTheReceiveOffWithOneM
     EXPECT_FALSE(line.IsOpen());
     EXPECT_FALSE(background.BackgroundActive);
     EXPECT_EQ(portChanges, 2);  // opened, then closed: the window stops watching it
+    // One message: the program cut off is kept aside, and the receive is off.
     ASSERT_EQ(background.PendingMessages.size(), 1u);
-    EXPECT_NE(background.PendingMessages[0].find(sim.DevicePath()), std::string::npos);
+    const std::string& text = background.PendingMessages[0];
+    EXPECT_EQ(text.rfind("Incomplete Data Received On COM5 !\n\nThe Line Was Lost Before The End (", 0), 0u) << text;
+    EXPECT_NE(text.find("Port COM5 (" + sim.DevicePath() + ") Failed, The Background Receive Is Off."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The Data Received Was Kept As " + suite.JobDirectory + "Received.rcv"), std::string::npos) << text;
+    EXPECT_EQ(Kept(), "N1");
     for (int i = 0; i < 5; ++i) background.Service(10);
-    background.Resume();
+    background.TakeBack("", false);
     EXPECT_FALSE(line.IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
@@ -401,7 +420,7 @@ TEST_F(BackgroundTest, TheHeldOpenTemporaryFileIsNotInheritedByLaunchedPrograms)
     EXPECT_EQ(found, 2);
 }
 
-TEST_F(BackgroundTest, SuspendedForADialogOnTheSamePortAndResumedAfter) {
+TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
                                 {"COM5, " + sim.DevicePath(), "COM2, " + sim.DevicePath(), "******"});
     Start();
@@ -410,21 +429,28 @@ TEST_F(BackgroundTest, SuspendedForADialogOnTheSamePortAndResumedAfter) {
     EXPECT_TRUE(background.IsBackgroundPort(2));  // another number for the same device
     EXPECT_FALSE(background.IsBackgroundPort(1));
     Feed("N1");
-    background.Suspend();
+    background.Lend(2);
+    EXPECT_TRUE(background.Lent());
     EXPECT_FALSE(line.IsOpen());
     EXPECT_FALSE(background.ReceiveTempOpen);
-    background.Resume();
+    EXPECT_EQ(background.StatusText(), "COM5 In Use");
+    // The part collected before is kept aside and told; the next program starts afresh.
+    EXPECT_EQ(Kept(), "N1");
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_NE(background.PendingMessages[0].find("The Port Was Lent To A Transfer Before The End Of Program Came"),
+              std::string::npos);
+    background.TakeBack("", false);
     EXPECT_TRUE(line.IsOpen());
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
     CountTaken();
-    // The part collected before is lost; the next program starts afresh.
     Feed("N2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
 }
 
 TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
     Open();
     ASSERT_TRUE(line.IsOpen());
-    background.Suspend();  // the send dialog takes the port
+    background.Lend(5);  // the send dialog takes the port
     // The control reads slower than the send writes: when the send ends, the last kilobytes are
     // still on their way to it.
     sim.SetReadRate(100000);
@@ -432,7 +458,7 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
     for (int i = 0; program.size() < 50000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
     EXPECT_EQ(SendOnTheBackgroundPort("LONG", program, [] {}), SendOutcome::Sent);
     const std::size_t whenSent = sim.ReceivedCount();
-    background.Resume();  // the dialog closes: the receive opens the port again
+    background.TakeBack("", false);  // the send has closed it: the receive opens the port again
     EXPECT_TRUE(line.IsOpen());
     const std::string wire = program + "%";
     EXPECT_LT(whenSent, wire.size());
@@ -448,7 +474,7 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
 
 TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     Open();
-    background.Suspend();
+    background.Lend(5);
     sim.SetReadRate(200000);
     std::string program;
     for (int i = 0; program.size() < 100000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
@@ -465,10 +491,16 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_FALSE(sendLine.IsOpen());
     ASSERT_EQ(sendUi.messages.size(), 1u);
     EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
-    // The receive takes the port back: the device is gone, and the send has said so already.
-    background.Resume();
+    // The receive takes the port back: the device is gone, and it says in one message that it
+    // is off.
+    background.TakeBack("", true);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_TRUE(background.PendingMessages.empty());
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0].rfind("Cannot Open Port COM5 (" + sim.DevicePath() + ") For The Background Receive !", 0),
+              0u)
+        << background.PendingMessages[0];
+    EXPECT_NE(background.PendingMessages[0].find("The Background Receive Is Off."), std::string::npos);
+    EXPECT_EQ(background.StatusText(), "Not Listening");
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
 }
 
@@ -486,7 +518,7 @@ TEST_F(BackgroundTest, AProgramThatOpensItsTapeWithTheEndMarkIsStoredWhole) {
     // The sender's line end and end of program after the program are no program of their own,
     // nor part of the next one.
     Feed("%\r\nN5\r\n%\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN5\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN5\r\n%\r\n");
     EXPECT_EQ(Log(),
               "RCV1 in Tarnivex for Punch One 20 Station\r\n"
               "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
@@ -503,13 +535,14 @@ TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNe
     Feed(std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
     clock.Skip(65s);
     Feed("%\r\nN1 X2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1 X2\r\n%\r\n");
     // The noise is kept aside and told, once; no header name was taken from it.
-    const std::string kept = tree.ProgramDirectory() + "Receive 1.tmp";
+    const std::string kept = suite.JobDirectory + "Received.rcv";
     EXPECT_EQ(ReadFileBytes(kept).value_or("<missing>"), std::string("\xfe\x17\x80\x03 \xff\r\n\x91", 9));
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
-              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds.\n\nKept As " + kept);
+              "No NC Program Received On COM5 !\n\n4 Characters Above 127 On A 7-Bit Line, 1 Control Character (Code 3): "
+              "No Program Was Stored.\n\nThe Data Received Was Kept As " + kept);
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     // Leader alone before a silence goes without a word; within the time-out the characters
     // belong to the program that follows.
@@ -518,7 +551,121 @@ TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNe
     Feed("N2");
     clock.Skip(30s);
     Feed("\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%\r\n");
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+}
+
+TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOutPasses) {
+    UseSettings({{16, "Time Out : 5000"}});
+    Open();
+    const std::string plate = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg").value_or("");
+    ASSERT_EQ(plate.size(), 570u);
+    Feed(plate.substr(0, 300));
+    background.Service(0);
+    EXPECT_TRUE(background.PendingMessages.empty());
+    EXPECT_EQ(background.MillisecondsToDue() > 4000, true);
+    // The time-out passes with nothing more on the line: the box comes now, not with the next
+    // program.
+    clock.Skip(6s);
+    EXPECT_EQ(background.MillisecondsToDue(), 0);
+    background.Service(0);
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 5 Seconds: No Program "
+              "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
+    EXPECT_TRUE(Kept() == plate.substr(0, 300));
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
+    EXPECT_EQ(background.MillisecondsToDue(), -1);
+
+    // With no end mark set, the time-out ends a program normally.
+    UseSettings({{12, "End :"}, {16, "Time Out : 5000"}});
+    Open();
+    background.PendingMessages.clear();
+    Feed("N1\r\nN2");
+    clock.Skip(6s);
+    background.Service(0);
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\nN2");
+    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    EXPECT_TRUE(background.PendingMessages.empty());
+}
+
+TEST_F(BackgroundTest, WhatCannotBeNcTextIsKeptAsideNotStoredAsAProgram) {
+    struct Case {
+        const char* what;
+        std::string sent;
+        unsigned parityErrors;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"noise holding an end mark", "\x01\xc3\x9f N\x1b\xe4%", 0,
+         "No NC Program Received On COM5 !\n\n3 Characters Above 127 On A 7-Bit Line, 2 Control Characters (Codes 1, 27): "
+         "No Program Was Stored."},
+        {"a program whose characters the port found damaged", "N1\r\nN2\r\n%", 3,
+         "No NC Program Received On COM5 !\n\n3 Parity Errors: No Program Was Stored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveFile(suite.JobDirectory + "Received.rcv");
+        background.PendingMessages.clear();
+        Open();
+        Feed(c.sent.substr(0, 1));
+        // The port finds damaged characters once the program has begun.
+        if (c.parityErrors > 0) sim.SendWithLineErrors("", c.parityErrors, 0);
+        Feed(c.sent.substr(1));
+        EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
+        EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
+        EXPECT_EQ(Kept(), c.sent);
+        ASSERT_EQ(background.PendingMessages.size(), 1u);
+        EXPECT_EQ(background.PendingMessages[0],
+                  c.told + "\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
+        background.CloseBackgroundReceive();
+    }
+}
+
+TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFiledByItsHeader) {
+    MakeDirectories(tree.JobRoot() + "PUNCH1/JOBS");
+    Open();
+    Feed(std::string("\xfe\x81\x02\xa7", 4) + "\x17PUNCH1\r\n\x18JOBS\r\n\x19PART7\r\n%\r\nN1 X1\r\n%\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "JOBS", "PART7.prg"), "%\r\nN1 X1\r\n%\r\n");
+    EXPECT_EQ(Log(), "PART7 in JOBS for Punch One 20 Station\r\n");
+    EXPECT_EQ(Kept(), std::string("\xfe\x81\x02\xa7", 4));
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Noise Received On COM5 Before A Program !\n\n4 Characters Came Before The Program Header: 3 Characters "
+              "Above 127 On A 7-Bit Line, 1 Control Character (Code 2). The Program Was Taken From Its Header On.\n\n"
+              "The Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
+}
+
+TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuietLine) {
+    UseSettings({{16, "Time Out : 3000"}});
+    Open();
+    // A dialog's transfer borrowed the port and was cut off: the control is still sending.
+    background.Lend(5);
+    background.TakeBack(".000 I30.000 J40.000\r\nN90 X5\r\n", true);
+    CountTaken();
+    Feed("N100 X6\r\n%\r\n%");
+    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
+    EXPECT_TRUE(background.PendingMessages.empty());
+    // A header at the start of a line begins the next program at once; the rest before it goes
+    // aside in one message that says how much and why.
+    Feed("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19NEXT\r\nN1\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "NEXT.prg"), "N1\r\n%\r\n");
+    const std::string rest = ".000 I30.000 J40.000\r\nN90 X5\r\nN100 X6\r\n%\r\n%";
+    EXPECT_EQ(Kept(), rest);
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Incomplete Data Received On COM5 !\n\n" + std::to_string(rest.size()) +
+                  " Characters Came With No Quiet Line (3 Seconds) Or Program Header Before Them: They Continue A "
+                  "Transfer That Was Cut Off.\n\nThe Data Received Was Kept As " + suite.JobDirectory +
+                  "Received.rcv");
+    // After a transfer that ended whole, what comes is a program at once.
+    background.Lend(5);
+    background.TakeBack("", false);
+    CountTaken();
+    Feed("N2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 

@@ -1,10 +1,15 @@
 #include "frontend/receive_dialog.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/last_file.h"
+#include "frontend/background_receive.h"
 #include "platform/files.h"
 #include "receive_fixture.h"
 
@@ -50,8 +55,9 @@ TEST(ReceiveDialogTest, AProgramOpenedByItsEndMarkReplacesTheOldOneWhole) {
     f.ui.Answer(MessageAnswer::Ok);
     const ReceiveStoreResult result = f.Receive("KEEP", &control);
     EXPECT_TRUE(result.Stored);
-    EXPECT_EQ(f.Job("KEEP.prg"), "%\r\nN1 X1\r\nN2\r\n%");
+    EXPECT_EQ(f.Job("KEEP.prg"), "%\r\nN1 X1\r\nN2\r\n%\r\n");
     EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"\"KEEP\" Received !"});
+    EXPECT_EQ(f.ui.messages[0].icon, MessageIcon::Information);
     std::string directory, name;
     EXPECT_TRUE(ReadLastFile(f.suite, directory, name, kLastProgram));
     EXPECT_EQ(name, "KEEP");
@@ -66,7 +72,9 @@ TEST(ReceiveDialogTest, AFailureIsOneMessageNamingWhatBecameOfTheData) {
     };
     const Case cases[] = {
         {"a device that is not there", true, ": cannot be opened (No such file or directory)"},
-        {"a line lost after characters came", false, "\n\nThe Data Received Was Kept As "},
+        {"a line lost after characters came", false,
+         "Incomplete Data Received On COM3 !\n\nThe Line Was Lost Before The End (the device hung up): No Program Was "
+         "Stored.\n\nThe Data Received Was Kept As "},
     };
     for (const Case& c : cases) {
         DialogFixture f;
@@ -90,27 +98,248 @@ TEST(ReceiveDialogTest, AFailureIsOneMessageNamingWhatBecameOfTheData) {
         EXPECT_EQ(text.find("No such file"), text.rfind("No such file")) << c.what << ": " << text;
         EXPECT_EQ(text.find("Nothing Received"), std::string::npos) << c.what << ": " << text;
         if (!c.missingDevice) {
-            // Kept in the dialog's job directory under a name of its own.
-            const std::string kept = f.suite.JobRoot + "PUNCH1/JOB1/New Program 1.prg";
+            // Kept in the dialog's job directory under a name that is no program's.
+            const std::string kept = f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv";
             EXPECT_EQ(text.substr(text.find(c.told) + c.told.size()), kept) << c.what;
-            EXPECT_EQ(f.Job("New Program 1.prg"), "N1\r\nN2 X5") << c.what;
+            EXPECT_EQ(f.Job("KEEP.rcv"), "N1\r\nN2 X5") << c.what;
+            EXPECT_FALSE(FileExists(f.suite.JobRoot + "PUNCH1/JOB1/New Program 1.prg")) << c.what;
         }
         EXPECT_FALSE(f.WorkFileExists()) << c.what;
     }
 }
 
-TEST(ReceiveDialogTest, AbortIsNothingReceived) {
+TEST(ReceiveDialogTest, AbortIsNothingReceivedAndSaysWhyAndWhereTheDataWent) {
     DialogFixture f;
     ASSERT_TRUE(ReplaceFile(f.suite.JobRoot + "PUNCH1/JOB1/KEEP.prg", "old"));
     ControlScript control(f.sim, TextSender("", "N1\r\nN2"));
     f.ui.Answer(MessageAnswer::Ok);
+    std::string shown;
     const ReceiveStoreResult result = f.Receive("KEEP", &control, [&] {
-        if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 4) f.view.abort = true;
+        if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 4 && !f.view.abort) {
+            f.view.abort = true;
+            shown = f.view.counter;
+        }
     });
     EXPECT_FALSE(result.Stored);
     EXPECT_EQ(f.Job("KEEP.prg"), "old");
-    EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"Nothing Received !"});
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text, "Nothing Received !\n\nThe Receive Was Aborted After " + shown +
+                                         " Characters: No Program Was Stored.\n\nThe Data Received Was Kept As " +
+                                         f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv");
+    EXPECT_EQ(f.Job("KEEP.rcv").rfind("N1\r\nN", 0), 0u);
     EXPECT_FALSE(f.WorkFileExists());
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+using test::ControlScript;
+using test::TextSender;
+using namespace std::chrono_literals;
+
+const std::string kPlate = std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg";
+
+// The time-out ends the dialog's transfer once the control has sent everything and the counter
+// has stood still a while: the test's clock passes it.
+std::function<void()> TimeOutWhenQuiet(DialogFixture& f, ControlScript& control) {
+    auto last = std::make_shared<std::string>();
+    auto still = std::make_shared<int>(0);
+    return [&f, &control, last, still] {
+        if (!control.Finished()) return;
+        *still = f.view.counter == *last ? *still + 1 : 0;
+        *last = f.view.counter;
+        if (*still == 30) f.clock.Skip(11s);
+    };
+}
+
+TEST(ReceiveDialogTest, AProgramCutOffBeforeItsEndMarkNeverReplacesTheStoredOne) {
+    // The control sends 300 bytes of a 570-byte program that ends with "%", then stays quiet.
+    DialogFixture f;
+    const std::string plate = ReadFileBytes(kPlate).value_or("");
+    ASSERT_EQ(plate.size(), 570u);
+    ASSERT_TRUE(ReplaceFile(f.suite.JobRoot + "PUNCH1/JOB1/HALFKEEP.prg", plate));
+    ControlScript control(f.sim, TextSender("", plate.substr(0, 300)));
+    f.ui.Answer(MessageAnswer::Ok);
+    const ReceiveStoreResult result = f.Receive("HALFKEEP", &control, TimeOutWhenQuiet(f, control));
+    EXPECT_FALSE(result.Stored);
+    EXPECT_TRUE(f.Job("HALFKEEP.prg") == plate);
+    const std::string kept = f.suite.JobRoot + "PUNCH1/JOB1/HALFKEEP.rcv";
+    EXPECT_TRUE(f.Job("HALFKEEP.rcv") == plate.substr(0, 300));
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text,
+              "Incomplete Data Received On COM3 !\n\nNo End Of Program Came, Then Nothing For 10 Seconds: No Program "
+              "Was Stored.\n\nThe Data Received Was Kept As " + kept);
+    EXPECT_EQ(f.ui.messages[0].icon, MessageIcon::Exclamation);
+    std::string directory, name;
+    EXPECT_FALSE(ReadLastFile(f.suite, directory, name, kLastProgram));
+    EXPECT_FALSE(f.WorkFileExists());
+
+    // With no end of program set, the time-out is the normal end: the program is stored.
+    DialogFixture g;
+    g.UseSettings({{12, "End :"}});
+    ControlScript whole(g.sim, TextSender("", "N1\r\nN2"));
+    g.ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(g.Receive("TIMED", &whole, TimeOutWhenQuiet(g, whole)).Stored);
+    EXPECT_EQ(g.Job("TIMED.prg"), "N1\r\nN2");
+    EXPECT_EQ(g.ui.Texts(), std::vector<std::string>{"\"TIMED\" Received !"});
+}
+
+// 300 bytes of line noise, 142 of them above 127; no "%", no line end, no NUL (the port drops
+// those) and no header code, so that it comes and ends as it was sent.
+std::string Noise() {
+    std::string noise;
+    std::uint32_t x = 12345;
+    int high = 0;
+    while (noise.size() < 300) {
+        x = x * 1103515245u + 12345u;
+        auto c = static_cast<unsigned char>(x >> 16);
+        if (c == '%' || c == '\r' || c == '\n' || c == 0 || c == 23) continue;
+        const bool above = c > 127;
+        if (above && high == 142) continue;
+        if (!above && static_cast<int>(noise.size()) - high == 300 - 142) continue;
+        high += above;
+        noise += static_cast<char>(c);
+    }
+    return noise;
+}
+
+TEST(ReceiveDialogTest, WhatCannotBeNcTextIsNoProgramAndReplacesNothing) {
+    const std::string noise = Noise();
+    const std::string header = "\x17PUNCH1\r\n\x18JOB1\r\n\x19PART9\r\n";
+    struct Case {
+        const char* what;
+        std::string sent;
+        bool parityErrors;
+        std::string told;  // the message up to the kept file's name
+        std::string stored;  // the program stored under the name, "" none
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"noise ended by the time-out", noise, false,
+         "No NC Program Received On COM3 !\n\n142 Characters Above 127 On A 7-Bit Line", "", noise},
+        {"noise ended by an end mark in it", noise + "%", false,
+         "No NC Program Received On COM3 !\n\n142 Characters Above 127 On A 7-Bit Line", "", noise + "%\r\n"},
+        {"a program whose characters the port found damaged", "N1\r\nN2\r\n%", true,
+         "No NC Program Received On COM3 !\n\n2 Parity Errors, 1 Framing Error: No Program Was Stored.", "",
+         "N1\r\nN2\r\n%\r\n"},
+        {"noise that runs into a header program", "\x81\x92\x03 \xfe" + header + "%\r\nN1\r\n%\r\n%", false,
+         "Noise Received On COM3 Before A Program !\n\n5 Characters Came Before The Program Header: 3 Characters Above "
+         "127 On A 7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From Its Header On.",
+         "%\r\nN1\r\n%\r\n", "\x81\x92\x03 \xfe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogFixture f;
+        ASSERT_TRUE(ReplaceFile(f.suite.JobRoot + "PUNCH1/JOB1/KEEP.prg", "old"));
+        ControlScript control(f.sim, TextSender("", c.sent));
+        f.ui.Answer(MessageAnswer::Ok);
+        f.ui.Answer(MessageAnswer::Ok);
+        const auto quiet = TimeOutWhenQuiet(f, control);
+        bool counted = false;
+        const ReceiveStoreResult result = f.Receive("KEEP", &control, [&] {
+            // The port finds the characters damaged as they come in.
+            if (c.parityErrors && !counted) {
+                counted = true;
+                f.sim.SendWithLineErrors("", 2, 1);
+            }
+            quiet();
+        });
+        EXPECT_EQ(result.Stored, !c.stored.empty());
+        EXPECT_EQ(f.Job("KEEP.prg"), c.stored.empty() ? "old" : c.stored);
+        ASSERT_GE(f.ui.messages.size(), 1u);
+        const std::string& text = f.ui.messages[0].text;
+        EXPECT_EQ(text.rfind(c.told, 0), 0u) << text;
+        EXPECT_NE(text.find("The Data Received Was Kept As " + f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv"), std::string::npos)
+            << text;
+        EXPECT_TRUE(f.Job("KEEP.rcv") == c.kept) << f.Job("KEEP.rcv").size();
+        EXPECT_EQ(f.ui.messages.size(), c.stored.empty() ? 1u : 2u);
+        if (!c.stored.empty()) {
+            EXPECT_EQ(f.ui.messages[1].text, "\"KEEP\" Received !");
+        }
+        EXPECT_FALSE(f.WorkFileExists());
+    }
+}
+
+// The dialog's port is also the background receive's: the dialog borrows it for the transfer.
+struct SharedPortFixture : DialogFixture {
+    test::ManualClock backgroundClock;
+    TermiosSerialLine rcvComms;
+    BackgroundReceive background{suite, rcvComms, backgroundClock};
+    std::size_t taken = 0;
+
+    SharedPortFixture() {
+        suite.JobDirectoryName = "JOB1";
+        suite.JobDirectory = suite.JobRoot + "PUNCH1/JOB1/";
+        suite.MachineDescription = "Punch One";
+        std::string cms;
+        for (const auto& line : TextLines()) cms += line + "\r\n";
+        dir.Write("Tarnivex.cms", cms);
+        background.OpenBackgroundReceive();
+        session.Lender = &background;
+    }
+    // Lets the background receive take what the control sends until it has been quiet a while.
+    void Listen() {
+        rcvComms.SetEventHandler([this](SerialEvent e) {
+            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(rcvComms.InBufferCount());
+            background.RcvComms_OnComm(e);
+        });
+        for (int quiet = 0; quiet < 20;) {
+            const std::size_t before = taken;
+            background.Service(10);
+            quiet = taken == before ? quiet + 1 : 0;
+        }
+    }
+};
+
+TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram) {
+    SharedPortFixture f;
+    ASSERT_TRUE(f.rcvComms.IsOpen());
+    std::string program;
+    for (int i = 1; program.size() < 400; ++i) program += "N" + std::to_string(i * 10) + " X" + std::to_string(i) + ".000 I30.000 J40.000\r\n";
+    program += "%";
+    ControlScript control(f.sim, TextSender("", program, 16, 15));
+    f.ui.Answer(MessageAnswer::Ok);
+    (void)f.Receive("PART7", &control, [&] {
+        if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 60) f.view.abort = true;
+    });
+    // The port is the background's again at once; the control goes on sending the rest.
+    EXPECT_TRUE(f.rcvComms.IsOpen());
+    EXPECT_TRUE(control.WaitFinished(10000));
+    f.Listen();
+    EXPECT_TRUE(f.background.PendingMessages.empty());  // nothing yet: the line has not been quiet
+    f.backgroundClock.Skip(11s);
+    f.background.Service(0);
+    // No program from the middle of a block: the rest is kept aside, told once with its count.
+    EXPECT_FALSE(FileExists(f.suite.JobDirectory + "New Program 1.prg"));
+    EXPECT_FALSE(FileExists(f.dir / "Receive.lst"));
+    const std::string rest = f.Job("Received.rcv");
+    ASSERT_EQ(f.background.PendingMessages.size(), 1u);
+    EXPECT_EQ(f.background.PendingMessages[0],
+              "Incomplete Data Received On COM3 !\n\n" + std::to_string(rest.size()) +
+                  " Characters Came With No Quiet Line (10 Seconds) Or Program Header Before Them: They Continue A "
+                  "Transfer That Was Cut Off.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
+                  "Received.rcv");
+    // Nothing that arrived was lost: what the dialog kept and the rest make the program.
+    EXPECT_TRUE(f.Job("PART7.rcv") + rest == program) << f.Job("PART7.rcv").size() << " + " << rest.size();
+    // After the quiet line the next program is a program again.
+    f.sim.Send("N5\r\n%");
+    f.Listen();
+    EXPECT_EQ(f.Job("New Program 1.prg"), "N5\r\n%\r\n");
+}
+
+TEST(ReceiveDialogTest, WhatCameAfterTheEndMarkGoesOnToTheBackgroundReceive) {
+    // Two programs back to back: the dialog takes the first, the background the second.
+    SharedPortFixture f;
+    ControlScript control(f.sim, TextSender("", "N1\r\n%N2\r\n%"));
+    f.ui.Answer(MessageAnswer::Ok);
+    EXPECT_TRUE(f.Receive("FIRST", &control).Stored);
+    f.Listen();
+    EXPECT_EQ(f.Job("FIRST.prg"), "N1\r\n%\r\n");
+    EXPECT_EQ(f.Job("New Program 1.prg"), "N2\r\n%\r\n");
+    EXPECT_TRUE(f.background.PendingMessages.empty());
 }
 
 }  // namespace

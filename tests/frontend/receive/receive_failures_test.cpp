@@ -158,15 +158,17 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferSaysWhyAndKeepsWhatCa
         });
         ASSERT_TRUE(hungUp) << static_cast<int>(p) << " " << f.view.counter;
         const std::string what = "protocol " + std::to_string(static_cast<int>(p));
-        ExpectRefused(f, status, {"Port COM3 Failed During The Transfer !\n\n"}, what);
+        const std::string lost = "Incomplete Data Received On COM3 !\n\nThe Line Was Lost Before The End (";
+        ExpectRefused(f, status, {lost}, what);
         // The device is found gone when the line waits (a hang-up) or when it writes an answer.
         const std::string text = f.ui.messages.empty() ? "" : f.ui.messages[0].text;
-        const std::size_t at = text.find("\n\n") + 2;
-        const std::string cause = text.substr(at, text.find("\n\n", at) - at);
+        const std::size_t at = text.find(lost) + lost.size();
+        const std::string cause = text.substr(at, text.find(')', at) - at);
         EXPECT_TRUE(cause == "the device hung up" || cause == "Input/output error") << what << ": " << cause;
-        // What had arrived is kept, and the same message says where.
-        const std::string kept = f.dir / "Commstmp 1.tmp";
-        EXPECT_EQ(text.substr(text.find("\n\n", at)), "\n\nThe Data Received Was Kept As " + kept) << what;
+        // What had arrived is kept aside under a name that is no program's, and the same
+        // message says where.
+        const std::string kept = f.dir / (p == Protocol::Executive ? "EXEC1.rcv" : "PART7.rcv");
+        EXPECT_EQ(text.substr(text.find("\n\nThe Data")), "\n\nThe Data Received Was Kept As " + kept) << what;
         const std::string data = ReadFileBytes(kept).value_or("");
         if (p == Protocol::Text) {
             EXPECT_EQ(data.substr(0, 5), "N1\r\nN") << what;

@@ -24,6 +24,7 @@ Status ReceiveText(ReceiveFixture& f, ControlScript& control, std::function<void
 }
 
 TEST(ReceiveTextTest, LineEndsArePairedIntoCrLfAndTapeBytesStayInPlace) {
+    // The end mark's line ends with CR LF, as the program that was sent had it.
     struct Case {
         const char* what;
         std::string stream;
@@ -31,22 +32,25 @@ TEST(ReceiveTextTest, LineEndsArePairedIntoCrLfAndTapeBytesStayInPlace) {
         std::string file;
     };
     const Case cases[] = {
-        {"CR LF", "N1\r\nN2\r\n%", {}, "N1\r\nN2\r\n%"},
-        {"CR alone", "N1\rN2\r%", {}, "N1\r\nN2\r\n%"},
-        {"LF alone", "N1\nN2\n%", {}, "N1\r\nN2\r\n%"},
-        {"LF CR", "N1\n\rN2\n\r%", {}, "N1\r\nN2\r\n%"},
-        {"CR CR gives two", "N1\r\rN2%", {}, "N1\r\n\r\nN2%"},
-        {"LF LF gives two", "N1\n\nN2%", {}, "N1\r\n\r\nN2%"},
-        {"CR CR LF gives two", "N1\r\r\nN2%", {}, "N1\r\n\r\nN2%"},
-        {"CR LF CR LF gives two", "N1\r\n\r\nN2%", {}, "N1\r\n\r\nN2%"},
-        {"DC2 and SUB where they stand", "\x12N1\r\nN2\x1a\r\n%", {}, "\x12N1\r\nN2\x1a\r\n%"},
-        {"drop list", "N1 X\x7f" "5;\r\n%", {{15, "Drop : 127, 59"}}, "N1 X5\r\n%"},
-        {"a dropped CR still pairs with its LF", "N1\r\nN2\r\n%", {{15, "13"}}, "N1N2%"},
-        {"a dropped LF still pairs with the CR after it", "N1\n\rN2\r%", {{15, "10"}}, "N1N2\r\n%"},
-        {"NUL never reaches the file", std::string("N1\0\0\r\n%", 7), {{15, "127"}}, "N1\r\n%"},
-        {"everything after the end in the same read", "N1\r\n%N2\r\n", {}, "N1\r\n%"},
+        {"CR LF", "N1\r\nN2\r\n%", {}, "N1\r\nN2\r\n%\r\n"},
+        {"CR alone", "N1\rN2\r%", {}, "N1\r\nN2\r\n%\r\n"},
+        {"LF alone", "N1\nN2\n%", {}, "N1\r\nN2\r\n%\r\n"},
+        {"LF CR", "N1\n\rN2\n\r%", {}, "N1\r\nN2\r\n%\r\n"},
+        {"CR CR gives two", "N1\r\rN2%", {}, "N1\r\n\r\nN2%\r\n"},
+        {"LF LF gives two", "N1\n\nN2%", {}, "N1\r\n\r\nN2%\r\n"},
+        {"CR CR LF gives one", "N1\r\r\nN2\r\r\n%", {}, "N1\r\nN2\r\n%\r\n"},
+        {"CR CR CR LF gives two", "N1\r\r\r\nN2%", {}, "N1\r\n\r\nN2%\r\n"},
+        {"CR LF CR LF gives two", "N1\r\n\r\nN2%", {}, "N1\r\n\r\nN2%\r\n"},
+        {"DC2 and SUB where they stand", "\x12N1\r\nN2\x1a\r\n%", {}, "\x12N1\r\nN2\x1a\r\n%\r\n"},
+        {"drop list", "N1 X\x7f" "5;\r\n%", {{15, "Drop : 127, 59"}}, "N1 X5\r\n%\r\n"},
+        {"a dropped CR still pairs with its LF", "N1\r\nN2\r\n%", {{15, "13"}}, "N1N2%\r\n"},
+        {"a dropped LF still pairs with the CR after it", "N1\n\rN2\r%", {{15, "10"}}, "N1N2\r\n%\r\n"},
+        {"NUL never reaches the file", std::string("N1\0\0\r\n%", 7), {{15, "127"}}, "N1\r\n%\r\n"},
+        {"everything after the end in the same read", "N1\r\n%N2\r\n", {}, "N1\r\n%\r\n"},
         {"the end mark dropped still ends", "N1\r\n%N2", {{15, "37"}}, "N1\r\n"},
-        {"a two-character end", "N1 %\r\n%%N2", {{12, "2,37"}}, "N1 %\r\n%%"},
+        {"a two-character end", "N1 %\r\n%%N2", {{12, "2,37"}}, "N1 %\r\n%%\r\n"},
+        {"an end mark that ends its line", "N1\r\nM30\r\nN2", {{12, "1,77,1,51,1,48,1,13,1,10"}},
+         "N1\r\nM30\r\n"},
     };
     for (const Case& c : cases) {
         ReceiveFixture f;
@@ -72,14 +76,15 @@ TEST(ReceiveTextTest, AnEndMarkBeforeTheProgramOpensTheTape) {
     const std::string header = "\x17PUNCH1\r\n\x18JOB1\r\n\x19PLATE\r\n";
     const Case cases[] = {
         {"the program as a send puts it on the wire", std::string(50, '\0') + "%\r\nN1\r\nN2\r\n%\r\n%", {},
-         "%\r\nN1\r\nN2\r\n%"},
-        {"after line ends, blanks and tape bytes", "\r\n \t\x12\r\n%\r\nN1\r\n%", {}, "\r\n \t\x12\r\n%\r\nN1\r\n%"},
-        {"after dropped characters", "\x7f\r\n%\r\nN1\r\n%", {{15, "Drop : 127"}}, "\r\n%\r\nN1\r\n%"},
-        {"after the suite's header", header + "%\r\nN1\r\n%", {}, header + "%\r\nN1\r\n%"},
-        {"several marks open it", "%\r\n%\r\nN1\r\n%", {}, "%\r\n%\r\nN1\r\n%"},
-        {"a two-character mark", "%%\r\nN1 %%", {{12, "2,37"}}, "%%\r\nN1 %%"},
-        {"a header code on the wrong line is a block", "\x19P\r\n%N2", {}, "\x19P\r\n%"},
-        {"a block before it on the same line", " N1%\r\nN2", {}, " N1%"},
+         "%\r\nN1\r\nN2\r\n%\r\n"},
+        {"after line ends, blanks and tape bytes", "\r\n \t\x12\r\n%\r\nN1\r\n%", {},
+         "\r\n \t\x12\r\n%\r\nN1\r\n%\r\n"},
+        {"after dropped characters", "\x7f\r\n%\r\nN1\r\n%", {{15, "Drop : 127"}}, "\r\n%\r\nN1\r\n%\r\n"},
+        {"after the suite's header", header + "%\r\nN1\r\n%", {}, header + "%\r\nN1\r\n%\r\n"},
+        {"several marks open it", "%\r\n%\r\nN1\r\n%", {}, "%\r\n%\r\nN1\r\n%\r\n"},
+        {"a two-character mark", "%%\r\nN1 %%", {{12, "2,37"}}, "%%\r\nN1 %%\r\n"},
+        {"a header code on the wrong line is a block", "\x19P\r\n%N2", {}, "\x19P\r\n%\r\n"},
+        {"a block before it on the same line", " N1%\r\nN2", {}, " N1%\r\n"},
     };
     for (const Case& c : cases) {
         ReceiveFixture f;
@@ -101,7 +106,7 @@ TEST(ReceiveTextTest, PairsAndEndMarksSpanSeparateReads) {
     ControlScript control(f.sim, TextSender("", stream, 3, 30));
     EXPECT_TRUE(ReceiveText(f, control).Ok);
     EXPECT_TRUE(control.Finished());
-    EXPECT_EQ(f.WorkFile(), "N10\r\nN20 X1\r\nN3\r\n%");
+    EXPECT_EQ(f.WorkFile(), "N10\r\nN20 X1\r\nN3\r\n%\r\n");
 }
 
 TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
@@ -117,7 +122,7 @@ TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
         EXPECT_TRUE(ReceiveText(f, control).Ok) << c.line9;
         EXPECT_TRUE(control.Finished()) << c.line9 << control.Mismatch();
         EXPECT_EQ(f.Wire(), c.start) << c.line9;
-        EXPECT_EQ(f.WorkFile(), "N1\r\n%") << c.line9;
+        EXPECT_EQ(f.WorkFile(), "N1\r\n%\r\n") << c.line9;
     }
     // Without one nothing goes back.
     ReceiveFixture f;
@@ -128,31 +133,38 @@ TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
 
 TEST(ReceiveTextTest, EndOfProgramMatchesOnlyAnUnbrokenRunOfTheRawCharacters) {
     // End mark CR, LF, "%": recognised after a plain CR LF; after CR, CR, LF, "%" the second CR
-    // empties the buffer and is not tried as a new start, so only the time-out ends it.
+    // empties the buffer and is not tried as a new start, so only the time-out ends it, and the
+    // program without its end goes aside.
     ReceiveFixture f;
     f.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
     {
         ControlScript control(f.sim, TextSender("", "N10 X5\r\n%"));
         EXPECT_TRUE(ReceiveText(f, control).Ok);
         EXPECT_FALSE(f.session.TimedOut);
-        EXPECT_EQ(f.WorkFile(), "N10 X5\r\n%");
+        EXPECT_EQ(f.WorkFile(), "N10 X5\r\n%\r\n");
     }
     ReceiveFixture g;
     g.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
     ControlScript control(g.sim, TextSender("", "N10 X5\r\r\n%"));
     int quietPasses = 0;
     const auto start = std::chrono::steady_clock::now();
+    g.ui.Answer(MessageAnswer::Ok);
     const Status status = ReceiveText(g, control, [&] {
-        // Everything is in (nine pieces written: six characters, two line ends and "%")...
-        if (g.view.counter != "9") return;
+        // Everything is in (eight pieces written: six characters, one line end and "%")...
+        if (g.view.counter != "8") return;
         // ...and the transfer still runs a while later: then a minute passes.
         if (++quietPasses == 20) g.clock.Skip(60s);
     });
-    EXPECT_TRUE(status.Ok);
+    EXPECT_FALSE(status.Ok);
+    EXPECT_TRUE(status.AlreadyShown);
     EXPECT_TRUE(g.session.TimedOut);
-    EXPECT_FALSE(g.session.Aborted);
     EXPECT_GE(quietPasses, 20);
-    EXPECT_EQ(g.WorkFile(), "N10 X5\r\n\r\n%");
+    EXPECT_FALSE(g.WorkFileExists());
+    EXPECT_EQ(g.dir.Read("PART7.rcv"), "N10 X5\r\n%");
+    ASSERT_EQ(g.ui.messages.size(), 1u);
+    EXPECT_EQ(g.ui.messages[0].text,
+              "Incomplete Data Received On COM3 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds: No Program "
+              "Was Stored.\n\nThe Data Received Was Kept As " + g.dir.Path() + "PART7.rcv");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the minute was never waited
 }
 
@@ -194,6 +206,8 @@ TEST(ReceiveTextTest, WaitingForTheFirstDataHasNoTimeOutAndAZeroTimeOutNeverFire
         ControlScript control(f.sim, {});
         int passes = 0;
         bool dataSent = false;
+        const bool never = std::string(line16) == "Time Out : 0";
+        if (never) f.ui.Answer(MessageAnswer::Ok);
         const Status status = ReceiveText(f, control, [&] {
             ++passes;
             if (passes == 5) f.clock.Skip(std::chrono::hours(10));  // before any data
@@ -208,12 +222,13 @@ TEST(ReceiveTextTest, WaitingForTheFirstDataHasNoTimeOutAndAZeroTimeOutNeverFire
                 if (std::string(line16) == "Time Out : 0" && passes > 60) f.view.abort = true;
             }
         });
-        EXPECT_TRUE(status.Ok) << line16;
-        if (std::string(line16) == "Time Out : 0") {
-            // Only Abort ended it: the data go.
+        EXPECT_EQ(status.Ok, !never) << line16;
+        if (never) {
+            // Only Abort ended it: nothing is stored, the data are kept aside.
             EXPECT_FALSE(f.session.TimedOut) << line16;
             EXPECT_TRUE(f.session.Aborted) << line16;
             EXPECT_FALSE(f.WorkFileExists()) << line16;
+            EXPECT_EQ(f.dir.Read("PART7.rcv"), "N1\r\n") << line16;
         } else {
             EXPECT_TRUE(f.session.TimedOut) << line16;
             EXPECT_EQ(f.WorkFile(), "N1\r\n") << line16;
@@ -246,16 +261,23 @@ TEST(ReceiveTextTest, AbortBeforeAnyDataLeavesNoFileAndNoMessage) {
     EXPECT_FALSE(f.view.counterVisible);
 }
 
-TEST(ReceiveTextTest, AbortDuringTheDataLeavesNoFile) {
+TEST(ReceiveTextTest, AbortDuringTheDataKeepsItAsideAndSaysNothingWasStored) {
     ReceiveFixture f;
     f.UseSettings({{12, ""}});
     ControlScript control(f.sim, {{"N1\r\nN2\r\n", ""}});
+    f.ui.Answer(MessageAnswer::Ok);
     const Status status = ReceiveText(f, control, [&] {
         if (f.view.counter == "6") f.view.abort = true;
     });
-    EXPECT_TRUE(status.Ok);
+    EXPECT_FALSE(status.Ok);
+    EXPECT_TRUE(status.AlreadyShown);
     EXPECT_TRUE(f.session.Aborted);
     EXPECT_FALSE(f.WorkFileExists());
+    EXPECT_EQ(f.dir.Read("PART7.rcv"), "N1\r\nN2\r\n");
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text,
+              "Nothing Received !\n\nThe Receive Was Aborted After 6 Characters: No Program Was Stored.\n\n"
+              "The Data Received Was Kept As " + f.dir.Path() + "PART7.rcv");
 }
 
 TEST(ReceiveTextTest, AllCharactersDroppedEndsByTheTimeOutWithNothingStored) {
@@ -280,7 +302,7 @@ TEST(ReceiveTextTest, StatusAndCounterFollowTheTransfer) {
     EXPECT_EQ(f.view.layouts, 1);
     EXPECT_EQ(f.view.statuses, (std::vector<std::string>{"Waiting To Receive\n\nPART7", "Receiving\n\nPART7"}));
     // Shown from the first data on, then one count per piece written (a line end is one).
-    EXPECT_EQ(f.view.counts, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(f.view.counts, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
 }
 
 TEST(ReceiveTextTest, AMegabyteInManyReadsArrivesWhole) {
@@ -291,8 +313,8 @@ TEST(ReceiveTextTest, AMegabyteInManyReadsArrivesWhole) {
     EXPECT_TRUE(ReceiveText(f, control).Ok);
     EXPECT_FALSE(f.watchdogFired);
     const std::string file = f.WorkFile();
-    EXPECT_EQ(file.size(), program.size() + 1);
-    EXPECT_TRUE(file == program + "%");
+    EXPECT_EQ(file.size(), program.size() + 3);
+    EXPECT_TRUE(file == program + "%\r\n");
 }
 
 }  // namespace

@@ -140,20 +140,31 @@ TEST(ReceiveWestinghouseTest, CharacterAndBlockPausesHoldTheReplies) {
     EXPECT_EQ(static_cast<std::size_t>(block - p.begin()), control.Expected().find("N\a\r\n") + 1);
 }
 
-TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockLeavesNoFile) {
+TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockStoresNothingAndKeepsTheDataAside) {
     WestinghouseFixture f;
     WestinghouseScript script(false);
     script.Transfer(std::string(1024, 'N'), 'N');
     ControlScript control(f.sim, script.Steps());
+    f.ui.Answer(MessageAnswer::Ok);
+    std::string shown;
     const Status status = f.Receive(control, false, [&] {
-        if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 300) f.view.abort = true;
+        if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 300 && !f.view.abort) {
+            f.view.abort = true;
+            shown = f.view.counter;
+        }
     });
-    EXPECT_TRUE(status.Ok);
+    EXPECT_FALSE(status.Ok);
+    EXPECT_TRUE(status.AlreadyShown);
     EXPECT_TRUE(f.session.Aborted);
     EXPECT_FALSE(f.WorkFileExists());
     EXPECT_FALSE(f.line.IsOpen());
     EXPECT_FALSE(control.Finished());
-    EXPECT_TRUE(f.ui.messages.empty());
+    // The first two data characters are never stored.
+    EXPECT_EQ(f.dir.Read("PART7.rcv"), std::string(std::stoul(shown) - 2, 'N'));
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text.rfind("Nothing Received !\n\nThe Receive Was Aborted After " + shown + " Characters", 0),
+              0u)
+        << f.ui.messages[0].text;
 }
 
 // Executives: one-byte records behind a 256-byte header that counts the blocks.
@@ -240,16 +251,26 @@ TEST(ReceiveExecutiveTest, OnlyAbortDiscardsAnExecutive) {
         EXPECT_FALSE(f.session.Aborted);
         EXPECT_EQ(f.WorkFile(), "0" + std::string(255, '\0'));
     }
+    // Aborted, it is no executive: kept aside, and told.
     WestinghouseFixture f;
     WestinghouseScript script(true);
     script.Transfer(std::string(1024, 'E'));
     ControlScript control(f.sim, script.Steps());
+    f.ui.Answer(MessageAnswer::Ok);
     const Status status = f.Receive(control, true, [&] {
         if (f.view.counter == "2") f.view.abort = true;
     });
-    EXPECT_TRUE(status.Ok);
+    EXPECT_FALSE(status.Ok);
     EXPECT_TRUE(f.session.Aborted);
     EXPECT_FALSE(f.WorkFileExists());
+    const std::string kept = f.dir.Read("EXEC1.rcv");
+    EXPECT_GE(kept.size(), 256u + 512u);
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text.rfind("Nothing Received !\n\nThe Receive Was Aborted After " +
+                                              std::to_string(kept.size() - 256) + " Characters",
+                                          0),
+              0u)
+        << f.ui.messages[0].text;
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// The golden NC programs of the job road sent to a control with the sample installation's
-// settings, and the control sending back what it got, as the send put it on the wire: received
-// through the receive dialog's procedure and through the background receive, each is stored
-// as it was sent, through its closing end mark (what follows the mark on the wire, the line
-// end of that last line and the sender's own end of program, ends no program and starts none).
+// Every golden NC program of the suite (the job road's and the post processor's hand-checked
+// ones) sent to a control, the control sending back what it got, as the send put it on the wire,
+// and the program received sent once more: through the receive dialog and through the
+// background receive, with and without the suite's program header, the second send puts the
+// same bytes on the wire as the first, and the program stored is the program sent.
+//
+// A program that is a whole tape (its end-of-program mark "%" only on its first and last lines)
+// goes with the sample installation's settings, whose end of program is that mark. Any other
+// program (no closing mark, a mark inside it, a closing SUB) goes with the same settings less
+// the end of program, so that the time-out ends the receive, as it does for such a control.
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,36 +28,60 @@ using test::ControlScript;
 using test::TextSender;
 using namespace std::chrono_literals;
 
-const std::string kGolden = std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/";
+const std::string kSource = std::string(TARNIVEX_SOURCE_DIR) + "/tests/";
 
 std::vector<std::string> GoldenPrograms() {
-    std::vector<std::string> names;
-    for (const DirEntry& entry : ListDirectory(kGolden))
-        if (entry.name.size() > 4 && entry.name.compare(entry.name.size() - 4, 4, ".prg") == 0)
-            names.push_back(entry.name.substr(0, entry.name.size() - 4));
-    return names;
+    std::vector<std::string> paths;
+    auto add = [&paths](const std::string& folder) {
+        for (const DirEntry& entry : ListDirectory(folder)) {
+            const std::string path = folder + entry.name;
+            if (entry.isDirectory) continue;
+            // An empty file is no program: the send refuses it.
+            if (entry.name.size() > 4 && entry.name.compare(entry.name.size() - 4, 4, ".prg") == 0 && FileSize(path) > 0)
+                paths.push_back(path);
+        }
+    };
+    add(kSource + "e2e/golden/");
+    for (const DirEntry& golden : ListDirectory(kSource + "program/post/golden/"))
+        if (golden.isDirectory) add(kSource + "program/post/golden/" + golden.name + "/");
+    return paths;
 }
 
-// Machine PUNCH1 with the sample's communications settings, its port COM1 the control; the
-// same settings serve the background receive as "Tarnivex.cms".
+// The program's lines holding "%" are "%" alone, and they are its first line or its last.
+bool WholeTape(const std::string& program) {
+    const std::vector<std::string> lines = SplitTextLines(program);
+    if (lines.empty() || lines.back() != "%") return false;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find('%') != std::string::npos && (lines[i] != "%" || (i != 0 && i + 1 != lines.size())))
+            return false;
+    return program.size() >= 3 && program.compare(program.size() - 3, 3, "%\r\n") == 0;
+}
+
+// Machine PUNCH1 with the sample's communications settings (less the end of program unless the
+// program is a whole tape), its port COM1 the control; the same settings serve the background
+// receive as "Tarnivex.cms".
 struct RoundTrip : test::ReceiveFixture {
-    RoundTrip() {
-        const auto cms = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/PUNCH1.cms");
-        EXPECT_TRUE(cms.has_value());
-        dir.Write("Data/PUNCH1.cms", cms.value_or(""));
-        dir.Write("Tarnivex.cms", cms.value_or(""));
+    RoundTrip(bool endMark, bool header) {
+        auto lines = SplitTextLines(
+            ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/PUNCH1.cms").value_or(""));
+        EXPECT_EQ(lines.size(), 20u);
+        lines.resize(20);
+        if (!endMark) lines[11] = "End Of Program :";
+        dir.Write("Data/PUNCH1.cms", JoinTextLines(lines));
+        dir.Write("Tarnivex.cms", JoinTextLines(lines));
         suite.Devices.SetPort(1, sim.DevicePath());
         suite.JobRoot = dir.Path() + "jobs/";
         suite.MachineStem = "PUNCH1";
         suite.MachineDescription = "Punch One";
         suite.JobDirectoryName = "JOB1";
         suite.JobDirectory = suite.JobRoot + "PUNCH1/JOB1/";
+        suite.TerminalHeader = header;
         MakeDirectories(suite.JobDirectory);
         LoadReceiveSettings(session, suite);
     }
 
-    // Sends the program file with the sample's settings (started by the control's first
-    // character); the control's copy of what went on the wire.
+    // Sends the program file with these settings (started by the control's first character);
+    // the control's copy of what went on the wire.
     std::string Send(const std::string& name, const std::string& path) {
         TermiosSerialLine sendLine;
         sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
@@ -74,62 +104,98 @@ struct RoundTrip : test::ReceiveFixture {
         };
         EXPECT_EQ(SendProgram(send, ui, suite, job), SendOutcome::Sent) << name;
         ui.onEvents = nullptr;
-        // The sample's pauses after the start, the header and the end, on the session's clock.
-        EXPECT_EQ(sendClock.pauses, (std::vector<int>{500, 100, 500})) << name;
         return sim.ReceivedWhenClosed(300).substr(before);
     }
-};
 
-TEST(RoundTripTest, EveryGoldenProgramComesBackAsItWasSent) {
-    const std::vector<std::string> names = GoldenPrograms();
-    ASSERT_GE(names.size(), 4u);
-    for (const std::string& name : names) {
-        RoundTrip f;
-        const std::string program = ReadFileBytes(kGolden + name + ".prg").value_or("");
-        ASSERT_EQ(program.substr(0, 3), "%\r\n") << name;
-        ASSERT_EQ(program.substr(program.size() - 3), "%\r\n") << name;
-        const std::string wire = f.Send(name, kGolden + name + ".prg");
-        // The sample's leader of 50 NULs, the program with its CR LF ends of block, "%".
-        ASSERT_EQ(wire, std::string(50, '\0') + program + "%") << name;
-        // The program through its closing "%".
-        const std::string stored = program.substr(0, program.size() - 2);
-
-        // The receive dialog: into an existing program of that name, overwritten.
-        ASSERT_TRUE(ReplaceFile(f.suite.JobDirectory + name + ".prg", "old"));
+    // The receive dialog's procedure takes the wire into an existing program of that name
+    // (overwritten); without an end mark the time-out ends it once everything is in.
+    std::string ThroughTheDialog(const std::string& name, const std::string& wire) {
+        const std::string target = suite.JobDirectory + name + ".prg";
+        EXPECT_TRUE(ReplaceFile(target, "old"));
         CommsDialogState comms;
         comms.CommsMode = 2;
         comms.DialogGroup = "PUNCH1";
         comms.DialogDirectory = "JOB1";
-        ControlScript back(f.sim, TextSender("", wire));
-        f.ui.Answer(MessageAnswer::Ok);
+        ControlScript back(sim, TextSender("", wire));
+        ui.Answer(MessageAnswer::Ok);
         ReceiveStoreResult result;
-        (void)f.Run([&] {
-            result = ReceiveAndStore(f.session, f.ui, f.suite, comms, name);
+        std::string last;
+        int still = 0;
+        (void)Run([&] {
+            result = ReceiveAndStore(session, ui, suite, comms, name);
             return Status::Success();
-        }, [&] { back.Start(); });
-        EXPECT_TRUE(result.Stored) << name;
-        EXPECT_FALSE(f.session.TimedOut) << name;
-        EXPECT_TRUE(ReadFileBytes(f.suite.JobDirectory + name + ".prg") == stored) << name;
-        EXPECT_EQ(f.ui.Texts().back(), "\"" + name + "\" Received !");
-
-        // The background receive, listening on the same port: the program without a header
-        // gets a name of its own.
-        TermiosSerialLine rcvComms;
-        BackgroundReceive background(f.suite, rcvComms);
-        background.OpenBackgroundReceive();
-        ASSERT_TRUE(rcvComms.IsOpen()) << name;
-        f.sim.Send(wire);
-        const std::string file = f.suite.JobDirectory + "New Program 1.prg";
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!FileExists(file) && std::chrono::steady_clock::now() < deadline) background.Service(10);
-        // What followed the program (its last line end, the sender's "%") is taken too.
-        for (int i = 0; i < 20; ++i) background.Service(10);
-        EXPECT_TRUE(ReadFileBytes(file) == stored) << name;
-        EXPECT_FALSE(FileExists(f.suite.JobDirectory + "New Program 2.prg")) << name;
-        EXPECT_TRUE(background.PendingMessages.empty()) << name;
-        EXPECT_EQ(ReadFileBytes(f.dir / "Receive.lst").value_or(""), "New Program 1 in JOB1\r\n") << name;
-        background.CloseBackgroundReceive();
+        }, [&] { back.Start(); }, [&] {
+            if (!back.Finished()) return;
+            still = view.counter == last ? still + 1 : 0;
+            last = view.counter;
+            if (still == 30) clock.Skip(6s);
+        });
+        EXPECT_TRUE(result.Stored) << name << ": " << (ui.messages.empty() ? "" : ui.messages.back().text);
+        EXPECT_EQ(ui.Texts().back(), "\"" + name + "\" Received !") << name;
+        return ReadFileBytes(target).value_or("<missing>");
     }
+
+    // The background receive listening on the same port takes the wire; without an end mark
+    // the time-out ends the program. Where it stored the program.
+    std::string ThroughTheBackground(const std::string& wire, const std::string& file) {
+        test::ManualClock backgroundClock;
+        TermiosSerialLine rcvComms;
+        BackgroundReceive background(suite, rcvComms, backgroundClock);
+        background.OpenBackgroundReceive();
+        EXPECT_TRUE(rcvComms.IsOpen());
+        std::size_t taken = 0;
+        rcvComms.SetEventHandler([&](SerialEvent e) {
+            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(rcvComms.InBufferCount());
+            background.RcvComms_OnComm(e);
+        });
+        sim.Send(wire);
+        // NULs of the leader are dropped by the port: everything else is taken.
+        std::size_t nuls = 0;
+        for (const char c : wire) nuls += c == '\0';
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (taken < wire.size() - nuls && std::chrono::steady_clock::now() < deadline) background.Service(10);
+        EXPECT_EQ(taken, wire.size() - nuls);
+        // Then the line is quiet past the time-out: a program without end mark is complete, and
+        // what followed a program's own mark (its line end, the sender's mark) was leader.
+        backgroundClock.Skip(6s);
+        background.Service(0);
+        EXPECT_TRUE(background.PendingMessages.empty())
+            << (background.PendingMessages.empty() ? "" : background.PendingMessages[0]);
+        EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 1u);
+        background.CloseBackgroundReceive();
+        return ReadFileBytes(file).value_or("<missing>");
+    }
+};
+
+TEST(RoundTripTest, EveryGoldenProgramIsStoredAsSentAndGoesOutAgainAsItCameIn) {
+    const std::vector<std::string> paths = GoldenPrograms();
+    ASSERT_GE(paths.size(), 40u);
+    int wholeTapes = 0;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const std::string program = ReadFileBytes(paths[n]).value_or("");
+        const bool endMark = WholeTape(program);
+        wholeTapes += endMark;
+        for (const bool header : {false, true}) {
+            const std::string name = "GOLDEN" + std::to_string(n + 1);
+            SCOPED_TRACE(paths[n] + (header ? " with a header" : ""));
+            RoundTrip f(endMark, header);
+            const std::string wire = f.Send(name, paths[n]);
+            ASSERT_GT(wire.size(), program.size());
+
+            const std::string dialog = f.ThroughTheDialog(name, wire);
+            EXPECT_TRUE(dialog == program) << "stored " << dialog.size() << " bytes of " << program.size();
+            EXPECT_TRUE(f.Send(name, f.suite.JobDirectory + name + ".prg") == wire);
+            RemoveFile(f.suite.JobDirectory + name + ".prg");
+
+            const std::string file = f.suite.JobDirectory + (header ? name : std::string("New Program 1")) + ".prg";
+            const std::string background = f.ThroughTheBackground(wire, file);
+            EXPECT_TRUE(background == program) << "stored " << background.size() << " bytes of " << program.size();
+            EXPECT_TRUE(f.Send(name, file) == wire);
+        }
+    }
+    // Both kinds of program were covered.
+    EXPECT_GE(wholeTapes, 20);
+    EXPECT_GE(static_cast<int>(paths.size()) - wholeTapes, 15);
 }
 
 }  // namespace

@@ -1,0 +1,343 @@
+#include "frontend/received_data.h"
+
+#include <optional>
+
+#include "common/numbers.h"
+#include "common/files/text_tools.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+constexpr char kHeaderCodes[] = {23, 24, 25};
+
+bool IsHeaderCode(char c) { return c == 23 || c == 24 || c == 25; }
+
+// A line made of tape control bytes and blanks alone: no line of the program or its header.
+bool IsTapeOnly(std::string_view line) {
+    bool tape = false;
+    for (const char c : line) {
+        if (IsTapeControl(c)) tape = true;
+        else if (c != ' ' && c != '\t') return false;
+    }
+    return tape;
+}
+
+// The converted text split at its CR LF line ends; whether the last line had one.
+std::vector<std::string> Lines(const std::string& converted, bool& lastEnded) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = converted.find("\r\n", from);
+        if (at == std::string::npos) break;
+        lines.push_back(converted.substr(from, at - from));
+        from = at + 2;
+    }
+    lastEnded = from == converted.size();
+    if (!lastEnded) lines.push_back(converted.substr(from));
+    return lines;
+}
+
+}  // namespace
+
+// ---- Line ends --------------------------------------------------------------------------------
+
+int LineEndConverter::Resolve(std::string& out) {
+    int pieces = 0;
+    if (pending_ >= 1 && !firstDropped_) {
+        out += "\r\n";
+        ++pieces;
+    }
+    if (pending_ == 2 && !secondDropped_) {
+        out += "\r\n";
+        ++pieces;
+    }
+    pending_ = 0;
+    return pieces;
+}
+
+int LineEndConverter::Put(char c, bool dropped, std::string& out) {
+    if (c == '\r') {
+        if (afterLf_) {
+            afterLf_ = false;  // LF CR: the partner of the LF before
+            return 0;
+        }
+        int pieces = 0;
+        if (pending_ == 2) {
+            // CR CR CR: the first was a line end of its own; the other two may still pair.
+            if (!firstDropped_) {
+                out += "\r\n";
+                ++pieces;
+            }
+            firstDropped_ = secondDropped_;
+            secondDropped_ = dropped;
+        } else if (pending_ == 1) {
+            pending_ = 2;
+            secondDropped_ = dropped;
+        } else {
+            pending_ = 1;
+            firstDropped_ = dropped;
+        }
+        return pieces;
+    }
+    if (c == '\n') {
+        if (pending_ > 0) {
+            // CR LF or CR CR LF: one line end, the LF its last character.
+            const bool first = firstDropped_;
+            pending_ = 0;
+            if (first) return 0;
+            out += "\r\n";
+            return 1;
+        }
+        afterLf_ = true;
+        if (dropped) return 0;
+        out += "\r\n";
+        return 1;
+    }
+    afterLf_ = false;
+    int pieces = Resolve(out);
+    if (!dropped) {
+        out += c;
+        ++pieces;
+    }
+    return pieces;
+}
+
+int LineEndConverter::Flush(std::string& out) {
+    afterLf_ = false;
+    return Resolve(out);
+}
+
+std::string LineEndConverter::TakePending() {
+    const std::string held(static_cast<std::size_t>(pending_), '\r');
+    pending_ = 0;
+    afterLf_ = false;
+    return held;
+}
+
+std::string ConvertLineEnds(std::string_view text) {
+    LineEndConverter converter;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) converter.Put(c, false, out);
+    converter.Flush(out);
+    return out;
+}
+
+// ---- NC text ---------------------------------------------------------------------------------
+
+bool IsNcTextCharacter(char c, const std::string& named, bool sevenBit) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 128) return !sevenBit || named.find(c) != std::string::npos;
+    if (code >= 32 && code < 127) return true;
+    if (c == '\t' || c == '\r' || c == '\n' || IsTapeControl(c) || IsHeaderCode(c)) return true;
+    return named.find(c) != std::string::npos;
+}
+
+std::string NamedCodes(const CommsSettings& settings) {
+    return settings.StartCharacter + settings.Leader + settings.EndOfBlock + settings.EndOfProgram +
+           settings.FourthCodes + settings.NeverSend + settings.DropOnReceive;
+}
+
+void CheckNcText(std::string_view text, const std::string& named, bool sevenBit, TextCheck& check) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsNcTextCharacter(c, named, sevenBit)) continue;
+        if (check.FirstAt < 0) check.FirstAt = static_cast<std::int64_t>(i);
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 128) {
+            ++check.Above127;
+            continue;
+        }
+        ++check.Control;
+        // The first few codes, each once: enough to tell noise from a setting left out.
+        const std::string number = std::to_string(code);
+        bool seen = false;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < check.Codes.size();) {
+            const std::size_t end = check.Codes.find(", ", at);
+            const std::string item = check.Codes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            seen = seen || item == number;
+            ++count;
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        if (!seen && count < 5) check.Codes += (check.Codes.empty() ? "" : ", ") + number;
+    }
+}
+
+void AddLineErrors(const ModemLines& before, const ModemLines& after, TextCheck& check) {
+    // Counters only grow while the port is open; a drop means another opening, which counts from 0.
+    auto delta = [](unsigned a, unsigned b) { return b >= a ? b - a : b; };
+    check.ParityErrors += delta(before.parityErrors, after.parityErrors);
+    check.FramingErrors += delta(before.framingErrors, after.framingErrors);
+    check.Overruns += delta(before.overruns, after.overruns);
+}
+
+std::string TextCheck::Describe() const {
+    std::string out;
+    auto add = [&out](std::int64_t n, const std::string& one, const std::string& many) {
+        if (n <= 0) return;
+        out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    add(Above127, "Character Above 127 On A 7-Bit Line", "Characters Above 127 On A 7-Bit Line");
+    if (Control > 0) {
+        add(Control, "Control Character", "Control Characters");
+        out += " (Code" + std::string(Codes.find(',') == std::string::npos ? " " : "s ") + Codes + ")";
+    }
+    add(ParityErrors, "Parity Error", "Parity Errors");
+    add(FramingErrors, "Framing Error", "Framing Errors");
+    add(Overruns, "Character Lost By The Port", "Characters Lost By The Port");
+    return out;
+}
+
+bool SevenBitLine(const std::string& lineSettings) {
+    const auto parsed = ParseLineSettings(lineSettings);
+    return parsed && parsed->dataBits <= 7;
+}
+
+bool OnlyLeader(std::string_view text, const std::string& endMark, const std::string& dropped) {
+    for (const char c : text) {
+        const bool leader = c == ' ' || c == '\t' || c == '\r' || c == '\n' || IsTapeControl(c) ||
+                            endMark.find(c) != std::string::npos || dropped.find(c) != std::string::npos;
+        if (!leader) return false;
+    }
+    return true;
+}
+
+// ---- The program and its header ----------------------------------------------------------------
+
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark) {
+    ReceivedProgram program;
+    const std::string converted = ConvertLineEnds(received);
+    bool lastEnded = true;
+    const std::vector<std::string> lines = Lines(converted, lastEnded);
+
+    // The header's lines: the first three that are not tape control bytes alone.
+    std::vector<std::size_t> counted;
+    for (std::size_t i = 0; i < lines.size() && counted.size() < 3; ++i)
+        if (!IsTapeOnly(lines[i])) counted.push_back(i);
+    TransferValue* values[] = {&program.Machine, &program.Directory, &program.Name};
+    std::size_t headerEnd = 0;  // lines before this one are the header's or leader
+    for (std::size_t k = 0; k < counted.size(); ++k) {
+        const std::string& line = lines[counted[k]];
+        const auto at = line.find(kHeaderCodes[k]);
+        if (at == std::string::npos) continue;
+        values[k]->Found = true;
+        values[k]->Value = TrimSpace(line.substr(at + 1));
+        program.Header = true;
+        headerEnd = counted[k] + 1;
+    }
+
+    if (!program.Header) {
+        program.Text = converted;
+        if (endsAtMark && !lastEnded) program.Text += "\r\n";
+        return program;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = TrimSpace(lines[i]);
+        if (line.empty() || line.find_first_of("\x17\x18\x19") != std::string::npos) continue;
+        if (i < headerEnd && IsTapeOnly(line)) continue;
+        program.Text += line;
+        if (i + 1 < lines.size() || lastEnded || endsAtMark) program.Text += "\r\n";
+    }
+    return program;
+}
+
+std::size_t HeaderAfterNoise(std::string_view text, const std::string& named, bool sevenBit) {
+    TextCheck whole;
+    CheckNcText(text, named, sevenBit, whole);
+    if (whole.Clean()) return std::string_view::npos;
+    for (std::size_t at = text.find('\x17'); at != std::string_view::npos; at = text.find('\x17', at + 1)) {
+        TextCheck rest;
+        CheckNcText(text.substr(at), named, sevenBit, rest);
+        if (rest.Clean()) return at;
+    }
+    return std::string_view::npos;
+}
+
+// ---- Kept aside ----------------------------------------------------------------------------------
+
+namespace {
+
+// The first free "<base>.rcv", "<base> 2.rcv", ... in the folder.
+std::optional<std::string> FreeKeptName(const std::string& folder, const std::string& base) {
+    const auto name = [&](int n) {
+        return JoinPath(folder, base + (n == 1 ? std::string() : " " + std::to_string(n)) + kKeptAsideExtension);
+    };
+    const std::optional<int> free = FirstFreeNumber(1, 99999, [&](int n) { return PathExists(name(n)); });
+    if (!free) return std::nullopt;
+    return name(*free);
+}
+
+template <typename Write>
+std::string KeepAside(const std::string& folder, const std::string& programFolder, const std::string& base,
+                      Write&& write) {
+    const std::string stem = IsPlainName(base) ? base : std::string("Received");
+    for (const std::string& where : {folder, programFolder}) {
+        if (where.empty() || !DirectoryExists(where)) continue;
+        const auto path = FreeKeptName(where, stem);
+        if (path && write(*path)) return *path;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string KeepAsideBytes(const std::string& bytes, const std::string& folder, const std::string& programFolder,
+                           const std::string& base) {
+    return KeepAside(folder, programFolder, base,
+                     [&bytes](const std::string& path) { return ReplaceFile(path, bytes).Ok; });
+}
+
+std::string KeepAsideFile(const std::string& source, const std::string& folder, const std::string& programFolder,
+                          const std::string& base) {
+    return KeepAside(folder, programFolder, base, [&source](const std::string& path) {
+        if (!CopyFileBytes(source, path).Ok) return false;
+        RemoveFile(source);
+        return true;
+    });
+}
+
+// ---- Messages ------------------------------------------------------------------------------------
+
+std::string SecondsText(std::int32_t milliseconds) {
+    const std::int32_t tenths = milliseconds / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+std::string KeptAsideText(const std::string& headline, const std::string& why, const std::string& kept) {
+    return headline + "\n\n" + why + "\n\n" +
+           (kept.empty() ? std::string("The Data Received Could Not Be Kept.") : "The Data Received Was Kept As " + kept);
+}
+
+std::string IncompleteHeadline(const std::string& port) { return "Incomplete Data Received On " + port + " !"; }
+
+std::string NotNcTextHeadline(const std::string& port) { return "No NC Program Received On " + port + " !"; }
+
+std::string NoiseHeadline(const std::string& port) { return "Noise Received On " + port + " Before A Program !"; }
+
+std::string NoiseWhy(std::int64_t characters, const TextCheck& seen) {
+    return std::to_string(characters) + " Characters Came Before The Program Header: " + seen.Describe() +
+           ". The Program Was Taken From Its Header On.";
+}
+
+std::string NoEndOfProgramWhy(std::int32_t timeOutMs) {
+    return "No End Of Program Came, Then Nothing For " + SecondsText(timeOutMs) + " Seconds: No Program Was Stored.";
+}
+
+std::string LineLostWhy(const std::string& cause) {
+    return "The Line Was Lost Before The End (" + cause + "): No Program Was Stored.";
+}
+
+std::string AbortedWhy(std::int64_t characters) {
+    return "The Receive Was Aborted After " + std::to_string(characters) + " Characters: No Program Was Stored.";
+}
+
+std::string ContinuationWhy(std::int64_t characters, std::int32_t quietMs) {
+    return std::to_string(characters) + " Characters Came With No Quiet Line (" + SecondsText(quietMs) +
+           " Seconds) Or Program Header Before Them: They Continue A Transfer That Was Cut Off.";
+}
+
+}  // namespace tarnivex

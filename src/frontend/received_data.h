@@ -1,0 +1,125 @@
+// What both receive paths (the receive dialog and the background receive) make of what came on
+// the line, by one rule: line ends stored as CR LF, characters that cannot be NC text refused,
+// the suite's program header read and left out, and data that are no whole program kept aside
+// under a name nobody takes for one, told in one message that says where and why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frontend/comms_settings.h"
+#include "platform/serial_line.h"
+
+namespace tarnivex {
+
+inline constexpr const char* kKeptAsideExtension = ".rcv";
+
+// Line ends as a receive stores them: CR, LF, CR LF, LF CR and CR CR LF each become one CR LF,
+// as a send reads them; CR CR without LF and LF LF are two. A character dropped on receive
+// still pairs with its partner, but writes nothing.
+class LineEndConverter {
+public:
+    // The next character as received; what it completes is appended to `out`. Returns the
+    // pieces written (a line end is one).
+    int Put(char c, bool dropped, std::string& out);
+    // The end of the data: a CR held back for an LF that did not come is a line end.
+    int Flush(std::string& out);
+    // The CRs held back, as they came, and forgotten: data cut off here go on elsewhere whole.
+    std::string TakePending();
+
+private:
+    int Resolve(std::string& out);
+
+    int pending_ = 0;            // CRs held back: 1 after CR, 2 after CR CR
+    bool firstDropped_ = false;  // the first CR held back was dropped
+    bool secondDropped_ = false;
+    bool afterLf_ = false;       // a lone LF ended the last line: a CR now is its partner
+};
+
+// The whole text through the converter: what a receive stores of it.
+std::string ConvertLineEnds(std::string_view text);
+
+// Characters that cannot be NC text, counted.
+struct TextCheck {
+    std::int64_t Above127 = 0;  // on a 7-bit line
+    std::int64_t Control = 0;   // control characters other than those allowed
+    std::string Codes;          // the first few control codes seen, in order ("1, 27")
+    std::int64_t FirstAt = -1;  // where the first of either came, from 0
+    // The port's own reports while the data came.
+    unsigned ParityErrors = 0;
+    unsigned FramingErrors = 0;
+    unsigned Overruns = 0;
+
+    bool Clean() const { return Above127 == 0 && Control == 0 && ParityErrors == 0 && FramingErrors == 0 && Overruns == 0; }
+    // "142 Characters Above 127 On A 7-Bit Line, 3 Control Characters (Codes 1, 27)"
+    std::string Describe() const;
+};
+
+// The rule for one character: printable text, blanks, tabs, line ends, the tape control bytes
+// (NUL, DC1 to DC4, SUB, DEL), the codes of the suite's program header, the codes that the
+// communication settings name (`named`: leader, end of block, end of program, the fourth code
+// string, the never-send and drop lists, the start character); above 127 only on an 8-bit line.
+bool IsNcTextCharacter(char c, const std::string& named, bool sevenBit);
+// The codes the settings name: start character, leader, end of block, end of program, fourth
+// code string, never-send and drop lists.
+std::string NamedCodes(const CommsSettings& settings);
+// Counts the characters of the text that break the rule.
+void CheckNcText(std::string_view text, const std::string& named, bool sevenBit, TextCheck& check);
+// The port's error counts between two readings of its lines.
+void AddLineErrors(const ModemLines& before, const ModemLines& after, TextCheck& check);
+
+// Whether the line settings ("9600,E,7,2") carry 7 data bits or fewer.
+bool SevenBitLine(const std::string& lineSettings);
+
+// Only leader: blanks, tabs, line ends, tape control bytes, the characters of the end mark and
+// those dropped on receive. Such data are nothing received.
+bool OnlyLeader(std::string_view text, const std::string& endMark, const std::string& dropped);
+
+// The suite's program header (`TransferHeader`) read from a received program, and the program
+// itself as it is stored.
+struct TransferValue {
+    bool Found = false;
+    std::string Value;
+};
+struct ReceivedProgram {
+    bool Header = false;
+    TransferValue Machine, Directory, Name;
+    std::string Text;  // the program as stored
+};
+// Line ends as the converter makes them. With a header (one of the first three lines, lines of
+// tape control bytes not counted, holding its own code 23, 24 or 25): each line trimmed, empty
+// lines, the header's lines and the tape control lines before them left out. A last line that
+// came without a line end stays without one, unless `endsAtMark` (the end of program closed
+// it): the line of the end mark ends with CR LF.
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark);
+
+// Where a header program begins after noise: the first header code 23 from which the rest is
+// NC text, when what comes before it is not. npos when there is no such place.
+std::size_t HeaderAfterNoise(std::string_view text, const std::string& named, bool sevenBit);
+
+// Received data that are no whole program, kept: "<base>.rcv" (then "<base> 2.rcv", ...) in
+// `folder` when that folder exists and takes it, else in `programFolder`. The path it went to,
+// "" when even that failed. KeepAsideFile moves the file there.
+std::string KeepAsideBytes(const std::string& bytes, const std::string& folder, const std::string& programFolder,
+                           const std::string& base);
+std::string KeepAsideFile(const std::string& source, const std::string& folder, const std::string& programFolder,
+                          const std::string& base);
+
+// The message for data kept aside: the headline, the reason, then where the data went.
+std::string KeptAsideText(const std::string& headline, const std::string& why, const std::string& kept);
+// "Incomplete Data Received On COM3 !"; "No NC Program Received On COM3 !"; "Noise Received On
+// COM3 Before A Program !".
+std::string IncompleteHeadline(const std::string& port);
+std::string NotNcTextHeadline(const std::string& port);
+std::string NoiseHeadline(const std::string& port);
+// Reasons.
+std::string NoEndOfProgramWhy(std::int32_t timeOutMs);
+std::string LineLostWhy(const std::string& cause);
+std::string AbortedWhy(std::int64_t characters);
+std::string ContinuationWhy(std::int64_t characters, std::int32_t quietMs);
+std::string NoiseWhy(std::int64_t characters, const TextCheck& seen);
+// "5", "0.3": seconds to a tenth.
+std::string SecondsText(std::int32_t milliseconds);
+
+}  // namespace tarnivex
