@@ -20,7 +20,10 @@ std::string ProgramName(ProgramVariant variant) {
 std::string WindowlessLine(ProgramVariant variant) {
     const ScreenCheck check = FindScreen();
     if (check.screen == Screen::None) return NoDisplayLine(ProgramName(variant), check);
-    return ProgramName(variant) + " needs a graphical display: Qt draws offscreen";
+    // Room made first: GCC 12 takes a sum on the short name for an overrun.
+    std::string line;
+    line.reserve(64);
+    return line.append(ProgramName(variant)).append(" needs a graphical display: Qt draws offscreen");
 }
 
 // Message boxes open over the window while it is shown; the request ends when it closes.
