@@ -775,3 +775,90 @@ TEST(PostRunJob, OutsideTextsInLayoutsAndSubroutinesReachTheProgramAsTheyAre) {
 
 }  // namespace
 }  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// A job on a machine of the given type whose drawing holds a rectangle tooled from the shape
+// library (record 2) and a punch of the round 10 (record 3); the library's tooling for the
+// rectangle punches a hit with each of `toolingTools`. "Program.seq" lists the round 10 alone,
+// on station 3.
+struct LibraryJob : JobFolder {
+    LibraryJob(std::int16_t machineType, const std::vector<StationRecord>& toolingTools) {
+        suite.MachineTypeCode = machineType;
+        suite.ShapesDirectory = dir / "Shapes/M1/";
+        MakeDirectories(suite.ShapesDirectory);
+        run.Services.LoadMaterialAndLibrary = [](Suite& s, Ui&, std::string& name) {
+            s.Material.MaterialName = name;
+            s.Material.ToolLibraryName = "Steel Tools";
+        };
+        dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,A 10.000000,10,0,0,0,0,1,3", "******"});
+        dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "******", "CANNED_PUNCH=TRUE", "[BLOCK_NUMBER1] [TOOL][X][Y]", "******",
+                        "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******", "PROGRAM_REPORT", "******",
+                        "MULTIPART_START", "******", "END"});
+        dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "TOOL [M0][CONV=T][FORMAT=D0]",
+                                              "X [M10][CONV=X][FORMAT=D3]", "Y [M11][CONV=Y][FORMAT=D3]"});
+        StationRecord library = test::MakeTool("U", 0, 0, 10);
+        library.Station.TypeNumber = 3;
+        DrawingEntity shape = test::MakeAt(kCodeRectangle, 100, 50, library);
+        shape.EntityName = "Rectangle         ";
+        RectangleFields(shape).Length() = 40;
+        RectangleFields(shape).Width() = 20;
+        tooling = FindLibraryShape(suite, shape, kRequestOptionDrawing, "MILD STEEL 2", "Steel Tools");
+        test::DrawingBuilder b;
+        float x = 0;
+        for (const StationRecord& tool : toolingTools) b.Add(test::MakePunch(x += 5, 0, tool));
+        b.Save(tooling);
+        WriteDrawing(JobFolder::Header(), {shape, Punch(7, 7, Round(10))});
+    }
+
+    static StationRecord Round(float size) { return test::MakeTool("A", size, 0, 10); }
+    static DrawingEntity Punch(float x, float y, const StationRecord& tool) {
+        DrawingEntity e = test::MakePunch(x, y, tool);
+        BindEntity(e, BindContext{});
+        return e;
+    }
+
+    std::string tooling;
+};
+
+// A library shape that the generator could not tool (its drawing could not be read then, or the
+// library changed since) is tooled by the post with tools the turret dialog never gave a
+// station. It is left untooled, as the generator left it, and said so; never posted at station 0.
+TEST(PostRunJob, LibraryToolingWithAToolTheSequenceLacksLeavesItsShapeUntooled) {
+    for (const std::int16_t machine : {20, 40}) {  // by the preparation pass, by the element loop
+        SCOPED_TRACE(machine);
+        LibraryJob listed(machine, {LibraryJob::Round(10)});
+        ASSERT_EQ(listed.Run(), 0) << (listed.ui.messages.empty() ? "" : listed.ui.messages[0].text);
+        EXPECT_TRUE(listed.ui.messages.empty());
+        EXPECT_EQ(listed.Output("jobs/JOB1/BRACKET.prg"),
+                  (Lines{"N10 T3X105.000Y50.000", "N20 X7.000Y7.000", "N30 M30"}));
+
+        // One tool of the tooling that the sequence lacks: none of the shape's hits is posted.
+        LibraryJob unlisted(machine, {LibraryJob::Round(10), LibraryJob::Round(12)});
+        unlisted.ui.Answer(MessageAnswer::Ok);
+        ASSERT_EQ(unlisted.Run(), 0) << (unlisted.ui.messages.empty() ? "" : unlisted.ui.messages[0].text);
+        EXPECT_EQ(unlisted.Output("jobs/JOB1/BRACKET.prg"), (Lines{"N10 T3X7.000Y7.000", "N20 M30"}));
+        ASSERT_EQ(unlisted.ui.messages.size(), 1u);
+        EXPECT_EQ(unlisted.ui.messages[0].title, "Post Processor");
+        EXPECT_EQ(unlisted.ui.messages[0].text,
+                  "Record 2: left untooled: its tooling " + unlisted.tooling +
+                      " uses the tool \"A 12.000000\" (A, station type 1, angle 0), which " +
+                      (unlisted.dir / "prog/Program.seq") + " gives no station");
+    }
+}
+
+// Any other element whose tool the sequence lacks means the drawing and its sequence disagree:
+// the run stops naming the element, the tool and the file, and no program is delivered.
+TEST(PostRunJob, AnElementWhoseToolTheSequenceLacksStopsTheRun) {
+    LibraryJob job(20, {LibraryJob::Round(10)});
+    job.WriteDrawing(JobFolder::Header(), {LibraryJob::Punch(7, 7, LibraryJob::Round(10)),
+                                           LibraryJob::Punch(9, 9, LibraryJob::Round(12))});
+    EXPECT_EQ(AbortOf(job), "Record 3: the tool \"A 12.000000\" (A, station type 1, angle 0) has no station: it is "
+                            "not in " + (job.dir / "prog/Program.seq") + "\n\nProgram Aborted");
+    EXPECT_EQ(job.Output("prog/Progmain.prg"), (Lines{"PROGRAM_FORMAT=TRUE", "[BLOCK_NUMBER1] T3X7.000Y7.000"}));
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -8,6 +8,7 @@
 #include "program/post/shapes/shape_drawing.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/run_state.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -23,6 +24,7 @@ Status SplitDoubleRect(HitsRun& run, const std::string& drawingPath) {
 void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     HitsRun hits(suite, ui);
     hits.Bind = PostBinding(suite);
+    CheckToolsAgainstSequence(hits, run);
     MultipartExplosion explosion;
     explosion.SplitDoubleRectangles = SplitDoubleRect;
     // The working drawing's placements name their part's tools after its library tooling (the

@@ -17,6 +17,7 @@
 #include "program/post/state/drawing_records.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/run_state.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -146,6 +147,7 @@ const Point* StartOf(const DrawingEntity& e) {
 // Runs one pass of a post run on its working drawing; its warnings join the run's.
 void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, const std::string&)) {
     HitsRun hits(suite, ui);
+    CheckToolsAgainstSequence(hits, run);
     const Status status = pass(hits, run.Files.DrawingFile);
     run.Warnings.Append(std::move(hits.Warnings));
     if (!status) AbortPost(status);
