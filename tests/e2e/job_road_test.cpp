@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -809,7 +810,7 @@ TEST_P(KeyplateShapeDamaged, LeavesBothKeyholesOutAndTheClosingMessageSaysWhy) {
     for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Brevlon\tPost Processor\t" + logged + "\\n", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0], "Brevlon\tPost Processor\t" + logged + "\tOK\tOK");
     // The program is the plate without its keyholes: the round hole alone.
     const std::string program = Bytes(job + "KEYPLATE.prg");
     EXPECT_EQ(program.find("G28"), std::string::npos) << program;
@@ -826,6 +827,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   ": damaged drawing: its size of 1000 bytes is not a whole number of 518-byte records"},
                       ShapeDamage{"Empty", Emptied, true, ", record 1: is not on the file (0 records)"}),
     [](const ::testing::TestParamInfo<ShapeDamage>& info) { return std::string(info.param.name); });
+
+// KEYPLATE whose custom shape's drawing could not be read while the generator tooled the job
+// (it left the keyholes untooled, and the turret dialog gave their tools no station) but can be
+// again when the post runs. The post's tooling of the keyholes would need a tool the job's
+// sequence lacks: it leaves them untooled too and says why, and no tool is posted at station 0.
+TEST_F(JobRoad, KeyholesTheGeneratorLeftUntooledStayUntooledWhenThePostCanReadTheirShape) {
+    const std::string base = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/0.drw";
+    const auto bytes = ReadFileBytes(base);
+    ASSERT_TRUE(bytes);
+    Folder(base);
+
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true}, [&] {
+        ASSERT_EQ(::rmdir(base.c_str()), 0);
+        ASSERT_TRUE(ReplaceFile(base, *bytes));
+    });
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Record 2: left untooled: " + base + ": is not a file\n"
+                                                   "Record 3: left untooled: " + base + ": is not a file"});
+    // The round hole's tool alone has a station.
+    EXPECT_EQ(Bytes(job + "KEYPLATE.seq"), ", 0 \r\nA,Diameter,10,0,0,0,idx,1, 3 \r\n******\r\n");
+    const std::string tooling = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/Full Library/0.drw";
+    const std::string untooled = ": left untooled: its tooling " + tooling +
+                                 " uses the tool \"Diameter\" (A, station type 1, angle 0), which " + program +
+                                 "Program.seq gives no station";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Brevlon\tPost Processor\tRecord 2" + untooled + "\\nRecord 3" +
+                                                untooled + "\tOK\tOK"});
+    const std::string nc = Bytes(job + "KEYPLATE.prg");
+    EXPECT_EQ(nc.find("T00"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find("G28"), std::string::npos) << nc;
+    EXPECT_NE(nc.find("T03X150.000 Y150.000"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
 class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};

@@ -31,7 +31,7 @@ void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     // generator's modify pass), so the part is tooled before they take their entities.
     if (PunchingMachine(suite)) explosion.AssociativeTooling = AssociativeToolingPass;
     Status exploded = ExplodeMultiparts(hits, run.Files.DrawingFile, explosion);
-    run.Warnings.Append(std::move(hits.Warnings));
+    JoinPassWarnings(run, std::move(hits.Warnings));
     if (!exploded) AbortPost(exploded);
     PrepareExplodedDrawing(suite, ui, run);
 }
