@@ -728,6 +728,24 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
     ExpectNoWorkFiles();
 }
 
+// A drawing and an order number holding what the post's language reads as a call and a block
+// number: the program's first pass hands its text to the formatting pass as post language, and
+// they reach the program as the texts they are, not as an M30 block and a number.
+TEST_F(JobRoad, NamesThatLookLikePostLanguageReachTheProgramAsTheyAre) {
+    const std::string name = "PLATE [CALL PROGRAM_END]";
+    WriteJobDrawing(name, kPlate);
+    const Driver driver = Run({name, {"[BLOCK_NUMBER1]", "Ann"}, false, false});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> lines = ControlLines(Bytes(job + name + ".prg"));
+    const std::vector<std::string> plate = ControlLines(Bytes(GoldenPath("PLATE.prg")));
+    ASSERT_EQ(lines.size(), plate.size());
+    EXPECT_EQ(lines[1], "N10 (PROGRAM PLATE [CALL PROGRAM_END] JOB Tarnivex)");
+    EXPECT_EQ(lines[2], "N20 (CUSTOMER [BLOCK_NUMBER1])");
+    for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i], plate[i]);
+    ExpectNoWorkFiles();
+}
+
 // A job directory made before such names were refused: its name would stand in the program's
 // comment, so the job dialog refuses its drawings, naming the directory.
 TEST_F(JobRoad, AJobDirectoryWithBracketsIsNamedWhenItsDrawingIsRefused) {
