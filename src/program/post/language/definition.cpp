@@ -88,8 +88,9 @@ LineMarks MarksOf(const std::string& text) {
     LineMarks m;
     const char* const s = text.c_str();
     const std::size_t n = text.size();
+    static constexpr char kFound[] = {'=', '\xE2', '[', '*', '@', kHandOverEscape, '\0'};
     for (std::size_t i = 0; i < n; ++i) {
-        i += std::strcspn(s + i, "=\xE2[*@\x10");
+        i += std::strcspn(s + i, kFound);
         if (i >= n) break;
         switch (s[i]) {
             case '=': m.equals = true; break;
@@ -113,7 +114,7 @@ void ClearCondition(BlockLine& line) {
 
 // The "]" of a simple line (BlockLine::simpleName), else 0.
 std::size_t SimpleNameEnd(const std::string& raw) {
-    static constexpr const char* kTested = "[]{}@=\xE2*\x10";
+    static constexpr char kTested[] = {'[', ']', '{', '}', '@', '=', '\xE2', '*', kHandOverEscape, '\0'};
     if (raw.size() < 2 || raw[0] != '[' || (raw[1] == 'C' && raw.compare(0, 6, "[CALL ") == 0)) return 0;
     const char* const s = raw.c_str();
     const std::size_t close = 1 + std::strcspn(s + 1, kTested);
@@ -156,6 +157,8 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     out.hasAt = !out.special && marks.at;
     if (out.enabling == 2) out.condition = CompileCondition(out.raw);
     else ClearCondition(out);
+    // A line with the hand-over's escape character is walked character by character, where
+    // escapes are read.
     if (withParts && !marks.escape) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
     } else {

@@ -784,12 +784,13 @@ constexpr std::array<bool, 256> kMarks = [] {
     return marks;
 }();
 bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
+constexpr char kMarkSet[] = {'[', ']', '{', '}', '@', kHandOverEscape, '\0'};
 
 // Where the next mark stands at or after `from`, else the line's size.
 std::size_t NextMark(const std::string& line, std::size_t from) {
     const char* const s = line.c_str();
     for (std::size_t i = from; i < line.size(); ++i) {
-        i += std::strcspn(s + i, "[]{}@\x10");
+        i += std::strcspn(s + i, kMarkSet);
         if (i >= line.size() || s[i] != '\0') return std::min(i, line.size());
         // A NUL inside the line is no mark.
     }
