@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "common/numbers.h"
-#include "common/suite.h"
 #include "common/text_format.h"
 #include "program/post/state/post_numbers.h"
 
@@ -33,10 +31,16 @@ long SequenceLineOf(const PostRun& run, std::size_t count, const StationRecord& 
 
 bool SequenceHoldsTool(const PostRun& run, const StationRecord& tool) {
     if (tool.Station.TypeClass < 10) return true;
-    StationRecord taken = tool;
-    if (taken.ShapeCode == "A") taken.AngleOffset = 0;  // as the element loop prepares a round tool
-    return SequenceLineOf(run, SequenceSearchCount(run), taken, TrimBlanks(taken.Description),
-                          SequenceAngleText(taken)) >= 0;
+    // A round tool is taken at angle 0, as the element loop prepares it.
+    const std::string angle = IsTwentyOrMore(tool.Station.TypeClass) ? "idx"
+                              : tool.ShapeCode == "A"                  ? "0"
+                                                                       : FormatDecimal(tool.AngleOffset, -1);
+    std::string_view description = tool.Description;
+    const auto first = description.find_first_not_of(' ');
+    description = first == std::string_view::npos
+                      ? std::string_view{}
+                      : description.substr(first, description.find_last_not_of(' ') - first + 1);
+    return SequenceLineOf(run, SequenceSearchCount(run), tool, description, angle) >= 0;
 }
 
 void CheckToolsAgainstSequence(HitsRun& hits, const PostRun& run) {
