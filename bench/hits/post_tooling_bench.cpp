@@ -28,6 +28,7 @@
 #include "program/hits/shape_library.h"
 #include "program/post/passes/multipart_explosion.h"
 #include "program/post/passes/preparation_passes.h"
+#include "program/post/state/tool_lookup.h"
 
 using namespace tarnivex;
 
@@ -153,6 +154,12 @@ int main(int argc, char** argv) {
         const std::string master = (dir / "Tooling.drw").string();
         if (!Write(master, header, entities, bind)) status = 1;
         HitsRun run(suite, ui);
+        // As in a post run, the tooling's tools are looked up in the job's sequence, which lists
+        // them at each turn the shapes give them.
+        PostRun post;
+        for (const char* angle : {"0", "90", "180", "270"}) post.Sequence.Tools.push_back({"B", "", {10, 10, 0, 0}, angle, 1, 3});
+        post.ToolCount = static_cast<std::int16_t>(post.Sequence.Tools.size());
+        CheckToolsAgainstSequence(run, post);
         double passSeconds = 0, copySeconds = 0;
         if (status == 0 && Time(master, drawing, copy, [&] {
                                     run.LibraryCache.DrawingReads = 0;

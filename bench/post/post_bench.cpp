@@ -147,6 +147,7 @@ Span BothPasses(const Definition& d, RegisterBanks& banks, long count, const std
         FileOutput out(first);
         out.WriteLine(OutputChannel::Program, "PROGRAM_FORMAT=TRUE");
         PostInterpreter post(banks, out);
+        post.handOver = true;
         post.SetDefinition(std::make_unique<MemoryDefinition>(d.text, d.stem + "pst"));
         post.SetNestingCopies(d.text, copies);
         post.SetWordFile(d.words);

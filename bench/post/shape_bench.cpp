@@ -83,7 +83,7 @@ Figures WholeRun(const std::filesystem::path& dir, const std::string& stem, long
     }
     ProgramSequence sequence;
     sequence.TurretName = "Standard Turret";
-    sequence.Tools.push_back({"A", "ROUND 10", {10, 0, 0, 0}, "0", 1, 3});
+    sequence.Tools.push_back({"A", "ROUND 10", {10, 0, 0, 0}, "idx", 1, 3});  // its station (class 20) turns it
     sequence.Tools.push_back({"P", "LASER", {0, 0, 0, 0}, "0", 5, 0});
     if (!WriteProgramSequence(work.ProgramSequence(), sequence, SequenceForm::Final)) return {};
     {

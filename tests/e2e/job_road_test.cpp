@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -715,6 +716,24 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
     ExpectNoWorkFiles();
 }
 
+// A drawing and an order number holding what the post's language reads as a call and a block
+// number: the program's first pass hands its text to the formatting pass as post language, and
+// they reach the program as the texts they are, not as an M30 block and a number.
+TEST_F(JobRoad, NamesThatLookLikePostLanguageReachTheProgramAsTheyAre) {
+    const std::string name = "PLATE [CALL PROGRAM_END]";
+    WriteJobDrawing(name, kPlate);
+    const Driver driver = Run({name, {"[BLOCK_NUMBER1]", "Ann"}, false, false});
+    for (const auto& m : ui.messages) ADD_FAILURE() << m.text;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> lines = ControlLines(Bytes(job + name + ".prg"));
+    const std::vector<std::string> plate = ControlLines(Bytes(GoldenPath("PLATE.prg")));
+    ASSERT_EQ(lines.size(), plate.size());
+    EXPECT_EQ(lines[1], "N10 (PROGRAM PLATE [CALL PROGRAM_END] JOB Tarnivex)");
+    EXPECT_EQ(lines[2], "N20 (CUSTOMER [BLOCK_NUMBER1])");
+    for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i], plate[i]);
+    ExpectNoWorkFiles();
+}
+
 // A job directory made before such names were refused: its name would stand in the program's
 // comment, so the job dialog refuses its drawings, naming the directory.
 TEST_F(JobRoad, AJobDirectoryWithBracketsIsNamedWhenItsDrawingIsRefused) {
@@ -797,7 +816,7 @@ TEST_P(KeyplateShapeDamaged, LeavesBothKeyholesOutAndTheClosingMessageSaysWhy) {
     for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Brevlon\tPost Processor\t" + logged + "\\n", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0], "Brevlon\tPost Processor\t" + logged + "\tOK\tOK");
     // The program is the plate without its keyholes: the round hole alone.
     const std::string program = Bytes(job + "KEYPLATE.prg");
     EXPECT_EQ(program.find("G28"), std::string::npos) << program;
@@ -814,6 +833,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   ": damaged drawing: its size of 1000 bytes is not a whole number of 518-byte records"},
                       ShapeDamage{"Empty", Emptied, true, ", record 1: is not on the file (0 records)"}),
     [](const ::testing::TestParamInfo<ShapeDamage>& info) { return std::string(info.param.name); });
+
+// KEYPLATE whose custom shape's drawing could not be read while the generator tooled the job
+// (it left the keyholes untooled, and the turret dialog gave their tools no station) but can be
+// again when the post runs. The post's tooling of the keyholes would need a tool the job's
+// sequence lacks: it leaves them untooled too and says why, and no tool is posted at station 0.
+TEST_F(JobRoad, KeyholesTheGeneratorLeftUntooledStayUntooledWhenThePostCanReadTheirShape) {
+    const std::string base = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/0.drw";
+    const auto bytes = ReadFileBytes(base);
+    ASSERT_TRUE(bytes);
+    Folder(base);
+
+    ui.Answer(MessageAnswer::Ok);
+    const Driver driver = Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true}, [&] {
+        ASSERT_EQ(::rmdir(base.c_str()), 0);
+        ASSERT_TRUE(ReplaceFile(base, *bytes));
+    });
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Record 2: left untooled: " + base + ": is not a file\n"
+                                                   "Record 3: left untooled: " + base + ": is not a file"});
+    // The round hole's tool alone has a station.
+    EXPECT_EQ(Bytes(job + "KEYPLATE.seq"), ", 0 \r\nA,Diameter,10,0,0,0,idx,1, 3 \r\n******\r\n");
+    const std::string tooling = dir / "site/data/Shapes/PUNCH1/Custom/Keyhole/Full Library/0.drw";
+    const std::string untooled = ": left untooled: its tooling " + tooling +
+                                 " uses the tool \"Diameter\" (A, station type 1, angle 0), which " + program +
+                                 "Program.seq gives no station";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Brevlon\tPost Processor\tRecord 2" + untooled + "\\nRecord 3" +
+                                                untooled + "\tOK\tOK"});
+    const std::string nc = Bytes(job + "KEYPLATE.prg");
+    EXPECT_EQ(nc.find("T00"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find("G28"), std::string::npos) << nc;
+    EXPECT_NE(nc.find("T03X150.000 Y150.000"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
 
 // The multipart job's parts are drawings of the job folder too, each a job of its own.
 class CombiOnePart : public JobRoad, public ::testing::WithParamInterface<std::string> {};

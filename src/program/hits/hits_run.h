@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,6 +37,11 @@ struct HitsRun {
     // The working copy of a turned tooling drawing, used again for every shape: its records keep
     // the storage of their texts, so copying the next shape's tooling allocates nothing.
     std::vector<DrawingEntity> ToolingCopy;
+    // The post's passes: whether the job's tool sequence (SequenceFile) gives a tool a station.
+    // Library tooling that uses a tool it does not is left out with its shape. Unset: every tool
+    // is taken as given one.
+    std::function<bool(const StationRecord&)> ToolHeld;
+    std::string SequenceFile;
 };
 
 // The output of a rewriting pass, lent to the splitters. Splitters write only

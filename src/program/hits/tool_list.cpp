@@ -50,12 +50,6 @@ bool RecordFits(const ToolRecord& record, const StationRecord& tool) {
            record.Angles.end();
 }
 
-std::string ToolText(const StationRecord& tool) {
-    return "\"" + TrimBlanks(tool.Description) + "\" (" + tool.ShapeCode + ", station type " +
-           IntegerText(tool.Station.TypeNumber) + ", angle " +
-           FormatDecimal(tool.AngleOffset, -1) + ")";
-}
-
 // The first record of the tool's shape file that fits it and that no entry before `free`
 // already stands for; 0 when there is none.
 std::int16_t FindLibraryRecord(const ToolList& list, int free, const StationRecord& tool,
@@ -92,6 +86,12 @@ std::int16_t FindLibraryRecord(const ToolList& list, int free, const StationReco
 }
 
 }  // namespace
+
+std::string ToolText(const StationRecord& tool) {
+    return "\"" + TrimBlanks(tool.Description) + "\" (" + tool.ShapeCode + ", station type " +
+           IntegerText(tool.Station.TypeNumber) + ", angle " +
+           FormatDecimal(tool.AngleOffset, -1) + ")";
+}
 
 bool ToolMatchesEntry(const ToolListEntry& entry, const StationRecord& tool) {
     return entry.ShapeCode == tool.ShapeCode &&

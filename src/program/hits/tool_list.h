@@ -52,6 +52,9 @@ struct ToolListSources {
     ShapeFileCache* ShapeFiles = nullptr;  // when set, shape files are read through it
 };
 
+// A tool as messages name it: "ROUND 10" (A, station type 1, angle 0).
+std::string ToolText(const StationRecord& tool);
+
 // The tool match of the list: letter, trimmed description, dimensions, station angle and station
 // type number equal (Singles compared exactly).
 bool ToolMatchesEntry(const ToolListEntry& entry, const StationRecord& tool);

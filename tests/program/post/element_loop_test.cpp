@@ -45,8 +45,8 @@ DrawingEntity CruciformArc(std::int16_t code) {
 TEST(ElementDispatch, ACruciformArcProfileIsPunchedAndTheArcPatternIsNot) {
     Emitting t;
     t.suite.MachineTypeCode = 1;  // a punching machine's cruciform pass has done this before
-    t.run.Sequence.Tools = {Line("M", "CROSS 20", 20, 5)};
-    t.run.ToolCount = 1;
+    t.run.Sequence.Tools = {Line("M", "CROSS 20", 20, 5), Line("B", "CROSS 20", 20, 6)};
+    t.run.ToolCount = 2;
     DrawingEntity arc = CruciformArc(kCodeArcProfile);
     t.Post(arc, 2);
     const Lines lines = t.Lines();

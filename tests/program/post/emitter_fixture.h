@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/numbers.h"
+#include "common/text_format.h"
 #include "language_fixture.h"
 #include "platform/files.h"
 #include "program/post/emitters/emitters.h"
@@ -42,6 +44,19 @@ struct Emitting {
         r.P[1] = 10;
         r.P[4] = 10;
         r.M[12] = r.MMemory[12] = -999;
+    }
+
+    // The tool on `station` of the job's tool sequence, on the line the generator writes for it.
+    void List(const StationRecord& tool, std::int16_t station) {
+        SequenceTool line;
+        line.ShapeCode = tool.ShapeCode;
+        line.Description = TrimBlanks(tool.Description);
+        for (int k = 1; k <= 4; ++k) line.Dims[static_cast<std::size_t>(k - 1)] = tool.Dims(k);
+        line.AngleText = tool.Station.TypeClass >= 20 ? "idx" : FormatDecimal(tool.AngleOffset, -1);
+        line.TypeNumber = tool.Station.TypeNumber;
+        line.Station = station;
+        run.Sequence.Tools.push_back(line);
+        run.ToolCount = static_cast<std::int16_t>(run.Sequence.Tools.size());
     }
 
     // "WORD: line" of every NC line written since the last call.

@@ -655,3 +655,198 @@ TEST(PostRunJob, MaterialStagesAreInForceBeforeTheProgramStartsStageZeroLast) {
 
 }  // namespace
 }  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// The first pass writes the program as post language, which the formatting pass reads again as
+// its definition: a text from outside the definition must come out of it as the text it is,
+// whatever it holds that the language would read as a word, a call, a layout, a block's end or
+// a column group.
+const std::string kLanguageTexts[] = {
+    "A[BLOCK_NUMBER1]B",   // a block number put in
+    "[CALL PROGRAM_END]",  // another block called, the text's line lost
+    "[CALL SUBROUTINES]",  // the subroutine file inserted
+    "X [TOOL_LAYOUT] Y",   // the tool layout written, the rest of the line lost
+    "A******B",            // the program ended early
+    "{X}@L020",            // a column group laid out
+    "A@B",                 // the column mark dropped
+    "A[B",                 // the rest of the line, the comment's end with it, taken for a name
+    "A]B",                 // an empty name's end
+    "[M30]",               // a word's command, written back
+    "A[SET=P1=5]",
+    "[BLOCK_MEMO_SET]",    // a name the numbering keeps
+    "B\xE2timent",         // the character that makes its line the substitute character
+    "-9999",               // alone on its line: the empty-line mark
+    "\xAC",                // alone on its line: the zero-byte mark
+};
+
+TEST(PostRunJob, OutsideTextsReachTheProgramAsTheyAreNeverAsPostLanguage) {
+    for (const std::string& text : kLanguageTexts) {
+        for (const bool secondary : {false, true}) {
+            SCOPED_TRACE(text + (secondary ? " (secondary program)" : ""));
+            JobFolder job;
+            job.run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
+            job.dir.WriteLines("data/Data/TEST.pst",
+                               {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL])", "[MATERIAL]",
+                                "[BLOCK_NUMBER1] G90", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******",
+                                "PROGRAM_REPORT=TRUE", "Material  [MATERIAL]", "******", "MULTIPART_START", "******",
+                                "END"});
+            job.dir.WriteLines("data/Data/TEST.wrd",
+                               {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "MATERIAL [S5][CONV=*]"});
+            job.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,(TOOL)", "D,(TOOL)", "******"});
+            // P9 = 100: the first pass writes every line to the secondary program, as it stays.
+            job.dir.WriteLines("data/Data/TEST.tme",
+                               {"P1,First block:10", "P4,Block step:10", secondary ? "P9,Secondary:100" : "X,none:0",
+                                "******"});
+            DrawingHeader header = JobFolder::Header();
+            header.Text = text;
+            job.WriteDrawing(header, {});
+            ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+            EXPECT_TRUE(job.ui.messages.empty());
+            if (secondary) {
+                // Written as they stay, with the numbering names that the first pass keeps.
+                EXPECT_EQ(job.Output("prog/ProgPlatino.prg"),
+                          (Lines{"[BLOCK_NUMBER1] (MATERIAL " + text + ")", text, "[BLOCK_NUMBER1] G90",
+                                 "[BLOCK_NUMBER1] M30"}));
+            } else {
+                EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"),
+                          (Lines{"N10 (MATERIAL " + text + ")", text, "N20 G90", "N30 M30"}));
+            }
+            EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Material  " + text}));
+        }
+    }
+}
+
+// The same through the other registers that carry outside texts: a header value, a tool name
+// in the tool layout and a part name in the subroutine file, which the formatting pass reads in
+// its turn. Column groups count such a text's characters as the program holds them, and the
+// definition's own characters go through unchanged, the hand-over's escape character among them.
+TEST(PostRunJob, OutsideTextsInLayoutsAndSubroutinesReachTheProgramAsTheyAre) {
+    JobFolder job;
+    job.suite.JobRoot = job.dir / "jobs/";
+    job.suite.MachineStem = "M1";
+    const std::string part = "P[BLOCK_NUMBER1]{1}@L010";
+    job.dir.WriteLines("jobs/M1/keep", {});
+    test::DrawingBuilder b;
+    b.Add(test::MakePunch(10, 10)).Save(job.dir / ("jobs/M1/" + part + ".drw"));
+    job.dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,ROUND [CALL PROGRAM_END],10,0,0,0,0,1,3", "******"});
+    job.dir.WriteLines("prog/Program.usr", {"Customer,[BLOCK_NUMBER1]-9999[TOOL_LAYOUT]", "******"});
+    job.dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (CUSTOMER [CUST]{)}@L070", "[TOOL_LAYOUT]",
+                        "[BLOCK_NUMBER1] (OWN \x10" "5B \x10)", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30",
+                        "******", "PROGRAM_REPORT", "******", "MULTIPART_START=TRUE", "[BLOCK_NUMBER1] (PART [PART])",
+                        "******", "MULTIPART_ANGLE_SUPPORT=TRUE", "******", "MULTIPART_LAYOUT=TRUE", "******",
+                        "MULTIPART_CALL=TRUE", "[BLOCK_NUMBER1] (CALL [PART])", "******", "MULTIPART_END=TRUE",
+                        "[BLOCK_NUMBER1] (END [PART])", "******", "CANNED_PUNCH", "******", "END"});
+    job.dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "CUST [V1][CONV=*]",
+                                              "PART [S31][CONV=*]", "TOOLNAME [S27][CONV=*]"});
+    job.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,[BLOCK_NUMBER1] (TOOL{[TOOLNAME]}@R050)", "******"});
+    DrawingHeader h = JobFolder::Header();
+    h.Tag = 500;
+    DrawingEntity layout = test::MakeMultipart(part, 0, 0);
+    layout.EntityName = "Multipart Layout  ";
+    DrawingEntity call;
+    call.EntityCode = kCodeMultipart2;
+    call.EntityName = "Multipart Call    ";
+    call.Counts(1) = call.Counts(2) = 1;
+    job.WriteDrawing(h, {layout, call});
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    EXPECT_TRUE(job.ui.messages.empty());
+    // The groups are placed by the first pass, which counts "[BLOCK_NUMBER1]" as it stands there.
+    EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"),
+              (Lines{"N10 (CUSTOMER [BLOCK_NUMBER1]-9999[TOOL_LAYOUT]" + std::string(9, ' ') + ")",
+                     "N20 (TOOL   ROUND [CALL PROGRAM_END])",
+                     "N30 (OWN \x10" "5B \x10)", "N40 (PART " + part + "A0)", "N50 (END " + part + "A0)",
+                     "N60 (CALL " + part + "A0)", "N70 M30"}));
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// A job on a machine of the given type whose drawing holds a rectangle tooled from the shape
+// library (record 2) and a punch of the round 10 (record 3); the library's tooling for the
+// rectangle punches a hit with each of `toolingTools`. "Program.seq" lists the round 10 alone,
+// on station 3.
+struct LibraryJob : JobFolder {
+    LibraryJob(std::int16_t machineType, const std::vector<StationRecord>& toolingTools) {
+        suite.MachineTypeCode = machineType;
+        suite.ShapesDirectory = dir / "Shapes/M1/";
+        MakeDirectories(suite.ShapesDirectory);
+        run.Services.LoadMaterialAndLibrary = [](Suite& s, Ui&, std::string& name) {
+            s.Material.MaterialName = name;
+            s.Material.ToolLibraryName = "Steel Tools";
+        };
+        dir.WriteLines("prog/Program.seq", {"Standard Turret,1", "A,A 10.000000,10,0,0,0,0,1,3", "******"});
+        dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "******", "CANNED_PUNCH=TRUE", "[BLOCK_NUMBER1] [TOOL][X][Y]", "******",
+                        "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******", "PROGRAM_REPORT", "******",
+                        "MULTIPART_START", "******", "END"});
+        dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "TOOL [M0][CONV=T][FORMAT=D0]",
+                                              "X [M10][CONV=X][FORMAT=D3]", "Y [M11][CONV=Y][FORMAT=D3]"});
+        StationRecord library = test::MakeTool("U", 0, 0, 10);
+        library.Station.TypeNumber = 3;
+        DrawingEntity shape = test::MakeAt(kCodeRectangle, 100, 50, library);
+        shape.EntityName = "Rectangle         ";
+        RectangleFields(shape).Length() = 40;
+        RectangleFields(shape).Width() = 20;
+        tooling = FindLibraryShape(suite, shape, kRequestOptionDrawing, "MILD STEEL 2", "Steel Tools");
+        test::DrawingBuilder b;
+        float x = 0;
+        for (const StationRecord& tool : toolingTools) b.Add(test::MakePunch(x += 5, 0, tool));
+        b.Save(tooling);
+        WriteDrawing(JobFolder::Header(), {shape, Punch(7, 7, Round(10))});
+    }
+
+    static StationRecord Round(float size) { return test::MakeTool("A", size, 0, 10); }
+    static DrawingEntity Punch(float x, float y, const StationRecord& tool) {
+        DrawingEntity e = test::MakePunch(x, y, tool);
+        BindEntity(e, BindContext{});
+        return e;
+    }
+
+    std::string tooling;
+};
+
+// A library shape that the generator could not tool (its drawing could not be read then, or the
+// library changed since) is tooled by the post with tools the turret dialog never gave a
+// station. It is left untooled, as the generator left it, and said so; never posted at station 0.
+TEST(PostRunJob, LibraryToolingWithAToolTheSequenceLacksLeavesItsShapeUntooled) {
+    for (const std::int16_t machine : {20, 40}) {  // by the preparation pass, by the element loop
+        SCOPED_TRACE(machine);
+        LibraryJob listed(machine, {LibraryJob::Round(10)});
+        ASSERT_EQ(listed.Run(), 0) << (listed.ui.messages.empty() ? "" : listed.ui.messages[0].text);
+        EXPECT_TRUE(listed.ui.messages.empty());
+        EXPECT_EQ(listed.Output("jobs/JOB1/BRACKET.prg"),
+                  (Lines{"N10 T3X105.000Y50.000", "N20 X7.000Y7.000", "N30 M30"}));
+
+        // One tool of the tooling that the sequence lacks: none of the shape's hits is posted.
+        LibraryJob unlisted(machine, {LibraryJob::Round(10), LibraryJob::Round(12)});
+        unlisted.ui.Answer(MessageAnswer::Ok);
+        ASSERT_EQ(unlisted.Run(), 0) << (unlisted.ui.messages.empty() ? "" : unlisted.ui.messages[0].text);
+        EXPECT_EQ(unlisted.Output("jobs/JOB1/BRACKET.prg"), (Lines{"N10 T3X7.000Y7.000", "N20 M30"}));
+        ASSERT_EQ(unlisted.ui.messages.size(), 1u);
+        EXPECT_EQ(unlisted.ui.messages[0].title, "Post Processor");
+        EXPECT_EQ(unlisted.ui.messages[0].text,
+                  "Record 2: left untooled: its tooling " + unlisted.tooling +
+                      " uses the tool \"A 12.000000\" (A, station type 1, angle 0), which " +
+                      (unlisted.dir / "prog/Program.seq") + " gives no station");
+    }
+}
+
+// Any other element whose tool the sequence lacks means the drawing and its sequence disagree:
+// the run stops naming the element, the tool and the file, and no program is delivered.
+TEST(PostRunJob, AnElementWhoseToolTheSequenceLacksStopsTheRun) {
+    LibraryJob job(20, {LibraryJob::Round(10)});
+    job.WriteDrawing(JobFolder::Header(), {LibraryJob::Punch(7, 7, LibraryJob::Round(10)),
+                                           LibraryJob::Punch(9, 9, LibraryJob::Round(12))});
+    EXPECT_EQ(AbortOf(job), "Record 3: the tool \"A 12.000000\" (A, station type 1, angle 0) has no station: it is "
+                            "not in " + (job.dir / "prog/Program.seq") + "\n\nProgram Aborted");
+    EXPECT_EQ(job.Output("prog/Progmain.prg"), (Lines{"PROGRAM_FORMAT=TRUE", "[BLOCK_NUMBER1] T3X7.000Y7.000"}));
+}
+
+}  // namespace
+}  // namespace tarnivex

@@ -550,7 +550,6 @@ TEST(ShapeRadRect, ShapesLeftOutPostNothingInTheirPlace) {
                       "SHAPE_RADSQUARE_PUNCHED", "******", "END"},
                      {"X [M10][CONV=X][FORMAT=D3]", "Y [M11][CONV=Y][FORMAT=D3]"});
     t.suite.ProgramDirectory = dir.Path();
-    t.run.Sequence.Tools = {};
     const StationRecord square = Punch("C", 10, 10, 1);
     t.run.CurrentTool = square;
     DrawingEntity punched = RadRect(100, 50, 8, 8, 1, square);  // one hit
@@ -561,6 +560,9 @@ TEST(ShapeRadRect, ShapesLeftOutPostNothingInTheirPlace) {
     noCount.EndAction = {};
     DrawingEntity noWorker = RadRect(300, 50, 40, 20, 3, Punch("B", 10, 10));
     noWorker.EndAction = {};
+    t.List(square, 1);
+    t.List(noCount.Tool, 2);
+    t.List(noWorker.Tool, 3);
     test::DrawingBuilder builder(BindContext{1, 0, ProgramVariant::Brevlon});
     builder.Kind(0);
     for (const DrawingEntity& e : {punched, noCount, punched, noWorker}) builder.Add(e);

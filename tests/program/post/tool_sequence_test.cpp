@@ -8,6 +8,7 @@
 #include "fixtures/drawing_builder.h"
 #include "program/post/emitters/tool_sequence.h"
 #include "program/post/loop/element_loop.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 namespace {
@@ -312,6 +313,39 @@ TEST(ToolSequence, TextsComparedInPlaceAnswerAsPlainEquality) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// Whether the sequence gives a tool a station, asked before library tooling is posted: as the
+// tool change will look it up, and without a station for a cutting head's tool.
+TEST(ToolSequence, ASequenceHoldsAToolAsTheToolChangeFindsIt) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND 10", 10, 0, "0", 1, 3), Line("D", "RECT 20X5", 20, 5, "idx", 2, 12),
+                 Line("D", "RECT 20X5", 20, 5, "90", 1, 7)});
+    const struct {
+        const char* what;
+        StationRecord tool;
+        bool held;
+    } cases[] = {
+        {"a listed tool, blanks around its description", Tool("A", "ROUND 10", 10, 0, 1, 10), true},
+        {"a round tool at any offset", Tool("A", "ROUND 10", 10, 0, 1, 10, 45), true},
+        {"another size", Tool("A", "ROUND 10", 10.5f, 0, 1, 10), false},
+        {"another description", Tool("A", "ROUND 10A", 10, 0, 1, 10), false},
+        {"another station type", Tool("A", "ROUND 10", 10, 0, 2, 10), false},
+        {"at the offset of its line", Tool("D", "RECT 20X5", 20, 5, 1, 10, 90), true},
+        {"at another offset", Tool("D", "RECT 20X5", 20, 5, 1, 10, 0), false},
+        {"on a station that turns it, at any offset", Tool("D", "RECT 20X5", 20, 5, 2, 20, 30), true},
+        {"a cutting head's tool", Tool("P", "LASER", 0.2f, 0, 5, 1), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SequenceHoldsTool(t.run, c.tool), c.held) << c.what;
+    // Only the lines the tool count covers.
+    t.run.ToolCount = 2;
+    EXPECT_FALSE(SequenceHoldsTool(t.run, Tool("D", "RECT 20X5", 20, 5, 1, 10, 90)));
 }
 
 }  // namespace

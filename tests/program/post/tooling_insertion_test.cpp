@@ -215,6 +215,7 @@ struct Stream : Library {
         to.CustomShapesDirectory = suite.CustomShapesDirectory;
         to.UndefinedShapesDirectory = suite.UndefinedShapesDirectory;
         to.Material = suite.Material;
+        post.List(Rect(), 4);
     }
     // Posts the element and lists "AssTool.drw".
     Lines Posted(const DrawingEntity& element) {
@@ -282,15 +283,6 @@ TEST(PostAssociativeTooling, TheLastRecordKeepsAnEndActionOfItsOwn) {
 
 TEST(PostAssociativeTooling, ALoopPostsTheToolingBeforeTheNextElementWithTheShapesEndAction) {
     Stream s;
-    s.post.run.Sequence.Tools.resize(1);
-    SequenceTool& t = s.post.run.Sequence.Tools[0];
-    t.ShapeCode = "D";
-    t.Description = Rect().Description;
-    t.Dims = {5, 2, 0, 0};
-    t.AngleText = "0";
-    t.TypeNumber = 1;
-    t.Station = 4;
-    s.post.run.ToolCount = 1;
     DrawingEntity shape = Shape(kCodeRectangle, 0, 2);
     shape.EndAction = {kActionDwell, 1.5f};
     s.Store(shape, 2, 0, {MakePunch(10, 0, Rect())});
@@ -343,6 +335,63 @@ TEST(PostAssociativeTooling, ToolingThatCannotBeReadOrWrittenStopsTheRunWithItsC
     EXPECT_EQ(unwritable.post.StopOf([&] { PostAssociativeTooling(unwritable.post.c, shape); }),
               "Unable to write file : " + (unwritable.dir / "AssTool.drw") + "\ncannot be created (Is a directory)");
     EXPECT_FALSE(unwritable.post.run.ToolingStreamOpen);
+}
+
+}  // namespace
+}  // namespace tarnivex
+
+namespace tarnivex {
+namespace {
+
+// In a post run the pass knows which tools the job's sequence gives a station. Tooling that
+// posts a tool it does not, as an element's tool or as a punching second tool, leaves the
+// element untooled, as the generator left it, with a warning naming the tooling and the tool.
+TEST(InsertPITooling, ToolingWithAToolTheSequenceLacksLeavesTheElementUntooled) {
+    // A rectangle nibbled with two tools.
+    DrawingEntity secondTool = test::MakeShape(kCodeRectangle, 10, 0, 20, 10, 0, Rect());
+    secondTool.Tool2 = MakeTool("B", 3, 0, 10);
+    DrawingEntity unlisted = MakePunch(10, 0, MakeTool("B", 3, 0, 10));
+    DrawingEntity untooled = MakeLine(kCodeLineProfile, 0, 0, 5, 0);
+    untooled.Tool.Defined = 0;
+    untooled.Tool.ShapeCode = "B";
+    const struct {
+        const char* what;
+        std::vector<DrawingEntity> records;
+        bool inserted;
+    } cases[] = {
+        {"every tool listed", HitAndMove(), true},
+        {"an unlisted tool", {MakePunch(5, 0, Rect()), unlisted}, false},
+        {"an unlisted second tool", {secondTool}, false},
+        {"an unlisted tool that is not defined", {MakePunch(5, 0, Rect()), untooled}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        DrawingEntity shape = Shape(kCodeObround, 0, 5);
+        shape.Tool2 = Rect();
+        lib.Store(shape, 5, 0, c.records);
+        const std::string drawing = FindLibraryShape(lib.suite, shape, kRequestOptionDrawing, "Steel", "Lib");
+        std::vector<DrawingEntity> records;
+        HitsRun run(lib.suite, lib.ui);
+        run.Bind = PostBinding(lib.suite);
+        run.ToolHeld = [](const StationRecord& tool) { return tool.ShapeCode == "D"; };
+        run.SequenceFile = "/prog/Program.seq";
+        PassOutput output(run, records);
+        output.SourceRecord = 4;
+        InsertPITooling(output, shape);
+        if (c.inserted) {
+            EXPECT_EQ(records.size(), c.records.size());
+            EXPECT_TRUE(run.Warnings.empty());
+            continue;
+        }
+        const Lines out = test::ListRecords(records);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].rfind("1: 154 'Shape' tags=3,7 ", 0), 0u) << out[0];
+        EXPECT_EQ(out[0].find("tool="), std::string::npos) << out[0];
+        EXPECT_EQ(run.Warnings, (Lines{"Record 4: left untooled: its tooling " + drawing +
+                                       " uses the tool \"B 3.000000\" (B, station type 1, angle 0), which "
+                                       "/prog/Program.seq gives no station"}));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "program/post/language/expressions.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/post_numbers.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -121,27 +122,16 @@ bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostR
 // apart without comparing texts. Trims the tool's description in place. Kept out of line: a run
 // seldom searches, and the tool change that finds its match again is lighter without it.
 [[gnu::noinline]] void FindSequenceLine(PostRun& run, StationRecord& tool, std::size_t count, SequenceMatch& m) {
-    const std::string& letter = tool.ShapeCode;
     const std::string_view description = Trimmed(tool.Description);
     if (description.data() != tool.Description.data() || tool.Description.size() != StationRecord::kDescriptionWidth) {
         tool.Description = Padded(std::string(description), StationRecord::kDescriptionWidth);
     }
-    const std::string_view trimmed = Trimmed(tool.Description);
     m.Indexed = IsTwentyOrMore(tool.Station.TypeClass);
-    const std::string angleText = m.Indexed ? "idx" : FormatDecimal(tool.AngleOffset, -1);
-
-    m.Station = 0;
-    m.Line = 0;  // index of the line read last
-    for (std::size_t i = 0; i < count; ++i) {
-        const SequenceTool& s = run.Sequence.Tools[i];
-        m.Line = i;
-        if (s.TypeNumber == tool.Station.TypeNumber && s.Dims[0] == tool.Dims(1) && s.Dims[1] == tool.Dims(2) &&
-            s.Dims[2] == tool.Dims(3) && s.Dims[3] == tool.Dims(4) && s.ShapeCode == letter &&
-            s.Description == trimmed && s.AngleText == angleText) {
-            m.Station = s.Station;
-            break;
-        }
-    }
+    const long line = SequenceLineOf(run, count, tool, Trimmed(tool.Description), SequenceAngleText(tool));
+    m.Found = line >= 0;
+    m.Station = m.Found ? run.Sequence.Tools[static_cast<std::size_t>(line)].Station : std::int16_t{0};
+    // The line read last: the search reads on to the last line when none matches.
+    m.Line = m.Found ? static_cast<std::size_t>(line) : count > 0 ? count - 1 : 0;
     m.ShapeCode = tool.ShapeCode;
     m.Description = tool.Description;
     for (int k = 1; k <= 4; ++k) m.Dims[static_cast<std::size_t>(k - 1)] = tool.Dims(k);
@@ -178,7 +168,7 @@ void CopyTool(const StationRecord& from, StationRecord& to, bool textsHeld) {
 void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent) {
     PostRun& run = c.run;
     RegisterBanks& r = run.Banks;
-    const std::size_t count = std::min<std::size_t>(run.Sequence.Tools.size(), run.ToolCount > 0 ? run.ToolCount : 0);
+    const std::size_t count = SequenceSearchCount(run);
     // The match used last first: a run mostly asks again for the tool it has. No two matches
     // answer for one tool, so the order they are tried in changes nothing.
     const std::size_t matches = run.SequenceMatches.size();
@@ -207,6 +197,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent) {
     const std::size_t line = match.Line;
     CopyTool(tool, run.CurrentTool, textsHeld);
     run.CurrentToolMatch = run.LastSequenceMatch;
+    run.CurrentToolInSequence = match.Found || tool.Station.TypeClass < 10;
 
     const auto& turret = c.suite.Stations.TurretLayout;
     if (station < 0 || static_cast<std::size_t>(station) >= turret.size()) {

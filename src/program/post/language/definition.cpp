@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "program/post/language/hand_over.h"
 #include "program/post/state/post_abort.h"
 
 namespace tarnivex {
@@ -79,7 +80,7 @@ namespace {
 
 // What a line holds of the characters its tests look for, found in one pass.
 struct LineMarks {
-    bool equals = false, special = false, star = false, at = false;
+    bool equals = false, special = false, star = false, at = false, escape = false;
     std::size_t call = std::string::npos;  // where "[CALL " first stands
 };
 
@@ -87,14 +88,16 @@ LineMarks MarksOf(const std::string& text) {
     LineMarks m;
     const char* const s = text.c_str();
     const std::size_t n = text.size();
+    static constexpr char kFound[] = {'=', '\xE2', '[', '*', '@', kHandOverEscape, '\0'};
     for (std::size_t i = 0; i < n; ++i) {
-        i += std::strcspn(s + i, "=\xE2[*@");
+        i += std::strcspn(s + i, kFound);
         if (i >= n) break;
         switch (s[i]) {
             case '=': m.equals = true; break;
             case '\xE2': m.special = true; break;
             case '*': m.star = true; break;
             case '@': m.at = true; break;
+            case kHandOverEscape: m.escape = true; break;
             case '[':
                 if (m.call == std::string::npos && text.compare(i, 6, "[CALL ") == 0) m.call = i;
                 break;
@@ -111,7 +114,7 @@ void ClearCondition(BlockLine& line) {
 
 // The "]" of a simple line (BlockLine::simpleName), else 0.
 std::size_t SimpleNameEnd(const std::string& raw) {
-    static constexpr const char* kTested = "[]{}@=\xE2*";
+    static constexpr char kTested[] = {'[', ']', '{', '}', '@', '=', '\xE2', '*', kHandOverEscape, '\0'};
     if (raw.size() < 2 || raw[0] != '[' || (raw[1] == 'C' && raw.compare(0, 6, "[CALL ") == 0)) return 0;
     const char* const s = raw.c_str();
     const std::size_t close = 1 + std::strcspn(s + 1, kTested);
@@ -154,7 +157,9 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     out.hasAt = !out.special && marks.at;
     if (out.enabling == 2) out.condition = CompileCondition(out.raw);
     else ClearCondition(out);
-    if (withParts) {
+    // A line with the hand-over's escape character is walked character by character, where
+    // escapes are read.
+    if (withParts && !marks.escape) {
         SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
     } else {
         out.parts.clear();

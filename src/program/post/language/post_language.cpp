@@ -9,6 +9,7 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "platform/files.h"
+#include "program/post/language/hand_over.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/post_numbers.h"
 
@@ -136,6 +137,7 @@ WordLine CompileWordLine(const std::string& raw, const std::string& wordFile) {
         w.hasConv = true;
         const std::string conv = UpToBracket(t, c + 6);
         if (conv != "*") w.address = conv;
+        w.addressEscape = w.address.find(kHandOverEscape) != npos;
     }
     if (const auto s = t.find("[SET="); s != npos) w.set = CompileAssignment(UpToBracket(t, s + 5), where);
     w.hasSet = !w.set.steps.empty();
@@ -577,9 +579,20 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
 }
 
 // The address, then the value when it is written, appended to the line.
-[[gnu::always_inline]] inline void PostInterpreter::AppendWord(const std::string& address, bool withValue) {
+[[gnu::always_inline]] inline void PostInterpreter::AppendWord(const std::string& address, bool withValue,
+                                                             Escape escape) {
     const std::size_t before = outLine_.size();
-    if (!withValue) {
+    if (escape != Escape::None && Escaping()) [[unlikely]] {
+        if (escape == Escape::Outside) AppendHandOverText(outLine_, address);
+        else AppendHandOverDefinition(outLine_, address);
+        if (!withValue) {
+            // no value
+        } else if (valuePending_) {
+            outLine_.append(pendingDigits_, pendingSize_);
+        } else {
+            outLine_ += value_.isText ? value_.text : value_.AsText();
+        }
+    } else if (!withValue) {
         outLine_ += address;
     } else if (valuePending_) {
         // The digits straight to the line, after the address put before them in their buffer
@@ -641,7 +654,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         // A register's number, its decimals and its address, and none of the steps below: they
         // are passed at once.
         DecimalsValue(line);
-        AppendWord(line.address, ValueIsWritten());
+        AppendWord(line.address, ValueIsWritten(), line.addressEscape ? Escape::Definition : Escape::None);
         CountWord(use);
         return;
     }
@@ -661,16 +674,20 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
     // Appended straight to the line, without a text of its own.
     const std::string* address = nullptr;
     bool withValue = false;
+    Escape escape = Escape::None;
     if (!use.textUse) {
         if (!line.hasConv) AbortPost(line.text + " : CONV= not found in definition");
         address = &line.address;
+        if (line.addressEscape) escape = Escape::Definition;
         if (command == WordLine::Command::Texts) {
             if (!sOverride_.empty()) {
                 address = &sOverride_;
+                escape = Escape::Outside;
                 SetValueNone();
             }
             if (!vOverride_.empty()) {
                 address = &vOverride_;
+                escape = Escape::Outside;
                 SetValueNone();
             }
         }
@@ -678,21 +695,26 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         if (line.hasSet) EvaluateAssignment(line.set, banks_);
     } else {
         if (!line.hasText) AbortPost(line.text + " : [TEXT= not found in definition");
-        outLine_ += line.textUse;
+        if (Escaping()) AppendHandOverDefinition(outLine_, line.textUse);
+        else outLine_ += line.textUse;
         wordProduced_ = true;
     }
     if (flags_.ntz) {
         MaterializeValue();
         if (value_.IsZero()) address = nullptr;
     }
-    if (address) AppendWord(*address, withValue);
+    if (address) AppendWord(*address, withValue, escape);
     CountWord(use);
 }
 
 // ---- Block output ----
 
 void PostInterpreter::EndOfLine() {
+    // Only the program and the subroutine file are read again: the other outputs take the
+    // first pass's text as it stays.
+    const bool escaped = Escaping();
     if (reportOutput) {
+        if (escaped) UnescapeHandOver(outLine_);
         output_.WriteLine(OutputChannel::Report, outLine_);
     } else if (charCount_ > 0 || wordCount_ > 0) {
         // The blanks around the line dropped.
@@ -703,10 +725,11 @@ void PostInterpreter::EndOfLine() {
         outLine_.resize(end);
         if (first > 0) outLine_.erase(0, first);
         std::string& line = outLine_;
-        const bool notSign = line.size() == 1 && line[0] == '\xAC';
-        if (numberingPass && notSign) line.assign(1, '\0');
+        // A "¬" that an outside text brought is that text, not the zero-byte mark.
+        const bool notSign = line.size() == 1 && line[0] == '\xAC' && !decodedLine_;
+        if (notSign && (numberingPass || banks_.P[9] == 100.0f)) line.assign(1, '\0');
         if (banks_.P[9] == 100.0f) {
-            if (line.size() == 1 && line[0] == '\xAC') line.assign(1, '\0');
+            if (escaped) UnescapeHandOver(line);
             if (!line.empty()) output_.WriteLine(OutputChannel::Secondary, line);
         } else if (banks_.P[80] == 1.0f || !subroutineOutput) {
             if (!line.empty()) output_.WriteLine(OutputChannel::Program, line);
@@ -718,6 +741,7 @@ void PostInterpreter::EndOfLine() {
         if (block2Used_) banks_.P[2] -= banks_.P[5];
     }
     block1Used_ = block2Used_ = false;
+    decodedLine_ = false;
     outLine_.clear();
     charCount_ = 0;
     wordCount_ = 0;
@@ -756,16 +780,17 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
 namespace {
 constexpr std::array<bool, 256> kMarks = [] {
     std::array<bool, 256> marks{};
-    for (const char c : {'[', ']', '{', '}', '@'}) marks[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'[', ']', '{', '}', '@', kHandOverEscape}) marks[static_cast<unsigned char>(c)] = true;
     return marks;
 }();
 bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
+constexpr char kMarkSet[] = {'[', ']', '{', '}', '@', kHandOverEscape, '\0'};
 
 // Where the next mark stands at or after `from`, else the line's size.
 std::size_t NextMark(const std::string& line, std::size_t from) {
     const char* const s = line.c_str();
     for (std::size_t i = from; i < line.size(); ++i) {
-        i += std::strcspn(s + i, "[]{}@");
+        i += std::strcspn(s + i, kMarkSet);
         if (i >= line.size() || s[i] != '\0') return std::min(i, line.size());
         // A NUL inside the line is no mark.
     }
@@ -800,13 +825,37 @@ void PostInterpreter::OutputCharacters(const std::string& line) {
             const std::string column = i + 2 < line.size() ? line.substr(i + 2, 3) : std::string();
             i += 4;
             const long target = IntegerPart(LeadingNumber(column)) - 2;
-            const long want = align == 'L' ? target : target - static_cast<long>(groupText_.size());
-            if (static_cast<long>(outLine_.size()) < want) {
-                outLine_.append(static_cast<std::size_t>(want) - outLine_.size(), ' ');
-            }
+            // Columns count the characters the program will hold, not their escapes.
+            const bool escaped = Escaping();
+            const auto groupWidth = static_cast<long>(escaped ? HandOverWidth(groupText_) : groupText_.size());
+            const auto lineWidth = static_cast<long>(escaped ? HandOverWidth(outLine_) : outLine_.size());
+            const long want = align == 'L' ? target : target - groupWidth;
+            if (lineWidth < want) outLine_.append(static_cast<std::size_t>(want - lineWidth), ' ');
             outLine_ += groupText_;
             groupText_.clear();
             groupState_ = 0;
+            continue;
+        }
+        if (c == kHandOverEscape) {
+            // Hand-over text (the first pass's program, the subroutine file) stands for the
+            // character its escape holds; any other escape character is the definition's own.
+            char literal = c;
+            if (numberingPass || level_ == 5) {
+                std::size_t taken = 1;
+                literal = DecodeHandOver(line, i, taken);
+                i += taken - 1;
+                decodedLine_ = true;
+            }
+            if (bracket_) {
+                name_ += literal;
+                continue;
+            }
+            if (wordProduced_) previous_ = 0;
+            if (literal != ' ') charCount_ = 1;
+            previous_ = literal;
+            std::string& to = groupState_ == 1 ? groupText_ : outLine_;
+            if (Escaping()) AppendEscaped(to, literal);
+            else to += literal;
             continue;
         }
         if (c == '[') {
@@ -897,6 +946,7 @@ void PostInterpreter::OutputReservedWord() {
     output_.BeginBlock(*word_);
     currentLine_ = nullptr;
     outLine_.clear();
+    decodedLine_ = false;
     charCount_ = 0;
     wordCount_ = 0;
     bracket_ = false;

@@ -77,6 +77,7 @@ struct WordLine {
     bool decimalsAlone = false;  // a closed format of decimals alone ("ANG" too)
     bool hasConv = false;
     std::string address;  // the "[CONV=" text, empty for "*"
+    bool addressEscape = false;  // the address holds the hand-over's escape character
     bool hasSet = false;  // assignments to carry out
     AssignmentForm set;
     bool hasText = false;
@@ -182,6 +183,9 @@ public:
     void WriteProgramLine(const std::string& line) { output_.WriteLine(OutputChannel::Program, line); }
     // Set by the run.
     bool numberingPass = false;
+    // The first pass: what it writes to the program and the subroutine file is read again by
+    // the formatting pass, outside texts escaped (hand_over.h).
+    bool handOver = false;
     bool subroutineOutput = false;
     bool reportOutput = false;
 
@@ -211,7 +215,11 @@ private:
     // Steps of a word line.
     void DecimalsValue(const WordLine& line);
     bool ValueIsWritten() const;
-    void AppendWord(const std::string& address, bool withValue);
+    // `escape`: the address goes through the hand-over escaped, as an outside text or as the
+    // definition's own text.
+    enum class Escape : std::uint8_t { None, Definition, Outside };
+    void AppendWord(const std::string& address, bool withValue, Escape escape = Escape::None);
+    bool Escaping() const { return handOver && !numberingPass; }
     float OtherCommand(const WordLine& line, int& registerIndex, bool& write);
     void CalcValue(const WordLine& line);
     void FormatValue(const WordLine& line);
@@ -250,6 +258,7 @@ private:
     int wordCount_ = 0;
     bool wordProduced_ = false;
     bool block1Used_ = false, block2Used_ = false;
+    bool decodedLine_ = false;  // the line holds a character of an outside text from the hand-over
     int layoutMode_ = 0;
     int groupState_ = 0;
     std::string groupText_;

@@ -7,6 +7,7 @@
 #include "drawing/entity_helpers.h"
 #include "platform/ui.h"
 #include "program/hits/split.h"
+#include "program/hits/tool_list.h"
 #include "program/job/work_files.h"
 #include "program/post/emitters/cutting_stage.h"
 #include "program/post/emitters/tool_sequence.h"
@@ -160,6 +161,12 @@ void PostElement(PostContext& c, DrawingEntity& e) {
     bool sameTexts = false;
     const bool changed = ToolChanged(c.run, e.Tool, &sameTexts);
     if (r.M[0] != r.MMemory[0] || changed) ReadToolSequence(c, e.Tool, sameTexts);
+    // A tool the turret dialog gave no station would be posted at station 0, which the machine
+    // takes for a real one.
+    if (!c.run.CurrentToolInSequence && PostsWithItsTool(e)) {
+        AbortPost(c.Where() + ": the tool " + ToolText(e.Tool) + " has no station: it is not in " +
+                  c.run.Files.SequenceFile);
+    }
     if (e.Tool.SettingsIndex > 0 && e.EntityCode < 500) CuttingStageSettings(c, e.Tool.SettingsIndex, e.Tool.ShapeCode);
     Dispatch(c, e);
 }

@@ -16,6 +16,7 @@
 #include "program/post/passes/preparation_passes.h"
 #include "program/post/shapes/shape_drawing.h"
 #include "program/post/state/post_abort.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -190,6 +191,7 @@ void MultipartPartPass(PostContext& c, DrawingEntity& layout, std::string& file)
     SilentUi quiet;
     HitsRun hits(suite, quiet);
     hits.Bind = bind;
+    CheckToolsAgainstSequence(hits, run);
     auto pass = [&](Status (*step)(HitsRun&, const std::string&)) {
         if (Status done = step(hits, file); !done) AbortPost(done);
     };

@@ -8,6 +8,7 @@
 #include "program/post/shapes/shape_drawing.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/run_state.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -23,13 +24,14 @@ Status SplitDoubleRect(HitsRun& run, const std::string& drawingPath) {
 void ExplodeWorkingDrawing(const Suite& suite, Ui& ui, PostRun& run) {
     HitsRun hits(suite, ui);
     hits.Bind = PostBinding(suite);
+    CheckToolsAgainstSequence(hits, run);
     MultipartExplosion explosion;
     explosion.SplitDoubleRectangles = SplitDoubleRect;
     // The working drawing's placements name their part's tools after its library tooling (the
     // generator's modify pass), so the part is tooled before they take their entities.
     if (PunchingMachine(suite)) explosion.AssociativeTooling = AssociativeToolingPass;
     Status exploded = ExplodeMultiparts(hits, run.Files.DrawingFile, explosion);
-    run.Warnings.Append(std::move(hits.Warnings));
+    JoinPassWarnings(run, std::move(hits.Warnings));
     if (!exploded) AbortPost(exploded);
     PrepareExplodedDrawing(suite, ui, run);
 }

@@ -17,6 +17,7 @@
 #include "program/post/state/drawing_records.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/run_state.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -146,12 +147,25 @@ const Point* StartOf(const DrawingEntity& e) {
 // Runs one pass of a post run on its working drawing; its warnings join the run's.
 void RunStep(const Suite& suite, Ui& ui, PostRun& run, Status (*pass)(HitsRun&, const std::string&)) {
     HitsRun hits(suite, ui);
+    CheckToolsAgainstSequence(hits, run);
     const Status status = pass(hits, run.Files.DrawingFile);
-    run.Warnings.Append(std::move(hits.Warnings));
+    JoinPassWarnings(run, std::move(hits.Warnings));
     if (!status) AbortPost(status);
 }
 
 }  // namespace
+
+void JoinPassWarnings(PostRun& run, WarningList&& pass) {
+    // Only what the list keeps can be compared; what it only counted is counted again.
+    if (pass.Omitted() > 0) {
+        run.Warnings.Append(std::move(pass));
+        return;
+    }
+    for (const std::string& warning : pass) {
+        if (std::find(run.Warnings.begin(), run.Warnings.end(), warning) == run.Warnings.end())
+            run.Warnings.push_back(warning);
+    }
+}
 
 Status AssociativeToolingPass(HitsRun& run, const std::string& drawingPath) {
     return SplittingPass(run, drawingPath, "Processing Associative Tooling", AssociativeToolingMayAct,

@@ -34,6 +34,10 @@ struct PartStart {
 };
 Result<PartStart> ShapesPassOnCopy(HitsRun& run, const std::string& partDrawingPath);
 
+// A pass's warnings join the run's, but those the run holds already: each pass over the whole
+// drawing looks a library shape up again, and one that cannot be tooled is told of once.
+void JoinPassWarnings(PostRun& run, WarningList&& pass);
+
 // The preparation steps of a post run on "Progmain.drw". Each pass shows its progress; its
 // warnings join the run's; a pass that fails stops the run with its cause (AbortPost).
 // The auto-kerf road: library tooling, then shapes.

@@ -214,6 +214,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
 
     PostFileOutput output(f);
     PostInterpreter interpreter(run.Banks, output);
+    interpreter.handOver = true;  // the formatting pass reads what this one writes
     PostContext context{suite, run, interpreter, 0, {}};
     LayoutOutput layout(suite, run);
     interpreter.SetLayoutReader(&layout);

@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "program/job/work_files.h"
 #include "program/post/state/post_abort.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -23,6 +24,7 @@ void WriteShapeDrawing(PostContext& c, const std::function<void(PassOutput&)>& w
     SilentUi quiet;
     HitsRun hits(c.suite, quiet);
     hits.Bind = PostBinding(c.suite);
+    CheckToolsAgainstSequence(hits, c.run);
     PostRun& run = c.run;
     run.ShapeRecords.clear();
     PassOutput out(hits, run.ShapeRecords);

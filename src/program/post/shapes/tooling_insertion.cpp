@@ -9,9 +9,11 @@
 #include "drawing/entity_helpers.h"
 #include "platform/files.h"
 #include "program/hits/library_tooling.h"
+#include "program/hits/tool_list.h"
 #include "program/job/work_files.h"
 #include "program/post/shapes/shape_drawing.h"
 #include "program/post/state/post_abort.h"
+#include "program/post/state/tool_lookup.h"
 
 namespace tarnivex {
 
@@ -24,7 +26,39 @@ bool StaysPut(const DrawingEntity& record) {
 // Shapes at ever new angles would otherwise keep a turned copy each.
 constexpr std::size_t kMostTurnedToolings = 256;
 
+std::string NotHeldText(const std::string& drawing, const StationRecord& tool, const std::string& sequenceFile) {
+    return "left untooled: its tooling " + drawing + " uses the tool " + ToolText(tool) + ", which " + sequenceFile +
+           " gives no station";
+}
+
 }  // namespace
+
+bool PostsWithItsTool(const DrawingEntity& e) {
+    if (e.Tool.Defined == 0) return false;
+    switch (e.EntityCode) {
+        case kCodeLineProfile:
+        case kCodeLinearPattern:
+        case kCodeProfile521:
+        case kCodeProfile522:
+        case kCodeArcProfile:
+        case kCodeArcPattern:
+        case kCodePunch:
+        case kCodeGridPattern: return true;
+        default: return IsShape(e.EntityCode) && e.Tool.ShapeCode != "U";
+    }
+}
+
+const StationRecord* ToolNotHeld(const std::vector<DrawingEntity>& records, std::size_t from,
+                                 const std::function<bool(const StationRecord&)>& held) {
+    if (!held) return nullptr;
+    for (std::size_t i = from; i < records.size(); ++i) {
+        const DrawingEntity& record = records[i];
+        if (!PostsWithItsTool(record)) continue;
+        if (!held(record.Tool)) return &record.Tool;
+        if (record.Tool2.Defined != 0 && record.Tool2.Station.TypeClass > 9 && !held(record.Tool2)) return &record.Tool2;
+    }
+    return nullptr;
+}
 
 bool PostsLibraryTooling(const DrawingEntity& e) {
     if (e.Tool.Defined == 0) return false;
@@ -56,6 +90,13 @@ void InsertPITooling(PassOutput& output, DrawingEntity& element) {
     records.resize(ready->second.size());
     std::copy(ready->second.begin(), ready->second.end(), records.begin());
     if (records.size() < 2) return;
+    if (const StationRecord* tool = ToolNotHeld(records, 1, run.ToolHeld)) {
+        output.Warn(NotHeldText(tooling->Drawing, *tool, run.SequenceFile));
+        ClearStationRecord(element.Tool);
+        ClearStationRecord(element.Tool2);
+        AppendOutputRecord(output, element);
+        return;
+    }
     GiveEndActionToLastTaker(records, element, run.Bind);
     for (std::size_t i = 1; i < records.size(); ++i) {
         DrawingEntity& record = records[i];
@@ -84,6 +125,11 @@ void PostAssociativeTooling(PostContext& c, const DrawingEntity& element) {
     const BindContext bind = PostBinding(c.suite);
     PunchLibraryCruciforms(records, bind);
     TurnLibraryTooling(records, LibraryToolingTurn(element, tooling.OptionAngle), c.suite.Variant, bind);
+    const auto held = [&run](const StationRecord& tool) { return SequenceHoldsTool(run, tool); };
+    if (const StationRecord* tool = ToolNotHeld(records, 0, held)) {
+        run.Warnings.push_back(c.Where() + ": " + NotHeldText(tooling.Drawing, *tool, run.Files.SequenceFile));
+        return;
+    }
     if (records.size() > 1) {
         for (DrawingEntity& record : records) {
             if (!StaysPut(record)) MoveOntoShape(record, element);

@@ -5,6 +5,10 @@
 // tooling stream "AssTool.drw" (PostAssociativeTooling).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 #include "drawing/entity.h"
 #include "program/hits/hits_run.h"
 #include "program/post/emitters/emitters.h"
@@ -26,5 +30,14 @@ void PostAssociativeTooling(PostContext& c, const DrawingEntity& element);
 
 // An element that the loop posts through PostAssociativeTooling.
 bool PostsLibraryTooling(const DrawingEntity& element);
+
+// An element that the loop posts with its own tool (a profile, pattern, hit or shape).
+bool PostsWithItsTool(const DrawingEntity& element);
+
+// The first tool of records[from..] that would be posted and that `held` says the job's tool
+// sequence gives no station (a punching second tool too, as the generator lists it); else null.
+// Tooling that uses such a tool leaves its shape untooled: the generator could not tool it.
+const StationRecord* ToolNotHeld(const std::vector<DrawingEntity>& records, std::size_t from,
+                                 const std::function<bool(const StationRecord&)>& held);
 
 }  // namespace tarnivex

@@ -68,7 +68,8 @@ struct SequenceMatch {
     bool Indexed = false;  // the station turns the tool: the "idx" line
     const SequenceTool* Tools = nullptr;
     std::size_t ToolLines = 0, Count = 0;
-    // What it found.
+    // What it found (no line: station 0).
+    bool Found = false;
     std::int16_t Station = 0;
     std::size_t Line = 0;
     // The station's text B read last and its leading number.
@@ -95,6 +96,8 @@ struct PostRun {
     float HeaderNibbleIncrement = 0;       // the header's default nibble increment
     std::array<float, 5> ClampTable{};     // clamp positions 1..4 from the header
     StationRecord CurrentTool;
+    // The job's tool sequence gives the current tool a station (a cutting head's tool needs none).
+    bool CurrentToolInSequence = true;
     bool ToolAngleSupport = false;  // the current tool's station turns the tool (class 20 or more)
     std::int16_t ToolCount = 0;
     std::string TurretName;
