@@ -2,6 +2,7 @@
 
 #include "common/file_lists.h"
 #include "common/last_file.h"
+#include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -44,6 +45,8 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
 
 ChoiceCheck<RestoreField> CheckRestoreChoice(const std::string& name, const std::string& directory) {
     if (!ValidRestoreName(name)) return Refusal<RestoreField>{"Invalid Drawing Name !", RestoreField::NameBox};
+    // The drawing's name stands in the comments of the programs made from it.
+    if (!IsNcText(name)) return Refusal<RestoreField>{NcTextRefusal("Invalid Drawing Name !"), RestoreField::NameBox};
     if (directory.empty()) return Refusal<RestoreField>{"No Directory Selected !", RestoreField::DirectoryList};
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/nc_text.h"
 #include "common/suite.h"
 #include "fixtures/choice_check.h"
 #include "fixtures/scripted_ui.h"
@@ -50,6 +51,7 @@ TEST_F(RestoreDrawingTest, TheNameIsCheckedBeforeTheDirectory) {
         {"", "", "Invalid Drawing Name !", RestoreField::NameBox},
         {"Auto-Reposition", "Tarnivex", "Invalid Drawing Name !", RestoreField::NameBox},
         {"a/b", "Tarnivex", "Invalid Drawing Name !", RestoreField::NameBox},
+        {"BRACKET (LEFT)", "Tarnivex", NcTextRefusal("Invalid Drawing Name !"), RestoreField::NameBox},
         {"Bracket", "", "No Directory Selected !", RestoreField::DirectoryList},
         {"Bracket", "Tarnivex", "", RestoreField::NameBox},
     };

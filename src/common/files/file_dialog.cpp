@@ -1,5 +1,6 @@
 #include "common/files/file_dialog.h"
 
+#include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "common/files/program_files.h"
@@ -44,6 +45,9 @@ ChoiceCheck<FileField> CheckFileChoice(const FileChoice& choice) {
         case 3:
             if (choice.Names.empty()) return Refusal<FileField>{"No File Selected !", FileField::FileList};
             if (!IsTypedName(choice.NewName)) return Refusal<FileField>{"Invalid File Name !", FileField::NameBox};
+            // A drawing's name stands in the comments of the programs made from it.
+            if ((choice.FileKinds & 1) != 0 && !IsNcText(choice.NewName))
+                return Refusal<FileField>{NcTextRefusal("Invalid File Name !"), FileField::NameBox};
             break;
         case 4:
         case 5:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/machine_list.h"
+#include "common/nc_text.h"
 #include "common/suite.h"
 #include "common/suite_config.h"
 #include "fixtures/choice_check.h"
@@ -54,6 +55,11 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
         {"rename to nothing", {2, {"Part"}, "", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
         {"copy to a path", {3, {"Part"}, "../x", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
         {"copy as", {3, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
+        {"rename a drawing to a comment's end", {2, {"Part"}, "X) M30 (Y", "", false, 0, 1},
+         NcTextRefusal("Invalid File Name !"), FileField::NameBox},
+        {"copy a drawing and its program as Part (2)", {3, {"Part"}, "Part (2)", "", false, 0, 3},
+         NcTextRefusal("Invalid File Name !"), FileField::NameBox},
+        {"rename a program only, brackets kept", {2, {"Part"}, "Part (2)", "", false, 0, 2}, "", FileField::FileList},
         {"move nothing", {4, {}, "", "Other", false, 0, 3}, "No Files Selected !", FileField::FileList},
         {"move nowhere", {4, {"Part"}, "", "", false, 0, 3}, "No Directory Selected !", FileField::DirectoryList},
         {"copy to no machine", {5, {"Part"}, "", "Tarnivex", true, 0, 3}, "No Machine Selected !",
