@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "program/job/job_lock.h"
 #include "program/job/reverse_files.h"
 #include "reverse/reverse_setup.h"
 
@@ -148,6 +149,16 @@ ReverseOutcome ReverseRun(Suite& suite, Ui& ui, ReverseState& state, const std::
     if (!ResolveExisting(path + ".drw").empty() &&
         !AskYesNo(ui, "Drawing for Program\n\n\"" + name + "\"\n\nAlready Exists!  Overwrite it ?"))
         return ReverseOutcome::Declined;
+
+    // "Finished.flg" is also auto-reposition's flag, and the processor's files have fixed names in
+    // the program folder: not while a job road runs there.
+    JobLock lock;
+    const auto entry = lock.Enter(dir, TrimSpace(suite.MachineDescription), ui);
+    if (!entry) {
+        Tell(ui, std::string(kFailed) + "\n\n" + entry.Failure().Text(), true);
+        return ReverseOutcome::Failed;
+    }
+    if (*entry == JobEntry::Stopped) return ReverseOutcome::Declined;
 
     if (Status st = WriteReversePaths(dir + std::string(kReversePathsName),
                                       {path, name, suite.JobDirectoryName, suite.MachineDescription});

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/last_file.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "platform/files.h"
+#include "program/job/job_lock.h"
 #include "program/job/reverse_files.h"
 #include "reverse/reverse_run.h"
 #include "reverse/reverse_setup.h"
@@ -262,6 +264,38 @@ TEST_F(ReverseRunTest, TheOverwriteQuestionDecidesWhetherTheProcessorRuns) {
     EXPECT_FALSE(FileExists(tree.ProgramFile("Reverse.pth")));
 
     ui.Answer(MessageAnswer::Yes);
+    EXPECT_EQ(Run("P"), ReverseOutcome::Loaded);
+    EXPECT_NE(tree.Log(), "");
+}
+
+// "Finished.flg" is auto-reposition's flag too: while a job road holds the program folder, a
+// reverse run neither deletes it nor starts the processor, unless the user waits for the job.
+TEST_F(ReverseRunTest, AJobRunningInTheProgramFolderKeepsItsFlagAndNoRunsNothing) {
+    Start();
+    tree.PutProgram("Tarnivex", "P", "G00\r\n");
+    tree.Answer("1,1,0,0", Tools(1));
+    ASSERT_TRUE(ReplaceFile(tree.ProgramFile("Finished.flg"), "0\r\n"));
+    const std::string program = tree.tree.ProgramDirectory();
+    ForkedChild job([&] {
+        SilentUi silent;
+        JobLock lock;
+        const auto entry = lock.Enter(program, "Punch One", silent);
+        if (!entry || *entry != JobEntry::Own) return 2;
+        ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(job.WaitPaused());
+
+    ui.longestPause = 0;
+    ui.Answer(MessageAnswer::No);
+    EXPECT_EQ(Run("P"), ReverseOutcome::Declined);
+    ASSERT_EQ(ui.Texts(), std::vector<std::string>{"A Job Is Already Running On\nPunch One\n\nWait For It To End ?"});
+    EXPECT_EQ(ReadFileBytes(tree.ProgramFile("Finished.flg")).value_or("<gone>"), "0\r\n");
+    EXPECT_FALSE(FileExists(tree.ProgramFile("Reverse.pth")));
+    EXPECT_EQ(tree.Log(), "");
+
+    job.Resume();
+    EXPECT_EQ(job.Wait(), ProcessEnd{});
     EXPECT_EQ(Run("P"), ReverseOutcome::Loaded);
     EXPECT_NE(tree.Log(), "");
 }
