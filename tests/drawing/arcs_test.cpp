@@ -14,6 +14,7 @@
 #include "drawing/arcs.h"
 #include "drawing/bind.h"
 #include "drawing/bind_math.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 
@@ -35,9 +36,9 @@ DrawingEntity Arc(std::int16_t code, float radius, float start, float sweep) {
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = code;
-    e.Params(1) = radius;
-    e.Params(10) = start;
-    e.Params(11) = sweep;
+    ArcFields(e).Radius() = radius;
+    ArcFields(e).StartAngle() = start;
+    ArcFields(e).Sweep() = sweep;
     return e;
 }
 
@@ -65,47 +66,47 @@ bool AllFinite(const DrawingEntity& e) {
 TEST(CutArcTest, PointsLengthAndBoxesOfAQuarter) {
     DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, 90);
     BindEntity(arc, {});
-    ExpectPoint(arc.Points(1), 10, 0);
-    ExpectPoint(arc.Points(2), 7.0711, 7.0711);
-    ExpectPoint(arc.Points(3), 0, 10);
-    EXPECT_NEAR(arc.Params(2), 15.70796, 1e-4);
+    ExpectPoint(ArcFields(arc).Start(), 10, 0);
+    ExpectPoint(ArcFields(arc).Middle(), 7.0711, 7.0711);
+    ExpectPoint(ArcFields(arc).End(), 0, 10);
+    EXPECT_NEAR(ArcFields(arc).ArcLength(), 15.70796, 1e-4);
     ExpectBox(arc.Extent1, 0, 0, 10, 10);
     ExpectBox(arc.Extent2, 0, 0, 10.1, 10.1);
 
     DrawingEntity clockwise = Arc(kCodeArcProfile, 10, 0, -90);
     BindEntity(clockwise, {});
-    ExpectPoint(clockwise.Points(3), 0, -10);
+    ExpectPoint(ArcFields(clockwise).End(), 0, -10);
     ExpectBox(clockwise.Extent1, 0, -10, 10, 0);
 }
 
 TEST(CutArcTest, EndAdjustmentsShortenLengthenOrAreDropped) {
     DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
-    arc.Params(8) = -10;  // lengthens the arc at its start
-    arc.Params(9) = 10;
+    ArcFields(arc).StartAdjust() = -10;  // lengthens the arc at its start
+    ArcFields(arc).EndAdjust() = 10;
     BindEntity(arc, {});
-    EXPECT_NEAR(arc.Params(13), -5.7296, 1e-3);
-    EXPECT_NEAR(arc.Params(14), 90, 1e-3);
-    EXPECT_NEAR(arc.Params(6), 157.0796, 1e-3);
-    ExpectPoint(arc.Points(5), 99.5004, -9.9833, 1e-3);
-    ExpectPoint(arc.Points(6), 9.9833, 99.5004, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).WorkStartAngle(), -5.7296, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).WorkSweep(), 90, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).WorkLength(), 157.0796, 1e-3);
+    ExpectPoint(ArcFields(arc).WorkStart(), 99.5004, -9.9833, 1e-3);
+    ExpectPoint(ArcFields(arc).WorkEnd(), 9.9833, 99.5004, 1e-3);
 
     DrawingEntity tooLong = Arc(kCodeArcProfile, 100, 0, 90);
-    tooLong.Params(8) = 200;
+    ArcFields(tooLong).StartAdjust() = 200;
     BindEntity(tooLong, {});
-    EXPECT_FLOAT_EQ(tooLong.Params(8), 0);
-    EXPECT_FLOAT_EQ(tooLong.Params(13), 0);
-    EXPECT_FLOAT_EQ(tooLong.Params(14), 90);
+    EXPECT_FLOAT_EQ(ArcFields(tooLong).StartAdjust(), 0);
+    EXPECT_FLOAT_EQ(ArcFields(tooLong).WorkStartAngle(), 0);
+    EXPECT_FLOAT_EQ(ArcFields(tooLong).WorkSweep(), 90);
 
     // Each fits alone; the end adjustment no longer fits what the start one leaves.
     DrawingEntity both = Arc(kCodeArcProfile, 100, 0, 90);
-    both.Params(8) = 100;
-    both.Params(9) = 100;
+    ArcFields(both).StartAdjust() = 100;
+    ArcFields(both).EndAdjust() = 100;
     BindEntity(both, {});
-    EXPECT_FLOAT_EQ(both.Params(8), 100);
-    EXPECT_FLOAT_EQ(both.Params(9), 0);
-    EXPECT_NEAR(both.Params(13), 57.2958, 1e-3);
-    EXPECT_NEAR(both.Params(14), 32.7042, 1e-3);
-    EXPECT_NEAR(both.Params(6), 57.0796, 1e-3);
+    EXPECT_FLOAT_EQ(ArcFields(both).StartAdjust(), 100);
+    EXPECT_FLOAT_EQ(ArcFields(both).EndAdjust(), 0);
+    EXPECT_NEAR(ArcFields(both).WorkStartAngle(), 57.2958, 1e-3);
+    EXPECT_NEAR(ArcFields(both).WorkSweep(), 32.7042, 1e-3);
+    EXPECT_NEAR(ArcFields(both).WorkLength(), 57.0796, 1e-3);
 }
 
 // A working end that no adjustment moved is the arc's own end, bit for bit; a moved one lies
@@ -128,24 +129,24 @@ TEST(CutArcTest, WorkingEndsMoveOnlyWithTheirAdjustment) {
         if (post) context.Variant = ProgramVariant::Brevlon;
         for (const Case& c : cases) {
             DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
-            arc.Points(4) = {-250.5f, 1200.25f};
-            arc.Params(8) = c.startAdjust;
-            arc.Params(9) = c.endAdjust;
+            ArcFields(arc).Centre() = {-250.5f, 1200.25f};
+            ArcFields(arc).StartAdjust() = c.startAdjust;
+            ArcFields(arc).EndAdjust() = c.endAdjust;
             BindEntity(arc, context);
             const std::string name = std::string(c.name) + (post ? " (post)" : "");
-            ExpectPoint(arc.Points(5), c.startX - 250.5, c.startY + 1200.25, 1e-3);
-            ExpectPoint(arc.Points(6), c.endX - 250.5, c.endY + 1200.25, 1e-3);
-            if (arc.Params(8) == 0) {
-                EXPECT_EQ(arc.Points(5), arc.Points(1)) << name;
+            ExpectPoint(ArcFields(arc).WorkStart(), c.startX - 250.5, c.startY + 1200.25, 1e-3);
+            ExpectPoint(ArcFields(arc).WorkEnd(), c.endX - 250.5, c.endY + 1200.25, 1e-3);
+            if (ArcFields(arc).StartAdjust() == 0) {
+                EXPECT_EQ(ArcFields(arc).WorkStart(), ArcFields(arc).Start()) << name;
             }
-            if (arc.Params(8) == 0 && arc.Params(9) == 0) {
-                EXPECT_EQ(arc.Points(6), arc.Points(3)) << name;
+            if (ArcFields(arc).StartAdjust() == 0 && ArcFields(arc).EndAdjust() == 0) {
+                EXPECT_EQ(ArcFields(arc).WorkEnd(), ArcFields(arc).End()) << name;
             }
             if (c.startAdjust != 0) {
-                EXPECT_NE(arc.Points(5), arc.Points(1)) << name;
+                EXPECT_NE(ArcFields(arc).WorkStart(), ArcFields(arc).Start()) << name;
             }
             if (c.endAdjust == 10) {
-                EXPECT_NE(arc.Points(6), arc.Points(3)) << name;
+                EXPECT_NE(ArcFields(arc).WorkEnd(), ArcFields(arc).End()) << name;
             }
         }
     }
@@ -156,7 +157,7 @@ TEST(CircleTest, BoxesWithoutTool) {
     BindEntity(circle, {});
     ExpectBox(circle.Extent1, -3, -3, 3, 3);
     ExpectBox(circle.Extent2, -3.03, -3.03, 3.03, 3.03);
-    EXPECT_NEAR(circle.Params(2), 18.8496, 1e-4);
+    EXPECT_NEAR(ArcFields(circle).ArcLength(), 18.8496, 1e-4);
 
     DrawingEntity small = Arc(kCodeCircle, 2, 0, 360);
     BindEntity(small, {});
@@ -167,19 +168,19 @@ TEST(CircleTest, RoundToolPunchesASmallHoleInOneHit) {
     DrawingEntity inside = Arc(kCodeCircle, 4.9f, 0, 360);
     inside.Tool = PunchTool('A', 10, 10);
     BindEntity(inside, {});
-    EXPECT_FLOAT_EQ(inside.Params(1), 5);
+    EXPECT_FLOAT_EQ(ArcFields(inside).Radius(), 5);
 
     DrawingEntity outside = Arc(kCodeCircle, 4.9f, 0, 360);
     outside.Tool = PunchTool('A', 10, 10);
     outside.Side = 1;
     BindEntity(outside, {});
-    EXPECT_FLOAT_EQ(outside.Params(1), 4.9f);
+    EXPECT_FLOAT_EQ(ArcFields(outside).Radius(), 4.9f);
 }
 
 TEST(CircleTest, PickBoxWidensByTheToolBySide) {
     for (const auto& [side, widening] : {std::pair<std::int16_t, double>{1, 15}, {0, 5}}) {
         DrawingEntity circle = Arc(kCodeCircle, 50, 0, 360);
-        circle.Points(4) = {100, 100};
+        ArcFields(circle).Centre() = {100, 100};
         circle.Tool = PunchTool('B', 10, 10);
         circle.Side = side;
         BindEntity(circle, {});
@@ -202,7 +203,7 @@ TEST(CircleTest, StraightLeadsRunAlongTheRadius) {
     BindEntity(inside, {});
     EXPECT_FLOAT_EQ(inside.LeadIn.Angle, 180);
     EXPECT_FLOAT_EQ(inside.LeadIn.Length, 10);
-    ExpectPoint(inside.Points(5), 0, 0);  // the lead starts at the centre
+    ExpectPoint(ArcFields(inside).WorkStart(), 0, 0);  // the lead starts at the centre
     EXPECT_FLOAT_EQ(inside.LeadOut.Angle, 7);  // arc leads keep their fields
     EXPECT_FLOAT_EQ(inside.LeadOut.Length, 3);
 }
@@ -215,10 +216,10 @@ TEST(NibbledArcTest, CruciformMakesAQuarterInOneHit) {
         BindEntity(arc, {});
         // On the bisector, 1.4142 x (R + Dims(3) / 2) from the centre.
         const double y = sweep > 0 ? 12 : -12;
-        ExpectPoint(arc.Points(5), 12, y);
-        ExpectPoint(arc.Points(6), 12, y);
-        EXPECT_NEAR(arc.Params(5), 16.9706, 1e-4);
-        EXPECT_FLOAT_EQ(arc.Params(12), 0);
+        ExpectPoint(ArcFields(arc).WorkStart(), 12, y);
+        ExpectPoint(ArcFields(arc).WorkEnd(), 12, y);
+        EXPECT_NEAR(ArcFields(arc).WorkRadius(), 16.9706, 1e-4);
+        EXPECT_FLOAT_EQ(ArcFields(arc).AngleStep(), 0);
         ExpectBox(arc.Extent1, 12, y, 12, y);
         ExpectBox(arc.Extent2, 9, y - 3, 15, y + 3);
     }
@@ -227,16 +228,16 @@ TEST(NibbledArcTest, CruciformMakesAQuarterInOneHit) {
 TEST(NibbledArcTest, PlainArcKeepsAZeroStepAndItsCount) {
     DrawingEntity arc = Arc(kCodeArcProfile, 100, 0, 90);
     arc.Tool = PunchTool('A', 10, 10);
-    arc.Counts(1) = 7;
+    ArcFields(arc).HitCount() = 7;
     BindEntity(arc, {});
-    EXPECT_FLOAT_EQ(arc.Params(12), 0);
-    EXPECT_EQ(arc.Counts(1), 7);
-    EXPECT_FLOAT_EQ(arc.Params(5), 100);
+    EXPECT_FLOAT_EQ(ArcFields(arc).AngleStep(), 0);
+    EXPECT_EQ(ArcFields(arc).HitCount(), 7);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkRadius(), 100);
     // No step to walk by: the hits' box is that of the ends.
     ExpectBox(arc.Extent1, 0, 0, 100, 100);
     ExpectBox(arc.Extent2, -10, -10, 110, 110);
 
-    arc.Counts(1) = 1;  // one hit left by an earlier run
+    ArcFields(arc).HitCount() = 1;  // one hit left by an earlier run
     BindEntity(arc, {});
     ExpectBox(arc.Extent1, 0, 0, 0, 0);
 }
@@ -246,8 +247,8 @@ TEST(NibbledArcTest, EndsInsideTakesTheToolsSpanOffBothEnds) {
     arc.Tool = PunchTool('A', 10, 10);
     arc.EndsInside = 1;
     BindEntity(arc, {});
-    EXPECT_NEAR(arc.Params(13), 2.8648, 1e-3);
-    EXPECT_NEAR(arc.Params(14), 84.2704, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).WorkStartAngle(), 2.8648, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).WorkSweep(), 84.2704, 1e-3);
     EXPECT_EQ(arc.EndsInside, 1);
 
     // A tool longer than the arc does not fit: the option is switched off in the entity.
@@ -256,7 +257,7 @@ TEST(NibbledArcTest, EndsInsideTakesTheToolsSpanOffBothEnds) {
     shortArc.EndsInside = 1;
     BindEntity(shortArc, {});
     EXPECT_EQ(shortArc.EndsInside, 0);
-    EXPECT_FLOAT_EQ(shortArc.Params(14), 30);
+    EXPECT_FLOAT_EQ(ArcFields(shortArc).WorkSweep(), 30);
 }
 
 struct StepCase {
@@ -279,13 +280,13 @@ TEST_P(WorkedStepTest, StepAndCountOutsideTheArc) {
     const BindContext context{1, c.nibble};
     BindEntity(arc, context);
     const double workingRadius = 95 + c.toolDiameter / 2;
-    EXPECT_FLOAT_EQ(arc.Params(5), static_cast<float>(workingRadius));
-    EXPECT_EQ(arc.Counts(1), c.hits);
-    EXPECT_NEAR(arc.Params(12), c.step, 1e-4);
-    ExpectPoint(arc.Points(5), workingRadius, 0);
-    ExpectPoint(arc.Points(6), 0, workingRadius);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkRadius(), static_cast<float>(workingRadius));
+    EXPECT_EQ(ArcFields(arc).HitCount(), c.hits);
+    EXPECT_NEAR(ArcFields(arc).AngleStep(), c.step, 1e-4);
+    ExpectPoint(ArcFields(arc).WorkStart(), workingRadius, 0);
+    ExpectPoint(ArcFields(arc).WorkEnd(), 0, workingRadius);
     ExpectBox(arc.Extent1, 0, 0, workingRadius, workingRadius);
-    EXPECT_NEAR(arc.Params(3), c.step / 90 * arc.Params(6), 1e-3);
+    EXPECT_NEAR(ArcFields(arc).Pitch(), c.step / 90 * ArcFields(arc).WorkLength(), 1e-3);
 
     // The stored step is given on the next binding and must give the same hits.
     const DrawingEntity once = arc;
@@ -321,15 +322,15 @@ TEST_P(CountedArcTest, KeepsTheSplittersCountAndStepOverTheWholeArc) {
     arc.Tool = PunchTool('A', 5, 5);
     arc.Side = c.side;
     arc.EndsInside = c.endsInside;
-    arc.Params(12) = c.step;
-    arc.Counts(1) = c.hits;
+    ArcFields(arc).AngleStep() = c.step;
+    ArcFields(arc).HitCount() = c.hits;
     BindEntity(arc, {});
-    EXPECT_EQ(arc.Counts(1), c.hits);
-    EXPECT_FLOAT_EQ(arc.Params(12), c.step);
-    EXPECT_FLOAT_EQ(arc.Params(13), 150);
-    EXPECT_FLOAT_EQ(arc.Params(14), 240);
-    EXPECT_FLOAT_EQ(arc.Params(5), static_cast<float>(c.workingRadius));
-    ExpectPoint(arc.Points(5), c.workingRadius * std::cos(150 * kSuitePi / 180),
+    EXPECT_EQ(ArcFields(arc).HitCount(), c.hits);
+    EXPECT_FLOAT_EQ(ArcFields(arc).AngleStep(), c.step);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkStartAngle(), 150);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkSweep(), 240);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkRadius(), static_cast<float>(c.workingRadius));
+    ExpectPoint(ArcFields(arc).WorkStart(), c.workingRadius * std::cos(150 * kSuitePi / 180),
                 c.workingRadius * std::sin(150 * kSuitePi / 180));
     EXPECT_EQ(arc.EndsInside, c.endsInside);
 
@@ -351,33 +352,33 @@ TEST(NibbledArcTest, CountThatDoesNotShareOutTheSweepIsWorkedOutAgain) {
     DrawingEntity arc = Arc(kCodeArcProfile, 10, 150, 240);
     arc.Tool = PunchTool('A', 5, 5);
     arc.Side = 1;
-    arc.Params(12) = 16;
-    arc.Counts(1) = 20;
+    ArcFields(arc).AngleStep() = 16;
+    ArcFields(arc).HitCount() = 20;
     BindEntity(arc, {});
-    EXPECT_EQ(arc.Counts(1), 16);
-    EXPECT_FLOAT_EQ(arc.Params(12), 16);
+    EXPECT_EQ(ArcFields(arc).HitCount(), 16);
+    EXPECT_FLOAT_EQ(ArcFields(arc).AngleStep(), 16);
 
     // Without a count of its own the ends are still kept inside: the tool's span comes off.
     DrawingEntity inside = Arc(kCodeArcProfile, 10, 150, 240);
     inside.Tool = PunchTool('A', 5, 5);
     inside.Side = -1;
     inside.EndsInside = -1;
-    inside.Params(12) = 16;
+    ArcFields(inside).AngleStep() = 16;
     BindEntity(inside, {});
-    EXPECT_NEAR(inside.Params(14), 240 - 38.197, 1e-3);
-    EXPECT_EQ(inside.Counts(1), 13);
+    EXPECT_NEAR(ArcFields(inside).WorkSweep(), 240 - 38.197, 1e-3);
+    EXPECT_EQ(ArcFields(inside).HitCount(), 13);
 }
 
 TEST(NibbledArcTest, ToolFillingTheCircleMakesOneCentreHitAndALargerToolIsRemoved) {
     DrawingEntity arc = Arc(kCodeArcProfile, 10, 0, 90);
-    arc.Points(4) = {50, 60};
+    ArcFields(arc).Centre() = {50, 60};
     arc.Tool = PunchTool('A', 20, 20);
     arc.Side = -1;
     BindEntity(arc, {});
-    EXPECT_EQ(arc.Counts(1), 1);
-    EXPECT_FLOAT_EQ(arc.Params(5), 0);
-    ExpectPoint(arc.Points(5), 50, 60);
-    ExpectPoint(arc.Points(6), 50, 60);
+    EXPECT_EQ(ArcFields(arc).HitCount(), 1);
+    EXPECT_FLOAT_EQ(ArcFields(arc).WorkRadius(), 0);
+    ExpectPoint(ArcFields(arc).WorkStart(), 50, 60);
+    ExpectPoint(ArcFields(arc).WorkEnd(), 50, 60);
     ExpectBox(arc.Extent1, 50, 60, 50, 60);
 
     DrawingEntity tooSmall = Arc(kCodeArcProfile, 10, 0, 90);
@@ -396,8 +397,8 @@ TEST(NibbledArcTest, LongArcCountStaysWithinSixteenBits) {
     arc.Tool = PunchTool('A', 1, 1);
     arc.Side = 1;
     BindEntity(arc, {});
-    EXPECT_EQ(arc.Counts(1), 32767);
-    EXPECT_NEAR(arc.Params(12), 360.0 / 32766, 1e-6);
+    EXPECT_EQ(ArcFields(arc).HitCount(), 32767);
+    EXPECT_NEAR(ArcFields(arc).AngleStep(), 360.0 / 32766, 1e-6);
     EXPECT_TRUE(AllFinite(arc));
 }
 
@@ -421,8 +422,8 @@ TEST(DegenerateArcTest, ZeroSweepsAndStepsGiveFiniteRecords) {
     for (const Case& c : cases) {
         DrawingEntity arc = Arc(c.code, c.name == std::string("nibbled arc of zero radius") ? 0 : 20,
                                 10, c.sweep);
-        arc.Params(12) = c.step;
-        arc.Params(8) = 3;
+        ArcFields(arc).AngleStep() = c.step;
+        ArcFields(arc).StartAdjust() = 3;
         arc.EndsInside = 1;
         if (c.tool) arc.Tool = PunchTool('B', 5, 5);
         arc.Side = c.side;
@@ -578,9 +579,9 @@ class HitBoxTest : public ::testing::TestWithParam<HitBoxCase> {};
 TEST_P(HitBoxTest, IsTheBoxOfEveryHit) {
     const HitBoxCase c = GetParam();
     DrawingEntity arc = Arc(c.code, c.radius, c.start, c.sweep);
-    arc.Points(4) = {c.cx, c.cy};
+    ArcFields(arc).Centre() = {c.cx, c.cy};
     arc.Tool = PunchTool('A', 6, 6);
-    arc.Params(12) = c.step;
+    ArcFields(arc).AngleStep() = c.step;
     const bool pattern = c.code == kCodeArcPattern;
     if (!pattern) arc.Side = 1;  // nibbled outside: the hits run 3 mm out
     BindContext context;
@@ -589,23 +590,23 @@ TEST_P(HitBoxTest, IsTheBoxOfEveryHit) {
 
     // The walk as the hits lie: from the working start, by the step, each from the centre.
     const PolarForm form = c.post ? PolarForm::Raw : PolarForm::Rounded;
-    double r = arc.Params(1), a0 = arc.Params(10), sweep = arc.Params(11), step = arc.Params(12);
+    double r = ArcFields(arc).Radius(), a0 = ArcFields(arc).StartAngle(), sweep = ArcFields(arc).Sweep(), step = ArcFields(arc).AngleStep();
     double steps = bindmath::WholePartOf(sweep / step);
     if (!pattern) {
-        ASSERT_GT(arc.Counts(1), 1);
+        ASSERT_GT(ArcFields(arc).HitCount(), 1);
         const double out = static_cast<double>(c.radius) + 3;
         r = c.post ? RoundDecimals(out, 4) : RoundHalfEven(out, 4);
-        a0 = arc.Params(13);
-        sweep = arc.Params(14);
-        steps = arc.Counts(1) - 1;
+        a0 = ArcFields(arc).WorkStartAngle();
+        sweep = ArcFields(arc).WorkSweep();
+        steps = ArcFields(arc).HitCount() - 1;
         step = sweep / steps;
     }
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     auto place = [&](double angle) {
         double dx = 0, dy = 0;
         PolarToCartesian(r, angle, dx, dy, form);
-        const double x = static_cast<double>(arc.Points(4).X) + dx;
-        const double y = static_cast<double>(arc.Points(4).Y) + dy;
+        const double x = static_cast<double>(ArcFields(arc).Centre().X) + dx;
+        const double y = static_cast<double>(ArcFields(arc).Centre().Y) + dy;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
@@ -614,7 +615,7 @@ TEST_P(HitBoxTest, IsTheBoxOfEveryHit) {
     for (double i = 0; i <= steps; ++i) place(a0 + i * step);
     if (pattern) {
         // The pattern's box also takes in the arc's ends.
-        for (const Point& p : {arc.Points(1), arc.Points(3)}) {
+        for (const Point& p : {ArcFields(arc).Start(), ArcFields(arc).End()}) {
             minX = std::min(minX, static_cast<double>(p.X));
             maxX = std::max(maxX, static_cast<double>(p.X));
             minY = std::min(minY, static_cast<double>(p.Y));
@@ -651,25 +652,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArcPatternTest, PitchAndHitBox) {
     DrawingEntity pattern = Arc(kCodeArcPattern, 10, 0, 180);
-    pattern.Params(12) = 45;
+    ArcFields(pattern).AngleStep() = 45;
     pattern.Tool = PunchTool('B', 6, 6);
     pattern.Tool.Angle = 10;
     BindEntity(pattern, {});
-    EXPECT_NEAR(pattern.Params(2), 31.4159, 1e-4);
-    EXPECT_NEAR(pattern.Params(3), 7.85398, 1e-4);  // 45 / 180 of the length
-    EXPECT_FLOAT_EQ(pattern.Params(13), 0);
-    EXPECT_FLOAT_EQ(pattern.Params(14), 180);
-    EXPECT_FLOAT_EQ(pattern.Params(15), 10);
+    EXPECT_NEAR(ArcFields(pattern).ArcLength(), 31.4159, 1e-4);
+    EXPECT_NEAR(ArcFields(pattern).Pitch(), 7.85398, 1e-4);  // 45 / 180 of the length
+    EXPECT_FLOAT_EQ(ArcFields(pattern).WorkStartAngle(), 0);
+    EXPECT_FLOAT_EQ(ArcFields(pattern).WorkSweep(), 180);
+    EXPECT_FLOAT_EQ(ArcFields(pattern).HitToolAngle(), 10);
     ExpectBox(pattern.Extent1, -10, 0, 10, 10);
     ExpectBox(pattern.Extent2, -16, -6, 16, 16);
 
     // A pitch once stored stays.
-    pattern.Params(12) = 90;
+    ArcFields(pattern).AngleStep() = 90;
     BindEntity(pattern, {});
-    EXPECT_NEAR(pattern.Params(3), 7.85398, 1e-4);
+    EXPECT_NEAR(ArcFields(pattern).Pitch(), 7.85398, 1e-4);
 
     DrawingEntity bare = Arc(kCodeArcPattern, 10, 0, 180);
-    bare.Params(12) = 60;
+    ArcFields(bare).AngleStep() = 60;
     BindEntity(bare, {});
     // Hits at 0, 60, 120 and 180 degrees: the box of the hits, not of the arc.
     ExpectBox(bare.Extent1, -10, 0, 10, 8.6603);

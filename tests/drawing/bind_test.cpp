@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 
 namespace tarnivex {
@@ -49,7 +50,7 @@ TEST(BindPunch, PickBoxFollowsThePunchingTool) {
         SCOPED_TRACE(c.name);
         DrawingEntity e;
         e.EntityCode = kCodePunch;
-        e.Points(4) = {100, 50};
+        PunchFields(e).Hit() = {100, 50};
         e.Tool = Tool("B", c.dim1, c.typeClass);
         e.Tool.Defined = c.defined ? 1 : 0;
         BindEntity(e, kContext);
@@ -63,14 +64,14 @@ TEST(BindPunch, PickBoxFollowsThePunchingTool) {
 DrawingEntity Grid(int n, int m, float p, float q, float a, bool turned) {
     DrawingEntity e;
     e.EntityCode = kCodeGridPattern;
-    e.Params(1) = p * static_cast<float>(n - 1);
-    e.Params(2) = p;
-    e.Params(3) = q * static_cast<float>(m - 1);
-    e.Params(4) = q;
-    e.Params(10) = a;
-    e.Counts(1) = static_cast<std::int16_t>(n);
-    e.Counts(2) = static_cast<std::int16_t>(m);
-    e.Counts(3) = turned ? 1 : 0;
+    GridFields(e).RowLength() = p * static_cast<float>(n - 1);
+    GridFields(e).Pitch() = p;
+    GridFields(e).ColumnLength() = q * static_cast<float>(m - 1);
+    GridFields(e).RowPitch() = q;
+    GridFields(e).RowDirection() = a;
+    GridFields(e).HitsPerRow() = static_cast<std::int16_t>(n);
+    GridFields(e).Rows() = static_cast<std::int16_t>(m);
+    GridFields(e).Turned() = turned ? 1 : 0;
     return e;
 }
 
@@ -90,12 +91,12 @@ TEST(BindGrid, PlainAndTurnedGridsWalkTheSameHits) {
         DrawingEntity e = Grid(3, 2, 10, 20, 0, c.turned);
         const DrawingEntity given = e;
         BindEntity(e, kContext);
-        ExpectPoint(e.Points(1), 0, 0, "first hit");
-        ExpectPoint(e.Points(2), c.second.X, c.second.Y, "last of first row");
-        ExpectPoint(e.Points(3), c.third.X, c.third.Y, "first of last row");
-        ExpectPoint(e.Points(4), 10, 10, "centre");
-        ExpectPoint(e.Points(5), 0, 0, "start");
-        ExpectPoint(e.Points(6), c.sixth.X, c.sixth.Y, "last of last row");
+        ExpectPoint(GridFields(e).FirstHit(), 0, 0, "first hit");
+        ExpectPoint(GridFields(e).FirstRowEnd(), c.second.X, c.second.Y, "last of first row");
+        ExpectPoint(GridFields(e).LastRowStart(), c.third.X, c.third.Y, "first of last row");
+        ExpectPoint(GridFields(e).Centre(), 10, 10, "centre");
+        ExpectPoint(GridFields(e).FirstHitCopy(), 0, 0, "start");
+        ExpectPoint(GridFields(e).LastHit(), c.sixth.X, c.sixth.Y, "last of last row");
         ExpectBox(e.Extent1, 0, 0, 20, 20, "Extent1");
         ExpectBox(e.Extent2, -5, -5, 25, 25, "Extent2");
         EXPECT_EQ(e.Params, given.Params);
@@ -106,14 +107,14 @@ TEST(BindGrid, PlainAndTurnedGridsWalkTheSameHits) {
 TEST(BindGrid, TurnedAngledGridAndStartOffset) {
     // Rows along 30 degrees from (100, 50): the last hit of the first row is 2 pitches on.
     DrawingEntity e = Grid(3, 1, 10, 0, 30, false);
-    e.Points(1) = {100, 50};
+    GridFields(e).FirstHit() = {100, 50};
     BindEntity(e, kContext);
-    ExpectPoint(e.Points(2), 100 + 17.320508, 50 + 10, "row end");
-    ExpectPoint(e.Points(6), 100 + 17.320508, 50 + 10, "last hit");
-    ExpectPoint(e.Points(3), 100, 50, "first of last row");
-    ExpectPoint(e.Points(4), 100 + 8.660254, 55, "centre");
+    ExpectPoint(GridFields(e).FirstRowEnd(), 100 + 17.320508, 50 + 10, "row end");
+    ExpectPoint(GridFields(e).LastHit(), 100 + 17.320508, 50 + 10, "last hit");
+    ExpectPoint(GridFields(e).LastRowStart(), 100, 50, "first of last row");
+    ExpectPoint(GridFields(e).Centre(), 100 + 8.660254, 55, "centre");
     // Points are rounded to 4 decimals, the geometry box is not.
-    EXPECT_FLOAT_EQ(e.Points(2).X, 117.3205f);
+    EXPECT_FLOAT_EQ(GridFields(e).FirstRowEnd().X, 117.3205f);
     EXPECT_FLOAT_EQ(e.Extent1(2).X, static_cast<float>(100 + 17.320508));
 }
 
@@ -131,9 +132,9 @@ TEST(BindGrid, SmallGridsGetTheMinimumPickBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawingEntity e = Grid(1, 1, 0, 0, 0, false);
-        e.Points(1) = {7, 8};
-        e.Params(1) = c.length1;
-        e.Params(3) = c.length3;
+        GridFields(e).FirstHit() = {7, 8};
+        GridFields(e).RowLength() = c.length1;
+        GridFields(e).ColumnLength() = c.length3;
         if (c.dim1 > 0) e.Tool = Tool("A", c.dim1, 10);
         BindEntity(e, kContext);
         for (int i = 1; i <= 6; ++i) ExpectPoint(e.Points(i), 7, 8, "point");
@@ -144,7 +145,7 @@ TEST(BindGrid, SmallGridsGetTheMinimumPickBox) {
 
 TEST(BindGrid, NoRowsKeepsDerivedHitsAtTheStart) {
     DrawingEntity e = Grid(4, 0, 10, 10, 0, false);
-    e.Points(1) = {3, 4};
+    GridFields(e).FirstHit() = {3, 4};
     BindEntity(e, kContext);
     for (int i = 1; i <= 6; ++i) ExpectPoint(e.Points(i), 3, 4, "point");
     ExpectBox(e.Extent1, 3, 4, 3, 4, "Extent1");

@@ -11,6 +11,7 @@
 
 #include "common/numbers.h"
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -22,10 +23,10 @@ DrawingEntity ProfileLine(float x1, float y1, float x2, float y2, float angle = 
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeLineProfile;
-    e.Points(1) = {x1, y1};
-    e.Points(3) = {x2, y2};
-    e.Params(1) = static_cast<float>(std::hypot(x2 - x1, y2 - y1));
-    e.Params(10) = angle;
+    LineFields(e).Start() = {x1, y1};
+    LineFields(e).End() = {x2, y2};
+    LineFields(e).Length() = static_cast<float>(std::hypot(x2 - x1, y2 - y1));
+    LineFields(e).Direction() = angle;
     return e;
 }
 
@@ -62,7 +63,7 @@ TEST(StraightLeadTest, LeadInComesOntoTheWorkingStart) {
     EXPECT_DOUBLE_EQ(lead.Angle, 0);
 
     BindEntity(line, {});
-    EXPECT_FLOAT_EQ(line.Points(5).X, -5);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkStart().X, -5);
     EXPECT_FLOAT_EQ(line.Extent1(1).X, -5);
     EXPECT_FLOAT_EQ(line.Extent2(1).X, -5);
     EXPECT_FLOAT_EQ(line.Extent2(2).X, 100);
@@ -70,8 +71,8 @@ TEST(StraightLeadTest, LeadInComesOntoTheWorkingStart) {
 
 TEST(StraightLeadTest, StartsFromTheAdjustedEndsAndKeepsTheLeadOutAngleAsStored) {
     DrawingEntity line = ProfileLine(0, 0, 100, 0);
-    line.Params(3) = 5;
-    line.Params(4) = 10;
+    LineFields(line).StartAdjust() = 5;
+    LineFields(line).EndAdjust() = 10;
     line.LeadIn = {-1, 0, 90, 0};  // kind 1 of length 0: a point lead
     line.LeadOut = {1, 4, -10, 0};
     const StraightLead in = LineArcLeadPoints(kLeadIn, line);
@@ -126,8 +127,8 @@ TEST(BindLeadsTest, ArcLeadOutMovesTheWorkingEndAndWidensBothBoxes) {
     DrawingEntity line = ProfileLine(0, 0, 100, 0);
     line.LeadOut = {2, 5, 0, 0};
     BindEntity(line, BindContext{0, 0});
-    EXPECT_FLOAT_EQ(line.Points(6).X, 105);
-    EXPECT_FLOAT_EQ(line.Points(6).Y, 5);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkEnd().X, 105);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkEnd().Y, 5);
     EXPECT_FLOAT_EQ(line.Extent1(2).X, 105);
     EXPECT_FLOAT_EQ(line.Extent1(2).Y, 5);
     // The pick box was already 20 high; the lead only pushes it out in X.
@@ -138,8 +139,8 @@ TEST(BindLeadsTest, ArcLeadOutMovesTheWorkingEndAndWidensBothBoxes) {
     DrawingEntity other = ProfileLine(0, 0, 100, 0);
     other.LeadIn = {3, 5, 0, 0};
     BindEntity(other, BindContext{0, 0});
-    EXPECT_FLOAT_EQ(other.Points(5).X, 0);
-    EXPECT_FLOAT_EQ(other.Points(5).Y, 10);
+    EXPECT_FLOAT_EQ(LineFields(other).WorkStart().X, 0);
+    EXPECT_FLOAT_EQ(LineFields(other).WorkStart().Y, 10);
     EXPECT_FLOAT_EQ(other.Extent1(1).X, -5);
     EXPECT_FLOAT_EQ(other.Extent1(2).Y, 10);
 }
@@ -165,9 +166,9 @@ TEST(ShapeLeadTest, StartsWhereTheShapesProfileStarts) {
         DrawingEntity shape;
         ClearEntity(shape);
         shape.EntityCode = c.code;
-        shape.Params(1) = c.p1;
+        shape.Params(1) = c.p1;  // the two sizes every shape keeps first
         shape.Params(2) = c.p2;
-        shape.Params(10) = c.angle;
+        AngleOf(shape) = c.angle;
         shape.LeadIn = {1, 5, 180, 0};
         const StraightLead in = ShapeLeadPoints(kLeadIn, shape);
         ExpectAt(in.X2, in.Y2, c.sx, c.sy);
@@ -180,7 +181,7 @@ TEST(ShapeLeadTest, LeadOutAngleIsTurnedHalfAWayWithoutNormalising) {
     DrawingEntity circle;
     ClearEntity(circle);
     circle.EntityCode = kCodeCircle;
-    circle.Params(1) = 10;
+    CircleFields(circle).Radius() = 10;
     for (const auto& [stored, expected] : {std::pair{-10.0f, 170.0}, std::pair{270.0f, 450.0}}) {
         circle.LeadOut = {1, 5, stored, 0};
         EXPECT_DOUBLE_EQ(ShapeLeadPoints(kLeadOut, circle).Angle, expected);
@@ -194,8 +195,8 @@ TEST(ShapeLeadTest, ThePostProcessorsFormStartsADoubleDOnItsLowerFlat) {
     DrawingEntity shape;
     ClearEntity(shape);
     shape.EntityCode = kCodeDoubleD;
-    shape.Params(1) = 10;
-    shape.Params(2) = 12;
+    DoubleDFields(shape).Radius() = 10;
+    DoubleDFields(shape).AcrossFlat() = 12;
     shape.LeadIn = {1, 5, 90, 0};
     shape.LeadOut = {1, 5, 90, 0};
     const BindContext post{1, 0, ProgramVariant::Brevlon};
@@ -217,7 +218,7 @@ TEST(ShapeLeadTest, ThePostProcessorsFormStartsADoubleDOnItsLowerFlat) {
 
     // A single-D starts at the right end of its flat in both.
     shape.EntityCode = kCodeSingleD;
-    shape.Params(2) = 15;
+    SingleDFields(shape).AcrossFlat() = 15;
     ExpectAt(ShapeLeadPoints(kLeadIn, shape, post).X2, ShapeLeadPoints(kLeadIn, shape, post).Y2, 8.6603, 5);
     ExpectAt(ShapeLeadPoints(kLeadIn, shape).X2, ShapeLeadPoints(kLeadIn, shape).Y2, 8.6603, 5);
 }
@@ -236,21 +237,21 @@ TEST(LeadRecordTest, StraightLeadsBecomeLineProfiles) {
     BuildLeadRecord(kLeadIn, line, in, {});
     EXPECT_EQ(in.EntityCode, kCodeLineProfile);
     EXPECT_EQ(in.EntityName, "Line Profile      ");
-    EXPECT_FLOAT_EQ(in.Points(1).X, -5);
-    EXPECT_FLOAT_EQ(in.Points(3).X, 0);
-    EXPECT_FLOAT_EQ(in.Params(1), 5);
-    EXPECT_FLOAT_EQ(in.Params(10), 0);
-    EXPECT_EQ(in.Counts(8), 1);
+    EXPECT_FLOAT_EQ(LineFields(in).Start().X, -5);
+    EXPECT_FLOAT_EQ(LineFields(in).End().X, 0);
+    EXPECT_FLOAT_EQ(LineFields(in).Length(), 5);
+    EXPECT_FLOAT_EQ(LineFields(in).Direction(), 0);
+    EXPECT_EQ(LineFields(in).LeadWhich(), 1);
     EXPECT_EQ(in.Side, -1);
     EXPECT_EQ(in.Tool, line.Tool);
     EXPECT_EQ(in.EndAction.Action, kActionNone);
-    EXPECT_FLOAT_EQ(in.Points(2).X, -2.5f);  // bound
+    EXPECT_FLOAT_EQ(LineFields(in).Middle().X, -2.5f);  // bound
 
     DrawingEntity out;
     BuildLeadRecord(kLeadOut, line, out, {});
-    EXPECT_EQ(out.Counts(8), 2);
-    EXPECT_FLOAT_EQ(out.Points(1).X, 100);
-    EXPECT_FLOAT_EQ(out.Points(3).X, 105);
+    EXPECT_EQ(LineFields(out).LeadWhich(), 2);
+    EXPECT_FLOAT_EQ(LineFields(out).Start().X, 100);
+    EXPECT_FLOAT_EQ(LineFields(out).End().X, 105);
     EXPECT_EQ(out.EndAction, line.EndAction);
 }
 
@@ -262,15 +263,15 @@ TEST(LeadRecordTest, ArcLeadsBecomeArcProfilesWithTheLineSideTurnedBack) {
     BuildLeadRecord(kLeadIn, line, record, BindContext{0, 0});
     EXPECT_EQ(record.EntityCode, kCodeArcProfile);
     EXPECT_EQ(record.EntityName, "Arc Profile       ");
-    EXPECT_FLOAT_EQ(record.Points(4).X, 0);
-    EXPECT_FLOAT_EQ(record.Points(4).Y, 5);
-    EXPECT_FLOAT_EQ(record.Params(1), 5);
-    EXPECT_FLOAT_EQ(record.Params(10), 180);
-    EXPECT_FLOAT_EQ(record.Params(11), 90);
+    EXPECT_FLOAT_EQ(ArcFields(record).Centre().X, 0);
+    EXPECT_FLOAT_EQ(ArcFields(record).Centre().Y, 5);
+    EXPECT_FLOAT_EQ(ArcFields(record).Radius(), 5);
+    EXPECT_FLOAT_EQ(ArcFields(record).StartAngle(), 180);
+    EXPECT_FLOAT_EQ(ArcFields(record).Sweep(), 90);
     EXPECT_EQ(record.Side, -1);
     // Bound as an arc: it runs from the lead's outer end to the line's start.
-    EXPECT_FLOAT_EQ(record.Points(1).X, -5);
-    EXPECT_FLOAT_EQ(record.Points(3).Y, 0);
+    EXPECT_FLOAT_EQ(ArcFields(record).Start().X, -5);
+    EXPECT_FLOAT_EQ(ArcFields(record).End().Y, 0);
 }
 
 TEST(LeadRecordTest, NoLeadGivesAClearedRecordThatStillCarriesTheTool) {
@@ -281,45 +282,45 @@ TEST(LeadRecordTest, NoLeadGivesAClearedRecordThatStillCarriesTheTool) {
         line.LeadIn = {kind, 5, 0, 0};
         DrawingEntity record;
         record.EntityCode = 999;
-        record.Params(1) = 3;
+        LineFields(record).Length() = 3;
         BuildLeadRecord(kLeadIn, line, record, {});
         EXPECT_EQ(record.EntityCode, 0) << kind;
-        EXPECT_FLOAT_EQ(record.Params(1), 0) << kind;
-        EXPECT_EQ(record.Counts(8), 0) << kind;
+        EXPECT_FLOAT_EQ(LineFields(record).Length(), 0) << kind;
+        EXPECT_EQ(LineFields(record).LeadWhich(), 0) << kind;
         EXPECT_EQ(record.Tool, line.Tool) << kind;
     }
 }
 
 TEST(EndAdjustmentsTest, LineAdjustmentsBecomeItsEnds) {
     DrawingEntity line = ProfileLine(0, 0, 100, 0);
-    line.Params(3) = 5;
-    line.Params(4) = 10;
+    LineFields(line).StartAdjust() = 5;
+    LineFields(line).EndAdjust() = 10;
     ApplyEndAdjustments(line, {});
-    EXPECT_FLOAT_EQ(line.Points(1).X, 5);
-    EXPECT_FLOAT_EQ(line.Points(3).X, 90);
-    EXPECT_FLOAT_EQ(line.Params(1), 85);
-    EXPECT_FLOAT_EQ(line.Params(3), 0);
-    EXPECT_FLOAT_EQ(line.Params(4), 0);
-    EXPECT_FLOAT_EQ(line.Points(2).X, 47.5f);  // bound again
+    EXPECT_FLOAT_EQ(LineFields(line).Start().X, 5);
+    EXPECT_FLOAT_EQ(LineFields(line).End().X, 90);
+    EXPECT_FLOAT_EQ(LineFields(line).Length(), 85);
+    EXPECT_FLOAT_EQ(LineFields(line).StartAdjust(), 0);
+    EXPECT_FLOAT_EQ(LineFields(line).EndAdjust(), 0);
+    EXPECT_FLOAT_EQ(LineFields(line).Middle().X, 47.5f);  // bound again
 }
 
 TEST(EndAdjustmentsTest, ArcTakesItsWorkingAnglesAsItsOwn) {
     DrawingEntity arc;
     ClearEntity(arc);
     arc.EntityCode = kCodeArcProfile;
-    arc.Params(1) = 100;
-    arc.Params(11) = 90;
-    arc.Params(8) = 10;
+    ArcFields(arc).Radius() = 100;
+    ArcFields(arc).Sweep() = 90;
+    ArcFields(arc).StartAdjust() = 10;
     BindEntity(arc, {});
-    const float workingStart = arc.Params(13);
-    const float workingSweep = arc.Params(14);
+    const float workingStart = ArcFields(arc).WorkStartAngle();
+    const float workingSweep = ArcFields(arc).WorkSweep();
     EXPECT_NEAR(workingStart, 5.7296, 1e-3);
     ApplyEndAdjustments(arc, {});
-    EXPECT_FLOAT_EQ(arc.Params(8), 0);
-    EXPECT_FLOAT_EQ(arc.Params(10), workingStart);
-    EXPECT_FLOAT_EQ(arc.Params(11), workingSweep);
-    EXPECT_NEAR(arc.Points(1).X, 99.5004, 1e-3);
-    EXPECT_NEAR(arc.Points(1).Y, 9.9833, 1e-3);
+    EXPECT_FLOAT_EQ(ArcFields(arc).StartAdjust(), 0);
+    EXPECT_FLOAT_EQ(ArcFields(arc).StartAngle(), workingStart);
+    EXPECT_FLOAT_EQ(ArcFields(arc).Sweep(), workingSweep);
+    EXPECT_NEAR(ArcFields(arc).Start().X, 99.5004, 1e-3);
+    EXPECT_NEAR(ArcFields(arc).Start().Y, 9.9833, 1e-3);
 }
 
 // A profile reaches the end adjustments with nothing to adjust but not as binding in this
@@ -345,8 +346,8 @@ TEST(EndAdjustmentsTest, WithNothingToAdjustTheProfileIsStillBoundAgain) {
         DrawingEntity arc;
         ClearEntity(arc);
         arc.EntityCode = kCodeArcProfile;
-        arc.Params(1) = 250;
-        arc.Params(11) = 90;
+        ArcFields(arc).Radius() = 250;
+        ArcFields(arc).Sweep() = 90;
         BindEntity(arc, {});
         cases.push_back({"arc bound in the other form", arc});
     }
@@ -368,12 +369,12 @@ TEST(EndAdjustmentsTest, OtherCodesAreOnlyBoundAgainAndHaveLeadsAtTheOrigin) {
     DrawingEntity punch;
     ClearEntity(punch);
     punch.EntityCode = kCodePunch;
-    punch.Points(4) = {7, 8};
+    PunchFields(punch).Hit() = {7, 8};
     punch.Params(3) = 5;
     punch.LeadIn = {1, 5, 0, 0};
     ApplyEndAdjustments(punch, {});
     EXPECT_FLOAT_EQ(punch.Params(3), 5);
-    EXPECT_FLOAT_EQ(punch.Points(1).X, 7);  // bound as a punch
+    EXPECT_FLOAT_EQ(PunchFields(punch).Start().X, 7);  // bound as a punch
     const StraightLead lead = LineArcLeadPoints(kLeadIn, punch);
     ExpectAt(lead.X2, lead.Y2, 0, 0);
     ExpectAt(lead.X1, lead.Y1, 5, 0);

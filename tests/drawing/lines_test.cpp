@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lines.h"
 
@@ -27,10 +28,10 @@ DrawingEntity Line(std::int16_t code, float x1, float y1, float x2, float y2, fl
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = code;
-    e.Points(1) = {x1, y1};
-    e.Points(3) = {x2, y2};
-    e.Params(1) = static_cast<float>(std::hypot(x2 - x1, y2 - y1));
-    e.Params(10) = angle;
+    LineFields(e).Start() = {x1, y1};
+    LineFields(e).End() = {x2, y2};
+    LineFields(e).Length() = static_cast<float>(std::hypot(x2 - x1, y2 - y1));
+    LineFields(e).Direction() = angle;
     return e;
 }
 
@@ -47,11 +48,11 @@ void ExpectBox(const Array1<Point, 2>& box, double x1, double y1, double x2, dou
 TEST(BindLineTest, MoveGetsMidpointAndPickBoxOfAFifthOfItsLength) {
     DrawingEntity move = Line(kCodeMove, 0, 0, 100, 0);
     BindEntity(move, {});
-    ExpectPoint(move.Points(2), 50, 0);
-    ExpectPoint(move.Points(4), 50, 0);
-    ExpectPoint(move.Points(5), 0, 0);
-    ExpectPoint(move.Points(6), 100, 0);
-    EXPECT_FLOAT_EQ(move.Params(5), 100);
+    ExpectPoint(LineFields(move).Middle(), 50, 0);
+    ExpectPoint(LineFields(move).MiddleCopy(), 50, 0);
+    ExpectPoint(LineFields(move).WorkStart(), 0, 0);
+    ExpectPoint(LineFields(move).WorkEnd(), 100, 0);
+    EXPECT_FLOAT_EQ(LineFields(move).WorkLength(), 100);
     ExpectBox(move.Extent1, 0, 0, 100, 0);
     ExpectBox(move.Extent2, 0, -10, 100, 10);
 
@@ -63,7 +64,7 @@ TEST(BindLineTest, MoveGetsMidpointAndPickBoxOfAFifthOfItsLength) {
 TEST(BindLineTest, MoveWithPunchingToolKeepsEverything) {
     DrawingEntity move = Line(kCodeMove, 0, 0, 100, 0);
     move.Tool = PunchTool('B', 10, 10);
-    move.Points(2) = {7, 7};
+    LineFields(move).Middle() = {7, 7};
     move.Extent1(2) = {3, 3};
     const DrawingEntity before = move;
     BindEntity(move, {});
@@ -72,21 +73,21 @@ TEST(BindLineTest, MoveWithPunchingToolKeepsEverything) {
 
 TEST(BindLineTest, CutProfileLineTakesItsAdjustmentsAndLeads) {
     DrawingEntity line = Line(kCodeLineProfile, 0, 0, 100, 0);
-    line.Params(3) = 5;
+    LineFields(line).StartAdjust() = 5;
     BindEntity(line, {});
-    ExpectPoint(line.Points(5), 5, 0);
-    ExpectPoint(line.Points(6), 100, 0);
-    EXPECT_FLOAT_EQ(line.Params(5), 95);
+    ExpectPoint(LineFields(line).WorkStart(), 5, 0);
+    ExpectPoint(LineFields(line).WorkEnd(), 100, 0);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), 95);
     EXPECT_FLOAT_EQ(line.Extent1(1).X, 5);
     EXPECT_FLOAT_EQ(line.Extent1(2).X, 100);
     ExpectBox(line.Extent2, 0, -10, 100, 10);
 
-    line.Params(4) = 10;
+    LineFields(line).EndAdjust() = 10;
     line.LeadIn = {1, 5, 270, 0};
     BindEntity(line, {});
-    EXPECT_FLOAT_EQ(line.Params(5), 85);
-    ExpectPoint(line.Points(5), 5, -5);  // the lead-in's outer end
-    ExpectPoint(line.Points(6), 90, 0);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), 85);
+    ExpectPoint(LineFields(line).WorkStart(), 5, -5);  // the lead-in's outer end
+    ExpectPoint(LineFields(line).WorkEnd(), 90, 0);
     ExpectBox(line.Extent1, 5, -5, 90, 0);
     EXPECT_FLOAT_EQ(line.Extent2(1).Y, -10);
 }
@@ -110,14 +111,14 @@ TEST_P(NibbledLineTest, HitCountAndPitch) {
     const NibbleCase& c = GetParam();
     DrawingEntity line = Line(kCodeLineProfile, 0, 0, c.length, 0);
     line.Tool = PunchTool(c.letter, c.d1, c.d2, c.toolAngle, c.radius);
-    line.Params(2) = c.pitchGiven;
+    LineFields(line).Pitch() = c.pitchGiven;
     BindEntity(line, BindContext{1, c.nibbleIncrement});
-    EXPECT_EQ(line.Counts(1), c.hits);
-    EXPECT_NEAR(line.Params(2), c.pitch, 1e-4);
-    EXPECT_TRUE(std::isfinite(line.Params(2)));
+    EXPECT_EQ(LineFields(line).HitCount(), c.hits);
+    EXPECT_NEAR(LineFields(line).Pitch(), c.pitch, 1e-4);
+    EXPECT_TRUE(std::isfinite(LineFields(line).Pitch()));
     // A plain line is nibbled from end to end.
-    ExpectPoint(line.Points(5), 0, 0);
-    ExpectPoint(line.Points(6), c.length, 0);
+    ExpectPoint(LineFields(line).WorkStart(), 0, 0);
+    ExpectPoint(LineFields(line).WorkEnd(), c.length, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,27 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BindLineTest, ShortAdjustedLineGetsTwoHitsAtItsWorkingEnds) {
     DrawingEntity line = Line(kCodeLineProfile, 0, 0, 3, 0);
     line.Tool = PunchTool('A', 10, 10);
-    line.Params(2) = 2.5f;
-    line.Params(3) = 0.5f;
+    LineFields(line).Pitch() = 2.5f;
+    LineFields(line).StartAdjust() = 0.5f;
     BindEntity(line, {});
-    EXPECT_EQ(line.Counts(1), 2);
-    EXPECT_FLOAT_EQ(line.Params(2), 2.5f);
-    ExpectPoint(line.Points(5), 0.5, 0);
-    ExpectPoint(line.Points(6), 3, 0);
-    EXPECT_FLOAT_EQ(line.Params(5), 2.5f);
+    EXPECT_EQ(LineFields(line).HitCount(), 2);
+    EXPECT_FLOAT_EQ(LineFields(line).Pitch(), 2.5f);
+    ExpectPoint(LineFields(line).WorkStart(), 0.5, 0);
+    ExpectPoint(LineFields(line).WorkEnd(), 3, 0);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), 2.5f);
 }
 
 TEST(BindLineTest, AdjustmentsLongerThanTheLineGiveOneHitNotANegativeCount) {
     for (char letter : {'A', 'B'}) {
         DrawingEntity line = Line(kCodeLineProfile, 0, 0, 10, 0);
         line.Tool = PunchTool(letter, 10, 10);
-        line.Params(2) = 2.5f;
-        line.Params(3) = 8;
-        line.Params(4) = 8;
+        LineFields(line).Pitch() = 2.5f;
+        LineFields(line).StartAdjust() = 8;
+        LineFields(line).EndAdjust() = 8;
         BindEntity(line, {});
-        EXPECT_EQ(line.Counts(1), 1) << letter;
-        EXPECT_FLOAT_EQ(line.Params(2), 0) << letter;
-        EXPECT_FLOAT_EQ(line.Params(5), -6) << letter;
+        EXPECT_EQ(LineFields(line).HitCount(), 1) << letter;
+        EXPECT_FLOAT_EQ(LineFields(line).Pitch(), 0) << letter;
+        EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), -6) << letter;
     }
 }
 
@@ -180,11 +181,11 @@ TEST(BindLineTest, EndsInsideKeepsTheToolWithinTheLine) {
     line.Tool = PunchTool('B', 10, 10);
     line.EndsInside = 1;
     BindEntity(line, {});
-    ExpectPoint(line.Points(5), 5, 0);
-    ExpectPoint(line.Points(6), 95, 0);
-    EXPECT_FLOAT_EQ(line.Params(5), 90);
-    EXPECT_EQ(line.Counts(1), 10);
-    EXPECT_FLOAT_EQ(line.Params(2), 10);
+    ExpectPoint(LineFields(line).WorkStart(), 5, 0);
+    ExpectPoint(LineFields(line).WorkEnd(), 95, 0);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), 90);
+    EXPECT_EQ(LineFields(line).HitCount(), 10);
+    EXPECT_FLOAT_EQ(LineFields(line).Pitch(), 10);
     ExpectBox(line.Extent1, 5, 0, 95, 0);
     // The pick box stays around the whole line, widened by the tool.
     ExpectBox(line.Extent2, -10, -10, 110, 10);
@@ -209,9 +210,9 @@ TEST_P(LineSideTest, ToolRunsBesideTheLine) {
     line.Tool = PunchTool('D', 20, 10, c.toolAngle);
     line.Side = c.side;
     BindEntity(line, BindContext{c.directionOption, 0});
-    ExpectPoint(line.Points(5), 0, c.offsetY);
-    ExpectPoint(line.Points(6), 100, c.offsetY);
-    EXPECT_FLOAT_EQ(line.Params(5), 100);
+    ExpectPoint(LineFields(line).WorkStart(), 0, c.offsetY);
+    ExpectPoint(LineFields(line).WorkEnd(), 100, c.offsetY);
+    EXPECT_FLOAT_EQ(LineFields(line).WorkLength(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectionOptions, LineSideTest,
@@ -225,8 +226,8 @@ TEST(BindLineTest, SideFollowsTheLineDirection) {
     line.Tool = PunchTool('A', 10, 10);
     line.Side = 1;
     BindEntity(line, BindContext{1, 0});
-    ExpectPoint(line.Points(5), 5, 0);
-    ExpectPoint(line.Points(6), 5, 50);
+    ExpectPoint(LineFields(line).WorkStart(), 5, 0);
+    ExpectPoint(LineFields(line).WorkEnd(), 5, 50);
 }
 
 TEST(BindLineTest, NibbledLineBindsTheSameTwice) {
@@ -253,18 +254,18 @@ TEST(BindLineTest, StrokeCountedByItsSplitterKeepsItsHitsOverTheWholeLine) {
     for (const Case& c : {Case{"inside", -1, -1, -2.5}, Case{"outside", 1, 0, 2.5}}) {
         SCOPED_TRACE(c.what);
         DrawingEntity flat = Line(kCodeLineProfile, 8.6603f, 5, -8.6603f, 5, 180);
-        flat.Params(1) = flat.Params(5) = 17.3205f;
-        flat.Params(2) = static_cast<float>(17.3205 / 8);
-        flat.Counts(1) = 9;
+        LineFields(flat).Length() = LineFields(flat).WorkLength() = 17.3205f;
+        LineFields(flat).Pitch() = static_cast<float>(17.3205 / 8);
+        LineFields(flat).HitCount() = 9;
         flat.Tool = PunchTool('A', 5, 5);
         flat.Side = c.side;
         flat.EndsInside = c.endsInside;
         BindEntity(flat, {});
-        EXPECT_EQ(flat.Counts(1), 9);
-        EXPECT_FLOAT_EQ(flat.Params(2), static_cast<float>(17.3205 / 8));
-        EXPECT_FLOAT_EQ(flat.Params(5), 17.3205f);
-        ExpectPoint(flat.Points(5), 8.6603, 5 + c.offsetY);
-        ExpectPoint(flat.Points(6), -8.6603, 5 + c.offsetY);
+        EXPECT_EQ(LineFields(flat).HitCount(), 9);
+        EXPECT_FLOAT_EQ(LineFields(flat).Pitch(), static_cast<float>(17.3205 / 8));
+        EXPECT_FLOAT_EQ(LineFields(flat).WorkLength(), 17.3205f);
+        ExpectPoint(LineFields(flat).WorkStart(), 8.6603, 5 + c.offsetY);
+        ExpectPoint(LineFields(flat).WorkEnd(), -8.6603, 5 + c.offsetY);
         EXPECT_EQ(flat.EndsInside, c.endsInside);
 
         const DrawingEntity once = flat;
@@ -275,15 +276,15 @@ TEST(BindLineTest, StrokeCountedByItsSplitterKeepsItsHitsOverTheWholeLine) {
     // The same line without the splitter's working length is counted by the tool as drawn: its
     // ends kept inside, 12.3205 long, 7 hits.
     DrawingEntity drawn = Line(kCodeLineProfile, 8.6603f, 5, -8.6603f, 5, 180);
-    drawn.Params(1) = 17.3205f;
-    drawn.Params(2) = static_cast<float>(17.3205 / 8);
-    drawn.Counts(1) = 9;
+    LineFields(drawn).Length() = 17.3205f;
+    LineFields(drawn).Pitch() = static_cast<float>(17.3205 / 8);
+    LineFields(drawn).HitCount() = 9;
     drawn.Tool = PunchTool('A', 5, 5);
     drawn.Side = -1;
     drawn.EndsInside = -1;
     BindEntity(drawn, {});
-    EXPECT_NEAR(drawn.Params(5), 12.3205, 1e-4);
-    EXPECT_EQ(drawn.Counts(1), 7);
+    EXPECT_NEAR(LineFields(drawn).WorkLength(), 12.3205, 1e-4);
+    EXPECT_EQ(LineFields(drawn).HitCount(), 7);
 }
 
 // The stroke along the axis of a slot 60 long and 20 wide, its tool as wide as the slot: the tool
@@ -316,15 +317,15 @@ TEST(BindLineTest, StrokeCountedByItsSplitterWithinItsEndsKeepsItsHits) {
         DrawingEntity stroke = Line(kCodeLineProfile, -30, 0, 30, 0);
         stroke.Tool = c.tool;
         stroke.EndsInside = -1;
-        stroke.Params(5) = 40;
-        stroke.Params(2) = c.pitch;
-        stroke.Counts(1) = c.hits;
+        LineFields(stroke).WorkLength() = 40;
+        LineFields(stroke).Pitch() = c.pitch;
+        LineFields(stroke).HitCount() = c.hits;
         BindEntity(stroke, {});
-        EXPECT_EQ(stroke.Counts(1), c.boundHits);
-        EXPECT_FLOAT_EQ(stroke.Params(2), c.boundPitch);
-        EXPECT_FLOAT_EQ(stroke.Params(5), static_cast<float>(c.working));
-        ExpectPoint(stroke.Points(5), -c.working / 2, 0);
-        ExpectPoint(stroke.Points(6), c.working / 2, 0);
+        EXPECT_EQ(LineFields(stroke).HitCount(), c.boundHits);
+        EXPECT_FLOAT_EQ(LineFields(stroke).Pitch(), c.boundPitch);
+        EXPECT_FLOAT_EQ(LineFields(stroke).WorkLength(), static_cast<float>(c.working));
+        ExpectPoint(LineFields(stroke).WorkStart(), -c.working / 2, 0);
+        ExpectPoint(LineFields(stroke).WorkEnd(), c.working / 2, 0);
         EXPECT_EQ(stroke.EndsInside, -1);
 
         const DrawingEntity once = stroke;
@@ -337,19 +338,19 @@ TEST(BindLineTest, LinearPatternDerivesLengthDirectionAndPositivePitch) {
     DrawingEntity pattern;
     ClearEntity(pattern);
     pattern.EntityCode = kCodeLinearPattern;
-    pattern.Points(5) = {10, 10};
-    pattern.Points(6) = {40, 50};
-    pattern.Params(2) = -10;
-    pattern.Counts(1) = 6;
+    LinearPatternFields(pattern).WorkStart() = {10, 10};
+    LinearPatternFields(pattern).WorkEnd() = {40, 50};
+    LinearPatternFields(pattern).Pitch() = -10;
+    LinearPatternFields(pattern).HitCount() = 6;
     BindEntity(pattern, {});
-    ExpectPoint(pattern.Points(1), 10, 10);
-    ExpectPoint(pattern.Points(3), 40, 50);
-    ExpectPoint(pattern.Points(2), 25, 30);
-    EXPECT_FLOAT_EQ(pattern.Params(1), 50);
-    EXPECT_FLOAT_EQ(pattern.Params(5), 50);
-    EXPECT_NEAR(pattern.Params(10), 53.13, 1e-4);
-    EXPECT_FLOAT_EQ(pattern.Params(2), 10);
-    EXPECT_EQ(pattern.Counts(1), 6);
+    ExpectPoint(LinearPatternFields(pattern).Start(), 10, 10);
+    ExpectPoint(LinearPatternFields(pattern).End(), 40, 50);
+    ExpectPoint(LinearPatternFields(pattern).Middle(), 25, 30);
+    EXPECT_FLOAT_EQ(LinearPatternFields(pattern).Length(), 50);
+    EXPECT_FLOAT_EQ(LinearPatternFields(pattern).WorkLength(), 50);
+    EXPECT_NEAR(LinearPatternFields(pattern).Direction(), 53.13, 1e-4);
+    EXPECT_FLOAT_EQ(LinearPatternFields(pattern).Pitch(), 10);
+    EXPECT_EQ(LinearPatternFields(pattern).HitCount(), 6);
     ExpectBox(pattern.Extent1, 10, 10, 40, 50);
     ExpectBox(pattern.Extent2, 5, 5, 45, 55);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/lead_records.h"
 #include "drawing/leads.h"
@@ -47,41 +48,41 @@ BothForms BindBoth(const DrawingEntity& e) {
 
 TEST(PostBindingTest, ALineLikeEntityIsOnlyTidiedInThePost) {
     DrawingEntity e = Cleared(kCodeLineLike);
-    e.Points(1) = {0, 0};
-    e.Points(3) = {100, 0};
-    e.Params(1) = 100;
+    LineFields(e).Start() = {0, 0};
+    LineFields(e).End() = {100, 0};
+    LineFields(e).Length() = 100;
     const BothForms bound = BindBoth(e);
-    EXPECT_FLOAT_EQ(bound.generator.Points(2).X, 50);
+    EXPECT_FLOAT_EQ(LineFields(bound.generator).Middle().X, 50);
     EXPECT_FLOAT_EQ(bound.generator.Extent2(2).Y, 10);
-    EXPECT_FLOAT_EQ(bound.post.Points(2).X, 0);
+    EXPECT_FLOAT_EQ(LineFields(bound.post).Middle().X, 0);
     EXPECT_FLOAT_EQ(bound.post.Extent2(2).Y, 0);
 }
 
 TEST(PostBindingTest, ALinearPatternKeepsTheSignOfItsPitchInThePost) {
     DrawingEntity e = Cleared(kCodeLinearPattern);
-    e.Points(5) = {0, 0};
-    e.Points(6) = {30, 0};
-    e.Params(2) = -10;
-    e.Counts(1) = 4;
+    LinearPatternFields(e).WorkStart() = {0, 0};
+    LinearPatternFields(e).WorkEnd() = {30, 0};
+    LinearPatternFields(e).Pitch() = -10;
+    LinearPatternFields(e).HitCount() = 4;
     const BothForms bound = BindBoth(e);
-    EXPECT_FLOAT_EQ(bound.generator.Params(2), 10);
-    EXPECT_FLOAT_EQ(bound.post.Params(2), -10);
-    EXPECT_FLOAT_EQ(bound.post.Params(1), 30);
+    EXPECT_FLOAT_EQ(LinearPatternFields(bound.generator).Pitch(), 10);
+    EXPECT_FLOAT_EQ(LinearPatternFields(bound.post).Pitch(), -10);
+    EXPECT_FLOAT_EQ(LinearPatternFields(bound.post).Length(), 30);
 }
 
 TEST(PostBindingTest, ACruciformToolNibblesAQuarterArcInThePost) {
     DrawingEntity e = Cleared(kCodeArcProfile);
-    e.Params(1) = 10;
-    e.Params(11) = 90;
+    ArcFields(e).Radius() = 10;
+    ArcFields(e).Sweep() = 90;
     e.Side = 1;
     e.Tool = Tool('M', 20, 6, 10, 4);
     const BothForms bound = BindBoth(e);
     // The generator places one hit on the bisector; the post runs the tool along the arc.
-    EXPECT_FLOAT_EQ(bound.generator.Params(12), 0);
-    EXPECT_NEAR(bound.generator.Points(5).X, 12, 1e-4);
-    EXPECT_GT(bound.post.Counts(1), 1);
-    EXPECT_NE(bound.post.Params(12), 0);
-    EXPECT_NEAR(bound.post.Params(5), 20, 1e-4);  // R + across / 2 outside, the tool 20 across
+    EXPECT_FLOAT_EQ(ArcFields(bound.generator).AngleStep(), 0);
+    EXPECT_NEAR(ArcFields(bound.generator).WorkStart().X, 12, 1e-4);
+    EXPECT_GT(ArcFields(bound.post).HitCount(), 1);
+    EXPECT_NE(ArcFields(bound.post).AngleStep(), 0);
+    EXPECT_NEAR(ArcFields(bound.post).WorkRadius(), 20, 1e-4);  // R + across / 2 outside, the tool 20 across
 }
 
 TEST(PostBindingTest, AToolTurnsWithTheArcOnEveryStationOfTwentyOrMoreInThePost) {
@@ -90,36 +91,36 @@ TEST(PostBindingTest, AToolTurnsWithTheArcOnEveryStationOfTwentyOrMoreInThePost)
     for (const std::int16_t typeClass : {std::int16_t{20}, std::int16_t{99}, std::int16_t{100}}) {
         SCOPED_TRACE(typeClass);
         DrawingEntity e = Cleared(kCodeArcProfile);
-        e.Params(1) = 50;
-        e.Params(11) = 90;
+        ArcFields(e).Radius() = 50;
+        ArcFields(e).Sweep() = 90;
         e.EndsInside = -1;
-        e.Counts(2) = -1;
+        ArcFields(e).ToolTurns() = -1;
         e.Tool = Tool('B', 10, 10, typeClass);
         const BothForms bound = BindBoth(e);
-        EXPECT_GT(bound.post.Params(15), 0);
+        EXPECT_GT(ArcFields(bound.post).HitToolAngle(), 0);
         if (typeClass < 100) {
-            EXPECT_FLOAT_EQ(bound.generator.Params(15), bound.post.Params(15));
+            EXPECT_FLOAT_EQ(ArcFields(bound.generator).HitToolAngle(), ArcFields(bound.post).HitToolAngle());
         } else {
-            EXPECT_FLOAT_EQ(bound.generator.Params(15), 0);
+            EXPECT_FLOAT_EQ(ArcFields(bound.generator).HitToolAngle(), 0);
         }
     }
 }
 
 TEST(PostBindingTest, EndAdjustmentsKeepSixDecimalsInThePost) {
     DrawingEntity e = Cleared(kCodeLineProfile);
-    e.Points(3) = {100, 0};
-    e.Params(1) = 10;
-    e.Params(3) = 1.0f / 3.0f;
-    e.Params(10) = 30;
+    LineFields(e).End() = {100, 0};
+    LineFields(e).Length() = 10;
+    LineFields(e).StartAdjust() = 1.0f / 3.0f;
+    LineFields(e).Direction() = 30;
     DrawingEntity generator = e, post = e;
     ApplyEndAdjustments(generator, kGenerator);
     ApplyEndAdjustments(post, kPost);
     // cos 30 x 1/3 = 0.28867513...; 10 - 1/3 = 9.6666666...
-    EXPECT_FLOAT_EQ(post.Points(1).X, 0.288675f);
-    EXPECT_FLOAT_EQ(post.Params(1), 9.666667f);
-    EXPECT_FLOAT_EQ(generator.Points(1).X, 0.28867513f);
-    EXPECT_FLOAT_EQ(generator.Params(1), 9.6666666f);
-    EXPECT_FLOAT_EQ(post.Params(3), 0);
+    EXPECT_FLOAT_EQ(LineFields(post).Start().X, 0.288675f);
+    EXPECT_FLOAT_EQ(LineFields(post).Length(), 9.666667f);
+    EXPECT_FLOAT_EQ(LineFields(generator).Start().X, 0.28867513f);
+    EXPECT_FLOAT_EQ(LineFields(generator).Length(), 9.6666666f);
+    EXPECT_FLOAT_EQ(LineFields(post).StartAdjust(), 0);
 }
 
 }  // namespace

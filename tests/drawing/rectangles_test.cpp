@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/rectangles.h"
 
@@ -25,10 +26,10 @@ DrawingEntity Rectangle(float length, float width, float x = 0, float y = 0, flo
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = kCodeRectangle;
-    e.Points(4) = {x, y};
-    e.Params(1) = length;
-    e.Params(2) = width;
-    e.Params(10) = angle;
+    RectangleFields(e).Centre() = {x, y};
+    RectangleFields(e).Length() = length;
+    RectangleFields(e).Width() = width;
+    RectangleFields(e).Angle() = angle;
     return e;
 }
 
@@ -45,13 +46,13 @@ void ExpectBox(const Array1<Point, 2>& box, double x1, double y1, double x2, dou
 TEST(RectangleTest, CornersWithoutToolAndTheirSigns) {
     DrawingEntity r = Rectangle(20, 10, 0, 0, 450);
     BindEntity(r, {});
-    EXPECT_FLOAT_EQ(r.Params(10), 90);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Angle(), 90);
     ExpectBox(r.Extent1, -5, -10, 5, 10);
 
     DrawingEntity flat = Rectangle(20, 10);
     BindEntity(flat, {});
-    ExpectPoint(flat.Points(1), -10, -5);
-    ExpectPoint(flat.Points(2), 10, 5);
+    ExpectPoint(RectangleFields(flat).Corner(), -10, -5);
+    ExpectPoint(RectangleFields(flat).OppositeCorner(), 10, 5);
     ExpectPoint(flat.Points(3), -10, -5);
     ExpectPoint(flat.Points(6), -10, -5);
     ExpectBox(flat.Extent1, -10, -5, 10, 5);
@@ -59,7 +60,7 @@ TEST(RectangleTest, CornersWithoutToolAndTheirSigns) {
 
     DrawingEntity negative = Rectangle(-20, 10);
     BindEntity(negative, {});
-    ExpectPoint(negative.Points(1), 10, -5);
+    ExpectPoint(RectangleFields(negative).Corner(), 10, -5);
     ExpectBox(negative.Extent1, -10, -5, 10, 5);
 
     DrawingEntity small = Rectangle(3, 2, 7, 8);
@@ -71,17 +72,17 @@ TEST(RectangleTest, OneHitTakesTheToolSizeAndClearsTheRest) {
     DrawingEntity r = Rectangle(10, 5, 100, 50);
     r.Tool = PunchTool('D', 20, 10);
     r.Tool2 = PunchTool('B', 5, 5);
-    r.Counts(1) = 1;
-    r.Params(3) = 2;
-    r.Params(4) = 3;
-    r.Params(5) = 4;
+    RectangleFields(r).AreaPunched() = 1;
+    RectangleFields(r).EndAdjust() = 2;
+    RectangleFields(r).RoundToolValue() = 3;
+    RectangleFields(r).RoundToolValue2() = 4;
     BindEntity(r, {});
-    EXPECT_FLOAT_EQ(r.Params(1), 20);
-    EXPECT_FLOAT_EQ(r.Params(2), 10);
-    ExpectPoint(r.Points(4), 100, 50);
-    EXPECT_FLOAT_EQ(r.Params(3), 0);
-    EXPECT_FLOAT_EQ(r.Params(4), 0);
-    EXPECT_FLOAT_EQ(r.Params(5), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Length(), 20);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Width(), 10);
+    ExpectPoint(RectangleFields(r).Centre(), 100, 50);
+    EXPECT_FLOAT_EQ(RectangleFields(r).EndAdjust(), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).RoundToolValue(), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).RoundToolValue2(), 0);
     EXPECT_EQ(r.Tool2.Defined, 0);
     EXPECT_EQ(r.Side, -1);
     ExpectBox(r.Extent1, 100, 50, 100, 50);
@@ -90,19 +91,19 @@ TEST(RectangleTest, OneHitTakesTheToolSizeAndClearsTheRest) {
     // With the one-side rule the edges through the start corner stay.
     DrawingEntity oneSide = Rectangle(10, 5, 100, 50);
     oneSide.Tool = PunchTool('D', 20, 10);
-    oneSide.Counts(1) = 1;
-    oneSide.Counts(2) = 1;
+    RectangleFields(oneSide).AreaPunched() = 1;
+    RectangleFields(oneSide).CornerCode() = 1;
     BindEntity(oneSide, {});
-    ExpectPoint(oneSide.Points(4), 105, 52.5);
-    ExpectPoint(oneSide.Points(1), 95, 47.5);
+    ExpectPoint(RectangleFields(oneSide).Centre(), 105, 52.5);
+    ExpectPoint(RectangleFields(oneSide).Corner(), 95, 47.5);
 
     // A zero length has no sign to grow with.
     DrawingEntity zero = Rectangle(0, 5);
     zero.Tool = PunchTool('D', 20, 10);
-    zero.Counts(1) = 1;
+    RectangleFields(zero).AreaPunched() = 1;
     BindEntity(zero, {});
-    EXPECT_FLOAT_EQ(zero.Params(1), 0);
-    EXPECT_FLOAT_EQ(zero.Params(2), 10);
+    EXPECT_FLOAT_EQ(RectangleFields(zero).Length(), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(zero).Width(), 10);
 }
 
 TEST(RectangleTest, ToolNeitherAlongNorAcrossNeitherGrowsNorWidens) {
@@ -111,8 +112,8 @@ TEST(RectangleTest, ToolNeitherAlongNorAcrossNeitherGrowsNorWidens) {
         r.Tool = PunchTool('D', 50, 50, 30);
         r.Side = side;
         BindEntity(r, {});
-        EXPECT_FLOAT_EQ(r.Params(1), 40);
-        EXPECT_FLOAT_EQ(r.Params(2), 30);
+        EXPECT_FLOAT_EQ(RectangleFields(r).Length(), 40);
+        EXPECT_FLOAT_EQ(RectangleFields(r).Width(), 30);
         ExpectBox(r.Extent1, -20, -15, 20, 15);
         ExpectBox(r.Extent2, -20, -15, 20, 15);
     }
@@ -122,14 +123,14 @@ TEST(RectangleTest, OutsideToolWidensXByItsExtentAlongWhateverTheAngle) {
     DrawingEntity r = Rectangle(40, 30, 0, 0, 90);
     r.Tool = PunchTool('D', 8, 4, 90);  // along the shape
     r.Side = 1;
-    r.Params(3) = 50;
+    RectangleFields(r).EndAdjust() = 50;
     BindEntity(r, {});
     // The corner box is 30 wide in X and 40 high in Y.
     ExpectBox(r.Extent1, -19, -22, 19, 22);
     ExpectBox(r.Extent2, -23, -24, 23, 24);
-    EXPECT_FLOAT_EQ(r.Params(3), 13);  // held to (30 - 4) / 2 after (40 - 8) / 2
-    EXPECT_FLOAT_EQ(r.Params(4), 0);
-    EXPECT_EQ(r.Counts(1), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).EndAdjust(), 13);  // held to (30 - 4) / 2 after (40 - 8) / 2
+    EXPECT_FLOAT_EQ(RectangleFields(r).RoundToolValue(), 0);
+    EXPECT_EQ(RectangleFields(r).AreaPunched(), 0);
 }
 
 TEST(RectangleTest, InsideToolOnASmallStation) {
@@ -150,14 +151,14 @@ TEST(RectangleTest, InsideToolOnASmallStation) {
     for (const Case& c : cases) {
         DrawingEntity r = Rectangle(c.length, c.width);
         r.Tool = PunchTool(c.letter, 10, 5);
-        r.Params(3) = c.params3;
-        r.Params(4) = 7;
+        RectangleFields(r).EndAdjust() = c.params3;
+        RectangleFields(r).RoundToolValue() = 7;
         BindEntity(r, {});
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(r.Counts(1), c.counts1);
-        EXPECT_FLOAT_EQ(r.Params(3), c.expected3);
-        EXPECT_FLOAT_EQ(r.Params(4), c.letter == 'A' ? 7 : c.expected4);
-        EXPECT_FLOAT_EQ(r.Params(1), c.length);
+        EXPECT_EQ(RectangleFields(r).AreaPunched(), c.counts1);
+        EXPECT_FLOAT_EQ(RectangleFields(r).EndAdjust(), c.expected3);
+        EXPECT_FLOAT_EQ(RectangleFields(r).RoundToolValue(), c.letter == 'A' ? 7 : c.expected4);
+        EXPECT_FLOAT_EQ(RectangleFields(r).Length(), c.length);
     }
 }
 
@@ -165,40 +166,40 @@ TEST(RectangleTest, LargeStationToolThatCoversTheRectangleIsOneHitAndStaysSoWhen
     DrawingEntity r = Rectangle(8, 4, 10, 10);
     r.Tool = PunchTool('D', 10, 5, 0, 25);
     BindEntity(r, {});
-    EXPECT_EQ(r.Counts(1), -1);
-    EXPECT_FLOAT_EQ(r.Params(3), 0);
-    EXPECT_FLOAT_EQ(r.Params(1), 8);
-    EXPECT_FLOAT_EQ(r.Params(2), 4);
+    EXPECT_EQ(RectangleFields(r).AreaPunched(), -1);
+    EXPECT_FLOAT_EQ(RectangleFields(r).EndAdjust(), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Length(), 8);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Width(), 4);
     ExpectBox(r.Extent1, 10, 10, 10, 10);
 
     BindEntity(r, {});
-    EXPECT_FLOAT_EQ(r.Params(1), 10);
-    EXPECT_FLOAT_EQ(r.Params(2), 5);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Length(), 10);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Width(), 5);
     ExpectBox(r.Extent1, 10, 10, 10, 10);
 
     // Larger than the tool: both sizes grow to its diameter and the value is held.
     DrawingEntity large = Rectangle(30, 6);
     large.Tool = PunchTool('D', 10, 5, 0, 25);
-    large.Params(3) = 100;
+    RectangleFields(large).EndAdjust() = 100;
     BindEntity(large, {});
-    EXPECT_FLOAT_EQ(large.Params(2), 10);
-    EXPECT_FLOAT_EQ(large.Params(3), 0);  // held to 10 - 15, then kept from going below 0
-    EXPECT_EQ(large.Counts(1), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(large).Width(), 10);
+    EXPECT_FLOAT_EQ(RectangleFields(large).EndAdjust(), 0);  // held to 10 - 15, then kept from going below 0
+    EXPECT_EQ(RectangleFields(large).AreaPunched(), 0);
 }
 
 TEST(RectangleTest, LargeStationOutsideGrowsBothSizesToTheTool) {
     DrawingEntity r = Rectangle(6, 30);
     r.Tool = PunchTool('A', 12, 12, 0, 30);
     r.Side = 1;
-    r.Params(3) = 100;
-    r.Params(4) = 5;
+    RectangleFields(r).EndAdjust() = 100;
+    RectangleFields(r).RoundToolValue() = 5;
     r.Tool2 = PunchTool('P', 3, 3);
     r.Tool2.Station.TypeClass = 5;  // not a usable second tool
     BindEntity(r, {});
-    EXPECT_FLOAT_EQ(r.Params(1), 12);
-    EXPECT_FLOAT_EQ(r.Params(2), 30);
-    EXPECT_FLOAT_EQ(r.Params(3), 0);  // held to (12 - 12) / 2
-    EXPECT_FLOAT_EQ(r.Params(4), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Length(), 12);
+    EXPECT_FLOAT_EQ(RectangleFields(r).Width(), 30);
+    EXPECT_FLOAT_EQ(RectangleFields(r).EndAdjust(), 0);  // held to (12 - 12) / 2
+    EXPECT_FLOAT_EQ(RectangleFields(r).RoundToolValue(), 0);
     EXPECT_EQ(r.Tool2.Defined, 0);
 }
 
@@ -209,13 +210,13 @@ TEST(RectangleTest, TwoToolsShareTheRectangle) {
     outside.Tool = PunchTool('B', 20, 6);
     outside.Tool2 = PunchTool('D', 12, 8, 90);  // across: its extent across is 12
     outside.Side = 1;
-    outside.Params(3) = 100;
-    outside.Params(5) = 9;
+    RectangleFields(outside).EndAdjust() = 100;
+    RectangleFields(outside).RoundToolValue2() = 9;
     BindEntity(outside, {});
-    EXPECT_FLOAT_EQ(outside.Params(1), 20);
-    EXPECT_FLOAT_EQ(outside.Params(2), 12);
-    EXPECT_FLOAT_EQ(outside.Params(3), 0);  // (20 - 20) / 2
-    EXPECT_FLOAT_EQ(outside.Params(5), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(outside).Length(), 20);
+    EXPECT_FLOAT_EQ(RectangleFields(outside).Width(), 12);
+    EXPECT_FLOAT_EQ(RectangleFields(outside).EndAdjust(), 0);  // (20 - 20) / 2
+    EXPECT_FLOAT_EQ(RectangleFields(outside).RoundToolValue2(), 0);
     EXPECT_EQ(outside.Tool2.Defined, 1);
     ExpectBox(outside.Extent1, -20, -12, 20, 12);
     ExpectBox(outside.Extent2, -30, -18, 30, 18);
@@ -224,11 +225,11 @@ TEST(RectangleTest, TwoToolsShareTheRectangle) {
     DrawingEntity inside = Rectangle(100, 50);
     inside.Tool = PunchTool('D', 20, 6);
     inside.Tool2 = PunchTool('D', 12, 8, 90);
-    inside.Params(3) = 100;
+    RectangleFields(inside).EndAdjust() = 100;
     BindEntity(inside, {});
-    EXPECT_FLOAT_EQ(inside.Params(3), 32);  // 50 - (6 + 12) after 100 - (20 + 8)
-    EXPECT_FLOAT_EQ(inside.Params(1), 100);
-    EXPECT_EQ(inside.Counts(1), 0);
+    EXPECT_FLOAT_EQ(RectangleFields(inside).EndAdjust(), 32);  // 50 - (6 + 12) after 100 - (20 + 8)
+    EXPECT_FLOAT_EQ(RectangleFields(inside).Length(), 100);
+    EXPECT_EQ(RectangleFields(inside).AreaPunched(), 0);
     EXPECT_EQ(inside.Tool2.Defined, 1);
     ExpectBox(inside.Extent1, -50, -25, 50, 25);
 }

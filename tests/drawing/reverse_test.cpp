@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/angles.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 namespace {
@@ -11,21 +12,21 @@ const BindContext kContext{1, 0};
 
 Point AtAngle(const DrawingEntity& arc, double angle) {
     double x = 0, y = 0;
-    PolarToCartesian(arc.Params(1), angle, x, y);
-    return {static_cast<float>(arc.Points(4).X + x), static_cast<float>(arc.Points(4).Y + y)};
+    PolarToCartesian(ArcFields(arc).Radius(), angle, x, y);
+    return {static_cast<float>(ArcFields(arc).Centre().X + x), static_cast<float>(ArcFields(arc).Centre().Y + y)};
 }
 
 DrawingEntity Line() {
     DrawingEntity e;
     e.EntityCode = kCodeLineProfile;
-    e.Points(1) = {0, 0};
-    e.Points(3) = {10, 0};
-    e.Points(5) = {1, 0};
-    e.Points(6) = {8, 0};
-    e.Params(1) = 10;
-    e.Params(3) = 1;
-    e.Params(4) = 2;
-    e.Params(10) = 0;
+    LineFields(e).Start() = {0, 0};
+    LineFields(e).End() = {10, 0};
+    LineFields(e).WorkStart() = {1, 0};
+    LineFields(e).WorkEnd() = {8, 0};
+    LineFields(e).Length() = 10;
+    LineFields(e).StartAdjust() = 1;
+    LineFields(e).EndAdjust() = 2;
+    LineFields(e).Direction() = 0;
     e.Side = 1;
     e.EndsInside = 1;
     e.LeadIn = {1, 5, 90, 0};
@@ -35,8 +36,8 @@ DrawingEntity Line() {
 
 // The fields a writer gives a line; binding derives the rest.
 void ExpectSameGivenLine(const DrawingEntity& a, const DrawingEntity& b) {
-    EXPECT_EQ(a.Points(1), b.Points(1));
-    EXPECT_EQ(a.Points(3), b.Points(3));
+    EXPECT_EQ(LineFields(a).Start(), LineFields(b).Start());
+    EXPECT_EQ(LineFields(a).End(), LineFields(b).End());
     for (int i : {1, 2, 3, 4, 10}) EXPECT_EQ(a.Params(i), b.Params(i)) << "Params " << i;
     EXPECT_EQ(a.Side, b.Side);
     EXPECT_EQ(a.EndsInside, b.EndsInside);
@@ -48,11 +49,11 @@ void ExpectSameGivenLine(const DrawingEntity& a, const DrawingEntity& b) {
 TEST(ReverseLine, RunsFromTheEndWithSideAndLeadsFollowing) {
     DrawingEntity e = Line();
     ReverseLineEntity(e, kContext);
-    EXPECT_EQ(e.Points(1), (Point{10, 0}));
-    EXPECT_EQ(e.Points(3), (Point{0, 0}));
-    EXPECT_EQ(e.Params(10), 180);
-    EXPECT_EQ(e.Params(3), 2);
-    EXPECT_EQ(e.Params(4), 1);
+    EXPECT_EQ(LineFields(e).Start(), (Point{10, 0}));
+    EXPECT_EQ(LineFields(e).End(), (Point{0, 0}));
+    EXPECT_EQ(LineFields(e).Direction(), 180);
+    EXPECT_EQ(LineFields(e).StartAdjust(), 2);
+    EXPECT_EQ(LineFields(e).EndAdjust(), 1);
     EXPECT_EQ(e.Side, -1);
     // Kind 2 turns over and moves to the other end; kind 1 keeps its sign.
     EXPECT_EQ(e.LeadIn, (EntityLead{-2, 4, 0, 0}));
@@ -63,13 +64,13 @@ TEST(ReverseLine, DirectionWrapsAndTwiceGivesTheLineBack) {
     for (float direction : {0.0f, 90.0f, 200.0f, 359.5f}) {
         SCOPED_TRACE(direction);
         DrawingEntity e = Line();
-        e.Params(10) = direction;
+        LineFields(e).Direction() = direction;
         e.LeadIn.Kind = -3;
         DrawingEntity bound = e;
         BindEntity(bound, kContext);
         ReverseLineEntity(e, kContext);
-        EXPECT_GE(e.Params(10), 0);
-        EXPECT_LT(e.Params(10), 360);
+        EXPECT_GE(LineFields(e).Direction(), 0);
+        EXPECT_LT(LineFields(e).Direction(), 360);
         EXPECT_EQ(e.LeadOut.Kind, 3);
         ReverseLineEntity(e, kContext);
         ExpectSameGivenLine(e, bound);
@@ -80,12 +81,12 @@ TEST(ReverseLine, DirectionWrapsAndTwiceGivesTheLineBack) {
 DrawingEntity Arc(float start, float sweep) {
     DrawingEntity e;
     e.EntityCode = kCodeArcProfile;
-    e.Points(4) = {10, 20};
-    e.Params(1) = 50;
-    e.Params(10) = start;
-    e.Params(11) = sweep;
-    e.Points(1) = AtAngle(e, start);
-    e.Points(3) = AtAngle(e, start + sweep);
+    ArcFields(e).Centre() = {10, 20};
+    ArcFields(e).Radius() = 50;
+    ArcFields(e).StartAngle() = start;
+    ArcFields(e).Sweep() = sweep;
+    ArcFields(e).Start() = AtAngle(e, start);
+    ArcFields(e).End() = AtAngle(e, start + sweep);
     e.LeadIn = {3, 5, 0, 0};
     e.LeadOut = {-1, 6, 0, 0};
     return e;
@@ -103,14 +104,14 @@ TEST(ReverseArc, StartsAtTheOldEndAndSweepsBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " " << c.sweep);
         DrawingEntity e = Arc(c.start, c.sweep);
-        const Point start = e.Points(1), end = e.Points(3);
+        const Point start = ArcFields(e).Start(), end = ArcFields(e).End();
         ReverseArcEntity(e, kContext);
-        EXPECT_FLOAT_EQ(e.Params(10), c.newStart);
-        EXPECT_FLOAT_EQ(e.Params(11), -c.sweep);
-        EXPECT_NEAR(e.Points(1).X, end.X, 1e-3);
-        EXPECT_NEAR(e.Points(1).Y, end.Y, 1e-3);
-        EXPECT_NEAR(e.Points(3).X, start.X, 1e-3);
-        EXPECT_NEAR(e.Points(3).Y, start.Y, 1e-3);
+        EXPECT_FLOAT_EQ(ArcFields(e).StartAngle(), c.newStart);
+        EXPECT_FLOAT_EQ(ArcFields(e).Sweep(), -c.sweep);
+        EXPECT_NEAR(ArcFields(e).Start().X, end.X, 1e-3);
+        EXPECT_NEAR(ArcFields(e).Start().Y, end.Y, 1e-3);
+        EXPECT_NEAR(ArcFields(e).End().X, start.X, 1e-3);
+        EXPECT_NEAR(ArcFields(e).End().Y, start.Y, 1e-3);
         EXPECT_EQ(e.LeadIn, (EntityLead{-1, 6, 0, 0}));
         EXPECT_EQ(e.LeadOut, (EntityLead{-3, 5, 0, 0}));
     }
@@ -153,7 +154,7 @@ TEST(ReverseArc, ToolAngleIsBroughtIntoRange) {
     e.Tool.Station = {1, 25};
     e.Tool.Angle = 350;  // 50 past the start
     ReverseArcEntity(e, kContext);
-    EXPECT_FLOAT_EQ(e.Params(10), 30);
+    EXPECT_FLOAT_EQ(ArcFields(e).StartAngle(), 30);
     EXPECT_FLOAT_EQ(e.Tool.Angle, 80);  // 30 + 50
 }
 
@@ -176,28 +177,28 @@ TEST(ReverseArc, WorkingAnglesTurnWithTheArc) {
         SCOPED_TRACE(c.name);
         DrawingEntity e;
         e.EntityCode = 0;
-        e.Points(1) = {1, 2};
-        e.Points(3) = {3, 4};
-        e.Points(5) = {5, 6};
-        e.Points(6) = {7, 8};
-        e.Params(10) = 30;
-        e.Params(11) = 90;
-        e.Params(12) = 4;
-        e.Params(13) = 35;
-        e.Params(14) = 80;
-        e.Params(15) = 55;
-        e.Counts(2) = c.counts2;
+        ArcFields(e).Start() = {1, 2};
+        ArcFields(e).End() = {3, 4};
+        ArcFields(e).WorkStart() = {5, 6};
+        ArcFields(e).WorkEnd() = {7, 8};
+        ArcFields(e).StartAngle() = 30;
+        ArcFields(e).Sweep() = 90;
+        ArcFields(e).AngleStep() = 4;
+        ArcFields(e).WorkStartAngle() = 35;
+        ArcFields(e).WorkSweep() = 80;
+        ArcFields(e).HitToolAngle() = 55;
+        ArcFields(e).ToolTurns() = c.counts2;
         e.Tool.Defined = 1;
         e.Tool.Station = {1, c.typeClass};
         ReverseArcEntity(e, kContext);
-        EXPECT_EQ(e.Points(1), (Point{3, 4}));
-        EXPECT_EQ(e.Points(3), (Point{1, 2}));
-        EXPECT_EQ(e.Points(5), (Point{7, 8}));
-        EXPECT_EQ(e.Points(6), (Point{5, 6}));
-        EXPECT_FLOAT_EQ(e.Params(12), -4);
-        EXPECT_FLOAT_EQ(e.Params(13), 115);
-        EXPECT_FLOAT_EQ(e.Params(14), -80);
-        EXPECT_FLOAT_EQ(e.Params(15), c.params15After);
+        EXPECT_EQ(ArcFields(e).Start(), (Point{3, 4}));
+        EXPECT_EQ(ArcFields(e).End(), (Point{1, 2}));
+        EXPECT_EQ(ArcFields(e).WorkStart(), (Point{7, 8}));
+        EXPECT_EQ(ArcFields(e).WorkEnd(), (Point{5, 6}));
+        EXPECT_FLOAT_EQ(ArcFields(e).AngleStep(), -4);
+        EXPECT_FLOAT_EQ(ArcFields(e).WorkStartAngle(), 115);
+        EXPECT_FLOAT_EQ(ArcFields(e).WorkSweep(), -80);
+        EXPECT_FLOAT_EQ(ArcFields(e).HitToolAngle(), c.params15After);
     }
 }
 
@@ -208,7 +209,7 @@ TEST(ReverseArc, TwiceGivesTheArcBack) {
     e.Tool.Dims(1) = 5;
     e.Tool.Station = {1, 25};
     e.Tool.Angle = 60;
-    e.Counts(2) = 1;
+    ArcFields(e).ToolTurns() = 1;
     BindEntity(e, kContext);
     const DrawingEntity before = e;
     ReverseArcEntity(e, kContext);

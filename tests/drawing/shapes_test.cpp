@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 #include "drawing/entity_helpers.h"
 #include "drawing/shapes.h"
 
@@ -20,11 +21,13 @@ StationRecord PunchTool(char letter, float d1, float d2) {
     return tool;
 }
 
+// p1 and p2 are the two sizes every shape keeps first: a D-shape's radius and flat, the others'
+// length and width.
 DrawingEntity Shape(std::int16_t code, float p1, float p2, float x = 0, float y = 0) {
     DrawingEntity e;
     ClearEntity(e);
     e.EntityCode = code;
-    e.Points(4) = {x, y};
+    ShapeFields(e).Centre() = {x, y};
     e.Params(1) = p1;
     e.Params(2) = p2;
     return e;
@@ -43,10 +46,10 @@ void ExpectBox(const Array1<Point, 2>& box, double x1, double y1, double x2, dou
 TEST(SingleDTest, PointsAndBoxesWithoutTool) {
     DrawingEntity d = Shape(kCodeSingleD, -10, 15);
     BindEntity(d, {});
-    EXPECT_FLOAT_EQ(d.Params(1), 10);
-    EXPECT_FLOAT_EQ(d.Params(5), 20);
-    ExpectPoint(d.Points(1), 0, 5);   // middle of the flat
-    ExpectPoint(d.Points(2), 0, -10);  // opposite the flat
+    EXPECT_FLOAT_EQ(SingleDFields(d).Radius(), 10);
+    EXPECT_FLOAT_EQ(SingleDFields(d).Diameter(), 20);
+    ExpectPoint(SingleDFields(d).FlatMiddle(), 0, 5);   // middle of the flat
+    ExpectPoint(SingleDFields(d).OppositeFlat(), 0, -10);  // opposite the flat
     ExpectPoint(d.Points(3), 0, 5);
     ExpectPoint(d.Points(6), 0, 5);
     ExpectBox(d.Extent1, -10, -10, 10, 10);
@@ -56,8 +59,8 @@ TEST(SingleDTest, PointsAndBoxesWithoutTool) {
     // No flat: both ends at the bottom, the arc a full turn, its middle at the top.
     DrawingEntity round = Shape(kCodeSingleD, 10, 0, 3, 4);
     BindEntity(round, {});
-    ExpectPoint(round.Points(1), 3, -6);
-    ExpectPoint(round.Points(2), 3, 14);
+    ExpectPoint(SingleDFields(round).FlatMiddle(), 3, -6);
+    ExpectPoint(SingleDFields(round).OppositeFlat(), 3, 14);
 }
 
 TEST(DShapeTest, SmallShapesGetAFiveMillimetrePickBox) {
@@ -71,9 +74,9 @@ TEST(DShapeTest, SmallShapesGetAFiveMillimetrePickBox) {
 TEST(DoubleDTest, FlatsAcrossTheWidth) {
     DrawingEntity d = Shape(kCodeDoubleD, 10, -12, 1, 1);
     BindEntity(d, {});
-    EXPECT_FLOAT_EQ(d.Params(2), 12);
-    ExpectPoint(d.Points(1), -7, -5);
-    ExpectPoint(d.Points(2), 9, 7);
+    EXPECT_FLOAT_EQ(DoubleDFields(d).AcrossFlat(), 12);
+    ExpectPoint(DoubleDFields(d).LowerFlatStart(), -7, -5);
+    ExpectPoint(DoubleDFields(d).UpperFlatEnd(), 9, 7);
     ExpectBox(d.Extent1, -9, -9, 11, 11);
 }
 
@@ -92,11 +95,11 @@ TEST(SingleDTest, MatchingToolSetsTheSizeAndBindingAgainChangesNothing) {
     DrawingEntity d = Shape(kCodeSingleD, 10, 15);
     d.Tool = PunchTool('G', 16, 12);
     BindEntity(d, {});
-    EXPECT_FLOAT_EQ(d.Params(1), 8);
-    EXPECT_FLOAT_EQ(d.Params(2), 12);
-    EXPECT_FLOAT_EQ(d.Params(5), 16);
+    EXPECT_FLOAT_EQ(SingleDFields(d).Radius(), 8);
+    EXPECT_FLOAT_EQ(SingleDFields(d).AcrossFlat(), 12);
+    EXPECT_FLOAT_EQ(SingleDFields(d).Diameter(), 16);
     EXPECT_EQ(d.Side, -1);
-    EXPECT_EQ(d.Counts(3), -1);
+    EXPECT_EQ(SingleDFields(d).ClearInside(), -1);
     const DrawingEntity once = d;
     BindEntity(d, {});
     EXPECT_EQ(d, once);
@@ -105,12 +108,12 @@ TEST(SingleDTest, MatchingToolSetsTheSizeAndBindingAgainChangesNothing) {
     DrawingEntity other = Shape(kCodeDoubleD, 10, 15);
     other.Tool = PunchTool('G', 16, 12);
     BindEntity(other, {});
-    EXPECT_FLOAT_EQ(other.Params(1), 10);
+    EXPECT_FLOAT_EQ(DoubleDFields(other).Radius(), 10);
     DrawingEntity doubleD = Shape(kCodeDoubleD, 10, 15);
     doubleD.Tool = PunchTool('H', 16, 12);
     BindEntity(doubleD, {});
-    EXPECT_FLOAT_EQ(doubleD.Params(1), 8);
-    EXPECT_FLOAT_EQ(doubleD.Params(2), 12);
+    EXPECT_FLOAT_EQ(DoubleDFields(doubleD).Radius(), 8);
+    EXPECT_FLOAT_EQ(DoubleDFields(doubleD).AcrossFlat(), 12);
 }
 
 TEST(SingleDTest, ToolPathAndReachBySideAndHits) {
@@ -133,12 +136,12 @@ TEST(SingleDTest, ToolPathAndReachBySideAndHits) {
         DrawingEntity d = Shape(kCodeSingleD, 10, 15, 100, 200);
         d.Tool = PunchTool(c.letter, 6, 6);
         d.Side = c.side;
-        d.Counts(1) = c.counts1;
+        SingleDFields(d).SingleHit() = c.counts1;
         BindEntity(d, {});
         SCOPED_TRACE(c.name);
         ExpectBox(d.Extent1, 100 - c.path, 200 - c.path, 100 + c.path, 200 + c.path);
         ExpectBox(d.Extent2, 100 - c.reach, 200 - c.reach, 100 + c.reach, 200 + c.reach);
-        EXPECT_EQ(d.Counts(3), c.counts3);
+        EXPECT_EQ(SingleDFields(d).ClearInside(), c.counts3);
         EXPECT_EQ(d.Side, c.side == 0 ? -1 : c.side);
     }
 }
@@ -149,7 +152,7 @@ TEST(SingleDTest, CuttingHeadIsNoPunchingTool) {
     d.Tool.Station.TypeClass = 5;
     BindEntity(d, {});
     EXPECT_EQ(d.Side, 0);
-    EXPECT_FLOAT_EQ(d.Params(1), 10);
+    EXPECT_FLOAT_EQ(SingleDFields(d).Radius(), 10);
     ExpectBox(d.Extent2, -10.1, -10.1, 10.1, 10.1);
 }
 
@@ -172,15 +175,15 @@ TEST_P(ObroundToolTest, InsideToolOfSeveralLengths) {
     DrawingEntity o = Shape(kCodeObround, c.length, 10);
     o.Tool = PunchTool('F', c.toolLength, c.toolWidth);
     BindEntity(o, {});
-    EXPECT_FLOAT_EQ(o.Params(2), c.width);
-    EXPECT_NEAR(o.Params(5), c.straight, 1e-4);
-    EXPECT_NEAR(o.Params(3), c.pitch, 1e-4);
-    EXPECT_EQ(o.Counts(1), c.hits);
-    EXPECT_EQ(o.Counts(3), -1);
+    EXPECT_FLOAT_EQ(ObroundFields(o).Width(), c.width);
+    EXPECT_NEAR(ObroundFields(o).StraightLength(), c.straight, 1e-4);
+    EXPECT_NEAR(ObroundFields(o).Pitch(), c.pitch, 1e-4);
+    EXPECT_EQ(ObroundFields(o).HitCount(), c.hits);
+    EXPECT_EQ(ObroundFields(o).ClearInside(), -1);
     if (c.hits == 1) {
         ExpectBox(o.Extent1, 0, 0, 0, 0);
     } else {
-        EXPECT_NEAR(o.Extent1(2).X, o.Params(1) / 2, 1e-4);
+        EXPECT_NEAR(o.Extent1(2).X, ObroundFields(o).Length() / 2, 1e-4);
     }
 }
 
@@ -196,17 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ObroundTest, OutlineWithoutToolKeepsTheSignOfItsLength) {
     DrawingEntity o = Shape(kCodeObround, 30, 10);
-    o.Params(10) = 90;
+    ObroundFields(o).Angle() = 90;
     BindEntity(o, {});
-    EXPECT_FLOAT_EQ(o.Params(5), 20);
-    ExpectPoint(o.Points(1), 5, -10);
-    ExpectPoint(o.Points(2), -5, 10);
+    EXPECT_FLOAT_EQ(ObroundFields(o).StraightLength(), 20);
+    ExpectPoint(ObroundFields(o).Corner(), 5, -10);
+    ExpectPoint(ObroundFields(o).OppositeCorner(), -5, 10);
     ExpectBox(o.Extent1, -5, -15, 5, 15);
 
     DrawingEntity negative = Shape(kCodeObround, -30, 10);
     BindEntity(negative, {});
-    EXPECT_FLOAT_EQ(negative.Params(5), -20);
-    ExpectPoint(negative.Points(1), 10, -5);
+    EXPECT_FLOAT_EQ(ObroundFields(negative).StraightLength(), -20);
+    ExpectPoint(ObroundFields(negative).Corner(), 10, -5);
 }
 
 TEST(ObroundTest, RoundToolWidensTheSlotAndSetsTheNibbleFlagByOneThird) {
@@ -222,8 +225,8 @@ TEST(ObroundTest, RoundToolWidensTheSlotAndSetsTheNibbleFlagByOneThird) {
         o.Tool = PunchTool('A', c.diameter, c.diameter);
         o.Side = c.side;
         BindEntity(o, {});
-        EXPECT_FLOAT_EQ(o.Params(2), c.width) << c.diameter << " side " << c.side;
-        EXPECT_EQ(o.Counts(3), c.counts3) << c.diameter << " side " << c.side;
+        EXPECT_FLOAT_EQ(ObroundFields(o).Width(), c.width) << c.diameter << " side " << c.side;
+        EXPECT_EQ(ObroundFields(o).ClearInside(), c.counts3) << c.diameter << " side " << c.side;
     }
 }
 
@@ -238,13 +241,13 @@ TEST(ObroundTest, OutsideToolWidensTheBoxTwice) {
 
 TEST(RadRectTest, BoxFromTheGivenCornersAndTheCornerRadius) {
     DrawingEntity r = Shape(kCodeRadRect, 20, 10);
-    r.Params(3) = -2;
-    r.Points(1) = {-8, -5};
-    r.Points(2) = {8, 5};
+    RadRectFields(r).CornerRadius() = -2;
+    RadRectFields(r).Corner() = {-8, -5};
+    RadRectFields(r).OppositeCorner() = {8, 5};
     BindEntity(r, {});
-    EXPECT_FLOAT_EQ(r.Params(3), 2);
-    ExpectPoint(r.Points(1), -8, -5);
-    ExpectPoint(r.Points(2), 8, 5);
+    EXPECT_FLOAT_EQ(RadRectFields(r).CornerRadius(), 2);
+    ExpectPoint(RadRectFields(r).Corner(), -8, -5);
+    ExpectPoint(RadRectFields(r).OppositeCorner(), 8, 5);
     ExpectPoint(r.Points(3), -8, -5);
     ExpectPoint(r.Points(6), -8, -5);
     ExpectBox(r.Extent1, -10, -5, 10, 5);
@@ -252,14 +255,14 @@ TEST(RadRectTest, BoxFromTheGivenCornersAndTheCornerRadius) {
 
     r.Tool = PunchTool('A', 4, 4);
     r.Side = 1;
-    r.Counts(3) = -1;
+    RadRectFields(r).ClearInside() = -1;
     BindEntity(r, {});
-    EXPECT_EQ(r.Counts(3), 0);
+    EXPECT_EQ(RadRectFields(r).ClearInside(), 0);
     ExpectBox(r.Extent1, -12, -7, 12, 7);
     ExpectBox(r.Extent2, -14, -9, 14, 9);
 
     r.Side = 0;
-    r.Counts(1) = 1;
+    RadRectFields(r).AreaPunched() = 1;
     BindEntity(r, {});
     EXPECT_EQ(r.Side, -1);
     ExpectBox(r.Extent1, 0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/bind.h"
+#include "drawing/entity_fields.h"
 
 namespace tarnivex {
 namespace {
@@ -31,10 +32,10 @@ TEST(BindSpecial, LiesAcrossOnlyNearNinetyAndTwoSeventy) {
             SCOPED_TRACE(testing::Message() << code << " at " << c.angle);
             DrawingEntity e;
             e.EntityCode = code;
-            e.Points(4) = {0, 0};
-            e.Params(1) = 20;
-            e.Params(2) = 10;
-            e.Params(10) = c.angle;
+            SpecialFields(e).Position() = {0, 0};
+            SpecialFields(e).Length() = 20;
+            SpecialFields(e).Width() = 10;
+            SpecialFields(e).Angle() = c.angle;
             BindEntity(e, kContext);
             if (c.across) {
                 ExpectBox(e.Extent1, -5, -10, 5, 10);
@@ -43,7 +44,7 @@ TEST(BindSpecial, LiesAcrossOnlyNearNinetyAndTwoSeventy) {
                 ExpectBox(e.Extent1, -10, -5, 10, 5);
                 ExpectBox(e.Extent2, -12, -7, 12, 7);
             }
-            EXPECT_EQ(e.Params(10), c.angle);  // not normalised
+            EXPECT_EQ(SpecialFields(e).Angle(), c.angle);  // not normalised
         }
     }
 }
@@ -51,9 +52,9 @@ TEST(BindSpecial, LiesAcrossOnlyNearNinetyAndTwoSeventy) {
 TEST(BindSpecial, PointsFollowThePositionAndSignedSizesStay) {
     DrawingEntity e;
     e.EntityCode = kCodeSpecial;
-    e.Points(4) = {50, 20};
-    e.Params(1) = -20;
-    e.Params(2) = 6;
+    SpecialFields(e).Position() = {50, 20};
+    SpecialFields(e).Length() = -20;
+    SpecialFields(e).Width() = 6;
     BindEntity(e, kContext);
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(e.Points(i), (Point{50, 20})) << i;
     // A negative length turns the box inside out in X.
@@ -67,7 +68,7 @@ TEST(BindPoint, EveryPointEntityGetsATenByTenPickBox) {
         SCOPED_TRACE(code);
         DrawingEntity e;
         e.EntityCode = code;
-        e.Points(4) = {100, 50};
+        PointEntityFields(e).Position() = {100, 50};
         e.Points(1) = {1, 1};
         e.Points(6) = {9, 9};
         BindEntity(e, kContext);
@@ -81,10 +82,10 @@ DrawingEntity Placement(float angle) {
     DrawingEntity e;
     e.EntityCode = kCodeMultipart;
     e.Text = "BRACKET";
-    e.Counts(1) = 1;
-    e.Counts(2) = 1;
-    e.Params(10) = angle;
-    e.Points(1) = {0, 0};
+    MultipartFields(e).CopiesPerRow() = 1;
+    MultipartFields(e).Rows() = 1;
+    MultipartFields(e).Angle() = angle;
+    MultipartFields(e).Origin() = {0, 0};
     e.Points(2) = {100, 0};
     e.Points(3) = {100, 50};
     e.Points(4) = {50, 25};
@@ -100,12 +101,12 @@ TEST(BindMultipart, TurnsThePlacedCornersAboutTheReferencePoint) {
         DrawingEntity e = Placement(90);
         e.EntityCode = code;
         BindEntity(e, kContext);
-        EXPECT_EQ(e.Points(1), (Point{0, 0}));
+        EXPECT_EQ(MultipartFields(e).Origin(), (Point{0, 0}));
         EXPECT_EQ(e.Points(2), (Point{0, 100}));
         EXPECT_EQ(e.Points(3), (Point{-50, 100}));
         EXPECT_EQ(e.Points(4), (Point{-25, 50}));
         EXPECT_EQ(e.Points(5), (Point{-50, 0}));
-        EXPECT_EQ(e.Params(10), 90);
+        EXPECT_EQ(MultipartFields(e).Angle(), 90);
         ExpectBox(e.Extent1, -50, 0, 0, 100);
         ExpectBox(e.Extent2, -50, 0, 0, 100);
     }
@@ -130,7 +131,7 @@ TEST(BindMultipart, BindingAgainDoesNotTurnAgain) {
     EXPECT_EQ(MultipartTurnedAngle(e), 30);
 
     // A changed angle turns by the difference only: 30 then 90 ends as a plain 90.
-    e.Params(10) = 90;
+    MultipartFields(e).Angle() = 90;
     BindEntity(e, kContext);
     DrawingEntity direct = Placement(90);
     BindEntity(direct, kContext);
@@ -139,7 +140,7 @@ TEST(BindMultipart, BindingAgainDoesNotTurnAgain) {
         EXPECT_NEAR(e.Points(i).Y, direct.Points(i).Y, 1e-4) << i;
     }
     // Back to 0: the corners return to where they were placed.
-    e.Params(10) = 0;
+    MultipartFields(e).Angle() = 0;
     BindEntity(e, kContext);
     const DrawingEntity plain = Placement(0);
     for (int i = 1; i <= 6; ++i) {
@@ -164,10 +165,10 @@ TEST(BindMultipart, LeftAloneUnlessOneByOneAndTurned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawingEntity e = Placement(c.angle);
-        e.Counts(1) = c.count1;
-        e.Counts(2) = c.count2;
+        MultipartFields(e).CopiesPerRow() = c.count1;
+        MultipartFields(e).Rows() = c.count2;
         DrawingEntity expected = e;
-        expected.Params(10) = c.angleAfter;
+        MultipartFields(expected).Angle() = c.angleAfter;
         BindEntity(e, kContext);
         EXPECT_EQ(e, expected);
     }
