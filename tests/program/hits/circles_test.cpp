@@ -6,18 +6,13 @@
 
 #include "common/angles.h"
 #include "drawing/bind.h"
+#include "common/tool_records.h"
 #include "hits_fixture.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
 
 namespace tarnivex::test {
 namespace {
-
-std::string Name(const char* text) {
-    std::string name(text);
-    name.resize(DrawingEntity::kNameWidth, ' ');
-    return name;
-}
 
 class CircleShapes : public HitsTest {
 protected:
@@ -65,7 +60,7 @@ TEST_F(CircleShapes, HoleNoLargerThanTheToolOrTooSmallForTwoHitsIsOnePunch) {
         CircleFields(circle).ClearInside() = 1;  // clearing asked for, but one hit does it all
         const auto out = Split(SplitCircleShape, circle);
         ASSERT_EQ(Codes(out), std::vector<int>{kCodePunch});
-        EXPECT_EQ(out[0].EntityName, Name("Punch"));
+        EXPECT_EQ(out[0].EntityName, FixedName("Punch"));
         ExpectDerived(out[0], circle);
         EXPECT_EQ(PunchFields(out[0]).Start(), CircleFields(circle).Centre());  // bound: every point at the hit
         EXPECT_EQ(out[0].EndAction, circle.EndAction);
@@ -78,7 +73,7 @@ TEST_F(CircleShapes, HoleLargerThanTheToolIsNibbledAtItsPitch) {
     ASSERT_EQ(Codes(out), std::vector<int>{kCodeArcProfile});
     const DrawingEntity& contour = out[0];
     const ArcFields arc(contour);
-    EXPECT_EQ(contour.EntityName, Name("Arc Profile"));
+    EXPECT_EQ(contour.EntityName, FixedName("Arc Profile"));
     ExpectDerived(contour, circle);
     EXPECT_EQ(arc.Radius(), 10);  // the circle's radius, not the path's
     EXPECT_EQ(arc.Pitch(), 3);
@@ -122,7 +117,7 @@ TEST_F(CircleShapes, ClearingWritesACentrePunchAndRingsBeforeTheContour) {
             const DrawingEntity& ring = out[i + 1];
             const ArcFields pattern(ring);
             const double m = c.ringHits[i];
-            EXPECT_EQ(ring.EntityName, Name("Arc Pattern"));
+            EXPECT_EQ(ring.EntityName, FixedName("Arc Pattern"));
             ExpectDerived(ring, circle);
             EXPECT_EQ(pattern.Radius(), c.rings[i]);
             EXPECT_EQ(pattern.HitCount(), c.ringHits[i]);
@@ -234,7 +229,7 @@ TEST_F(CircleShapes, CutCircleIsOneFullProfileBetweenItsLeads) {
         ASSERT_EQ(Codes(out), c.codes);
 
         const DrawingEntity& profile = out[c.profileAt];
-        EXPECT_EQ(profile.EntityName, Name("Arc Profile"));
+        EXPECT_EQ(profile.EntityName, FixedName("Arc Profile"));
         EXPECT_EQ(ArcFields(profile).Sweep(), -360);  // option 1, outside, field 23 of -1
         EXPECT_EQ(ArcFields(profile).Radius(), 20);
         EXPECT_EQ(profile.Side, 1);

@@ -32,6 +32,12 @@ protected:
         return s;
     }
 
+    // The direction option of the suite and of the run's binding.
+    void SetDirectionOption(std::int16_t option) {
+        suite.DirectionOption = option;
+        run.Bind.DirectionOption = option;
+    }
+
     // A builder binding as the run binds.
     DrawingBuilder Builder() const {
         BindContext context;

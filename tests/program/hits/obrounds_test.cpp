@@ -96,11 +96,6 @@ protected:
         return records;
     }
 
-    void SetDirectionOption(std::int16_t option) {
-        suite.DirectionOption = option;
-        run.Bind.DirectionOption = option;
-    }
-
     // Every record keeps the slot's kind and tool and no leads but those the profile carries;
     // only the last carries the end action.
     static void ExpectDerived(const std::vector<DrawingEntity>& out, const DrawingEntity& shape) {

@@ -9,7 +9,7 @@
 
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
-#include "hits_fixture.h"
+#include "shape_fixture.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
 
@@ -18,21 +18,10 @@ namespace {
 
 using W = RadRectWorker;
 
-StationRecord Turned(StationRecord tool, float stationAngle) {
-    tool.AngleOffset = stationAngle;
-    return tool;
-}
-
 StationRecord WithCorners(StationRecord tool, float corner) {
     tool.Dims(4) = corner;
     return tool;
 }
-
-// One side of an outline: from, to, length, direction.
-struct Side {
-    Point from, to;
-    float length, direction;
-};
 
 // One corner arc: centre and start angle; it runs from the end of its side to the start of the
 // next.
@@ -41,13 +30,8 @@ struct Corner {
     float start;
 };
 
-class RadRects : public HitsTest {
+class RadRects : public ShapeTest<ProfileRadRect, ProfileRadRectFromLead> {
 protected:
-    void SetDirectionOption(std::int16_t option) {
-        suite.DirectionOption = option;
-        run.Bind.DirectionOption = option;
-    }
-
     // A rad-rect centred at (cx, cy), length L along A, width W and corner radius R, as a drawing
     // holds it, with a kind and an end action that every worker must hand on.
     static DrawingEntity RadRect(float L, float W, float R, float A = 0,
@@ -62,30 +46,6 @@ protected:
         r.Side = side;
         r.Tag = 77;
         r.EndAction = {kActionPartChute, 1.5f};
-        return r;
-    }
-
-    static DrawingEntity Record(const DrawingEntity& shape, std::int16_t code, const char* name,
-                                const StationRecord& tool) {
-        DrawingEntity r;
-        ClearEntity(r);
-        r.EntityCode = code;
-        r.EntityName = FixedName(name);
-        r.Tag = shape.Tag;
-        r.Tool = tool;
-        return r;
-    }
-
-    static DrawingEntity Line(const DrawingEntity& shape, const Side& s, std::int16_t side,
-                              const StationRecord& tool) {
-        DrawingEntity r = Record(shape, kCodeLineProfile, "Line Profile", tool);
-        const LineFields line(r);
-        line.Start() = s.from;
-        line.Middle() = {(s.from.X + s.to.X) / 2, (s.from.Y + s.to.Y) / 2};
-        line.End() = s.to;
-        line.Length() = s.length;
-        line.Direction() = s.direction;
-        r.Side = side;
         return r;
     }
 
@@ -113,26 +73,6 @@ protected:
             if (k < corners.size()) out.push_back(Arc(shape, corners[k], sweep, tool));
         }
         return out;
-    }
-
-    std::vector<DrawingEntity> Run(void (*worker)(PassOutput&, const DrawingEntity&),
-                                   const DrawingEntity& shape) {
-        std::vector<DrawingEntity> records;
-        PassOutput output(run, records);
-        worker(output, shape);
-        EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
-        return records;
-    }
-
-    std::vector<DrawingEntity> Profile(const DrawingEntity& shape, std::int16_t sense,
-                                       bool fromLead = false) {
-        std::vector<DrawingEntity> records;
-        PassOutput output(run, records);
-        if (fromLead)
-            ProfileRadRectFromLead(output, shape, sense);
-        else
-            ProfileRadRect(output, shape, sense);
-        return records;
     }
 
     const StationRecord round = MakeTool("A", 10, 10, 10);

@@ -8,7 +8,7 @@
 
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
-#include "hits_fixture.h"
+#include "shape_fixture.h"
 #include "program/hits/passes.h"
 #include "program/hits/split.h"
 
@@ -17,27 +17,11 @@ namespace {
 
 using W = RectangleWorker;
 
-std::string Name(const char* text) {
-    std::string name(text);
-    name.resize(DrawingEntity::kNameWidth, ' ');
-    return name;
-}
-
-StationRecord Turned(StationRecord tool, float stationAngle) {
-    tool.AngleOffset = stationAngle;
-    return tool;
-}
-
 // Shape values handed on to the strokes, distinct so that each shows where it lands.
 constexpr float kEndAdjust = 2, kRoundValue = 3, kRoundValue2 = 4;
 
-class RectangleShapes : public HitsTest {
+class RectangleShapes : public ShapeTest<ProfileRectangle, ProfileRectangleFromLead> {
 protected:
-    void SetDirectionOption(std::int16_t option) {
-        suite.DirectionOption = option;
-        run.Bind.DirectionOption = option;
-    }
-
     // A rectangle centred at (cx, cy), length L along A and width W, with its first corner
     // where binding puts it. Its other fields are as a drawing holds them.
     DrawingEntity Rectangle(float L, float W, float A = 0, const StationRecord& tool = {},
@@ -61,56 +45,6 @@ protected:
         return r;
     }
 
-    // A stroke with the fields the workers are to fill, before binding.
-    static DrawingEntity Line(const DrawingEntity& shape, Point s, Point e, float length,
-                              float direction, std::int16_t side, const StationRecord& tool) {
-        DrawingEntity r;
-        ClearEntity(r);
-        r.EntityCode = kCodeLineProfile;
-        r.EntityName = Name("Line Profile");
-        r.Tag = shape.Tag;
-        const LineFields line(r);
-        line.Start() = s;
-        line.Middle() = {(s.X + e.X) / 2, (s.Y + e.Y) / 2};
-        line.End() = e;
-        line.Length() = length;
-        line.Direction() = direction;
-        r.Side = side;
-        r.Tool = tool;
-        return r;
-    }
-
-    static DrawingEntity Record(const DrawingEntity& shape, std::int16_t code, const char* name) {
-        DrawingEntity r;
-        ClearEntity(r);
-        r.EntityCode = code;
-        r.EntityName = Name(name);
-        r.Tag = shape.Tag;
-        r.Tool = shape.Tool;
-        r.EndAction = shape.EndAction;
-        return r;
-    }
-
-    std::vector<DrawingEntity> Run(void (*worker)(PassOutput&, const DrawingEntity&),
-                                   const DrawingEntity& shape) {
-        std::vector<DrawingEntity> records;
-        PassOutput output(run, records);
-        worker(output, shape);
-        EXPECT_EQ(output.OutputRecordNumber, static_cast<std::int32_t>(records.size()));
-        return records;
-    }
-
-    std::vector<DrawingEntity> Profile(const DrawingEntity& shape, std::int16_t sense,
-                                       bool fromLead = false) {
-        std::vector<DrawingEntity> records;
-        PassOutput output(run, records);
-        if (fromLead)
-            ProfileRectangleFromLead(output, shape, sense);
-        else
-            ProfileRectangle(output, shape, sense);
-        return records;
-    }
-
     std::vector<DrawingEntity> Nibble(const DrawingEntity& shape, RectangleNibbling member,
                                       RectangleDirections how = RectangleDirections::Rounded) {
         std::vector<DrawingEntity> records;
@@ -122,10 +56,6 @@ protected:
 
     // Four strokes from the given starts and ends, all with one side flag and tool; the fourth
     // with the shape's end action.
-    struct Side {
-        Point from, to;
-        float length, direction;
-    };
     static std::vector<DrawingEntity> Strokes(const DrawingEntity& shape, const Side (&sides)[4],
                                               std::int16_t flag, const StationRecord& tool,
                                               const StationRecord* even = nullptr) {
@@ -447,7 +377,7 @@ TEST_F(RectangleShapes, AreaIsOnePunchWhenTheToolCoversIt) {
         DrawingEntity shape = Rectangle(L, 20, 30, MakeTool("B", 20, 20, 10, 30), -1, 100, 50);
         RectangleFields(shape).AreaPunched() = 1;
         shape.Tool2 = square;  // ignored
-        DrawingEntity punch = Record(shape, kCodePunch, "Punch");
+        DrawingEntity punch = Replacement(shape, kCodePunch, "Punch");
         PunchFields(punch).Hit() = {100, 50};
         const auto out = Run(PunchRectangleArea, shape);
         EXPECT_TRUE(SameAsBound(out, {punch}));
@@ -481,7 +411,7 @@ TEST_F(RectangleShapes, AreaIsOneStrokeThroughTheCentreWhenTheToolSpansOneSize) 
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Rectangle(c.L, c.W, c.A, c.tool);
         RectangleFields(shape).AreaPunched() = 1;
-        DrawingEntity stroke = Record(shape, kCodeLineProfile, "Line Profile");
+        DrawingEntity stroke = Replacement(shape, kCodeLineProfile, "Line Profile");
         const LineFields line(stroke);
         line.Start() = c.from;
         line.End() = c.to;
@@ -520,7 +450,7 @@ TEST_F(RectangleShapes, AreaIsAGridOfHitsHalfAToolInFromEachSide) {
         SCOPED_TRACE(c.what);
         DrawingEntity shape = Rectangle(c.L, c.W, c.A, c.tool);
         RectangleFields(shape).AreaPunched() = -1;
-        DrawingEntity grid = Record(shape, kCodeGridPattern, "Grid Pattern");
+        DrawingEntity grid = Replacement(shape, kCodeGridPattern, "Grid Pattern");
         const GridFields hits(grid);
         hits.FirstHit() = c.first;
         hits.RowLength() = c.along;

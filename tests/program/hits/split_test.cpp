@@ -4,16 +4,11 @@
 
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
+#include "common/tool_records.h"
 #include "hits_fixture.h"
 
 namespace tarnivex::test {
 namespace {
-
-std::string Name(const char* text) {
-    std::string name(text);
-    name.resize(DrawingEntity::kNameWidth, ' ');
-    return name;
-}
 
 using SplitDispatch = HitsTest;
 
@@ -39,7 +34,7 @@ TEST_F(SplitDispatch, LineOnAPunchingStationBecomesOnePunchOrALinePattern) {
         const auto out = Split(SplitEntity, e);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].EntityCode, c.code);
-        EXPECT_EQ(out[0].EntityName, Name(c.name));
+        EXPECT_EQ(out[0].EntityName, FixedName(c.name));
         EXPECT_EQ(out[0].Tag, 12);
         EXPECT_EQ(out[0].Tool, e.Tool);
         if (c.code == kCodePunch) {
