@@ -15,6 +15,7 @@
 #include "fixtures/temp_dir.h"
 #include "program/post/shapes/canned_shapes.h"
 #include "program/post/shapes/post_rectangle_nibble.h"
+#include "program/post/shapes/post_rectangles.h"
 #include "program/post/shapes/shape_drawing.h"
 #include "worker_fixture.h"
 
@@ -225,78 +226,146 @@ TEST(ShapeRectangleCut, SideValuesUnderBothDirectionOptionsAndMirrored) {
 
 // ---- grid hits ------------------------------------------------------------------------------
 
-TEST(ShapeRectangleGridHits, AHitAStrokeOrAGridThatFillsTheHole) {
-    const std::string tail = " tool=B/0.000/0.000 end=2:1.5000";
+// The grid hits both ways, one row for both: the splitting's worker behind seven records of the
+// pass output, and the shape drawing's twin from record 1.
+enum class GridPath { Splitting, ShapeDrawing };
+
+class RectangleGridHitsBothWays : public ::testing::TestWithParam<GridPath> {
+protected:
+    std::vector<DrawingEntity> Run(const DrawingEntity& shape) {
+        const bool splitting = GetParam() == GridPath::Splitting;
+        test::WorkerRun w(1, splitting ? 7 : 0);
+        auto out = w.Run(splitting ? RectangleGridHits : ShapeRectangleGridHits, shape);
+        warnings = w.run.Warnings;
+        return out;
+    }
+    // What the worker makes, a grid's span with it, without a line's tool path and hits.
+    static Lines Made(const std::vector<DrawingEntity>& records) {
+        return test::ListRecords(records, [](const DrawingEntity& e) {
+            return e.EntityCode == kCodeLineProfile ? test::WithoutLinePath() : test::FieldChoice::All();
+        });
+    }
+    WarningList warnings;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, RectangleGridHitsBothWays, ::testing::Values(GridPath::Splitting, GridPath::ShapeDrawing),
+                         [](const ::testing::TestParamInfo<GridPath>& info) {
+                             return info.param == GridPath::Splitting ? "Splitting" : "ShapeDrawing";
+                         });
+
+TEST_P(RectangleGridHitsBothWays, AHitAStrokeOrAGridThatFillsTheHole) {
+    const struct {
+        const char* name;
+        float length, width;
+        Point centre;
+        StationRecord tool;
+        Lines expected;
+    } rows[] = {
+        {"the tool covers the hole", 8, 8, {30, 40}, Punch("B", 10, 10),
+         {"1: 210 'Punch' tags=3,4 pt1=30.0000,40.0000 pt2=30.0000,40.0000 pt3=30.0000,40.0000 pt4=30.0000,40.0000 "
+          "pt5=30.0000,40.0000 pt6=30.0000,40.0000 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"one hit covers a hole as large", 100, 50, {50, 25}, Punch("B", 100, 50),
+         {"1: 210 'Punch' tags=3,4 pt1=50.0000,25.0000 pt2=50.0000,25.0000 pt3=50.0000,25.0000 pt4=50.0000,25.0000 "
+          "pt5=50.0000,25.0000 pt6=50.0000,25.0000 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"the tool spans the first side: a stroke along the second", 8, 20, {30, 40}, Punch("B", 10, 5),
+         {"1: 120 'Line Profile' tags=3,4 pt1=30.0000,30.0000 pt2=30.0000,40.0000 pt3=30.0000,50.0000 par1=20.0000 "
+          "par10=90.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"the tool covers the length: one stroke across", 100, 50, {50, 25}, Punch("B", 100, 10),
+         {"1: 120 'Line Profile' tags=3,4 pt1=50.0000,0.0000 pt2=50.0000,25.0000 pt3=50.0000,50.0000 par1=50.0000 "
+          "par10=90.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"the tool spans the second side: a stroke along the first", 30, 4, {30, 40}, Punch("B", 10, 5),
+         {"1: 120 'Line Profile' tags=3,4 pt1=15.0000,40.0000 pt2=30.0000,40.0000 pt3=45.0000,40.0000 par1=30.0000 "
+          "inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"the tool covers the width: one stroke along", 100, 50, {50, 25}, Punch("B", 20, 50),
+         {"1: 120 'Line Profile' tags=3,4 pt1=0.0000,25.0000 pt2=50.0000,25.0000 pt3=100.0000,25.0000 "
+          "par1=100.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a negative second side turns the stroke", 8, -20, {30, 40}, Punch("B", 10, 5),
+         {"1: 120 'Line Profile' tags=3,4 pt1=30.0000,50.0000 pt2=30.0000,40.0000 pt3=30.0000,30.0000 par1=20.0000 "
+          "par10=270.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a negative width turns the stroke across", 100, -50, {50, 25}, Punch("B", 100, 10),
+         {"1: 120 'Line Profile' tags=3,4 pt1=50.0000,50.0000 pt2=50.0000,25.0000 pt3=50.0000,0.0000 par1=50.0000 "
+          "par10=270.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a negative length turns the stroke along", -100, 50, {50, 25}, Punch("B", 20, 50),
+         {"1: 120 'Line Profile' tags=3,4 pt1=100.0000,25.0000 pt2=50.0000,25.0000 pt3=0.0000,25.0000 "
+          "par1=100.0000 par10=180.0000 inside=-1 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a grid", 25, 12, {30, 40}, Punch("B", 10, 5),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=22.5000,36.5000 pt2=37.5000,36.5000 pt3=22.5000,43.5000 pt4=30.0000,40.0000 pt5=22.5000,36.5000 "
+          "pt6=37.5000,43.5000 par1=15.0000 par2=7.5000 par3=7.0000 par4=3.5000 c1=3 c2=3 "
+          "tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a grid, the first hit in the corner at C1", 100, 50, {50, 25}, Punch("B", 20, 10),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=10.0000,5.0000 pt2=90.0000,5.0000 pt3=10.0000,45.0000 pt4=50.0000,25.0000 pt5=10.0000,5.0000 "
+          "pt6=90.0000,45.0000 par1=80.0000 par2=20.0000 par3=40.0000 par4=10.0000 c1=5 c2=5 "
+          "tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a length of 90 changes the pitch, not the count", 90, 50, {50, 25}, Punch("B", 20, 10),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=15.0000,5.0000 pt2=85.0000,5.0000 pt3=15.0000,45.0000 pt4=50.0000,25.0000 pt5=15.0000,5.0000 "
+          "pt6=85.0000,45.0000 par1=70.0000 par2=17.5000 par3=40.0000 par4=10.0000 c1=5 c2=5 "
+          "tool=B/0.000/0.000 end=2:1.5000"}},
+        {"whole quotients", 20, 10, {30, 40}, Punch("B", 10, 5),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=25.0000,37.5000 pt2=35.0000,37.5000 pt3=35.0000,42.5000 pt4=30.0000,40.0000 pt5=25.0000,37.5000 "
+          "pt6=25.0000,42.5000 par1=10.0000 par2=10.0000 par3=5.0000 par4=5.0000 c1=2 "
+          "c2=2 tool=B/0.000/0.000 end=2:1.5000"}},
+        {"a turned tool swaps its sizes", 25, 12, {30, 40}, Punch("B", 10, 5, 10, 90),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=20.0000,39.0000 pt2=40.0000,39.0000 pt3=40.0000,41.0000 pt4=30.0000,40.0000 pt5=20.0000,39.0000 "
+          "pt6=20.0000,41.0000 par1=20.0000 par2=5.0000 par3=2.0000 par4=2.0000 c1=5 "
+          "c2=2 tool=B/90.000/0.000 end=2:1.5000"}},
+        {"a tool turned 90 swaps its sizes", 100, 50, {50, 25}, Punch("B", 20, 10, 10, 90),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=5.0000,10.0000 pt2=95.0000,10.0000 pt3=5.0000,40.0000 pt4=50.0000,25.0000 pt5=5.0000,10.0000 "
+          "pt6=95.0000,40.0000 par1=90.0000 par2=10.0000 par3=30.0000 par4=15.0000 c1=10 c2=3 "
+          "tool=B/90.000/0.000 end=2:1.5000"}},
+        {"its two angles add up: 45 and 45 turn it 90", 100, 50, {50, 25}, Punch("B", 20, 10, 10, 45, 45),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=5.0000,10.0000 pt2=95.0000,10.0000 pt3=5.0000,40.0000 pt4=50.0000,25.0000 pt5=5.0000,10.0000 "
+          "pt6=95.0000,40.0000 par1=90.0000 par2=10.0000 par3=30.0000 par4=15.0000 c1=10 c2=3 "
+          "tool=B/45.000/45.000 end=2:1.5000"}},
+        {"a mirrored first side runs the grid back", -25, 12, {30, 40}, Punch("B", 10, 5),
+         {"1: 225 'Grid Pattern' tags=3,4 pt1=37.5000,36.5000 pt2=22.5000,36.5000 pt3=37.5000,43.5000 pt4=30.0000,40.0000 pt5=37.5000,36.5000 "
+          "pt6=22.5000,43.5000 par1=-15.0000 par2=-7.5000 par3=7.0000 par4=3.5000 c1=3 "
+          "c2=3 tool=B/0.000/0.000 end=2:1.5000"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        DrawingEntity shape = Rectangle(r.tool, r.length, r.width);
+        RectangleFields(shape).Centre() = r.centre;
+        RectangleFields(shape).AreaPunched() = 1;
+        shape.Side = -1;
+        shape.LeadIn = {1, 5, 0, 0};  // no lead is written
+        EXPECT_EQ(Made(Run(shape)), r.expected);
+        EXPECT_TRUE(warnings.empty());
+    }
+}
+
+// No hit count without an extent along a side that has a length, nor past 16 bits: nothing is
+// written, said once before anything is, the warning naming the shape's record.
+TEST_P(RectangleGridHitsBothWays, NoHitCountLeavesTheHoleOutWithAWarning) {
+    const std::string noExtent = "Record 12: rectangle left out: its tool has no size along one of its sides";
     const struct {
         const char* name;
         float length, width;
         StationRecord tool;
-        Lines expected;
+        std::string warning;
     } rows[] = {
-        {"a grid, the first hit in the corner at C1", 100, 50, Punch("B", 20, 10),
-         {"1: 225 'Grid Pattern' tags=3,4 pt1=10.0000,5.0000 par1=80.0000 par2=20.0000 par3=40.0000 par4=10.0000 "
-          "c1=5 c2=5" + tail}},
-        {"a length of 90 changes the pitch, not the count", 90, 50, Punch("B", 20, 10),
-         {"1: 225 'Grid Pattern' tags=3,4 pt1=15.0000,5.0000 par1=70.0000 par2=17.5000 par3=40.0000 par4=10.0000 "
-          "c1=5 c2=5" + tail}},
-        {"one hit covers the hole", 100, 50, Punch("B", 100, 50),
-         {"1: 210 'Punch' tags=3,4 pt1=50.0000,25.0000 pt2=50.0000,25.0000 pt3=50.0000,25.0000 pt4=50.0000,25.0000 "
-          "pt5=50.0000,25.0000 pt6=50.0000,25.0000" + tail}},
-        {"the tool covers the length: one stroke across", 100, 50, Punch("B", 100, 10),
-         {"1: 120 'Line Profile' tags=3,4 pt1=50.0000,0.0000 pt2=50.0000,25.0000 pt3=50.0000,50.0000 par1=50.0000 "
-          "par10=90.0000 inside=-1" + tail}},
-        {"the tool covers the width: one stroke along", 100, 50, Punch("B", 20, 50),
-         {"1: 120 'Line Profile' tags=3,4 pt1=0.0000,25.0000 pt2=50.0000,25.0000 pt3=100.0000,25.0000 "
-          "par1=100.0000 inside=-1" + tail}},
-        {"a negative width turns the stroke across", 100, -50, Punch("B", 100, 10),
-         {"1: 120 'Line Profile' tags=3,4 pt1=50.0000,50.0000 pt2=50.0000,25.0000 pt3=50.0000,0.0000 par1=50.0000 "
-          "par10=270.0000 inside=-1" + tail}},
-        {"a negative length turns the stroke along", -100, 50, Punch("B", 20, 50),
-         {"1: 120 'Line Profile' tags=3,4 pt1=100.0000,25.0000 pt2=50.0000,25.0000 pt3=0.0000,25.0000 "
-          "par1=100.0000 par10=180.0000 inside=-1" + tail}},
-        {"a tool turned 90 swaps its sizes", 100, 50, Punch("B", 20, 10, 10, 90),
-         {"1: 225 'Grid Pattern' tags=3,4 pt1=5.0000,10.0000 par1=90.0000 par2=10.0000 par3=30.0000 par4=15.0000 "
-          "c1=10 c2=3 tool=B/90.000/0.000 end=2:1.5000"}},
-        {"its two angles add up: 45 and 45 turn it 90", 100, 50, Punch("B", 20, 10, 10, 45, 45),
-         {"1: 225 'Grid Pattern' tags=3,4 pt1=5.0000,10.0000 par1=90.0000 par2=10.0000 par3=30.0000 par4=15.0000 "
-          "c1=10 c2=3 tool=B/45.000/45.000 end=2:1.5000"}},
+        {"a tool at 45 degrees has no extents", 25, 12, Punch("B", 10, 5, 10, 45), noExtent},
+        {"a tool angle that matches no side", 100, 50, Punch("B", 20, 10, 10, 45), noExtent},
+        {"a tool of no size", 25, 12, Punch("B", 0, 5), noExtent},
+        {"a tool of size 0 across", 100, 50, Punch("B", 20, 0), noExtent},
+        {"40000 hits along a side", 400000, 12, Punch("B", 10, 5),
+         "Record 12: rectangle left out: more hits than a record holds"},
+        {"40000 hits along the length", 800000, 50, Punch("B", 20, 10),
+         "Record 12: rectangle left out: more hits than a record holds"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         DrawingEntity shape = Rectangle(r.tool, r.length, r.width);
         RectangleFields(shape).AreaPunched() = 1;
-        shape.Side = -1;
-        shape.LeadIn = {1, 5, 0, 0};  // no lead is written
-        Decomposing d;
-        EXPECT_EQ(Made(d.Run(ShapeRectangleGridHits, shape)), r.expected);
-        EXPECT_TRUE(d.run.Warnings.empty());
+        EXPECT_TRUE(Run(shape).empty());
+        EXPECT_EQ(warnings, Lines{r.warning});
     }
-}
-
-// No hit count without an extent along a side that has a length, nor past 16 bits: nothing is
-// written and the warning names the shape's record.
-TEST(ShapeRectangleGridHits, NoHitCountLeavesTheHoleOutWithAWarning) {
-    const struct {
-        const char* name;
-        float length;
-        StationRecord tool;
-        const char* warning;
-    } rows[] = {
-        {"a tool angle that matches no side", 100, Punch("B", 20, 10, 10, 45),
-         "Record 12: rectangle left out: its tool has no size along one of its sides"},
-        {"a tool of size 0", 100, Punch("B", 20, 0),
-         "Record 12: rectangle left out: its tool has no size along one of its sides"},
-        {"40000 hits along the length", 800000, Punch("B", 20, 10),
-         "Record 12: rectangle left out: more hits than a record holds"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        DrawingEntity shape = Rectangle(r.tool, r.length, 50);
-        RectangleFields(shape).AreaPunched() = 1;
-        Decomposing d;
-        EXPECT_TRUE(d.Run(ShapeRectangleGridHits, shape).empty());
-        EXPECT_EQ(d.run.Warnings, Lines{r.warning});
-    }
+    // 32767 hits still fit.
+    DrawingEntity most = Rectangle(Punch("B", 10, 5), 327670, 12);
+    RectangleFields(most).AreaPunched() = 1;
+    const auto grid = Run(most);
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_EQ(GridFields(grid[0]).HitsPerRow(), 32767);
+    EXPECT_TRUE(warnings.empty());
 }
 
 // Through the element loop: the hole that cannot be counted posts nothing, "Shape.drw" is left

@@ -348,54 +348,109 @@ TEST(ShapeRadRectNibbleOutline, TheRoundToolsOutlineFromRecordOne) {
 
 // ---- hits and nibbling with radiused tools --------------------------------------------------
 
-// One record through the dispatcher (a first count, inside): no tags, the end action on it.
-TEST(ShapeRadRectGridHits, AHitAStrokeOrAGridAsRecordOne) {
+// The splitting's workers and the shape drawing's twins, both ways over one table: the
+// splitting's worker behind seven records of the pass output, and the shape drawing's dispatcher,
+// which hands the shape to the twin for its tool and writes record 1 on. Each row holds for both.
+enum class Path { Splitting, ShapeDrawing };
+
+class RadRectBothWays : public ::testing::TestWithParam<Path> {
+protected:
+    bool Splitting() const { return GetParam() == Path::Splitting; }
+
+    // What the path writes for the shape under the direction option; `warnings` this run's alone.
+    std::vector<DrawingEntity> Run(WorkerFn splitting, const DrawingEntity& shape, std::int16_t option = 1) {
+        if (Splitting()) {
+            test::WorkerRun w(option, 7);
+            auto out = w.Run(splitting, shape);
+            warnings = w.run.Warnings;
+            return out;
+        }
+        Shapes s(option);
+        s.t.run.ShapeRecords.assign(5, RadRect(0, 0, 1, 1, 0));  // an earlier decomposition
+        auto out = s.Decompose(shape);
+        warnings = s.t.run.Warnings;
+        return out;
+    }
+    WarningList warnings;
+};
+
+std::string PathName(const ::testing::TestParamInfo<Path>& info) {
+    return info.param == Path::Splitting ? "Splitting" : "ShapeDrawing";
+}
+
+using RadRectGridHitsBothWays = RadRectBothWays;
+using RadRectSideNibbleBothWays = RadRectBothWays;
+using RadRectIndexedNibbleBothWays = RadRectBothWays;
+INSTANTIATE_TEST_SUITE_P(Paths, RadRectGridHitsBothWays, ::testing::Values(Path::Splitting, Path::ShapeDrawing), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, RadRectSideNibbleBothWays, ::testing::Values(Path::Splitting, Path::ShapeDrawing),
+                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, RadRectIndexedNibbleBothWays, ::testing::Values(Path::Splitting, Path::ShapeDrawing),
+                         PathName);
+
+// One record: no tags, the end action on it.
+TEST_P(RadRectGridHitsBothWays, AHitAStrokeOrAGridOverTheStraightParts) {
     const struct {
         const char* name;
-        float length, width;
+        float length, width, angle;
         StationRecord tool;
         std::string expected;
     } rows[] = {
-        {"8 x 8 under a 10 x 10 tool: one hit", 8, 8, Punch("C", 10, 10, 1), "1: 210 'Punch' pt4=30.0000,40.0000 tool=C/0.000/0.000"},
-        {"8 x 20, a 10 x 5 tool: a stroke along the width", 8, 20, Punch("E", 10, 5, 1),
+        {"8 x 8 under a 10 x 10 tool: one hit", 8, 8, 0, Punch("C", 10, 10, 1),
+         "1: 210 'Punch' pt4=30.0000,40.0000 tool=C/0.000/0.000"},
+        {"a tool exactly as large: one hit", 40, 20, 0, Punch("E", 40, 20, 5),
+         "1: 210 'Punch' pt4=30.0000,40.0000 tool=E/0.000/0.000"},
+        {"8 x 20, a 10 x 5 tool spans the first side: a stroke along the second", 8, 20, 0, Punch("E", 10, 5, 1),
          "1: 120 'Line Profile' pt1=30.0000,30.0000 pt2=30.0000,40.0000 pt3=30.0000,50.0000 par1=20.0000 par10=90.0000 "
          "inside=-1 tool=E/0.000/0.000"},
-        {"20 x 8, a 5 x 10 tool: a stroke along the length", 20, 8, Punch("E", 5, 10, 1),
+        {"20 x 8, a 5 x 10 tool spans the second side: a stroke along the first", 20, 8, 0, Punch("E", 5, 10, 1),
          "1: 120 'Line Profile' pt1=20.0000,40.0000 pt2=30.0000,40.0000 pt3=40.0000,40.0000 par1=20.0000 inside=-1 "
          "tool=E/0.000/0.000"},
-        {"a negative length: the stroke from the positive end", -20, 8, Punch("E", 5, 10, 1),
+        {"a negative first side: the stroke from its positive end", -20, 8, 0, Punch("E", 5, 10, 1),
          "1: 120 'Line Profile' pt1=40.0000,40.0000 pt2=30.0000,40.0000 pt3=20.0000,40.0000 par1=20.0000 par10=180.0000 "
          "inside=-1 tool=E/0.000/0.000"},
-        {"40 x 20: 38 / 8 and 18 / 8 rounded up", 40, 20, Punch("C", 10, 10, 1),
+        {"a grid: five by two", 60, 30, 0, Punch("C", 20, 20, 5),
+         "1: 225 'Grid Pattern' pt1=10.0000,35.0000 par1=40.0000 par2=10.0000 par3=10.0000 par4=10.0000 c1=5 c2=2 "
+         "tool=C/0.000/0.000"},
+        {"without a corner radius the counts are the rectangle's", 60, 30, 0, Punch("C", 20, 20, 0),
+         "1: 225 'Grid Pattern' pt1=10.0000,35.0000 par1=40.0000 par2=20.0000 par3=10.0000 par4=10.0000 c1=3 c2=2 "
+         "tool=C/0.000/0.000"},
+        {"40 x 20: 38 / 8 and 18 / 8 rounded up", 40, 20, 0, Punch("C", 10, 10, 1),
          "1: 225 'Grid Pattern' pt1=15.0000,35.0000 par1=30.0000 par2=7.5000 par3=10.0000 par4=5.0000 c1=5 c2=3 "
          "tool=C/0.000/0.000"},
-        {"42 x 20: a whole quotient is not raised", 42, 20, Punch("C", 10, 10, 1),
+        {"42 x 20: a whole quotient is not raised", 42, 20, 0, Punch("C", 10, 10, 1),
          "1: 225 'Grid Pattern' pt1=14.0000,35.0000 par1=32.0000 par2=8.0000 par3=10.0000 par4=5.0000 c1=5 c2=3 "
          "tool=C/0.000/0.000"},
-        {"a tool at 90 swaps its sizes", 40, 20, Punch("E", 5, 10, 1, 15, 90),
+        {"a tool at 90, square to the shape, swaps its sizes", 40, 20, 0, Punch("E", 5, 10, 1, 15, 90),
          "1: 225 'Grid Pattern' pt1=15.0000,32.5000 par1=30.0000 par2=7.5000 par3=15.0000 par4=3.0000 c1=5 c2=6 "
          "tool=E/90.000/0.000"},
-        {"a tool at 270 as at 90", 40, 20, Punch("E", 5, 10, 1, 15, 270),
+        {"a tool at 270 as at 90", 40, 20, 0, Punch("E", 5, 10, 1, 15, 270),
          "1: 225 'Grid Pattern' pt1=15.0000,32.5000 par1=30.0000 par2=7.5000 par3=15.0000 par4=3.0000 c1=5 c2=6 "
          "tool=E/270.000/0.000"},
-        {"a negative length: the first hit at the positive end, pitch and span negative", -40, 20, Punch("C", 10, 10, 1),
+        {"a tool at 180 as at 0, by both its angles", 40, 20, 0, Punch("C", 10, 10, 1, 15, 150, 30),
+         "1: 225 'Grid Pattern' pt1=15.0000,35.0000 par1=30.0000 par2=7.5000 par3=10.0000 par4=5.0000 c1=5 c2=3 "
+         "tool=C/150.000/30.000"},
+        {"a negative length: the first hit at the positive end, pitch and span negative", -40, 20, 0,
+         Punch("C", 10, 10, 1),
          "1: 225 'Grid Pattern' pt1=45.0000,35.0000 par1=-30.0000 par2=-7.5000 par3=10.0000 par4=5.0000 c1=5 c2=3 "
          "tool=C/0.000/0.000"},
+        {"a turned shape with its tool along it", 40, 20, 90, Punch("C", 10, 10, 1, 15, 90),
+         "1: 225 'Grid Pattern' pt1=35.0000,25.0000 par1=30.0000 par2=7.5000 par3=10.0000 par4=5.0000 par10=90.0000 "
+         "c1=5 c2=3 tool=C/90.000/0.000"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = RadRect(30, 40, r.length, r.width, 3, r.tool);
+        DrawingEntity shape = RadRect(30, 40, r.length, r.width, 3, r.tool, r.angle);
         RadRectFields(shape).AreaPunched() = 1;
         shape.Side = -1;
-        shape.LeadIn = {1, 5, 0, 0};  // dropped
-        Shapes s;
-        EXPECT_EQ(Made(s.Decompose(shape)), Lines{r.expected + " end=2:1.5000"});
-        EXPECT_TRUE(s.t.run.Warnings.empty());
+        shape.LeadIn = {1, 5, 0, 0};  // dropped, as are the tags
+        EXPECT_EQ(Made(Run(RadRectGridHits, shape)), Lines{r.expected + " end=2:1.5000"});
+        EXPECT_TRUE(warnings.empty());
     }
 }
 
-// A grid whose hits cannot be counted leaves the shape drawing empty, said under the record.
-TEST(ShapeRadRectGridHits, NoStraightPartOrCountsPast16BitsLeaveTheDrawingEmpty) {
+// A grid whose hits cannot be counted leaves the shape out, said once under the record, before
+// anything is written (the shape drawing left empty).
+TEST_P(RadRectGridHitsBothWays, NoStraightPartOrCountsPast16BitsLeaveTheShapeOutWithAWarning) {
     const std::string noStraight =
         "Record 12: rounded rectangle left out: its tool has no straight width or height along its sides";
     const struct {
@@ -404,9 +459,11 @@ TEST(ShapeRadRectGridHits, NoStraightPartOrCountsPast16BitsLeaveTheDrawingEmpty)
         StationRecord tool;
         std::string warning;
     } rows[] = {
+        {"a tool at 45 degrees matches no side", 60, Punch("C", 20, 20, 5, 15, 45), noStraight},
         {"a tool at 30 degrees against the shape", 60, Punch("C", 20, 20, 5, 15, 30), noStraight},
-        {"a tool as wide as twice its corner", 60, Punch("C", 20, 20, 10), noStraight},
-        {"a tool narrower than twice its corner", 60, Punch("E", 20, 10, 6), noStraight},
+        {"a corner radius of half the tool: as wide as twice its corner", 60, Punch("C", 20, 20, 10), noStraight},
+        {"a corner radius past half the tool's height: narrower than twice its corner", 60, Punch("E", 20, 10, 6),
+         noStraight},
         {"40000 hits along the length", 400010, Punch("C", 20, 20, 5),
          "Record 12: rounded rectangle left out: more hits than a record holds"},
     };
@@ -414,73 +471,136 @@ TEST(ShapeRadRectGridHits, NoStraightPartOrCountsPast16BitsLeaveTheDrawingEmpty)
         SCOPED_TRACE(r.name);
         DrawingEntity shape = RadRect(30, 40, r.length, 30, 3, r.tool);
         RadRectFields(shape).AreaPunched() = 1;
-        Shapes s;
-        s.t.run.ShapeRecords.assign(5, RadRect(0, 0, 1, 1, 0));  // an earlier decomposition
-        EXPECT_TRUE(s.Decompose(shape).empty());
-        EXPECT_EQ(s.t.run.Warnings, Lines{r.warning});
+        EXPECT_TRUE(Run(RadRectGridHits, shape).empty());
+        EXPECT_EQ(warnings, Lines{r.warning});
     }
+    // 32767 hits still fit.
+    DrawingEntity most = RadRect(30, 40, 327680, 30, 3, Punch("C", 20, 20, 5));
+    RadRectFields(most).AreaPunched() = 1;
+    const auto grid = Run(RadRectGridHits, most);
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_EQ(GridFields(grid[0]).HitsPerRow(), 32767);
+    EXPECT_TRUE(warnings.empty());
 }
 
-// Four strokes, the first tag only, the end action on the fourth; the side value by the turning
-// sense and the direction option.
-TEST(ShapeRadRectSideNibble, TheWorkedStrokesUnderBothOptions) {
+// Four strokes, the first and third inset by the tool's straight part; the first tag only, no
+// lead, the end action on the fourth; the side value by the turning sense and the direction
+// option. The splitting takes the inside form whatever the shape's flag; the shape drawing is
+// handed an inside shape.
+TEST_P(RadRectSideNibbleBothWays, FourStrokesTheFirstAndThirdInsetByTheToolsStraightPart) {
     const struct {
         const char* name;
-        float width, angle;
+        float length, width, angle;
+        StationRecord tool;
         std::int16_t option;
         Lines chain;
     } rows[] = {
-        {"option 1", 20, 0, 1,
+        {"100 x 50, a 20 x 20 tool of corner radius 5", 100, 50, 0, Punch("C", 20, 20, 5), 1,
+         {"L -40,-25>40,-25 80@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 40,25>-40,25 80@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"}},
+        {"turned by 90 about the centre", 100, 50, 90, Punch("C", 20, 20, 5, 15, 90), 1,
+         {"L 25,-40>25,40 80@90 s-1", "L 25,50>-25,50 50@180 s-1", "L -25,40>-25,-40 80@270 s-1",
+          "L -25,-50>25,-50 50@0 s-1"}},
+        {"40 x 20, a 10 x 10 tool of corner radius 1, option 1", 40, 20, 0, Punch("C", 10, 10, 1), 1,
          {"L -12,-10>12,-10 24@0 s-1", "L 20,-10>20,10 20@90 s-1", "L 12,10>-12,10 24@180 s-1",
           "L -20,10>-20,-10 20@270 s-1"}},
-        {"option 0", 20, 0, 0,
+        {"the other direction option", 40, 20, 0, Punch("C", 10, 10, 1), 0,
          {"L -12,-10>12,-10 24@0 s1", "L 20,-10>20,10 20@90 s1", "L 12,10>-12,10 24@180 s1",
           "L -20,10>-20,-10 20@270 s1"}},
-        {"a negative width runs clockwise", -20, 0, 1,
+        {"a negative width runs clockwise", 40, -20, 0, Punch("C", 10, 10, 1), 1,
          {"L -12,10>12,10 24@0 s1", "L 20,10>20,-10 20@270 s1", "L 12,-10>-12,-10 24@180 s1",
           "L -20,-10>-20,10 20@90 s1"}},
-        // Kept as the workers have it: with no extent along the sides the inset is less twice
-        // the tool's corner, so the strokes run past the ends.
-        {"a tool at 45 degrees lengthens the first and third strokes", 20, 45, 1,
+        // The inset takes the sign of the negative length once: inwards, not outwards.
+        {"a negative length: the inset still inwards", -100, 50, 0, Punch("C", 20, 20, 5), 1,
+         {"L 40,-25>-40,-25 80@180 s1", "L -50,-25>-50,25 50@90 s1", "L -40,25>40,25 80@0 s1",
+          "L 50,25>50,-25 50@270 s1"}},
+        {"an \"E\" tool across the first side: its height makes the inset", 100, 50, 0, Punch("E", 10, 30, 5, 15, 90), 1,
+         {"L -30,-25>30,-25 60@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 30,25>-30,25 60@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"}},
+        // Kept as the workers have it: a tool standing along no side has no extent, so the inset
+        // is less twice the tool's corner and the strokes run past the ends.
+        {"a tool matching no side", 100, 50, 0, Punch("C", 20, 20, 5, 15, 45), 1,
+         {"L -60,-25>60,-25 120@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 60,25>-60,25 120@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"}},
+        {"a tool at 45 degrees lengthens the first and third strokes", 40, 20, 0, Punch("C", 10, 10, 1, 15, 45), 1,
          {"L -22,-10>22,-10 44@0 s-1", "L 20,-10>20,10 20@90 s-1", "L 22,10>-22,10 44@180 s-1",
           "L -20,10>-20,-10 20@270 s-1"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        DrawingEntity shape = RadRect(0, 0, 40, r.width, 6, Punch("C", 10, 10, 1, 15, r.angle));
-        shape.Side = -1;
-        Shapes s(r.option);
-        const auto out = s.Decompose(shape);
+        DrawingEntity shape = RadRect(0, 0, r.length, r.width, 7, r.tool, r.angle);
+        shape.Side = Splitting() ? 1 : -1;
+        shape.LeadIn = {1, 5, 0, 0};
+        const auto out = Run(RadRectSideNibble, shape, r.option);
         EXPECT_EQ(Chain(out), r.chain);
         ASSERT_EQ(out.size(), 4u);
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(out[k].EndsInside, -1);
-            EXPECT_EQ(out[k].Tag, 3);
+            EXPECT_EQ(out[k].Tag, 3);  // the first tag only
             EXPECT_EQ(out[k].Tag2, 0);
+            EXPECT_EQ(out[k].LeadIn.Kind, 0);
             EXPECT_EQ(out[k].EndAction.Action, k == 3 ? kActionDwell : 0);
-            EXPECT_EQ(out[k].Tool.Angle, r.angle);
+            EXPECT_EQ(out[k].Tool.Angle, r.tool.Angle);
         }
-        EXPECT_TRUE(s.t.run.Warnings.empty());
+        EXPECT_TRUE(warnings.empty());
     }
 }
 
-TEST(ShapeRadRectIndexedNibble, TheToolTurnedToEachStrokeUnderBothOptions) {
-    for (const std::int16_t option : {1, 0}) {
-        SCOPED_TRACE(option);
-        const std::string v = option == 1 ? " s-1" : " s1";
-        DrawingEntity shape = RadRect(0, 0, 40, 20, 6, Punch("E", 10, 6, 1, 25));
+// An indexable tool: no inset but from its straight width, each stroke's tool turned to it less
+// the station's angle, under both direction options.
+TEST_P(RadRectIndexedNibbleBothWays, TheInsetFromTheToolsWidthAndEachStrokesToolTurnedToIt) {
+    const struct {
+        const char* name;
+        float length, width;
+        StationRecord tool;
+        std::int16_t option;
+        Lines chain;
+        std::vector<float> angles;
+    } rows[] = {
+        {"a 30 x 10 tool of corner 5: no inset", 100, 50, Punch("E", 30, 10, 5, 25), 1,
+         {"L -50,-25>50,-25 100@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 50,25>-50,25 100@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"},
+         {0, 90, 180, 270}},
+        {"the angle after Station is taken off", 100, 50, Punch("E", 30, 10, 5, 25, 0, 30), 1,
+         {"L -50,-25>50,-25 100@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 50,25>-50,25 100@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"},
+         {330, 60, 150, 240}},
+        {"the inset does not depend on the tool's angle", 100, 50, Punch("E", 30, 10, 5, 25, 45), 1,
+         {"L -50,-25>50,-25 100@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 50,25>-50,25 100@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"},
+         {0, 90, 180, 270}},
+        {"a negative length keeps the inset inwards", -100, 50, Punch("E", 30, 10, 5, 25), 1,
+         {"L 50,-25>-50,-25 100@180 s1", "L -50,-25>-50,25 50@90 s1", "L -50,25>50,25 100@0 s1",
+          "L 50,25>50,-25 50@270 s1"},
+         {180, 90, 0, 270}},
+        // With a 20 wide tool of corner 5 the first and third strokes stop 10 short of each end.
+        {"a 30 x 20 tool of corner 5: 10 short of each end", 100, 50, Punch("E", 30, 20, 5, 25), 1,
+         {"L -40,-25>40,-25 80@0 s-1", "L 50,-25>50,25 50@90 s-1", "L 40,25>-40,25 80@180 s-1",
+          "L -50,25>-50,-25 50@270 s-1"},
+         {0, 90, 180, 270}},
+        {"a 10 x 6 tool of corner 1, option 1", 40, 20, Punch("E", 10, 6, 1, 25), 1,
+         {"L -16,-10>16,-10 32@0 s-1", "L 20,-10>20,10 20@90 s-1", "L 16,10>-16,10 32@180 s-1",
+          "L -20,10>-20,-10 20@270 s-1"},
+         {0, 90, 180, 270}},
+        {"a 10 x 6 tool of corner 1, option 0", 40, 20, Punch("E", 10, 6, 1, 25), 0,
+         {"L -16,-10>16,-10 32@0 s1", "L 20,-10>20,10 20@90 s1", "L 16,10>-16,10 32@180 s1",
+          "L -20,10>-20,-10 20@270 s1"},
+         {0, 90, 180, 270}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        DrawingEntity shape = RadRect(0, 0, r.length, r.width, 7, r.tool);
         shape.Side = 0;
-        Shapes s(option);
-        const auto out = s.Decompose(shape);
-        EXPECT_EQ(Chain(out), (Lines{"L -16,-10>16,-10 32@0" + v, "L 20,-10>20,10 20@90" + v, "L 16,10>-16,10 32@180" + v,
-                                     "L -20,10>-20,-10 20@270" + v}));
+        const auto out = Run(RadRectIndexedNibble, shape, r.option);
+        EXPECT_EQ(Chain(out), r.chain);
         ASSERT_EQ(out.size(), 4u);
-        const float angles[] = {0, 90, 180, 270};
         for (std::size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(out[k].Tool.Angle, angles[k]) << k;
+            EXPECT_EQ(out[k].Tool.Angle, r.angles[k]) << k;
+            EXPECT_EQ(out[k].Tool.AngleOffset, r.tool.AngleOffset) << k;
             EXPECT_EQ(out[k].Tag * 10 + out[k].Tag2, 30) << k;
             EXPECT_EQ(out[k].EndAction.Action, k == 3 ? kActionDwell : 0) << k;
         }
+        EXPECT_TRUE(warnings.empty());
     }
 }
 
