@@ -23,5 +23,17 @@ inline constexpr long kSmallestBlockNumber = kSmallestInteger;
 
 // Numbered files ("Lib.7", "12.prg", "New Program 3.prg") take the numbers 1 up to this one.
 inline constexpr int kLargestFileNumber = kLargestInteger;
+// The number a name takes when every numbered file is taken: past them, never an existing file.
+inline constexpr int kFileNumberPastLargest = kLargestFileNumber + 1;
+
+// A shape's option drawings ("2.drw", "3.drw", ...) are numbered from 2 up to this one.
+inline constexpr int kLargestOptionNumber = kLargestInteger - 1;
+
+// Characters of an expression's text: its positions were counted in an Integer.
+inline constexpr std::size_t kLongestExpressionText = kLargestInteger;
+
+// Library toolings kept turned to a shape's angle in one run; shapes at ever new angles would
+// otherwise keep a turned copy each.
+inline constexpr std::size_t kMostTurnedToolings = 256;
 
 }  // namespace tarnivex

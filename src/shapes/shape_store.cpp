@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "common/limits.h"
 #include "common/machine_list.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
@@ -327,7 +328,7 @@ std::string MachineNameOf(const std::string& programDirectory, std::int16_t mach
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {
-    const auto free = FirstFreeNumber(2, 32766, [&](int n) {
+    const auto free = FirstFreeNumber(2, kLargestOptionNumber, [&](int n) {
         return FileExists(folder + IntegerText(static_cast<std::int16_t>(n)) + ".drw");
     });
     return static_cast<std::int16_t>(free.value_or(0));

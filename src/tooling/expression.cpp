@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 
 namespace tarnivex {
 
 namespace {
-
-// Character positions were 16-bit counters.
-constexpr std::size_t kLongestText = 32767;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -184,7 +182,7 @@ struct Passes {
 }  // namespace
 
 std::optional<double> EvaluateExpression(const std::string& text, ExpressionGrammar grammar) {
-    if (text.size() > kLongestText) return std::nullopt;
+    if (text.size() > kLongestExpressionText) return std::nullopt;
     const auto rewritten = Rewrite(text, grammar);
     if (!rewritten) return std::nullopt;
     const std::string& w = *rewritten;

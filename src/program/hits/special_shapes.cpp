@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "drawing/bind.h"
 #include "drawing/entity_helpers.h"
 #include "program/hits/library_tooling.h"
@@ -18,10 +19,6 @@
 #include "program/job/work_files.h"
 
 namespace tarnivex {
-
-namespace {
-constexpr std::size_t kMostTurnedToolings = 256;
-}  // namespace
 
 void SplitSpecialShape(PassOutput& output, DrawingEntity& shape) {
     HitsRun& run = output.Run;

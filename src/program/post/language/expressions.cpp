@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/angles.h"
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/suite.h"
 #include "common/text_format.h"
@@ -237,7 +238,7 @@ bool ReadChain(const std::vector<ExpressionPiece>& pieces, std::vector<CalcForm:
             size += kLongestValue;
         }
     }
-    if (size > 32767) return false;  // beyond what the evaluator reads
+    if (size > kLongestExpressionText) return false;  // beyond what the evaluator reads
     std::size_t k = 0;
     char op = 0;
     while (true) {

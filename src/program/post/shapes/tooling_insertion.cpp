@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/limits.h"
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
@@ -22,9 +23,6 @@ namespace {
 bool StaysPut(const DrawingEntity& record) {
     return record.EntityCode == kCodeReposition || record.EntityCode == kCodeSheetManipulation;
 }
-
-// Shapes at ever new angles would otherwise keep a turned copy each.
-constexpr std::size_t kMostTurnedToolings = 256;
 
 std::string NotHeldText(const std::string& drawing, const StationRecord& tool, const std::string& sequenceFile) {
     return "left untooled: its tooling " + drawing + " uses the tool " + ToolText(tool) + ", which " + sequenceFile +
