@@ -21,6 +21,9 @@ public:
     void ShowProgress(const std::string& caption) override;
     void SetProgress(int percent) override;
     void HideProgress() override;
+    void ShowWaiting(const std::string& caption) override;
+    bool WaitCancelled() override { return waitCancelled_; }
+    void HideWaiting() override;
     void ProcessEvents() override;
     void WaitForEvents(int milliseconds) override;
     void Beep() override;
@@ -29,12 +32,17 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     // The progress window, a FloodForm (created on first use).
     QWidget* ProgressWindow();
+    // The waiting window, a WaitForm (created on first use).
+    QWidget* WaitingWindow();
 
 private:
     QWidget* parent_;
     std::unique_ptr<QWidget> progressWindow_;
     QProgressBar* bar_ = nullptr;
     QLabel* caption_ = nullptr;
+    std::unique_ptr<QWidget> waitingWindow_;
+    QLabel* waitingCaption_ = nullptr;
+    bool waitCancelled_ = false;
 };
 
 }  // namespace tarnivex

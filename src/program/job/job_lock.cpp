@@ -50,13 +50,18 @@ Result<JobEntry> JobLock::Enter(const std::string& programDirectory, const std::
     question.defaultButton = MessageAnswer::No;
     if (ui.ShowMessage(question) != MessageAnswer::Yes) return JobEntry::Stopped;
 
-    ui.ShowProgress(holderMachine.empty() ? "Waiting For The Running Job To End"
-                                          : "Waiting For The Job On " + holderMachine + " To End");
+    ui.ShowWaiting(holderMachine.empty() ? "Waiting For The Running Job To End"
+                                         : "Waiting For The Job On " + holderMachine + " To End");
     for (;;) {
         ui.WaitForEvents(kWaitPause);
+        // Cancel is the user's "No" given late: nothing of the job's is touched.
+        if (ui.WaitCancelled()) {
+            ui.HideWaiting();
+            return JobEntry::Stopped;
+        }
         const OwnerLock::Outcome outcome = lock_.TryLock(path, machine);
         if (outcome == OwnerLock::Outcome::HeldByAnother) continue;
-        ui.HideProgress();
+        ui.HideWaiting();
         if (outcome == OwnerLock::Outcome::Failed) return lock_.Failure();
         return JobEntry::Own;
     }

@@ -81,12 +81,44 @@ TEST_F(JobLockTest, YesWaitsUntilTheOtherJobHasEndedThenTakesTheLock) {
     EXPECT_EQ(*entry, JobEntry::Own);
     EXPECT_EQ(waitsWhileHeld, 3);
     EXPECT_EQ(ui.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
+    EXPECT_FALSE(ui.waitingVisible);
     EXPECT_FALSE(ui.progressVisible);
     // Now this job is the one others are told of.
     const auto owner = ReadLockOwner(Program() + "Job.lck");
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->Process, static_cast<int>(::getpid()));
     EXPECT_EQ(owner->Note, "Combi One Punch And Laser");
+}
+
+// Cancel in the waiting window: the program stops as after No, and the other job keeps its lock.
+TEST_F(JobLockTest, CancelStopsTheWaitAsNoDoesAndLeavesTheLockToTheOtherJob) {
+    ForkedChild other([&] { return RunningJob(Program(), "Punch One 20 Station"); });
+    ASSERT_TRUE(other.WaitPaused());
+    ui.Answer(MessageAnswer::Yes);
+    int waits = 0;
+    ui.beforeWait = [&] {
+        EXPECT_TRUE(ui.waitingVisible);
+        if (++waits == 3) ui.cancelWait = true;
+        // A wait that goes on after Cancel ends with the other job, and takes the lock.
+        if (waits == 10) {
+            other.Resume();
+            EXPECT_EQ(other.Wait(), ProcessEnd{});
+        }
+    };
+    JobLock lock;
+    const auto entry = lock.Enter(Program(), "Combi One Punch And Laser", ui);
+    ASSERT_TRUE(entry) << entry.Failure().Text();
+    EXPECT_EQ(*entry, JobEntry::Stopped);
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(ui.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
+    EXPECT_FALSE(ui.waitingVisible);
+    const auto owner = ReadLockOwner(Program() + "Job.lck");
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->Process, other.Pid());
+    EXPECT_EQ(owner->Note, "Punch One 20 Station");
+    ui.beforeWait = nullptr;
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
 }
 
 // The program generator's children find the lock held by the road that started them.
