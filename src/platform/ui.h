@@ -35,13 +35,6 @@ public:
     virtual void SetProgress(int percent) = 0;
     virtual void HideProgress() = 0;
 
-    // The window of a wait whose end nobody knows: a caption, a busy indicator and Cancel.
-    // WaitCancelled is true once the user has pressed Cancel (or closed the window) since
-    // ShowWaiting. Where no one can press it, the progress window stands in and nothing cancels.
-    virtual void ShowWaiting(const std::string& caption) { ShowProgress(caption); }
-    virtual bool WaitCancelled() { return false; }
-    virtual void HideWaiting() { HideProgress(); }
-
     // Handles the window events that are waiting, without blocking.
     virtual void ProcessEvents() = 0;
     // Handles events for up to the given milliseconds, returning early when there is nothing
@@ -127,9 +120,6 @@ public:
     void ShowProgress(const std::string& caption) override { inner_.ShowProgress(caption); }
     void SetProgress(int percent) override { inner_.SetProgress(percent); }
     void HideProgress() override { inner_.HideProgress(); }
-    void ShowWaiting(const std::string& caption) override { inner_.ShowWaiting(caption); }
-    bool WaitCancelled() override { return inner_.WaitCancelled(); }
-    void HideWaiting() override { inner_.HideWaiting(); }
     void ProcessEvents() override { inner_.ProcessEvents(); }
     void WaitForEvents(int milliseconds) override { inner_.WaitForEvents(milliseconds); }
     void Beep() override {}

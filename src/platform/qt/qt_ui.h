@@ -5,6 +5,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "platform/ui.h"
+#include "platform/wait_window.h"
 
 class QWidget;
 class QProgressBar;
@@ -12,7 +13,7 @@ class QLabel;
 
 namespace tarnivex {
 
-class QtUi : public Ui {
+class QtUi : public Ui, public WaitWindow {
 public:
     explicit QtUi(QWidget* parent = nullptr);
     ~QtUi() override;

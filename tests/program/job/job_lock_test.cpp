@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 namespace {
@@ -81,7 +82,6 @@ TEST_F(JobLockTest, YesWaitsUntilTheOtherJobHasEndedThenTakesTheLock) {
     EXPECT_EQ(*entry, JobEntry::Own);
     EXPECT_EQ(waitsWhileHeld, 3);
     EXPECT_EQ(ui.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
-    EXPECT_FALSE(ui.waitingVisible);
     EXPECT_FALSE(ui.progressVisible);
     // Now this job is the one others are told of.
     const auto owner = ReadLockOwner(Program() + "Job.lck");
@@ -90,15 +90,31 @@ TEST_F(JobLockTest, YesWaitsUntilTheOtherJobHasEndedThenTakesTheLock) {
     EXPECT_EQ(owner->Note, "Combi One Punch And Laser");
 }
 
+// A user's Ui with the waiting window: its caption goes to `captions`, and the test presses
+// Cancel by setting `cancel`.
+class WaitingUi : public ScriptedUi, public WaitWindow {
+public:
+    void ShowWaiting(const std::string& caption) override {
+        captions.push_back(caption);
+        waitingVisible = true;
+    }
+    bool WaitCancelled() override { return cancel; }
+    void HideWaiting() override { waitingVisible = false; }
+    bool waitingVisible = false;
+    bool cancel = false;
+};
+
 // Cancel in the waiting window: the program stops as after No, and the other job keeps its lock.
 TEST_F(JobLockTest, CancelStopsTheWaitAsNoDoesAndLeavesTheLockToTheOtherJob) {
     ForkedChild other([&] { return RunningJob(Program(), "Punch One 20 Station"); });
     ASSERT_TRUE(other.WaitPaused());
-    ui.Answer(MessageAnswer::Yes);
+    WaitingUi user;
+    user.longestPause = 0;
+    user.Answer(MessageAnswer::Yes);
     int waits = 0;
-    ui.beforeWait = [&] {
-        EXPECT_TRUE(ui.waitingVisible);
-        if (++waits == 3) ui.cancelWait = true;
+    user.beforeWait = [&] {
+        EXPECT_TRUE(user.waitingVisible);
+        if (++waits == 3) user.cancel = true;
         // A wait that goes on after Cancel ends with the other job, and takes the lock.
         if (waits == 10) {
             other.Resume();
@@ -106,17 +122,17 @@ TEST_F(JobLockTest, CancelStopsTheWaitAsNoDoesAndLeavesTheLockToTheOtherJob) {
         }
     };
     JobLock lock;
-    const auto entry = lock.Enter(Program(), "Combi One Punch And Laser", ui);
+    const auto entry = lock.Enter(Program(), "Combi One Punch And Laser", user);
     ASSERT_TRUE(entry) << entry.Failure().Text();
     EXPECT_EQ(*entry, JobEntry::Stopped);
     EXPECT_EQ(waits, 3);
-    EXPECT_EQ(ui.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
-    EXPECT_FALSE(ui.waitingVisible);
+    EXPECT_EQ(user.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
+    EXPECT_FALSE(user.waitingVisible);
     const auto owner = ReadLockOwner(Program() + "Job.lck");
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->Process, other.Pid());
     EXPECT_EQ(owner->Note, "Punch One 20 Station");
-    ui.beforeWait = nullptr;
+    user.beforeWait = nullptr;
     other.Resume();
     EXPECT_EQ(other.Wait(), ProcessEnd{});
 }
