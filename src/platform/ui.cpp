@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include "platform/clock.h"
+#include "platform/wait_window.h"
 
 #include <chrono>
 #include <exception>
@@ -133,5 +134,7 @@ int RunGuarded(Ui& ui, const std::string& program, const std::function<int()>& b
 void ConsoleUi::WaitForEvents(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+WaitWindow* WaitWindowOf(Ui& ui) { return dynamic_cast<WaitWindow*>(&ui); }
 
 }  // namespace tarnivex

@@ -68,6 +68,27 @@ bool TrimmedFromLine(char c) {
 
 void Fail(Ui& ui) { Tell(ui, kFailed, true); }
 
+// Which program was looked for and where, so that the user can install it or mend the list.
+// A file that is there but cannot be run is named as such.
+std::string ProcessorNotFoundText(const Suite& suite, const ReverseState& state, const FoundProgram& found) {
+    const std::string stem = TrimBlanks(state.SelectedReverse.ProgramStem);
+    const std::string named = "\"" + stem + "\" for \"" + TrimBlanks(state.SelectedReverse.Name) +
+                              "\" (the last field of its line in \"Reverse.lst\")";
+    std::string text;
+    if (!found.Missing()) {
+        text = "Reverse Processor Cannot Be Run :\n" + found.Path +
+               "\nThe file is there, but it is not a program that can be started.";
+    } else if (!IsPlainName(stem)) {
+        text = "Reverse Processor is Missing\n\n" + named +
+               " is not the name of a program file: the processor is a program in the program folder\n" +
+               suite.ProgramDirectory;
+    } else {
+        text = "Reverse Processor is Missing\n\n" + named + " was looked for in the program folder, as \"" + stem +
+               ".exe\" or \"" + stem + "\" in any letter case:\n" + suite.ProgramDirectory;
+    }
+    return text + "\n\nReverse Engineering Aborted";
+}
+
 }  // namespace
 
 ToolRowTexts ShapeRow(StationRecord& entry, std::int16_t reference) {
@@ -146,6 +167,14 @@ ReverseOutcome ReverseRun(Suite& suite, Ui& ui, ReverseState& state, const std::
     const std::string path = suite.JobDirectory + name;
     const std::string& dir = suite.ProgramDirectory;
 
+    // Nothing is asked or written for a processor that is not there: one box names it.
+    const FoundProgram found = ReverseProcessor(suite, state);
+    if (!found.Runnable) {
+        Tell(ui, ProcessorNotFoundText(suite, state, found), true);
+        return ReverseOutcome::Failed;
+    }
+    const std::string processor = found.Path;
+
     if (!ResolveExisting(path + ".drw").empty() &&
         !AskYesNo(ui, "Drawing for Program\n\n\"" + name + "\"\n\nAlready Exists!  Overwrite it ?"))
         return ReverseOutcome::Declined;
@@ -169,33 +198,20 @@ ReverseOutcome ReverseRun(Suite& suite, Ui& ui, ReverseState& state, const std::
     const std::string flag = dir + std::string(kReverseFinishedName);
     if (const std::string old = ResolveExisting(flag); !old.empty()) RemoveFile(old);
 
-    // A file that is there but cannot be run is named as such, so that it can be put right.
-    const FoundProgram found = ReverseProcessor(suite, state);
-    const std::string processor = found.Runnable ? found.Path : std::string();
-    if (found.Missing()) {
-        Tell(ui, "Reverse Processor is Missing\n\nReverse Engineering Aborted", true);
-    } else if (!found.Runnable) {
-        Tell(ui, "Reverse Processor Cannot Be Run :\n" + found.Path +
-                     "\nThe file is there, but it is not a program that can be started.\n\nReverse Engineering Aborted",
-             true);
-    }
-
     ui.ProcessEvents();
     bool finished = false;
-    if (!processor.empty()) {
-        if (setWindowEnabled) setWindowEnabled(false);
-        {
-            BusyPointer busy(ui);
-            const Result<int> ran = RunAndPoll(ui, processor, dir);
-            finished = ran.Ok();
-        }
-        if (setWindowEnabled) setWindowEnabled(true);
-        if (const std::string written = ResolveExisting(flag); !written.empty()) {
-            finished = finished && ReverseFinishedOk(written);
-            RemoveFile(written);
-        } else {
-            finished = false;
-        }
+    if (setWindowEnabled) setWindowEnabled(false);
+    {
+        BusyPointer busy(ui);
+        const Result<int> ran = RunAndPoll(ui, processor, dir);
+        finished = ran.Ok();
+    }
+    if (setWindowEnabled) setWindowEnabled(true);
+    if (const std::string written = ResolveExisting(flag); !written.empty()) {
+        finished = finished && ReverseFinishedOk(written);
+        RemoveFile(written);
+    } else {
+        finished = false;
     }
     if (!finished) {
         Fail(ui);

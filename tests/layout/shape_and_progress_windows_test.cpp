@@ -1,6 +1,6 @@
 // The shape library's window (Tarnishp) and the windows of the programs that work unseen:
 // auto-reposition's status window (Rodexil), the post processor's progress window (Brevlon) and
-// the common progress window of the long passes.
+// the common progress window of the long passes and the waiting window of the job lock.
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -60,6 +60,14 @@ FloodForm* Progress(const char* caption, int percent) {
     return w;
 }
 
+// The waiting window of the job lock, as the Qt Ui shows it for the sample's longer machine.
+WaitForm* Waiting(const char* caption) {
+    auto* w = new WaitForm;
+    w->setWindowTitle(caption);
+    w->WaitLabel->setText(caption);
+    return w;
+}
+
 const WindowRow kShapeAndProgressWindows[] = {
     {"Tarnishp_CustomShapes", [](Site& s) -> QWidget* { return Shapes(s, 0); }},
     {"Tarnishp_AssociativeTooling", [](Site& s) -> QWidget* { return Shapes(s, 1); }},
@@ -71,6 +79,8 @@ const WindowRow kShapeAndProgressWindows[] = {
     {"Rodexil_ProccessingEntities", [](Site&) -> QWidget* { return Reposition("Proccessing Entities", 1); }},
     {"Brevlon_Program", [](Site&) -> QWidget* { return Progress("KEYPLATE", 40); }},
     {"Common_ProcessingAssociativeTooling", [](Site&) -> QWidget* { return Progress("Processing Associative Tooling", 70); }},
+    {"Common_WaitingForTheJob",
+     [](Site&) -> QWidget* { return Waiting("Waiting For The Job On Punch One 30 Station Turret To End"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShapesAndProgress, WindowTable, ::testing::ValuesIn(kShapeAndProgressWindows), RowName);

@@ -8,7 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/qt/flood_form.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_ui.h"
 
@@ -386,6 +390,37 @@ TEST(QtUi, BusyPointerNestsAndIsRestoredWhenAScopeIsLeftByAnException) {
     // An "off" without its "on" leaves nothing to restore and does no harm.
     ui.SetBusyPointer(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A wait whose end nobody knows shows a running bar, not one stuck at 0, and Cancel ends it;
+// so does closing the window.
+TEST(QtUi, TheWaitingWindowRunsItsBarAndCancelStopsTheWait) {
+    test::FormsApp();
+    QtUi ui;
+    ui.ShowWaiting("Waiting For The Job On Punch One To End");
+    auto* form = dynamic_cast<WaitForm*>(ui.WaitingWindow());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), "Waiting For The Job On Punch One To End");
+    EXPECT_EQ(form->WaitLabel->text(), "Waiting For The Job On Punch One To End");
+    EXPECT_EQ(form->WaitBar->minimum(), 0);
+    EXPECT_EQ(form->WaitBar->maximum(), 0);
+    EXPECT_EQ(form->CancelButton->text(), "Cancel");
+    EXPECT_TRUE(form->CancelButton->isVisible());
+    EXPECT_FALSE(ui.WaitCancelled());
+    form->CancelButton->click();
+    EXPECT_TRUE(ui.WaitCancelled());
+    ui.HideWaiting();
+    EXPECT_FALSE(form->isVisible());
+
+    // A new wait starts uncancelled; the window's close button cancels it and leaves the
+    // window to the program.
+    ui.ShowWaiting("Waiting For The Running Job To End");
+    EXPECT_FALSE(ui.WaitCancelled());
+    form->close();
+    EXPECT_TRUE(ui.WaitCancelled());
+    EXPECT_TRUE(form->isVisible());
+    ui.HideWaiting();
 }
 
 TEST(QtPrinter, PrintsLinesToPdf) {

@@ -337,14 +337,28 @@ TEST_F(ReverseRunTest, EveryFailureSaysSoAndLeavesThePageAsItWas) {
     }
 }
 
-TEST_F(ReverseRunTest, AMissingProcessorGivesTwoMessages) {
+// The processor is looked for before anything else: no overwrite question, no job lock, no
+// exchange file, and one box that names the program and where it was looked for.
+TEST_F(ReverseRunTest, AMissingProcessorIsNamedInOneBoxBeforeAnythingIsAsked) {
+    const std::string folder = tree.tree.ProgramDirectory();
+    const std::string tail = "\n\nReverse Engineering Aborted";
     struct Case {
         const char* name;
         const char* list;
+        std::string text;
     } cases[] = {
-        {"not installed", "1, Amada Reverse, AMADA, amarvs"},
-        {"stem with a folder", "1, Fanuc Reverse, FANUC, ../program/fanrvs"},
-        {"empty stem", "1, Fanuc Reverse, FANUC, \"\""},
+        {"not installed", "1, Amada Reverse, AMADA, amarvs",
+         "Reverse Processor is Missing\n\n\"AMARVS\" for \"Amada Reverse\" (the last field of its line in "
+         "\"Reverse.lst\") was looked for in the program folder, as \"AMARVS.exe\" or \"AMARVS\" in any letter "
+         "case:\n" + folder + tail},
+        {"stem with a folder", "1, Fanuc Reverse, FANUC, ../program/fanrvs",
+         "Reverse Processor is Missing\n\n\"../PROGRAM/FANRVS\" for \"Fanuc Reverse\" (the last field of its line "
+         "in \"Reverse.lst\") is not the name of a program file: the processor is a program in the program "
+         "folder\n" + folder + tail},
+        {"empty stem", "1, Fanuc Reverse, FANUC, \"\"",
+         "Reverse Processor is Missing\n\n\"\" for \"Fanuc Reverse\" (the last field of its line in "
+         "\"Reverse.lst\") is not the name of a program file: the processor is a program in the program "
+         "folder\n" + folder + tail},
     };
     for (const Case& c : cases) {
         tree.WriteReverseList({c.list, "******"});
@@ -352,21 +366,22 @@ TEST_F(ReverseRunTest, AMissingProcessorGivesTwoMessages) {
         ui.messages.clear();
         Start();
         tree.PutProgram("Tarnivex", "P", "G00\r\n");
+        ASSERT_TRUE(ReplaceFile(tree.Job("Tarnivex") + "P.drw", "old"));
         tree.Answer("1,1,0,0", Tools(1));
         ui.Answer(MessageAnswer::Ok);
-        ui.Answer(MessageAnswer::Ok);
         EXPECT_EQ(Run("P"), ReverseOutcome::Failed) << c.name;
-        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Reverse Processor is Missing\n\nReverse Engineering Aborted",
-                                                        "Reverse Engineering Failed"}))
-            << c.name;
-        EXPECT_TRUE(FileExists(tree.ProgramFile("Reverse.pth"))) << c.name;
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.text}) << c.name;
+        EXPECT_TRUE(ui.messages.at(0).beep) << c.name;
+        EXPECT_EQ(ReadFileBytes(tree.Job("Tarnivex") + "P.drw").value_or("<gone>"), "old") << c.name;
+        EXPECT_FALSE(FileExists(tree.ProgramFile("Reverse.pth"))) << c.name;
+        EXPECT_FALSE(FileExists(tree.ProgramFile("Job.lck"))) << c.name;
         EXPECT_EQ(tree.Log(), "") << c.name;
         EXPECT_EQ(ui.busyTimes, 0) << c.name;
     }
 }
 
 // A processor's file that is there but is no program that can be started is named, not called
-// missing; nothing is run and the run fails as for a missing one.
+// missing; nothing is run or written and one box says so.
 TEST_F(ReverseRunTest, AProcessorThatCannotBeRunIsNamed) {
     tree.WriteReverseList({"1, Plain Reverse, PLAIN, plainrvs", "******"});
     ASSERT_TRUE(ReplaceFile(tree.ProgramFile("plainrvs"), "not a program\r\n"));
@@ -374,12 +389,11 @@ TEST_F(ReverseRunTest, AProcessorThatCannotBeRunIsNamed) {
     tree.PutProgram("Tarnivex", "P", "G00\r\n");
     tree.Answer("1,1,0,0", Tools(1));
     ui.Answer(MessageAnswer::Ok);
-    ui.Answer(MessageAnswer::Ok);
     EXPECT_EQ(Run("P"), ReverseOutcome::Failed);
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Reverse Processor Cannot Be Run :\n" + tree.ProgramFile("plainrvs") +
-                                                        "\nThe file is there, but it is not a program that can be "
-                                                        "started.\n\nReverse Engineering Aborted",
-                                                    "Reverse Engineering Failed"}));
+                                                    "\nThe file is there, but it is not a program that can be "
+                                                    "started.\n\nReverse Engineering Aborted"}));
+    EXPECT_FALSE(FileExists(tree.ProgramFile("Reverse.pth")));
     EXPECT_EQ(tree.Log(), "");
     EXPECT_EQ(ui.busyTimes, 0);
 }

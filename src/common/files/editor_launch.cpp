@@ -226,7 +226,10 @@ bool EditEditorSettings(Ui& ui, const std::string& programDirectory, bool hide,
     if (InstalledEditor(ConfiguredEditor(programDirectory)).empty()) {
         const FoundEditor found = FirstUsualEditor();
         if (found.Name.empty()) {
-            Tell(ui, "No Text Editor Found !\n\nNone of these is on the PATH: " + UsualEditorNames());
+            Tell(ui, "No Text Editor Found !\n\nNone of these is on the PATH: " + UsualEditorNames() +
+                         "\n\nInstall one of them, or name an installed editor (a name on the PATH or a whole "
+                         "path) on the first line of \"Editor.cfg\" in the program folder " +
+                         programDirectory + "; then choose Text Editor again.");
             return false;
         }
         // Only an editor that is there is written, in place of a line that names none; the file

@@ -105,6 +105,29 @@ void QtUi::HideProgress() {
     if (progressWindow_) progressWindow_->hide();
 }
 
+QWidget* QtUi::WaitingWindow() {
+    if (!waitingWindow_) {
+        auto form = std::make_unique<WaitForm>(parent_);
+        waitingCaption_ = form->WaitLabel;
+        form->OnCancel = [this] { waitCancelled_ = true; };
+        waitingWindow_ = std::move(form);
+    }
+    return waitingWindow_.get();
+}
+
+void QtUi::ShowWaiting(const std::string& caption) {
+    QWidget* w = WaitingWindow();
+    waitCancelled_ = false;
+    w->setWindowTitle(ToQString(caption));
+    waitingCaption_->setText(ToQString(caption));
+    w->show();
+    QCoreApplication::processEvents();
+}
+
+void QtUi::HideWaiting() {
+    if (waitingWindow_) waitingWindow_->hide();
+}
+
 void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void QtUi::WaitForEvents(int milliseconds) {

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "platform/wait_window.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
 
@@ -50,13 +51,25 @@ Result<JobEntry> JobLock::Enter(const std::string& programDirectory, const std::
     question.defaultButton = MessageAnswer::No;
     if (ui.ShowMessage(question) != MessageAnswer::Yes) return JobEntry::Stopped;
 
-    ui.ShowProgress(holderMachine.empty() ? "Waiting For The Running Job To End"
-                                          : "Waiting For The Job On " + holderMachine + " To End");
+    const std::string caption = holderMachine.empty() ? "Waiting For The Running Job To End"
+                                                      : "Waiting For The Job On " + holderMachine + " To End";
+    WaitWindow* const window = WaitWindowOf(ui);
+    if (window) window->ShowWaiting(caption);
+    else ui.ShowProgress(caption);
+    const auto hide = [&] {
+        if (window) window->HideWaiting();
+        else ui.HideProgress();
+    };
     for (;;) {
         ui.WaitForEvents(kWaitPause);
+        // Cancel is the user's "No" given late: nothing of the job's is touched.
+        if (window && window->WaitCancelled()) {
+            hide();
+            return JobEntry::Stopped;
+        }
         const OwnerLock::Outcome outcome = lock_.TryLock(path, machine);
         if (outcome == OwnerLock::Outcome::HeldByAnother) continue;
-        ui.HideProgress();
+        hide();
         if (outcome == OwnerLock::Outcome::Failed) return lock_.Failure();
         return JobEntry::Own;
     }

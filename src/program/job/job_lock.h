@@ -21,7 +21,7 @@ inline constexpr std::string_view kJobLockName = "Job.lck";
 enum class JobEntry {
     Own,      // this program holds the lock until Leave (or its end)
     JobRoad,  // the job road that started this program holds it
-    Stopped,  // another job runs and the user chose not to wait: no job file may be touched
+    Stopped,  // another job runs and the user chose not to wait, or stopped waiting: no job file may be touched
 };
 
 class JobLock {
@@ -29,8 +29,9 @@ public:
     // Lets this program work on the job files of the program folder (which ends in "/"). When
     // another program holds the lock, the user is told that a job is running and on which
     // machine, and chooses to wait for its end (Yes) or to stop (No, the default, which a
-    // program running unattended takes). `machine` is what others are told of this job. A lock
-    // that cannot be taken at all (a folder that cannot be written) is the failure.
+    // program running unattended takes); Cancel in the waiting window stops as No does.
+    // `machine` is what others are told of this job. A lock that cannot be taken at all (a
+    // folder that cannot be written) is the failure.
     Result<JobEntry> Enter(const std::string& programDirectory, const std::string& machine, Ui& ui);
     void Leave() { lock_.Unlock(); }
 

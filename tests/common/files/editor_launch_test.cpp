@@ -325,6 +325,12 @@ TEST(EditorLaunchTest, ChoosingTheTextEditorWritesOnlyAnEditorThatIsThere) {
             ASSERT_EQ(ui.messages.size(), 1u);
             EXPECT_EQ(ui.messages[0].text.rfind("No Text Editor Found !", 0), 0u) << ui.messages[0].text;
             EXPECT_NE(ui.messages[0].text.find("gnome-text-editor, gedit"), std::string::npos);
+            // The box says how to name one, since the entry that names one cannot open.
+            const std::string how = "\n\nInstall one of them, or name an installed editor (a name on the PATH or a "
+                                    "whole path) on the first line of \"Editor.cfg\" in the program folder " +
+                                    dir.Path() + "; then choose Text Editor again.";
+            const std::string& text = ui.messages[0].text;
+            EXPECT_TRUE(text.size() > how.size() && text.compare(text.size() - how.size(), how.size(), how) == 0) << text;
             EXPECT_TRUE(visibility.empty());
         }
     }

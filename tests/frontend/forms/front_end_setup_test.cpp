@@ -152,6 +152,10 @@ TEST_F(FrontEndSetupTest, TextEditorEntryWritesOnlyAnEditorThatIsThere) {
     Click("DataFileGeneral(1)");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.rfind("No Text Editor Found !", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("on the first line of \"Editor.cfg\" in the program folder " +
+                                       tree.ProgramDirectory() + ";"),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_FALSE(FileExists(settings));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(MenusEnabled());

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
+#include "platform/wait_window.h"
 
 namespace tarnivex {
 namespace {
@@ -87,6 +88,53 @@ TEST_F(JobLockTest, YesWaitsUntilTheOtherJobHasEndedThenTakesTheLock) {
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->Process, static_cast<int>(::getpid()));
     EXPECT_EQ(owner->Note, "Combi One Punch And Laser");
+}
+
+// A user's Ui with the waiting window: its caption goes to `captions`, and the test presses
+// Cancel by setting `cancel`.
+class WaitingUi : public ScriptedUi, public WaitWindow {
+public:
+    void ShowWaiting(const std::string& caption) override {
+        captions.push_back(caption);
+        waitingVisible = true;
+    }
+    bool WaitCancelled() override { return cancel; }
+    void HideWaiting() override { waitingVisible = false; }
+    bool waitingVisible = false;
+    bool cancel = false;
+};
+
+// Cancel in the waiting window: the program stops as after No, and the other job keeps its lock.
+TEST_F(JobLockTest, CancelStopsTheWaitAsNoDoesAndLeavesTheLockToTheOtherJob) {
+    ForkedChild other([&] { return RunningJob(Program(), "Punch One 20 Station"); });
+    ASSERT_TRUE(other.WaitPaused());
+    WaitingUi user;
+    user.longestPause = 0;
+    user.Answer(MessageAnswer::Yes);
+    int waits = 0;
+    user.beforeWait = [&] {
+        EXPECT_TRUE(user.waitingVisible);
+        if (++waits == 3) user.cancel = true;
+        // A wait that goes on after Cancel ends with the other job, and takes the lock.
+        if (waits == 10) {
+            other.Resume();
+            EXPECT_EQ(other.Wait(), ProcessEnd{});
+        }
+    };
+    JobLock lock;
+    const auto entry = lock.Enter(Program(), "Combi One Punch And Laser", user);
+    ASSERT_TRUE(entry) << entry.Failure().Text();
+    EXPECT_EQ(*entry, JobEntry::Stopped);
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(user.captions, std::vector<std::string>{"Waiting For The Job On Punch One 20 Station To End"});
+    EXPECT_FALSE(user.waitingVisible);
+    const auto owner = ReadLockOwner(Program() + "Job.lck");
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->Process, other.Pid());
+    EXPECT_EQ(owner->Note, "Punch One 20 Station");
+    user.beforeWait = nullptr;
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
 }
 
 // The program generator's children find the lock held by the road that started them.
