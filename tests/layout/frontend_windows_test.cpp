@@ -90,7 +90,7 @@ SearchForm* SearchResults(Site& s) {
 
 QWidget* Files(Site& s, int mode) {
     FrontEndSite f = Loaded(s);
-    auto* w = new FileForm(*f.suite, s.ui, mode, *f.busy);
+    auto* w = new FileForm(*f.suite, s.ui, *FileActionOfItem(mode), *f.busy);
     w->Form_Load();
     return w;
 }
@@ -111,7 +111,7 @@ QWidget* External(Site& s, std::int16_t mode) {
 
 QWidget* Edit(Site& s, int mode) {
     FrontEndSite f = Loaded(s);
-    auto* w = new EditForm(*f.suite, s.ui, mode, *f.busy, {});
+    auto* w = new EditForm(*f.suite, s.ui, *EditActionOfMode(mode), *f.busy, {});
     w->Form_Load();
     return w;
 }

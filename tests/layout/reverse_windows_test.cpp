@@ -98,7 +98,7 @@ QWidget* Search(Site& s) {
 
 QWidget* Files(Site& s, int mode) {
     Reverse r = Started(s);
-    auto* w = new FileForm(*r.suite, s.ui, mode, r.state->FormLoading);
+    auto* w = new FileForm(*r.suite, s.ui, *FileActionOfItem(mode), r.state->FormLoading);
     w->Form_Load();
     return w;
 }
@@ -121,7 +121,7 @@ QWidget* Subs(Site& s, std::int16_t mode) {
 
 QWidget* Edit(Site& s) {
     Reverse r = Started(s);
-    auto* w = new EditForm(*r.suite, s.ui, 1, r.state->FormLoading, {});
+    auto* w = new EditForm(*r.suite, s.ui, EditAction::EditProgram, r.state->FormLoading, {});
     w->Form_Load();
     return w;
 }

@@ -14,7 +14,27 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string Count(std::size_t n) { return IntegerText(static_cast<std::int16_t>(n)); }
 
+constexpr FileActionRow kFileActions[] = {
+    {FileAction::Delete, "Delete Files", FileTarget::None, false},
+    {FileAction::Rename, "Rename File", FileTarget::NewName, true},
+    {FileAction::CopyAs, "Copy File", FileTarget::NewName, false},
+    {FileAction::Move, "Move Files", FileTarget::Directory, true},
+    {FileAction::CopyTo, "Copy Files", FileTarget::Directory, false},
+};
+
 }  // namespace
+
+const FileActionRow& RowOf(FileAction action) {
+    for (const FileActionRow& row : kFileActions)
+        if (row.Action == action) return row;
+    return kFileActions[0];  // not reached: every action has its row
+}
+
+std::optional<FileAction> FileActionOfItem(int item) {
+    for (const FileActionRow& row : kFileActions)
+        if (static_cast<int>(row.Action) == item) return row.Action;
+    return std::nullopt;
+}
 
 std::string FileCountReport(int count, const std::string& done) {
     if (count <= 0) return "No Files " + done + " !";
@@ -37,34 +57,32 @@ bool TakeSourceDirectory(Suite& suite, Ui& ui, std::string& sourceDirectory) {
 }
 
 ChoiceCheck<FileField> CheckFileChoice(const FileChoice& choice) {
-    switch (choice.Mode) {
-        case 1:
+    switch (RowOf(choice.Action).Target) {
+        case FileTarget::None:
             if (choice.Names.empty()) return Refusal<FileField>{"No Files Selected !", FileField::FileList};
             break;
-        case 2:
-        case 3:
+        case FileTarget::NewName:
             if (choice.Names.empty()) return Refusal<FileField>{"No File Selected !", FileField::FileList};
             if (!IsTypedName(choice.NewName)) return Refusal<FileField>{"Invalid File Name !", FileField::NameBox};
             // A drawing's name stands in the comments of the programs made from it.
             if ((choice.FileKinds & 1) != 0 && !IsNcText(choice.NewName))
                 return Refusal<FileField>{NcTextRefusal("Invalid File Name !"), FileField::NameBox};
             break;
-        case 4:
-        case 5:
+        case FileTarget::Directory:
             if (choice.Names.empty()) return Refusal<FileField>{"No Files Selected !", FileField::FileList};
             if (choice.Target.empty()) return Refusal<FileField>{"No Directory Selected !", FileField::DirectoryList};
             if (choice.MachineShown && choice.Machine == 0)
                 return Refusal<FileField>{"No Machine Selected !", FileField::MachineList};
             break;
-        default: break;
     }
     return std::nullopt;
 }
 
 FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
     const std::vector<std::string>& names = choice.Names;
-    switch (choice.Mode) {
-        case 1: {
+    const FileActionRow& row = RowOf(choice.Action);
+    switch (row.Target) {
+        case FileTarget::None: {
             const std::string question =
                 names.size() == 1 ? "Delete " + Quoted(names[0]) + " ?" : "Delete " + Count(names.size()) + " Files ?";
             if (!AskYesNo(ui, question)) return {std::nullopt, true};
@@ -79,9 +97,8 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
             Tell(ui, FileCountReport(deleted, "Deleted"));
             return {};
         }
-        case 2:
-        case 3: {
-            const bool rename = choice.Mode == 2;
+        case FileTarget::NewName: {
+            const bool rename = row.Moves;
             const std::string& oldName = names[0];
             if (!AskYesNo(ui, std::string(rename ? "Rename " : "Copy ") + Quoted(oldName) + "\nAs " +
                                   Quoted(choice.NewName) + " ?"))
@@ -95,9 +112,8 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
             Tell(ui, FileCountReport(done, rename ? "Renamed" : "Copied"));
             return {};
         }
-        case 4:
-        case 5: {
-            const bool move = choice.Mode == 4;
+        case FileTarget::Directory: {
+            const bool move = row.Moves;
             const std::string verb = move ? "Move " : "Copy ";
             const std::string first =
                 names.size() == 1 ? verb + Quoted(names[0]) : verb + Count(names.size()) + " Files";
@@ -121,8 +137,8 @@ FileWorkEnd RunFileChoice(Suite& suite, Ui& ui, const FileChoice& choice) {
             Tell(ui, FileCountReport(sum, move ? "Moved" : "Copied"));
             return {};
         }
-        default: return {std::nullopt, true};
     }
+    return {std::nullopt, true};
 }
 
 }  // namespace tarnivex

@@ -20,11 +20,28 @@ std::string FileCountReport(int count, const std::string& done);
 
 enum class FileField { FileList, NameBox, DirectoryList, MachineList };
 
+// The dialog's modes, numbered as the File menu's items.
+enum class FileAction { Delete = 1, Rename, CopyAs, Move, CopyTo };
+// Where a mode sends the chosen files: nowhere (deleted), under the new name typed in the name
+// box (one file), or to a job directory (of a machine chosen where there are several).
+enum class FileTarget { None, NewName, Directory };
+
+// What each mode differs in, one row a mode.
+struct FileActionRow {
+    FileAction Action;
+    const char* Caption;  // the window's title and the list's heading
+    FileTarget Target;
+    bool Moves;           // the files leave their place (renamed, moved); else they are copied
+};
+const FileActionRow& RowOf(FileAction action);
+// The mode of a File menu item (1 to 5); none for another number.
+std::optional<FileAction> FileActionOfItem(int item);
+
 struct FileChoice {
-    int Mode = 0;                    // 1 delete, 2 rename, 3 copy as, 4 move, 5 copy to
+    FileAction Action = FileAction::Delete;
     std::vector<std::string> Names;  // the selected entries, trimmed, in list order
-    std::string NewName;             // the name box, trimmed (modes 2 and 3)
-    std::string Target;              // the target job directory, "" for none (modes 4 and 5)
+    std::string NewName;             // the name box, trimmed (to a new name)
+    std::string Target;              // the target job directory, "" for none (to a directory)
     bool MachineShown = false;       // the target machine is chosen in the dialog
     int Machine = 0;                 // the target machine's number, 0 for none
     int FileKinds = 3;               // 1 drawings, 2 programs, 3 both
@@ -34,7 +51,7 @@ struct FileChoice {
 // the current one (a drive that is not ready leaves none). False when none is left (a beep).
 bool TakeSourceDirectory(Suite& suite, Ui& ui, std::string& sourceDirectory);
 
-// The choice's checks by mode: the selection, the new name, the target directory and machine.
+// The choice's checks by its mode's target: the selection, the new name, the target directory and machine.
 ChoiceCheck<FileField> CheckFileChoice(const FileChoice& choice);
 
 // How the work ended: the dialog stays with the focus on a field (a target drive still not

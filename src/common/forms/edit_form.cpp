@@ -30,126 +30,61 @@
 
 namespace tarnivex {
 
-namespace {
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-std::string Extension(int mode) {
-    if (mode == 3) return ".inf";
-    if (mode == 4) return ".rpt";
-    return ".prg";
-}
-
-// The whole-number part of a box's value, kept within what an int holds.
-double WholePart(const std::string& text) {
-    const double value = LeadingNumber(text);
-    return std::isfinite(value) ? std::trunc(value) : -1;
-}
-
-}  // namespace
-
-std::string EditModeCaption(const Suite& suite, int editMode) {
-    switch (editMode) {
-        case 1: return "Edit Program";
-        case 2: return "Edit New Program";
-        case 3: return "View Setup Sheet";
-        case 4: return suite.Variant == ProgramVariant::Tarnirvs ? "View Time Study" : "View Nest Report";
-        case 5: return "Renumber Program";
-        case 6: return "Strip Numbers";
-        case 7: return "Remove Spaces";
-        default: return {};
-    }
-}
-
-Renumbering ReadRenumbering(const std::string& startText, const std::string& incrementText) {
-    Renumbering numbering;
-    const double start = WholePart(startText);
-    const double increment = WholePart(incrementText);
-    // Block numbers are 16-bit values: a start or step beyond them numbers nothing sensibly.
-    numbering.Valid = start >= 0 && start <= kLargestBlockNumber && increment >= 1 && increment <= kLargestBlockNumber;
-    if (!numbering.Valid) return numbering;
-    numbering.Start = static_cast<int>(start);
-    numbering.Increment = static_cast<int>(increment);
-    const std::string typed = TrimBlanks(startText);
-    numbering.Width = !typed.empty() && typed[0] == '0' ? static_cast<int>(typed.size()) : 0;
-    return numbering;
-}
-
-bool EditFile(Ui& ui, const Suite& suite, const std::string& file) {
-    return OpenInEditor(ui, suite.ProgramDirectory, file, false, false, {});
-}
-
-EditForm::EditForm(Suite& suite, Ui& ui, int editMode, std::int16_t& dialogBusy, std::function<void()> showStatus,
+EditForm::EditForm(Suite& suite, Ui& ui, EditAction action, std::int16_t& dialogBusy, std::function<void()> showStatus,
                    QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), mode_(editMode), DialogBusy(dialogBusy),
+    : QDialog(parent), suite_(suite), ui_(ui), row_(&RowOf(action)), DialogBusy(dialogBusy),
       showStatus_(std::move(showStatus)) {
-    auto* outer = new QVBoxLayout(this);
-    EditFrame = new QGroupBox(this);
-    outer->addWidget(EditFrame);
+    rows_.Add(EditFrame, new QVBoxLayout(this), nullptr);
     auto* layout = new QVBoxLayout(EditFrame);
 
-    ListFrame = new QGroupBox(EditFrame);
+    rows_.Add(ListFrame, layout, nullptr);
     auto* listLayout = new QVBoxLayout(ListFrame);
-    ListLabel = new QLabel(ListFrame);
-    listLayout->addWidget(ListLabel);
+    rows_.Add(ListLabel, listLayout, nullptr);
     for (int i : {1, 2}) {
-        EditList[i] = new QListWidget(ListFrame);
-        listLayout->addWidget(EditList[i]);
-        connect(EditList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { EditList_DblClick(i); });
+        rows_.Add(EditList[i], listLayout, nullptr)
+            .On(&QListWidget::itemDoubleClicked, [this, i](QListWidgetItem*) { EditList_DblClick(i); });
     }
     EditList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
-    layout->addWidget(ListFrame);
 
-    DirectoryFrame = new QGroupBox(EditFrame);
+    rows_.Add(DirectoryFrame, layout, nullptr);
     auto* directoryLayout = new QVBoxLayout(DirectoryFrame);
-    DirectoryLabel = new QLabel("Directory", DirectoryFrame);
-    DirectoryList = new QComboBox(DirectoryFrame);
-    directoryLayout->addWidget(DirectoryLabel);
-    directoryLayout->addWidget(DirectoryList);
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    layout->addWidget(DirectoryFrame);
+    rows_.Add(DirectoryLabel, directoryLayout, "Directory");
+    rows_.Add(DirectoryList, directoryLayout, nullptr)
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
 
-    BoxFrame = new QGroupBox(EditFrame);
+    rows_.Add(BoxFrame, layout, nullptr);
     auto* boxLayout = new QVBoxLayout(BoxFrame);
-    BoxLabel = new QLabel("Program Name", BoxFrame);
-    EditBox = new QLineEdit(BoxFrame);
-    boxLayout->addWidget(BoxLabel);
-    boxLayout->addWidget(EditBox);
+    rows_.Add(BoxLabel, boxLayout, "Program Name");
+    rows_.Add(EditBox, boxLayout, nullptr);
     new KeyFilter(EditBox, ui_, -32);
     EditBox->installEventFilter(this);
-    layout->addWidget(BoxFrame);
 
-    RenumFrame = new QGroupBox(EditFrame);
+    rows_.Add(RenumFrame, layout, nullptr);
     auto* renumLayout = new QHBoxLayout(RenumFrame);
-    RenumLabel[1] = new QLabel("Start No.", RenumFrame);
-    RenumLabel[2] = new QLabel("Increment", RenumFrame);
+    static const char* const renumCaptions[] = {nullptr, "Start No.", "Increment"};
     for (int i : {1, 2}) {
-        RenumBox[i] = new QLineEdit(RenumFrame);
+        rows_.Add(RenumLabel[i], renumLayout, renumCaptions[i]);
+        rows_.Add(RenumBox[i], renumLayout, nullptr);
         new KeyFilter(RenumBox[i], ui_, -1);
         RenumBox[i]->installEventFilter(this);
-        renumLayout->addWidget(RenumLabel[i]);
-        renumLayout->addWidget(RenumBox[i]);
     }
-    layout->addWidget(RenumFrame);
 
-    ButtonFrame = new QGroupBox(EditFrame);
+    rows_.Add(ButtonFrame, layout, nullptr);
     auto* buttons = new QHBoxLayout(ButtonFrame);
-    Search = new QPushButton("Search", ButtonFrame);
-    EditOk = new QPushButton("Ok", ButtonFrame);
-    EditCncl = new QPushButton("Cancel", ButtonFrame);
-    buttons->addWidget(Search);
-    buttons->addWidget(EditOk);
-    buttons->addWidget(EditCncl);
+    rows_.Add(Search, buttons, "Search").On(&QPushButton::clicked, &EditForm::Search_Click);
+    rows_.Add(EditOk, buttons, "Ok").On(&QPushButton::clicked, &EditForm::EditOk_Click);
+    rows_.Add(EditCncl, buttons, "Cancel").On(&QPushButton::clicked, &EditForm::EditCncl_Click);
     EditOk->setDefault(true);
-    connect(Search, &QPushButton::clicked, this, &EditForm::Search_Click);
-    connect(EditOk, &QPushButton::clicked, this, &EditForm::EditOk_Click);
-    connect(EditCncl, &QPushButton::clicked, this, &EditForm::EditCncl_Click);
-    layout->addWidget(ButtonFrame);
 }
 
+EditSelection EditForm::Lists() const { return row_ == nullptr ? EditSelection::None : row_->List; }
+
 QListWidget* EditForm::ModeList() const {
-    if (mode_ == 1 || mode_ == 3 || mode_ == 4) return EditList[1];
-    if (mode_ >= 5 && mode_ <= 7) return EditList[2];
+    switch (Lists()) {
+        case EditSelection::One: return EditList[1];
+        case EditSelection::Several: return EditList[2];
+        case EditSelection::None: break;
+    }
     return nullptr;
 }
 
@@ -159,21 +94,21 @@ void EditForm::Form_Load() {
                                                        EditList[1], EditList[2]})
         w->hide();
     if (HasColon(suite_.JobDirectoryName) && !DriveReady(suite_, suite_.JobDirectoryName)) MakeCurrent("");
+    if (row_ == nullptr) return;
 
-    const std::string caption = EditModeCaption(suite_, mode_);
-    if (caption.empty()) return;
-    setWindowTitle(ToQString(caption));
-    if (mode_ == 2) {
+    const QString caption = ToQString(EditCaption(suite_, row_->Action));
+    setWindowTitle(caption);
+    if (row_->List == EditSelection::None) {
         BoxLabel->setText("Program Name");
         BoxFrame->show();
         return;
     }
-    ListLabel->setText(ToQString(caption));
+    ListLabel->setText(caption);
     ListFrame->show();
     ModeList()->show();
     DirectoryFrame->show();
     Search->show();
-    if (mode_ == 5) {
+    if (row_->Action == EditAction::Renumber) {
         RenumBox[1]->setText("10");
         RenumBox[2]->setText("2");
         RenumFrame->show();
@@ -192,7 +127,7 @@ void EditForm::Form_Load() {
 
 void EditForm::Form_GotFocus() {
     EditFrame->setVisible(true);
-    if (mode_ == 2) EditBox->setFocus();
+    if (row_ != nullptr && row_->List == EditSelection::None) EditBox->setFocus();
     else if (ModeList()) ModeList()->setFocus();
 }
 
@@ -211,7 +146,7 @@ bool EditForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditForm::Form_Unload() {
-    mode_ = 0;
+    row_ = nullptr;
     BusyGuard busy(DialogBusy);
     EditList[1]->clear();
     EditList[2]->clear();
@@ -226,8 +161,9 @@ void EditForm::FillList(const std::string& selected) {
     QListWidget* list = ModeList();
     if (!list) return;
     BusyGuard busy(DialogBusy);
-    const int kind = mode_ == 3 || mode_ == 4 ? 0 : 2;
-    const std::string pattern = kind == 0 ? "*" + Extension(mode_) : std::string();
+    // Set-up sheets and reports by their extension; programs with their drawings.
+    const int kind = row_->Views ? 0 : 2;
+    const std::string pattern = row_->Views ? "*" + std::string(row_->Extension) : std::string();
     ApplyListFill(list, FillFileList(suite_, suite_.MachineStem, suite_.JobDirectoryName, selected,
                                      selected.empty() ? 0 : 2, kind, pattern));
 }
@@ -278,7 +214,7 @@ void EditForm::Search_Click() {
         if (showStatus_) showStatus_();
     }
     FillList(result.Name);
-    if (mode_ == 1 || mode_ == 3 || mode_ == 4) {
+    if (Lists() == EditSelection::One) {
         if (!list->selectedItems().isEmpty()) EditOk_Click();
         return;
     }
@@ -296,96 +232,48 @@ std::vector<std::string> EditForm::SelectedNames() const {
 }
 
 void EditForm::EditOk_Click() {
-    if (mode_ == 2) NewProgram();
-    else if (mode_ == 1 || mode_ == 3 || mode_ == 4) OpenOne();
-    else if (mode_ >= 5 && mode_ <= 7) RunTool();
-}
-
-void EditForm::OpenOne() {
-    const auto selected = SelectedNames();
-    std::string name = selected.empty() ? std::string() : selected.front();
-    if (name.empty()) {
+    if (row_ == nullptr) return;
+    EditChoice choice;
+    choice.Action = row_->Action;
+    choice.Names = SelectedNames();
+    choice.NewName = TrimBlanks(FromQString(EditBox->text()));
+    choice.Start = FromQString(RenumBox[1]->text());
+    choice.Increment = FromQString(RenumBox[2]->text());
+    if (row_->List == EditSelection::One) {
+        // Nothing chosen: the last program, in its job directory, which becomes the current one.
+        if (!choice.Names.empty()) choice.Names.resize(1);
         std::string directory, last;
-        if (ReadLastFile(suite_, directory, last, kLastProgram)) {
+        if ((choice.Names.empty() || choice.Names.front().empty()) &&
+            ReadLastFile(suite_, directory, last, kLastProgram)) {
             if (directory != suite_.JobDirectoryName) MakeCurrent(directory);
             if (showStatus_) showStatus_();
-            name = last;
+            choice.Names = {last};
         }
     }
-    if (name.empty()) {
-        Tell(ui_, mode_ == 1 ? "No Program Selected !" : "No Job Selected !", true);
-        ModeList()->setFocus();
+    if (const auto refused = CheckEditChoice(suite_, choice)) {
+        Tell(ui_, refused->Message, true);
+        Focus(refused->Focus);
         return;
     }
-    const std::string file = suite_.JobDirectory + name + Extension(mode_);
-    // A set-up sheet or report that was never written has nothing to show; an empty one made
-    // for the editor would only look like a lost report.
-    if (mode_ != 1 && !FileExists(file)) {
-        Tell(ui_, "Nothing To View !\n\nThere is no " + Quoted(name + Extension(mode_)) + " in job directory " +
-                      Quoted(suite_.JobDirectoryName) + ".",
-             true);
-        ModeList()->setFocus();
-        return;
-    }
-    EditFile(ui_, suite_, file);
-    SaveLastFile(suite_, suite_.JobDirectoryName, name);
+    RunEditChoice(suite_, ui_, choice);
     Close(QDialog::Accepted);
 }
 
-void EditForm::NewProgram() {
-    const std::string name = TrimBlanks(FromQString(EditBox->text()));
-    // The name becomes a file of the job directory: one plain name, nothing that leaves it.
-    if (name.empty() || name.size() > 32 || !IsPlainName(name)) {
-        Tell(ui_, "Invalid File Name !", true);
-        EditBox->setFocus();
-        return;
+void EditForm::Focus(EditField field) {
+    switch (field) {
+        case EditField::List: ModeList()->setFocus(); break;
+        case EditField::NameBox: EditBox->setFocus(); break;
+        case EditField::StartBox: RenumBox[1]->setFocus(); break;
     }
-    EditFile(ui_, suite_, suite_.JobDirectory + name + ".prg");
-    SaveLastFile(suite_, suite_.JobDirectoryName, name);
-    Close(QDialog::Accepted);
-}
-
-void EditForm::RunTool() {
-    const auto names = SelectedNames();
-    if (names.empty()) {
-        Tell(ui_, "No Programs Selected !", true);
-        ModeList()->setFocus();
-        return;
-    }
-    Renumbering numbering;
-    if (mode_ == 5) {
-        numbering = ReadRenumbering(FromQString(RenumBox[1]->text()), FromQString(RenumBox[2]->text()));
-        if (!numbering.Valid) {
-            Tell(ui_, "Invalid Specification !", true);
-            RenumBox[1]->setFocus();
-            return;
-        }
-    }
-    static const char* const verbs[] = {"Renumber ", "Stip Line Numbers From ", "Remove Spaces From "};
-    const std::string verb = verbs[mode_ - 5];
-    // One program: the question names the one that will be changed.
-    const std::string question = names.size() == 1
-                                     ? verb + Quoted(names.front()) + " ?"
-                                     : verb + std::to_string(names.size()) + " Programs ?";
-    if (AskYesNo(ui_, question)) {
-        HourglassOn hourglass;
-        for (const std::string& name : names) {
-            const std::string file = suite_.JobDirectory + name + ".prg";
-            // A program whose numbering is refused keeps its content; the others are still done.
-            if (mode_ == 5) (void)RenumberProgram(ui_, file, numbering.Start, numbering.Increment, numbering.Width);
-            else if (mode_ == 6) (void)RemoveBlockNumbers(file);
-            else (void)RemoveSpacesFromFile(file);
-        }
-    }
-    Close(QDialog::Accepted);
 }
 
 void EditForm::EditList_DblClick(int index) {
-    if (index == 2 && mode_ == 5) {
-        RenumBox[1]->setFocus();
+    if (row_ != nullptr && row_->Action == EditAction::Renumber) {
+        // The numbering is still to be given.
+        if (index == 2) RenumBox[1]->setFocus();
         return;
     }
-    if (mode_ != 2 && mode_ != 5) EditOk_Click();
+    if (Lists() != EditSelection::None) EditOk_Click();
 }
 
 void EditForm::Close(int result) {

@@ -13,7 +13,9 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/suite.h"
+#include "common/files/edit_dialog.h"
 
 class QComboBox;
 class QGroupBox;
@@ -26,36 +28,18 @@ namespace tarnivex {
 
 class Ui;
 
-// Caption of a mode (1 to 7) in the running program, "" for another mode.
-std::string EditModeCaption(const Suite& suite, int editMode);
-
-// The numbering a renumber dialog asks for: start and increment from the two boxes (whole-number
-// part of each value), the width from a start typed with leading zeros ("0010": 4).
-struct Renumbering {
-    int Start = 0;
-    int Increment = 0;
-    int Width = 0;
-    bool Valid = false;  // start 0 to 32767, increment 1 to 32767
-};
-Renumbering ReadRenumbering(const std::string& startText, const std::string& incrementText);
-
-// Opens the file in the configured text editor without waiting, creating it empty first when
-// it is missing.
-bool EditFile(Ui& ui, const Suite& suite, const std::string& file);
-
 class EditForm : public QDialog {
     Q_OBJECT
 public:
-    // `editMode` 1 to 7; `dialogBusy` is the program's list guard; `showStatus` redraws the
-    // program's status area.
-    EditForm(Suite& suite, Ui& ui, int editMode, std::int16_t& dialogBusy, std::function<void()> showStatus,
+    // `dialogBusy` is the program's list guard; `showStatus` redraws the program's status area.
+    EditForm(Suite& suite, Ui& ui, EditAction action, std::int16_t& dialogBusy, std::function<void()> showStatus,
              QWidget* parent = nullptr);
 
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
-    // 0 once the dialog has unloaded.
-    int EditMode() const { return mode_; }
+    // The mode's number; 0 once the dialog has unloaded.
+    int EditMode() const { return row_ == nullptr ? 0 : static_cast<int>(row_->Action); }
 
     QGroupBox* EditFrame = nullptr;
     QGroupBox* DirectoryFrame = nullptr;
@@ -63,7 +47,7 @@ public:
     QComboBox* DirectoryList = nullptr;
     QGroupBox* ListFrame = nullptr;
     QLabel* ListLabel = nullptr;
-    std::array<QListWidget*, 3> EditList{};  // 1 one selection (modes 1, 3, 4), 2 several (5 to 7)
+    std::array<QListWidget*, 3> EditList{};  // 1 one file to open, 2 several programs to change
     QGroupBox* BoxFrame = nullptr;
     QLabel* BoxLabel = nullptr;
     QLineEdit* EditBox = nullptr;
@@ -88,22 +72,23 @@ protected:
     void reject() override;
 
 private:
+    // What the mode lists (nothing once unloaded) and the list that shows it.
+    EditSelection Lists() const;
     QListWidget* ModeList() const;
     // The mode's files of the current job directory, `selected` chosen when listed ("" none).
     void FillList(const std::string& selected);
     void FillDirectories();
     void MakeCurrent(const std::string& directoryName);
     std::vector<std::string> SelectedNames() const;
-    void OpenOne();
-    void NewProgram();
-    void RunTool();
+    void Focus(EditField field);
     void Close(int result);
 
     Suite& suite_;
     Ui& ui_;
-    int mode_;
+    const EditActionRow* row_;  // nullptr once unloaded
     std::int16_t& DialogBusy;
     std::function<void()> showStatus_;
+    FormRows<EditForm> rows_{this};
 };
 
 }  // namespace tarnivex

@@ -30,47 +30,58 @@ std::string ComboText(const QComboBox* box) {
 
 }  // namespace
 
-FileForm::FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent)
-    : QDialog(parent), suite_(suite), ui_(ui), mode_(fileMode), DialogBusy(dialogBusy),
+FileForm::FileForm(Suite& suite, Ui& ui, FileAction action, std::int16_t& dialogBusy, QWidget* parent)
+    : QDialog(parent), suite_(suite), ui_(ui), row_(&RowOf(action)), DialogBusy(dialogBusy),
       withSource_(suite.Variant != ProgramVariant::Tarnirvs), scale_(TwipScale::Of(this)) {
-    FileFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(FileFrame);
-    ListLabel = new QLabel(ListFrame);
+    const bool named = Goes(FileTarget::NewName);
+    const bool moved = Goes(FileTarget::Directory);
+    machines_ = moved && suite_.MachineCount >= 2;
+    // Without the source list the panels below the file list move up into its place; each panel
+    // shown pushes the buttons down.
+    const int below = withSource_ ? 4600 : 3870;
+    const int buttons = below + (machines_ ? 1460 : named || moved ? 730 : 0);
+
+    rows_.Add(FileFrame, this, nullptr, {60, -30, 4575, buttons + 800});
+    rows_.Add(ListFrame, FileFrame, nullptr, {90, 150, 4395, 3705});
+    rows_.Add(ListLabel, ListFrame, row_->Caption, {90, 0, 2200, 240});
     for (int i : {1, 2}) {
-        FileList[i] = new QListWidget(ListFrame);
-        connect(FileList[i], &QListWidget::itemSelectionChanged, this, [this, i] { FileList_Click(i); });
-        connect(FileList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { FileList_DblClick(i); });
+        rows_.Add(FileList[i], ListFrame, nullptr, {90, 240, 4215, 3375})
+            .On(&QListWidget::itemSelectionChanged, [this, i] { FileList_Click(i); })
+            .On(&QListWidget::itemDoubleClicked, [this, i](QListWidgetItem*) { FileList_DblClick(i); });
     }
     FileList[2]->setSelectionMode(QAbstractItemView::MultiSelection);
     // The check boxes share the list's heading line, right of its caption.
-    CheckFrame = new QGroupBox(ListFrame);
-    CheckFrame->setFlat(true);
-    FileCheck[1] = new QCheckBox(CheckFrame);
-    FileCheck[2] = new QCheckBox(CheckFrame);
-    for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this, i](bool) { FileCheck_Click(i); });
-    for (int i : {0, 1}) {
-        DirectoryFrame[i] = new QGroupBox(FileFrame);
-        DirectoryLabel[i] = new QLabel(DirectoryFrame[i]);
-        DirectoryList[i] = new QComboBox(DirectoryFrame[i]);
-        connect(DirectoryList[i], &QComboBox::currentIndexChanged, this, [this, i](int) { DirectoryList_Click(i); });
-    }
-    MachineFrame = new QGroupBox(FileFrame);
-    MachineLabel = new QLabel(MachineFrame);
-    MachineList = new QComboBox(MachineFrame);
-    connect(MachineList, &QComboBox::currentIndexChanged, this, [this](int) { MachineList_Click(); });
-    BoxFrame = new QGroupBox(FileFrame);
-    BoxLabel = new QLabel(BoxFrame);
-    FileBox = new QLineEdit(BoxFrame);
+    rows_.Add(CheckFrame, ListFrame, nullptr, {2300, 0, 2005, 240})->setFlat(true);
+    rows_.Add(FileCheck[1], CheckFrame, "Drawings", {0, 0, 1000, 240})
+        .On(&QCheckBox::clicked, [this](bool) { FileCheck_Click(1); });
+    rows_.Add(FileCheck[2], CheckFrame, "Programs", {1000, 0, 1005, 240})
+        .On(&QCheckBox::clicked, [this](bool) { FileCheck_Click(2); });
+    rows_.Add(DirectoryFrame[0], FileFrame, nullptr, {90, 3870, 4395, 650});
+    rows_.Add(DirectoryLabel[0], DirectoryFrame[0], named ? "In Directory" : "From Directory", {90, 0, 4215, 240});
+    rows_.Add(DirectoryList[0], DirectoryFrame[0], nullptr, {90, 240, 4215, 360})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(0); });
+    rows_.Add(DirectoryFrame[1], FileFrame, nullptr, {90, below, 4395, 650});
+    rows_.Add(DirectoryLabel[1], DirectoryFrame[1], "To Directory", {90, 0, 4215, 240});
+    rows_.Add(DirectoryList[1], DirectoryFrame[1], nullptr, {90, 240, 4215, 360})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(1); });
+    rows_.Add(MachineFrame, FileFrame, nullptr, {90, below + 730, 4395, 650});
+    rows_.Add(MachineLabel, MachineFrame, "For Machine", {90, 0, 4215, 240});
+    rows_.Add(MachineList, MachineFrame, nullptr, {90, 240, 4215, 360})
+        .On(&QComboBox::currentIndexChanged, [this](int) { MachineList_Click(); });
+    rows_.Add(BoxFrame, FileFrame, nullptr, {90, below, 4395, 650});
+    rows_.Add(BoxLabel, BoxFrame, "As", {90, 0, 4215, 240});
+    rows_.Add(FileBox, BoxFrame, nullptr, {90, 240, 4215, 360});
     new KeyFilter(FileBox, ui_, -32);
     FileBox->installEventFilter(this);
-    ButtonFrame = new QGroupBox(FileFrame);
-    FileOk = new QPushButton(ButtonFrame);
-    FileCncl = new QPushButton(ButtonFrame);
-    connect(FileOk, &QPushButton::clicked, this, &FileForm::FileOk_Click);
-    connect(FileCncl, &QPushButton::clicked, this, &FileForm::FileCncl_Click);
+    rows_.Add(ButtonFrame, FileFrame, nullptr, {90, buttons, 4395, 730});
+    rows_.Add(FileOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &FileForm::FileOk_Click);
+    rows_.Add(FileCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420})
+        .On(&QPushButton::clicked, &FileForm::FileCncl_Click);
 }
 
-QListWidget* FileForm::ModeList() const { return mode_ == 2 || mode_ == 3 ? FileList[1] : FileList[2]; }
+bool FileForm::Goes(FileTarget target) const { return row_ != nullptr && row_->Target == target; }
+
+QListWidget* FileForm::ModeList() const { return Goes(FileTarget::NewName) ? FileList[1] : FileList[2]; }
 
 void FileForm::Form_Load() {
     SourceDirectoryName = suite_.JobDirectoryName;
@@ -89,64 +100,24 @@ void FileForm::Form_Load() {
                       FillDirectoryList(suite_, suite_.MachineStem, SourceDirectoryName, true, true, 2));
     }
 
-    static const char* const captions[] = {"Delete Files", "Rename File", "Copy File", "Move Files", "Copy Files"};
-    if (mode_ < 1 || mode_ > 5) return;
-    const char* caption = captions[mode_ - 1];
-    setWindowTitle(caption);
-    const bool named = mode_ == 2 || mode_ == 3;
-    const bool moved = mode_ == 4 || mode_ == 5;
-    const bool machines = moved && suite_.MachineCount >= 2;
-    // Without the source list the panels below the file list move up into its place.
-    const int below = withSource_ ? 4600 : 3870;
+    if (row_ == nullptr) return;
+    setWindowTitle(row_->Caption);
+    const bool named = Goes(FileTarget::NewName);
+    const bool moved = Goes(FileTarget::Directory);
+    // The window grows upwards by a panel's height for each panel shown below the list.
     const int shorter = withSource_ ? 0 : 730;
-    int buttons = below;
-    int top = 1400;
-    int height = 5865;
-    if (named || moved) {
-        buttons = below + 730;
-        top = 1200;
-        height = 6595;
-    }
-    if (machines) {
-        buttons = below + 1460;
-        top = 1000;
-        height = 7325;
-    }
-    PlaceWindow(this, scale_, 4200, top, 4800, height - shorter);
-    PlaceControls(scale_, {
-                              {FileFrame, nullptr, 60, -30, 4575, buttons + 800},
-                              {ListFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, caption, 90, 0, 2200, 240},
-                              {FileList[1], nullptr, 90, 240, 4215, 3375},
-                              {FileList[2], nullptr, 90, 240, 4215, 3375},
-                              {CheckFrame, nullptr, 2300, 0, 2005, 240},
-                              {FileCheck[1], "Drawings", 0, 0, 1000, 240},
-                              {FileCheck[2], "Programs", 1000, 0, 1005, 240},
-                              {DirectoryFrame[0], nullptr, 90, 3870, 4395, 650},
-                              {DirectoryLabel[0], named ? "In Directory" : "From Directory", 90, 0, 4215, 240},
-                              {DirectoryList[0], nullptr, 90, 240, 4215, 360},
-                              {BoxFrame, nullptr, 90, below, 4395, 650},
-                              {BoxLabel, "As", 90, 0, 4215, 240},
-                              {FileBox, nullptr, 90, 240, 4215, 360},
-                              {DirectoryFrame[1], nullptr, 90, below, 4395, 650},
-                              {DirectoryLabel[1], "To Directory", 90, 0, 4215, 240},
-                              {DirectoryList[1], nullptr, 90, 240, 4215, 360},
-                              {MachineFrame, nullptr, 90, below + 730, 4395, 650},
-                              {MachineLabel, "For Machine", 90, 0, 4215, 240},
-                              {MachineList, nullptr, 90, 240, 4215, 360},
-                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
-                              {FileOk, "Ok", 1530, 200, 1335, 420},
-                              {FileCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
+    const int panels = machines_ ? 2 : named || moved ? 1 : 0;
+    PlaceWindow(this, scale_, 4200, 1400 - 200 * panels, 4800, 5865 + 730 * panels - shorter);
+    rows_.Place(scale_);
     ListFrame->show();
     ModeList()->show();
     DirectoryFrame[0]->setVisible(withSource_);
     BoxFrame->setVisible(named);
     DirectoryFrame[1]->setVisible(moved);
-    MachineFrame->setVisible(machines);
+    MachineFrame->setVisible(machines_);
     FillFiles();
 
-    if (mode_ == 4 || mode_ == 5) {
+    if (moved) {
         FillTargets();
         MachineList->clear();
         const ListBoxFill fill = FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2);
@@ -157,7 +128,7 @@ void FileForm::Form_Load() {
 
 void FileForm::Form_GotFocus() {
     FileFrame->setVisible(true);
-    if (mode_ >= 1 && mode_ <= 5) ModeList()->setFocus();
+    if (row_ != nullptr) ModeList()->setFocus();
 }
 
 void FileForm::showEvent(QShowEvent* event) {
@@ -175,7 +146,7 @@ void FileForm::FileBox_GotFocus() {
 }
 
 void FileForm::Form_Unload() {
-    mode_ = 0;
+    row_ = nullptr;
     BusyGuard busy(DialogBusy);
     FileList[1]->clear();
     FileList[2]->clear();
@@ -189,7 +160,7 @@ void FileForm::ComputeKinds() {
 }
 
 void FileForm::FillFiles() {
-    if (mode_ < 1 || mode_ > 5) return;
+    if (row_ == nullptr) return;
     BusyGuard busy(DialogBusy);
     const std::string directory = withSource_ ? SourceDirectoryName : suite_.JobDirectoryName;
     ApplyListFill(ModeList(), FillFileList(suite_, suite_.MachineStem, directory, "", 0, FileKinds, ""));
@@ -226,14 +197,14 @@ void FileForm::DirectoryList_Click(int index) {
     SourceDirectoryName = name;
     FillFiles();
     ModeList()->setFocus();
-    if (mode_ == 4 || mode_ == 5) {
+    if (Goes(FileTarget::Directory)) {
         FillTargets();
         if (DirectoryList[1]->currentIndex() < 0 && DirectoryList[1]->isVisible()) DirectoryList[1]->setFocus();
     }
 }
 
 void FileForm::MachineList_Click() {
-    if (DialogBusy != 0 || (mode_ != 4 && mode_ != 5)) return;
+    if (DialogBusy != 0 || !Goes(FileTarget::Directory)) return;
     FillTargets();
     if (DirectoryList[1]->currentIndex() < 0 && DirectoryList[1]->isVisible()) DirectoryList[1]->setFocus();
 }
@@ -241,19 +212,22 @@ void FileForm::MachineList_Click() {
 void FileForm::FileCheck_Click(int) {
     ComputeKinds();
     FillFiles();
-    if (mode_ >= 1 && mode_ <= 5) ModeList()->setFocus();
+    if (row_ != nullptr) ModeList()->setFocus();
 }
 
 void FileForm::FileList_Click(int index) {
-    if (index != 1 || (mode_ != 2 && mode_ != 3)) return;
+    if (index != 1 || !Goes(FileTarget::NewName)) return;
     const QListWidgetItem* item = FileList[1]->currentItem();
     if (item != nullptr && item->isSelected()) FileBox->setText(ToQString(TrimBlanks(FromQString(item->text()))));
 }
 
 void FileForm::FileList_DblClick(int) {
-    if (mode_ == 1) FileOk_Click();
-    else if (mode_ == 2 || mode_ == 3) FileBox->setFocus();
-    else if (mode_ == 4 || mode_ == 5) DirectoryList[1]->setFocus();
+    if (row_ == nullptr) return;
+    switch (row_->Target) {
+        case FileTarget::None: FileOk_Click(); break;
+        case FileTarget::NewName: FileBox->setFocus(); break;
+        case FileTarget::Directory: DirectoryList[1]->setFocus(); break;
+    }
 }
 
 std::vector<std::string> FileForm::SelectedNames() const {
@@ -267,14 +241,14 @@ std::vector<std::string> FileForm::SelectedNames() const {
 void FileForm::FileOk_Click() {
     if (withSource_ && !TakeSourceDirectory(suite_, ui_, SourceDirectoryName)) return;
     ComputeKinds();
-    if (mode_ < 1 || mode_ > 5) {
+    if (row_ == nullptr) {
         Close(QDialog::Rejected);
         return;
     }
     FileChoice choice;
-    choice.Mode = mode_;
+    choice.Action = row_->Action;
     choice.Names = SelectedNames();
-    if (mode_ == 2 || mode_ == 3) {
+    if (Goes(FileTarget::NewName)) {
         // The one entry the name box renames or copies: the list's current one.
         const QListWidgetItem* item = FileList[1]->currentItem();
         choice.Names.clear();

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "common/files/file_dialog.h"
@@ -30,14 +31,14 @@ class Ui;
 class FileForm : public QDialog {
     Q_OBJECT
 public:
-    // `fileMode`: 1 delete, 2 rename, 3 copy under a new name, 4 move to, 5 copy to.
     // `dialogBusy` is the program's list guard.
-    FileForm(Suite& suite, Ui& ui, int fileMode, std::int16_t& dialogBusy, QWidget* parent = nullptr);
+    FileForm(Suite& suite, Ui& ui, FileAction action, std::int16_t& dialogBusy, QWidget* parent = nullptr);
 
     void Form_Load();
     void Form_GotFocus();
     void Form_Unload();
-    int FileMode() const { return mode_; }
+    // The mode's File menu item; 0 once the dialog has unloaded.
+    int FileMode() const { return row_ == nullptr ? 0 : static_cast<int>(row_->Action); }
     // The program shows a source-directory list (all but reverse engineering).
     bool HasSourceList() const { return withSource_; }
     const TwipScale& Scale() const { return scale_; }
@@ -53,7 +54,7 @@ public:
     QGroupBox* BoxFrame = nullptr;
     QGroupBox* ButtonFrame = nullptr;
     QLabel* ListLabel = nullptr;
-    std::array<QListWidget*, 3> FileList{};  // 1 one name (modes 2, 3), 2 several (1, 4, 5)
+    std::array<QListWidget*, 3> FileList{};  // 1 one name (to a new name), 2 several (the others)
     std::array<QCheckBox*, 3> FileCheck{};   // 1 "Drawings", 2 "Programs"
     std::array<QComboBox*, 2> DirectoryList{};  // 0 source, 1 target
     std::array<QLabel*, 2> DirectoryLabel{};
@@ -80,6 +81,8 @@ protected:
     void reject() override;
 
 private:
+    // The mode sends the files there (false once unloaded).
+    bool Goes(FileTarget target) const;
     QListWidget* ModeList() const;
     void FillFiles();
     void FillTargets();
@@ -90,10 +93,12 @@ private:
 
     Suite& suite_;
     Ui& ui_;
-    int mode_;
+    const FileActionRow* row_;  // nullptr once unloaded
     std::int16_t& DialogBusy;
     bool withSource_;
+    bool machines_ = false;  // the target machine is chosen in the dialog
     TwipScale scale_;
+    FormRows<FileForm> rows_{this};
 };
 
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "common/suite.h"
+#include "common/files/edit_dialog.h"
 #include "frontend/front_end_menus.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/launch_program.h"
@@ -117,7 +118,7 @@ private:
     // The open send or receive dialog brought to the front; false when none is open.
     bool RaiseCommsDialog();
     // The edit dialog in a mode (1 to 7), modally.
-    void ShowEditForm(int editMode);
+    void ShowEditForm(EditAction action);
     // A data file of the set-up menu in the text editor, the window hidden until it ends.
     void EditDataFile(const std::string& key);
     void Fail(const Status& status);

@@ -68,10 +68,11 @@ void FrontEnd::SearchItem_Click() {
 }
 
 void FrontEnd::FileItem_Click(int index) {
-    if (!InRange(index, 5)) return;
+    const auto action = FileActionOfItem(index);
+    if (!action) return;
     DisableFrontEndMenus(menus_);
     ApplyMenus();
-    FileForm form(suite_, ui_, index, DialogBusy, this);
+    FileForm form(suite_, ui_, *action, DialogBusy, this);
     form.Form_Load();
     form.exec();
     ShowStatus();

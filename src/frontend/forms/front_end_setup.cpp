@@ -17,10 +17,10 @@ std::string Indexed(const char* key, int index) { return std::string(key) + "(" 
 
 }  // namespace
 
-void FrontEnd::ShowEditForm(int editMode) {
+void FrontEnd::ShowEditForm(EditAction action) {
     DisableFrontEndMenus(menus_);
     ApplyMenus();
-    EditForm form(suite_, ui_, editMode, DialogBusy, [this] { ShowStatus(); }, this);
+    EditForm form(suite_, ui_, action, DialogBusy, [this] { ShowStatus(); }, this);
     form.Form_Load();
     form.exec();
     EnableFrontEndMenus(menus_, suite_);
@@ -28,13 +28,16 @@ void FrontEnd::ShowEditForm(int editMode) {
 }
 
 void FrontEnd::EditItem_Click(int index) {
-    if (InRange(index, 2)) ShowEditForm(index);
+    static constexpr EditAction kItems[] = {EditAction::EditProgram, EditAction::NewProgram};
+    if (InRange(index, 2)) ShowEditForm(kItems[index - 1]);
 }
 void FrontEnd::StripItem_Click(int index) {
-    if (InRange(index, 3)) ShowEditForm(index + 4);
+    static constexpr EditAction kItems[] = {EditAction::Renumber, EditAction::StripNumbers, EditAction::RemoveSpaces};
+    if (InRange(index, 3)) ShowEditForm(kItems[index - 1]);
 }
 void FrontEnd::ViewItem_Click(int index) {
-    if (InRange(index, 2)) ShowEditForm(index + 2);
+    static constexpr EditAction kItems[] = {EditAction::ViewSetupSheet, EditAction::ViewReport};
+    if (InRange(index, 2)) ShowEditForm(kItems[index - 1]);
 }
 
 void FrontEnd::EditDataFile(const std::string& key) {

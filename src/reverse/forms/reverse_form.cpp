@@ -276,10 +276,11 @@ void ReverseForm::SearchItem_Click() {
 }
 
 void ReverseForm::FileItem_Click(int index) {
-    if (index < 1 || index > 5) return;
+    const auto action = FileActionOfItem(index);
+    if (!action) return;
     DisableReverseMenus();
     state_.FileMode = static_cast<std::int16_t>(index);
-    FileForm form(suite_, ui_, index, state_.FormLoading, this);
+    FileForm form(suite_, ui_, *action, state_.FormLoading, this);
     form.Form_Load();
     form.exec();
     state_.FileMode = 0;
@@ -319,7 +320,7 @@ void ReverseForm::EditItem_Click(int index) {
     if (index != 1) return;
     DisableReverseMenus();
     state_.EditMode = 1;
-    EditForm form(suite_, ui_, state_.EditMode, state_.FormLoading, [this] { ShowStatusBar(); }, this);
+    EditForm form(suite_, ui_, EditAction::EditProgram, state_.FormLoading, [this] { ShowStatusBar(); }, this);
     form.Form_Load();
     form.exec();
     state_.EditMode = 0;

@@ -49,23 +49,23 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
         FileField focus;
     };
     const Case cases[] = {
-        {"delete nothing", {1, {}, "", "", false, 0, 3}, "No Files Selected !", FileField::FileList},
-        {"delete", {1, {"Part"}, "", "", false, 0, 3}, "", FileField::FileList},
-        {"rename nothing", {2, {}, "New", "", false, 0, 3}, "No File Selected !", FileField::FileList},
-        {"rename to nothing", {2, {"Part"}, "", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
-        {"copy to a path", {3, {"Part"}, "../x", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
-        {"copy as", {3, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
-        {"rename a drawing to a comment's end", {2, {"Part"}, "X) M30 (Y", "", false, 0, 1},
+        {"delete nothing", {FileAction::Delete, {}, "", "", false, 0, 3}, "No Files Selected !", FileField::FileList},
+        {"delete", {FileAction::Delete, {"Part"}, "", "", false, 0, 3}, "", FileField::FileList},
+        {"rename nothing", {FileAction::Rename, {}, "New", "", false, 0, 3}, "No File Selected !", FileField::FileList},
+        {"rename to nothing", {FileAction::Rename, {"Part"}, "", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
+        {"copy to a path", {FileAction::CopyAs, {"Part"}, "../x", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
+        {"copy as", {FileAction::CopyAs, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
+        {"rename a drawing to a comment's end", {FileAction::Rename, {"Part"}, "X) M30 (Y", "", false, 0, 1},
          NcTextRefusal("Invalid File Name !"), FileField::NameBox},
-        {"copy a drawing and its program as Part (2)", {3, {"Part"}, "Part (2)", "", false, 0, 3},
+        {"copy a drawing and its program as Part (2)", {FileAction::CopyAs, {"Part"}, "Part (2)", "", false, 0, 3},
          NcTextRefusal("Invalid File Name !"), FileField::NameBox},
-        {"rename a program only, brackets kept", {2, {"Part"}, "Part (2)", "", false, 0, 2}, "", FileField::FileList},
-        {"move nothing", {4, {}, "", "Other", false, 0, 3}, "No Files Selected !", FileField::FileList},
-        {"move nowhere", {4, {"Part"}, "", "", false, 0, 3}, "No Directory Selected !", FileField::DirectoryList},
-        {"copy to no machine", {5, {"Part"}, "", "Tarnivex", true, 0, 3}, "No Machine Selected !",
+        {"rename a program only, brackets kept", {FileAction::Rename, {"Part"}, "Part (2)", "", false, 0, 2}, "", FileField::FileList},
+        {"move nothing", {FileAction::Move, {}, "", "Other", false, 0, 3}, "No Files Selected !", FileField::FileList},
+        {"move nowhere", {FileAction::Move, {"Part"}, "", "", false, 0, 3}, "No Directory Selected !", FileField::DirectoryList},
+        {"copy to no machine", {FileAction::CopyTo, {"Part"}, "", "Tarnivex", true, 0, 3}, "No Machine Selected !",
          FileField::MachineList},
-        {"copy to a machine", {5, {"Part"}, "", "Tarnivex", true, 2, 3}, "", FileField::FileList},
-        {"move with one machine", {4, {"Part"}, "", "Other", false, 0, 3}, "", FileField::FileList},
+        {"copy to a machine", {FileAction::CopyTo, {"Part"}, "", "Tarnivex", true, 2, 3}, "", FileField::FileList},
+        {"move with one machine", {FileAction::Move, {"Part"}, "", "Other", false, 0, 3}, "", FileField::FileList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,14 +76,14 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
 TEST_F(FileDialogTest, TheWorkAsksFirstAndSaysHowManyFilesIt) {
     // Declined: nothing changes and the dialog closes as cancelled.
     ui.Answer(MessageAnswer::No);
-    FileWorkEnd end = RunFileChoice(suite, ui, {3, {"Part"}, "Copy", "", false, 0, 3});
+    FileWorkEnd end = RunFileChoice(suite, ui, {FileAction::CopyAs, {"Part"}, "Copy", "", false, 0, 3});
     EXPECT_TRUE(end.Declined);
     EXPECT_FALSE(end.Stay.has_value());
     EXPECT_FALSE(Has("PUNCH1/Tarnivex/Copy.drw"));
 
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
-    end = RunFileChoice(suite, ui, {3, {"Part"}, "Copy", "", false, 0, 3});
+    end = RunFileChoice(suite, ui, {FileAction::CopyAs, {"Part"}, "Copy", "", false, 0, 3});
     EXPECT_FALSE(end.Declined);
     EXPECT_TRUE(Has("PUNCH1/Tarnivex/Copy.drw"));
     EXPECT_TRUE(Has("PUNCH1/Tarnivex/Copy.prg"));
@@ -92,7 +92,7 @@ TEST_F(FileDialogTest, TheWorkAsksFirstAndSaysHowManyFilesIt) {
     // To the other machine's job directory of the same name.
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
-    end = RunFileChoice(suite, ui, {4, {"Part", "Copy"}, "", "Tarnivex", true, 2, 2});
+    end = RunFileChoice(suite, ui, {FileAction::Move, {"Part", "Copy"}, "", "Tarnivex", true, 2, 2});
     EXPECT_EQ(ui.messages[ui.messages.size() - 2].text, "Move 2 Files\nTo \"Tarnivex\" ?");
     EXPECT_EQ(ui.messages.back().text, "2 Files Moved !");
     EXPECT_TRUE(Has("COMBI1/Tarnivex/Part.prg"));
@@ -102,13 +102,13 @@ TEST_F(FileDialogTest, TheWorkAsksFirstAndSaysHowManyFilesIt) {
     // A floppy that stays not ready keeps the dialog on the target list.
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
-    end = RunFileChoice(suite, ui, {5, {"Part"}, "", "A: [Floppy Disk]", false, 0, 3});
+    end = RunFileChoice(suite, ui, {FileAction::CopyTo, {"Part"}, "", "A: [Floppy Disk]", false, 0, 3});
     EXPECT_EQ(end.Stay, FileField::DirectoryList);
     EXPECT_EQ(ui.messages.back().text, "Disc Not Ready !");
 
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
-    end = RunFileChoice(suite, ui, {1, {"Part", "Copy"}, "", "", false, 0, 3});
+    end = RunFileChoice(suite, ui, {FileAction::Delete, {"Part", "Copy"}, "", "", false, 0, 3});
     EXPECT_EQ(ui.messages[ui.messages.size() - 2].text, "Delete 2 Files ?");
     EXPECT_EQ(ui.messages.back().text, "2 Files Deleted !");
     EXPECT_FALSE(Has("PUNCH1/Tarnivex/Part.drw"));

@@ -43,7 +43,7 @@ protected:
         Start();
     }
     std::unique_ptr<EditForm> Open(int mode) {
-        auto form = std::make_unique<EditForm>(suite, ui, mode, busy, [this] { ++statusRedraws; });
+        auto form = std::make_unique<EditForm>(suite, ui, *EditActionOfMode(mode), busy, [this] { ++statusRedraws; });
         form->Form_Load();
         form->show();
         QCoreApplication::processEvents();

@@ -40,7 +40,7 @@ protected:
         Start();
     }
     std::unique_ptr<FileForm> Open(int mode) {
-        auto form = std::make_unique<FileForm>(suite, ui, mode, busy);
+        auto form = std::make_unique<FileForm>(suite, ui, *FileActionOfItem(mode), busy);
         form->Form_Load();
         form->show();
         QCoreApplication::processEvents();
