@@ -13,33 +13,25 @@ namespace tarnivex {
 
 MachineChoiceForm::MachineChoiceForm(Ui& ui, MachineChoice choice, QWidget* parent)
     : QDialog(parent), ui_(ui), choice_(std::move(choice)), scale_(TwipScale::Of(this)) {
-    MachineFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(MachineFrame);
-    ListLabel = new QLabel(ListFrame);
-    MachineList = new QListWidget(ListFrame);
-    ButtonFrame = new QGroupBox(MachineFrame);
-    MachineOk = new QPushButton(ButtonFrame);
-    MachineCncl = new QPushButton(ButtonFrame);
+    rows_.Add(MachineFrame, this, nullptr, {60, -30, 4575, 4670});
+    rows_.Add(ListFrame, MachineFrame, nullptr, {90, 150, 4395, 3705});
+    rows_.Add(ListLabel, ListFrame, "Select Machine", {90, 0, 4215, 240});
+    rows_.Add(MachineList, ListFrame, nullptr, {90, 240, 4215, 3375})
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { MachineList_DblClick(); });
+    rows_.Add(ButtonFrame, MachineFrame, nullptr, {90, 3870, 4395, 730});
+    rows_.Add(MachineOk, ButtonFrame, "Ok", {1530, 200, 1335, 420})
+        .On(&QPushButton::clicked, &MachineChoiceForm::MachineOk_Click);
+    rows_.Add(MachineCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420})
+        .On(&QPushButton::clicked, &MachineChoiceForm::MachineCncl_Click);
     // Shown once the dialog has the focus.
     MachineFrame->setVisible(false);
-    connect(MachineList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { MachineList_DblClick(); });
-    connect(MachineOk, &QPushButton::clicked, this, &MachineChoiceForm::MachineOk_Click);
-    connect(MachineCncl, &QPushButton::clicked, this, &MachineChoiceForm::MachineCncl_Click);
 }
 
 void MachineChoiceForm::Form_Load() {
     setWindowTitle("Select Machine");
     MachineOk->setDefault(true);
     PlaceWindow(this, scale_, 4200, 1600, 4800, 5135);
-    PlaceControls(scale_, {
-                              {MachineFrame, nullptr, 60, -30, 4575, 4670},
-                              {ListFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, "Select Machine", 90, 0, 4215, 240},
-                              {MachineList, nullptr, 90, 240, 4215, 3375},
-                              {ButtonFrame, nullptr, 90, 3870, 4395, 730},
-                              {MachineOk, "Ok", 1530, 200, 1335, 420},
-                              {MachineCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
+    rows_.Place(scale_);
 
     MachineList->clear();
     const ListBoxFill fill = choice_.Fill();

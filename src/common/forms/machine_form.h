@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "common/files/job_directories.h"
@@ -73,6 +74,7 @@ private:
     Ui& ui_;
     MachineChoice choice_;
     TwipScale scale_;
+    FormRows<MachineChoiceForm> rows_{this};
 };
 
 class MachineForm : public MachineChoiceForm {

@@ -50,20 +50,27 @@ QRect TwipScale::Rect(int left, int top, int width, int height) const {
     return {Px(left), Px(top), Px(width), Px(height)};
 }
 
+void SetCaption(QWidget* control, const char* caption) {
+    if (caption == nullptr) return;
+    const QString text = QString::fromLatin1(caption);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(text);
+}
+
+void PlaceControl(const TwipScale& scale, QWidget* control, const TwipBox& box) {
+    // A frame drawn from above or left of its parent's edge (to hide its own edge there)
+    // starts at the edge: nothing of it is cut off.
+    QRect rect = scale.Rect(box.Left, box.Top, box.Width, box.Height);
+    if (rect.left() < 0) rect.moveLeft(0);
+    if (rect.top() < 0) rect.moveTop(0);
+    control->setGeometry(rect);
+}
+
 void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> table) {
     for (const TwipControl& row : table) {
-        if (row.Caption != nullptr) {
-            const QString caption = QString::fromLatin1(row.Caption);
-            if (auto* button = qobject_cast<QAbstractButton*>(row.Control)) button->setText(caption);
-            else if (auto* label = qobject_cast<QLabel*>(row.Control)) label->setText(caption);
-            else if (auto* frame = qobject_cast<QGroupBox*>(row.Control)) frame->setTitle(caption);
-        }
-        // A frame drawn from above or left of its parent's edge (to hide its own edge there)
-        // starts at the edge: nothing of it is cut off.
-        QRect rect = scale.Rect(row.Left, row.Top, row.Width, row.Height);
-        if (rect.left() < 0) rect.moveLeft(0);
-        if (rect.top() < 0) rect.moveTop(0);
-        row.Control->setGeometry(rect);
+        SetCaption(row.Control, row.Caption);
+        PlaceControl(scale, row.Control, {row.Left, row.Top, row.Width, row.Height});
     }
 }
 

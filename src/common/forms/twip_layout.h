@@ -55,6 +55,18 @@ struct TwipControl {
 };
 void PlaceControls(const TwipScale& scale, std::initializer_list<TwipControl> table);
 
+// A rectangle in twips inside the control's parent.
+struct TwipBox {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// One row's two halves, as PlaceControls applies them: the caption (nullptr leaves the control's
+// text) and the rectangle at the scale.
+void SetCaption(QWidget* control, const char* caption);
+void PlaceControl(const TwipScale& scale, QWidget* control, const TwipBox& box);
+
 // A window's place on the screen and its size, in twips; moved (never shrunk) to stay on its
 // screen.
 void PlaceWindow(QWidget* window, const TwipScale& scale, int left, int top, int width, int height);
