@@ -90,7 +90,7 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
         ok.Outcome = MaterialOkOutcome::InvalidFeed;
         return ok;
     }
-    const bool fromDatabase = state.MaterialMode == 1 || state.MaterialMode == 2;
+    const bool fromDatabase = MaterialEditorModeOf(state.MaterialMode).FromDatabase;
     if (fromDatabase && name != state.CurrentMaterial && MaterialExists(suite, name) &&
         !AskYesNo(ui, MaterialExistsQuestion(name))) {
         ok.Outcome = MaterialOkOutcome::Declined;

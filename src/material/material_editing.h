@@ -61,7 +61,7 @@ struct MaterialOk {
     MaterialRecord Written;  // the record as written
 };
 
-// The editor's OK in MaterialMode 1, 2 or 4: the name checked as one plain name (1 to 32
+// The editor's OK in the add, edit and request modes: the name checked as one plain name (1 to 32
 // characters of the name keys, not "." or ".."; in every mode), the boxes' numbers, the overwrite
 // question for a new name of an existing material (add and edit), then the finish added to the
 // finish list and the material file written. Nothing is written unless every check passed.

@@ -88,9 +88,9 @@ MaterialAction DispatchRequest(const Suite& suite, MaterialProgramState& state) 
     state.RequestMode = RequestModeValue(values->front()).value_or(0);
     switch (state.RequestMode) {
         case kRequestMaterialDatabase: return MaterialAction::MaterialDatabase;
-        case kRequestMaterialEditor: state.MaterialMode = 4; return MaterialAction::MaterialEditor;
+        case kRequestMaterialEditor: state.MaterialMode = kRequestMaterial; return MaterialAction::MaterialEditor;
         case kRequestSettingsManager: return MaterialAction::SettingsManager;
-        case kRequestToolSettings: state.SettingsMode = 4; return MaterialAction::SettingsEditor;
+        case kRequestToolSettings: state.SettingsMode = kToolSettingsRequest; return MaterialAction::SettingsEditor;
         case kRequestExport: return MaterialAction::Export;
         default: return MaterialAction::EndProgram;
     }

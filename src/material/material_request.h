@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "material/window_modes.h"
 
 namespace tarnivex {
 
@@ -25,8 +26,8 @@ inline constexpr std::int16_t kRequestExport = 10;
 // Shared by the windows of one run of a material program.
 struct MaterialProgramState {
     std::int16_t RequestMode = 0;   // 0 when there is no request
-    std::int16_t MaterialMode = 0;  // 1 add, 2 edit, 3 delete, 4 the request's material, 6 bends
-    std::int16_t SettingsMode = 0;  // 1 add, 2 edit, 3 delete, 4 the request's set
+    std::int16_t MaterialMode = kNoMaterialAction;  // a MaterialModeValue
+    std::int16_t SettingsMode = kNoSettingsAction;  // a SettingsModeValue
     std::string CurrentMaterial;
     std::int32_t CurrentSettingsIndex = 0;
     std::string CurrentSettingsName;
@@ -52,9 +53,9 @@ std::optional<std::int16_t> RequestModeValue(const std::string& value);
 enum class MaterialAction {
     EndProgram,        // no request, or a mode this program does not serve
     MaterialDatabase,  // mode 1
-    MaterialEditor,    // mode 2, MaterialMode 4
+    MaterialEditor,    // mode 2, kRequestMaterial
     SettingsManager,   // mode 4
-    SettingsEditor,    // mode 5, SettingsMode 4
+    SettingsEditor,    // mode 5, kToolSettingsRequest
     Export,            // mode 10: export the job's settings, then end
 };
 

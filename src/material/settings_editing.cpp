@@ -41,7 +41,7 @@ bool IsSettingsDescription(const std::string& trimmed) {
 SettingsRecordChoice ChooseSettingsRecord(const Suite& suite, Ui& ui, const MaterialProgramState& state,
                                           const std::string& name, bool changed, const PunchSettings& edited) {
     SettingsRecordChoice choice;
-    const bool toolMode = state.SettingsMode == 4;
+    const bool toolMode = SettingsEditorModeOf(state.SettingsMode).ToolRequest;
     if (!(toolMode && name.empty())) {
         choice.Record = SettingsIndex(suite, name);
         std::string question;
@@ -67,7 +67,7 @@ SettingsRecordChoice ChooseSettingsRecord(const Suite& suite, Ui& ui, const Mate
 SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramState& state,
                              const SettingsControls& controls) {
     const std::string name = TrimBlanks(controls.Description);
-    const bool toolMode = state.SettingsMode == 4;
+    const bool toolMode = SettingsEditorModeOf(state.SettingsMode).ToolRequest;
     if (!IsSettingsDescription(name) || (name.empty() && !toolMode)) {
         Tell(ui, kInvalidSettingsDescription, true);
         return {SettingsOkOutcome::InvalidDescription, 0};

@@ -62,7 +62,7 @@ struct SettingsOk {
     std::int32_t Record = 0;  // Stored: the record written
 };
 // The editor's OK: checks, questions, the record stored with flag -1 and the name padded, and in
-// tool mode (SettingsMode 4) the reply written to the request file. Nothing is written unless
+// tool mode (kToolSettingsRequest) the reply written to the request file. Nothing is written unless
 // every check passed and every question was answered Yes.
 SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramState& state,
                              const SettingsControls& controls);

@@ -192,6 +192,20 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
 
 // ---- The dialog ---------------------------------------------------------------------------
 
+const LibraryDialogMode* LibraryDialogModeOf(std::int16_t mode) {
+    static const LibraryDialogMode kModes[] = {
+        {kSelectLibrary, "Select Tool Library", "Select Library", "", "",
+         &LibraryDialog::SelectList, false, 1, false, LibraryFocus::SelectList},
+        {kCreateLibrary, "Create New Tool Library", "", "Library Name", "Initialise As",
+         &LibraryDialog::Combo, true, 1, true, LibraryFocus::NameBox},
+        {kDeleteLibrary, "Delete Tool Library", "Delete Library", "", "",
+         &LibraryDialog::DeleteList, false, 0, false, LibraryFocus::DeleteList},
+    };
+    for (const LibraryDialogMode& row : kModes)
+        if (row.Mode == mode) return &row;
+    return nullptr;
+}
+
 LibraryDialog::LibraryDialog(Suite& suite, ToolLibraryState& state, Ui& ui) : suite_(suite), state_(state), ui_(ui) {}
 
 void LibraryDialog::Load() {
@@ -205,40 +219,26 @@ void LibraryDialog::Load() {
         list.Selected = filled.Selected;
         list.Visible = true;
     };
-    switch (state_.LibraryMode) {
-        case 1:
-            Caption = "Select Tool Library";
-            ListLabel = "Select Library";
-            ListFrameVisible = true;
-            fill(SelectList, false, 1, false);
-            Focus = LibraryFocus::SelectList;
-            break;
-        case 2:
-            Caption = "Create New Tool Library";
-            BoxLabel = "Library Name";
-            ComboLabel = "Initialise As";
-            BoxFrameVisible = ComboFrameVisible = true;
-            fill(Combo, true, 1, true);
-            Focus = LibraryFocus::NameBox;
-            break;
-        case 3:
-            Caption = "Delete Tool Library";
-            ListLabel = "Delete Library";
-            ListFrameVisible = true;
-            fill(DeleteList, false, 0, false);
-            DeleteSelected.assign(DeleteList.Items.size(), false);
-            Focus = LibraryFocus::DeleteList;
-            break;
-        default: break;
+    if (const LibraryDialogMode* mode = LibraryDialogModeOf(state_.LibraryMode)) {
+        Caption = mode->Caption;
+        ListLabel = mode->ListLabel;
+        BoxLabel = mode->BoxLabel;
+        ComboLabel = mode->ComboLabel;
+        ListFrameVisible = !ListLabel.empty();
+        BoxFrameVisible = !BoxLabel.empty();
+        ComboFrameVisible = !ComboLabel.empty();
+        fill(this->*(mode->List), mode->IncludeCurrent, mode->SelectionMode, mode->ExtraSource);
+        DeleteSelected.assign(DeleteList.Items.size(), false);
+        Focus = mode->Focus;
     }
     state_.FillingLists = false;
 }
 
 bool LibraryDialog::Ok() {
     switch (state_.LibraryMode) {
-        case 1: return SelectOk();
-        case 2: return CreateOk();
-        case 3: return DeleteOk();
+        case kSelectLibrary: return SelectOk();
+        case kCreateLibrary: return CreateOk();
+        case kDeleteLibrary: return DeleteOk();
         default: return true;
     }
 }
@@ -300,9 +300,10 @@ void LibraryDialog::Report(const std::vector<Status>& failures) {
 }
 
 void LibraryDialog::Unload() {
-    state_.LibraryMode = 0;
+    state_.LibraryMode = kNoLibraryDialog;
     SelectList.Clear();
     DeleteList.Clear();
+    SelectList.Visible = DeleteList.Visible = Combo.Visible = false;
     DeleteSelected.clear();
     NameText.clear();
 }

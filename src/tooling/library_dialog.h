@@ -70,7 +70,7 @@ public:
     // LibraryOk_Click: true when the dialog closes (the job is done, or No was answered); false
     // after a refusal, with Focus saying where the focus goes.
     bool Ok();
-    // Form_Unload: LibraryMode back to 0, the lists and the name emptied.
+    // Form_Unload: LibraryMode back to none, the lists and the name emptied and hidden.
     void Unload();
 
     // The control that gets the focus when the dialog is shown, or after a refusal.
@@ -83,7 +83,8 @@ public:
     bool ListFrameVisible = false;
     bool BoxFrameVisible = false;
     bool ComboFrameVisible = false;
-    // LibraryList(1), single selection; LibraryList(2), several entries (DeleteSelected).
+    // LibraryList(1), single selection; LibraryList(2), several entries (DeleteSelected). The
+    // mode's list is the one Visible.
     ChoiceList SelectList;
     ChoiceList DeleteList;
     std::vector<bool> DeleteSelected;
@@ -105,5 +106,23 @@ private:
     ToolLibraryState& state_;
     Ui& ui_;
 };
+
+// What one mode of the dialog shows: its caption, the labels of its frames (empty: the frame is
+// hidden), the list it fills and how (current library listed, selection mode, "Empty" offered as
+// a source) and where the focus goes first.
+struct LibraryDialogMode {
+    std::int16_t Mode;
+    const char* Caption;
+    const char* ListLabel;
+    const char* BoxLabel;
+    const char* ComboLabel;
+    ChoiceList LibraryDialog::*List;
+    bool IncludeCurrent;
+    int SelectionMode;
+    bool ExtraSource;
+    LibraryFocus Focus;
+};
+// The row of a LibraryModeValue; nullptr for none.
+const LibraryDialogMode* LibraryDialogModeOf(std::int16_t mode);
 
 }  // namespace tarnivex

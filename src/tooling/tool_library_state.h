@@ -21,6 +21,9 @@ inline constexpr std::size_t kStationListLimit = 64;
 // Which list the tool list panel holds.
 enum ToolListModeValue : std::int16_t { kNoList = 0, kAddList = 1, kEditList = 2, kDeleteList = 3 };
 
+// The library dialog's mode, as the menu entry numbers it.
+enum LibraryModeValue : std::int16_t { kNoLibraryDialog = 0, kSelectLibrary = 1, kCreateLibrary = 2, kDeleteLibrary = 3 };
+
 struct ToolLibraryState {
     bool RouterMachine = false;     // from the start-up: the machine routes, its tools are routers
     std::int16_t ToolShapeNumber = 1;
@@ -29,7 +32,7 @@ struct ToolLibraryState {
     std::int16_t EditRecord = 0;    // record of the tool in hand; 0 none or a new tool
     bool AddingTools = false;       // the add loop goes on after the editor closes
     std::int16_t DefaultToolSlot = 0;  // 1 X shearing, 2 Y shearing, 3 clearing, 4 nibbling
-    std::int16_t LibraryMode = 0;   // 1 select, 2 create, 3 delete; 0 while no library dialog is open
+    std::int16_t LibraryMode = kNoLibraryDialog;  // a LibraryModeValue
     std::string SpecialToolName;
     // The folder special-tool drawings were last exported to; empty: the program's drive.
     std::string ExportPath;

@@ -22,6 +22,28 @@ enum TurretModeValue : std::int16_t {
     kNameTurretCopy = 162,
 };
 
+// An entry of the standard-turret menu: the mode it starts, the title of the frame it opens,
+// whether a new name is typed there (else saved turrets are chosen) and whether several turrets
+// are chosen at once.
+struct TurretMenuAction {
+    std::int16_t Mode;
+    const char* Caption;
+    bool NewName;
+    bool SeveralTurrets;
+};
+inline constexpr TurretMenuAction kTurretMenuActions[] = {
+    {kCreateTurret, "Create Turret", true, false},
+    {kDuplicateTurret, "Duplicate Turret", false, false},
+    {kEditTurret, "Edit Turret", false, false},
+    {kDeleteTurret, "Delete Turret(s)", false, true},
+    {kPrintTurret, "Print Turret", false, false},
+};
+// The action of menu entry `index` (1 to 5, in the menu's order); nullptr for another index.
+inline const TurretMenuAction* TurretMenuActionOf(int index) {
+    constexpr int count = static_cast<int>(std::size(kTurretMenuActions));
+    return index >= 1 && index <= count ? &kTurretMenuActions[index - 1] : nullptr;
+}
+
 // Element i is the station position of row i of the turret list.
 struct WorkingTurret {
     std::vector<std::string> TurretShapeCodes;

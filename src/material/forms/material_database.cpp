@@ -99,7 +99,7 @@ MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui
 
 void MaterialDatabase::Form_Load() {
     BendAllowances->setEnabled(BendProgramAvailable(suite_));
-    finishMode_ = 0;
+    finishMode_ = kNoFinishAction;
     MaterialStatus();
 }
 
@@ -151,31 +151,30 @@ void MaterialDatabase::ShowEditor() {
 
 void MaterialDatabase::AddMaterial_Click() {
     DisableMenu();
-    state_.MaterialMode = 1;
+    state_.MaterialMode = kAddMaterial;
     state_.CurrentMaterial.clear();
     ShowEditor();
     EnableMenu();
 }
 
-void MaterialDatabase::ShowMaterialList(int which, const char* caption, bool includeDefault, int selectionMode) {
+void MaterialDatabase::ShowMaterialList(const ManagerListMode& mode) {
+    state_.MaterialMode = mode.Mode;
     DisableMenu();
-    QListWidget* list = MaterialList[static_cast<std::size_t>(which)];
-    Put(list, FillMaterialList(suite_, suite_.MachineStem, "", false, includeDefault, selectionMode));
-    MaterialList[static_cast<std::size_t>(3 - which)]->hide();
+    QListWidget* list = MaterialList[mode.List];
+    Put(list, FillMaterialList(suite_, suite_.MachineStem, "", false, mode.IncludeDefault, mode.SelectionMode));
+    MaterialList[3 - mode.List]->hide();
     list->show();
-    MaterialFrame->setTitle(caption);
+    MaterialFrame->setTitle(mode.Caption);
     MaterialFrame->show();
     list->setFocus();
 }
 
 void MaterialDatabase::EditMaterial_Click() {
-    state_.MaterialMode = 2;
-    ShowMaterialList(1, "Edit Material", true, 1);
+    ShowMaterialList(kEditMaterialList);
 }
 
 void MaterialDatabase::DeleteMaterial_Click() {
-    state_.MaterialMode = 3;
-    ShowMaterialList(2, "Delete Materials", false, 0);
+    ShowMaterialList(kDeleteMaterialList);
 }
 
 void MaterialDatabase::BendAllowances_Click() {
@@ -183,8 +182,7 @@ void MaterialDatabase::BendAllowances_Click() {
         Tell(ui_, kBendTablesUnavailable, true);
         return;
     }
-    state_.MaterialMode = 6;
-    ShowMaterialList(1, "Bend Allowances", true, 1);
+    ShowMaterialList(kMaterialBendsList);
 }
 
 void MaterialDatabase::MaterialList_DblClick() { MaterialOk_Click(); }
@@ -201,8 +199,8 @@ std::string MaterialDatabase::SelectedMaterial() const {
 
 void MaterialDatabase::MaterialOk_Click() {
     switch (state_.MaterialMode) {
-        case 2:
-        case 6: {
+        case kEditMaterial:
+        case kMaterialBends: {
             const std::string material = SelectedMaterial();
             if (material.empty()) {
                 Tell(ui_, kNoMaterialSelected, true);
@@ -211,7 +209,7 @@ void MaterialDatabase::MaterialOk_Click() {
             }
             state_.CurrentMaterial = material;
             HideLists();
-            if (state_.MaterialMode == 2) {
+            if (state_.MaterialMode == kEditMaterial) {
                 ShowEditor();
             } else {
                 waitingForBends_ = true;
@@ -221,7 +219,7 @@ void MaterialDatabase::MaterialOk_Click() {
             EnableMenu();
             return;
         }
-        case 3: {
+        case kDeleteMaterials: {
             QListWidget* list = MaterialList[2];
             const std::vector<std::string> chosen = Chosen(list);
             if (chosen.empty()) {
@@ -245,7 +243,7 @@ void MaterialDatabase::Finishes_Click() {
         return;
     }
     DisableMenu();
-    finishMode_ = 3;
+    finishMode_ = kDeleteFinishes;
     Put(FinishList, FillFinishList(suite_.FinishListPath, "", false, 1));
     // The first finish is chosen, so Ok at once asks to delete it.
     if (FinishList->currentItem() != nullptr) FinishList->currentItem()->setSelected(true);
@@ -254,7 +252,7 @@ void MaterialDatabase::Finishes_Click() {
 }
 
 void MaterialDatabase::FinishOk_Click() {
-    if (finishMode_ != 3) {
+    if (finishMode_ != kDeleteFinishes) {
         EnableMenu();
         return;
     }

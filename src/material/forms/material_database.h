@@ -76,7 +76,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ShowMaterialList(int which, const char* caption, bool includeDefault, int selectionMode);
+    // Starts the mode's list frame, the menus disabled.
+    void ShowMaterialList(const ManagerListMode& mode);
     // The material editor, modal over this window.
     void ShowEditor();
     // The entry of the one-entry list, "" when none is selected.
@@ -85,7 +86,7 @@ private:
     Suite& suite_;
     MaterialProgramState& state_;
     Ui& ui_;
-    int finishMode_ = 0;
+    int finishMode_ = kNoFinishAction;
     bool waitingForBends_ = false;
 };
 

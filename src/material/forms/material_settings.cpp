@@ -229,28 +229,23 @@ void MaterialSettings::Form_Load() {
     MaterialLabel[3]->setText(ToQString(std::string("Tensile Strength (N/mm") + kSuperscriptTwo + ") : "));
     FillLists();
     const std::string& stem = suite_.MachineStem;
-    switch (state_.MaterialMode) {
-        case 1: {
-            const ListFill names = FillMaterialList(suite_, stem, "", false, false, 0);
-            Apply(DescriptionCombo, names.Items, -1);
-            DescriptionCombo->setEditText(QString());
-            record_ = ReadMaterialRecord(suite_, "Default");
-            break;
-        }
-        case 4:
-            ReadMaterialRequest(suite_, state_);
-            DescriptionBox->setText(ToQString(state_.CurrentMaterial));
-            DescriptionCombo->hide();
-            DescriptionBox->show();
-            record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
-            break;
-        default: {
-            const ListFill names = FillMaterialList(suite_, stem, state_.CurrentMaterial, true, true, 2);
-            Apply(DescriptionCombo, names.Items, names.Selected);
-            if (names.Selected < 0) DescriptionCombo->setEditText(ToQString(state_.CurrentMaterial));
-            record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
-            break;
-        }
+    const MaterialEditorMode& mode = Mode();
+    if (mode.NewMaterial) {
+        const ListFill names = FillMaterialList(suite_, stem, "", false, false, 0);
+        Apply(DescriptionCombo, names.Items, -1);
+        DescriptionCombo->setEditText(QString());
+        record_ = ReadMaterialRecord(suite_, "Default");
+    } else if (mode.RequestMaterial) {
+        ReadMaterialRequest(suite_, state_);
+        DescriptionBox->setText(ToQString(state_.CurrentMaterial));
+        DescriptionCombo->hide();
+        DescriptionBox->show();
+        record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
+    } else {
+        const ListFill names = FillMaterialList(suite_, stem, state_.CurrentMaterial, true, true, 2);
+        Apply(DescriptionCombo, names.Items, names.Selected);
+        if (names.Selected < 0) DescriptionCombo->setEditText(ToQString(state_.CurrentMaterial));
+        record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
     }
     ShowRecord();
 }
@@ -289,7 +284,7 @@ void MaterialSettings::ShowRecord() {
 
 MaterialControls MaterialSettings::ReadControls() const {
     MaterialControls c;
-    c.Description = FromQString(state_.MaterialMode == 4 ? DescriptionBox->text() : DescriptionCombo->currentText());
+    c.Description = FromQString(Mode().RequestMaterial ? DescriptionBox->text() : DescriptionCombo->currentText());
     for (std::size_t i = 0; i < kMaterialNumberBoxes; ++i)
         c.Numbers[i] = FromQString(NumberBox(static_cast<MaterialNumberBox>(i))->text());
     c.Finish = FromQString(FinishCombo->currentText());
@@ -342,7 +337,7 @@ void MaterialSettings::MaterialOk_Click() {
         case MaterialOkOutcome::InvalidFeed: PercentCombo->setFocus(); break;
         case MaterialOkOutcome::InvalidDescription:
         case MaterialOkOutcome::Declined:
-            if (state_.MaterialMode != 4) DescriptionCombo->setFocus();
+            if (!Mode().RequestMaterial) DescriptionCombo->setFocus();
             break;
         case MaterialOkOutcome::WriteFailed: break;
     }
@@ -352,7 +347,7 @@ void MaterialSettings::MaterialCncl_Click() { reject(); }
 
 void MaterialSettings::BendsButton_Click() {
     if (!BendsButton || waitingForBends_) return;
-    const QString shown = state_.MaterialMode == 4 ? DescriptionBox->text() : DescriptionCombo->currentText();
+    const QString shown = Mode().RequestMaterial ? DescriptionBox->text() : DescriptionCombo->currentText();
     const EditorBendsOutcome outcome =
         RunEditorBends(suite_, ui_, FromQString(shown), FromQString(MaterialBox[1]->text()), [this](bool running) {
             waitingForBends_ = running;
@@ -361,7 +356,7 @@ void MaterialSettings::BendsButton_Click() {
     switch (outcome) {
         case EditorBendsOutcome::NoName: return;
         case EditorBendsOutcome::InvalidDescription:
-            if (state_.MaterialMode != 4) DescriptionCombo->setFocus();
+            if (!Mode().RequestMaterial) DescriptionCombo->setFocus();
             return;
         case EditorBendsOutcome::InvalidThickness: MaterialBox[1]->setFocus(); return;
         default: BendsButton->setFocus(); return;
@@ -390,7 +385,7 @@ void MaterialSettings::done(int result) {
     if (waitingForBends_) return;
     // The material database goes on; a request's editor ends the program, which its caller sees
     // through finished().
-    if (state_.MaterialMode == 1 || state_.MaterialMode == 2) state_.MaterialMode = 0;
+    if (Mode().FromDatabase) state_.MaterialMode = kNoMaterialAction;
     QDialog::done(result);
 }
 

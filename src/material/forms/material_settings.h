@@ -101,6 +101,7 @@ private:
     MaterialControls ReadControls() const;
     void Step(QLineEdit* box, MaterialNumberBox which, bool up);
     QLineEdit* NumberBox(MaterialNumberBox which) const;
+    const MaterialEditorMode& Mode() const { return MaterialEditorModeOf(state_.MaterialMode); }
 
     Suite& suite_;
     MaterialProgramState& state_;

@@ -99,17 +99,19 @@ void SettingsManager::ShowEditor() {
 
 void SettingsManager::AddSettings_Click() {
     DisableMenu();
-    state_.SettingsMode = 1;
+    state_.SettingsMode = kAddSettings;
     state_.CurrentSettingsName.clear();
     state_.CurrentSettingsIndex = 0;
     ShowEditor();
     EnableMenu();
 }
 
-void SettingsManager::ShowList(int which, const char* caption, bool includeDefault, int selectionMode) {
+void SettingsManager::ShowList(const ManagerListMode& mode) {
+    state_.SettingsMode = mode.Mode;
     DisableMenu();
-    QListWidget* list = SettingsList[static_cast<std::size_t>(which)];
-    const tarnivex::SettingsList fill = FillSettingsList(suite_, suite_.MachineStem, 0, false, includeDefault, selectionMode, true);
+    QListWidget* list = SettingsList[mode.List];
+    const tarnivex::SettingsList fill =
+        FillSettingsList(suite_, suite_.MachineStem, 0, false, mode.IncludeDefault, mode.SelectionMode, true);
     list->clear();
     for (const auto& e : fill.Entries) {
         auto* item = new QListWidgetItem(ToQString(e.Text), list);
@@ -118,21 +120,19 @@ void SettingsManager::ShowList(int which, const char* caption, bool includeDefau
     list->setCurrentRow(-1);
     list->clearSelection();
     if (fill.Selected >= 0) list->setCurrentRow(fill.Selected);
-    SettingsList[static_cast<std::size_t>(3 - which)]->hide();
+    SettingsList[3 - mode.List]->hide();
     list->show();
-    ListFrame->setTitle(caption);
+    ListFrame->setTitle(mode.Caption);
     ListFrame->show();
     list->setFocus();
 }
 
 void SettingsManager::EditSettings_Click() {
-    state_.SettingsMode = 2;
-    ShowList(1, "Edit Settings", true, 1);
+    ShowList(kEditSettingsList);
 }
 
 void SettingsManager::DeleteSettings_Click() {
-    state_.SettingsMode = 3;
-    ShowList(2, "Delete Settings", false, 0);
+    ShowList(kDeleteSettingsList);
 }
 
 void SettingsManager::SettingsList_DblClick() { SettingsOk_Click(); }
@@ -144,7 +144,7 @@ void SettingsManager::SettingsCncl_Click() {
 
 void SettingsManager::SettingsOk_Click() {
     switch (state_.SettingsMode) {
-        case 2: {
+        case kEditSettings: {
             QListWidget* list = SettingsList[1];
             const auto chosen = list->selectedItems();
             if (chosen.isEmpty()) {
@@ -159,7 +159,7 @@ void SettingsManager::SettingsOk_Click() {
             EnableMenu();
             return;
         }
-        case 3: {
+        case kDeleteSettings: {
             QListWidget* list = SettingsList[2];
             std::vector<SettingsListEntry> chosen;
             for (int i = 0; i < list->count(); ++i)

@@ -62,7 +62,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ShowList(int which, const char* caption, bool includeDefault, int selectionMode);
+    // Starts the mode's list frame, the menus disabled.
+    void ShowList(const ManagerListMode& mode);
     // The punching-settings editor, modal over this window.
     void ShowEditor();
 

@@ -153,7 +153,7 @@ void StockManager::HideStockList() {
 }
 
 void StockManager::EnableMenu() {
-    StockMode = 0;
+    StockMode = kNoStockAction;
     for (QAction* a : {FileMenu->menuAction(), AddStock, EditStock, DeleteStock}) a->setEnabled(true);
 }
 
@@ -199,15 +199,17 @@ void StockManager::Exit_Click() { close(); }
 
 void StockManager::AddStock_Click() {
     DisableMenu();
-    StockMode = 1;
+    StockMode = kAddStock;
     ClearDefinition();
     ShowDefinition();
     MaterialList->setFocus();
 }
 
-void StockManager::FillList(int which, int selectionMode) {
-    QListWidget* list = StockList[static_cast<std::size_t>(which)];
-    const StockListFill fill = FillStockList(ListPath(), 0, true, selectionMode);
+void StockManager::ShowList(const ManagerListMode& mode) {
+    DisableMenu();
+    StockMode = mode.Mode;
+    QListWidget* list = StockList[mode.List];
+    const StockListFill fill = FillStockList(ListPath(), 0, mode.IncludeDefault, mode.SelectionMode);
     list->clear();
     for (const StockListEntry& e : fill.Entries) {
         auto* item = new QListWidgetItem(ToQString(e.Text), list);
@@ -216,29 +218,20 @@ void StockManager::FillList(int which, int selectionMode) {
     list->setCurrentRow(-1);
     list->clearSelection();
     if (fill.Selected >= 0) list->setCurrentRow(fill.Selected);
-    StockList[static_cast<std::size_t>(3 - which)]->hide();
+    StockList[3 - mode.List]->hide();
     list->show();
+    ListFrame->setTitle(mode.Caption);
+    ListFrame->show();
+    list->setFocus();
 }
 
 void StockManager::EditStock_Click() {
-    DisableMenu();
-    StockMode = 2;
-    FillList(1, 1);
     StockItems.clear();
     StockItemCount = ReadStockItems(ListPath(), 0, StockItems);
-    ListFrame->setTitle("Edit Sheet Stock");
-    ListFrame->show();
-    StockList[1]->setFocus();
+    ShowList(kEditStockList);
 }
 
-void StockManager::DeleteStock_Click() {
-    DisableMenu();
-    StockMode = 3;
-    FillList(2, 0);
-    ListFrame->setTitle("Delete Sheet Stock");
-    ListFrame->show();
-    StockList[2]->setFocus();
-}
+void StockManager::DeleteStock_Click() { ShowList(kDeleteStockList); }
 
 void StockManager::StockList_DblClick() { ListOk_Click(); }
 
@@ -253,7 +246,7 @@ void StockManager::Refuse(const std::string& text, QWidget* focus) {
 }
 
 void StockManager::ListOk_Click() {
-    if (StockMode == 2) {
+    if (StockMode == kEditStock) {
         QListWidget* list = StockList[1];
         const int row = list->selectedItems().isEmpty() ? -1 : list->currentRow();
         if (row < 0 || row >= StockItemCount) {
@@ -266,7 +259,7 @@ void StockManager::ListOk_Click() {
         QuantBox->setFocus();
         return;
     }
-    if (StockMode != 3) return;
+    if (StockMode != kDeleteStock) return;
     QListWidget* list = StockList[2];
     std::vector<StockListEntry> chosen;
     for (int i = 0; i < list->count(); ++i)
@@ -292,7 +285,7 @@ StockDefinition StockManager::Definition() const {
 }
 
 void StockManager::DefOk_Click() {
-    const StockDefinitionCheck check = CheckStockDefinition(suite_, Definition(), {StockMode == 2, EditId, EditDescription});
+    const StockDefinitionCheck check = CheckStockDefinition(suite_, Definition(), {StockMode == kEditStock, EditId, EditDescription});
     if (check.DescriptionBuilt) DescriptionBox->setText(ToQString(check.Item.Description));
     if (!check.Message.empty()) {
         QWidget* field = check.Field == StockField::Material ? static_cast<QWidget*>(MaterialList)

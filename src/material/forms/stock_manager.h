@@ -13,6 +13,7 @@
 #include "common/suite.h"
 #include "material/stock_definition.h"
 #include "material/stock_list.h"
+#include "material/window_modes.h"
 
 class QAction;
 class QComboBox;
@@ -36,7 +37,7 @@ public:
     // The start-up: configuration and machine, a missing "Stock.lst" made, the status bar.
     Status Form_Load();
 
-    std::int16_t StockMode = 0;  // 0 idle, 1 adding, 2 editing, 3 deleting
+    std::int16_t StockMode = kNoStockAction;  // a StockModeValue
     std::int16_t EditId = 0;
     std::string EditDescription;
     std::vector<StockItem> StockItems;
@@ -91,7 +92,8 @@ protected:
 
 private:
     void ShowDefinition();
-    void FillList(int which, int selectionMode);
+    // Starts the mode's list frame, the menus disabled.
+    void ShowList(const ManagerListMode& mode);
     // A refused input: beep, the message, the focus to the field in question.
     void Refuse(const std::string& text, QWidget* focus);
     StockDefinition Definition() const;

@@ -216,18 +216,14 @@ void ToolSettings::Form_Load() {
     FillLists();
     settingsChanged_ = false;
     const std::string& stem = suite_.MachineStem;
-    switch (state_.SettingsMode) {
-        case 1:
-            Apply(DescriptionCombo, FillSettingsList(suite_, stem, 0, false, false, 0, true));
-            ReadSettings(suite_, 1, editedSettings_);
-            break;
-        case 4:
-            ReadSettingsRequest(suite_, state_);
-            [[fallthrough]];
-        default:
-            Apply(DescriptionCombo, FillSettingsList(suite_, stem, state_.CurrentSettingsIndex, true, true, 2, true));
-            ReadSettings(suite_, state_.CurrentSettingsIndex, editedSettings_);
-            break;
+    const SettingsEditorMode& mode = Mode();
+    if (mode.NewSettings) {
+        Apply(DescriptionCombo, FillSettingsList(suite_, stem, 0, false, false, 0, true));
+        ReadSettings(suite_, 1, editedSettings_);
+    } else {
+        if (mode.ToolRequest) ReadSettingsRequest(suite_, state_);
+        Apply(DescriptionCombo, FillSettingsList(suite_, stem, state_.CurrentSettingsIndex, true, true, 2, true));
+        ReadSettings(suite_, state_.CurrentSettingsIndex, editedSettings_);
     }
     state_.ShowingSettings = false;
     ShowSettings(editedSettings_);
@@ -290,7 +286,7 @@ void ToolSettings::Control_Change() {
 
 void ToolSettings::DescriptionCombo_Click(int index) {
     // Only a tool's editor loads the chosen set; elsewhere the choice only names the set.
-    if (state_.SettingsMode != 4 || index < 0) return;
+    if (!Mode().ToolRequest || index < 0) return;
     state_.CurrentSettingsIndex = DescriptionCombo->itemData(index).toInt();
     state_.CurrentSettingsName = TrimBlanks(FromQString(DescriptionCombo->itemText(index)));
     ReadSettings(suite_, state_.CurrentSettingsIndex, editedSettings_);
@@ -326,7 +322,7 @@ void ToolSettings::SettingsCncl_Click() { reject(); }
 void ToolSettings::done(int result) {
     // The settings manager goes on; a tool's editor ends the program, which its caller sees
     // through finished().
-    if (state_.SettingsMode == 1 || state_.SettingsMode == 2) state_.SettingsMode = 0;
+    if (Mode().FromManager) state_.SettingsMode = kNoSettingsAction;
     QDialog::done(result);
 }
 

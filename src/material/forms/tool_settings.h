@@ -89,6 +89,7 @@ private:
     void BuildPressControls(QWidget* parent);
     void FillLists();
     PunchSettings ReadControls(bool& feedFits) const;
+    const SettingsEditorMode& Mode() const { return SettingsEditorModeOf(state_.SettingsMode); }
 
     Suite& suite_;
     MaterialProgramState& state_;

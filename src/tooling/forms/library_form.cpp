@@ -122,10 +122,10 @@ void LibraryForm::Form_Load() {
     ListFrame->setVisible(Model.ListFrameVisible);
     BoxFrame->setVisible(Model.BoxFrameVisible);
     ComboFrame->setVisible(Model.ComboFrameVisible);
-    LibraryList[1]->setVisible(state_.LibraryMode == 1);
-    LibraryList[2]->setVisible(state_.LibraryMode == 3);
-    if (state_.LibraryMode == 1) Fill(LibraryList[1], Model.SelectList);
-    if (state_.LibraryMode == 3) {
+    LibraryList[1]->setVisible(Model.SelectList.Visible);
+    LibraryList[2]->setVisible(Model.DeleteList.Visible);
+    if (Model.SelectList.Visible) Fill(LibraryList[1], Model.SelectList);
+    if (Model.DeleteList.Visible) {
         Fill(LibraryList[2], Model.DeleteList);
         // Nothing selected; the first entry is the current one for the keyboard.
         if (LibraryList[2]->count() > 0) {
@@ -133,7 +133,7 @@ void LibraryForm::Form_Load() {
             LibraryList[2]->clearSelection();
         }
     }
-    if (state_.LibraryMode == 2) {
+    if (Model.Combo.Visible) {
         LibraryCombo->clear();
         for (const std::string& item : Model.Combo.Items) LibraryCombo->addItem(ToQString(item));
         LibraryCombo->setCurrentIndex(Model.Combo.Selected);
@@ -184,7 +184,7 @@ void LibraryForm::LibraryOk_Click() {
 void LibraryForm::LibraryCncl_Click() { done(QDialog::Rejected); }
 
 void LibraryForm::LibraryList_DblClick() {
-    if (state_.LibraryMode == 1 || state_.LibraryMode == 3) LibraryOk_Click();
+    if (Model.SelectList.Visible || Model.DeleteList.Visible) LibraryOk_Click();
 }
 
 void LibraryForm::LibraryBox_GotFocus() {

@@ -278,23 +278,23 @@ bool StandardTurretPanel::eventFilter(QObject* watched, QEvent* event) {
 // ---- The menu and the chooser --------------------------------------------------------------
 
 void StandardTurretPanel::TurretItem_Click(int index) {
-    if (index < 1 || index > 5) return;
+    const TurretMenuAction* action = TurretMenuActionOf(index);
+    if (action == nullptr) return;
     TurretWindowState& t = state_.Turrets;
     StartWorkingTurret(suite_, t);
     if (DisableMenus) DisableMenus();
-    if (index == 1) {
-        t.TurretMode = kCreateTurret;
+    t.TurretMode = action->Mode;
+    if (action->NewName) {
         NameBox->clear();
         SetButtons(NameOk, NameCncl);
-        NameFrame->setTitle("Create Turret");
+        NameFrame->setTitle(action->Caption);
         NameFrame->show();
         Prompt->setText("Enter New\nTurret Name");
         Prompt->show();
         NameBox->setFocus();
         return;
     }
-    t.TurretMode = static_cast<std::int16_t>(60 + index);
-    QListWidget* list = index == 4 ? ListMult : ListSngl;
+    QListWidget* list = action->SeveralTurrets ? ListMult : ListSngl;
     list->clear();
     t.TurretEntries.clear();
     const auto saved = ReadSavedTurrets(suite_.Material.TurretBase + "lkp");
@@ -312,16 +312,15 @@ void StandardTurretPanel::TurretItem_Click(int index) {
         Enable();
         return;
     }
-    if (index != 4) list->setCurrentRow(0);
+    if (!action->SeveralTurrets) list->setCurrentRow(0);
     list->show();
     SetButtons(ListOk, ListCncl);
-    const char* captions[] = {"Duplicate Turret", "Edit Turret", "Delete Turret(s)", "Print Turret"};
-    ListFrame->setTitle(captions[index - 2]);
+    ListFrame->setTitle(action->Caption);
     ListFrame->show();
     Prompt->setText("");
     Prompt->hide();
     list->setFocus();
-    if (index == 4) {
+    if (action->SeveralTurrets) {
         // After the focus, which would make the first row current: the user picks what goes.
         list->selectionModel()->clearCurrentIndex();
         list->clearSelection();

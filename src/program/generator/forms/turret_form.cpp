@@ -1,5 +1,7 @@
 #include "program/generator/forms/turret_form.h"
 
+#include <array>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/nc_text.h"
 #include "common/text_format.h"
@@ -28,177 +31,114 @@ std::string MissingToolsText(const std::vector<std::string>& tools) {
     return text;
 }
 
+// A column of the layout or turret view: its heading and where it stands in the frame, in twips.
+struct ViewColumn {
+    const char* Head;
+    int Left;
+    int Width;
+};
+constexpr std::array<ViewColumn, 5> kLayColumns = {{
+    {"", 0, 0}, {"SHAPE", 90, 2400}, {"SIZE", 2490, 1800}, {"ANGLE", 4290, 900}, {"STATION", 5190, 1200},
+}};
+constexpr std::array<ViewColumn, 6> kViewColumns = {{
+    {"", 0, 0}, {"STN", 90, 1100}, {"TYPE", 1190, 2200}, {"SHAPE", 3390, 2400}, {"SIZE", 5790, 1800}, {"ANGLE", 7590, 1000},
+}};
+
+// The columns scroll together under the view's own bar; the form watches their mouse.
+void ColumnList(QListWidget* list, QObject* filter) {
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->viewport()->installEventFilter(filter);
+}
+
 }  // namespace
 
 TurretForm::TurretForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
     : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
     setWindowTitle("Turret Setup");
+    FormRows<TurretForm> rows(this);
 
-    // The layout view.
-    LayFrame = new QGroupBox(this);
+    // The layout view: one heading and one list a column, under one scroll bar.
+    rows.Add(LayFrame, this, nullptr, {60, 0, 6900, 6000});
     for (int c = 1; c <= 4; ++c) {
-        LayHead[static_cast<std::size_t>(c)] = new QLabel(LayFrame);
-        QListWidget* list = new QListWidget(LayFrame);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        LayList[static_cast<std::size_t>(c)] = list;
-        connect(list, &QListWidget::currentRowChanged, this, [this, c](int) { LayList_Click(c); });
-        list->viewport()->installEventFilter(this);
+        const auto i = static_cast<std::size_t>(c);
+        const ViewColumn& column = kLayColumns[i];
+        rows.Add(LayHead[i], LayFrame, column.Head, {column.Left, 15, column.Width, 225});
+        rows.Add(LayList[i], LayFrame, nullptr, {column.Left, 240, column.Width, 5640})
+            .On(&QListWidget::currentRowChanged, [this, c](int) { LayList_Click(c); });
+        LayList[i]->setSelectionMode(QAbstractItemView::SingleSelection);
+        ColumnList(LayList[i], this);
     }
-    LayBar = new QScrollBar(Qt::Vertical, LayFrame);
-    connect(LayBar, &QScrollBar::valueChanged, this, &TurretForm::LayBar_Change);
-    SlctPanel[1] = new QGroupBox(this);
-    SaveTurret = new QPushButton(SlctPanel[1]);
-    ViewTurret = new QPushButton(SlctPanel[1]);
-    LoadTurret = new QPushButton(SlctPanel[1]);
-    SlctPanel[2] = new QGroupBox(this);
-    SelectStation = new QPushButton(SlctPanel[2]);
-    DeselectStation = new QPushButton(SlctPanel[2]);
-    connect(SaveTurret, &QPushButton::clicked, this, &TurretForm::SaveTurret_Click);
-    connect(ViewTurret, &QPushButton::clicked, this, &TurretForm::ViewTurret_Click);
-    connect(LoadTurret, &QPushButton::clicked, this, &TurretForm::LoadTurret_Click);
-    connect(SelectStation, &QPushButton::clicked, this, &TurretForm::SelectStation_Click);
-    connect(DeselectStation, &QPushButton::clicked, this, &TurretForm::DeselectStation_Click);
-    SortFrame = new QGroupBox(this);
-    SortCheck = new QCheckBox(SortFrame);
-    connect(SortCheck, &QCheckBox::clicked, this, &TurretForm::SortCheck_Click);
-    PriorFrame = new QGroupBox(this);
-    PriorSpin = new QSpinBox(PriorFrame);
-    PriorSpin->setRange(-1, 1);
-    PriorSpin->setValue(0);
-    connect(PriorSpin, &QSpinBox::valueChanged, this, [this](int) { PriorSpin_Change(); });
-    AutoSort = new QPushButton(PriorFrame);
-    connect(AutoSort, &QPushButton::clicked, this, &TurretForm::AutoSort_Click);
-    RepoFrame = new QGroupBox(this);
-    RodexilCheck = new QCheckBox(RepoFrame);
-    RepoSetup = new QPushButton(RepoFrame);
-    connect(RepoSetup, &QPushButton::clicked, this, &TurretForm::RepoSetup_Click);
-    BttnPanel = new QGroupBox(this);
-    BackBttn = new QPushButton(BttnPanel);
-    LayoutOk = new QPushButton(BttnPanel);
-    LayoutCncl = new QPushButton(BttnPanel);
+    rows.Add(LayBar, LayFrame, nullptr, {6450, 240, 300, 5640}, Qt::Vertical).On(&QScrollBar::valueChanged, &TurretForm::LayBar_Change);
+    rows.Add(SlctPanel[1], this, nullptr, {7050, 0, 2400, 1500});
+    rows.Add(SaveTurret, SlctPanel[1], "Save Turret", {90, 60, 2220, 420}).On(&QPushButton::clicked, &TurretForm::SaveTurret_Click);
+    rows.Add(ViewTurret, SlctPanel[1], "View Turret", {90, 530, 2220, 420}).On(&QPushButton::clicked, &TurretForm::ViewTurret_Click);
+    rows.Add(LoadTurret, SlctPanel[1], "Load Turret", {90, 1000, 2220, 420}).On(&QPushButton::clicked, &TurretForm::LoadTurret_Click);
+    rows.Add(SlctPanel[2], this, nullptr, {7050, 1560, 2400, 1030});
+    rows.Add(SelectStation, SlctPanel[2], "Select Station", {90, 60, 2220, 420}).On(&QPushButton::clicked, &TurretForm::SelectStation_Click);
+    rows.Add(DeselectStation, SlctPanel[2], "Deselect Station", {90, 530, 2220, 420}).On(&QPushButton::clicked, &TurretForm::DeselectStation_Click);
+    rows.Add(SortFrame, this, nullptr, {7050, 2650, 2400, 500});
+    rows.Add(SortCheck, SortFrame, "Sort Tools", {90, 120, 2220, 300}).On(&QCheckBox::clicked, &TurretForm::SortCheck_Click);
+    rows.Add(PriorFrame, this, "Priority", {7050, 3210, 2400, 900});
+    auto prior = rows.Add(PriorSpin, PriorFrame, nullptr, {90, 300, 900, 450});
+    prior->setRange(-1, 1);
+    prior->setValue(0);
+    prior.On(&QSpinBox::valueChanged, [this](int) { PriorSpin_Change(); });
+    rows.Add(AutoSort, PriorFrame, "Auto", {1100, 300, 1200, 450}).On(&QPushButton::clicked, &TurretForm::AutoSort_Click);
+    rows.Add(RepoFrame, this, nullptr, {7050, 4170, 2400, 500});
+    rows.Add(RodexilCheck, RepoFrame, "Auto-Reposition", {90, 120, 1500, 300});
+    rows.Add(RepoSetup, RepoFrame, "Setup", {1620, 60, 700, 400}).On(&QPushButton::clicked, &TurretForm::RepoSetup_Click);
+    rows.Add(BttnPanel, this, nullptr, {60, 6060, 9390, 600});
+    rows.Add(BackBttn, BttnPanel, "<< Back", {90, 90, 1400, 420}).On(&QPushButton::clicked, &TurretForm::BackBttn_Click);
+    rows.Add(LayoutOk, BttnPanel, "Ok", {6400, 90, 1400, 420}).On(&QPushButton::clicked, &TurretForm::LayoutOk_Click);
+    rows.Add(LayoutCncl, BttnPanel, "Cancel", {7900, 90, 1400, 420}).On(&QPushButton::clicked, &TurretForm::LayoutCncl_Click);
     LayoutOk->setDefault(true);
     LayoutOk->setAutoDefault(true);
-    connect(BackBttn, &QPushButton::clicked, this, &TurretForm::BackBttn_Click);
-    connect(LayoutOk, &QPushButton::clicked, this, &TurretForm::LayoutOk_Click);
-    connect(LayoutCncl, &QPushButton::clicked, this, &TurretForm::LayoutCncl_Click);
     cancelButton_ = LayoutCncl;
 
     // The station view.
-    StnFrame = new QGroupBox(this);
-    for (int i : {1, 2, 3}) StnLab[static_cast<std::size_t>(i)] = new QLabel(StnFrame);
-    StnList = new QListWidget(StnFrame);
-    connect(StnList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { StnList_DblClick(); });
-    StnOk = new QPushButton(StnFrame);
-    StnCncl = new QPushButton(StnFrame);
-    connect(StnOk, &QPushButton::clicked, this, &TurretForm::StnOk_Click);
-    connect(StnCncl, &QPushButton::clicked, this, &TurretForm::StnCncl_Click);
-    StnFrame->hide();
+    rows.Add(StnFrame, this, nullptr, {7050, 0, 2400, 6000});
+    rows.Add(StnLab[1], StnFrame, "Select", {90, 120, 2220, 300});
+    rows.Add(StnLab[2], StnFrame, nullptr, {90, 420, 2220, 300});
+    rows.Add(StnLab[3], StnFrame, "Station", {90, 720, 2220, 300});
+    rows.Add(StnList, StnFrame, nullptr, {90, 1080, 2220, 3900})
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { StnList_DblClick(); });
+    rows.Add(StnOk, StnFrame, "Ok", {90, 5100, 1050, 420}).On(&QPushButton::clicked, &TurretForm::StnOk_Click);
+    rows.Add(StnCncl, StnFrame, "Cancel", {1260, 5100, 1050, 420}).On(&QPushButton::clicked, &TurretForm::StnCncl_Click);
 
     // The turret list view.
-    ListFrame = new QGroupBox(this);
-    ListSngl = new QListWidget(ListFrame);
-    connect(ListSngl, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ListOk_Click(); });
-    ListOk = new QPushButton(ListFrame);
-    ListCncl = new QPushButton(ListFrame);
-    connect(ListOk, &QPushButton::clicked, this, &TurretForm::ListOk_Click);
-    connect(ListCncl, &QPushButton::clicked, this, &TurretForm::ListCncl_Click);
-    ListFrame->hide();
+    rows.Add(ListFrame, this, nullptr, {2400, 600, 4800, 5000});
+    rows.Add(ListSngl, ListFrame, nullptr, {120, 300, 4560, 3900})
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { ListOk_Click(); });
+    rows.Add(ListOk, ListFrame, "Ok", {1200, 4380, 1400, 420}).On(&QPushButton::clicked, &TurretForm::ListOk_Click);
+    rows.Add(ListCncl, ListFrame, "Cancel", {2800, 4380, 1400, 420}).On(&QPushButton::clicked, &TurretForm::ListCncl_Click);
 
     // The name view.
-    NameFrame = new QGroupBox(this);
-    NameBox = new QLineEdit(NameFrame);
-    NameBox->installEventFilter(this);
-    NameOk = new QPushButton(NameFrame);
-    NameCncl = new QPushButton(NameFrame);
-    connect(NameOk, &QPushButton::clicked, this, &TurretForm::NameOk_Click);
-    connect(NameCncl, &QPushButton::clicked, this, &TurretForm::NameCncl_Click);
-    NameFrame->hide();
+    rows.Add(NameFrame, this, nullptr, {2400, 2000, 4800, 1500});
+    rows.Add(NameBox, NameFrame, nullptr, {120, 300, 4560, 400})->installEventFilter(this);
+    rows.Add(NameOk, NameFrame, "Ok", {1200, 900, 1400, 420}).On(&QPushButton::clicked, &TurretForm::NameOk_Click);
+    rows.Add(NameCncl, NameFrame, "Cancel", {2800, 900, 1400, 420}).On(&QPushButton::clicked, &TurretForm::NameCncl_Click);
 
-    // The turret view.
-    ViewFrame = new QGroupBox(this);
+    // The turret view: one heading and one list a column, under one scroll bar.
+    rows.Add(ViewFrame, this, nullptr, {60, 0, 9390, 5900});
     for (int c = 1; c <= 5; ++c) {
-        ViewHead[static_cast<std::size_t>(c)] = new QLabel(ViewFrame);
-        QListWidget* list = new QListWidget(ViewFrame);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setFocusPolicy(Qt::NoFocus);
-        list->viewport()->installEventFilter(this);
-        ViewList[static_cast<std::size_t>(c)] = list;
+        const auto i = static_cast<std::size_t>(c);
+        const ViewColumn& column = kViewColumns[i];
+        rows.Add(ViewHead[i], ViewFrame, column.Head, {column.Left, 15, column.Width, 225});
+        rows.Add(ViewList[i], ViewFrame, nullptr, {column.Left, 240, column.Width, 5400})->setFocusPolicy(Qt::NoFocus);
+        ColumnList(ViewList[i], this);
     }
-    ViewBar = new QScrollBar(Qt::Vertical, ViewFrame);
-    connect(ViewBar, &QScrollBar::valueChanged, this, &TurretForm::ViewBar_Change);
-    ViewFrame->hide();
-    ViewPanel = new QGroupBox(this);
-    ViewLbl = new QLabel(ViewPanel);
-    ViewOk = new QPushButton(ViewPanel);
-    connect(ViewOk, &QPushButton::clicked, this, &TurretForm::ViewOk_Click);
-    ViewLbl->hide();
-    ViewPanel->hide();
+    rows.Add(ViewBar, ViewFrame, nullptr, {8990, 240, 300, 5400}, Qt::Vertical).On(&QScrollBar::valueChanged, &TurretForm::ViewBar_Change);
+    rows.Add(ViewPanel, this, nullptr, {60, 6000, 9390, 660});
+    rows.Add(ViewLbl, ViewPanel, nullptr, {120, 150, 6000, 360});
+    rows.Add(ViewOk, ViewPanel, "Ok", {7900, 120, 1400, 420}).On(&QPushButton::clicked, &TurretForm::ViewOk_Click);
 
     PlaceWindow(this, scale_, 2000, 1200, 9600, 7200);
-    PlaceControls(scale_, {
-                              {LayFrame, nullptr, 60, 0, 6900, 6000},
-                              {LayHead[1], "SHAPE", 90, 15, 2400, 225},
-                              {LayHead[2], "SIZE", 2490, 15, 1800, 225},
-                              {LayHead[3], "ANGLE", 4290, 15, 900, 225},
-                              {LayHead[4], "STATION", 5190, 15, 1200, 225},
-                              {LayList[1], nullptr, 90, 240, 2400, 5640},
-                              {LayList[2], nullptr, 2490, 240, 1800, 5640},
-                              {LayList[3], nullptr, 4290, 240, 900, 5640},
-                              {LayList[4], nullptr, 5190, 240, 1200, 5640},
-                              {LayBar, nullptr, 6450, 240, 300, 5640},
-                              {SlctPanel[1], nullptr, 7050, 0, 2400, 1500},
-                              {SaveTurret, "Save Turret", 90, 60, 2220, 420},
-                              {ViewTurret, "View Turret", 90, 530, 2220, 420},
-                              {LoadTurret, "Load Turret", 90, 1000, 2220, 420},
-                              {SlctPanel[2], nullptr, 7050, 1560, 2400, 1030},
-                              {SelectStation, "Select Station", 90, 60, 2220, 420},
-                              {DeselectStation, "Deselect Station", 90, 530, 2220, 420},
-                              {SortFrame, nullptr, 7050, 2650, 2400, 500},
-                              {SortCheck, "Sort Tools", 90, 120, 2220, 300},
-                              {PriorFrame, "Priority", 7050, 3210, 2400, 900},
-                              {PriorSpin, nullptr, 90, 300, 900, 450},
-                              {AutoSort, "Auto", 1100, 300, 1200, 450},
-                              {RepoFrame, nullptr, 7050, 4170, 2400, 500},
-                              {RodexilCheck, "Auto-Reposition", 90, 120, 1500, 300},
-                              {RepoSetup, "Setup", 1620, 60, 700, 400},
-                              {BttnPanel, nullptr, 60, 6060, 9390, 600},
-                              {BackBttn, "<< Back", 90, 90, 1400, 420},
-                              {LayoutOk, "Ok", 6400, 90, 1400, 420},
-                              {LayoutCncl, "Cancel", 7900, 90, 1400, 420},
-                              {StnFrame, nullptr, 7050, 0, 2400, 6000},
-                              {StnLab[1], "Select", 90, 120, 2220, 300},
-                              {StnLab[2], nullptr, 90, 420, 2220, 300},
-                              {StnLab[3], "Station", 90, 720, 2220, 300},
-                              {StnList, nullptr, 90, 1080, 2220, 3900},
-                              {StnOk, "Ok", 90, 5100, 1050, 420},
-                              {StnCncl, "Cancel", 1260, 5100, 1050, 420},
-                              {ListFrame, nullptr, 2400, 600, 4800, 5000},
-                              {ListSngl, nullptr, 120, 300, 4560, 3900},
-                              {ListOk, "Ok", 1200, 4380, 1400, 420},
-                              {ListCncl, "Cancel", 2800, 4380, 1400, 420},
-                              {NameFrame, nullptr, 2400, 2000, 4800, 1500},
-                              {NameBox, nullptr, 120, 300, 4560, 400},
-                              {NameOk, "Ok", 1200, 900, 1400, 420},
-                              {NameCncl, "Cancel", 2800, 900, 1400, 420},
-                              {ViewFrame, nullptr, 60, 0, 9390, 5900},
-                              {ViewHead[1], "STN", 90, 15, 1100, 225},
-                              {ViewHead[2], "TYPE", 1190, 15, 2200, 225},
-                              {ViewHead[3], "SHAPE", 3390, 15, 2400, 225},
-                              {ViewHead[4], "SIZE", 5790, 15, 1800, 225},
-                              {ViewHead[5], "ANGLE", 7590, 15, 1000, 225},
-                              {ViewList[1], nullptr, 90, 240, 1100, 5400},
-                              {ViewList[2], nullptr, 1190, 240, 2200, 5400},
-                              {ViewList[3], nullptr, 3390, 240, 2400, 5400},
-                              {ViewList[4], nullptr, 5790, 240, 1800, 5400},
-                              {ViewList[5], nullptr, 7590, 240, 1000, 5400},
-                              {ViewBar, nullptr, 8990, 240, 300, 5400},
-                              {ViewPanel, nullptr, 60, 6000, 9390, 660},
-                              {ViewLbl, nullptr, 120, 150, 6000, 360},
-                              {ViewOk, "Ok", 7900, 120, 1400, 420},
-                          });
+    rows.Place(scale_);
+    for (QWidget* view : {static_cast<QWidget*>(StnFrame), static_cast<QWidget*>(ListFrame),
+                          static_cast<QWidget*>(NameFrame), static_cast<QWidget*>(ViewFrame),
+                          static_cast<QWidget*>(ViewLbl), static_cast<QWidget*>(ViewPanel)})
+        view->hide();
     // Each column shows the rows that its shared scroll bar counts on.
     for (int c = 1; c <= 4; ++c) SetRowsShown(LayList[static_cast<std::size_t>(c)], kTurretVisibleRows);
     for (int c = 1; c <= 5; ++c) SetRowsShown(ViewList[static_cast<std::size_t>(c)], kTurretViewRows);
