@@ -1,5 +1,5 @@
-// The working drawing's records taken where they stand in a mapped window of the file are the
-// records the drawing file reads.
+// The working drawing's records read from the file in pieces are the records the drawing file
+// reads.
 #include "program/post/state/drawing_records.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace tarnivex::test {
 namespace {
 
-// More records than one window holds, so that records straddle the window's ends.
+// More records than one piece holds.
 std::string ManyRecords(const TempDir& dir, int count) {
     DrawingBuilder b;
     const StationRecord tool = MakeTool("A", 10, 0, 1);
@@ -26,13 +26,13 @@ std::string ManyRecords(const TempDir& dir, int count) {
 
 TEST(DrawingRecordsTest, EveryRecordIsTheOneTheDrawingFileReads) {
     TempDir dir;
-    const int count = static_cast<int>(3 * MappedFile::kWindow / DrawingEntity::kSize);
+    const int count = 3 * DrawingRecords::kPieceRecords + 7;  // the last piece a short one
     const std::string path = ManyRecords(dir, count);
     DrawingFile reference, drawing;
     ASSERT_TRUE(reference.Open(path, DrawingFile::Mode::Read));
     ASSERT_TRUE(drawing.Open(path, DrawingFile::Mode::Read));
     DrawingRecords records(drawing);
-    EXPECT_TRUE(records.Mapped());
+    EXPECT_TRUE(records.InPieces());
     for (std::int32_t r = 1; r <= reference.RecordsOnFile(); ++r) {
         const char* expected = reference.ReadBytes(r);
         ASSERT_NE(expected, nullptr);
@@ -44,9 +44,14 @@ TEST(DrawingRecordsTest, EveryRecordIsTheOneTheDrawingFileReads) {
     DrawingEntity e;
     ASSERT_TRUE(records.Read(count + 1, e));  // the last entity, decoded
     EXPECT_EQ(e.Tag, count - 1);
+    // Back to a record of an earlier piece, and on from it.
+    for (const std::int32_t r : {2, DrawingRecords::kPieceRecords + 3, DrawingRecords::kPieceRecords + 4}) {
+        ASSERT_TRUE(records.Read(r, e));
+        EXPECT_EQ(e.Tag, r - 2) << "record " << r;
+    }
 }
 
-// A record not on the file fails as the drawing file fails it, mapped or not.
+// A record not on the file fails as the drawing file fails it, read in pieces or not.
 TEST(DrawingRecordsTest, ARecordNotOnTheFileFailsWithTheDrawingFilesMessage) {
     TempDir dir;
     const std::string path = ManyRecords(dir, 3);
@@ -72,14 +77,14 @@ TEST(DrawingRecordsTest, AFileChangedSinceItWasOpenedIsReadAsBefore) {
     const std::string bytes = dir.Read("Progmain.drw");
     dir.Write("Progmain.drw", bytes + std::string(DrawingEntity::kSize, 'x'));
     DrawingRecords records(drawing);
-    EXPECT_FALSE(records.Mapped());
+    EXPECT_FALSE(records.InPieces());
     const char* third = records.Bytes(3);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(std::string(third, DrawingEntity::kSize), bytes.substr(2 * DrawingEntity::kSize, DrawingEntity::kSize));
 
     DrawingFile closed;
     DrawingRecords none(closed);
-    EXPECT_FALSE(none.Mapped());
+    EXPECT_FALSE(none.InPieces());
     EXPECT_EQ(none.Bytes(1), nullptr);
 }
 

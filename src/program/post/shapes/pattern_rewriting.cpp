@@ -9,7 +9,7 @@
 #include "common/limits.h"
 #include "drawing/entity_fields.h"
 #include "drawing/plane.h"
-#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/split_output.h"
 
 namespace tarnivex {
 

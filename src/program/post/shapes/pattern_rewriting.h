@@ -1,6 +1,6 @@
 // Workers of the post's split dispatch that turn pattern-like elements into simpler ones: the
 // hits of arc patterns, punched arcs and linear patterns, the rows of a grid, and a circle that a
-// punching station nibbles. They keep the worker contract (post_split.h), with pi as 3.14159265
+// punching station nibbles. They keep the worker contract (split_output.h), with pi as 3.14159265
 // and nothing rounded.
 #pragma once
 

@@ -10,7 +10,7 @@
 #include "drawing/entity_fields.h"
 #include "drawing/leads.h"
 #include "drawing/plane.h"
-#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/split_output.h"
 
 namespace tarnivex {
 

@@ -17,7 +17,7 @@
 
 namespace tarnivex {
 
-// Splitting workers (post_split.h contract), for an obround without a tool, on a cutting head
+// Splitting workers (split_output.h contract), for an obround without a tool, on a cutting head
 // and on a punching station.
 void ObroundProfile(PassOutput& output, DrawingEntity& shape);
 void ObroundCutPath(PassOutput& output, DrawingEntity& shape);

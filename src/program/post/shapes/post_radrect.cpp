@@ -11,9 +11,9 @@
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/post/shapes/canned_shapes.h"
-#include "program/post/shapes/post_split.h"
 #include "program/post/shapes/radrect_outline.h"
 #include "program/post/shapes/split_conventions.h"
+#include "program/post/shapes/split_output.h"
 #include "program/post/state/post_numbers.h"
 
 namespace tarnivex {

@@ -1,7 +1,7 @@
 // The post's rounded rectangle (155): split during its preparation passes, or decomposed into the
 // shape drawing when the post definition has no canned cycle for it. SplitRadRect chooses one
 // worker by the shape's tool, side flag and first count; each worker appends its records to the
-// pass output (post_split.h contract). The outline workers write the shape's outline for any
+// pass output (split_output.h contract). The outline workers write the shape's outline for any
 // size, radius or sign; the punching workers work with a radiused tool's straight parts and
 // leave the corners to the tool's own.
 #pragma once

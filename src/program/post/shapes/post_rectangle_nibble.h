@@ -19,11 +19,11 @@
 
 #include "drawing/entity.h"
 #include "program/hits/hits_run.h"
-#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/split_output.h"
 
 namespace tarnivex {
 
-// Splitting workers (post_split.h contract), one for each nibbling row of SplitRectangle.
+// Splitting workers (split_output.h contract), one for each nibbling row of SplitRectangle.
 // Outside: Tool on sides 1 and 3 and Tool2 on 2 and 4; Tool turned to each stroke; Tool alone.
 void RectangleOutsideTwoToolNibble(PassOutput& output, DrawingEntity& shape);
 void RectangleOutsideIndexedNibble(PassOutput& output, DrawingEntity& shape);

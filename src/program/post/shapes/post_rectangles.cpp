@@ -9,8 +9,8 @@
 #include "drawing/entity_helpers.h"
 #include "drawing/leads.h"
 #include "program/post/shapes/post_rectangle_nibble.h"
-#include "program/post/shapes/post_split.h"
 #include "program/post/shapes/split_conventions.h"
+#include "program/post/shapes/split_output.h"
 #include "program/post/state/post_numbers.h"
 
 namespace tarnivex {

@@ -7,7 +7,7 @@
 
 #include "drawing/entity.h"
 #include "program/hits/hits_run.h"
-#include "program/post/shapes/post_split.h"
+#include "program/post/shapes/split_output.h"
 
 namespace tarnivex {
 

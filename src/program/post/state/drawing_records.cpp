@@ -1,30 +1,50 @@
 #include "program/post/state/drawing_records.h"
 
+#include <algorithm>
+
 namespace tarnivex {
 
 DrawingRecords::DrawingRecords(DrawingFile& drawing) : drawing_(drawing) {
+    if (!drawing.IsOpen()) return;
+    file_ = std::fopen(drawing.Path().c_str(), "rb");
+    if (!file_) return;
+    // Read straight into the piece, not copied through the library's buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     // The file must still be the one the drawing file measured.
-    mapped_ = drawing.IsOpen() && file_.Open(drawing.Path()) &&
-              file_.Size() == static_cast<std::uint64_t>(drawing.RecordsOnFile()) * DrawingEntity::kSize;
-    if (!mapped_) file_.Close();
+    const bool same = std::fseek(file_, 0, SEEK_END) == 0 &&
+                      std::ftell(file_) == static_cast<long>(drawing.RecordsOnFile()) * static_cast<long>(DrawingEntity::kSize);
+    if (!same) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+DrawingRecords::~DrawingRecords() {
+    if (file_) std::fclose(file_);
+}
+
+bool DrawingRecords::ReadPiece(std::int32_t number) {
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kPieceRecords) * DrawingEntity::kSize);
+    const std::int32_t count = std::min(kPieceRecords, drawing_.RecordsOnFile() - number + 1);
+    const auto at = static_cast<std::int64_t>(number - 1) * static_cast<std::int64_t>(DrawingEntity::kSize);
+    count_ = 0;
+    if (position_ != at && std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0) {
+        position_ = -1;
+        return false;
+    }
+    const std::size_t want = static_cast<std::size_t>(count) * DrawingEntity::kSize;
+    const std::size_t got = std::fread(piece_.get(), 1, want, file_);
+    position_ = got == want ? at + static_cast<std::int64_t>(want) : -1;
+    if (got != want) return false;
+    first_ = number;
+    count_ = count;
+    return true;
 }
 
 const char* DrawingRecords::Bytes(std::int32_t number) {
-    if (mapped_ && number >= 1 && number <= drawing_.RecordsOnFile()) {
-        const auto at = static_cast<std::uint64_t>(number - 1) * DrawingEntity::kSize;
-        // Most records lie in the window already mapped: no call to map one.
-        const char* bytes = file_.Mapped(at, DrawingEntity::kSize);
-        if (!bytes) bytes = file_.At(at, DrawingEntity::kSize);
-        if (bytes) {
-            // A record's first bytes and its tool's are what a scan of the drawing reads: ask
-            // for those of a record further on now, so that they are at hand when it comes.
-            constexpr std::size_t kAhead = 16 * DrawingEntity::kSize;
-            if (const char* ahead = file_.Mapped(at + kAhead, DrawingEntity::kSize)) {
-                __builtin_prefetch(ahead + recordat::EntityCode);
-                __builtin_prefetch(ahead + recordat::Tool + recordat::ShapeCode);
-            }
-            return bytes;
-        }
+    if (file_ && number >= 1 && number <= drawing_.RecordsOnFile()) {
+        if ((number >= first_ && number < first_ + count_) || ReadPiece(number))
+            return piece_.get() + static_cast<std::size_t>(number - first_) * DrawingEntity::kSize;
     }
     return drawing_.ReadBytes(number);
 }
@@ -32,14 +52,6 @@ const char* DrawingRecords::Bytes(std::int32_t number) {
 bool DrawingRecords::Read(std::int32_t number, DrawingEntity& entity) {
     const char* bytes = Bytes(number);
     if (!bytes) return false;
-    // Decoding reads the whole record: ask for all of one a few records on.
-    if (mapped_) {
-        constexpr std::size_t kAhead = 4 * DrawingEntity::kSize;
-        const auto at = static_cast<std::uint64_t>(number - 1) * DrawingEntity::kSize + kAhead;
-        if (const char* ahead = file_.Mapped(at, DrawingEntity::kSize)) {
-            for (std::size_t line = 0; line < DrawingEntity::kSize; line += 64) __builtin_prefetch(ahead + line);
-        }
-    }
     DecodeEntity(bytes, entity);
     return true;
 }
