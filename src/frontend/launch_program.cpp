@@ -54,8 +54,14 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
     }
     const std::string& path = found.Path;
 
+    // The request is written under the job lock, never over another program's that still runs.
     const bool withRequest = !definition.RequestMode.empty();
-    if (withRequest) (void)WriteRequestValues(suite, {definition.RequestMode});
+    if (withRequest) {
+        if (Status placed = PlaceRequest(suite, ui, {definition.RequestMode}); !placed) {
+            if (!placed.AlreadyShown) Tell(ui, RequestNotPlacedText(placed), true);
+            return LaunchOutcome::NotStarted;
+        }
+    }
 
     auto child = StartProcess(path, {}, suite.ProgramDirectory);
     LaunchOutcome outcome = LaunchOutcome::NotStarted;
@@ -71,10 +77,7 @@ LaunchOutcome LaunchProgram(Suite& suite, Ui& ui, FrontEndMenus& menus, const La
         if (hooks.MenusChanged) hooks.MenusChanged();
         outcome = LaunchOutcome::Ended;
     }
-    if (withRequest) {
-        const std::string request = ResolveExisting(RequestFilePath(suite));
-        if (!request.empty() && FileExists(request)) RemoveFile(request);
-    }
+    if (withRequest) (void)RemoveOwnRequest(suite);
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "material/material_request.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "common/numbers.h"
 #include "common/suite_config.h"
@@ -11,6 +12,8 @@
 #include "material/punch_settings.h"
 #include "material/settings_export.h"
 #include "platform/files.h"
+#include "platform/owner_lock.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 #include "program/job/job_files.h"
 #include "program/job/job_lock.h"
@@ -27,6 +30,45 @@ std::string RequestValue(const std::vector<std::string>& values, std::size_t ind
 }  // namespace
 
 std::string RequestFilePath(const Suite& suite) { return suite.ProgramDirectory + kRequestFileName; }
+
+RequestWriter ThisRequestWriter() {
+    const int self = CurrentProcess();
+    return {self, ProcessStartTime(self)};
+}
+
+bool RequestWriterRuns(const RequestWriter& writer) {
+    return ProcessRuns(writer.Process) && (writer.Started == 0 || ProcessStartTime(writer.Process) == writer.Started);
+}
+
+std::optional<RequestWriter> RequestWriterOf(const std::string& text) {
+    // Lines as the values are separated: CR LF, LF or CR.
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(TrimBlanks(line));
+            line.clear();
+            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != "******") ++at;
+    if (at + 1 >= lines.size()) return std::nullopt;
+    const std::string& named = lines[at + 1];
+    const std::size_t blank = named.find(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 20 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string process = named.substr(0, blank);
+    const std::string started = TrimBlanks(named.substr(blank + 1));
+    if (!digits(process) || !digits(started) || process.size() > 9) return std::nullopt;
+    RequestWriter writer{std::atoi(process.c_str()), std::strtoull(started.c_str(), nullptr, 10)};
+    if (writer.Process <= 0) return std::nullopt;
+    return writer;
+}
 
 std::vector<std::string> SplitRequestValues(const std::string& text) {
     std::vector<std::string> values;
@@ -57,12 +99,18 @@ std::vector<std::string> SplitRequestValues(const std::string& text) {
     return values;
 }
 
-std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite) {
+std::optional<RequestFile> ReadRequest(const Suite& suite) {
     const std::string path = ResolveExisting(RequestFilePath(suite));
     if (path.empty() || !FileExists(path)) return std::nullopt;
     const auto bytes = ReadFileBytes(path);
     if (!bytes) return std::nullopt;
-    return SplitRequestValues(*bytes);
+    return RequestFile{SplitRequestValues(*bytes), RequestWriterOf(*bytes)};
+}
+
+std::optional<std::vector<std::string>> ReadRequestValues(const Suite& suite) {
+    auto request = ReadRequest(suite);
+    if (!request) return std::nullopt;
+    return std::move(request->Values);
 }
 
 std::optional<std::int16_t> RequestModeValue(const std::string& value) {
@@ -83,7 +131,9 @@ std::optional<std::int16_t> RequestModeValue(const std::string& value) {
 
 MaterialAction DispatchRequest(const Suite& suite, MaterialProgramState& state) {
     state.RequestMode = 0;
-    const auto values = ReadRequestValues(suite);
+    const auto request = ReadRequest(suite);
+    state.Requester = request ? request->Writer : std::nullopt;
+    const auto* values = request ? &request->Values : nullptr;
     if (!values || values->empty()) return MaterialAction::EndProgram;
     state.RequestMode = RequestModeValue(values->front()).value_or(0);
     switch (state.RequestMode) {
@@ -111,15 +161,59 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state) {
     state.CurrentSettingsName = SettingsName(suite, index);
 }
 
-Status WriteRequestValues(const Suite& suite, const std::vector<std::string>& values) {
+namespace {
+
+Status WriteRequestLines(const Suite& suite, const std::vector<std::string>& values,
+                         const std::optional<RequestWriter>& writer) {
     const std::string existing = ResolveExisting(RequestFilePath(suite));
     std::vector<std::string> lines = values;
     lines.push_back("******");
+    if (writer) lines.push_back(std::to_string(writer->Process) + " " + std::to_string(writer->Started));
     return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing, lines);
 }
 
+}  // namespace
+
+Status WriteRequestValues(const Suite& suite, const std::vector<std::string>& values) {
+    return WriteRequestLines(suite, values, ThisRequestWriter());
+}
+
+Status WriteRequestValues(const Suite& suite, const std::vector<std::string>& values, const RequestWriter& writer) {
+    return WriteRequestLines(suite, values, writer);
+}
+
+Status PlaceRequest(const Suite& suite, Ui& ui, const std::vector<std::string>& values) {
+    JobLock job;
+    const auto entry = job.Enter(suite.ProgramDirectory, TrimBlanks(suite.MachineDescription), ui);
+    if (!entry) return Status::Failure(entry.Failure().File, "Cannot Lock File").Because(entry.Failure());
+    if (*entry == JobEntry::Stopped)
+        return Status::Failure(suite.ProgramDirectory + std::string(kJobLockName), kJobRunningCause).MarkShown();
+    if (const auto found = ReadRequest(suite); found && found->Writer && !(*found->Writer == ThisRequestWriter()) &&
+                                               RequestWriterRuns(*found->Writer)) {
+        const std::string name = ProcessName(found->Writer->Process);
+        return Status::Failure(RequestFilePath(suite), kRequestInUse + (name.empty() ? std::string("Another Program") : name) +
+                                                           " (Process " + std::to_string(found->Writer->Process) + ")");
+    }
+    return WriteRequestValues(suite, values);
+}
+
+std::string RequestNotPlacedText(const Status& placed) {
+    if (placed.Cause.rfind(kRequestInUse, 0) != 0) return placed.Text();
+    return placed.Cause + " :\n\n" + placed.File;
+}
+
+bool RemoveRequestOf(const Suite& suite, const std::optional<RequestWriter>& writer) {
+    const std::string path = ResolveExisting(RequestFilePath(suite));
+    if (path.empty() || !FileExists(path)) return true;
+    const auto bytes = ReadFileBytes(path);
+    // One that cannot be read cannot be told to be this writer's.
+    if (!bytes || RequestWriterOf(*bytes) != writer) return true;
+    return RemoveFile(path);
+}
+
 Status WriteSettingsReply(const Suite& suite, const MaterialProgramState& state, std::int32_t record) {
-    return WriteRequestValues(suite, {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record)});
+    return WriteRequestLines(suite, {NumberText(state.RequestMode), state.CurrentMaterial, NumberText(record)},
+                             state.Requester);
 }
 
 Status CreateDefaultFiles(const Suite& suite) {
@@ -166,6 +260,38 @@ bool ExportRequested(const Suite& suite) {
     return DispatchRequest(suite, probe) == MaterialAction::Export;
 }
 
+// The request is this program's to serve. Started by a job road (the road that holds the job
+// lock started it), it serves that road's export only: a request missing, of another mode or
+// written by another program would leave the road's post without the job's settings, so the
+// program fails and the road stops naming it. Started otherwise, it leaves alone the request of
+// another program that still runs.
+Status CheckRequestOwner(const Suite& suite) {
+    const std::string path = RequestFilePath(suite);
+    const auto request = ReadRequest(suite);
+    const auto writerText = [](const RequestWriter& writer) {
+        const std::string name = ProcessName(writer.Process);
+        return (name.empty() ? std::string("Another Program") : name) + " (Process " + std::to_string(writer.Process) + ")";
+    };
+    const auto road = ReadLockOwner(suite.ProgramDirectory + std::string(kJobLockName));
+    if (road && road->Process != CurrentProcess() && IsThisProcessOrAncestor(road->Process, road->Started)) {
+        if (!request) return Status::Failure(path, "The Job's Material Request Is Missing");
+        const RequestWriter holder{road->Process, road->Started};
+        if (!request->Writer) return Status::Failure(path, "The Material Request Is Not The Job's: It Names No Writer");
+        if (!(*request->Writer == holder))
+            return Status::Failure(path, "The Material Request Is Not The Job's: It Was Written By " + writerText(*request->Writer));
+        const auto mode = request->Values.empty() ? std::nullopt : RequestModeValue(request->Values.front());
+        if (mode != kRequestExport)
+            return Status::Failure(path, "The Job's Material Request Is Not An Export: Its Mode Is \"" +
+                                             (request->Values.empty() ? std::string() : request->Values.front()) + "\"");
+        return Status::Success();
+    }
+    if (request && request->Writer && RequestWriterRuns(*request->Writer) &&
+        !IsThisProcessOrAncestor(request->Writer->Process, request->Writer->Started))
+        return Status::Failure(path, "The Material Request Is Not For This Program: It Was Written By " +
+                                         writerText(*request->Writer));
+    return Status::Success();
+}
+
 }  // namespace
 
 Status InitialiseMaterialProgram(Suite& suite, Ui& ui) {
@@ -177,6 +303,7 @@ MaterialStart MaterialProgramMain(Suite& suite, Ui& ui, MaterialProgramState& st
     // The export starts as the job's other programs do: under the job lock, in the job's folder.
     JobLock job;
     Status started = StartForJob(suite, ui, job, ExportRequested);
+    if (started) started = CheckRequestOwner(suite);
     if (started) started = FinishMaterialStart(suite, ui);
     if (!started) return {MaterialAction::EndProgram, started.AlreadyShown ? 1 : ReportStartupFailure(ui, started)};
     const MaterialAction action = DispatchRequest(suite, state);

@@ -94,26 +94,50 @@ Status WritePunchSettings(const Suite& suite, std::int32_t record, const Materia
     return Status::Success();
 }
 
-Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
+namespace {
+
+// The working drawing's material and the settings numbers of its tools, in order; false without
+// a readable working drawing.
+bool ReadDrawingSettings(const Suite& suite, std::string& material, std::vector<std::int32_t>& numbers) {
     DrawingFile drawing;
     if (!drawing.Open(ResolveExisting(suite.ProgramDirectory + std::string(kWorkingDrawingName)), DrawingFile::Mode::Read))
-        return Status::Success();
+        return false;
     DrawingEntity entity;
-    if (!drawing.Read(1, entity)) return Status::Success();
-    state.CurrentMaterial = TrimBlanks(entity.Text);
+    if (!drawing.Read(1, entity)) return false;
+    material = TrimBlanks(entity.Text);
     // A header count beyond the file reads the records that are there.
     const std::int32_t last = std::min(entity.RecordCount, drawing.RecordsOnFile());
+    for (std::int32_t n = 2; n <= last; ++n) {
+        if (!drawing.Read(n, entity)) break;
+        for (const StationRecord* tool : {&entity.Tool, &entity.Tool2}) {
+            if (tool->Defined != 0) numbers.push_back(tool->SettingsIndex);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> ExportedSettingsNumbers(const Suite& suite) {
+    std::string material;
+    std::vector<std::int32_t> numbers;
+    ReadDrawingSettings(suite, material, numbers);
+    std::vector<std::int32_t> once;
+    for (const std::int32_t n : numbers)
+        if (std::find(once.begin(), once.end(), n) == once.end()) once.push_back(n);
+    return once;
+}
+
+Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
+    std::vector<std::int32_t> numbers;
+    if (!ReadDrawingSettings(suite, state.CurrentMaterial, numbers)) return Status::Success();
     // A material file that cannot be used would export values that are not the material's.
     if (IsPlainName(state.CurrentMaterial)) {
         if (Status fault = MaterialFileFault(MaterialFilePath(suite, state.CurrentMaterial)); !fault) return fault;
     }
     const MaterialRecord material = ReadMaterialRecord(suite, state.CurrentMaterial);
-    for (std::int32_t n = 2; n <= last; ++n) {
-        if (!drawing.Read(n, entity)) break;
-        for (const StationRecord* tool : {&entity.Tool, &entity.Tool2}) {
-            if (tool->Defined == 0) continue;
-            if (Status s = WritePunchSettings(suite, tool->SettingsIndex, material); !s) return s;
-        }
+    for (const std::int32_t n : numbers) {
+        if (Status s = WritePunchSettings(suite, n, material); !s) return s;
     }
     return Status::Success();
 }

@@ -42,6 +42,10 @@ std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings,
 // and the record or line: no export is better than one with another set's values.
 Status WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material);
 
+// The settings record numbers whose exports request mode 10 writes for the working drawing:
+// those of its tools, each once, in order. Empty without a readable working drawing.
+std::vector<std::int32_t> ExportedSettingsNumbers(const Suite& suite);
+
 // Request mode 10: the material from the drawing's header (CurrentMaterial), then every defined
 // tool and second tool of records 2 to the header's count, in order, up to the first export
 // that fails. Nothing happens without a readable working drawing.

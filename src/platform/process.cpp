@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,7 +116,7 @@ int ChildProcess::Wait() {
 }
 
 Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                  const std::string& workingDirectory) {
+                                  const std::string& workingDirectory, ChildLifetime lifetime) {
     // A pipe with close-on-exec tells the parent whether exec succeeded.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return Status::SystemFailure(program, "cannot be started", errno);
@@ -125,6 +126,7 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const bool searchPath = program.find('/') == std::string::npos;
+    const pid_t starter = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int forkError = errno;
@@ -134,6 +136,16 @@ Result<ChildProcess> StartProcess(const std::string& program, const std::vector<
     }
     if (pid == 0) {
         ::close(fds[0]);
+        if (lifetime == ChildLifetime::EndsWithStarter) {
+            // Kept across exec. A starter that ended before this was set is no longer the parent:
+            // the child ends at once, having done nothing.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+                const int e = errno;
+                (void)!::write(fds[1], &e, sizeof e);
+                ::_exit(127);
+            }
+            if (::getppid() != starter) ::_exit(127);
+        }
         if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
             const int e = errno;
             (void)!::write(fds[1], &e, sizeof e);
@@ -175,8 +187,8 @@ Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std
 
 std::optional<ProcessEnd> ShellAndWait(Ui& ui, const std::string& program,
                                        const std::vector<std::string>& arguments,
-                                       const std::string& workingDirectory) {
-    auto child = StartProcess(program, arguments, workingDirectory);
+                                       const std::string& workingDirectory, ChildLifetime lifetime) {
+    auto child = StartProcess(program, arguments, workingDirectory, lifetime);
     if (!child) return std::nullopt;
     ui.ProcessEvents();
     child->Wait();
@@ -288,6 +300,8 @@ std::vector<std::string> StatFields(int process) {
 
 }  // namespace
 
+int CurrentProcess() { return static_cast<int>(::getpid()); }
+
 bool ProcessRuns(int process) { return process > 0 && (::kill(process, 0) == 0 || errno == EPERM); }
 
 unsigned long long ProcessStartTime(int process) {
@@ -299,6 +313,14 @@ unsigned long long ProcessStartTime(int process) {
 int ParentProcess(int process) {
     const auto fields = StatFields(process);
     return fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
+}
+
+std::string ProcessName(int process) {
+    if (process <= 0) return {};
+    auto name = ReadFileBytes("/proc/" + std::to_string(process) + "/comm");
+    if (!name) return {};
+    while (!name->empty() && (name->back() == '\n' || name->back() == '\r')) name->pop_back();
+    return *name;
 }
 
 bool IsThisProcessOrAncestor(int process, unsigned long long started) {

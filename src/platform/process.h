@@ -69,10 +69,18 @@ private:
     ProcessEnd end_;
 };
 
+// Whether a child outlives the program that started it. A job road's children work on the
+// job's files under the road's lock, which goes with the road: one that ran on after its road
+// was killed would write into the next job's files, or take the lock for itself.
+enum class ChildLifetime { Independent, EndsWithStarter };
+
 // Starts `program` with `arguments` (no shell) in `workingDirectory`. The failure names the
-// program and the system's reason (a missing program, a folder that cannot be entered).
+// program and the system's reason (a missing program, a folder that cannot be entered). A child
+// that EndsWithStarter is killed by the system when the starting thread ends, however it ends,
+// and never runs when that has already ended.
 Result<ChildProcess> StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                  const std::string& workingDirectory);
+                                  const std::string& workingDirectory,
+                                  ChildLifetime lifetime = ChildLifetime::Independent);
 
 // Starts a suite program with no arguments and waits for its end while events keep flowing
 // (the launcher's poll). Returns the exit code, or why it did not start.
@@ -85,7 +93,8 @@ Result<int> RunAndPoll(Ui& ui, const std::string& program, const std::vector<std
 // says how it ended. When the process cannot be started the caller goes on at once: nullopt.
 std::optional<ProcessEnd> ShellAndWait(Ui& ui, const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& workingDirectory);
+                                const std::string& workingDirectory,
+                                ChildLifetime lifetime = ChildLifetime::Independent);
 
 // Opens a document in an outside program, without waiting: `viewer` with the file as its own
 // argument, or the desktop's default opener (xdg-open) when `viewer` is empty.
@@ -99,6 +108,8 @@ std::string FindExecutable(const std::vector<std::string>& candidates);
 
 // ---- The process table ----
 
+// This process's number.
+int CurrentProcess();
 // A process of that number runs (perhaps under another user).
 bool ProcessRuns(int process);
 // When the process started (clock ticks since boot), 0 when the system does not say: with its
@@ -106,6 +117,9 @@ bool ProcessRuns(int process);
 unsigned long long ProcessStartTime(int process);
 // The process that started it; 0 when the system does not say.
 int ParentProcess(int process);
+// The name the system gives the process (its program's file name, cut to 15 characters); ""
+// when it does not say.
+std::string ProcessName(int process);
 // The process of that number and start time (0: not compared) is this one, or one up the line
 // of parents that started it, directly or through others.
 bool IsThisProcessOrAncestor(int process, unsigned long long started);

@@ -18,9 +18,11 @@ std::string MaterialProgramPath(const Suite& suite) {
     return IsPlainName(file) ? ProgramPath(suite.ProgramDirectory, file) : std::string();
 }
 
-void RemoveRequest(const Suite& suite) {
-    const std::string request = ResolveExisting(RequestFilePath(suite));
-    if (!request.empty() && FileExists(request)) RemoveFile(request);
+// Only this program's own: the request of another that still runs is left to it.
+void RemoveRequest(const Suite& suite) { (void)RemoveOwnRequest(suite); }
+
+void TellNotPlaced(Ui& ui, const Status& placed) {
+    if (!placed.AlreadyShown) Tell(ui, RequestNotPlacedText(placed));
 }
 
 }  // namespace
@@ -33,9 +35,9 @@ std::int32_t RunToolSettings(Suite& suite, Ui& ui, std::int16_t mode, std::int32
         return index;
     }
     if (index < 1) index = 1;
-    if (Status written = WriteRequestValues(suite, {IntegerText(mode), suite.Material.MaterialName, LongText(index)});
-        !written) {
-        Tell(ui, written.Text());
+    if (Status placed = PlaceRequest(suite, ui, {IntegerText(mode), suite.Material.MaterialName, LongText(index)});
+        !placed) {
+        TellNotPlaced(ui, placed);
         RemoveRequest(suite);
         return index;
     }
@@ -46,9 +48,11 @@ std::int32_t RunToolSettings(Suite& suite, Ui& ui, std::int16_t mode, std::int32
 
     if (!ended) {
         Tell(ui, kUnavailable, true);
-    } else if (const auto values = ReadRequestValues(suite); values && values->size() >= 3) {
-        // A cancelled program leaves the request as it was written: the index comes back.
-        const auto answer = ToLong32(LeadingNumber((*values)[2]));
+    } else if (const auto request = ReadRequest(suite);
+               request && request->Writer == ThisRequestWriter() && request->Values.size() >= 3) {
+        // A cancelled program leaves the request as it was written: the index comes back. A
+        // reply is this program's only when it names this program as the request's writer.
+        const auto answer = ToLong32(LeadingNumber(request->Values[2]));
         if (answer) index = *answer < 1 ? 1 : *answer;
     }
     RemoveRequest(suite);
@@ -62,8 +66,8 @@ void RunSettingsManager(Suite& suite, Ui& ui, const std::function<void(bool)>& s
         return;
     }
     if (setMenusEnabled) setMenusEnabled(false);
-    if (Status written = WriteRequestValues(suite, {"4"}); !written) {
-        Tell(ui, written.Text());
+    if (Status placed = PlaceRequest(suite, ui, {"4"}); !placed) {
+        TellNotPlaced(ui, placed);
     } else if (!RunAndPoll(ui, program, suite.ProgramDirectory)) {
         Tell(ui, kUnavailable, true);
     }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,6 +52,7 @@
 #include "common/suite_config.h"
 #include "platform/atomic_file.h"
 #include "fixtures/read_permissions.h"
+#include "material/material_request.h"
 #include "material/punch_settings.h"
 #include "fixtures/record_listing.h"
 
@@ -384,6 +388,120 @@ TEST_F(JobRoad, ADamagedPunchingSettingsStoreStopsTheJobAndKeepsTheOldProgram) {
     EXPECT_NE(program.find(" F80\r\n"), std::string::npos) << program;
     EXPECT_NE(program.find(" F120\r\n"), std::string::npos) << program;
     EXPECT_EQ(Bytes(store), sound);
+}
+
+// ---- The material request "Settings.cfg" ----
+
+// The machine's material program replaced by a script that does `fault` in the program folder
+// and then, unless it says otherwise, runs the built material program: another program acting on
+// the road's request between the road's writing and its material program's reading.
+void MaterialProgramDoes(const std::string& program, const std::string& fault) {
+    const std::string script = "#!/bin/sh\n" + fault + "\nexec '" + std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis'\n";
+    ASSERT_TRUE(RemoveFile(program + "Kalvonis"));
+    ASSERT_TRUE(ReplaceFile(program + "Kalvonis", script));
+    ASSERT_EQ(::chmod((program + "Kalvonis").c_str(), 0755), 0);
+}
+
+// The road's request removed, or replaced by one of another mode that names no writer, before
+// its material program read it: the material program ended 0 without exporting and the program
+// was posted without the set's feed (F80), without a word. Now the material program fails naming
+// the request, the road stops naming the material program, and the old program stays; a request
+// the road did not write stays as it is.
+TEST_F(JobRoad, ARequestRemovedOrReplacedBeforeTheMaterialProgramReadsItStopsTheJob) {
+    const std::string request = program + "Settings.cfg";
+    const struct {
+        const char* name;
+        const char* fault;
+        std::string cause;
+        std::string left;  // the request as it stays
+    } cases[] = {
+        {"removed", "rm -f Settings.cfg", "The Job's Material Request Is Missing", "<missing>"},
+        {"mode 7 in its place", "printf '7\\r\\n******\\r\\n' > Settings.cfg",
+         "The Material Request Is Not The Job's: It Names No Writer", "7\r\n******\r\n"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaterialProgramDoes(program, c.fault);
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?",
+                                                        "Material Program ended with status 1 :\n" + program +
+                                                            "Kalvonis\n\nProgram Creation Aborted"}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Kalvonis\tTarnivex\t" + c.cause + " :\\n\\n" + request +
+                                                    "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        EXPECT_EQ(Bytes(request), c.left);
+        for (const auto& e : ListDirectory(program))
+            EXPECT_NE(e.name.rfind("PnchStg.", 0), 0u) << e.name << " exported";
+        (void)RemoveFile(request);
+    }
+}
+
+// The request of another program that still runs (here: the front end's, for the material
+// database it opened before this job) used to be overwritten by the road's and then deleted,
+// under the database's feet. Now the road stops, naming the program, and leaves it as it is.
+TEST_F(JobRoad, TheRequestOfAnotherProgramThatStillRunsIsLeftToItAndTheJobStops) {
+    const std::string request = program + "Settings.cfg";
+    test::ForkedChild frontEnd([&] {
+        Suite suite;
+        suite.ProgramDirectory = program;
+        if (!WriteRequestValues(suite, {"1"})) return 2;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(frontEnd.WaitPaused());
+    const std::string others = Bytes(request);
+    ASSERT_EQ(others, "1\r\n******\r\n" + std::to_string(frontEnd.Pid()) + " " +
+                          std::to_string(ProcessStartTime(frontEnd.Pid())) + "\r\n");
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::Ok);   // the job is stopped
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?",
+                                                    "Material Request In Use By " + ProcessName(frontEnd.Pid()) +
+                                                        " (Process " + std::to_string(frontEnd.Pid()) + ") :\n" +
+                                                        request + "\n\nProgram Creation Aborted"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(request), others);
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    frontEnd.Resume();
+    EXPECT_EQ(frontEnd.Wait(), ProcessEnd{});
+
+    // Once it has ended, its request is a leftover: the next road replaces it and runs through.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// A material program that ends with status 0 without exporting (an older one, or one that lost
+// its request) let the post write the punches without their set's feed. Now the post stops,
+// naming the set and the export it misses, and the old program stays.
+TEST_F(JobRoad, APunchingSettingsExportMissingStopsThePost) {
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    const std::string store = dir / "site/data/Material/PUNCH1/Punch.stg";
+    ASSERT_TRUE(ReplaceFile(store, UserSettingsStore()));
+    // Set 3 of the round 5 tool is exported, then lost; set 1 stays.
+    MaterialProgramDoes(program, "'" + std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis' || exit $?\nrm -f PnchStg.3\nexit 0");
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::Ok);   // the job is stopped
+    Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?",
+                                                    "Post Processor ended with status 1 :\n" + program +
+                                                        "Brevlon\n\nProgram Creation Aborted"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Brevlon\tPost Processor\tThe Punching Settings Of Set 3 Were Not "
+                                                "Exported By Kalvonis : " + program + "PnchStg.3 is missing"
+                                                "\\n\\nProgram Aborted\tOK\tOK"});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
 }
 
 // A post-parameter file of random bytes, or a huge one, named no parameter the post processor
@@ -940,6 +1058,61 @@ TEST_F(JobRoad, TheLockOfAKilledGeneratorIsTakenOverByTheNextStart) {
     EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
     const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+    ExpectNoWorkFiles();
+}
+
+// The process of the program folder that `parent` started; 0 when there is none.
+int ChildOf(int parent) {
+    for (const auto& e : ListDirectory("/proc")) {
+        const int process = std::atoi(e.name.c_str());
+        if (process > 0 && ParentProcess(process) == parent) return process;
+    }
+    return 0;
+}
+
+// A generator killed while its child runs: the child used to run on without the road's lock,
+// take it for itself, and make the next road say that a job is running when none ran, leaving
+// its exports behind. Here the material program waits where it reads the job file (a pipe that
+// the test holds) when its road is killed: it ends with its road, and the next road runs alone.
+TEST_F(JobRoad, AChildOfAKilledGeneratorEndsWithItAndTheNextRoadRunsAlone) {
+    const std::string paths = program + "Program.pth";
+    ASSERT_EQ(::mkfifo(paths.c_str(), 0666), 0);
+    test::ForkedChild road([&] {
+        SilentUi silent;
+        JobLock lock;
+        const auto entry = lock.Enter(program, "Punch One", silent);
+        if (!entry || *entry != JobEntry::Own) return 2;
+        if (!WriteTextLines(program + "Settings.cfg", {"10", "Default", "******"})) return 3;
+        // Started as the road starts its children.
+        return DefaultCreationSeams().Shell(silent, program + "Kalvonis", program) ? 0 : 4;
+    });
+    // Open once the material program opens the job file to read it; it then waits for its lines.
+    // (The alarm ends the tests should it never come to that.)
+    ::alarm(120);
+    const int writer = ::open(paths.c_str(), O_WRONLY | O_CLOEXEC);
+    ::alarm(0);
+    ASSERT_GE(writer, 0);
+    const int material = ChildOf(road.Pid());
+    ASSERT_GT(material, 0);
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, material, 0));
+    ASSERT_GE(ended, 0);
+    ASSERT_EQ(::kill(road.Pid(), SIGKILL), 0);
+    EXPECT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
+    pollfd watch{ended, POLLIN, 0};
+    // A watchdog for the fault only: the material program ends with its road at once.
+    const int polled = ::poll(&watch, 1, 20000);
+    EXPECT_EQ(polled, 1) << "the material program runs on after its road was killed";
+    if (polled != 1) (void)::syscall(SYS_pidfd_send_signal, ended, SIGKILL, nullptr, 0);
+    ::close(writer);
+    ::close(ended);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+
+    // The next road: no job is said to run, and the killed road's files go with its clean-up.
+    const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
     ExpectGolden(job + "PLATE.prg", "PLATE.prg");

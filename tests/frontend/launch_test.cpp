@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 
 #include "common/suite.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "material/material_request.h"
 #include "platform/files.h"
+#include "platform/owner_lock.h"
+#include "platform/process.h"
 
 namespace tarnivex {
 namespace {
@@ -159,6 +163,88 @@ TEST_F(LaunchTest, MaterialRequestWrittenForTheChildAndGoneAfterwards) {
         RemoveFile(dir / "Kalvonis.release");
     }
     EXPECT_TRUE(reloads.empty());
+}
+
+// The request file has a fixed name: a program that still runs (a job road's generator, the tool
+// library) may have written it for its own material program. It used to be overwritten before
+// the launch and deleted after it, under that program's feet.
+TEST_F(LaunchTest, TheMaterialRequestOfAnotherProgramThatRunsIsNeitherReplacedNorRemoved) {
+    InstallChild(dir.Path(), "Kalvonis");
+    test::ForkedChild other([] {
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(other.WaitPaused());
+    const RequestWriter others{other.Pid(), ProcessStartTime(other.Pid())};
+    const std::string request = dir / "Settings.cfg";
+
+    // Found before the launch: the material program is not started, and the user is told why.
+    ASSERT_TRUE(WriteRequestValues(suite, {"10", "Default"}, others));
+    const std::string written = dir.Read("Settings.cfg");
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::NotStarted);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Material Request In Use By " + ProcessName(other.Pid()) +
+                                                   " (Process " + std::to_string(other.Pid()) + ") :\n\n" + request});
+    EXPECT_EQ(dir.Read("Settings.cfg"), written);
+    EXPECT_FALSE(FileExists(dir / "Kalvonis.out")) << "the material program was started";
+
+    // Written while the launched program ran (the front end's own request had gone): it stays.
+    ASSERT_TRUE(RemoveFile(request));
+    ui.messages.clear();
+    ui.onWait = [&] {
+        if (FileExists(dir / "Kalvonis.release")) return;
+        ASSERT_TRUE(RemoveFile(request));
+        ASSERT_TRUE(WriteRequestValues(suite, {"10", "Default"}, others));
+        Release("Kalvonis");
+    };
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::Ended);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(dir.Read("Settings.cfg"), written);
+
+    // Once that program has ended its request is a leftover, replaced by the next launch.
+    other.Resume();
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
+    ASSERT_TRUE(RemoveFile(dir / "Kalvonis.release"));
+    ui.onWait = [&] { Release("Kalvonis"); };
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::Ended);
+    EXPECT_NE(dir.Read("Kalvonis.out").find("1\r\n******\r\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(request));
+}
+
+// While a job runs in the program folder, the request is not written: the user is told and
+// chooses to wait for the job's end or not to start the material program.
+TEST_F(LaunchTest, AMaterialRequestWaitsForTheRunningJobOrIsNotWritten) {
+    InstallChild(dir.Path(), "Kalvonis");
+    test::ForkedChild job([&] {
+        OwnerLock lock;
+        if (lock.TryLock(dir / "Job.lck", "Combi One") != OwnerLock::Outcome::Taken) return 2;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(job.WaitPaused());
+    ui.Answer(MessageAnswer::No);
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::NotStarted);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"A Job Is Already Running On\nCombi One\n\nWait For It To End ?"});
+    EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
+    EXPECT_FALSE(FileExists(dir / "Kalvonis.out")) << "the material program was started";
+
+    // Yes: the job ends meanwhile, and the material program runs with its request.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    ui.beforeWait = [&] {
+        ui.beforeWait = nullptr;
+        job.Resume();
+        EXPECT_EQ(job.Wait(), ProcessEnd{});
+    };
+    ui.onWait = [&] { Release("Kalvonis"); };
+    EXPECT_EQ(LaunchProgram(suite, ui, menus, LaunchDefinitionFor(LaunchEntry::MaterialDatabase, suite), hooks),
+              LaunchOutcome::Ended);
+    EXPECT_NE(dir.Read("Kalvonis.out").find("1\r\n******\r\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
 }
 
 TEST_F(LaunchTest, ChildThatCannotStartIsReportedAndRequestRemoved) {

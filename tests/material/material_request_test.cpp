@@ -114,6 +114,34 @@ TEST_P(RequestDispatchTest, ReplyOfAToolRequest) {
     EXPECT_EQ(DispatchRequest(m.suite, state), MaterialAction::SettingsEditor);
 }
 
+// A request names its writer on a line after "******", which the values never reach; the reply
+// of a tool's request names the same writer, so that the tool library knows it for its own.
+TEST_P(RequestDispatchTest, TheWriterOfARequestIsNamedAfterItsEndLineAndKeptByTheReply) {
+    const RequestWriter library{4321, 98765};
+    ASSERT_TRUE(WriteRequestValues(m.suite, {"5", "Mild Steel", "1"}, library));
+    EXPECT_EQ(*ReadFileBytes(m.ProgramFile("Settings.cfg")), "5\r\nMild Steel\r\n1\r\n******\r\n4321 98765\r\n");
+    ASSERT_EQ(DispatchRequest(m.suite, state), MaterialAction::SettingsEditor);
+    EXPECT_EQ(state.Requester, library);
+    ReadSettingsRequest(m.suite, state);
+    EXPECT_EQ(state.CurrentMaterial, "Mild Steel");
+    ASSERT_TRUE(WriteSettingsReply(m.suite, state, 12));
+    EXPECT_EQ(*ReadFileBytes(m.ProgramFile("Settings.cfg")), " 5 \r\nMild Steel\r\n 12 \r\n******\r\n4321 98765\r\n");
+
+    // Removed by its writer only.
+    EXPECT_TRUE(RemoveRequestOf(m.suite, RequestWriter{4321, 1}));
+    EXPECT_TRUE(FileExists(m.ProgramFile("Settings.cfg")));
+    EXPECT_TRUE(RemoveRequestOf(m.suite, std::nullopt));
+    EXPECT_TRUE(FileExists(m.ProgramFile("Settings.cfg")));
+    EXPECT_TRUE(RemoveRequestOf(m.suite, library));
+    EXPECT_FALSE(FileExists(m.ProgramFile("Settings.cfg")));
+
+    // What follows "******" is a writer only when it is two whole numbers.
+    for (const char* text : {"1\r\n******\r\n", "1\r\n******\r\nTarnivex32\r\n", "1\r\n******\r\n12 x\r\n",
+                             "1\r\n******\r\n-5 7\r\n", "1\r\n12 34\r\n"})
+        EXPECT_EQ(RequestWriterOf(text), std::nullopt) << text;
+    EXPECT_EQ(RequestWriterOf("1\n******\n 12 34 \n"), (RequestWriter{12, 34}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, RequestDispatchTest,
                          ::testing::Values(ProgramVariant::Kalvonis, ProgramVariant::Persolde),
                          [](const auto& info) { return info.param == ProgramVariant::Persolde ? "Simple" : "Full"; });

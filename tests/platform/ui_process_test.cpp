@@ -1,5 +1,9 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/forked_child.h"
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -314,6 +319,41 @@ TEST(Process, HowAChildEndedTellsASignalFromAnExitStatus) {
         EXPECT_EQ(*end, c.end);
         EXPECT_EQ(end->Failed(), c.end.Status != 0 || c.end.Signal != 0);
         EXPECT_EQ(end->Text().rfind(c.text, 0), 0u) << end->Text();
+    }
+}
+
+// A job road's children end when the road ends, however it ends; other children run on.
+TEST(Process, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilled) {
+    TempDir dir;
+    test::ForkedChild starter([&] {
+        SilentUi silent;
+        std::string pids;
+        for (const ChildLifetime lifetime : {ChildLifetime::EndsWithStarter, ChildLifetime::Independent}) {
+            auto child = StartProcess("/bin/sh", {"-c", "exec sleep 1000"}, dir.Path(), lifetime);
+            if (!child) return 2;
+            pids += std::to_string(child->Pid()) + "\n";
+        }
+        if (!ReplaceFile(dir / "pids", pids)) return 3;
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(starter.WaitPaused());
+    const auto lines = SplitTextLines(dir.Read("pids"));
+    ASSERT_EQ(lines.size(), 2u);
+    int watched[2];
+    for (int i = 0; i < 2; ++i) {
+        watched[i] = static_cast<int>(::syscall(SYS_pidfd_open, std::atoi(lines[static_cast<std::size_t>(i)].c_str()), 0));
+        ASSERT_GE(watched[i], 0);
+    }
+    ASSERT_EQ(::kill(starter.Pid(), SIGKILL), 0);
+    EXPECT_EQ(starter.Wait(), (ProcessEnd{0, SIGKILL}));
+    pollfd ends{watched[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&ends, 1, 20000), 1) << "the child runs on after its starter was killed";
+    pollfd runs{watched[1], POLLIN, 0};
+    EXPECT_EQ(::poll(&runs, 1, 0), 0) << "the independent child ended with its starter";
+    for (const int fd : watched) {
+        (void)::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+        ::close(fd);
     }
 }
 

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "material/material_request.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tarnivex {
 namespace {
@@ -32,6 +35,10 @@ protected:
         return lines;
     }
     bool RequestLeft() const { return FileExists(dir / "Settings.cfg"); }
+    // The line by which a request names this program as its writer.
+    static std::string OwnLine() {
+        return std::to_string(CurrentProcess()) + " " + std::to_string(ProcessStartTime(CurrentProcess()));
+    }
 
     test::TempDir dir;
     Suite suite;
@@ -51,7 +58,7 @@ TEST_F(ToolSettingsHandOver, TheChildSeesTheRequestAndACancelKeepsTheIndexSent) 
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "FakeMaterial.log");
         EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, c.given, window), c.kept) << c.given;
-        EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", c.sent, "******"})) << c.given;
+        EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", c.sent, "******", OwnLine()})) << c.given;
         EXPECT_FALSE(RequestLeft());
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -74,8 +81,52 @@ TEST_F(ToolSettingsHandOver, ALeftOverRequestIsReplacedAndARequestGoneKeepsTheIn
     dir.WriteLines("Settings.cfg", {"5", "Old", "99", "******"});
     Answer("delete");
     EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 8, window), 8);
-    EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", "8", "******"}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"5", "Mild Steel", "8", "******", OwnLine()}));
     EXPECT_FALSE(RequestLeft());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The request of another program that still runs (a job road's export) used to be overwritten
+// and then deleted. Now the tool keeps its index, the user is told which program's request is
+// there, and it stays; once that program has ended its request is a leftover, replaced.
+TEST_F(ToolSettingsHandOver, TheRequestOfAnotherProgramThatRunsIsLeftToIt) {
+    Install();
+    Answer("confirm 4");
+    test::ForkedChild road([] {
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(road.WaitPaused());
+    ASSERT_TRUE(WriteRequestValues(suite, {"10", "Default"}, RequestWriter{road.Pid(), ProcessStartTime(road.Pid())}));
+    const std::string others = dir.Read("Settings.cfg");
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 3, window), 3);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Material Request In Use By " + ProcessName(road.Pid()) +
+                                                   " (Process " + std::to_string(road.Pid()) + ") :\n\n" +
+                                                   dir / "Settings.cfg"});
+    EXPECT_EQ(dir.Read("Settings.cfg"), others);
+    EXPECT_FALSE(FileExists(dir / "FakeMaterial.log")) << "the material program was started";
+    EXPECT_TRUE(enabledCalls.empty());
+
+    road.Resume();
+    EXPECT_EQ(road.Wait(), ProcessEnd{});
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 3, window), 4);
+    EXPECT_FALSE(RequestLeft());
+}
+
+// A reply is read only when it names this program as the request's writer: one that another
+// program wrote in its place does not set the tool's index.
+TEST_F(ToolSettingsHandOver, AReplyThatDoesNotNameThisProgramIsNotTaken) {
+    Install();
+    dir.WriteLines("FakeMaterial.cfg", {"confirm 4"});
+    // The stand-in answers, then the request is written over by one that names no writer.
+    const std::string script = "#!/bin/sh\n'" + std::string(FAKE_MATERIAL_PATH) +
+                               "'\nprintf '5\\r\\nOld\\r\\n9\\r\\n******\\r\\n' > Settings.cfg\n";
+    std::filesystem::remove(dir / "Kalvonis");
+    dir.Write("Kalvonis", script);
+    ASSERT_EQ(::chmod((dir / "Kalvonis").c_str(), 0755), 0);
+    EXPECT_EQ(RunToolSettings(suite, ui, kToolSettingsMode, 3, window), 3);
+    EXPECT_EQ(dir.Read("Settings.cfg"), "5\r\nOld\r\n9\r\n******\r\n");
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -137,8 +137,8 @@ void MaterialDatabase::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    const std::string request = ResolveExisting(RequestFilePath(suite_));
-    if (!request.empty() && FileExists(request)) RemoveFile(request);
+    // The request this program was started for; one that another program has written since stays.
+    (void)RemoveRequestOf(suite_, state_.Requester);
     event->accept();
     emit Unloaded();
 }

@@ -85,8 +85,8 @@ void SettingsManager::DisableMenu() {
 void SettingsManager::Exit_Click() { close(); }
 
 void SettingsManager::closeEvent(QCloseEvent* event) {
-    const std::string request = ResolveExisting(RequestFilePath(suite_));
-    if (!request.empty() && FileExists(request)) RemoveFile(request);
+    // The request this program was started for; one that another program has written since stays.
+    (void)RemoveRequestOf(suite_, state_.Requester);
     event->accept();
     emit Unloaded();
 }

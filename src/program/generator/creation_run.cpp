@@ -115,8 +115,14 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         if (generator.Cancel) return Status::Success();
     }
 
-    // The material program exports the punching settings the drawing uses.
-    if (Status s = WriteRequestValues(suite, {std::to_string(kRequestExport), generator.MaterialName}); !s) return s;
+    // The material program exports the punching settings the drawing uses. The request of a
+    // program that still runs (a material database the front end opened before this job) is
+    // left to it: the job stops naming it.
+    if (Status s = PlaceRequest(suite, ui, {std::to_string(kRequestExport), generator.MaterialName}); !s) {
+        if (s.Cause.rfind(kRequestInUse, 0) != 0) return s;
+        Tell(ui, s.Cause + " :\n" + s.File + kAborted, true);
+        return s.MarkShown();
+    }
     const FoundProgram materialProgram = MachineProgram(suite, suite.MaterialProgram);
     Status material = Status::Success();
     if (materialProgram.Runnable) {
@@ -124,9 +130,8 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     } else if (!materialProgram.Missing()) {
         material = CannotRun(ui, "Material Program", materialProgram.Path);
     }
-    // The request goes in every case; then a stopped material program stops the job.
-    const std::string request = RequestFilePath(suite);
-    if (FileExists(request) && !RemoveFile(request)) return Status::Failure(request, "Cannot Delete File").Because(errno);
+    // This job's request goes in every case; then a stopped material program stops the job.
+    if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
     if (!material) return material;
 
     if (suite.QuartzRhodesModel == 1) {
@@ -148,7 +153,8 @@ CreationSeams DefaultCreationSeams() {
     CreationSeams seams;
     seams.Passes = [](HitsRun& run) { return RunBreakdownPasses(run); };
     seams.Shell = [](Ui& ui, const std::string& program, const std::string& directory) {
-        return ShellAndWait(ui, program, {}, directory);
+        // The road's children work under its lock: none outlives it.
+        return ShellAndWait(ui, program, {}, directory, ChildLifetime::EndsWithStarter);
     };
     return seams;
 }

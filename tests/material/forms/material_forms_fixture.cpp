@@ -40,9 +40,10 @@ void MaterialFormsTest::WriteStore(const std::vector<PunchSettings>& list) const
 }
 
 void MaterialFormsTest::WriteRequest(const std::vector<std::string>& values) const {
-    Suite where;
-    where.ProgramDirectory = tree.ProgramDirectory();
-    ASSERT_TRUE(WriteRequestValues(where, values));
+    // As the caller's lines: a request that names no writer is served by every material program.
+    std::vector<std::string> lines = values;
+    lines.push_back("******");
+    ASSERT_TRUE(WriteTextLines(tree.ProgramDirectory() + "Settings.cfg", lines));
 }
 
 std::string MaterialFormsTest::Read(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }

@@ -12,6 +12,7 @@
 #include "program/hits/hits_run.h"
 #include "common/text_format.h"
 #include "common/warning_list.h"
+#include "platform/process.h"
 #include "program/job/job_files.h"
 
 namespace tarnivex {
@@ -121,7 +122,9 @@ TEST_F(CreationRunTest, WholeRunStartsEachChildInTurnWithTheRequestOnlyForTheMat
     ASSERT_TRUE(status) << status.Text();
     EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"}));
     EXPECT_EQ(requestAtStart["Rodexil.exe"], "<missing>");
-    EXPECT_EQ(requestAtStart["Kalvonis.exe"], "10\r\nSteel\r\n******\r\n");
+    // The road names itself as the request's writer.
+    EXPECT_EQ(requestAtStart["Kalvonis.exe"], "10\r\nSteel\r\n******\r\n" + std::to_string(CurrentProcess()) + " " +
+                                                  std::to_string(ProcessStartTime(CurrentProcess())) + "\r\n");
     EXPECT_EQ(requestAtStart["Brevlon.exe"], "<missing>");
     EXPECT_EQ(dialogs.usrAtHeader, std::vector<std::string>{"******\r\n"});
     EXPECT_TRUE(ui.messages.empty());

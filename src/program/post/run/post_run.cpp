@@ -12,8 +12,10 @@
 #include "drawing/entity_helpers.h"
 #include "material/material_file.h"
 #include "material/material_load.h"
+#include "material/settings_export.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/ui.h"
 #include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
@@ -97,6 +99,22 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     if (*changed && run.Services.LoadMaterialAndLibrary) {
         std::string material = "Default";
         run.Services.LoadMaterialAndLibrary(suite, ui, material);
+    }
+}
+
+// The job road has the machine's material program export the punching settings of every tool
+// before the post runs. An export missing then (the program ended without it) would post the
+// tool without its feed and press values: the run stops naming the set and the file. A machine
+// without a material program has no exports, and its tools none.
+void CheckPunchingSettingsExports(const Suite& suite) {
+    const std::string program = TrimBlanks(suite.MaterialProgram);
+    if (!IsPlainName(program) || FindProgram(suite.ProgramDirectory, program + ".exe").Missing()) return;
+    for (const std::int32_t set : ExportedSettingsNumbers(suite)) {
+        if (set <= 0) continue;  // the post loads no settings for a tool without a set
+        const std::string path = WorkFiles(suite.ProgramDirectory).PunchSettings(LongText(set));
+        if (!FileExists(path))
+            AbortPost("The Punching Settings Of Set " + std::to_string(set) + " Were Not Exported By " + program +
+                      " : " + path + " is missing");
     }
 }
 
@@ -223,6 +241,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
         CheckJob(suite, ui, run);
+        CheckPunchingSettingsExports(suite);
         SetPostFileNames(suite, run, interpreter);          // 3
         if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
             PrepareForKerf(suite, ui, run);
