@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/limits.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -26,7 +27,7 @@ std::string NewProgramName(const std::string& directoryPath) {
     const std::optional<int> free =
         FirstFreeFileNumber([&](int n) { return FileExists(directoryPath + name(n) + ".prg"); });
     // Every number taken: a name past them, never an existing file.
-    return free ? name(*free) : "New Program 32768";
+    return free ? name(*free) : "New Program " + std::to_string(kLargestFileNumber + 1);
 }
 
 bool AcceptableReceivedName(const std::string& name) { return name.size() <= 32 && IsPlainName(name); }
@@ -340,6 +341,8 @@ void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
             }
         }
     }
+    // On disk as it comes: a front end that dies now leaves what came.
+    if (temp_ && std::fflush(temp_) != 0) tempFailed_ = true;
     ArmTimer();
 }
 
@@ -480,8 +483,18 @@ bool BackgroundReceive::IsBackgroundPort(int port) const {
     return !a.empty() && a == suite_.Devices.PortDevice(BackgroundPort);
 }
 
-void BackgroundReceive::Lend(int port) {
-    if (lent_ || !BackgroundActive || !IsBackgroundPort(port)) return;
+bool BackgroundReceive::Collecting(int port) {
+    if (lent_ || !BackgroundActive || !IsBackgroundPort(port) || !RcvComms.IsOpen()) return false;
+    if (RcvComms.InBufferCount() > 0) RcvComms_OnComm(SerialEvent::Receive);
+    CheckTime(clock_.Now());
+    if (!ReceiveTempOpen || (!joining_ && !start_.HoldsAnything())) return false;
+    // A line quiet that long has stopped sending: what came goes aside when the port is lent.
+    return clock_.Now() - lastChars_ < std::chrono::milliseconds(QuietMs());
+}
+
+bool BackgroundReceive::Lend(int port) {
+    if (!BackgroundActive || !IsBackgroundPort(port)) return false;
+    if (lent_) return true;
     // Taken while a program was coming in: the dialog's transfer cuts it, so it goes aside.
     if (RcvComms.IsOpen()) RcvComms_OnComm(SerialEvent::Receive);
     if (ReceiveTempOpen)
@@ -495,6 +508,17 @@ void BackgroundReceive::Lend(int port) {
     lent_ = true;
     Changed();
     ArmTimer();
+    return true;
+}
+
+std::string BackgroundReceive::Overheard(const std::string& characters, const std::function<bool(char)>& request) {
+    std::string requests;
+    for (const char c : characters) {
+        const bool inProgram = ReceiveTempOpen && (joining_ || start_.HoldsAnything());
+        if (!inProgram && c != kHeaderMachineCode && request && request(c)) requests += c;
+        else BackgroundReceiveChars(std::string(1, c));
+    }
+    return requests;
 }
 
 void BackgroundReceive::TakeBack(const std::string& after, bool cut) {

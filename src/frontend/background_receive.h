@@ -99,7 +99,10 @@ public:
     // A port is the background port when it maps to the same device.
     bool IsBackgroundPort(int port) const;
     // PortLender: the dialogs' transfers borrow the port.
-    void Lend(int port) override;
+    bool Collecting(int port) override;
+    void Serve(int milliseconds) override { Service(milliseconds); }
+    bool Lend(int port) override;
+    std::string Overheard(const std::string& characters, const std::function<bool(char)>& request) override;
     void TakeBack(const std::string& after, bool cut) override;
     bool Lent() const { return lent_; }
     // The quiet after which what comes is a new program, not the rest of a cut transfer.

@@ -79,10 +79,16 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
     const auto device = s_.Devices.TransferDevice(c_->Port);
+    // A program already coming in on the background's port is the background receive's: this
+    // transfer takes the next whole one.
+    while (device && s_.Lender && s_.Lender->Collecting(c_->Port)) {
+        Events();
+        if (s_.Aborted) return false;
+        s_.Lender->Serve(50);
+    }
     s_.Comms.SetEventHandler(nullptr);
     if (device && s_.Lender) {
-        s_.Lender->Lend(c_->Port);
-        lent_ = true;
+        lent_ = s_.Lender->Lend(c_->Port);
     }
     const Status opened = device ? s_.Comms.Open(*device, setup.Options) : device.Failure();
     if (!opened) {
@@ -120,6 +126,11 @@ void ReceiveTransfer::Append(const char* bytes, std::size_t count) {
 
 void ReceiveTransfer::Append(char c) {
     if (file_ && std::fputc(static_cast<unsigned char>(c), file_) == EOF)
+        Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, errno));
+}
+
+void ReceiveTransfer::Flush() {
+    if (file_ && std::fflush(file_) != 0)
         Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, errno));
 }
 
@@ -261,7 +272,7 @@ Status ReceiveTransfer::Finish() {
     std::string text;
     if (userAbort) {
         const std::int64_t characters = s_.ExecutiveMode ? size - static_cast<std::int64_t>(header_) : shown_;
-        text = KeptAsideText("Nothing Received !", AbortedWhy(characters), kept);
+        text = KeptAsideText(IncompleteHeadline(Port()), AbortedWhy(characters), kept);
     } else if (!seen.Clean()) {
         text = KeptAsideText(NotNcTextHeadline(Port()), seen.Describe() + ": No Program Was Stored.", kept);
     } else if (lineLost_) {

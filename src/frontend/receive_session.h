@@ -158,6 +158,8 @@ protected:
     // Work file output; a write that fails ends the transfer like Abort.
     void Append(const char* bytes, std::size_t count);
     void Append(char c);
+    // What was appended goes to the disk: a front end that dies leaves what came.
+    void Flush();
     // Overwrites bytes from the start of the work file (the executive's header).
     void WriteAtStart(const std::string& bytes);
 

@@ -24,6 +24,7 @@ void TapeStart::Reset() {
     lineCode_ = false;
     lineOther_ = false;
     lineTape_ = false;
+    content_ = false;
     crs_ = 0;
 }
 
@@ -96,6 +97,12 @@ void TapeStart::Classify(char c, bool mark) {
     if (mark) return;
     if (IsTapeControl(c) && dropped_.find(c) == std::string::npos) lineTape_ = true;
     if (IsLeader(c)) return;
+    if (!content_) {
+        // Blank lines before a header's machine line are leader (the line end that closed the
+        // program before); before anything else they are the header's missing lines.
+        content_ = true;
+        if (c == kHeaderCodes[0]) line_ = 0;
+    }
     if (line_ < 3 && c == kHeaderCodes[line_]) lineCode_ = true;
     else lineOther_ = true;
 }

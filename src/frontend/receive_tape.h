@@ -48,6 +48,7 @@ private:
     bool lineCode_ = false;   // the current line holds its own header code
     bool lineOther_ = false;  // the current line holds a character that is no leader
     bool lineTape_ = false;   // the current line holds a tape control byte
+    bool content_ = false;    // something but leader has come
     int crs_ = 0;             // 1: after a CR that ended a line; 2: after CR CR, an LF may follow
 };
 

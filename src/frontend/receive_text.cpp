@@ -42,6 +42,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     for (;;) {
         // Before the first data the timer is stopped: only data or Abort end this wait.
         for (;;) {
+            Flush();
             Events();
             if (s_.TimedOut) return timedOut();
             if (s_.Aborted) {

@@ -28,7 +28,9 @@ std::string WestinghouseReceive::ReadChar() {
             next_ = 0;
             continue;
         }
-        // Nothing to read: the window's events, then the line is waited on.
+        // Nothing to read: what came goes to the disk, the window's events run, then the line
+        // is waited on.
+        Flush();
         Events();
         if (s_.Aborted || !WaitOnLine(kUntilActivity)) return {};
     }

@@ -214,9 +214,14 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark) 
     bool lastEnded = true;
     const std::vector<std::string> lines = Lines(converted, lastEnded);
 
-    // The header's lines: the first three that are not tape control bytes alone.
+    // The header's lines: the first three that are not tape control bytes alone. Blank lines
+    // before a machine line are leader (the line end that closed the program before); before
+    // anything else they are the header's missing lines.
+    std::size_t first = 0;
+    while (first < lines.size() && (IsTapeOnly(lines[first]) || TrimSpace(lines[first]).empty())) ++first;
+    const bool machineFirst = first < lines.size() && TrimSpace(lines[first])[0] == kHeaderCodes[0];
     std::vector<std::size_t> counted;
-    for (std::size_t i = 0; i < lines.size() && counted.size() < 3; ++i)
+    for (std::size_t i = machineFirst ? first : 0; i < lines.size() && counted.size() < 3; ++i)
         if (!IsTapeOnly(lines[i])) counted.push_back(i);
     TransferValue* values[] = {&program.Machine, &program.Directory, &program.Name};
     std::size_t headerEnd = 0;  // lines before this one are the header's or leader

@@ -102,8 +102,7 @@ std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, in
 void LendPort(SendSession& s, int port) {
     s.DroppedInput = 0;
     if (s.Lent || !s.Lender) return;
-    s.Lender->Lend(port);
-    s.Lent = true;
+    s.Lent = s.Lender->Lend(port);
 }
 
 void GiveBackPort(SendSession& s) {
@@ -121,6 +120,24 @@ void CommsEvent(SendSession& s, SerialEvent event) {
         case 1: {
             if (!s.Settings) return;
             const CommsSettings& c = *s.Settings;
+            if (s.Lent && s.Lender) {
+                // The background receive's port: what the control sends while the send waits
+                // may be a program of its own, which is received, never taken for the go-ahead.
+                if (s.Comms.InBufferCount() > 0) {
+                    const bool any = c.StartMode == 2 || (c.StartMode == 1 && c.StartCharacter.empty());
+                    const bool character = c.StartMode == 1 && !c.StartCharacter.empty();
+                    const std::string requests = s.Lender->Overheard(s.Comms.ReadAll(), [&](char ch) {
+                        // A line end or blank is the leader around a program, no go-ahead.
+                        if (character) return ch == c.StartCharacter[0];
+                        return any && ch != '\r' && ch != '\n' && ch != ' ';
+                    });
+                    if (!requests.empty()) Start(s);
+                }
+                if ((c.StartMode == 3 && event == SerialEvent::Cts) || (c.StartMode == 4 && event == SerialEvent::Dsr) ||
+                    c.StartMode == 5 || c.StartMode == 6)
+                    Start(s);
+                return;
+            }
             switch (c.StartMode) {
                 case 1:
                     if (s.Comms.InBufferCount() > 0) {
@@ -233,6 +250,16 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     BeginSendProgress(s, ui, job.Name, job.Size);
     s.Display.ForceVisible = true;
     ui.ProcessEvents();
+
+    // A program coming in on the background's port is let end first: the send never cuts it.
+    while (s.Lender && s.Lender->Collecting(c.Port)) {
+        ui.ProcessEvents();
+        if (s.Aborted) {
+            s.Display.ForceVisible = false;
+            return SendOutcome::Aborted;
+        }
+        s.Lender->Serve(50);
+    }
 
     // 2.-4. Wait for the start: XON/XOFF alone is off so that a start character DC1 is seen.
     SerialOptions waiting;

@@ -224,13 +224,24 @@ TEST_F(ReceiveFormTest, OverwriteQuestionAbortAndNothingReceivedLeaveTheOldProgr
     // Yes, then Abort while data streams in.
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
-    ControlScript partial(control, TextSender("", "N1\r\nN2\r\n"));
+    // The counter box shows "0" as soon as the first data arrive, before any is counted: the
+    // Abort waits for a character counted. What had come is kept aside, whatever the moment.
+    const std::string sent = "N1\r\nN2\r\n";
+    ControlScript partial(control, TextSender("", sent));
     Receive(form, "PART2", &partial, [&] {
-        if (!form->ReceiveChars->text().isEmpty()) form->ReceiveAbrt->click();
+        const QString count = form->ReceiveChars->text();
+        if (!count.isEmpty() && count != "0") form->ReceiveAbrt->click();
     });
-    EXPECT_EQ(ui.Texts().back().rfind("Nothing Received !\n\nThe Receive Was Aborted After ", 0), 0u) << ui.Texts().back();
+    const std::string kept = Job("PART2.rcv");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(sent.rfind(kept, 0), 0u) << kept;
+    // The box says how much came and where it is.
+    EXPECT_EQ(ui.Texts().back().rfind("Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After ", 0), 0u)
+        << ui.Texts().back();
+    EXPECT_NE(ui.Texts().back().find("The Data Received Was Kept As " + suite.JobDirectory + "PART2.rcv"),
+              std::string::npos)
+        << ui.Texts().back();
     EXPECT_EQ(Job("PART2.prg"), "old");
-    EXPECT_EQ(Job("PART2.rcv").rfind("N1", 0), 0u);
     EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Commstmp.prg"));
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
 
@@ -491,6 +502,91 @@ TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheN
               "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
     EXPECT_EQ(Job("Received.rcv"), "N1\r\nN2");
     EXPECT_EQ(window->ReceiveList->count(), 0);
+}
+
+
+// Files of the folder with the extension, name by name.
+std::vector<std::string> FilesWith(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> names;
+    for (const DirEntry& entry : ListDirectory(folder)) {
+        const std::string& name = entry.name;
+        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The background receive listens on the dialog's port; the control is sending a header program
+// in pieces when the dialog opens and Ok is pressed. That program is the background receive's
+// and is filed under its header's name; the dialog takes the next whole program (when one comes)
+// and never the tail of this one. Nothing goes aside.
+TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgram) {
+    Background(3);
+    std::string plate = "%\r\n";
+    for (int n = 1; n <= 20; ++n) plate += "N" + std::to_string(n) + " G01 X" + std::to_string(100 + n) + ".000 Y50.000 C0.000\r\n";
+    plate += "%\r\n";
+    const std::string next = "%\r\nN1 G90\r\nN2 X5.000\r\n%\r\n";
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over an existing program" : "under a new name");
+        Load();
+        for (const std::string& name : FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+        if (exists) {
+            ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "MIDY.prg", plate));
+        }
+        const std::string slow3 = "\x17PUNCH1\r\n\x18" + suite.JobDirectoryName + "\r\n\x19SLOW3\r\n" + plate;
+        const std::string tmp = tree.ProgramDirectory() + "Receive.tmp";
+        // The first pieces come before the dialog opens; they are on disk as they come.
+        std::size_t sent = 60;
+        control.Send(slow3.substr(0, sent));
+        for (int i = 0; i < 1000 && FileSize(tmp) < static_cast<std::int64_t>(sent); ++i) Idle(10ms);
+        ASSERT_EQ(FileSize(tmp), static_cast<std::int64_t>(sent));
+        ReceiveForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        if (exists) ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        form->ReceiveCombo->setEditText("MIDY");
+        bool nextSent = false;
+        std::string waiting;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        ui.onEvents = ui.onWait = [&] {
+            if (std::chrono::steady_clock::now() > deadline) form->ReceiveAbrt_Click();
+            if (sent < slow3.size()) {
+                // The rest in pieces while the dialog waits.
+                waiting = form->ReceiveLabel[2]->text().toStdString();
+                control.Send(slow3.substr(sent, 20));
+                sent += 20;
+                return;
+            }
+            if (!FileExists(suite.JobDirectory + "SLOW3.prg") || !form->Comms.IsOpen()) return;
+            // The dialog has the port now: with a program to come it is the dialog's; without,
+            // the operator aborts.
+            if (exists) {
+                form->ReceiveAbrt_Click();
+            } else if (!nextSent) {
+                nextSent = true;
+                control.Send(next);
+            }
+        };
+        form->ReceiveOk_Click();
+        ui.onEvents = ui.onWait = nullptr;
+        EXPECT_EQ(waiting, "Waiting To Receive\n\nMIDY");
+        EXPECT_EQ(Job("SLOW3.prg"), plate);
+        if (exists) {
+            EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
+            EXPECT_EQ(Job("MIDY.prg"), plate);
+            EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+        } else {
+            EXPECT_EQ(ui.Texts().back(), "\"MIDY\" Received !");
+            EXPECT_EQ(Job("MIDY.prg"), next);
+            EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+        }
+        // Every byte sent is in a stored program; nothing was kept aside.
+        EXPECT_TRUE(FilesWith(suite.JobDirectory, ".rcv").empty());
+        EXPECT_TRUE(FilesWith(tree.ProgramDirectory(), ".rcv").empty());
+        EXPECT_EQ(window->ReceiveDialog(), nullptr);
+        window.reset();
+    }
 }
 
 }  // namespace

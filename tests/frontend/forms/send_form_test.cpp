@@ -646,5 +646,62 @@ TEST_F(SendFormTest, AProgramSentWhileTheSendDialogIsOpenIsStoredByTheBackground
     form->ProgramCncl->click();
 }
 
+
+// The background receive listens on the machine's port; the send of P2 waits for the control's
+// go-ahead when the control sends a header program of its own, in pieces. That program is
+// filed under its header's name and starts nothing; the control's go-ahead then starts the send,
+// which arrives whole. Every byte the control sent is in the stored program.
+TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAndStartsNothing) {
+    struct Case {
+        const char* start;
+        const char* character;
+    };
+    const Case cases[] = {{"Start : AUTO", "Start Character : 17"}, {"Start : ANY", "Start Character :"}};
+    const std::string body = "%\r\nN1 X1.000\r\nN2 X2.000\r\n%\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Background(3);
+        auto lines = TerminalCms(3);
+        lines[7] = c.start;
+        lines[8] = c.character;
+        test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), lines);
+        Load();
+        const std::string stored = tree.JobRoot() + "PUNCH1/Tarnivex/DURSEND.prg";
+        RemoveFile(stored);
+        SendForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        Pick(form, "Tarnivex", "P2");
+        const std::string durSend = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" "DURSEND\r\n" + body;
+        std::size_t sent = 0;
+        bool started = false;
+        std::size_t wireBeforeStart = 0;
+        const std::size_t wireAtOpen = control.ReceivedCount();
+        Send(form, [&] {
+            if (!form->Comms.IsOpen() || started) return;
+            if (sent < durSend.size()) {
+                control.Send(durSend.substr(sent, 7));
+                sent += 7;
+                return;
+            }
+            if (!FileExists(stored)) return;
+            // Stored, and nothing has gone out: the go-ahead.
+            started = true;
+            wireBeforeStart = control.ReceivedCount() - wireAtOpen;
+            control.Send("\x11");
+        });
+        EXPECT_TRUE(started);
+        EXPECT_EQ(wireBeforeStart, 0u);
+        EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), body);
+        EXPECT_EQ(Wire().substr(wireAtOpen), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
+        for (const std::string& folder : {tree.JobRoot() + "PUNCH1/Tarnivex/", tree.ProgramDirectory()})
+            for (const DirEntry& entry : ListDirectory(folder))
+                EXPECT_EQ(entry.name.find(".rcv"), std::string::npos) << entry.name;
+        EXPECT_EQ(window->ReceiveList->count(), 1);
+        if (window->SendDialog()) window->SendDialog()->ProgramCncl->click();
+        window.reset();
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -669,5 +669,59 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
+
+// Files of the folder with the extension, name by name.
+std::vector<std::string> FilesWith(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> names;
+    for (const DirEntry& entry : ListDirectory(folder)) {
+        const std::string& name = entry.name;
+        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Programs as the post writes them, each behind the suite's header, sent back to back (in
+// chunks, with and without a pause between them): each is filed under its own name, the second
+// replacing its old copy, and nothing else is stored or kept aside.
+TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
+    UseSettings({{16, "Time Out : 5000"}});
+    const auto program = [](const std::string& name, const std::string& blocks) {
+        return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n%\r\n" + blocks + "%\r\n";
+    };
+    const std::string first = program("FIRST", "N1 G90\r\nN2 X100.000 Y50.000\r\n");
+    const std::string second = program("SECOND", "N1 G90\r\nN2 X10.000 Y5.000 C0.000\r\nN3 G28\r\n");
+    for (const std::chrono::milliseconds pause : {0ms, 1000ms}) {
+        SCOPED_TRACE(pause.count());
+        tree.Standard();
+        Start();
+        ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "SECOND.prg", "old"));
+        Open();
+        const std::string stream = first + second;
+        for (std::size_t at = 0; at < stream.size(); at += 20) {
+            if (pause > 0ms && at <= first.size() && first.size() < at + 20) {
+                Feed(stream.substr(at, first.size() - at));
+                clock.Skip(pause);
+                Feed(stream.substr(first.size(), at + 20 - first.size()));
+            } else {
+                Feed(stream.substr(at, 20));
+            }
+        }
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "FIRST.prg"), "%\r\nN1 G90\r\nN2 X100.000 Y50.000\r\n%\r\n");
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "SECOND.prg"), "%\r\nN1 G90\r\nN2 X10.000 Y5.000 C0.000\r\nN3 G28\r\n%\r\n");
+        // Every byte sent is in one of the two (the header's lines left out), none elsewhere.
+        EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"FIRST.prg", "SECOND.prg"}));
+        EXPECT_TRUE(FilesWith(suite.JobDirectory, ".rcv").empty());
+        EXPECT_TRUE(FilesWith(tree.ProgramDirectory(), ".rcv").empty());
+        EXPECT_EQ(Log(), "FIRST in Tarnivex for Punch One 20 Station\r\nSECOND in Tarnivex for Punch One 20 Station\r\n");
+        ASSERT_EQ(background.PendingMessages.size(), 1u);
+        EXPECT_EQ(background.PendingMessages[0], "\"SECOND\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
+        background.PendingMessages.clear();
+        background.CloseBackgroundReceive();
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+        for (const std::string& name : FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+    }
+}
+
 }  // namespace
 }  // namespace tarnivex

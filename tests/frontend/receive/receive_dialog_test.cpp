@@ -123,7 +123,7 @@ TEST(ReceiveDialogTest, AbortIsNothingReceivedAndSaysWhyAndWhereTheDataWent) {
     EXPECT_FALSE(result.Stored);
     EXPECT_EQ(f.Job("KEEP.prg"), "old");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text, "Nothing Received !\n\nThe Receive Was Aborted After " + shown +
+    EXPECT_EQ(f.ui.messages[0].text, "Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " + shown +
                                          " Characters: No Program Was Stored.\n\nThe Data Received Was Kept As " +
                                          f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv");
     EXPECT_EQ(f.Job("KEEP.rcv").rfind("N1\r\nN", 0), 0u);

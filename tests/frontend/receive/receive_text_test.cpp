@@ -276,7 +276,7 @@ TEST(ReceiveTextTest, AbortDuringTheDataKeepsItAsideAndSaysNothingWasStored) {
     EXPECT_EQ(f.dir.Read("PART7.rcv"), "N1\r\nN2\r\n");
     ASSERT_EQ(f.ui.messages.size(), 1u);
     EXPECT_EQ(f.ui.messages[0].text,
-              "Nothing Received !\n\nThe Receive Was Aborted After 6 Characters: No Program Was Stored.\n\n"
+              "Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After 6 Characters: No Program Was Stored.\n\n"
               "The Data Received Was Kept As " + f.dir.Path() + "PART7.rcv");
 }
 

@@ -162,7 +162,7 @@ TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockStoresNothingAndKeepsTheDa
     // The first two data characters are never stored.
     EXPECT_EQ(f.dir.Read("PART7.rcv"), std::string(std::stoul(shown) - 2, 'N'));
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text.rfind("Nothing Received !\n\nThe Receive Was Aborted After " + shown + " Characters", 0),
+    EXPECT_EQ(f.ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " + shown + " Characters", 0),
               0u)
         << f.ui.messages[0].text;
 }
@@ -266,7 +266,7 @@ TEST(ReceiveExecutiveTest, OnlyAbortDiscardsAnExecutive) {
     const std::string kept = f.dir.Read("EXEC1.rcv");
     EXPECT_GE(kept.size(), 256u + 512u);
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text.rfind("Nothing Received !\n\nThe Receive Was Aborted After " +
+    EXPECT_EQ(f.ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " +
                                               std::to_string(kept.size() - 256) + " Characters",
                                           0),
               0u)
