@@ -26,24 +26,6 @@ bool MakeNcText(std::string& text) {
     return replaced;
 }
 
-std::string VisibleText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            shown += '<';
-            shown += kHex[u >> 4];
-            shown += kHex[u & 15];
-            shown += '>';
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 std::string NcTextWarning(const std::string& file, std::int64_t line, const std::string& what,
                           std::string_view original) {
     std::string written(original);

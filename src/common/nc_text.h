@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/visible_text.h"
+
 namespace tarnivex {
 
 // What stands in the program for a character it cannot carry.
@@ -32,9 +34,6 @@ bool IsNcText(std::string_view text);
 
 // Each of them replaced by kNcTextReplacement, in place. True when one was.
 bool MakeNcText(std::string& text);
-
-// The text as a message can show it: each control character as its code, "<0D>".
-std::string VisibleText(std::string_view text);
 
 // The warning for a text from a file that had to be replaced: "<file>, line 3: the <what>
 // "<original>" holds ...: written as "<written>"" (line 0: no line).

@@ -236,7 +236,7 @@ Status CreateDefaultFiles(const Suite& suite) {
         first = store->Records.front();
         // A damaged first record keeps its bytes: the export refuses it and the editor can
         // store a set over it.
-        if (!SettingsRecordFault(first, suite.Variant).empty()) return Status::Success();
+        if (!SettingsRecordFault(first).empty()) return Status::Success();
         if (TrimBlanks(first.Name) == "Default") return Status::Success();
     }
     first.Name = "Default";

@@ -90,11 +90,6 @@ bool OneOf(std::int16_t value, std::initializer_list<std::int16_t> allowed) {
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-std::string OutsideRange(const std::string& what, std::int16_t value, int low, int high) {
-    if (value >= low && value <= high) return "";
-    return what + " Is " + std::to_string(value) + ", Not " + std::to_string(low) + " To " + std::to_string(high);
-}
-
 }  // namespace
 
 std::size_t SettingsRecordLength(ProgramVariant variant) { return Simple(variant) ? 38 : 62; }
@@ -143,7 +138,7 @@ Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& s
     return result;
 }
 
-std::string SettingsRecordFault(const PunchSettings& s, ProgramVariant variant) {
+std::string SettingsRecordFault(const PunchSettings& s) {
     if (!OneOf(s.Flag, {-1, 0})) return "Flag Is " + std::to_string(s.Flag) + ", Not -1 Or 0";
     for (const char c : s.Name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -151,17 +146,9 @@ std::string SettingsRecordFault(const PunchSettings& s, ProgramVariant variant) 
         if ((byte < 32 && byte != 0) || byte == 127) return "Name Holds A Control Character";
     }
     if (!OneOf(s.AllowNibbling, {-1, 0})) return "Allow Nibbling Is " + std::to_string(s.AllowNibbling) + ", Not -1 Or 0";
-    if (Simple(variant)) return "";
-    if (auto fault = OutsideRange("Ram Speed", s.RamSpeed, 0, 6); !fault.empty()) return fault;
-    if (auto fault = OutsideRange("Press Function", s.Function, 0, 7); !fault.empty()) return fault;
-    for (std::size_t k = 0; k < s.MCode.size(); ++k) {
-        const std::string what = "M-Code Choice " + std::to_string(k + 1);
-        if (auto fault = OutsideRange(what, s.MCode[k], 0, kMCodeGroupSizes[k]); !fault.empty()) return fault;
-    }
-    for (std::size_t k = 0; k < s.Switch.size(); ++k) {
-        const std::string what = "Switch " + std::to_string(k + 1);
-        if (auto fault = OutsideRange(what, s.Switch[k], -1, 1); !fault.empty()) return fault;
-    }
+    // A ram speed, press function, M-code choice or switch of any value has its export: a
+    // speed outside 1 to 6 is 6, a function or choice outside its list gives code 0, a switch
+    // is on above 0 and off below. Such a value is no damage.
     return "";
 }
 

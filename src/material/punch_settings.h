@@ -47,9 +47,9 @@ struct SettingsStore {
 Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& stem);
 
 // Why a record does not hold a set ("" when it does): a flag or nibbling choice other than -1
-// and 0, a control character in the name, or a ram speed, press function, M-code choice or
-// switch outside its list. Only a damaged file holds such a record.
-std::string SettingsRecordFault(const PunchSettings& settings, ProgramVariant variant);
+// and 0, or a control character in the name. Only a damaged file holds such a record; the
+// other fields' values all have their export, however far outside their lists.
+std::string SettingsRecordFault(const PunchSettings& settings);
 
 // The record's bytes in the program's layout, and back. Missing bytes (a torn last record)
 // read as zeros; the fields the short layout lacks keep their cleared values.

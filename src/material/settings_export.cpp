@@ -83,7 +83,7 @@ Status WritePunchSettings(const Suite& suite, std::int32_t record, const Materia
             PunchSettings settings;
             const std::int32_t exported = files.front();
             if (exported >= 1 && exported <= count) settings = store->Records[static_cast<std::size_t>(exported - 1)];
-            if (const std::string fault = SettingsRecordFault(settings, suite.Variant); !fault.empty())
+            if (const std::string fault = SettingsRecordFault(settings); !fault.empty())
                 return Status::Failure(store->Path, "Damaged Punching Settings: " + fault).AtRecord(exported);
             const auto parameterLines = ReadPostParameterLines(suite.DataPrefix + "prm");
             if (!parameterLines) return parameterLines.Failure();

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include "platform/files.h"
+#include "platform/visible_text.h"
 
 namespace tarnivex {
 
@@ -63,7 +64,7 @@ DeviceMap DeviceMap::Read(const std::string& programDirectory) {
         } else if (port >= 1 && IsDevicePath(path)) {
             map.ports_[port] = path;
         } else {
-            damaged(i, "\"" + line + "\" is not a drive or port with its folder or device");
+            damaged(i, "\"" + VisibleText(line) + "\" is not a drive or port with its folder or device");
         }
     }
     if (!ended) damaged(lines->size(), "the end line \"******\" is missing: the file is cut short");

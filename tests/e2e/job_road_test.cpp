@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -55,6 +56,8 @@
 #include "material/material_request.h"
 #include "material/punch_settings.h"
 #include "fixtures/record_listing.h"
+#include "fixtures/file_size_limit.h"
+#include "program/generator/job_dialog.h"
 
 namespace tarnivex {
 namespace {
@@ -643,7 +646,8 @@ TEST_F(JobRoad, RailWithAPunchOffTheSheetStopsAtAutoReposition) {
     std::vector<std::string> listing = kRail;
     listing.push_back("punch 3050 200 R10");
     WriteJobDrawing("RAIL", listing);
-    const Driver driver = Run({"RAIL", {"ORD-78", "Bo"}, false, true});
+    // No program: the generator ends with a failing status.
+    const Driver driver = Run({"RAIL", {"ORD-78", "Bo"}, false, true}, {}, 1);
     EXPECT_TRUE(ui.messages.empty());  // the generator adds no message of its own
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Rodexil\tTarnivex\tAuto-Reposition Not Possible\\n"
@@ -765,6 +769,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"BlankAtTheStart", " Bracket", "Bracket", "Blanks At Either End Of The Name Are Not Allowed."},
                       RefusedName{"ProgramEndInComment", "X) M30 (Y", "X) M30 (Y", kJobNameRule},
                       RefusedName{"Brackets", "BRACKET (LEFT)", "BRACKET (LEFT)", kJobNameRule},
+                      RefusedName{"OneBracket", "BRACKET (LEFT", "BRACKET (LEFT", kJobNameRule},
+                      RefusedName{"Tab", "BRACKET\tLEFT", "BRACKET\tLEFT", kJobNameRule},
+                      RefusedName{"Dots", "..", "..", std::string(kPathNameRule)},
+                      RefusedName{"DotsInside", "PLATE..2", "PLATE..2", std::string(kPathNameRule)},
+                      RefusedName{"Backslash", "PLATE\\2", "PLATE\\2", std::string(kPathNameRule)},
                       RefusedName{"Percent", "50%", "50%", kJobNameRule}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.test); });
 
@@ -850,6 +859,107 @@ TEST_F(JobRoad, NamesThatLookLikePostLanguageReachTheProgramAsTheyAre) {
     EXPECT_EQ(lines[2], "N20 (CUSTOMER [BLOCK_NUMBER1])");
     for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i], plate[i]);
     ExpectNoWorkFiles();
+}
+
+// ---- A job that makes no program says so, and ends so ----
+
+// A box as a child's box log has it: a line feed as "\n".
+std::string LoggedText(const std::string& text) {
+    std::string logged;
+    for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return logged;
+}
+
+// One start of the generator on the user's answers through `ui`, with `around` made while the
+// creation run works (after the job dialog and the working copies); its exit status.
+int StartGenerator(const std::string& program, Driver& driver, Ui& ui, const std::function<std::function<void()>()>& around = {}) {
+    Suite suite;
+    suite.Variant = ProgramVariant::Tarniprg;
+    suite.StartDirectory = program;
+    Generator generator;
+    const CreationRun run = [&](Suite& s, Generator& g, Ui& u) {
+        const std::function<void()> undo = around ? around() : std::function<void()>{};
+        Status status = RunProgramCreation(s, g, u, driver);
+        if (undo) undo();
+        return status;
+    };
+    return GeneratorMain(suite, generator, ui, driver, run);
+}
+
+// A drawing of "Copper", which the database lacks, was posted as "Default" with Default's
+// punching settings and tools, and the generator ended 0 without a word. Now the road asks
+// before the program is made: No, or no one there to answer (the default), stops the job with a
+// failing status and keeps the old program; Yes makes it for "Default", as before.
+TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
+    std::vector<std::string> listing = kPlate;
+    listing[0] = "material Copper";
+    WriteJobDrawing("PLATE", listing);
+    const std::string question =
+        "Drawing \"PLATE\" Names The Material \"Copper\"\n\nIt Is Not In The Material Database.\n\n"
+        "The Program Would Be Made For The Material \"Default\", With Its Punching Settings And Tools.\n\n"
+        "Go On With \"Default\" ?";
+
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::No);
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+    EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, question);
+    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
+    ExpectNoWorkFiles();
+
+    // Unattended, each box logged and answered with its default: the same stop, in the log.
+    ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
+    ui.messages.clear();
+    {
+        LoggedUi unattended(ui, "Tarniprg", boxLog);
+        Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+        EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
+        EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
+    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
+    ExpectNoWorkFiles();
+
+    // Yes: the program is made for "Default".
+    ui.Answer(MessageAnswer::Yes);
+    const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
+    ExpectNoWorkFiles();
+}
+
+// The disk fills while the generator works the drawing's copies: the breakdown pass says why and
+// "Program Creation Aborted", and the generator ended with status 0 as if it had made the
+// program. Now it ends with a failing status; the old program stays.
+TEST_F(JobRoad, AFullDiskWhileTheDrawingIsWorkedEndsTheGeneratorWithAFailingStatus) {
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::Ok);   // the pass's message
+    Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(StartGenerator(program, driver, ui, [] {
+                  auto full = std::make_shared<test::FileSizeLimit>(100);
+                  return [full]() mutable { full.reset(); };
+              }),
+              1);
+    EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const std::string& told = ui.messages[1].text;
+    EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+    EXPECT_EQ(told.substr(told.size() - std::string("\n\nProgram Creation Aborted").size()), "\n\nProgram Creation Aborted");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
 }
 
 // A job directory made before such names were refused: its name would stand in the program's

@@ -58,34 +58,31 @@ TEST(PunchSettingsRecord, SimpleRecordHoldsFlagNameNibblingAndFeedOnly) {
     EXPECT_EQ(back.Switch, (std::array<std::int16_t, 4>{}));
 }
 
-// Only a damaged file holds a record whose values lie outside their fields' lists.
+// Only a damaged file holds a record whose flag, name or nibbling choice the format cannot hold.
 TEST(PunchSettingsRecord, ARecordThatHoldsNoSetSaysWhy) {
     struct Case {
         const char* what;
         std::function<void(PunchSettings&)> damage;
-        std::string full;    // the full program's fault
-        std::string simple;  // the simple program's, whose records hold four fields
+        std::string fault;
     };
     const Case cases[] = {
-        {"a set", [](PunchSettings&) {}, "", ""},
-        {"a cleared record", [](PunchSettings& s) { ClearSettings(s); }, "", ""},
-        {"NULs pad the name", [](PunchSettings& s) { s.Name = std::string(32, '\0'); }, "", ""},
-        {"flag", [](PunchSettings& s) { s.Flag = 1; }, "Flag Is 1, Not -1 Or 0", "Flag Is 1, Not -1 Or 0"},
-        {"name", [](PunchSettings& s) { s.Name[3] = '\x07'; }, "Name Holds A Control Character",
-         "Name Holds A Control Character"},
-        {"nibbling", [](PunchSettings& s) { s.AllowNibbling = 1; }, "Allow Nibbling Is 1, Not -1 Or 0",
-         "Allow Nibbling Is 1, Not -1 Or 0"},
-        {"ram speed", [](PunchSettings& s) { s.RamSpeed = 27508; }, "Ram Speed Is 27508, Not 0 To 6", ""},
-        {"function", [](PunchSettings& s) { s.Function = -1; }, "Press Function Is -1, Not 0 To 7", ""},
-        {"nibbling M-code", [](PunchSettings& s) { s.MCode[0] = 2; }, "M-Code Choice 1 Is 2, Not 0 To 1", ""},
-        {"forming M-code", [](PunchSettings& s) { s.MCode[5] = 21; }, "M-Code Choice 6 Is 21, Not 0 To 20", ""},
-        {"switch", [](PunchSettings& s) { s.Switch[3] = 2; }, "Switch 4 Is 2, Not -1 To 1", ""},
+        {"a set", [](PunchSettings&) {}, ""},
+        {"a cleared record", [](PunchSettings& s) { ClearSettings(s); }, ""},
+        {"NULs pad the name", [](PunchSettings& s) { s.Name = std::string(32, '\0'); }, ""},
+        {"flag", [](PunchSettings& s) { s.Flag = 1; }, "Flag Is 1, Not -1 Or 0"},
+        {"name", [](PunchSettings& s) { s.Name[3] = '\x07'; }, "Name Holds A Control Character"},
+        {"nibbling", [](PunchSettings& s) { s.AllowNibbling = 1; }, "Allow Nibbling Is 1, Not -1 Or 0"},
+        // Values the export gives a result: a set all the same.
+        {"ram speed", [](PunchSettings& s) { s.RamSpeed = 27508; }, ""},
+        {"function", [](PunchSettings& s) { s.Function = -1; }, ""},
+        {"nibbling M-code", [](PunchSettings& s) { s.MCode[0] = 2; }, ""},
+        {"forming M-code", [](PunchSettings& s) { s.MCode[5] = 21; }, ""},
+        {"switch", [](PunchSettings& s) { s.Switch[3] = 2; }, ""},
     };
     for (const Case& c : cases) {
         PunchSettings s = FullSet();
         c.damage(s);
-        EXPECT_EQ(SettingsRecordFault(s, ProgramVariant::Kalvonis), c.full) << c.what;
-        EXPECT_EQ(SettingsRecordFault(s, ProgramVariant::Persolde), c.simple) << c.what;
+        EXPECT_EQ(SettingsRecordFault(s), c.fault) << c.what;
     }
 }
 

@@ -254,6 +254,31 @@ TEST_P(DrawingExportTest, ASetThatHoldsNoSetStopsTheExportNamingItsRecord) {
     EXPECT_EQ(ExportFiles(), std::vector<std::string>{"PnchStg.2"});
 }
 
+// Sets made before such values were refused (a ram speed of 7, a choice beyond its function's
+// group) stopped the job; each value has its export: a ram speed outside 1 to 6 is 6, a function
+// outside 1 to 7 or a choice beyond its group gives code 0, a switch is on above 0, off below.
+TEST_P(DrawingExportTest, ValuesOutsideTheirListsExportTheirResults) {
+    WriteSteel();
+    PunchSettings fast = Settings(0, 60, 7, 3, {0, 3}, {5, -4, 0, 2});  // punching has two choices
+    fast.Name = "Fast";
+    PunchSettings odd = Settings(-1, 70, -2, 9, {4, 0, 0, 0, 0, 21}, {0, 0, -9, 0});
+    odd.Name = "Odd";
+    m.WriteStore({MaterialMachine::Set("Default"), fast, odd});
+    WriteDrawing("Steel", {Punch(2), Punch(3)});
+    const Status exported = UpdateDrawingSettings(m.suite, state);
+    ASSERT_TRUE(exported) << exported.Text();
+    EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.2", "PnchStg.3"}));
+    if (Simple()) {
+        EXPECT_EQ(Lines("PnchStg.2"), (std::vector<std::string>{"V1,0.00", "V2,60", "******"}));
+        EXPECT_EQ(Lines("PnchStg.3"), (std::vector<std::string>{"V1,7.50", "V2,70", "******"}));
+    } else {
+        EXPECT_EQ(Lines("PnchStg.2"), (std::vector<std::string>{"V1,0.00", "V2,60", "S1,6", "M1,0", "P1,-1", "P2,0",
+                                                                "P3,0", "P4,-1", "******"}));
+        EXPECT_EQ(Lines("PnchStg.3"), (std::vector<std::string>{"V1,7.50", "V2,70", "S1,6", "M1,0", "P1,-1", "P2,0",
+                                                                "P3,0", "P4,0", "******"}));
+    }
+}
+
 // A post-parameter file of random bytes named no parameter the post processor knows, and every
 // punch lost its feed without a word.
 TEST_P(DrawingExportTest, AParameterFileThatIsNotWhatItsFormatSaysStopsTheExport) {

@@ -187,6 +187,9 @@ TEST(Devices, ADamagedMapIsNamedWithItsLineAndNoPortFallsBackFromIt) {
         {"a name that is no drive or port", {"LPT1, /dev/lp0", "******"}, "\"LPT1, /dev/lp0\"", 1},
         {"an empty drive mapping", {"D:, ", "******"}, "\"D:,\"", 1},
         {"no end line", {"COM1, /dev/pts/7"}, "the end line \"******\" is missing", 2},
+        // Binary bytes are shown by their codes, as other messages show them.
+        {"binary bytes", {"A:, /media/x", std::string("COM\x01\x00\x1b\r7,\x7f /dev/\xe9", 17), "******"},
+         "\"COM<01><00><1B><0D>7,<7F> /dev/\xe9\" is not a drive or port", 2},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -197,6 +200,10 @@ TEST(Devices, ADamagedMapIsNamedWithItsLineAndNoPortFallsBackFromIt) {
         EXPECT_EQ(map.Damage().File, dir / "Devices.cfg") << c.what;
         EXPECT_EQ(map.Damage().Line, c.line) << c.what;
         EXPECT_NE(map.Damage().Text().find(c.cause), std::string::npos) << c.what << ": " << map.Damage().Text();
+        for (const char ch : map.Damage().Text()) {
+            const auto u = static_cast<unsigned char>(ch);
+            EXPECT_FALSE(u < 32 || u == 127) << c.what << ": a control character in the message";
+        }
         // A transfer gets the damage, never the default device of the port.
         for (int port : {1, 2, 3}) {
             const auto device = map.TransferDevice(port);

@@ -1,5 +1,6 @@
 #include "program/generator/creation_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -45,36 +46,59 @@ Status CannotRun(Ui& ui, const std::string& what, const std::string& path) {
 
 // Starts a child and waits for it. One that ends by a signal or with a failing status stops
 // the job, so that no later stage works on what it left half done; `orderly` may accept a
-// failing status as the child's own, reported stop. One that cannot be started at all is
-// passed over: the run goes on without it, as it always has.
+// failing status as the child's own, reported stop. One that cannot be started at all has
+// done nothing of its stage: the job stops too.
 Status RunChild(Ui& ui, const CreationSeams& seams, const std::string& what, const std::string& path,
                 const std::string& directory, const std::function<bool()>& orderly = {}) {
     const std::optional<ProcessEnd> end = seams.Shell(ui, path, directory);
-    if (!end || !end->Failed()) return Status::Success();
+    if (!end) {
+        Tell(ui, what + " Cannot Be Started :\n" + path + kAborted, true);
+        return Stopped(path, "cannot be started");
+    }
+    if (!end->Failed()) return Status::Success();
     if (end->Signal == 0 && orderly && orderly()) return Status::Success();
     Tell(ui, what + " " + end->Text() + " :\n" + path + kAborted, true);
     return Stopped(path, end->Text());
 }
 
 // First line of the machine's header definition says whether the dialog has fields to show.
-Status HeaderHasFields(const Suite& suite, bool& hasFields) {
+// One that is empty there is skipped: no field is asked for, and `skipped` says so for the run's
+// closing warnings, since the program's header then carries no values.
+Status HeaderHasFields(const Suite& suite, bool& hasFields, std::string& skipped) {
     const std::string path = suite.DataPrefix + "usr";
     const auto lines = ReadTextLines(path);
     if (!lines) return Status::NotRead(path, "Header Definition", lines.Failure());
     const std::string first = lines->empty() ? std::string() : TrimSpace(lines->front());
     hasFields = !first.empty() && first.find("******") == std::string::npos;
+    skipped.clear();
+    if (first.empty()) {
+        const bool blank = std::all_of(lines->begin(), lines->end(), [](const std::string& l) { return TrimSpace(l).empty(); });
+        const std::string found = ResolveExisting(path);
+        skipped = Status::Failure(found.empty() ? path : found,
+                                  std::string("header definition skipped: ") +
+                                      (blank ? "the file is empty" : "its first line is empty") +
+                                      ", so the program gets no header values")
+                      .Text();
+    }
     return Status::Success();
 }
 
 // The stages after the passes; the flags say how they ended.
-Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationSeams& seams) {
+Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationSeams& seams,
+                 WarningList& warnings) {
     const WorkFiles work(suite.ProgramDirectory);
 
     // Header and turret stages; Back in the turret dialog asks for the header again.
+    bool skipTold = false;
     for (;;) {
         if (Status s = WriteProgramHeaderValues(work.ProgramHeaderValues(), {}); !s) return s;
         bool hasFields = false;
-        if (Status s = HeaderHasFields(suite, hasFields); !s) return s;
+        std::string skipped;
+        if (Status s = HeaderHasFields(suite, hasFields, skipped); !s) return s;
+        if (!skipped.empty() && !skipTold) {
+            warnings.push_back(skipped);
+            skipTold = true;
+        }
         if (hasFields) {
             if (Status s = dialogs.ShowHeaderDialog(suite, generator, ui); !s) return s;
             if (generator.Back) return Status::Success();
@@ -107,11 +131,18 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         } else {
             TellMissing(ui, "Auto-Reposition");
             ui.ProcessEvents();
-            generator.Cancel = true;
+            generator.Cancel = generator.Aborted = true;
+            return Status::Success();
         }
-        // Auto-reposition has said why it stopped; the generator adds nothing.
+        // Auto-reposition that stopped has said why; the generator adds nothing. One that ended
+        // well without its result has said nothing.
         const auto flag = ReadFinishedFlag(work.FinishedFlag());
-        if (!flag || std::nearbyint(flag.Value.Success) == 0) generator.Cancel = true;
+        if (!flag) {
+            Tell(ui, "Auto-Reposition Left No Result :\n" + flag.Outcome.Text() + kAborted, true);
+            generator.Cancel = generator.Aborted = true;
+        } else if (std::nearbyint(flag.Value.Success) == 0) {
+            generator.Cancel = generator.Aborted = true;
+        }
         if (generator.Cancel) return Status::Success();
     }
 
@@ -144,6 +175,7 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     if (post.Runnable) return RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
     if (!post.Missing()) return CannotRun(ui, "Post Processor", post.Path);
     TellMissing(ui, "Post Processor");
+    generator.Aborted = true;
     return Status::Success();
 }
 
@@ -199,11 +231,11 @@ Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorD
     HitsRun run(suite, ui);
     Status outcome = seams.Passes(run);
     if (!outcome) {
-        // The pass has shown why; the job ends as after a Cancel.
-        generator.Cancel = true;
+        // The pass has shown why; the job ends as after a Cancel, but made no program.
+        generator.Cancel = generator.Aborted = true;
         outcome = Status::Success();
     } else {
-        outcome = RunStages(suite, generator, ui, dialogs, seams);
+        outcome = RunStages(suite, generator, ui, dialogs, seams, run.Warnings);
     }
     ShowCreationWarnings(ui, run.Warnings);
     return outcome;

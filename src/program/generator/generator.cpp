@@ -14,6 +14,7 @@
 #include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "platform/visible_text.h"
 #include "program/generator/bend_unfold.h"
 #include "program/job/job_files.h"
 #include "program/job/job_lock.h"
@@ -148,7 +149,7 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
             Tell(ui, "Drawing \"" + generator.ProgramName + "\" Is Damaged." + "\n\n" + check.Failure().Text() + "\n\n" +
                          "No program is made from it.",
                  true);
-            generator.Cancel = true;
+            generator.Cancel = generator.Aborted = true;
             return Status::Success();
         }
     }
@@ -174,7 +175,7 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     if (bends.Refused) {
         Tell(ui, "Drawing \"" + generator.ProgramName + "\" Cannot Be Unfolded." + "\n\n" + bends.Outcome.Text() +
                      "\n\n" + "No program is made from it.", true);
-        generator.Cancel = true;
+        generator.Cancel = generator.Aborted = true;
         return Status::Success();
     }
     if (!bends.Outcome) return bends.Outcome;
@@ -185,10 +186,21 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     if (!split.Open(work.SplitDrawing(), DrawingFile::Mode::Read) || !split.ReadHeader(header)) return split.Failure();
     (void)split.Close();
     generator.MaterialName = TrimBlanks(header.Text);
-    if (!generator.MaterialName.empty() && !IsPlainName(generator.MaterialName)) {
-        Tell(ui, "Drawing \"" + generator.ProgramName + "\" Names The Material \"" + generator.MaterialName + "\"" +
-                     "\n\n" + "That Is Not A Valid Material Name: The Material \"Default\" Is Used.");
-        generator.MaterialName = "Default";
+    // A material the database lacks would be made with Default's settings and tools: the user
+    // says whether that is meant, and no one there (the default answer) means it is not.
+    if (!generator.MaterialName.empty() && !EqualsIgnoreCase(generator.MaterialName, "Default") &&
+        !MaterialExists(suite, generator.MaterialName)) {
+        const std::string why = IsPlainName(generator.MaterialName) ? "It Is Not In The Material Database."
+                                                                    : "That Is Not A Valid Material Name.";
+        if (!AskYesNo(ui, "Drawing \"" + generator.ProgramName + "\" Names The Material \"" +
+                              VisibleText(generator.MaterialName) + "\"\n\n" + why +
+                              "\n\nThe Program Would Be Made For The Material \"Default\", With Its Punching Settings "
+                              "And Tools.\n\nGo On With \"Default\" ?")) {
+            generator.Cancel = generator.Aborted = true;
+            return Status::Success();
+        }
+        // A name that is no plain name never reaches a path, not even the material program's.
+        if (!IsPlainName(generator.MaterialName)) generator.MaterialName = "Default";
     }
     LoadMaterialAndLibrary(suite, ui, generator.MaterialName);
     return SelectDefaultTurret(suite, generator, generator.MaterialName);
@@ -223,7 +235,7 @@ int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
     Status status = InitProgramGenerator(suite, generator, ui);
     if (status) status = RunJobLoop(suite, generator, ui, dialogs, run);
     if (!status) return status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
-    return 0;
+    return generator.Aborted ? 1 : 0;
 }
 
 Status GeneratorDialogs::ShowTurretDialog(Suite&, Generator&, Ui&) {

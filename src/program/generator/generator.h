@@ -24,6 +24,9 @@ struct Generator {
     std::string MaterialName;
     bool Back = false;
     bool Cancel = false;
+    // The job stopped without its program for a cause it has told (not the user's Cancel): the
+    // generator ends with a failing status, so that a caller never takes the job for done.
+    bool Aborted = false;
     std::string PresetTurretName;          // empty: none
     std::int16_t PresetTurretNumber = -1;  // -1: none
     Status PresetTurretFault;              // why the preset turret could not be read, if it could not
@@ -76,8 +79,9 @@ void ReadColours(const Suite& suite, Generator& generator);
 
 // Steps of one pass after the job dialog accepted a drawing: "Program.pth", the working copies
 // of the drawing and its side files, the bend pass on a bent drawing, the second working copy,
-// the material and the preset turret. Sets the Cancel flag (with a message) when the drawing
-// cannot be made into a program yet.
+// the material and the preset turret. Sets the Cancel and Aborted flags (with a message) when
+// the drawing cannot be made into a program, and when it names a material that the database
+// lacks and the user does not choose to go on with "Default" (the default answer).
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
@@ -87,7 +91,8 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The whole program on a context: start-up, the job loop, the end. Failures are shown as the
-// start-up shows its failures. Returns the exit status.
+// start-up shows its failures. Returns the exit status: 0 only when no failure came back and
+// no job was aborted.
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The creation run until it lands: does nothing.

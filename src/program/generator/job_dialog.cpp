@@ -42,6 +42,11 @@ std::string JobNameRefusal(const Suite& suite, const std::string& programName) {
         return !IsNcText(text) || text.find_first_of(",\"") != std::string::npos;
     };
     if (refused(programName)) return kRule;
+    // The name is a file's name in the job folder, and other programs take it for a path's last
+    // part: ".." (a drawing "...drw") or a path's separators would make it another file's.
+    if (programName == "." || programName.find("..") != std::string::npos ||
+        programName.find_first_of("/\\:") != std::string::npos)
+        return std::string(kPathNameRule);
     if (refused(suite.JobDirectoryName)) return "Job Directory \"" + suite.JobDirectoryName + "\": " + kRule;
     if (suite.JobRoot.find_first_of(",\"") != std::string::npos)
         return "Job Root \"" + suite.JobRoot + "\": Commas And Double Quotes Are Not Allowed.";

@@ -30,8 +30,12 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName);
 // The reason line of "Invalid Job Name !" for a drawing (or its job directory) whose name the
 // job road cannot carry, "" when it can. The later programs read "Program.pth" item by item, so
 // a comma or a double quote would send their output elsewhere; the name and the job directory
-// stand in the NC program's comments, which "(", ")", "%" or a control character would break.
+// stand in the NC program's comments, which "(", ")", "%" or a control character would break;
+// nor may the name read as a path.
 std::string JobNameRefusal(const Suite& suite, const std::string& programName);
+
+// The reason line for a drawing whose name would read as a path ("...drw" is listed as "..").
+inline constexpr std::string_view kPathNameRule = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
 
 // The reason line for a drawing whose name has blanks at an end.
 inline constexpr std::string_view kBlankEndsRule = "Blanks At Either End Of The Name Are Not Allowed.";

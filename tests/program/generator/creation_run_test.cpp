@@ -201,6 +201,31 @@ TEST_F(CreationRunTest, FailedPassEndsTheJobWithoutDialogOrChild) {
     EXPECT_TRUE(ui.messages.empty());  // the pass has shown its own
     EXPECT_EQ(LastFile(), kLastPart);
     EXPECT_EQ(ProgramFiles(), expectedFiles);  // no work file left behind
+    EXPECT_TRUE(generator.Aborted);  // no program was made: the generator ends with a failing status
+}
+
+// The generator's exit status says whether the job made its program: a stop that the road told
+// (a pass that failed, a stage that is missing) fails, a Cancel of the user's does not.
+TEST_F(CreationRunTest, OnlyAJobThatWasNotAbortedEndsTheGeneratorWithStatusZero) {
+    const auto exitStatus = [this] {
+        generator = Generator{};
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        return GeneratorMain(suite, generator, ui, dialogs, [this](Suite& s, Generator& g, Ui& u) {
+            return RunProgramCreation(s, g, u, dialogs, seams);
+        });
+    };
+    passOutcome = Status::Failure("Progsplt.drw", "Cannot Write File").MarkShown();
+    EXPECT_EQ(exitStatus(), 1);
+    passOutcome = Status::Success();
+    dialogs.header = {RunDialogs::Cancel};
+    EXPECT_EQ(exitStatus(), 0);
+    ASSERT_TRUE(RemoveFile(Program("Brevlon.exe")));
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Post Processor is Missing\n\nProgram Creation Aborted"});
 }
 
 TEST_F(CreationRunTest, WarningsOfThePassesComeOnceInOneMessageAtTheEnd) {
@@ -233,32 +258,48 @@ TEST_F(CreationRunTest, PastTheCapTheMessageShowsTheFirstWarningsAndCountsTheRes
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{expected + "\n... and 5 more warnings"});
 }
 
+// A definition that says it has no fields ("******") is a machine without header fields; one
+// that is empty at its first line gave a program with empty header comments ("(CUSTOMER )")
+// without a word: it is skipped, and the run's closing warnings name it.
 TEST_F(CreationRunTest, HeaderDialogOnlyWhenTheDefinitionsFirstLineHasFields) {
     struct Case {
         std::vector<std::string> lines;
         bool shown;
+        std::string skipped;  // why the closing warnings name the definition as skipped
     };
     const std::vector<Case> cases = {
-        {{"******"}, false},
-        {{"", "ORDER : Order, 1", "FORMAT"}, false},
-        {{"   ", "ORDER : Order, 1", "FORMAT"}, false},
-        {{"  ******  ", "ORDER : Order, 1"}, false},
-        {{}, false},
-        {{"FORMAT"}, true},
-        {{"ORDER : Order, 1", "******"}, true},
+        {{"******"}, false, ""},
+        {{"", "ORDER : Order, 1", "FORMAT"}, false, "its first line is empty"},
+        {{"   ", "ORDER : Order, 1", "FORMAT"}, false, "its first line is empty"},
+        {{"  ******  ", "ORDER : Order, 1"}, false, ""},
+        {{}, false, "the file is empty"},
+        {{"", " \t"}, false, "the file is empty"},
+        {{"FORMAT"}, true, ""},
+        {{"ORDER : Order, 1", "******"}, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.empty() ? "<empty file>" : c.lines.front());
         log.clear();
+        ui.messages.clear();
         dialogs.shown = 0;
         dialogs.steps = {StandInDialogs::Accept("Part")};
         dialogs.usrAtHeader.clear();
         WriteHeaderDefinition(c.lines);
         if (c.shown) dialogs.header = {RunDialogs::Ok};
-        dialogs.turret = {[this](Generator&) { usrAtTurret = Bytes(Program("Program.usr")); }};
+        // Back once: the definition is read again, and named once.
+        dialogs.turret = {RunDialogs::Back, [this](Generator&) { usrAtTurret = Bytes(Program("Program.usr")); }};
+        if (c.shown) dialogs.header.push_back(RunDialogs::Ok);
+        if (!c.skipped.empty()) ui.Answer(MessageAnswer::Ok);
         ASSERT_TRUE(Run());
         EXPECT_EQ(log.size() > 1 && log[1] == "header", c.shown);
         EXPECT_EQ(usrAtTurret, "******\r\n");
+        EXPECT_FALSE(generator.Aborted);
+        if (c.skipped.empty()) {
+            EXPECT_TRUE(ui.messages.empty());
+        } else {
+            EXPECT_EQ(ui.Texts(), std::vector<std::string>{tree.DataFile("PUNCH1.usr") + ": header definition skipped: " +
+                                                           c.skipped + ", so the program gets no header values"});
+        }
     }
 }
 
@@ -288,6 +329,7 @@ TEST_F(CreationRunTest, AutoRepositionGoesOnOnlyOnAFlagWhoseFirstValueIsNotZero)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
+        ui.messages.clear();
         dialogs.shown = 0;
         dialogs.steps = {StandInDialogs::Accept("Part")};
         dialogs.header = {RunDialogs::Ok};
@@ -295,13 +337,23 @@ TEST_F(CreationRunTest, AutoRepositionGoesOnOnlyOnAFlagWhoseFirstValueIsNotZero)
         flagLine = c.flag;
         // A flag left from an earlier job must not count.
         dir.Write("program/Finished.flg", "-1\r\n");
+        // Auto-reposition that ended well without its flag has said nothing: the generator says it.
+        if (c.flag.empty()) ui.Answer(MessageAnswer::Ok);
         ASSERT_TRUE(Run());
         std::vector<std::string> expected = {"passes", "header", "turret", "Rodexil.exe"};
         if (c.goesOn) expected.insert(expected.end(), {"Kalvonis.exe", "Brevlon.exe"});
         EXPECT_EQ(log, expected);
-        EXPECT_TRUE(ui.messages.empty());
+        if (c.flag.empty()) {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text.rfind("Auto-Reposition Left No Result :\n" + Program("Finished.flg"), 0), 0u)
+                << ui.messages[0].text;
+            EXPECT_NE(ui.messages[0].text.find("\n\nProgram Creation Aborted"), std::string::npos);
+        } else {
+            EXPECT_TRUE(ui.messages.empty());
+        }
         EXPECT_EQ(LastFile(), kLastPart);
-        generator.Cancel = false;
+        EXPECT_EQ(generator.Aborted, !c.goesOn);
+        generator.Cancel = generator.Aborted = false;
     }
 }
 
@@ -316,6 +368,7 @@ TEST_F(CreationRunTest, MissingAutoRepositionIsToldAndEndsTheRun) {
     EXPECT_TRUE(ui.messages[0].beep);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(LastFile(), kLastPart);
+    EXPECT_TRUE(generator.Aborted);
 }
 
 TEST_F(CreationRunTest, MissingOrUnsafeMaterialProgramIsSkippedSilently) {
@@ -356,6 +409,8 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
         ASSERT_EQ(ui.Texts(), std::vector<std::string>{"Post Processor is Missing\n\nProgram Creation Aborted"});
         EXPECT_TRUE(ui.messages[0].beep);
         EXPECT_EQ(LastFile(), kLastPart);
+        EXPECT_TRUE(generator.Aborted);
+        generator.Aborted = false;
     }
 }
 
@@ -392,6 +447,45 @@ TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {
         EXPECT_TRUE(ui.messages[0].beep);
         EXPECT_FALSE(FileExists(Program("Settings.cfg")));
         EXPECT_EQ(LastFile(), "<missing>");
+    }
+}
+
+// A child that is there and runnable but cannot be started (no process to be had) has done
+// nothing of its stage: the job used to go on without it, silently, to a program made without
+// its exports or none at all.
+TEST_F(CreationRunTest, AChildThatCannotBeStartedStopsTheJobNamingIt) {
+    const struct {
+        const char* file;
+        const char* what;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"Rodexil.exe", "Auto-Reposition", {"passes", "header", "turret", "Rodexil.exe"}},
+        {"Kalvonis.exe", "Material Program", {"passes", "header", "turret", "Rodexil.exe", "Kalvonis.exe"}},
+        {"Brevlon.exe", "Post Processor", {"passes", "header", "turret", "Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"}},
+    };
+    flagLine = "-1,-999,-999";
+    const auto shell = seams.Shell;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
+            const std::optional<ProcessEnd> end = shell(u, program, directory);
+            if (BaseName(program) == c.file) return std::nullopt;
+            return end;
+        };
+        log.clear();
+        ui.messages.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Reposition};
+        ui.Answer(MessageAnswer::Ok);
+        const Status status = Run();
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.AlreadyShown);
+        EXPECT_EQ(log, c.started);
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{std::string(c.what) + " Cannot Be Started :\n" + Program(c.file) +
+                                                       "\n\nProgram Creation Aborted"});
+        EXPECT_FALSE(FileExists(Program("Settings.cfg")));
     }
 }
 

@@ -23,6 +23,11 @@ protected:
         suite.StartDirectory = tree.ProgramDirectory();
         ASSERT_TRUE(MakeDirectories(Job("")));
         WriteDefaults("Steel", "Std");
+        // The drawings' material is in the database: one it lacks is asked about.
+        SuiteTree::WriteLines(Data("Material/PUNCH1/Steel.mtl"),
+                              {"Description : Steel", "Type Code : 0", "Thickness (mm) : 1.5", "Weight : 1",
+                               "Tensile : 1", "Finish : ", "Tool Library : Full Library", "Maximum : 8",
+                               "Default Nibble Increment (mm) : 2.5", "******"});
     }
     std::string Program(const std::string& name) const { return tree.ProgramDirectory() + name; }
     std::string Job(const std::string& name) const { return tree.JobRoot() + "PUNCH1/Tarnivex/" + name; }

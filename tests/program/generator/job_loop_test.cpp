@@ -414,24 +414,54 @@ TEST_F(GeneratorTest, BentDrawingWithPatternsAcrossItsBendLinesIsUnfoldedThrough
     EXPECT_EQ(main.Entities[0].EndAction.Action, 0);
 }
 
-TEST_F(GeneratorTest, MaterialNameThatIsNoPlainNameLoadsDefaultWithAMessage) {
+// A material name that is no plain name, or one the database lacks, would make the program with
+// Default's settings and tools: the user is asked first, No being the default. Yes loads
+// "Default" (the name that is no plain name never reaches a path); No ends the job unmade.
+TEST_F(GeneratorTest, AMaterialTheDatabaseLacksIsAskedAboutAndNoStopsTheJob) {
     SaveDrawing("Odd", "../Steel");
+    SaveDrawing("Brass", "Brass");
     WriteLibrary({"Std, 1", "******"}, {1});
-    ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
-    StandInDialogs dialogs;
-    dialogs.steps = {StandInDialogs::Accept("Odd")};
-    ui.Answer(MessageAnswer::Ok);
-    std::string material, library;
-    ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite& s, Generator& g, Ui&) {
-        material = g.MaterialName;
-        library = s.Material.ToolLibraryName;
-        return Status::Success();
-    }));
-    EXPECT_EQ(material, "Default");
-    EXPECT_NE(library, "Lib");
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("\"Odd\""), std::string::npos) << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("../Steel"), std::string::npos) << ui.messages[0].text;
+    struct Case {
+        const char* drawing;
+        MessageAnswer answer;
+        std::string why;       // the question's second paragraph
+        std::string material;  // as the run finds it; "" when it does not run
+    };
+    const Case cases[] = {
+        {"Odd", MessageAnswer::Yes, "That Is Not A Valid Material Name.", "Default"},
+        {"Odd", MessageAnswer::No, "That Is Not A Valid Material Name.", ""},
+        {"Brass", MessageAnswer::Yes, "It Is Not In The Material Database.", "Brass"},
+        {"Brass", MessageAnswer::No, "It Is Not In The Material Database.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawing) + (c.answer == MessageAnswer::Yes ? " Yes" : " No"));
+        generator = Generator{};
+        ui.messages.clear();
+        ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
+        StandInDialogs dialogs;
+        dialogs.steps = {StandInDialogs::Accept(c.drawing)};
+        ui.Answer(c.answer);
+        std::string material = "", library;
+        ASSERT_TRUE(RunJobLoop(suite, generator, ui, dialogs, [&](Suite& s, Generator& g, Ui&) {
+            material = g.MaterialName;
+            library = s.Material.ToolLibraryName;
+            return Status::Success();
+        }));
+        EXPECT_EQ(material, c.material);
+        if (!c.material.empty()) {
+            EXPECT_NE(library, "Lib");
+        }
+        EXPECT_EQ(generator.Aborted, c.answer == MessageAnswer::No);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const std::string named = std::string(c.drawing) == "Odd" ? "../Steel" : "Brass";
+        EXPECT_EQ(ui.messages[0].text, "Drawing \"" + std::string(c.drawing) + "\" Names The Material \"" + named +
+                                           "\"\n\n" + c.why +
+                                           "\n\nThe Program Would Be Made For The Material \"Default\", With Its "
+                                           "Punching Settings And Tools.\n\nGo On With \"Default\" ?");
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(Bytes(Program("Lastfile.lst")), "Tarnivex\r\n" + std::string(c.drawing) + "\r\n******\r\n");
+    }
 }
 
 TEST_F(GeneratorTest, PresetTurretFollowsTheDrawingDefaultsAndTheIndex) {

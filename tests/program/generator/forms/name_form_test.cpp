@@ -242,6 +242,8 @@ TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsOrTheProgramIsRefused) {
         {"50%", "50%", rule},
         {"Tab\tName", "Tab\tName", rule},
         {"Blank ", "Blank", "Blanks At Either End Of The Name Are Not Allowed."},
+        {"..", "..", "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name."},  // "...drw"
+        {"A:B", "A:B", "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name."},
     };
     for (const Case& c : cases) SaveSheet(Job(c.file + ".drw"), 100, 100);
     Open();
