@@ -161,6 +161,10 @@ void ReadSettingsRequest(const Suite& suite, MaterialProgramState& state) {
     state.CurrentSettingsName = SettingsName(suite, index);
 }
 
+std::string RequestWriterLine(const RequestWriter& writer) {
+    return std::to_string(writer.Process) + " " + std::to_string(writer.Started);
+}
+
 namespace {
 
 Status WriteRequestLines(const Suite& suite, const std::vector<std::string>& values,
@@ -168,7 +172,7 @@ Status WriteRequestLines(const Suite& suite, const std::vector<std::string>& val
     const std::string existing = ResolveExisting(RequestFilePath(suite));
     std::vector<std::string> lines = values;
     lines.push_back("******");
-    if (writer) lines.push_back(std::to_string(writer->Process) + " " + std::to_string(writer->Started));
+    if (writer) lines.push_back(RequestWriterLine(*writer));
     return WriteTextLines(existing.empty() ? RequestFilePath(suite) : existing, lines);
 }
 

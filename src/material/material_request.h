@@ -33,6 +33,8 @@ struct RequestWriter {
     bool operator==(const RequestWriter&) const = default;
 };
 RequestWriter ThisRequestWriter();
+// The line after "******" that names the writer.
+std::string RequestWriterLine(const RequestWriter& writer);
 // The writer still runs (the same process, not another that got its number).
 bool RequestWriterRuns(const RequestWriter& writer);
 

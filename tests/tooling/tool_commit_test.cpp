@@ -1,3 +1,4 @@
+#include "material/material_request.h"
 #include "tooling/tool_commit.h"
 
 #include <cmath>
@@ -272,7 +273,7 @@ TEST_F(SettingsManager, TheProgramSeesModeFourAndTheRequestIsGoneAfterwards) {
     std::filesystem::create_symlink(FAKE_MATERIAL_PATH, dir / "Persolde");
     dir.WriteLines("Settings.cfg", {"5", "Old", "3", "******"});  // left over: replaced
     RunSettingsManager(suite, ui, switchMenus);
-    EXPECT_EQ(dir.Read("FakeMaterial.log"), "start\nrequest 4\nrequest ******\nend\n");
+    EXPECT_EQ(dir.Read("FakeMaterial.log"), "start\nrequest 4\nrequest ******\nrequest " + RequestWriterLine(ThisRequestWriter()) + "\nend\n");
     EXPECT_FALSE(FileExists(dir / "Settings.cfg"));
     EXPECT_EQ(menus, (std::vector<bool>{false, true}));
     EXPECT_TRUE(ui.messages.empty());

@@ -53,7 +53,8 @@ TEST_F(KalvonisDisplayTest, AToolRequestAnsweredWithTheEnterKeyLeavesTheReply) {
     EXPECT_EQ(user.Finish(), "");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n");
+    // The reply keeps the line naming the request's writer, this test.
+    EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n" + RequestWriterLine(ThisRequestWriter()) + "\r\n");
 }
 
 // The material program's windows come up on a display of their own.

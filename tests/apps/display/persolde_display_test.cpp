@@ -139,7 +139,7 @@ TEST_F(PersoldeWindowTest, TheSettingsManagerRunsUntilFileExit) {
 TEST_F(PersoldeWindowTest, AToolRequestAnsweredWithTheEnterKeyLeavesTheReply) {
     ASSERT_TRUE(WriteRequestValues(Where(), {IntegerText(5), "Default", LongText(1)}));
     EXPECT_EQ(RunOn("Tool Settings", "Return"), "0\n");
-    EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n");
+    EXPECT_EQ(Request(), " 5 \r\nDefault\r\n 1 \r\n******\r\n" + RequestWriterLine(ThisRequestWriter()) + "\r\n");
     EXPECT_EQ(ReadFileBytes(material + "Punch.stg").value_or("").size(), 38u);
 }
 

@@ -1,3 +1,4 @@
+#include "material/material_request.h"
 #include "frontend/forms/front_end.h"
 
 #include <functional>
@@ -160,7 +161,7 @@ TEST_F(FrontEndFormTest, MaterialDatabaseGetsItsRequestWhichIsGoneAfterwards) {
     Load(window);
     Click(window, "MaterialDatabase");
     EXPECT_EQ(ReadTextLines(Program("Kalvonis.request")).value_or(std::vector<std::string>{}),
-              (std::vector<std::string>{"1", "******"}));
+              (std::vector<std::string>{"1", "******", RequestWriterLine(ThisRequestWriter())}));
     EXPECT_FALSE(FileExists(Program("Settings.cfg")));
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(window.MenuAction("MaterialDatabase")->isEnabled());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "material/material_request.h"
 #include "drawing/drawing_file.h"
 #include "generator_fixture.h"
 #include "program/generator/creation_run.h"
@@ -574,7 +575,7 @@ TEST_F(CreationRunChildrenTest, EachChildIsWaitedForAndFindsItsHandOverFiles) {
               "Kalvonis start\n"
               "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"
               "  file Settings.cfg\n  file Finished.flg\n"
-              "  request 10\n  request Steel\n  request ******\n"
+              "  request 10\n  request Steel\n  request ******\n  request " + RequestWriterLine(ThisRequestWriter()) + "\n"
               "Kalvonis end\n"
               "Brevlon.exe start\n"
               "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n"

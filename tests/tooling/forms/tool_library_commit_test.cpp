@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "material/material_request.h"
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "fixtures/forms_app.h"
@@ -315,7 +316,7 @@ TEST_F(ToolLibraryCommit, ToolSettingsRunsTheSettingsManagerWithTheMenusOff) {
     watch.beforeWait = [&] { seen.push_back(SwitchedState()); };
     window->MenuAction("ToolSettings")->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(dir.Read("program/FakeMaterial.log"), "start\nrequest 4\nrequest ******\nend\n");
+    EXPECT_EQ(dir.Read("program/FakeMaterial.log"), "start\nrequest 4\nrequest ******\nrequest " + RequestWriterLine(ThisRequestWriter()) + "\nend\n");
     ASSERT_FALSE(seen.empty());
     for (const std::string& s : seen) EXPECT_EQ(s, "00000000");
     EXPECT_EQ(SwitchedState(), "11111111");

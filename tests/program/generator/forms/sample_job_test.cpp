@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "material/material_request.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
 #include "common/tool_records.h"
@@ -115,7 +116,7 @@ TEST_F(SampleJob, RunsFromTheJobDialogToThePostProcessor) {
               "Kalvonis start\n"
               "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n  file Program.seq\n"
               "  file Settings.cfg\n  file Finished.flg\n"
-              "  request 10\n  request Default\n  request ******\n"
+              "  request 10\n  request Default\n  request ******\n  request " + RequestWriterLine(ThisRequestWriter()) + "\n"
               "Kalvonis end\n"
               "Brevlon start\n"
               "  file Progmain.drw\n  file Progsplt.drw\n  file Program.pth\n  file Program.usr\n  file Program.seq\n"
