@@ -505,17 +505,6 @@ TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheN
 }
 
 
-// Files of the folder with the extension, name by name.
-std::vector<std::string> FilesWith(const std::string& folder, const std::string& extension) {
-    std::vector<std::string> names;
-    for (const DirEntry& entry : ListDirectory(folder)) {
-        const std::string& name = entry.name;
-        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-            names.push_back(name);
-    }
-    return names;
-}
-
 // The background receive listens on the dialog's port; the control is sending a header program
 // in pieces when the dialog opens and Ok is pressed. That program is the background receive's
 // and is filed under its header's name; the dialog takes the next whole program (when one comes)
@@ -529,7 +518,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
     for (const bool exists : {true, false}) {
         SCOPED_TRACE(exists ? "over an existing program" : "under a new name");
         Load();
-        for (const std::string& name : FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
         if (exists) {
             ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "MIDY.prg", plate));
@@ -575,15 +564,15 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         if (exists) {
             EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
             EXPECT_EQ(Job("MIDY.prg"), plate);
-            EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
         } else {
             EXPECT_EQ(ui.Texts().back(), "\"MIDY\" Received !");
             EXPECT_EQ(Job("MIDY.prg"), next);
-            EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
         }
         // Every byte sent is in a stored program; nothing was kept aside.
-        EXPECT_TRUE(FilesWith(suite.JobDirectory, ".rcv").empty());
-        EXPECT_TRUE(FilesWith(tree.ProgramDirectory(), ".rcv").empty());
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
+        EXPECT_TRUE(test::FilesWith(tree.ProgramDirectory(), ".rcv").empty());
         EXPECT_EQ(window->ReceiveDialog(), nullptr);
         window.reset();
     }

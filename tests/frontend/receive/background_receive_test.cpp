@@ -670,17 +670,6 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
 }
 
 
-// Files of the folder with the extension, name by name.
-std::vector<std::string> FilesWith(const std::string& folder, const std::string& extension) {
-    std::vector<std::string> names;
-    for (const DirEntry& entry : ListDirectory(folder)) {
-        const std::string& name = entry.name;
-        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-            names.push_back(name);
-    }
-    return names;
-}
-
 // Programs as the post writes them, each behind the suite's header, sent back to back (in
 // chunks, with and without a pause between them): each is filed under its own name, the second
 // replacing its old copy, and nothing else is stored or kept aside.
@@ -710,16 +699,16 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "FIRST.prg"), "%\r\nN1 G90\r\nN2 X100.000 Y50.000\r\n%\r\n");
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "SECOND.prg"), "%\r\nN1 G90\r\nN2 X10.000 Y5.000 C0.000\r\nN3 G28\r\n%\r\n");
         // Every byte sent is in one of the two (the header's lines left out), none elsewhere.
-        EXPECT_EQ(FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"FIRST.prg", "SECOND.prg"}));
-        EXPECT_TRUE(FilesWith(suite.JobDirectory, ".rcv").empty());
-        EXPECT_TRUE(FilesWith(tree.ProgramDirectory(), ".rcv").empty());
+        EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"FIRST.prg", "SECOND.prg"}));
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
+        EXPECT_TRUE(test::FilesWith(tree.ProgramDirectory(), ".rcv").empty());
         EXPECT_EQ(Log(), "FIRST in Tarnivex for Punch One 20 Station\r\nSECOND in Tarnivex for Punch One 20 Station\r\n");
         ASSERT_EQ(background.PendingMessages.size(), 1u);
         EXPECT_EQ(background.PendingMessages[0], "\"SECOND\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
         background.PendingMessages.clear();
         background.CloseBackgroundReceive();
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
-        for (const std::string& name : FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
     }
 }
 
