@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QObject>
 #include <QWidget>
 
@@ -35,6 +36,11 @@ public:
         }
         T* operator->() const { return control_; }
         T* Control() const { return control_; }
+        // The control's object name, which the layout checks show in their messages.
+        Row& Named(const char* name) {
+            control_->setObjectName(QString::fromLatin1(name));
+            return *this;
+        }
 
     private:
         T* control_;
@@ -80,6 +86,18 @@ private:
     };
     Form* form_;
     std::vector<Placed> rows_;
+
+public:
+    // A control placed in a grid layout's cell, reaching over `rowSpan` rows and `columnSpan`
+    // columns: created in the layout's widget.
+    template <class T>
+    Row<T> Add(T*& member, QGridLayout* grid, const char* caption, int row, int column, int rowSpan = 1,
+               int columnSpan = 1) {
+        member = new T(grid->parentWidget());
+        SetCaption(member, caption);
+        grid->addWidget(member, row, column, rowSpan, columnSpan);
+        return Row<T>(member, form_);
+    }
 };
 
 }  // namespace tarnivex

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
@@ -80,12 +81,8 @@ int KeyAsciiOf(const QKeyEvent& key) {
     return latin.isEmpty() ? -1 : static_cast<unsigned char>(latin[0]);
 }
 
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
+// The panel's buttons: Enter presses only the one the panel makes its default.
+void Button(const FormRows<StandardTurretPanel>::Row<QPushButton>& row) { row->setAutoDefault(false); }
 
 }  // namespace
 
@@ -97,62 +94,51 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     : QWidget(parent), suite_(suite), state_(state), ui_(ui) {
     setObjectName("StandardTurrets");
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    FormRows<StandardTurretPanel> controls(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
 
     // Name entry.
     auto* nameRow = new QHBoxLayout;
-    Prompt = new QLabel(this);
-    Prompt->setObjectName("Prompt");
-    NameFrame = new QGroupBox(this);
-    NameFrame->setObjectName("NameFrame");
-    auto* nameLayout = new QHBoxLayout(NameFrame);
-    NameBox = new QLineEdit(NameFrame);
-    NameBox->setObjectName("NameBox");
-    NameBox->installEventFilter(this);
-    NameOk = Button("Ok", "NameOk", NameFrame);
-    NameCncl = Button("Cancel", "NameCncl", NameFrame);
-    nameLayout->addWidget(NameBox, 1);
-    nameLayout->addWidget(NameOk);
-    nameLayout->addWidget(NameCncl);
-    nameRow->addWidget(Prompt);
-    nameRow->addWidget(NameFrame, 1);
     outer->addLayout(nameRow);
+    controls.Add(Prompt, nameRow, nullptr).Named("Prompt");
+    controls.Add(NameFrame, nameRow, nullptr).Named("NameFrame");
+    nameRow->setStretchFactor(NameFrame, 1);
+    auto* nameLayout = new QHBoxLayout(NameFrame);
+    controls.Add(NameBox, nameLayout, nullptr).Named("NameBox")->installEventFilter(this);
+    nameLayout->setStretchFactor(NameBox, 1);
+    Button(controls.Add(NameOk, nameLayout, "Ok").Named("NameOk").On(&QPushButton::clicked, &StandardTurretPanel::NameOk_Click));
+    Button(controls.Add(NameCncl, nameLayout, "Cancel").Named("NameCncl").On(&QPushButton::clicked, &StandardTurretPanel::NameCncl_Click));
 
     // Turret chooser.
-    ListFrame = new QGroupBox(this);
-    ListFrame->setObjectName("ListFrame");
+    controls.Add(ListFrame, outer, nullptr).Named("ListFrame");
     auto* listLayout = new QVBoxLayout(ListFrame);
-    ListSngl = new QListWidget(ListFrame);
-    ListSngl->setObjectName("ListSngl");
-    ListSngl->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListMult = new QListWidget(ListFrame);
-    ListMult->setObjectName("ListMult");
-    ListMult->setSelectionMode(QAbstractItemView::MultiSelection);  // a click toggles a row
-    listLayout->addWidget(ListSngl);
-    listLayout->addWidget(ListMult);
+    controls.Add(ListSngl, listLayout, nullptr).Named("ListSngl").On(&QListWidget::itemDoubleClicked, [this] { ListOk_Click(); })
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    controls.Add(ListMult, listLayout, nullptr).Named("ListMult").On(&QListWidget::itemDoubleClicked, [this] { ListOk_Click(); })
+        ->setSelectionMode(QAbstractItemView::MultiSelection);  // a click toggles a row
     auto* listButtons = new QHBoxLayout;
-    ListOk = Button("Ok", "ListOk", ListFrame);
-    ListCncl = Button("Cancel", "ListCncl", ListFrame);
-    listButtons->addStretch(1);
-    listButtons->addWidget(ListOk);
-    listButtons->addWidget(ListCncl);
     listLayout->addLayout(listButtons);
-    outer->addWidget(ListFrame);
+    listButtons->addStretch(1);
+    Button(controls.Add(ListOk, listButtons, "Ok").Named("ListOk").On(&QPushButton::clicked, &StandardTurretPanel::ListOk_Click));
+    Button(controls.Add(ListCncl, listButtons, "Cancel").Named("ListCncl").On(&QPushButton::clicked, &StandardTurretPanel::ListCncl_Click));
 
     // Turret panel.
-    TrtDsc = new QLabel("Turret Discription", this);
-    TrtDsc->setObjectName("TrtDsc");
-    outer->addWidget(TrtDsc);
-    TurretFrame = new QGroupBox(kTurretHeading, this);
-    TurretFrame->setObjectName("TurretFrame");
-    TurretFrame->setFont(fixed);
+    controls.Add(TrtDsc, outer, "Turret Discription").Named("TrtDsc");
+    controls.Add(TurretFrame, outer, kTurretHeading).Named("TurretFrame")->setFont(fixed);
     auto* columns = new QHBoxLayout(TurretFrame);
     columns->setSpacing(0);
     table_ = new TurretTable(rows_, this);
-    TurretList = new QTableView(TurretFrame);
-    TurretList->setObjectName("TurretList");
+    controls.Add(TurretList, columns, nullptr).Named("TurretList").On(&QTableView::doubleClicked, [this](const QModelIndex& index) {
+        if (index.isValid()) rows_.SetCurrentRow(index.row());
+        TurretList_DblClick();
+    });
+    columns->setStretchFactor(TurretList, 1);
     TurretList->setModel(table_);
+    connect(TurretList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) TurretList_Click(current.row());
+            });
     TurretList->setFont(fixed);
     TurretList->setSelectionBehavior(QAbstractItemView::SelectRows);
     TurretList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -172,11 +158,10 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     TurretList->verticalHeader()->setDefaultSectionSize(rowHeight);
     TurretList->setFixedHeight(rowHeight * kVisibleTurretRows + 2 * TurretList->frameWidth());
     TurretList->setMinimumWidth(85 * blank);
-    TurretBar = new QScrollBar(Qt::Vertical, TurretFrame);
-    TurretBar->setObjectName("TurretBar");
-    TurretBar->setRange(0, 0);
-    columns->addWidget(TurretList, 1);
-    columns->addWidget(TurretBar);
+    controls.Add(TurretBar, columns, nullptr).Named("TurretBar").On(&QScrollBar::valueChanged, &StandardTurretPanel::TurretBar_Change)
+        ->setRange(0, 0);
+    // The view scrolls to keep its current row in sight: the bar follows.
+    connect(TurretList->verticalScrollBar(), &QScrollBar::valueChanged, TurretBar, &QScrollBar::setValue);
     // The title is the columns' heading: the columns start where its text starts.
     QStyleOptionGroupBox title;
     title.initFrom(TurretFrame);
@@ -188,50 +173,19 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     const QMargins margins = columns->contentsMargins();
     columns->setContentsMargins(std::max(0, text.left() - TurretList->frameWidth()), margins.top(), margins.right(),
                                 margins.bottom());
-    outer->addWidget(TurretFrame);
 
     auto* buttons = new QHBoxLayout;
-    SlctPanel = new QWidget(this);
-    SlctPanel->setObjectName("SlctPanel");
-    auto* slct = new QHBoxLayout(SlctPanel);
-    Selectool = Button("Select Tool", "Selectool", SlctPanel);
-    Removetool = Button("Remove Tool", "Removetool", SlctPanel);
-    slct->addWidget(Selectool);
-    slct->addWidget(Removetool);
-    TurretPanel = new QWidget(this);
-    TurretPanel->setObjectName("TurretPanel");
-    auto* okCancel = new QHBoxLayout(TurretPanel);
-    TurretOk = Button("Ok", "TurretOk", TurretPanel);
-    TurretCncl = Button("Cancel", "TurretCncl", TurretPanel);
-    okCancel->addWidget(TurretOk);
-    okCancel->addWidget(TurretCncl);
-    buttons->addWidget(SlctPanel);
-    buttons->addStretch(1);
-    buttons->addWidget(TurretPanel);
     outer->addLayout(buttons);
+    controls.Add(SlctPanel, buttons, nullptr).Named("SlctPanel");
+    auto* slct = new QHBoxLayout(SlctPanel);
+    Button(controls.Add(Selectool, slct, "Select Tool").Named("Selectool").On(&QPushButton::clicked, &StandardTurretPanel::Selectool_Click));
+    Button(controls.Add(Removetool, slct, "Remove Tool").Named("Removetool").On(&QPushButton::clicked, &StandardTurretPanel::Removetool_Click));
+    buttons->addStretch(1);
+    controls.Add(TurretPanel, buttons, nullptr).Named("TurretPanel");
+    auto* okCancel = new QHBoxLayout(TurretPanel);
+    Button(controls.Add(TurretOk, okCancel, "Ok").Named("TurretOk").On(&QPushButton::clicked, &StandardTurretPanel::TurretOk_Click));
+    Button(controls.Add(TurretCncl, okCancel, "Cancel").Named("TurretCncl").On(&QPushButton::clicked, &StandardTurretPanel::TurretCncl_Click));
     outer->addStretch(1);
-
-    connect(NameOk, &QPushButton::clicked, this, &StandardTurretPanel::NameOk_Click);
-    connect(NameCncl, &QPushButton::clicked, this, &StandardTurretPanel::NameCncl_Click);
-    connect(ListOk, &QPushButton::clicked, this, &StandardTurretPanel::ListOk_Click);
-    connect(ListCncl, &QPushButton::clicked, this, &StandardTurretPanel::ListCncl_Click);
-    connect(ListSngl, &QListWidget::itemDoubleClicked, this, &StandardTurretPanel::ListOk_Click);
-    connect(ListMult, &QListWidget::itemDoubleClicked, this, &StandardTurretPanel::ListOk_Click);
-    connect(TurretList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) TurretList_Click(current.row());
-            });
-    connect(TurretList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) rows_.SetCurrentRow(index.row());
-        TurretList_DblClick();
-    });
-    // The view scrolls to keep its current row in sight: the bar follows.
-    connect(TurretList->verticalScrollBar(), &QScrollBar::valueChanged, TurretBar, &QScrollBar::setValue);
-    connect(TurretBar, &QScrollBar::valueChanged, this, &StandardTurretPanel::TurretBar_Change);
-    connect(Selectool, &QPushButton::clicked, this, &StandardTurretPanel::Selectool_Click);
-    connect(Removetool, &QPushButton::clicked, this, &StandardTurretPanel::Removetool_Click);
-    connect(TurretOk, &QPushButton::clicked, this, &StandardTurretPanel::TurretOk_Click);
-    connect(TurretCncl, &QPushButton::clicked, this, &StandardTurretPanel::TurretCncl_Click);
 
     for (QWidget* w : std::initializer_list<QWidget*>{Prompt, NameFrame, ListFrame, ListSngl, ListMult, TrtDsc,
                                                       TurretFrame, SlctPanel, TurretPanel})
