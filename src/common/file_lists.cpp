@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/list_selection.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -50,8 +51,8 @@ std::vector<std::string> SplitPatterns(const std::string& pattern) {
 }
 
 void Select(ListFill& fill, int selection, int currentIndex) {
-    if (selection == 1 && !fill.Items.empty()) fill.Selected = 0;
-    else if (selection == 2) fill.Selected = currentIndex;
+    if (selection == kSelectFirst && !fill.Items.empty()) fill.Selected = 0;
+    else if (selection == kSelectCurrent) fill.Selected = currentIndex;
 }
 
 }  // namespace

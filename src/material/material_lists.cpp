@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/list_selection.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -27,8 +28,8 @@ void AddEntry(ListFill& fill, int& remembered, const std::string& name, const st
 }
 
 void ApplySelection(ListFill& fill, int remembered, int selectionMode) {
-    if (selectionMode == 1) fill.Selected = fill.Items.empty() ? -1 : 0;
-    else if (selectionMode == 2) fill.Selected = remembered;
+    if (selectionMode == kSelectFirst) fill.Selected = fill.Items.empty() ? -1 : 0;
+    else if (selectionMode == kSelectCurrent) fill.Selected = remembered;
     else fill.Selected = -1;
 }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "common/list_selection.h"
 #include "common/numbers.h"
 #include "common/record_io.h"
 #include "common/text_format.h"
@@ -215,8 +216,8 @@ SettingsList FillSettingsList(const Suite& suite, const std::string& stem, std::
     }
 
     switch (selectionMode) {
-        case 1: list.Selected = list.Entries.empty() ? -1 : 0; break;
-        case 2: list.Selected = selection; break;
+        case kSelectFirst: list.Selected = list.Entries.empty() ? -1 : 0; break;
+        case kSelectCurrent: list.Selected = selection; break;
         default: list.Selected = -1; break;
     }
     return list;

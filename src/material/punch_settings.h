@@ -80,8 +80,8 @@ struct SettingsList {
     int Selected = -1;
 };
 // Named sets from record 2 on ("Default" for record 1 at the top when includeDefault); the given
-// record is listed only with includeRecord. Selection mode 0 none, 1 the first entry, 2 the given
-// record. `sorted`: the control keeps its entries in order of their texts, ignoring case.
+// record is listed only with includeRecord. The selection (a ListSelection) none, the first entry or
+// the given record. `sorted`: the control keeps its entries in order of their texts, ignoring case.
 SettingsList FillSettingsList(const Suite& suite, const std::string& stem, std::int32_t record,
                               bool includeRecord, bool includeDefault, int selectionMode, bool sorted);
 

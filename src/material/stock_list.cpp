@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "common/list_selection.h"
 #include "common/machine_list.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
@@ -143,8 +144,8 @@ StockListFill FillStockList(const std::string& listPath, std::int16_t markId, bo
         }
         fill.Entries.push_back({TrimBlanks(item.Description), item.Id});
     }
-    if (selectionMode == 1) fill.Selected = fill.Entries.empty() ? -1 : 0;
-    if (selectionMode == 2) fill.Selected = remembered;
+    if (selectionMode == kSelectFirst) fill.Selected = fill.Entries.empty() ? -1 : 0;
+    if (selectionMode == kSelectCurrent) fill.Selected = remembered;
     return fill;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/list_selection.h"
+
 namespace tarnivex {
 
 // MaterialProgramState::MaterialMode.
@@ -60,14 +62,14 @@ struct ManagerListMode {
     std::size_t List;
     const char* Caption;
     bool IncludeDefault;  // the filler's include flag: "Default", or the stock's marked item
-    int SelectionMode;    // as the list fillers take it
+    ListSelection SelectionMode;
 };
-inline constexpr ManagerListMode kEditMaterialList{kEditMaterial, 1, "Edit Material", true, 1};
-inline constexpr ManagerListMode kDeleteMaterialList{kDeleteMaterials, 2, "Delete Materials", false, 0};
-inline constexpr ManagerListMode kMaterialBendsList{kMaterialBends, 1, "Bend Allowances", true, 1};
-inline constexpr ManagerListMode kEditSettingsList{kEditSettings, 1, "Edit Settings", true, 1};
-inline constexpr ManagerListMode kDeleteSettingsList{kDeleteSettings, 2, "Delete Settings", false, 0};
-inline constexpr ManagerListMode kEditStockList{kEditStock, 1, "Edit Sheet Stock", true, 1};
-inline constexpr ManagerListMode kDeleteStockList{kDeleteStock, 2, "Delete Sheet Stock", true, 0};
+inline constexpr ManagerListMode kEditMaterialList{kEditMaterial, 1, "Edit Material", true, kSelectFirst};
+inline constexpr ManagerListMode kDeleteMaterialList{kDeleteMaterials, 2, "Delete Materials", false, kSelectNone};
+inline constexpr ManagerListMode kMaterialBendsList{kMaterialBends, 1, "Bend Allowances", true, kSelectFirst};
+inline constexpr ManagerListMode kEditSettingsList{kEditSettings, 1, "Edit Settings", true, kSelectFirst};
+inline constexpr ManagerListMode kDeleteSettingsList{kDeleteSettings, 2, "Delete Settings", false, kSelectNone};
+inline constexpr ManagerListMode kEditStockList{kEditStock, 1, "Edit Sheet Stock", true, kSelectFirst};
+inline constexpr ManagerListMode kDeleteStockList{kDeleteStock, 2, "Delete Sheet Stock", true, kSelectNone};
 
 }  // namespace tarnivex

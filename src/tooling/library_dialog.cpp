@@ -195,11 +195,11 @@ std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::s
 const LibraryDialogMode* LibraryDialogModeOf(std::int16_t mode) {
     static const LibraryDialogMode kModes[] = {
         {kSelectLibrary, "Select Tool Library", "Select Library", "", "",
-         &LibraryDialog::SelectList, false, 1, false, LibraryFocus::SelectList},
+         &LibraryDialog::SelectList, false, kSelectFirst, false, LibraryFocus::SelectList},
         {kCreateLibrary, "Create New Tool Library", "", "Library Name", "Initialise As",
-         &LibraryDialog::Combo, true, 1, true, LibraryFocus::NameBox},
+         &LibraryDialog::Combo, true, kSelectFirst, true, LibraryFocus::NameBox},
         {kDeleteLibrary, "Delete Tool Library", "Delete Library", "", "",
-         &LibraryDialog::DeleteList, false, 0, false, LibraryFocus::DeleteList},
+         &LibraryDialog::DeleteList, false, kSelectNone, false, LibraryFocus::DeleteList},
     };
     for (const LibraryDialogMode& row : kModes)
         if (row.Mode == mode) return &row;
@@ -210,7 +210,7 @@ LibraryDialog::LibraryDialog(Suite& suite, ToolLibraryState& state, Ui& ui) : su
 
 void LibraryDialog::Load() {
     state_.FillingLists = true;
-    const auto fill = [&](ChoiceList& list, bool includeCurrent, int selectionMode, bool extra) {
+    const auto fill = [&](ChoiceList& list, bool includeCurrent, ListSelection selectionMode, bool extra) {
         const ToolLibraryList filled =
             FillToolLibraryList(suite_.DataDirectory, suite_.MachineStem, suite_.Material.ToolLibraryName,
                                 includeCurrent, selectionMode, extra, kEmptySource);

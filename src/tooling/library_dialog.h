@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/list_selection.h"
 #include "common/suite.h"
 #include "platform/status.h"
 #include "platform/ui.h"
@@ -118,7 +119,7 @@ struct LibraryDialogMode {
     const char* ComboLabel;
     ChoiceList LibraryDialog::*List;
     bool IncludeCurrent;
-    int SelectionMode;
+    ListSelection SelectionMode;
     bool ExtraSource;
     LibraryFocus Focus;
 };

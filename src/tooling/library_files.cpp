@@ -1,5 +1,6 @@
 #include "tooling/library_files.h"
 
+#include "common/list_selection.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tool_records.h"
@@ -133,8 +134,8 @@ ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std:
             current = static_cast<int>(list.Items.size()) - 1;
         }
     }
-    if (selectionMode == 1 && !list.Items.empty()) list.Selected = 0;
-    else if (selectionMode == 2) list.Selected = current;
+    if (selectionMode == kSelectFirst && !list.Items.empty()) list.Selected = 0;
+    else if (selectionMode == kSelectCurrent) list.Selected = current;
     return list;
 }
 

@@ -44,8 +44,8 @@ struct ToolLibraryList {
     std::vector<std::string> Items;
     int Selected = -1;
 };
-// selectionMode: 0 none, 1 the first entry, 2 the current library (when listed); other modes
-// leave the new list without a selection. With addExtra the trimmed extraItem comes first and
+// selectionMode, a ListSelection: none, the first entry or the current library (when listed);
+// other values leave the new list without a selection. With addExtra the trimmed extraItem comes first and
 // hides a library of the same name. A missing folder gives an empty list, extra item or not.
 ToolLibraryList FillToolLibraryList(const std::string& dataDirectory, const std::string& machineStem,
                                     const std::string& currentLibrary, bool includeCurrent, int selectionMode,

@@ -13,6 +13,7 @@
 
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
+#include "common/list_selection.h"
 #include "common/text_format.h"
 #include "material/forms/material_settings.h"
 #include "material/forms/opening_size.h"
@@ -244,7 +245,7 @@ void MaterialDatabase::Finishes_Click() {
     }
     DisableMenu();
     finishMode_ = kDeleteFinishes;
-    Put(FinishList, FillFinishList(suite_.FinishListPath, "", false, 1));
+    Put(FinishList, FillFinishList(suite_.FinishListPath, "", false, kSelectFirst));
     // The first finish is chosen, so Ok at once asks to delete it.
     if (FinishList->currentItem() != nullptr) FinishList->currentItem()->setSelected(true);
     FinishFrame->show();

@@ -22,6 +22,7 @@
 #include "common/forms/list_fill.h"
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
+#include "common/list_selection.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "material/forms/opening_size.h"
@@ -163,7 +164,7 @@ void StockManager::DisableMenu() {
 
 void StockManager::ClearDefinition() {
     DescriptionBox->clear();
-    ApplyListFill(MaterialList, FillMaterialList(suite_, suite_.MachineStem, "", true, true, 0));
+    ApplyListFill(MaterialList, FillMaterialList(suite_, suite_.MachineStem, "", true, true, kSelectNone));
     MaterialList->setCurrentIndex(-1);
     for (int i = 1; i <= 2; ++i) {
         QComboBox* box = SizeCombo[static_cast<std::size_t>(i)];
