@@ -5,6 +5,7 @@
 
 #include "common/limits.h"
 #include "common/machine_list.h"
+#include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "material/material_lists.h"
@@ -46,6 +47,12 @@ bool FindDie(const BendModule& module, float radius) {
     const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(module.DieCount, 0)), module.BendTable.size());
     return std::any_of(module.BendTable.begin(), module.BendTable.begin() + static_cast<std::ptrdiff_t>(count),
                        [radius](const BendRecord& r) { return r.Radius == radius; });
+}
+
+std::string BendInputRefusal(const BendModule& module, const std::string& text) {
+    if (module.InputMode == kNewDieKeys && FindDie(module, static_cast<float>(LeadingNumber(text))))
+        return "Die Already Exists !";
+    return {};
 }
 
 Status AddDie(BendModule& module, float radius) {

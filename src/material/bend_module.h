@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/key_filters.h"
 #include "common/suite.h"
 #include "material/bend_table.h"
 #include "platform/status.h"
@@ -36,11 +37,23 @@ struct BendModule {
     std::int16_t ShowFlag = 0;
 
     // The value dialog's exchange: the prompt, the text offered and taken, and the key-filter
-    // mode while it is open (1 after Ok, 0 after Cancel).
+    // mode while it is open (a BendInputMode: its answer after).
     std::string InputPrompt;
     std::string InputText;
     std::int16_t InputMode = 0;
 };
+
+// BendModule::InputMode: the value dialog's key filter while it is open, its answer after.
+enum BendInputMode : std::int16_t {
+    kBendInputCancelled = 0,
+    kBendInputGiven = 1,
+    kNewDieKeys = kDecimalKeys,         // a new die's radius
+    kBendValueKeys = kSignedDecimalKeys,  // a cell's value
+};
+
+// Why the value dialog keeps the text it was given in the module's InputMode (a new die's radius
+// that the table holds); empty when the dialog takes it.
+std::string BendInputRefusal(const BendModule& module, const std::string& text);
 
 // A cleared record: not in use, blank name, every number and the reserved bytes 0.
 void InitBendRecord(BendRecord& record);

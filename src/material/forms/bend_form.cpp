@@ -25,6 +25,8 @@
 
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
+#include "common/list_selection.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "tooling/bend_equation.h"
@@ -57,52 +59,40 @@ bool FilterBox(Ui& ui, QLineEdit* edit, QEvent* event, int mode) {
                           static_cast<int>(edit->selectedText().size())) == 0;
 }
 
-// Ok and Cancel side by side on a panel.
-QWidget* ButtonRow(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
-    auto* panel = new QWidget(parent);
-    auto* row = new QHBoxLayout(panel);
-    ok = new QPushButton("Ok", panel);
-    cancel = new QPushButton("Cancel", panel);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return panel;
-}
-
 }  // namespace
 
 // ---- Value dialog ------------------------------------------------------------------------
 
 InputForm::InputForm(BendModule& module, Ui& ui, QWidget* parent) : QDialog(parent), module_(module), ui_(ui) {
     setWindowTitle("Bend Allowances");
+    FormRows<InputForm> rows(this);
     auto* column = new QVBoxLayout(this);
-    InputLabel = new QLabel(ToQString(module_.InputPrompt), this);
-    InptBox = new QLineEdit(ToQString(module_.InputText), this);
-    ButtonPanel = ButtonRow(this, InptOk, InptCncl);
-    column->addWidget(InputLabel);
-    column->addWidget(InptBox);
-    column->addWidget(ButtonPanel);
+    rows.Add(InputLabel, column, nullptr)->setText(ToQString(module_.InputPrompt));
+    rows.Add(InptBox, column, nullptr)->setText(ToQString(module_.InputText));
+    InptBox->installEventFilter(this);
+    rows.Add(ButtonPanel, column, nullptr);
+    auto* buttons = new QHBoxLayout(ButtonPanel);
+    rows.Add(InptOk, buttons, "Ok").On(&QPushButton::clicked, &InputForm::InptOk_Click);
+    rows.Add(InptCncl, buttons, "Cancel").On(&QPushButton::clicked, &InputForm::InptCncl_Click);
     InptOk->setDefault(true);
     InptOk->setAutoDefault(true);
     InptCncl->setAutoDefault(false);
-    InptBox->installEventFilter(this);
-    connect(InptOk, &QPushButton::clicked, this, &InputForm::InptOk_Click);
-    connect(InptCncl, &QPushButton::clicked, this, &InputForm::InptCncl_Click);
     InptBox->setFocus();
 }
 
 void InputForm::InptOk_Click() {
     module_.InputText = TrimBlanks(FromQString(InptBox->text()));
-    if (module_.InputMode == -4 && FindDie(module_, static_cast<float>(LeadingNumber(module_.InputText)))) {
-        Tell(ui_, "Die Already Exists !", true);
+    if (const std::string refusal = BendInputRefusal(module_, module_.InputText); !refusal.empty()) {
+        Tell(ui_, refusal, true);
         InptBox->setFocus();
         return;
     }
-    module_.InputMode = 1;
+    module_.InputMode = kBendInputGiven;
     accept();
 }
 
 void InputForm::InptCncl_Click() {
-    module_.InputMode = 0;
+    module_.InputMode = kBendInputCancelled;
     reject();
 }
 
@@ -136,20 +126,18 @@ double AskValue(BendModule& module, Ui& ui, QWidget* parent, const std::string& 
 
 EquationForm::EquationForm(const Suite& suite, Ui& ui, QWidget* parent) : QDialog(parent), suite_(suite), ui_(ui) {
     setWindowTitle("Bend Allowance Equations");
+    FormRows<EquationForm> rows(this);
     auto* column = new QVBoxLayout(this);
-    ListLabel = new QLabel("Delete Equations", this);
-    EquationList = new QListWidget(this);
-    EquationList->setSelectionMode(QAbstractItemView::MultiSelection);
-    ListPanel = ButtonRow(this, ListOk, ListCncl);
-    column->addWidget(ListLabel);
-    column->addWidget(EquationList);
-    column->addWidget(ListPanel);
-    connect(ListOk, &QPushButton::clicked, this, &EquationForm::ListOk_Click);
-    connect(ListCncl, &QPushButton::clicked, this, &EquationForm::ListCncl_Click);
+    rows.Add(ListLabel, column, "Delete Equations");
+    rows.Add(EquationList, column, nullptr)->setSelectionMode(QAbstractItemView::MultiSelection);
+    rows.Add(ListPanel, column, nullptr);
+    auto* buttons = new QHBoxLayout(ListPanel);
+    rows.Add(ListOk, buttons, "Ok").On(&QPushButton::clicked, &EquationForm::ListOk_Click);
+    rows.Add(ListCncl, buttons, "Cancel").On(&QPushButton::clicked, &EquationForm::ListCncl_Click);
 }
 
 void EquationForm::Form_Load() {
-    const ListFill fill = FillFinishList(suite_.BendEquationPath, "", true, 1);
+    const ListFill fill = FillFinishList(suite_.BendEquationPath, "", true, kSelectFirst);
     ApplyListFill(EquationList, fill);
     EquationList->clearSelection();
 }
@@ -179,86 +167,68 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
     setWindowTitle("Bend Allowances");
     FileMenu = menuBar()->addMenu("&File");
     ExitItem = FileMenu->addAction("E&xit");
+    connect(ExitItem, &QAction::triggered, this, &BendForm::ExitItem_Click);
     EquationItem = menuBar()->addAction("&Equations");
+    connect(EquationItem, &QAction::triggered, this, &BendForm::EquationItem_Click);
 
+    FormRows<BendForm> rows(this);
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
-    BendLabel[0] = new QLabel(central);
-    outer->addWidget(BendLabel[0]);
+    rows.Add(BendLabel[0], outer, nullptr);
     auto* middle = new QHBoxLayout;
+    outer->addLayout(middle, 1);
     auto* gridColumn = new QVBoxLayout;
+    middle->addLayout(gridColumn, 1);
     // " Bend Angle" over the rows' headings, "Die Radius" over the dies: SetBendGrid gives the
     // first the width of the headings' column.
     auto* headings = new QHBoxLayout;
     headings->setSpacing(0);
-    BendLabel[1] = new QLabel(" Bend Angle", central);
-    BendLabel[2] = new QLabel("Die Radius", central);
-    headings->addWidget(BendLabel[1]);
-    headings->addWidget(BendLabel[2]);
-    headings->addStretch();
     gridColumn->addLayout(headings);
-    BendGrid = new QTableWidget(central);
+    rows.Add(BendLabel[1], headings, " Bend Angle");
+    rows.Add(BendLabel[2], headings, "Die Radius");
+    headings->addStretch();
+    rows.Add(BendGrid, gridColumn, nullptr).On(&QTableWidget::cellDoubleClicked, &BendForm::BendGrid_DblClick);
     BendGrid->horizontalHeader()->hide();
     BendGrid->verticalHeader()->hide();
     BendGrid->setWordWrap(false);
     BendGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BendGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     BendGrid->setMinimumSize(480, 360);
-    gridColumn->addWidget(BendGrid);
-    middle->addLayout(gridColumn, 1);
 
     auto* side = new QVBoxLayout;
-    CellFrame = new QGroupBox(central);
+    middle->addLayout(side);
+    rows.Add(CellFrame, side, nullptr);
     auto* cellColumn = new QVBoxLayout(CellFrame);
-    CellButton = new QPushButton("Edit Cell", CellFrame);
-    cellColumn->addWidget(CellButton);
-    DieFrame = new QGroupBox("Dies", central);
+    rows.Add(CellButton, cellColumn, "Edit Cell").On(&QPushButton::clicked, &BendForm::CellButton_Click);
+    rows.Add(DieFrame, side, "Dies");
     // Two buttons of one width side by side; the second's caption takes two lines.
     auto* dieRow = new QHBoxLayout(DieFrame);
-    DieButton[1] = new QPushButton("Add Die", DieFrame);
-    DieButton[2] = new QPushButton(kRemoveDieCaption, DieFrame);
-    for (std::size_t i = 1; i <= 2; ++i) dieRow->addWidget(DieButton[i], 1);
+    const char* dieCaptions[] = {nullptr, "Add Die", kRemoveDieCaption};
+    for (int i = 1; i <= 2; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        rows.Add(DieButton[at], dieRow, dieCaptions[at]).On(&QPushButton::clicked, [this, i] { DieButton_Click(i); });
+        dieRow->setStretchFactor(DieButton[at], 1);
+    }
     DieButton[1]->setMinimumHeight(DieButton[2]->sizeHint().height());
-    ParameterFrame = new QGroupBox("Parameters", central);
+    rows.Add(ParameterFrame, side, "Parameters");
     auto* parameterColumn = new QVBoxLayout(ParameterFrame);
     const char* parameters[] = {" P1 = Material Thickness ", " P2 = Die Radius ", " P3 = Bend Angle "};
-    for (std::size_t i = 0; i < ParamLabel.size(); ++i) {
-        ParamLabel[i] = new QLabel(parameters[i], ParameterFrame);
-        parameterColumn->addWidget(ParamLabel[i]);
-    }
-    side->addWidget(CellFrame);
-    side->addWidget(DieFrame);
-    side->addWidget(ParameterFrame);
+    for (std::size_t i = 0; i < ParamLabel.size(); ++i) rows.Add(ParamLabel[i], parameterColumn, parameters[i]);
     side->addStretch();
-    middle->addLayout(side);
-    outer->addLayout(middle, 1);
 
-    EquationFrame = new QGroupBox("Equation", central);
+    rows.Add(EquationFrame, outer, "Equation");
     auto* equationGrid = new QGridLayout(EquationFrame);
-    EquationLabel[0] = new QLabel("Bend Allowance =", EquationFrame);
-    EquationCombo = new QComboBox(EquationFrame);
+    rows.Add(EquationLabel[0], equationGrid, "Bend Allowance =", 0, 0);
+    rows.Add(EquationCombo, equationGrid, nullptr, 0, 1, 1, 5);
     EquationCombo->setEditable(true);
     EquationCombo->setInsertPolicy(QComboBox::NoInsert);
-    EquationLabel[1] = new QLabel("Apply to", EquationFrame);
-    equationGrid->addWidget(EquationLabel[0], 0, 0);
-    equationGrid->addWidget(EquationCombo, 0, 1, 1, 5);
-    equationGrid->addWidget(EquationLabel[1], 1, 0);
-    const char* targets[] = {"Cell", "Selection", "Die", "Angle", "All"};
-    for (int i = 1; i <= 5; ++i) {
-        EquationButton[static_cast<std::size_t>(i)] = new QPushButton(targets[i - 1], EquationFrame);
-        equationGrid->addWidget(EquationButton[static_cast<std::size_t>(i)], 1, i);
-        connect(EquationButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { EquationButton_Click(i); });
-    }
-    outer->addWidget(EquationFrame);
-    setCentralWidget(central);
-
     EquationCombo->lineEdit()->installEventFilter(this);
-    connect(ExitItem, &QAction::triggered, this, &BendForm::ExitItem_Click);
-    connect(EquationItem, &QAction::triggered, this, &BendForm::EquationItem_Click);
-    connect(CellButton, &QPushButton::clicked, this, &BendForm::CellButton_Click);
-    connect(BendGrid, &QTableWidget::cellDoubleClicked, this, &BendForm::BendGrid_DblClick);
-    for (int i = 1; i <= 2; ++i)
-        connect(DieButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { DieButton_Click(i); });
+    rows.Add(EquationLabel[1], equationGrid, "Apply to", 1, 0);
+    const char* targets[] = {"Cell", "Selection", "Die", "Angle", "All"};
+    for (int i = 1; i <= 5; ++i)
+        rows.Add(EquationButton[static_cast<std::size_t>(i)], equationGrid, targets[i - 1], 1, i)
+            .On(&QPushButton::clicked, [this, i] { EquationButton_Click(i); });
+    setCentralWidget(central);
 }
 
 void BendForm::Form_Load() {
@@ -335,7 +305,7 @@ void BendForm::Save() {
 }
 
 void BendForm::FillEquations(const std::string& selected) {
-    ApplyListFill(EquationCombo, FillFinishList(suite_.BendEquationPath, selected, true, selected.empty() ? 0 : 2));
+    ApplyListFill(EquationCombo, FillFinishList(suite_.BendEquationPath, selected, true, selected.empty() ? kSelectNone : kSelectCurrent));
 }
 
 void BendForm::StoreValue(int row, int column, double value) {
@@ -359,9 +329,9 @@ void BendForm::CellButton_Click() {
         return;
     }
     std::string text = TrimBlanks(CellText(row, column));
-    std::int16_t mode = -5;
+    std::int16_t mode = kBendValueKeys;
     const double value = AskValue(module_, ui_, this, row == 1 ? "Bend Position Constant" : "Bend Allowance", text, mode);
-    if (mode > 0) StoreValue(row, column, static_cast<float>(value));
+    if (mode == kBendInputGiven) StoreValue(row, column, static_cast<float>(value));
     // Saved after Cancel too: the file always matches the window.
     Save();
     BendGrid->setFocus();
@@ -372,9 +342,9 @@ void BendForm::BendGrid_DblClick() { CellButton_Click(); }
 void BendForm::DieButton_Click(int index) {
     if (index == 1) {
         std::string text = "0.0";
-        std::int16_t mode = -4;
+        std::int16_t mode = kNewDieKeys;
         const double radius = AskValue(module_, ui_, this, "New Die - Radius", text, mode);
-        if (mode > 0) {
+        if (mode == kBendInputGiven) {
             if (Status added = AddDie(module_, static_cast<float>(radius)); !added) Tell(ui_, WriteFailureText(module_.BendFilePath, added));
             SetBendGrid();
         }
@@ -428,7 +398,7 @@ void BendForm::closeEvent(QCloseEvent* event) {
 }
 
 bool BendForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EquationCombo->lineEdit() && FilterBox(ui_, EquationCombo->lineEdit(), event, -8)) return true;
+    if (watched == EquationCombo->lineEdit() && FilterBox(ui_, EquationCombo->lineEdit(), event, kEquationKeys)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
