@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
+#include "common/key_filters.h"
+#include "common/list_selection.h"
 #include "common/text_format.h"
 #include "material/forms/tool_settings.h"
 #include "material/editor_bends.h"
@@ -51,15 +54,13 @@ void Apply(QComboBox* box, const std::vector<std::string>& items, int selected) 
     box->setCurrentIndex(selected);
 }
 
-QComboBox* EditableCombo(QWidget* parent) {
-    auto* box = new QComboBox(parent);
+void Editable(QComboBox* box) {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
-    return box;
 }
 
-// The key filter mode of a watched box, 0 for none.
+// The key filter mode of a watched box.
 struct FilteredBox {
     QWidget* Widget;
     QLineEdit* Edit;
@@ -69,7 +70,7 @@ struct FilteredBox {
 }  // namespace
 
 MaterialSettingsLayout MaterialSettingsLayoutOf(ProgramVariant variant) {
-    if (variant == ProgramVariant::Persolde) return {false, true, -1};
+    if (variant == ProgramVariant::Persolde) return {false, true, kDigitKeys};
     return {};
 }
 
@@ -80,132 +81,109 @@ MaterialSettings::MaterialSettings(Suite& suite, MaterialProgramState& state, Ui
 }
 
 void MaterialSettings::BuildControls() {
+    FormRows<MaterialSettings> rows(this);
     auto* outer = new QVBoxLayout(this);
-    Background = new QWidget(this);
-    Background->setFocusPolicy(Qt::StrongFocus);
-    outer->addWidget(Background);
+    rows.Add(Background, outer, nullptr)->setFocusPolicy(Qt::StrongFocus);
     auto* grid = new QGridLayout(Background);
 
     // Widgets are made in their tab order.
     auto* left = new QGridLayout;
+    grid->addLayout(left, 0, 0);
     int row = 0;
-    auto label = [&](std::size_t n, const char* text) { return Label[n] = new QLabel(text, Background); };
-    left->addWidget(label(0, "Material Description"), row++, 0, 1, 3);
-    DescriptionCombo = EditableCombo(Background);
-    DescriptionBox = new QLineEdit(Background);
-    DescriptionBox->setReadOnly(true);
+    rows.Add(Label[0], left, "Material Description", row++, 0, 1, 3);
+    Editable(rows.Add(DescriptionCombo, left, nullptr, row, 0, 1, 3).Control());
+    rows.Add(DescriptionBox, left, nullptr, row++, 0, 1, 3)->setReadOnly(true);
     DescriptionBox->setFocusPolicy(Qt::ClickFocus);  // no tab stop
     DescriptionBox->hide();
-    left->addWidget(DescriptionCombo, row, 0, 1, 3);
-    left->addWidget(DescriptionBox, row++, 0, 1, 3);
     if (layout_.PressParameters) {
-        MaterialTypeList = new QComboBox(Background);
-        left->addWidget(new QLabel("Material Type : ", Background), row, 0);
-        left->addWidget(MaterialTypeList, row++, 1, 1, 2);
+        QLabel* typeLabel = nullptr;
+        rows.Add(MaterialTypeList, left, nullptr, row, 1, 1, 2);
+        rows.Add(typeLabel, left, "Material Type : ", row++, 0);
     }
-    left->addWidget(label(1, "Finish"), row++, 0, 1, 3);
-    FinishCombo = EditableCombo(Background);
-    left->addWidget(FinishCombo, row++, 0, 1, 3);
+    rows.Add(Label[1], left, "Finish", row++, 0, 1, 3);
+    Editable(rows.Add(FinishCombo, left, nullptr, row++, 0, 1, 3).Control());
     const char* materialCaptions[4] = {"", "Material Thickness (mm) : ", "Material Weight (kg/m2) : ",
                                        "Tensile Strength (N/mm2) : "};
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        MaterialLabel[i] = label(i + 1, materialCaptions[k]);
-        MaterialBox[i] = new QLineEdit(Background);
-        MUpDown[i] = new UpDown(Background);
-        left->addWidget(MaterialLabel[i], row, 0);
-        left->addWidget(MaterialBox[i], row, 1);
-        left->addWidget(MUpDown[i], row++, 2);
-        connect(MUpDown[i], &UpDown::UpClick, this, [this, k] { MUpDown_UpClick(k); });
-        connect(MUpDown[i], &UpDown::DownClick, this, [this, k] { MUpDown_DownClick(k); });
+        Label[i + 1] = rows.Add(MaterialLabel[i], left, materialCaptions[k], row, 0).Control();
+        rows.Add(MaterialBox[i], left, nullptr, row, 1);
+        rows.Add(MUpDown[i], left, nullptr, row++, 2)
+            .On(&UpDown::UpClick, [this, k] { MUpDown_UpClick(k); })
+            .On(&UpDown::DownClick, [this, k] { MUpDown_DownClick(k); });
     }
-    left->addWidget(label(5, "Tool Library"), row++, 0, 1, 3);
-    ToolLibrary = new QComboBox(Background);
-    left->addWidget(ToolLibrary, row++, 0, 1, 3);
+    rows.Add(Label[5], left, "Tool Library", row++, 0, 1, 3);
+    rows.Add(ToolLibrary, left, nullptr, row++, 0, 1, 3);
     const char* nibbleCaptions[3] = {"", "Maximum Nibble Increment : ", "Default Nibble Increment : "};
     for (int k = 1; k <= 2; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        NibbleBox[i] = new QLineEdit(Background);
-        NUpDown[i] = new UpDown(Background);
-        left->addWidget(label(i + 5, nibbleCaptions[k]), row, 0);
-        left->addWidget(NibbleBox[i], row, 1);
-        left->addWidget(NUpDown[i], row++, 2);
-        connect(NUpDown[i], &UpDown::UpClick, this, [this, k] { NUpDown_UpClick(k); });
-        connect(NUpDown[i], &UpDown::DownClick, this, [this, k] { NUpDown_DownClick(k); });
+        rows.Add(NibbleBox[i], left, nullptr, row, 1);
+        rows.Add(NUpDown[i], left, nullptr, row, 2)
+            .On(&UpDown::UpClick, [this, k] { NUpDown_UpClick(k); })
+            .On(&UpDown::DownClick, [this, k] { NUpDown_DownClick(k); });
+        rows.Add(Label[i + 5], left, nibbleCaptions[k], row++, 0);
     }
-    PercentCombo = EditableCombo(Background);
-    left->addWidget(label(8, "Default Feed Rate (%) : "), row, 0);
-    left->addWidget(PercentCombo, row++, 1, 1, 2);
-    grid->addLayout(left, 0, 0);
-    if (layout_.PressParameters) BuildPressControls(grid, left, row);
+    Editable(rows.Add(PercentCombo, left, nullptr, row, 1, 1, 2).Control());
+    rows.Add(Label[8], left, "Default Feed Rate (%) : ", row++, 0);
+    if (layout_.PressParameters) BuildPressControls(rows, grid, left, row);
 
     auto* buttons = new QHBoxLayout;
-    if (layout_.BendsButton) {
-        BendsButton = new QPushButton("Bends", Background);
-        BendsButton->setAutoDefault(false);
-        buttons->addWidget(BendsButton);
-        connect(BendsButton, &QPushButton::clicked, this, &MaterialSettings::BendsButton_Click);
-    }
-    MaterialOk = new QPushButton("Ok", Background);
-    MaterialCncl = new QPushButton("Cancel", Background);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    if (layout_.BendsButton)
+        rows.Add(BendsButton, buttons, "Bends").On(&QPushButton::clicked, &MaterialSettings::BendsButton_Click)
+            ->setAutoDefault(false);
+    buttons->addStretch();
+    rows.Add(MaterialOk, buttons, "Ok").On(&QPushButton::clicked, &MaterialSettings::MaterialOk_Click);
+    rows.Add(MaterialCncl, buttons, "Cancel").On(&QPushButton::clicked, &MaterialSettings::MaterialCncl_Click);
+    buttons->addStretch();
     MaterialOk->setDefault(true);
     MaterialOk->setAutoDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(MaterialOk);
-    buttons->addWidget(MaterialCncl);
-    buttons->addStretch();
-    grid->addLayout(buttons, 1, 0, 1, 2);
 
     std::vector<QWidget*> watched{DescriptionCombo, DescriptionCombo->lineEdit(), DescriptionBox, FinishCombo,
                                   FinishCombo->lineEdit(), MaterialBox[1], MaterialBox[2], MaterialBox[3],
                                   NibbleBox[1], NibbleBox[2]};
-    if (layout_.FeedKeyMode != 0) {
+    if (layout_.FeedKeyMode != kEveryKey) {
         watched.push_back(PercentCombo);
         watched.push_back(PercentCombo->lineEdit());
     }
     for (QWidget* w : watched) w->installEventFilter(this);
-    connect(MaterialOk, &QPushButton::clicked, this, &MaterialSettings::MaterialOk_Click);
-    connect(MaterialCncl, &QPushButton::clicked, this, &MaterialSettings::MaterialCncl_Click);
 }
 
-void MaterialSettings::BuildPressControls(QGridLayout* grid, QGridLayout* left, int& row) {
-    RamSpeedList = new QComboBox(Background);
-    left->addWidget(new QLabel("Default Punching Speed : ", Background), row, 0);
-    left->addWidget(RamSpeedList, row++, 1, 1, 2);
+void MaterialSettings::BuildPressControls(FormRows<MaterialSettings>& rows, QGridLayout* grid, QGridLayout* left,
+                                          int& row) {
+    QLabel* speedLabel = nullptr;
+    rows.Add(RamSpeedList, left, nullptr, row, 1, 1, 2);
+    rows.Add(speedLabel, left, "Default Punching Speed : ", row++, 0);
 
     auto* right = new QVBoxLayout;
-    auto* modeFrame = new QFrame(Background);
-    modeFrame->setFrameShape(QFrame::Box);
+    grid->addLayout(right, 0, 1);
+    QFrame* modeFrame = nullptr;
+    rows.Add(modeFrame, right, nullptr)->setFrameShape(QFrame::Box);
     auto* modes = new QGridLayout(modeFrame);
-    modes->addWidget(new QLabel("Default Press Mode", modeFrame), 0, 0);
-    modes->addWidget(new QLabel("M-Code", modeFrame), 0, 1);
+    QLabel* modeHeading = nullptr;
+    QLabel* mCodeHeading = nullptr;
+    rows.Add(modeHeading, modes, "Default Press Mode", 0, 0);
+    rows.Add(mCodeHeading, modes, "M-Code", 0, 1);
     PressModeGroup = new QButtonGroup(this);
     const auto names = PressFunctionCaptions(kEditor);
     for (int n = 1; n <= 7; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        PressModeOption[i] = new QRadioButton(ToQString(names[i]), modeFrame);
+        rows.Add(PressModeOption[i], modes, nullptr, n, 0)->setText(ToQString(names[i]));
         PressModeGroup->addButton(PressModeOption[i], n);
-        modes->addWidget(PressModeOption[i], n, 0);
-        if (n >= kFirstMCodeFunction) {
-            MCodeList[i] = new QComboBox(modeFrame);
-            modes->addWidget(MCodeList[i], n, 1);
-        }
+        if (n >= kFirstMCodeFunction) rows.Add(MCodeList[i], modes, nullptr, n, 1);
     }
-    right->addWidget(modeFrame);
-    auto* switchFrame = new QFrame(Background);
-    switchFrame->setFrameShape(QFrame::Box);
+    QFrame* switchFrame = nullptr;
+    rows.Add(switchFrame, right, nullptr)->setFrameShape(QFrame::Box);
     auto* switches = new QVBoxLayout(switchFrame);
-    switches->addWidget(new QLabel("Default Switch Status", switchFrame));
+    QLabel* switchHeading = nullptr;
+    rows.Add(switchHeading, switches, "Default Switch Status");
     const auto captions = SwitchCaptions(kEditor);
     for (int k = 1; k <= kSwitchCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        SwitchCheck[i] = new QCheckBox(ToQString(captions[i]), switchFrame);
+        rows.Add(SwitchCheck[i], switches, nullptr)->setText(ToQString(captions[i]));
         SwitchCheck[i]->setLayoutDirection(Qt::RightToLeft);  // the caption stands before the box
-        switches->addWidget(SwitchCheck[i]);
     }
-    right->addWidget(switchFrame);
     right->addStretch();
-    grid->addLayout(right, 0, 1);
 }
 
 void MaterialSettings::FillLists() {
@@ -231,7 +209,7 @@ void MaterialSettings::Form_Load() {
     const std::string& stem = suite_.MachineStem;
     const MaterialEditorMode& mode = Mode();
     if (mode.NewMaterial) {
-        const ListFill names = FillMaterialList(suite_, stem, "", false, false, 0);
+        const ListFill names = FillMaterialList(suite_, stem, "", false, false, kSelectNone);
         Apply(DescriptionCombo, names.Items, -1);
         DescriptionCombo->setEditText(QString());
         record_ = ReadMaterialRecord(suite_, "Default");
@@ -242,7 +220,7 @@ void MaterialSettings::Form_Load() {
         DescriptionBox->show();
         record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
     } else {
-        const ListFill names = FillMaterialList(suite_, stem, state_.CurrentMaterial, true, true, 2);
+        const ListFill names = FillMaterialList(suite_, stem, state_.CurrentMaterial, true, true, kSelectCurrent);
         Apply(DescriptionCombo, names.Items, names.Selected);
         if (names.Selected < 0) DescriptionCombo->setEditText(ToQString(state_.CurrentMaterial));
         record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
@@ -253,14 +231,14 @@ void MaterialSettings::Form_Load() {
 void MaterialSettings::ShowRecord() {
     if (layout_.PressParameters)
         MaterialTypeList->setCurrentIndex(record_.TypeCode >= 0 && record_.TypeCode < MaterialTypeList->count() ? record_.TypeCode : -1);
-    const ListFill finishes = FillFinishList(suite_.FinishListPath, record_.Finish, true, 2);
+    const ListFill finishes = FillFinishList(suite_.FinishListPath, record_.Finish, true, kSelectCurrent);
     Apply(FinishCombo, finishes.Items, finishes.Selected);
     FinishCombo->setEditText(ToQString(record_.Finish));  // a finish the list lacks still shows
     MaterialBox[1]->setText(ToQString(FormatDecimal(record_.Thickness, 2)));
     MaterialBox[2]->setText(ToQString(FormatDecimal(record_.Weight, 2)));
     MaterialBox[3]->setText(ToQString(FormatDecimal(record_.TensileStrength, 2)));
     const ToolLibraryList libraries =
-        FillToolLibraryList(suite_.DataDirectory, suite_.MachineStem, record_.ToolLibrary, true, 2, false, "");
+        FillToolLibraryList(suite_.DataDirectory, suite_.MachineStem, record_.ToolLibrary, true, kSelectCurrent, false, "");
     Apply(ToolLibrary, libraries.Items, libraries.Selected);
     NibbleBox[1]->setText(ToQString(FormatDecimal(record_.MaxNibble, 2)));
     NibbleBox[2]->setText(ToQString(FormatDecimal(record_.DefaultNibble, 2)));
@@ -391,19 +369,19 @@ void MaterialSettings::done(int result) {
 
 bool MaterialSettings::eventFilter(QObject* watched, QEvent* event) {
     const std::array<FilteredBox, 9> boxes = {{
-        {DescriptionCombo, DescriptionCombo->lineEdit(), -32},
-        {DescriptionBox, DescriptionBox, -32},
+        {DescriptionCombo, DescriptionCombo->lineEdit(), kNameKeys},
+        {DescriptionBox, DescriptionBox, kNameKeys},
         {FinishCombo, FinishCombo->lineEdit(), 48},
-        {MaterialBox[1], MaterialBox[1], -4},
-        {MaterialBox[2], MaterialBox[2], -4},
-        {MaterialBox[3], MaterialBox[3], -4},
-        {NibbleBox[1], NibbleBox[1], -4},
-        {NibbleBox[2], NibbleBox[2], -4},
+        {MaterialBox[1], MaterialBox[1], kDecimalKeys},
+        {MaterialBox[2], MaterialBox[2], kDecimalKeys},
+        {MaterialBox[3], MaterialBox[3], kDecimalKeys},
+        {NibbleBox[1], NibbleBox[1], kDecimalKeys},
+        {NibbleBox[2], NibbleBox[2], kDecimalKeys},
         {PercentCombo, PercentCombo->lineEdit(), layout_.FeedKeyMode},
     }};
     const FilteredBox* box = nullptr;
     for (const auto& b : boxes)
-        if ((watched == b.Widget || watched == b.Edit) && b.Mode != 0) box = &b;
+        if ((watched == b.Widget || watched == b.Edit) && b.Mode != kEveryKey) box = &b;
     if (box == nullptr) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         QLineEdit* edit = box->Edit;

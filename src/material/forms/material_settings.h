@@ -13,6 +13,7 @@
 
 #include <QDialog>
 
+#include "common/key_filters.h"
 #include "common/suite.h"
 #include "material/material_editing.h"
 #include "material/material_file.h"
@@ -29,13 +30,15 @@ class QButtonGroup;
 
 namespace tarnivex {
 
+template <class Form>
+class FormRows;
 class Ui;
 class UpDown;
 
 struct MaterialSettingsLayout {
     bool PressParameters = true;  // type, ram speed, press modes, M-codes and switches
     bool BendsButton = false;
-    int FeedKeyMode = 0;          // FilterKeyAscii mode of the feed box; 0: every key passes
+    int FeedKeyMode = kEveryKey;  // the feed box's key filter
 };
 // The layout of the running program's editor.
 MaterialSettingsLayout MaterialSettingsLayoutOf(ProgramVariant variant);
@@ -95,7 +98,7 @@ protected:
 
 private:
     void BuildControls();
-    void BuildPressControls(QGridLayout* grid, QGridLayout* left, int& row);
+    void BuildPressControls(FormRows<MaterialSettings>& rows, QGridLayout* grid, QGridLayout* left, int& row);
     void FillLists();
     void ShowRecord();
     MaterialControls ReadControls() const;
