@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
+#include "common/key_filters.h"
+#include "common/list_selection.h"
 #include "common/text_format.h"
 #include "material/press_lists.h"
 #include "material/settings_editing.h"
@@ -37,6 +40,12 @@ std::vector<PressListEntry> Entries(const QComboBox* box) {
     return entries;
 }
 
+void Editable(QComboBox* box) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+}
+
 // Entries hold only their text and value; the store's order and selection come from the filler.
 void Apply(QComboBox* box, const SettingsList& list) {
     box->clear();
@@ -48,7 +57,7 @@ void Apply(QComboBox* box, const SettingsList& list) {
 }  // namespace
 
 ToolSettingsLayout ToolSettingsLayoutOf(ProgramVariant variant) {
-    if (variant == ProgramVariant::Persolde) return {false, -1};
+    if (variant == ProgramVariant::Persolde) return {false, kDigitKeys};
     return {};
 }
 
@@ -72,50 +81,41 @@ ToolSettings::ToolSettings(Suite& suite, MaterialProgramState& state, Ui& ui, co
 }
 
 void ToolSettings::BuildControls() {
+    FormRows<ToolSettings> rows(this);
     auto* outer = new QVBoxLayout(this);
-    Background = new QWidget(this);
-    outer->addWidget(Background);
+    rows.Add(Background, outer, nullptr);
     auto* grid = new QGridLayout(Background);
 
-    Label[0] = new QLabel("Settings Description", Background);
-    DescriptionCombo = new QComboBox(Background);
-    DescriptionCombo->setEditable(true);
-    DescriptionCombo->setInsertPolicy(QComboBox::NoInsert);
-    DescriptionCombo->setCompleter(nullptr);
-    grid->addWidget(Label[0], 0, 0, 1, 2);
-    grid->addWidget(DescriptionCombo, 1, 0, 1, 2);
+    rows.Add(Label[0], grid, "Settings Description", 0, 0, 1, 2);
+    // The combo box has the focus and hands its key and focus events to its line edit directly,
+    // past any filter there: both are watched.
+    auto description = rows.Add(DescriptionCombo, grid, nullptr, 1, 0, 1, 2);
+    Editable(DescriptionCombo);
+    description.On(&QComboBox::editTextChanged, &ToolSettings::Control_Change)
+        .On(qOverload<int>(&QComboBox::activated), &ToolSettings::DescriptionCombo_Click);
 
     auto* left = new QVBoxLayout;
-    NibbleCheck = new QCheckBox("Allow Nibbling :", Background);
-    NibbleCheck->setLayoutDirection(Qt::RightToLeft);  // the caption stands before the box
-    left->addWidget(NibbleCheck);
-    Label[1] = new QLabel("Feed Rate (%) : ", Background);
-    PercentCombo = new QComboBox(Background);
-    PercentCombo->setEditable(true);
-    PercentCombo->setInsertPolicy(QComboBox::NoInsert);
-    PercentCombo->setCompleter(nullptr);
-    auto* feedRow = new QHBoxLayout;
-    feedRow->addWidget(Label[1]);
-    feedRow->addWidget(PercentCombo);
-    left->addLayout(feedRow);
     grid->addLayout(left, 2, 0);
+    rows.Add(NibbleCheck, left, "Allow Nibbling :").On(&QCheckBox::toggled, &ToolSettings::Control_Change)
+        ->setLayoutDirection(Qt::RightToLeft);  // the caption stands before the box
+    auto* feedRow = new QHBoxLayout;
+    left->addLayout(feedRow);
+    rows.Add(Label[1], feedRow, "Feed Rate (%) : ");
+    auto percent = rows.Add(PercentCombo, feedRow, nullptr);
+    Editable(PercentCombo);
+    percent.On(&QComboBox::editTextChanged, &ToolSettings::Control_Change)
+        .On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
 
-    if (layout_.PressParameters) BuildPressControls(Background);
-    if (layout_.FeedKeyMode != 0) {
-        PercentCombo->installEventFilter(this);
-        PercentCombo->lineEdit()->installEventFilter(this);
-    }
+    if (layout_.PressParameters) BuildPressControls(rows, grid, left);
 
-    SettingsOk = new QPushButton("Ok", Background);
-    SettingsCncl = new QPushButton("Cancel", Background);
+    auto* buttons = new QHBoxLayout;
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    buttons->addStretch();
+    rows.Add(SettingsOk, buttons, "Ok").On(&QPushButton::clicked, &ToolSettings::SettingsOk_Click);
+    rows.Add(SettingsCncl, buttons, "Cancel").On(&QPushButton::clicked, &ToolSettings::SettingsCncl_Click);
+    buttons->addStretch();
     SettingsOk->setDefault(true);
     SettingsOk->setAutoDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SettingsOk);
-    buttons->addWidget(SettingsCncl);
-    buttons->addStretch();
-    grid->addLayout(buttons, 4, 0, 1, 2);
 
     // Tab order: the left column top to bottom, each press mode followed by its M-code list,
     // then the buttons.
@@ -132,72 +132,49 @@ void ToolSettings::BuildControls() {
     order.push_back(SettingsCncl);
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
-    // The combo box has the focus and hands its key and focus events to its line edit directly,
-    // past any filter there: both are watched.
     DescriptionCombo->installEventFilter(this);
     DescriptionCombo->lineEdit()->installEventFilter(this);
-    connect(DescriptionCombo, &QComboBox::editTextChanged, this, &ToolSettings::Control_Change);
-    connect(DescriptionCombo, qOverload<int>(&QComboBox::activated), this, &ToolSettings::DescriptionCombo_Click);
-    connect(NibbleCheck, &QCheckBox::toggled, this, &ToolSettings::Control_Change);
-    connect(PercentCombo, &QComboBox::editTextChanged, this, &ToolSettings::Control_Change);
-    connect(PercentCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &ToolSettings::Control_Change);
-    connect(SettingsOk, &QPushButton::clicked, this, &ToolSettings::SettingsOk_Click);
-    connect(SettingsCncl, &QPushButton::clicked, this, &ToolSettings::SettingsCncl_Click);
+    if (layout_.FeedKeyMode != kEveryKey) {
+        PercentCombo->installEventFilter(this);
+        PercentCombo->lineEdit()->installEventFilter(this);
+    }
 }
 
-void ToolSettings::BuildPressControls(QWidget* parent) {
-    auto* grid = static_cast<QGridLayout*>(parent->layout());
-    auto* left = static_cast<QVBoxLayout*>(grid->itemAtPosition(2, 0)->layout());
-
-    Label[2] = new QLabel("Punching Speed : ", parent);
-    RamSpeedList = new QComboBox(parent);
+void ToolSettings::BuildPressControls(FormRows<ToolSettings>& rows, QGridLayout* grid, QVBoxLayout* left) {
     auto* speedRow = new QHBoxLayout;
-    speedRow->addWidget(Label[2]);
-    speedRow->addWidget(RamSpeedList);
     left->addLayout(speedRow);
-    connect(RamSpeedList, qOverload<int>(&QComboBox::currentIndexChanged), this, &ToolSettings::Control_Change);
+    rows.Add(Label[2], speedRow, "Punching Speed : ");
+    rows.Add(RamSpeedList, speedRow, nullptr).On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
 
-    SwitchFrame = new QFrame(parent);
-    SwitchFrame->setFrameShape(QFrame::Box);
+    rows.Add(SwitchFrame, left, nullptr)->setFrameShape(QFrame::Box);
     auto* switches = new QGridLayout(SwitchFrame);
     const auto captions = SwitchCaptions(kEditor);
-    SwitchLabel[0] = new QLabel("Switch Status", SwitchFrame);
-    switches->addWidget(SwitchLabel[0], 0, 0, 1, 2);
+    rows.Add(SwitchLabel[0], switches, "Switch Status", 0, 0, 1, 2);
     for (int k = 1; k <= kSwitchCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        SwitchLabel[i] = new QLabel(ToQString(captions[i]), SwitchFrame);
-        SwitchList[i] = new QComboBox(SwitchFrame);
-        switches->addWidget(SwitchLabel[i], k, 0);
-        switches->addWidget(SwitchList[i], k, 1);
-        connect(SwitchList[i], qOverload<int>(&QComboBox::currentIndexChanged), this, &ToolSettings::Control_Change);
+        rows.Add(SwitchLabel[i], switches, nullptr, k, 0)->setText(ToQString(captions[i]));
+        rows.Add(SwitchList[i], switches, nullptr, k, 1)
+            .On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
     }
-    left->addWidget(SwitchFrame);
     left->addStretch();
 
-    PressModeFrame = new QFrame(parent);
-    PressModeFrame->setFrameShape(QFrame::Box);
+    rows.Add(PressModeFrame, grid, nullptr, 2, 1)->setFrameShape(QFrame::Box);
     auto* modes = new QGridLayout(PressModeFrame);
-    PressModeLabel[0] = new QLabel("Press Mode", PressModeFrame);
-    PressModeLabel[1] = new QLabel("M-Code", PressModeFrame);
-    modes->addWidget(PressModeLabel[0], 0, 0);
-    modes->addWidget(PressModeLabel[1], 0, 1);
+    rows.Add(PressModeLabel[0], modes, "Press Mode", 0, 0);
+    rows.Add(PressModeLabel[1], modes, "M-Code", 0, 1);
     PressModeGroup = new QButtonGroup(this);
     const auto names = PressFunctionCaptions(kEditor);
     for (int n = 0; n <= 7; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        PressModeOption[i] = new QRadioButton(ToQString(names[i]), PressModeFrame);
+        rows.Add(PressModeOption[i], modes, nullptr, n + 1, 0)->setText(ToQString(names[i]));
         PressModeGroup->addButton(PressModeOption[i], n);
-        modes->addWidget(PressModeOption[i], n + 1, 0);
-        if (n >= kFirstMCodeFunction) {
-            MCodeList[i] = new QComboBox(PressModeFrame);
-            modes->addWidget(MCodeList[i], n + 1, 1);
-            connect(MCodeList[i], qOverload<int>(&QComboBox::currentIndexChanged), this, &ToolSettings::Control_Change);
-        }
+        if (n >= kFirstMCodeFunction)
+            rows.Add(MCodeList[i], modes, nullptr, n + 1, 1)
+                .On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
     }
     connect(PressModeGroup, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) Control_Change();
     });
-    grid->addWidget(PressModeFrame, 2, 1);
 }
 
 void ToolSettings::FillLists() {
@@ -218,11 +195,11 @@ void ToolSettings::Form_Load() {
     const std::string& stem = suite_.MachineStem;
     const SettingsEditorMode& mode = Mode();
     if (mode.NewSettings) {
-        Apply(DescriptionCombo, FillSettingsList(suite_, stem, 0, false, false, 0, true));
+        Apply(DescriptionCombo, FillSettingsList(suite_, stem, 0, false, false, kSelectNone, true));
         ReadSettings(suite_, 1, editedSettings_);
     } else {
         if (mode.ToolRequest) ReadSettingsRequest(suite_, state_);
-        Apply(DescriptionCombo, FillSettingsList(suite_, stem, state_.CurrentSettingsIndex, true, true, 2, true));
+        Apply(DescriptionCombo, FillSettingsList(suite_, stem, state_.CurrentSettingsIndex, true, true, kSelectCurrent, true));
         ReadSettings(suite_, state_.CurrentSettingsIndex, editedSettings_);
     }
     state_.ShowingSettings = false;
@@ -328,7 +305,7 @@ void ToolSettings::done(int result) {
 
 bool ToolSettings::eventFilter(QObject* watched, QEvent* event) {
     const bool description = watched == DescriptionCombo || watched == DescriptionCombo->lineEdit();
-    const bool feed = (watched == PercentCombo || watched == PercentCombo->lineEdit()) && layout_.FeedKeyMode != 0;
+    const bool feed = (watched == PercentCombo || watched == PercentCombo->lineEdit()) && layout_.FeedKeyMode != kEveryKey;
     if (description && event->type() == QEvent::FocusIn) {
         // After the line edit's own focus handling, which would undo the selection.
         QTimer::singleShot(0, this, [this] { DescriptionCombo_GotFocus(); });

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 
+#include "common/key_filters.h"
 #include "common/suite.h"
 #include "material/material_request.h"
 #include "material/punch_settings.h"
@@ -21,17 +22,21 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace tarnivex {
 
+template <class Form>
+class FormRows;
 class Ui;
 
 struct ToolSettingsLayout {
     bool PressParameters = true;  // ram speed, switches, press modes and M-codes
-    int FeedKeyMode = 0;          // FilterKeyAscii mode of the feed box; 0: every key passes
+    int FeedKeyMode = kEveryKey;  // the feed box's key filter
 };
 // The layout of the running program's editor.
 ToolSettingsLayout ToolSettingsLayoutOf(ProgramVariant variant);
@@ -86,7 +91,7 @@ protected:
 
 private:
     void BuildControls();
-    void BuildPressControls(QWidget* parent);
+    void BuildPressControls(FormRows<ToolSettings>& rows, QGridLayout* grid, QVBoxLayout* left);
     void FillLists();
     PunchSettings ReadControls(bool& feedFits) const;
     const SettingsEditorMode& Mode() const { return SettingsEditorModeOf(state_.SettingsMode); }
