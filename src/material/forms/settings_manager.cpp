@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/text_format.h"
 #include "material/forms/opening_size.h"
 #include "material/forms/tool_settings.h"
@@ -28,32 +30,33 @@ SettingsManager::SettingsManager(Suite& suite, MaterialProgramState& state, Ui& 
     setWindowTitle("Tool Settings");
     FileMenu = menuBar()->addMenu("&File");
     Exit = FileMenu->addAction("E&xit");
+    connect(Exit, &QAction::triggered, this, &SettingsManager::Exit_Click);
     AddSettings = menuBar()->addAction("&Add New Settings");
+    connect(AddSettings, &QAction::triggered, this, &SettingsManager::AddSettings_Click);
     EditSettings = menuBar()->addAction("&Edit Settings");
+    connect(EditSettings, &QAction::triggered, this, &SettingsManager::EditSettings_Click);
     DeleteSettings = menuBar()->addAction("Delete Settings");
+    connect(DeleteSettings, &QAction::triggered, this, &SettingsManager::DeleteSettings_Click);
 
+    FormRows<SettingsManager> rows(this);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
-    ListFrameBuilder frame("Settings", central);
-    ListFrame = frame.Frame();
-    SettingsList[1] = frame.AddList(QAbstractItemView::SingleSelection);
-    SettingsList[2] = frame.AddList(QAbstractItemView::MultiSelection);
-    for (int i = 1; i <= 2; ++i)
-        connect(SettingsList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
-                &SettingsManager::SettingsList_DblClick);
-    frame.AddButtons(SettingsOk, SettingsCncl);
-    column->addWidget(ListFrame);
+    // The list frame: its lists one above the other, Ok and Cancel side by side at its foot.
+    rows.Add(ListFrame, column, "Settings");
+    auto* frame = new QVBoxLayout(ListFrame);
+    rows.Add(SettingsList[1], frame, nullptr).On(&QListWidget::itemDoubleClicked, &SettingsManager::SettingsList_DblClick)
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows.Add(SettingsList[2], frame, nullptr).On(&QListWidget::itemDoubleClicked, &SettingsManager::SettingsList_DblClick)
+        ->setSelectionMode(QAbstractItemView::MultiSelection);
+    auto* buttons = new QHBoxLayout;
+    frame->addLayout(buttons);
+    rows.Add(SettingsOk, buttons, "Ok").On(&QPushButton::clicked, &SettingsManager::SettingsOk_Click);
+    rows.Add(SettingsCncl, buttons, "Cancel").On(&QPushButton::clicked, &SettingsManager::SettingsCncl_Click);
     column->addStretch();
     StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
 
-    connect(Exit, &QAction::triggered, this, &SettingsManager::Exit_Click);
-    connect(AddSettings, &QAction::triggered, this, &SettingsManager::AddSettings_Click);
-    connect(EditSettings, &QAction::triggered, this, &SettingsManager::EditSettings_Click);
-    connect(DeleteSettings, &QAction::triggered, this, &SettingsManager::DeleteSettings_Click);
-    connect(SettingsOk, &QPushButton::clicked, this, &SettingsManager::SettingsOk_Click);
-    connect(SettingsCncl, &QPushButton::clicked, this, &SettingsManager::SettingsCncl_Click);
     OpenWithRoomFor(*this, {{ListFrame, SettingsList[1]}, {ListFrame, SettingsList[2]}});
     HideLists();
 }
