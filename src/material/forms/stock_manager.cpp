@@ -22,6 +22,7 @@
 #include "common/forms/list_fill.h"
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/list_selection.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -45,82 +46,60 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
     setWindowTitle("Stock Manager");
     FileMenu = menuBar()->addMenu("&File");
     Exit = FileMenu->addAction("E&xit");
+    connect(Exit, &QAction::triggered, this, &StockManager::Exit_Click);
     AddStock = menuBar()->addAction("&Add New Stock");
+    connect(AddStock, &QAction::triggered, this, &StockManager::AddStock_Click);
     EditStock = menuBar()->addAction("&Edit Stock");
+    connect(EditStock, &QAction::triggered, this, &StockManager::EditStock_Click);
     DeleteStock = menuBar()->addAction("Delete Stock");
+    connect(DeleteStock, &QAction::triggered, this, &StockManager::DeleteStock_Click);
 
+    FormRows<StockManager> rows(this);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
 
-    DefineFrame = new QGroupBox("Add New Stock Item", central);
+    rows.Add(DefineFrame, column, "Add New Stock Item");
     auto* define = new QGridLayout(DefineFrame);
-    MaterialLabel = new QLabel("Material", DefineFrame);
-    MaterialList = new QComboBox(DefineFrame);
-    DescriptionLabel = new QLabel("Sheet Description", DefineFrame);
-    DescriptionBox = new QLineEdit(DefineFrame);
-    define->addWidget(MaterialLabel, 0, 0);
-    define->addWidget(MaterialList, 0, 1, 1, 2);
-    define->addWidget(DescriptionLabel, 1, 0);
-    define->addWidget(DescriptionBox, 1, 1, 1, 2);
+    rows.Add(MaterialLabel, define, "Material", 0, 0);
+    rows.Add(MaterialList, define, nullptr, 0, 1, 1, 2)->installEventFilter(this);
+    rows.Add(DescriptionLabel, define, "Sheet Description", 1, 0);
+    rows.Add(DescriptionBox, define, nullptr, 1, 1, 1, 2)->installEventFilter(this);
 
-    SizeFrame = new QGroupBox("Sheet Size", DefineFrame);
+    rows.Add(SizeFrame, define, "Sheet Size", 2, 0, 1, 3);
     auto* sizes = new QGridLayout(SizeFrame);
     for (int i = 1; i <= 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        SizeLabel[k] = new QLabel(i == 1 ? "X : " : "Y : ", SizeFrame);
-        SizeCombo[k] = new QComboBox(SizeFrame);
-        SizeCombo[k]->setEditable(true);
+        rows.Add(SizeLabel[k], sizes, i == 1 ? "X : " : "Y : ", i - 1, 0);
+        rows.Add(SizeCombo[k], sizes, nullptr, i - 1, 1)->setEditable(true);
         SizeCombo[k]->setInsertPolicy(QComboBox::NoInsert);
-        sizes->addWidget(SizeLabel[k], i - 1, 0);
-        sizes->addWidget(SizeCombo[k], i - 1, 1);
         SizeCombo[k]->installEventFilter(this);
         SizeCombo[k]->lineEdit()->installEventFilter(this);
     }
-    GrainFrame = new QGroupBox("Grain Direction", DefineFrame);
+    rows.Add(GrainFrame, define, "Grain Direction", 3, 0, 1, 2);
     auto* grains = new QHBoxLayout(GrainFrame);
-    for (int i = 1; i <= 2; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        GrainOption[k] = new QRadioButton(i == 1 ? "X :" : "Y :", GrainFrame);
-        grains->addWidget(GrainOption[k]);
-    }
-    QuantFrame = new QGroupBox("Quantity", DefineFrame);
+    for (int i = 1; i <= 2; ++i) rows.Add(GrainOption[static_cast<std::size_t>(i)], grains, i == 1 ? "X :" : "Y :");
+    rows.Add(QuantFrame, define, "Quantity", 3, 2);
     auto* quantity = new QHBoxLayout(QuantFrame);
-    QuantBox = new QLineEdit(QuantFrame);
-    quantity->addWidget(QuantBox);
-    define->addWidget(SizeFrame, 2, 0, 1, 3);
-    define->addWidget(GrainFrame, 3, 0, 1, 2);
-    define->addWidget(QuantFrame, 3, 2);
-    DefOk = new QPushButton("Ok", DefineFrame);
-    DefCncl = new QPushButton("Cancel", DefineFrame);
-    define->addWidget(DefOk, 4, 1);
-    define->addWidget(DefCncl, 4, 2);
-    DescriptionBox->installEventFilter(this);
-    QuantBox->installEventFilter(this);
-    MaterialList->installEventFilter(this);
-    column->addWidget(DefineFrame);
+    rows.Add(QuantBox, quantity, nullptr)->installEventFilter(this);
+    rows.Add(DefOk, define, "Ok", 4, 1).On(&QPushButton::clicked, &StockManager::DefOk_Click);
+    rows.Add(DefCncl, define, "Cancel", 4, 2).On(&QPushButton::clicked, &StockManager::DefCncl_Click);
 
-    ListFrameBuilder frame("Sheet Stock", central);
-    ListFrame = frame.Frame();
-    StockList[1] = frame.AddList(QAbstractItemView::SingleSelection);
-    StockList[2] = frame.AddList(QAbstractItemView::MultiSelection);
-    for (int i = 1; i <= 2; ++i)
-        connect(StockList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this, &StockManager::StockList_DblClick);
-    frame.AddButtons(ListOk, ListCncl);
-    column->addWidget(ListFrame);
+    // The list frame: its lists one above the other, Ok and Cancel side by side at its foot.
+    rows.Add(ListFrame, column, "Sheet Stock");
+    auto* frame = new QVBoxLayout(ListFrame);
+    rows.Add(StockList[1], frame, nullptr).On(&QListWidget::itemDoubleClicked, &StockManager::StockList_DblClick)
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows.Add(StockList[2], frame, nullptr).On(&QListWidget::itemDoubleClicked, &StockManager::StockList_DblClick)
+        ->setSelectionMode(QAbstractItemView::MultiSelection);
+    auto* buttons = new QHBoxLayout;
+    frame->addLayout(buttons);
+    rows.Add(ListOk, buttons, "Ok").On(&QPushButton::clicked, &StockManager::ListOk_Click);
+    rows.Add(ListCncl, buttons, "Cancel").On(&QPushButton::clicked, &StockManager::ListCncl_Click);
     column->addStretch();
 
     StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
-
-    connect(Exit, &QAction::triggered, this, &StockManager::Exit_Click);
-    connect(AddStock, &QAction::triggered, this, &StockManager::AddStock_Click);
-    connect(EditStock, &QAction::triggered, this, &StockManager::EditStock_Click);
-    connect(DeleteStock, &QAction::triggered, this, &StockManager::DeleteStock_Click);
-    connect(ListOk, &QPushButton::clicked, this, &StockManager::ListOk_Click);
-    connect(ListCncl, &QPushButton::clicked, this, &StockManager::ListCncl_Click);
-    connect(DefOk, &QPushButton::clicked, this, &StockManager::DefOk_Click);
-    connect(DefCncl, &QPushButton::clicked, this, &StockManager::DefCncl_Click);
 
     OpenWithRoomFor(*this, {{DefineFrame}, {ListFrame, StockList[1]}, {ListFrame, StockList[2]}});
     DefineFrame->hide();
