@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 
 namespace tarnivex {
@@ -15,40 +16,32 @@ namespace tarnivex {
 ChoiceRowsDialog::ChoiceRowsDialog(const char* objectName, int rows, QWidget* parent) : QDialog(parent) {
     setObjectName(objectName);
     setModal(true);
+    FormRows<ChoiceRowsDialog> controls(this);
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
+    outer->addLayout(grid);
     for (int r = 0; r < rows; ++r) {
-        auto* prompt = new QLabel(this);
-        auto* list = new QComboBox(this);
-        list->setEditable(false);
-        list->setMinimumWidth(180);
-        prompt->hide();
-        list->hide();
-        grid->addWidget(prompt, r, 0);
-        grid->addWidget(list, r, 1);
-        Prompt.push_back(prompt);
-        Lists.push_back(list);
+        QLabel* prompt = nullptr;
+        QComboBox* list = nullptr;
+        controls.Add(prompt, grid, nullptr, r, 0)->hide();
         // The user's choice, also of the entry already selected: the model ignores that one.
-        connect(list, &QComboBox::activated, this, [this, r](int index) {
+        controls.Add(list, grid, nullptr, r, 1).On(&QComboBox::activated, [this, r](int index) {
             ListChosen(r, index);
             Mirror();
         });
+        list->setEditable(false);
+        list->setMinimumWidth(180);
+        list->hide();
+        Prompt.push_back(prompt);
+        Lists.push_back(list);
     }
-    outer->addLayout(grid);
-    ButtonPanel = new QWidget(this);
+    controls.Add(ButtonPanel, outer, nullptr)->hide();
     auto* buttons = new QHBoxLayout(ButtonPanel);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    InptOk = new QPushButton("Ok", ButtonPanel);
-    InptCncl = new QPushButton("Cancel", ButtonPanel);
-    InptOk->setAutoDefault(false);
-    InptCncl->setAutoDefault(false);
-    buttons->addWidget(InptOk);
-    buttons->addWidget(InptCncl);
-    ButtonPanel->hide();
-    outer->addWidget(ButtonPanel);
-    connect(InptOk, &QPushButton::clicked, this, &ChoiceRowsDialog::InptOk_Click);
-    connect(InptCncl, &QPushButton::clicked, this, &ChoiceRowsDialog::InptCncl_Click);
+    controls.Add(InptOk, buttons, "Ok").On(&QPushButton::clicked, &ChoiceRowsDialog::InptOk_Click)->setAutoDefault(false);
+    controls.Add(InptCncl, buttons, "Cancel").On(&QPushButton::clicked, &ChoiceRowsDialog::InptCncl_Click)
+        ->setAutoDefault(false);
 }
 
 void ChoiceRowsDialog::MirrorRow(int row, const ChoicePrompt& prompt, const ChoiceList& list) {
