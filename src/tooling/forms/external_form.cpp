@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/directory_list_box.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 
 namespace tarnivex::tarnitol {
@@ -19,49 +20,33 @@ ExternalForm::ExternalForm(Suite& suite, ToolLibraryState& state, Ui& ui, QWidge
     setObjectName("ExternalForm");
     setWindowTitle("Export Special Tool Drawings");
     setModal(true);
+    FormRows<ExternalForm> rows(this);
     auto* outer = new QVBoxLayout(this);
-    ExportFrame = new QGroupBox(this);
+    rows.Add(ExportFrame, outer, nullptr);
     auto* frame = new QHBoxLayout(ExportFrame);
     auto* left = new QVBoxLayout;
-    ExportLabel[1] = new QLabel("Export Special Tools", ExportFrame);
-    ExportFileList = new QListWidget(ExportFrame);
-    ExportFileList->setObjectName("ExportFileList");
-    ExportFileList->setSelectionMode(QAbstractItemView::MultiSelection);
+    frame->addLayout(left);
+    rows.Add(ExportLabel[1], left, "Export Special Tools");
+    rows.Add(ExportFileList, left, nullptr).Named("ExportFileList")->setSelectionMode(QAbstractItemView::MultiSelection);
     ExportFileList->setMinimumSize(200, 220);
     ExportFileList->installEventFilter(this);
-    left->addWidget(ExportLabel[1]);
-    left->addWidget(ExportFileList);
     auto* right = new QVBoxLayout;
-    ExportLabel[3] = new QLabel("To", ExportFrame);
-    ExportDriveList = new QComboBox(ExportFrame);
-    ExportDriveList->setObjectName("ExportDriveList");
-    ExportFolderList = new DirectoryListBox(ExportFrame);
-    ExportFolderList->setObjectName("ExportFolderList");
-    ExportFolderList->setMinimumSize(200, 190);
-    right->addWidget(ExportLabel[3]);
-    right->addWidget(ExportDriveList);
-    right->addWidget(ExportFolderList);
-    frame->addLayout(left);
     frame->addLayout(right);
-    outer->addWidget(ExportFrame);
+    rows.Add(ExportLabel[3], right, "To");
+    rows.Add(ExportDriveList, right, nullptr).Named("ExportDriveList").On(&QComboBox::currentIndexChanged, [this](int) {
+        ExportDriveList_Change();
+    });
+    rows.Add(ExportFolderList, right, nullptr).Named("ExportFolderList")->setMinimumSize(200, 190);
 
-    ExportButtons = new QGroupBox(this);
+    rows.Add(ExportButtons, outer, nullptr);
     auto* buttons = new QHBoxLayout(ExportButtons);
     buttons->addStretch(1);
-    ExportOk = new QPushButton("Ok", ExportButtons);
-    ExportCancel = new QPushButton("Cancel", ExportButtons);
-    for (QPushButton* b : {ExportOk, ExportCancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addWidget(ExportButtons);
+    rows.Add(ExportOk, buttons, "Ok").On(&QPushButton::clicked, &ExternalForm::ExportOk_Click)->setAutoDefault(false);
+    rows.Add(ExportCancel, buttons, "Cancel").On(&QPushButton::clicked, &ExternalForm::ExportCancel_Click)
+        ->setAutoDefault(false);
     // Shown when the dialog gets the focus.
     ExportFrame->hide();
     ExportButtons->hide();
-
-    connect(ExportOk, &QPushButton::clicked, this, &ExternalForm::ExportOk_Click);
-    connect(ExportCancel, &QPushButton::clicked, this, &ExternalForm::ExportCancel_Click);
-    connect(ExportDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ExportDriveList_Change(); });
 }
 
 bool ExternalForm::ShowFolder(const std::string& folder) {
