@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 #include "tooling/tool_library_state.h"
@@ -43,58 +44,44 @@ void ToolListTable::SetRows(std::vector<ToolListRow> rows) {
 
 ToolListPanel::ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent)
     : QWidget(parent), state_(state), ui_(ui) {
+    FormRows<ToolListPanel> controls(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
-    ToolFrame = new QGroupBox(this);
-    outer->addWidget(ToolFrame);
+    controls.Add(ToolFrame, outer, nullptr);
     outer->addStretch(1);
 
     auto* frameLayout = new QVBoxLayout(ToolFrame);
-    ListPanel = new QWidget(ToolFrame);
-    frameLayout->addWidget(ListPanel);
+    controls.Add(ListPanel, frameLayout, nullptr);
     auto* panelLayout = new QVBoxLayout(ListPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(2);
 
     // The heading lines up with the columns only in a fixed-pitch font.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    ListLabel = new QLabel(ListPanel);
-    ListLabel->setFont(fixed);
-    panelLayout->addWidget(ListLabel);
+    controls.Add(ListLabel, panelLayout, nullptr)->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     snglTable_ = new ToolListTable(sngl_, this);
     multTable_ = new ToolListTable(mult_, this);
     auto* columns = new QHBoxLayout;
     columns->setSpacing(0);
-    ToolListSngl = MakeView(snglTable_, false);
-    ToolListMult = MakeView(multTable_, true);
-    ListBar = new QScrollBar(Qt::Vertical, ListPanel);
-    ListBar->setRange(0, 0);
-    columns->addWidget(ToolListSngl, 1);
-    columns->addWidget(ToolListMult, 1);
-    columns->addWidget(ListBar);
     panelLayout->addLayout(columns);
+    controls.Add(ToolListSngl, columns, nullptr).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
+    SetUpView(ToolListSngl, snglTable_, false);
+    columns->setStretchFactor(ToolListSngl, 1);
+    controls.Add(ToolListMult, columns, nullptr).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
+    SetUpView(ToolListMult, multTable_, true);
+    columns->setStretchFactor(ToolListMult, 1);
+    controls.Add(ListBar, columns, nullptr).On(&QScrollBar::valueChanged, &ToolListPanel::ListBar_Change)->setRange(0, 0);
 
     auto* buttons = new QHBoxLayout;
-    ToolOk = new QPushButton("Ok", ToolFrame);
-    ToolCncl = new QPushButton("Cancel", ToolFrame);
-    PrintToolsBttn = new QPushButton("Print", ToolFrame);
-    ToolOk->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(ToolOk);
-    buttons->addWidget(ToolCncl);
-    buttons->addWidget(PrintToolsBttn);
     frameLayout->addLayout(buttons);
-
-    connect(ListBar, &QScrollBar::valueChanged, this, &ToolListPanel::ListBar_Change);
-    connect(ToolOk, &QPushButton::clicked, this, &ToolListPanel::ToolOk_Click);
-    connect(ToolCncl, &QPushButton::clicked, this, &ToolListPanel::ToolCncl_Click);
-    connect(PrintToolsBttn, &QPushButton::clicked, this, &ToolListPanel::PrintToolsBttn_Click);
+    buttons->addStretch(1);
+    controls.Add(ToolOk, buttons, "Ok").On(&QPushButton::clicked, &ToolListPanel::ToolOk_Click)->setDefault(true);
+    controls.Add(ToolCncl, buttons, "Cancel").On(&QPushButton::clicked, &ToolListPanel::ToolCncl_Click);
+    controls.Add(PrintToolsBttn, buttons, "Print").On(&QPushButton::clicked, &ToolListPanel::PrintToolsBttn_Click);
     HideLists();
 }
 
-QTableView* ToolListPanel::MakeView(ToolListTable* table, bool multiple) {
-    auto* view = new QTableView(ListPanel);
+void ToolListPanel::SetUpView(QTableView* view, ToolListTable* table, bool multiple) {
     view->setModel(table);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -125,8 +112,6 @@ QTableView* ToolListPanel::MakeView(ToolListTable* table, bool multiple) {
             });
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, view, &list] { SelectionChanged(view, list); });
-    connect(view, &QTableView::doubleClicked, this, [this] { ToolOk_Click(); });
-    return view;
 }
 
 void ToolListPanel::SelectionChanged(QTableView* view, ToolListModel& list) {

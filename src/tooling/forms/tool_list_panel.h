@@ -85,7 +85,8 @@ public slots:
     void PrintToolsBttn_Click();
 
 private:
-    QTableView* MakeView(ToolListTable* table, bool multiple);
+    // A list view of the table: rows chosen whole, one or several; the shared bar scrolls it.
+    void SetUpView(QTableView* view, ToolListTable* table, bool multiple);
     void ViewScrolled(QTableView* view, int top);
     void SelectionChanged(QTableView* view, ToolListModel& list);
     void Close();
