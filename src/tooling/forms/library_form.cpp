@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
@@ -45,63 +46,45 @@ LibraryForm::LibraryForm(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     : QDialog(parent), Model(suite, state, ui), state_(state), ui_(ui) {
     setObjectName("LibraryForm");
     setModal(true);
+    FormRows<LibraryForm> rows(this);
     auto* outer = new QVBoxLayout(this);
-    LibraryFrame = new QGroupBox(this);
-    LibraryFrame->hide();
-    outer->addWidget(LibraryFrame);
+    rows.Add(LibraryFrame, outer, nullptr)->hide();
     auto* frame = new QVBoxLayout(LibraryFrame);
 
-    ListFrame = new QGroupBox(LibraryFrame);
+    rows.Add(ListFrame, frame, nullptr);
     auto* listLayout = new QVBoxLayout(ListFrame);
-    ListLabel = new QLabel(ListFrame);
-    listLayout->addWidget(ListLabel);
+    rows.Add(ListLabel, listLayout, nullptr);
+    const char* listNames[] = {nullptr, "LibraryList1", "LibraryList2"};
     for (int i = 1; i <= 2; ++i) {
-        auto* list = new QListWidget(ListFrame);
-        list->setObjectName(QString("LibraryList%1").arg(i));
+        const auto at = static_cast<std::size_t>(i);
+        QListWidget* list = rows.Add(LibraryList[at], listLayout, nullptr)
+                                .Named(listNames[at])
+                                .On(&QListWidget::itemDoubleClicked, [this] { LibraryList_DblClick(); })
+                                .Control();
         list->setSelectionMode(i == 1 ? QAbstractItemView::SingleSelection : QAbstractItemView::MultiSelection);
         list->setMinimumSize(260, 200);
         list->hide();
-        listLayout->addWidget(list);
-        connect(list, &QListWidget::itemDoubleClicked, this, [this] { LibraryList_DblClick(); });
-        LibraryList[static_cast<std::size_t>(i)] = list;
     }
-    frame->addWidget(ListFrame);
 
-    BoxFrame = new QGroupBox(LibraryFrame);
+    rows.Add(BoxFrame, frame, nullptr);
     auto* boxLayout = new QVBoxLayout(BoxFrame);
-    BoxLabel = new QLabel(BoxFrame);
-    LibraryBox = new QLineEdit(BoxFrame);
-    LibraryBox->setObjectName("LibraryBox");
-    LibraryBox->installEventFilter(this);
-    boxLayout->addWidget(BoxLabel);
-    boxLayout->addWidget(LibraryBox);
-    frame->addWidget(BoxFrame);
+    rows.Add(BoxLabel, boxLayout, nullptr);
+    rows.Add(LibraryBox, boxLayout, nullptr).Named("LibraryBox")->installEventFilter(this);
 
-    ComboFrame = new QGroupBox(LibraryFrame);
+    rows.Add(ComboFrame, frame, nullptr);
     auto* comboLayout = new QVBoxLayout(ComboFrame);
-    ComboLabel = new QLabel(ComboFrame);
-    LibraryCombo = new QComboBox(ComboFrame);
-    LibraryCombo->setObjectName("LibraryCombo");
-    LibraryCombo->setEditable(false);
-    comboLayout->addWidget(ComboLabel);
-    comboLayout->addWidget(LibraryCombo);
-    frame->addWidget(ComboFrame);
+    rows.Add(ComboLabel, comboLayout, nullptr);
+    rows.Add(LibraryCombo, comboLayout, nullptr).Named("LibraryCombo")->setEditable(false);
 
-    ButtonFrame = new QGroupBox(LibraryFrame);
+    rows.Add(ButtonFrame, frame, nullptr);
     auto* buttons = new QHBoxLayout(ButtonFrame);
     buttons->addStretch(1);
-    LibraryOk = new QPushButton("Ok", ButtonFrame);
-    LibraryCncl = new QPushButton("Cancel", ButtonFrame);
-    LibraryOk->setDefault(true);
-    buttons->addWidget(LibraryOk);
-    buttons->addWidget(LibraryCncl);
-    frame->addWidget(ButtonFrame);
+    rows.Add(LibraryOk, buttons, "Ok").On(&QPushButton::clicked, &LibraryForm::LibraryOk_Click)->setDefault(true);
+    rows.Add(LibraryCncl, buttons, "Cancel").On(&QPushButton::clicked, &LibraryForm::LibraryCncl_Click);
     for (QWidget* hidden : {static_cast<QWidget*>(ListFrame), static_cast<QWidget*>(BoxFrame),
                             static_cast<QWidget*>(ComboFrame)})
         hidden->hide();
 
-    connect(LibraryOk, &QPushButton::clicked, this, &LibraryForm::LibraryOk_Click);
-    connect(LibraryCncl, &QPushButton::clicked, this, &LibraryForm::LibraryCncl_Click);
     Model.Busy = [](bool busy) {
         if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
         else QApplication::restoreOverrideCursor();
