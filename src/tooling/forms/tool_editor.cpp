@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
@@ -43,77 +44,56 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
     setObjectName(ToQString(shape.FormName));
     setWindowTitle(ToQString(shape.DesignedCaption));
     setModal(true);
+    FormRows<ToolEditor> rows(this);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
+    outer->addLayout(top, 1);
     auto* left = new QVBoxLayout;
+    top->addLayout(left, 1);
 
-    DimFrame = new QGroupBox(ToQString(shape.DimFrameCaption), this);
+    rows.Add(DimFrame, left, nullptr)->setTitle(ToQString(shape.DimFrameCaption));
     auto* dims = new QGridLayout(DimFrame);
     for (std::size_t b = 0; b < shape.Boxes.size(); ++b) {
-        auto* box = new QLineEdit(DimFrame);
-        box->installEventFilter(this);
-        dims->addWidget(box, static_cast<int>(b), 1);
+        QLineEdit* box = nullptr;
+        rows.Add(box, dims, nullptr, static_cast<int>(b), 1)->installEventFilter(this);
         DimBox.push_back(box);
         // The special tool's name box has no prompt and is never typed into.
         if (shape.SpecialTool) {
             box->setReadOnly(true);
             continue;
         }
-        auto* prompt = new QLabel(ToQString(shape.Boxes[b].Prompt), DimFrame);
-        dims->addWidget(prompt, static_cast<int>(b), 0);
+        QLabel* prompt = nullptr;
+        rows.Add(prompt, dims, nullptr, static_cast<int>(b), 0)->setText(ToQString(shape.Boxes[b].Prompt));
         Prompt.push_back(prompt);
     }
-    if (shape.KeyRound) {
-        KeyRound = new QCheckBox("Rounded :  ", DimFrame);
-        dims->addWidget(KeyRound, static_cast<int>(shape.Boxes.size()), 1);
-    }
-    left->addWidget(DimFrame);
+    if (shape.KeyRound) rows.Add(KeyRound, dims, "Rounded :  ", static_cast<int>(shape.Boxes.size()), 1);
 
-    StnFrame = new QGroupBox("Stations", this);
+    rows.Add(StnFrame, left, "Stations");
+    left->setStretchFactor(StnFrame, 1);
     auto* stn = new QVBoxLayout(StnFrame);
-    StnList = new QListWidget(StnFrame);
+    auto stations = rows.Add(StnList, stn, nullptr);
     StnList->setSelectionMode(QAbstractItemView::MultiSelection);
-    stn->addWidget(StnList);
-    left->addWidget(StnFrame, 1);
-    top->addLayout(left, 1);
+    if (shape.HasAngles) stations.On(&QListWidget::itemSelectionChanged, &ToolEditor::StnList_Click);
 
     if (shape.HasAngles) {
-        AngFrame = new QGroupBox("Angles", this);
+        rows.Add(AngFrame, top, "Angles");
         auto* angles = new QVBoxLayout(AngFrame);
-        for (auto& box : AngBox) {
-            box = new QLineEdit(AngFrame);
-            box->installEventFilter(this);
-            angles->addWidget(box);
-        }
+        for (auto& box : AngBox) rows.Add(box, angles, nullptr)->installEventFilter(this);
         angles->addStretch(1);
-        top->addWidget(AngFrame);
     }
-    outer->addLayout(top, 1);
 
     auto* bottom = new QHBoxLayout;
-    ParamPanel = new QWidget(this);
+    outer->addLayout(bottom);
+    rows.Add(ParamPanel, bottom, nullptr);
     auto* param = new QHBoxLayout(ParamPanel);
     param->setContentsMargins(0, 0, 0, 0);
-    ToolSettings = new QPushButton("Settings", ParamPanel);
-    ToolSettings->setAutoDefault(false);
-    param->addWidget(ToolSettings);
-    bottom->addWidget(ParamPanel);
+    rows.Add(ToolSettings, param, "Settings").On(&QPushButton::clicked, &ToolEditor::ToolSettings_Click)->setAutoDefault(false);
     bottom->addStretch(1);
-    ButtonPanel = new QWidget(this);
+    rows.Add(ButtonPanel, bottom, nullptr);
     auto* buttons = new QHBoxLayout(ButtonPanel);
     buttons->setContentsMargins(0, 0, 0, 0);
-    InptOk = new QPushButton("Ok", ButtonPanel);
-    InptCncl = new QPushButton("Cancel", ButtonPanel);
-    InptCncl->setAutoDefault(false);
-    buttons->addWidget(InptOk);
-    buttons->addWidget(InptCncl);
-    bottom->addWidget(ButtonPanel);
-    outer->addLayout(bottom);
-
-    connect(InptOk, &QPushButton::clicked, this, &ToolEditor::InptOk_Click);
-    connect(InptCncl, &QPushButton::clicked, this, &ToolEditor::InptCncl_Click);
-    connect(ToolSettings, &QPushButton::clicked, this, &ToolEditor::ToolSettings_Click);
-    if (shape.HasAngles) connect(StnList, &QListWidget::itemSelectionChanged, this, &ToolEditor::StnList_Click);
+    rows.Add(InptOk, buttons, "Ok").On(&QPushButton::clicked, &ToolEditor::InptOk_Click);
+    rows.Add(InptCncl, buttons, "Cancel").On(&QPushButton::clicked, &ToolEditor::InptCncl_Click)->setAutoDefault(false);
 }
 
 bool ToolEditor::Form_Load() {
