@@ -98,6 +98,16 @@ public:
         grid->addWidget(member, row, column, rowSpan, columnSpan);
         return Row<T>(member, form_);
     }
+
+    // A control placed by a layout at `index` among what it holds already: made after controls
+    // that it stands above (its place in the tab order is where it is made).
+    template <class T>
+    Row<T> Insert(T*& member, QBoxLayout* layout, int index, const char* caption) {
+        member = new T(layout->parentWidget());
+        SetCaption(member, caption);
+        layout->insertWidget(index, member);
+        return Row<T>(member, form_);
+    }
 };
 
 }  // namespace tarnivex

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/list_selection.h"
 #include "common/text_format.h"
 #include "material/forms/material_settings.h"
@@ -55,45 +57,50 @@ MaterialDatabase::MaterialDatabase(Suite& suite, MaterialProgramState& state, Ui
     setWindowTitle("Material Database");
     FileMenu = menuBar()->addMenu("&File");
     Exit = FileMenu->addAction("E&xit");
+    connect(Exit, &QAction::triggered, this, &MaterialDatabase::Exit_Click);
     AddMaterial = menuBar()->addAction("&Add New Material");
+    connect(AddMaterial, &QAction::triggered, this, &MaterialDatabase::AddMaterial_Click);
     EditMaterial = menuBar()->addAction("&Edit Material");
+    connect(EditMaterial, &QAction::triggered, this, &MaterialDatabase::EditMaterial_Click);
     DeleteMaterial = menuBar()->addAction("Delete Material");
+    connect(DeleteMaterial, &QAction::triggered, this, &MaterialDatabase::DeleteMaterial_Click);
     BendAllowances = menuBar()->addAction("Bend Allowances");
+    connect(BendAllowances, &QAction::triggered, this, &MaterialDatabase::BendAllowances_Click);
     Finishes = menuBar()->addAction("Finishes");
+    connect(Finishes, &QAction::triggered, this, &MaterialDatabase::Finishes_Click);
 
+    FormRows<MaterialDatabase> rows(this);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
+    // The list frames: their lists one above the other, Ok and Cancel side by side at their foot.
     // Here the buttons come before the lists in the tab order.
-    ListFrameBuilder materials({}, central);
-    MaterialFrame = materials.Frame();
-    materials.AddButtons(MaterialOk, MaterialCncl);
-    MaterialList[1] = materials.AddList(QAbstractItemView::SingleSelection);
-    MaterialList[2] = materials.AddList(QAbstractItemView::MultiSelection);
-    for (int i = 1; i <= 2; ++i)
-        connect(MaterialList[static_cast<std::size_t>(i)], &QListWidget::itemDoubleClicked, this,
-                &MaterialDatabase::MaterialList_DblClick);
-    ListFrameBuilder finishes("Delete Finishes", central);
-    FinishFrame = finishes.Frame();
-    finishes.AddButtons(FinishOk, FinishCncl);
-    FinishList = finishes.AddList(QAbstractItemView::MultiSelection);
-    column->addWidget(MaterialFrame);
-    column->addWidget(FinishFrame);
+    rows.Add(MaterialFrame, column, nullptr);
+    auto* materialColumn = new QVBoxLayout(MaterialFrame);
+    auto* materialButtons = new QHBoxLayout;
+    materialColumn->addLayout(materialButtons);
+    rows.Add(MaterialOk, materialButtons, "Ok").On(&QPushButton::clicked, &MaterialDatabase::MaterialOk_Click);
+    rows.Add(MaterialCncl, materialButtons, "Cancel").On(&QPushButton::clicked, &MaterialDatabase::MaterialCncl_Click);
+    rows.Insert(MaterialList[1], materialColumn, 0, nullptr)
+        .On(&QListWidget::itemDoubleClicked, &MaterialDatabase::MaterialList_DblClick)
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows.Insert(MaterialList[2], materialColumn, 1, nullptr)
+        .On(&QListWidget::itemDoubleClicked, &MaterialDatabase::MaterialList_DblClick)
+        ->setSelectionMode(QAbstractItemView::MultiSelection);
+
+    rows.Add(FinishFrame, column, "Delete Finishes");
+    auto* finishColumn = new QVBoxLayout(FinishFrame);
+    auto* finishButtons = new QHBoxLayout;
+    finishColumn->addLayout(finishButtons);
+    rows.Add(FinishOk, finishButtons, "Ok").On(&QPushButton::clicked, &MaterialDatabase::FinishOk_Click);
+    rows.Add(FinishCncl, finishButtons, "Cancel").On(&QPushButton::clicked, &MaterialDatabase::FinishCncl_Click);
+    rows.Insert(FinishList, finishColumn, 0, nullptr)
+        .On(&QListWidget::itemDoubleClicked, &MaterialDatabase::FinishOk_Click)
+        ->setSelectionMode(QAbstractItemView::MultiSelection);
     column->addStretch();
     StatusBar = NewStatusLine(central);
     column->addWidget(StatusBar);
     setCentralWidget(central);
 
-    connect(Exit, &QAction::triggered, this, &MaterialDatabase::Exit_Click);
-    connect(AddMaterial, &QAction::triggered, this, &MaterialDatabase::AddMaterial_Click);
-    connect(EditMaterial, &QAction::triggered, this, &MaterialDatabase::EditMaterial_Click);
-    connect(DeleteMaterial, &QAction::triggered, this, &MaterialDatabase::DeleteMaterial_Click);
-    connect(BendAllowances, &QAction::triggered, this, &MaterialDatabase::BendAllowances_Click);
-    connect(Finishes, &QAction::triggered, this, &MaterialDatabase::Finishes_Click);
-    connect(MaterialOk, &QPushButton::clicked, this, &MaterialDatabase::MaterialOk_Click);
-    connect(MaterialCncl, &QPushButton::clicked, this, &MaterialDatabase::MaterialCncl_Click);
-    connect(FinishOk, &QPushButton::clicked, this, &MaterialDatabase::FinishOk_Click);
-    connect(FinishCncl, &QPushButton::clicked, this, &MaterialDatabase::FinishCncl_Click);
-    connect(FinishList, &QListWidget::itemDoubleClicked, this, &MaterialDatabase::FinishOk_Click);
     OpenWithRoomFor(*this, {{MaterialFrame, MaterialList[1]}, {MaterialFrame, MaterialList[2]}, {FinishFrame}});
     HideLists();
 }
