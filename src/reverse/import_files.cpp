@@ -206,6 +206,25 @@ std::int16_t ImportSubRoutine(Ui& ui, const std::string& sourceDirectory, const 
     return Carry(ui, std::move(plan));
 }
 
+namespace {
+
+// A pattern is what the first twelve characters hold; the label after it is not.
+constexpr const char* kProgramPatterns[] = {"*.prg           Programs ", "*.drw           Drawings ",
+                                            "*.*             All Files "};
+constexpr const char* kSubRoutinePatterns[] = {"*.*             All Files "};
+constexpr ImportKindRow kImportKinds[] = {
+    {ImportPrograms, "Import Files", kProgramPatterns},
+    {ImportSubRoutines, "Import Sub-Routines", kSubRoutinePatterns},
+};
+
+}  // namespace
+
+const ImportKindRow* ImportKindOf(std::int16_t mode) {
+    for (const ImportKindRow& row : kImportKinds)
+        if (row.Kind == mode) return &row;
+    return nullptr;
+}
+
 std::string ImportQuestion(std::int16_t kind, const std::vector<std::string>& names,
                            const std::string& jobDirectoryName) {
     const bool one = names.size() == 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ namespace tarnivex::reverse {
 
 // What the import dialog brings in.
 enum ImportKind : std::int16_t { ImportPrograms = 1, ImportSubRoutines = 3 };
+// What the import dialog shows for each kind, one row a kind.
+struct ImportKindRow {
+    ImportKind Kind;
+    const char* Caption;                     // the window's title and the list's heading
+    std::span<const char* const> Patterns;   // the pattern list, the first chosen
+};
+// The row of a kind; nullptr for a mode that is no kind of import.
+const ImportKindRow* ImportKindOf(std::int16_t mode);
 
 // The folder the import dialog opens on, ending in "/": the remembered one (empty: none yet);
 // on a drive that is not ready, the program's own drive; a folder that is gone, its drive's

@@ -104,14 +104,30 @@ void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const s
     OpenInEditor(ui, programDirectory, path, false, false, {});
 }
 
+namespace {
+
+constexpr SubModeRow kSubModes[] = {
+    //  mode                caption                  several new name
+    {kDeleteSubRoutines, "Delete Sub-Routine(s)", true,  false},
+    {kRenameSubRoutine,  "Rename Sub-Routine",    false, true},
+    {kCopySubRoutine,    "Copy Sub-Routine",      false, true},
+    {kEditSubRoutine,    "Edit Sub-Routine",      false, false},
+};
+
+}  // namespace
+
+const SubModeRow* SubModeOf(std::int16_t mode) {
+    for (const SubModeRow& row : kSubModes)
+        if (row.Mode == mode) return &row;
+    return nullptr;
+}
+
 ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice) {
-    if (choice.Mode == 1) {
-        if (choice.Names.empty()) return Refusal<SubField>{"No Sub-Routines Selected !", SubField::List};
-        return std::nullopt;
-    }
-    if (choice.Mode < 2 || choice.Mode > 4) return std::nullopt;
-    if (choice.Names.empty()) return Refusal<SubField>{"No Sub-Routine Selected !", SubField::List};
-    if (choice.Mode != 4 && !IsSubRoutineName(choice.NewName))
+    const SubModeRow* row = SubModeOf(choice.Mode);
+    if (row == nullptr) return std::nullopt;
+    if (choice.Names.empty())
+        return Refusal<SubField>{row->Several ? "No Sub-Routines Selected !" : "No Sub-Routine Selected !", SubField::List};
+    if (row->NewName && !IsSubRoutineName(choice.NewName))
         return Refusal<SubField>{"Invalid Sub-Routine Name !", SubField::NameBox};
     return std::nullopt;
 }
@@ -119,16 +135,16 @@ ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice) {
 void RunSubChoice(const Suite& suite, Ui& ui, const SubChoice& choice) {
     const std::string& library = suite.RevSubsDirectory;
     switch (choice.Mode) {
-        case 1:
+        case kDeleteSubRoutines:
             if (!AskYesNo(ui, DeleteSubRoutinesQuestion(choice.Names))) {
                 Tell(ui, "No Sub-Routines Deleted !");
             } else {
                 Tell(ui, DeletedSubRoutinesNotice(DeleteSubRoutines(ui, library, choice.Names)));
             }
             break;
-        case 2:
-        case 3: {
-            const bool rename = choice.Mode == 2;
+        case kRenameSubRoutine:
+        case kCopySubRoutine: {
+            const bool rename = choice.Mode == kRenameSubRoutine;
             const std::string& oldName = choice.Names[0];
             const std::string question = std::string(rename ? "Rename " : "Copy ") + "\"" + oldName + "\"\nAs \"" +
                                          choice.NewName + "\" ?";
@@ -138,7 +154,7 @@ void RunSubChoice(const Suite& suite, Ui& ui, const SubChoice& choice) {
                 Tell(ui, rename ? "Sub-Routine Not Renamed !" : "Sub-Routine Not Copied !");
             break;
         }
-        case 4: OpenSubRoutineInEditor(ui, suite.ProgramDirectory, JoinPath(library, choice.Names[0])); break;
+        case kEditSubRoutine: OpenSubRoutineInEditor(ui, suite.ProgramDirectory, JoinPath(library, choice.Names[0])); break;
         default: break;
     }
 }

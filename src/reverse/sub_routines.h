@@ -44,17 +44,36 @@ bool CopySubRoutine(Ui& ui, const std::string& libraryFolder, const std::string&
 // part of a command line.
 void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path);
 
-// ---- The sub-routine dialog's Ok, by its mode: 1 delete, 2 rename, 3 copy, 4 edit -----------
+// ---- The sub-routine dialog's Ok, by its mode ----------------------------------------------
+
+// The dialog's modes, numbered as the state's SubMode holds them.
+enum SubModeValue : std::int16_t {
+    kNoSubAction = 0,
+    kDeleteSubRoutines = 1,
+    kRenameSubRoutine = 2,
+    kCopySubRoutine = 3,
+    kEditSubRoutine = 4,
+};
+
+// What each mode differs in, one row a mode.
+struct SubModeRow {
+    std::int16_t Mode;
+    const char* Caption;  // the window's title and the list's heading
+    bool Several;         // the list takes several entries; else one
+    bool NewName;         // a new name is typed in the name box
+};
+// The row of a mode; nullptr for a number that is no mode.
+const SubModeRow* SubModeOf(std::int16_t mode);
 
 enum class SubField { List, NameBox };
 
 struct SubChoice {
-    std::int16_t Mode = 0;
-    std::vector<std::string> Names;  // the selected entries (one in modes 2 to 4), trimmed
-    std::string NewName;             // the name box, trimmed (modes 2 and 3)
+    std::int16_t Mode = kNoSubAction;
+    std::vector<std::string> Names;  // the selected entries (one where the mode takes one), trimmed
+    std::string NewName;             // the name box, trimmed (where the mode has one)
 };
 
-// The choice's checks: the selection, then in modes 2 and 3 the new name.
+// The choice's checks: the selection, then where the mode has one the new name.
 ChoiceCheck<SubField> CheckSubChoice(const SubChoice& choice);
 
 // The work once the choice passed: the question and its notice, the deletions, the rename or

@@ -33,8 +33,27 @@ std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& gro
     return rows;
 }
 
+namespace {
+
+constexpr SearchModeRow kSearchModes[] = {
+    //  mode             drawings programs chosen
+    {kSearchDrawings,  true,    false,   false},
+    {kSearchPrograms,  false,   true,    false},
+    {kSearchBoth,      true,    true,    true},
+    {kSearchSendGroup, false,   true,    false},
+};
+constexpr SearchModeRow kOtherSearchMode{0, false, false, false};
+
+}  // namespace
+
+const SearchModeRow& SearchModeOf(int mode) {
+    for (const SearchModeRow& row : kSearchModes)
+        if (row.Mode == mode) return row;
+    return kOtherSearchMode;
+}
+
 std::string SearchGroup(const Suite& suite, int searchMode, const std::string& dialogGroup) {
-    if (searchMode == 22 && suite.Variant == ProgramVariant::Tarnivex32) return dialogGroup;
+    if (searchMode == kSearchSendGroup && suite.Variant == ProgramVariant::Tarnivex32) return dialogGroup;
     return suite.MachineStem;
 }
 

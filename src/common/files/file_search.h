@@ -24,8 +24,25 @@ struct SearchRow {
 std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& group, const std::string& text,
                                       int kind);
 
-// The group a search covers: the send dialog's group in mode 22 of the front end, the current
-// machine's otherwise (and always in the programs that have no mode 22).
+// The search dialog's modes.
+enum SearchModeValue : int {
+    kSearchDrawings = 1,
+    kSearchPrograms = 2,
+    kSearchBoth = 3,
+    kSearchSendGroup = 22,  // programs of the send dialog's group
+};
+// What each mode differs in, one row a mode.
+struct SearchModeRow {
+    int Mode;
+    bool Drawings;  // the kinds ticked when the dialog opens
+    bool Programs;
+    bool Chosen;    // the kinds are ticked in the dialog; else a caption names the one searched
+};
+// The row of a mode; another number ticks neither kind.
+const SearchModeRow& SearchModeOf(int mode);
+
+// The group a search covers: the send dialog's group in its mode of the front end, the current
+// machine's otherwise (and always in the programs that have no send dialog).
 std::string SearchGroup(const Suite& suite, int searchMode, const std::string& dialogGroup);
 
 // The result columns show 20 rows at once.

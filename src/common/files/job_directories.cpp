@@ -94,9 +94,28 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
+namespace {
+
+constexpr DirectoryModeRow kDirectoryModes[] = {
+    //  mode             caption                 list heading        box heading       drives
+    {kChangeDirectory, "Change Directory",     "Select Directory", nullptr,          true},
+    {kCreateDirectory, "Create New Directory", nullptr,            "Directory Name", false},
+    {kRenameDirectory, "Rename Directory",     "Rename Directory", "As",             false},
+    {kDeleteDirectory, "Delete Directory",     "Delete Directory", nullptr,          false},
+};
+
+}  // namespace
+
+const DirectoryModeRow* DirectoryModeOf(int mode) {
+    for (const DirectoryModeRow& row : kDirectoryModes)
+        if (row.Mode == mode) return &row;
+    return nullptr;
+}
+
 ChoiceCheck<DirectoryField> CheckDirectoryChoice(const Suite& suite, const DirectoryChoice& choice) {
-    const bool list = choice.Mode == 1 || choice.Mode == 3 || choice.Mode == 4;
-    const bool box = choice.Mode == 2 || choice.Mode == 3;
+    const DirectoryModeRow* mode = DirectoryModeOf(choice.Mode);
+    const bool list = mode != nullptr && mode->ListLabel != nullptr;
+    const bool box = mode != nullptr && mode->BoxLabel != nullptr;
     if (list && choice.Selected.empty()) return Refusal<DirectoryField>{"No Directory Selected !", DirectoryField::List};
     if (box) {
         if (!IsTypedName(choice.Typed)) return Refusal<DirectoryField>{"Invalid Directory Name !", DirectoryField::Box};
@@ -117,7 +136,7 @@ std::string JobDirectoryPath(const Suite& suite, const std::string& name) {
 
 std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const DirectoryChoice& choice) {
     switch (choice.Mode) {
-        case 1: {
+        case kChangeDirectory: {
             const std::string& name = choice.Selected;
             if (HasColon(name) && !DriveReady(suite, name)) {
                 Tell(ui, "Disc Not Ready !", true);
@@ -127,11 +146,11 @@ std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const Dir
             if (Status saved = SaveSystemConfig(suite, name); !saved) ReportStartupFailure(ui, saved);
             break;
         }
-        case 2:
+        case kCreateDirectory:
             if (Status made = CreateJobDirectory(JobDirectoryPath(suite, choice.Typed)); !made)
                 Tell(ui, FolderFailureMessage("Create", choice.Typed, made), true);
             break;
-        case 3:
+        case kRenameDirectory:
             if (AskYesNo(ui, "Rename " + Quoted(choice.Selected) + "\nAs " + Quoted(choice.Typed) + " ?")) {
                 if (Status renamed = RenameJobDirectory(JobDirectoryPath(suite, choice.Selected),
                                                         JobDirectoryPath(suite, choice.Typed));
@@ -139,7 +158,7 @@ std::optional<DirectoryField> RunDirectoryChoice(Suite& suite, Ui& ui, const Dir
                     Tell(ui, FolderFailureMessage("Rename", choice.Selected, renamed), true);
             }
             break;
-        case 4: {
+        case kDeleteDirectory: {
             const std::string& name = choice.Selected;
             const std::string path = JobDirectoryPath(suite, name);
             bool go = AskYesNo(ui, "Delete " + Quoted(name) + " !");

@@ -42,12 +42,32 @@ struct MachineChangeSteps {
 // anything else changes.
 Status ChangeMachine(Suite& suite, std::int16_t machineNumber, const MachineChangeSteps& steps);
 
-// ---- The directory dialog's Ok, by its mode: 1 change, 2 create, 3 rename, 4 delete ---------
+// ---- The directory dialog's Ok, by its mode -----------------------------------------------
+
+// The dialog's modes, numbered as the Directory menu's items.
+enum DirectoryModeValue : int {
+    kNoDirectoryAction = 0,
+    kChangeDirectory = 1,
+    kCreateDirectory = 2,
+    kRenameDirectory = 3,
+    kDeleteDirectory = 4,
+};
+
+// What each mode differs in, one row a mode.
+struct DirectoryModeRow {
+    int Mode;
+    const char* Caption;    // the window's title
+    const char* ListLabel;  // the list's heading; nullptr: no list
+    const char* BoxLabel;   // the name box's heading; nullptr: no name box
+    bool WithDrives;        // the list holds the drives too, its first entry selected
+};
+// The row of a mode; nullptr for a number that is no mode.
+const DirectoryModeRow* DirectoryModeOf(int mode);
 
 enum class DirectoryField { List, Box };
 
 struct DirectoryChoice {
-    int Mode = 0;
+    int Mode = kNoDirectoryAction;
     std::string Selected;  // the list's selected entry, trimmed; "" for none
     std::string Typed;     // the name box, trimmed
 };

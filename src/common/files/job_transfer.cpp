@@ -391,4 +391,23 @@ Status WriteExportSettings(const Suite& suite, const ExportSettings& settings) {
                            IntegerText(settings.ListStyle), settings.TargetFolder, "******"});
 }
 
+namespace {
+
+constexpr ExternalModeRow kExternalModes[] = {
+    //  mode          side                   list style
+    {kImportFiles,  TransferSide::Import, 2},
+    {kImportFileAs, TransferSide::Import, 1},
+    {kExportFiles,  TransferSide::Export, 2},
+    {kExportFileAs, TransferSide::Export, 1},
+};
+constexpr ExternalModeRow kOtherExternalMode{kNoExternalAction, TransferSide::None, 2};
+
+}  // namespace
+
+const ExternalModeRow& ExternalModeOf(std::int16_t mode) {
+    for (const ExternalModeRow& row : kExternalModes)
+        if (row.Mode == mode) return row;
+    return kOtherExternalMode;
+}
+
 }  // namespace tarnivex

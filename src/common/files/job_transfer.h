@@ -100,4 +100,23 @@ ExportSettings ReadExportSettings(const Suite& suite);
 // Rewrites the file whole: the five values and "******".
 Status WriteExportSettings(const Suite& suite, const ExportSettings& settings);
 
+// ---- The import/export dialog's modes, numbered as the menu's items -----------------------
+
+enum ExternalModeValue : std::int16_t {
+    kNoExternalAction = 0,
+    kImportFiles = 1,
+    kImportFileAs = 2,
+    kExportFiles = 3,
+    kExportFileAs = 4,
+};
+enum class TransferSide { None, Import, Export };
+// What each mode differs in, one row a mode.
+struct ExternalModeRow {
+    std::int16_t Mode;
+    TransferSide Side;
+    std::int16_t ListStyle;  // 1 one job under a new name, 2 several
+};
+// The row of a mode; another number is on neither side and lists several.
+const ExternalModeRow& ExternalModeOf(std::int16_t mode);
+
 }  // namespace tarnivex

@@ -9,6 +9,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
@@ -23,75 +24,58 @@ namespace tarnivex {
 
 DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), mode_(directoryMode), scale_(TwipScale::Of(this)) {
-    DirectoryFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(DirectoryFrame);
-    ListLabel = new QLabel(ListFrame);
-    DirectoryList = new QListWidget(ListFrame);
-    BoxFrame = new QGroupBox(DirectoryFrame);
-    BoxLabel = new QLabel(BoxFrame);
-    DirectoryBox = new QLineEdit(BoxFrame);
-    ButtonFrame = new QGroupBox(DirectoryFrame);
-    DirectoryOk = new QPushButton(ButtonFrame);
-    DirectoryCncl = new QPushButton(ButtonFrame);
+    // The list, then the box, then the buttons, each frame below the one shown before it.
+    const DirectoryModeRow* mode = Mode();
+    const bool list = mode != nullptr && mode->ListLabel != nullptr;
+    const bool box = mode != nullptr && mode->BoxLabel != nullptr;
+    const int listTop = 150;
+    const int boxTop = list ? listTop + 3720 : listTop;
+    const int buttonTop = box ? boxTop + 730 : boxTop;
+    rows_.Add(DirectoryFrame, this, nullptr, {60, -30, 4575, buttonTop + 800});
+    rows_.Add(ListFrame, DirectoryFrame, nullptr, {90, listTop, 4395, 3705});
+    rows_.Add(ListLabel, ListFrame, list ? mode->ListLabel : nullptr, {90, 0, 4215, 240});
+    rows_.Add(DirectoryList, ListFrame, nullptr, {90, 240, 4215, 3375})
+        .On(&QListWidget::itemSelectionChanged, &DirectoryForm::DirectoryList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { DirectoryList_DblClick(); });
+    rows_.Add(BoxFrame, DirectoryFrame, nullptr, {90, boxTop, 4395, 700});
+    rows_.Add(BoxLabel, BoxFrame, box ? mode->BoxLabel : nullptr, {90, 0, 4215, 240});
+    rows_.Add(DirectoryBox, BoxFrame, nullptr, {90, 240, 4215, 330});
+    rows_.Add(ButtonFrame, DirectoryFrame, nullptr, {90, buttonTop, 4395, 730});
+    rows_.Add(DirectoryOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &DirectoryForm::DirectoryOk_Click);
+    rows_.Add(DirectoryCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420})
+        .On(&QPushButton::clicked, &DirectoryForm::DirectoryCncl_Click);
     new KeyFilter(DirectoryBox, ui_, -32);
     DirectoryBox->installEventFilter(this);
-    connect(DirectoryList, &QListWidget::itemSelectionChanged, this, &DirectoryForm::DirectoryList_Click);
-    connect(DirectoryList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { DirectoryList_DblClick(); });
-    connect(DirectoryOk, &QPushButton::clicked, this, &DirectoryForm::DirectoryOk_Click);
-    connect(DirectoryCncl, &QPushButton::clicked, this, &DirectoryForm::DirectoryCncl_Click);
 }
+
+const DirectoryModeRow* DirectoryForm::Mode() const { return DirectoryModeOf(mode_); }
 
 void DirectoryForm::Form_Load() {
     DirectoryOk->setDefault(true);
-    struct Layout {
-        const char* caption;
-        const char* listLabel;  // nullptr: no list
-        const char* boxLabel;   // nullptr: no box
-        int top, height;
-    };
-    static const Layout layouts[] = {
-        {"Change Directory", "Select Directory", nullptr, 1600, 5135},
-        {"Create New Directory", nullptr, "Directory Name", 2000, 2145},
-        {"Rename Directory", "Rename Directory", "As", 1400, 5865},
-        {"Delete Directory", "Delete Directory", nullptr, 1600, 5135},
-    };
     ListFrame->hide();
     BoxFrame->hide();
-    if (mode_ < 1 || mode_ > 4) return;
-    const Layout& l = layouts[mode_ - 1];
-    setWindowTitle(l.caption);
-    PlaceWindow(this, scale_, 4200, l.top, 4800, l.height);
-    // The list, then the box, then the buttons, each frame below the one shown before it.
-    const int listTop = 150;
-    const int boxTop = l.listLabel ? listTop + 3720 : listTop;
-    const int buttonTop = l.boxLabel ? boxTop + 730 : boxTop;
-    PlaceControls(scale_, {
-                              {DirectoryFrame, nullptr, 60, -30, 4575, buttonTop + 800},
-                              {ListFrame, nullptr, 90, listTop, 4395, 3705},
-                              {ListLabel, l.listLabel, 90, 0, 4215, 240},
-                              {DirectoryList, nullptr, 90, 240, 4215, 3375},
-                              {BoxFrame, nullptr, 90, boxTop, 4395, 700},
-                              {BoxLabel, l.boxLabel, 90, 0, 4215, 240},
-                              {DirectoryBox, nullptr, 90, 240, 4215, 330},
-                              {ButtonFrame, nullptr, 90, buttonTop, 4395, 730},
-                              {DirectoryOk, "Ok", 1530, 200, 1335, 420},
-                              {DirectoryCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
-    ListFrame->setVisible(l.listLabel != nullptr);
-    BoxFrame->setVisible(l.boxLabel != nullptr);
+    const DirectoryModeRow* mode = Mode();
+    if (mode == nullptr) return;
+    const bool list = mode->ListLabel != nullptr;
+    const bool box = mode->BoxLabel != nullptr;
+    setWindowTitle(mode->Caption);
+    // The window grows by each frame it shows, upwards for the list.
+    PlaceWindow(this, scale_, 4200, !list ? 2000 : box ? 1400 : 1600, 4800, 1415 + (list ? 3720 : 0) + (box ? 730 : 0));
+    rows_.Place(scale_);
+    ListFrame->setVisible(list);
+    BoxFrame->setVisible(box);
 
-    if (l.listLabel) {
-        const bool change = mode_ == 1;
-        ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, change,
-                                                       false, change ? 1 : 0));
-        if (!change) DirectoryList->setCurrentRow(-1);
+    if (list) {
+        ApplyListFill(DirectoryList, FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName,
+                                                       mode->WithDrives, false, mode->WithDrives ? 1 : 0));
+        if (!mode->WithDrives) DirectoryList->setCurrentRow(-1);
     }
 }
 
 void DirectoryForm::Form_GotFocus() {
     DirectoryFrame->setVisible(true);
-    if (mode_ == 2) DirectoryBox->setFocus();
+    const DirectoryModeRow* mode = Mode();
+    if (mode != nullptr && mode->ListLabel == nullptr) DirectoryBox->setFocus();
     else DirectoryList->setFocus();
 }
 
@@ -110,7 +94,7 @@ void DirectoryForm::DirectoryBox_GotFocus() {
 }
 
 void DirectoryForm::Form_Unload() {
-    mode_ = 0;
+    mode_ = kNoDirectoryAction;
     DirectoryList->clear();
     DirectoryBox->clear();
 }
@@ -122,14 +106,17 @@ std::string DirectoryForm::SelectedName() const {
 }
 
 void DirectoryForm::DirectoryList_Click() {
-    if (mode_ != 3) return;
+    const DirectoryModeRow* mode = Mode();
+    if (mode == nullptr || mode->ListLabel == nullptr || mode->BoxLabel == nullptr) return;
     const std::string name = SelectedName();
     if (!name.empty()) DirectoryBox->setText(ToQString(name));
 }
 
 void DirectoryForm::DirectoryList_DblClick() {
-    if (mode_ == 1 || mode_ == 4) DirectoryOk_Click();
-    else if (mode_ == 3) DirectoryBox->setFocus();
+    const DirectoryModeRow* mode = Mode();
+    if (mode == nullptr || mode->ListLabel == nullptr) return;
+    if (mode->BoxLabel != nullptr) DirectoryBox->setFocus();
+    else DirectoryOk_Click();
 }
 
 void DirectoryForm::DirectoryOk_Click() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "common/files/job_directories.h"
@@ -24,7 +25,7 @@ class Ui;
 class DirectoryForm : public QDialog {
     Q_OBJECT
 public:
-    // `directoryMode`: 1 change, 2 create, 3 rename, 4 delete.
+    // `directoryMode`: a DirectoryModeValue.
     DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* parent = nullptr);
 
     void Form_Load();
@@ -57,6 +58,8 @@ protected:
     void reject() override;
 
 private:
+    // The mode's row; nullptr for none (once unloaded).
+    const DirectoryModeRow* Mode() const;
     // The selected list entry, trimmed; "" when none.
     std::string SelectedName() const;
     void Focus(DirectoryField field);
@@ -66,6 +69,7 @@ private:
     Ui& ui_;
     int mode_;
     TwipScale scale_;
+    FormRows<DirectoryForm> rows_{this};
 };
 
 }  // namespace tarnivex

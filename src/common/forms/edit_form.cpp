@@ -199,7 +199,7 @@ void EditForm::DirectoryList_Click() {
 }
 
 void EditForm::Search_Click() {
-    SearchForm search(suite_, ui_, 2, std::string(), DialogBusy, this);
+    SearchForm search(suite_, ui_, kSearchPrograms, std::string(), DialogBusy, this);
     search.Form_Load();
     search.exec();
     const SearchResult result = search.Result;

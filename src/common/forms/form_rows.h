@@ -88,14 +88,27 @@ private:
     std::vector<Placed> rows_;
 
 public:
-    // A control placed in a grid layout's cell, reaching over `rowSpan` rows and `columnSpan`
-    // columns: created in the layout's widget.
+    // A cell of a grid layout and the rows and columns it spans.
+    struct GridCell {
+        int Row = 0;
+        int Column = 0;
+        int RowSpan = 1;
+        int ColumnSpan = 1;
+    };
+    // A control placed by a grid layout in its cell: created in the layout's widget.
     template <class T>
-    Row<T> Add(T*& member, QGridLayout* grid, const char* caption, int row, int column, int rowSpan = 1,
-               int columnSpan = 1) {
+    Row<T> Add(T*& member, QGridLayout* grid, const char* caption, GridCell cell) {
         member = new T(grid->parentWidget());
         SetCaption(member, caption);
-        grid->addWidget(member, row, column, rowSpan, columnSpan);
+        grid->addWidget(member, cell.Row, cell.Column, cell.RowSpan, cell.ColumnSpan);
+        return Row<T>(member, form_);
+    }
+    // A control placed by a box layout with its share of the room the layout gives out.
+    template <class T>
+    Row<T> Add(T*& member, QBoxLayout* layout, const char* caption, int stretch) {
+        member = new T(layout->parentWidget());
+        SetCaption(member, caption);
+        layout->addWidget(member, stretch);
         return Row<T>(member, form_);
     }
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "common/text_format.h"
@@ -23,63 +24,44 @@ SearchForm::SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogG
     : QDialog(parent), suite_(suite), ui_(ui), mode_(searchMode), group_(std::move(dialogGroup)),
       DialogBusy(dialogBusy), scale_(TwipScale::Of(this)) {
     setWindowTitle("File Search");
-    CriteriaFrame = new QGroupBox(this);
-    CriteriaLabel[0] = new QLabel(CriteriaFrame);
-    CriteriaLabel[1] = new QLabel(CriteriaFrame);
-    CriteriaBox = new QLineEdit(CriteriaFrame);
-    CheckFrame = new QGroupBox(CriteriaFrame);
-    FileCheck[1] = new QCheckBox(CheckFrame);
-    FileCheck[2] = new QCheckBox(CheckFrame);
-    CriteriaOk = new QPushButton(CriteriaFrame);
-    CriteriaCncl = new QPushButton(CriteriaFrame);
+    FormRows<SearchForm> rows(this);
+    rows.Add(CriteriaFrame, this, nullptr, {60, 0, 4575, 1650});
+    rows.Add(CriteriaLabel[0], CriteriaFrame, "Search Text", {120, 150, 2000, 240});
+    rows.Add(CriteriaLabel[1], CriteriaFrame, "File Spec", {120, 800, 2000, 300});
+    rows.Add(CriteriaBox, CriteriaFrame, nullptr, {120, 400, 4335, 330});
+    rows.Add(CheckFrame, CriteriaFrame, nullptr, {120, 760, 2200, 420});
+    rows.Add(FileCheck[1], CheckFrame, "Drawings", {60, 120, 1050, 270});
+    rows.Add(FileCheck[2], CheckFrame, "Programs", {1110, 120, 1050, 270});
+    rows.Add(CriteriaOk, CriteriaFrame, "Ok", {1800, 1200, 1300, 380}).On(&QPushButton::clicked, &SearchForm::CriteriaOk_Click);
+    rows.Add(CriteriaCncl, CriteriaFrame, "Cancel", {3180, 1200, 1300, 380})
+        .On(&QPushButton::clicked, &SearchForm::CriteriaCncl_Click);
 
-    SearchFrame = new QGroupBox(this);
-    for (int i : {0, 1, 2, 3}) SearchLabel[i] = new QLabel(SearchFrame);
+    rows.Add(SearchFrame, this, nullptr, {60, 0, 8460, 5280});
+    rows.Add(SearchLabel[0], SearchFrame, nullptr, {120, 150, 2500, 240});
+    rows.Add(SearchLabel[1], SearchFrame, "File Name", {120, 420, 3900, 240});
+    rows.Add(SearchLabel[2], SearchFrame, nullptr, {2700, 150, 5600, 240});
+    rows.Add(SearchLabel[3], SearchFrame, "Directory", {4020, 420, 4000, 240});
+    constexpr TwipBox kColumns[] = {{}, {120, 680, 3900, 3900}, {4020, 680, 4000, 3900}};
     for (int i : {1, 2}) {
-        SearchList[i] = new QListWidget(SearchFrame);
+        auto list = rows.Add(SearchList[i], SearchFrame, nullptr, kColumns[i])
+                        .On(&QListWidget::itemClicked, [this, i](QListWidgetItem*) { SearchList_Click(i); })
+                        .On(&QListWidget::itemPressed, [this, i](QListWidgetItem*) { SearchList_Click(i); })
+                        .On(&QListWidget::itemEntered,
+                            [this, i](QListWidgetItem*) {
+                                if (QApplication::mouseButtons() != Qt::NoButton) SearchList_Click(i);
+                            })
+                        .On(&QListWidget::itemDoubleClicked, [this, i](QListWidgetItem*) { SearchList_DblClick(i); });
         // The shared scroll bar moves both columns row by row.
-        SearchList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        SearchList[i]->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        connect(SearchList[i], &QListWidget::itemClicked, this, [this, i](QListWidgetItem*) { SearchList_Click(i); });
-        connect(SearchList[i], &QListWidget::itemPressed, this, [this, i](QListWidgetItem*) { SearchList_Click(i); });
-        connect(SearchList[i], &QListWidget::itemEntered, this, [this, i](QListWidgetItem*) {
-            if (QApplication::mouseButtons() != Qt::NoButton) SearchList_Click(i);
-        });
-        connect(SearchList[i], &QListWidget::itemDoubleClicked, this,
-                [this, i](QListWidgetItem*) { SearchList_DblClick(i); });
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     }
-    SearchBar = new QScrollBar(Qt::Vertical, SearchFrame);
-    SearchOk = new QPushButton(SearchFrame);
-    SearchCncl = new QPushButton(SearchFrame);
-
-    PlaceControls(scale_, {
-                              {CriteriaFrame, nullptr, 60, 0, 4575, 1650},
-                              {CriteriaLabel[0], "Search Text", 120, 150, 2000, 240},
-                              {CriteriaBox, nullptr, 120, 400, 4335, 330},
-                              {CriteriaLabel[1], "File Spec", 120, 800, 2000, 300},
-                              {CheckFrame, nullptr, 120, 760, 2200, 420},
-                              {FileCheck[1], "Drawings", 60, 120, 1050, 270},
-                              {FileCheck[2], "Programs", 1110, 120, 1050, 270},
-                              {CriteriaOk, "Ok", 1800, 1200, 1300, 380},
-                              {CriteriaCncl, "Cancel", 3180, 1200, 1300, 380},
-                              {SearchFrame, nullptr, 60, 0, 8460, 5280},
-                              {SearchLabel[0], nullptr, 120, 150, 2500, 240},
-                              {SearchLabel[2], nullptr, 2700, 150, 5600, 240},
-                              {SearchLabel[1], "File Name", 120, 420, 3900, 240},
-                              {SearchLabel[3], "Directory", 4020, 420, 4000, 240},
-                              {SearchList[1], nullptr, 120, 680, 3900, 3900},
-                              {SearchList[2], nullptr, 4020, 680, 4000, 3900},
-                              {SearchBar, nullptr, 8020, 680, 300, 3900},
-                              {SearchOk, "Ok", 5560, 4700, 1300, 380},
-                              {SearchCncl, "Cancel", 6940, 4700, 1300, 380},
-                          });
+    rows.Add(SearchBar, SearchFrame, nullptr, {8020, 680, 300, 3900}, Qt::Vertical)
+        .On(&QScrollBar::valueChanged, &SearchForm::SearchBar_Change);
+    rows.Add(SearchOk, SearchFrame, "Ok", {5560, 4700, 1300, 380}).On(&QPushButton::clicked, &SearchForm::SearchOk_Click);
+    rows.Add(SearchCncl, SearchFrame, "Cancel", {6940, 4700, 1300, 380})
+        .On(&QPushButton::clicked, &SearchForm::SearchCncl_Click);
+    rows.Place(scale_);
     for (int i : {1, 2}) SetRowsShown(SearchList[i], kSearchRowsShown);
-
-    connect(CriteriaOk, &QPushButton::clicked, this, &SearchForm::CriteriaOk_Click);
-    connect(CriteriaCncl, &QPushButton::clicked, this, &SearchForm::CriteriaCncl_Click);
-    connect(SearchOk, &QPushButton::clicked, this, &SearchForm::SearchOk_Click);
-    connect(SearchCncl, &QPushButton::clicked, this, &SearchForm::SearchCncl_Click);
-    connect(SearchBar, &QScrollBar::valueChanged, this, &SearchForm::SearchBar_Change);
 }
 
 void SearchForm::Form_Load() {
@@ -90,13 +72,12 @@ void SearchForm::Form_Load() {
     CriteriaFrame->show();
     {
         BusyGuard busy(DialogBusy);
-        const bool drawings = mode_ == 1 || mode_ == 3;
-        const bool programs = mode_ == 2 || mode_ == 22 || mode_ == 3;
-        FileCheck[1]->setChecked(drawings);
-        FileCheck[2]->setChecked(programs);
-        CheckFrame->setVisible(mode_ == 3);
-        CriteriaLabel[1]->setVisible(mode_ != 3);
-        CriteriaLabel[1]->setText(drawings && !programs ? "Drawings" : "Programs");
+        const SearchModeRow& mode = SearchModeOf(mode_);
+        FileCheck[1]->setChecked(mode.Drawings);
+        FileCheck[2]->setChecked(mode.Programs);
+        CheckFrame->setVisible(mode.Chosen);
+        CriteriaLabel[1]->setVisible(!mode.Chosen);
+        CriteriaLabel[1]->setText(mode.Drawings && !mode.Programs ? "Drawings" : "Programs");
     }
     CriteriaOk->setDefault(true);
     SearchOk->setDefault(false);

@@ -1,7 +1,7 @@
 // "File Search": drawings and programs of one machine group found by a piece of their name,
 // listed with their job directories; the pick goes to the caller in `Result`. The front end,
-// the program generator and reverse engineering show the same dialog (only the front end has
-// mode 22, the send dialog's group).
+// the program generator and reverse engineering show the same dialog (only the front end's send
+// dialog searches its own group).
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "common/file_lists.h"
+#include "common/files/file_search.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
@@ -29,7 +30,7 @@ class Ui;
 class SearchForm : public QDialog {
     Q_OBJECT
 public:
-    // `searchMode`: 1 drawings, 2 programs, 22 programs of `dialogGroup`, 3 both.
+    // `searchMode`: a SearchModeValue; the send dialog's group is `dialogGroup`.
     SearchForm(Suite& suite, Ui& ui, int searchMode, std::string dialogGroup, std::int16_t& dialogBusy,
                QWidget* parent = nullptr);
 

@@ -13,6 +13,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
@@ -31,8 +32,8 @@ namespace {
 const char* const kImportPatterns[] = {"*.prg           Programs ", "*.drw           Drawings ",
                                        "*.*             All Files "};
 
-bool Importing(std::int16_t mode) { return mode == 1 || mode == 2; }
-bool Exporting(std::int16_t mode) { return mode == 3 || mode == 4; }
+bool Importing(std::int16_t mode) { return ExternalModeOf(mode).Side == TransferSide::Import; }
+bool Exporting(std::int16_t mode) { return ExternalModeOf(mode).Side == TransferSide::Export; }
 
 std::string Trimmed(const QString& text) { return TrimBlanks(FromQString(text)); }
 
@@ -42,12 +43,6 @@ std::vector<std::string> SelectedEntries(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected()) out.push_back(Trimmed(list->item(i)->text()));
     return out;
-}
-
-QPushButton* Button(QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -62,126 +57,89 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std:
     drives_ = BrowseDrives(suite_);
     BuildImportSide();
     BuildExportSide();
+    rows_.Place(scale_);
 }
 
 void ExternalForm::BuildImportSide() {
-    ImportFrame = new QGroupBox(this);
-    ImportLabel[1] = new QLabel(ImportFrame);
-    ImportPatternCombo = new QComboBox(ImportFrame);
-    ImportPatternCombo->setEditable(true);
-    ImportPatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    ImportFolderList = new DirectoryListBox(ImportFrame);
-    ImportDriveList = new QComboBox(ImportFrame);
-    ImportFileList = new FileListBox(ImportFrame);
-    ImportFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ImportLabel[2] = new QLabel(ImportFrame);
-    ImportDirectoryList = new QComboBox(ImportFrame);
-    SelectAll = new QPushButton(ImportFrame);
-    SelectAll->setAutoDefault(false);
-    ImportButtons = new QGroupBox(this);
-    ImportOk = Button(ImportButtons);
-    ImportCancel = Button(ImportButtons);
-    PlaceControls(scale_, {
-                              {ImportFrame, nullptr, 60, 0, 8880, 4500},
-                              {ImportLabel[1], "Import Files", 120, 120, 2900, 240},
-                              {ImportPatternCombo, nullptr, 120, 400, 2900, 330},
-                              {ImportFolderList, nullptr, 120, 800, 2900, 2700},
-                              {ImportDriveList, nullptr, 120, 3600, 2900, 330},
-                              {ImportFileList, nullptr, 3140, 400, 2900, 3530},
-                              {ImportLabel[2], "To Directory", 6160, 120, 2600, 240},
-                              {ImportDirectoryList, nullptr, 6160, 400, 2600, 330},
-                              {SelectAll, "Select All", 6160, 900, 1335, 420},
-                              {ImportButtons, nullptr, 60, 4560, 8880, 700},
-                              {ImportOk, "Ok", 5900, 180, 1335, 420},
-                              {ImportCancel, "Cancel", 7400, 180, 1335, 420},
-                          });
-    ImportFrame->hide();
-    ImportButtons->hide();
+    rows_.Add(ImportFrame, this, nullptr, {60, 0, 8880, 4500})->hide();
+    rows_.Add(ImportLabel[1], ImportFrame, "Import Files", {120, 120, 2900, 240});
+    // The lists are set up and filled before they are connected: a fill is no choice.
+    auto pattern = rows_.Add(ImportPatternCombo, ImportFrame, nullptr, {120, 400, 2900, 330});
+    pattern->setEditable(true);
+    pattern->setInsertPolicy(QComboBox::NoInsert);
+    pattern.On(&QComboBox::editTextChanged, [this](const QString&) { ImportPatternCombo_Change(); })
+        .On(&QComboBox::activated, [this](int) { ImportPatternCombo_Change(); });
+    rows_.Add(ImportFolderList, ImportFrame, nullptr, {120, 800, 2900, 2700})
+        .On(&DirectoryListBox::PathChanged, &ExternalForm::ImportFolderList_Change);
+    auto drive = rows_.Add(ImportDriveList, ImportFrame, nullptr, {120, 3600, 2900, 330});
+    rows_.Add(ImportFileList, ImportFrame, nullptr, {3140, 400, 2900, 3530})
+        ->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rows_.Add(ImportLabel[2], ImportFrame, "To Directory", {6160, 120, 2600, 240});
+    rows_.Add(ImportDirectoryList, ImportFrame, nullptr, {6160, 400, 2600, 330});
+    rows_.Add(SelectAll, ImportFrame, "Select All", {6160, 900, 1335, 420})
+        .On(&QPushButton::clicked, &ExternalForm::SelectAll_Click)
+        ->setAutoDefault(false);
+    rows_.Add(ImportButtons, this, nullptr, {60, 4560, 8880, 700})->hide();
+    rows_.Add(ImportOk, ImportButtons, "Ok", {5900, 180, 1335, 420})
+        .On(&QPushButton::clicked, &ExternalForm::ImportOk_Click)
+        ->setAutoDefault(false);
+    rows_.Add(ImportCancel, ImportButtons, "Cancel", {7400, 180, 1335, 420})
+        .On(&QPushButton::clicked, &ExternalForm::ImportCancel_Click)
+        ->setAutoDefault(false);
 
     new KeyFilter(ImportPatternCombo->lineEdit(), ui_, -322);
     ImportPatternCombo->lineEdit()->installEventFilter(this);
-    for (const BrowseDrive& drive : drives_) ImportDriveList->addItem(ToQString(drive.Text));
-    ImportDriveList->setCurrentIndex(-1);
-
-    connect(ImportDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ImportDriveList_Change(); });
-    connect(ImportFolderList, &DirectoryListBox::PathChanged, this, &ExternalForm::ImportFolderList_Change);
-    connect(ImportPatternCombo, &QComboBox::editTextChanged, this, [this](const QString&) { ImportPatternCombo_Change(); });
-    connect(ImportPatternCombo, &QComboBox::activated, this, [this](int) { ImportPatternCombo_Change(); });
-    connect(SelectAll, &QPushButton::clicked, this, &ExternalForm::SelectAll_Click);
-    connect(ImportOk, &QPushButton::clicked, this, &ExternalForm::ImportOk_Click);
-    connect(ImportCancel, &QPushButton::clicked, this, &ExternalForm::ImportCancel_Click);
+    for (const BrowseDrive& entry : drives_) drive->addItem(ToQString(entry.Text));
+    drive->setCurrentIndex(-1);
+    drive.On(&QComboBox::currentIndexChanged, [this](int) { ImportDriveList_Change(); });
 }
 
 void ExternalForm::BuildExportSide() {
-    ExportFrame = new QGroupBox(this);
-    for (int i : {1, 2, 3, 4}) ExportLabel[i] = new QLabel(ExportFrame);
-    ExportDirectoryList = new QComboBox(ExportFrame);
-    for (int i : {1, 2}) {
-        ExportFileList[i] = new QListWidget(ExportFrame);
-        ExportFileList[i]->setSelectionMode(i == 1 ? QAbstractItemView::SingleSelection
-                                                   : QAbstractItemView::ExtendedSelection);
+    rows_.Add(ExportFrame, this, nullptr, {60, 0, 8880, 4500})->hide();
+    rows_.Add(ExportLabel[1], ExportFrame, "Export Files", {120, 120, 2900, 240});
+    rows_.Add(ExportLabel[2], ExportFrame, "From Directory", {120, 400, 2900, 240});
+    rows_.Add(ExportLabel[3], ExportFrame, "To", {6000, 120, 2760, 240});
+    rows_.Add(ExportLabel[4], ExportFrame, "As", {120, 3640, 400, 240});
+    rows_.Add(ExportDirectoryList, ExportFrame, nullptr, {120, 640, 2900, 330})
+        .On(&QComboBox::activated, [this](int) { ExportDirectoryList_Click(); });
+    rows_.Add(ExportFileList[1], ExportFrame, nullptr, {120, 1060, 2900, 2460})
+        .On(&QListWidget::itemSelectionChanged, &ExternalForm::ExportFileList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this] { ExportFileList_DblClick(); })
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows_.Add(ExportFileList[2], ExportFrame, nullptr, {120, 1060, 2900, 2460})
+        ->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rows_.Add(ExportNameBox, ExportFrame, nullptr, {560, 3600, 2460, 330});
+    rows_.Add(CheckFrame, ExportFrame, nullptr, {3140, 120, 2700, 1000});
+    rows_.Add(FileCheck[1], CheckFrame, "Drawings", {120, 240, 2400, 300}).On(&QCheckBox::clicked, [this] { FileCheck_Click(); });
+    rows_.Add(FileCheck[2], CheckFrame, "Programs", {120, 580, 2400, 300}).On(&QCheckBox::clicked, [this] { FileCheck_Click(); });
+    rows_.Add(FormatFrame, ExportFrame, "Output Format", {3140, 1200, 2700, 1300});
+    const char* const formats[] = {"Normal", "8 Character", "Lookup"};
+    for (int i = 0; i < 3; ++i) {
+        rows_.Add(FormatOption[i], FormatFrame, formats[i], {120, 300 + 320 * i, 2400, 300})
+            .On(&QRadioButton::clicked, [this, i] { FormatOption_Click(i); });
     }
-    ExportNameBox = new QLineEdit(ExportFrame);
-    CheckFrame = new QGroupBox(ExportFrame);
-    FileCheck[1] = new QCheckBox(CheckFrame);
-    FileCheck[2] = new QCheckBox(CheckFrame);
-    FormatFrame = new QGroupBox(ExportFrame);
-    for (int i = 0; i < 3; ++i) FormatOption[i] = new QRadioButton(FormatFrame);
-    ExtentionFrame = new QGroupBox(ExportFrame);
-    ExtentionLabel = new QLabel(ExtentionFrame);
-    ExtentionCombo = new QComboBox(ExtentionFrame);
-    ExtentionCombo->setEditable(true);
-    ExtentionCombo->setInsertPolicy(QComboBox::NoInsert);
+    rows_.Add(ExtentionFrame, ExportFrame, nullptr, {3140, 2600, 2700, 1000});
+    rows_.Add(ExtentionLabel, ExtentionFrame, " Program Extension", {120, 200, 2400, 240});
+    auto extension = rows_.Add(ExtentionCombo, ExtentionFrame, nullptr, {120, 500, 2400, 330});
+    extension->setEditable(true);
+    extension->setInsertPolicy(QComboBox::NoInsert);
     ExtentionFrame->hide();
-    ExportFolderList = new DirectoryListBox(ExportFrame);
-    ExportDriveList = new QComboBox(ExportFrame);
-    ExportButtons = new QGroupBox(this);
-    ExportOk = Button(ExportButtons);
-    ExportCancel = Button(ExportButtons);
-    PlaceControls(scale_, {
-                              {ExportFrame, nullptr, 60, 0, 8880, 4500},
-                              {ExportLabel[1], "Export Files", 120, 120, 2900, 240},
-                              {ExportLabel[2], "From Directory", 120, 400, 2900, 240},
-                              {ExportDirectoryList, nullptr, 120, 640, 2900, 330},
-                              {ExportFileList[1], nullptr, 120, 1060, 2900, 2460},
-                              {ExportFileList[2], nullptr, 120, 1060, 2900, 2460},
-                              {ExportLabel[4], "As", 120, 3640, 400, 240},
-                              {ExportNameBox, nullptr, 560, 3600, 2460, 330},
-                              {CheckFrame, nullptr, 3140, 120, 2700, 1000},
-                              {FileCheck[1], "Drawings", 120, 240, 2400, 300},
-                              {FileCheck[2], "Programs", 120, 580, 2400, 300},
-                              {FormatFrame, "Output Format", 3140, 1200, 2700, 1300},
-                              {FormatOption[0], "Normal", 120, 300, 2400, 300},
-                              {FormatOption[1], "8 Character", 120, 620, 2400, 300},
-                              {FormatOption[2], "Lookup", 120, 940, 2400, 300},
-                              {ExtentionFrame, nullptr, 3140, 2600, 2700, 1000},
-                              {ExtentionLabel, " Program Extension", 120, 200, 2400, 240},
-                              {ExtentionCombo, nullptr, 120, 500, 2400, 330},
-                              {ExportLabel[3], "To", 6000, 120, 2760, 240},
-                              {ExportFolderList, nullptr, 6000, 400, 2760, 3100},
-                              {ExportDriveList, nullptr, 6000, 3600, 2760, 330},
-                              {ExportButtons, nullptr, 60, 4560, 8880, 700},
-                              {ExportOk, "Ok", 5900, 180, 1335, 420},
-                              {ExportCancel, "Cancel", 7400, 180, 1335, 420},
-                          });
-    ExportFrame->hide();
-    ExportButtons->hide();
+    rows_.Add(ExportFolderList, ExportFrame, nullptr, {6000, 400, 2760, 3100});
+    auto drive = rows_.Add(ExportDriveList, ExportFrame, nullptr, {6000, 3600, 2760, 330});
+    rows_.Add(ExportButtons, this, nullptr, {60, 4560, 8880, 700})->hide();
+    rows_.Add(ExportOk, ExportButtons, "Ok", {5900, 180, 1335, 420})
+        .On(&QPushButton::clicked, &ExternalForm::ExportOk_Click)
+        ->setAutoDefault(false);
+    rows_.Add(ExportCancel, ExportButtons, "Cancel", {7400, 180, 1335, 420})
+        .On(&QPushButton::clicked, &ExternalForm::ExportCancel_Click)
+        ->setAutoDefault(false);
 
-    for (const BrowseDrive& drive : drives_) ExportDriveList->addItem(ToQString(drive.Text));
-    ExportDriveList->setCurrentIndex(-1);
+    for (const BrowseDrive& entry : drives_) drive->addItem(ToQString(entry.Text));
+    drive->setCurrentIndex(-1);
+    drive.On(&QComboBox::currentIndexChanged, [this](int) { ExportDriveList_Change(); });
     ExportNameBox->installEventFilter(this);
     ExtentionCombo->lineEdit()->installEventFilter(this);
     ExportFileList[1]->installEventFilter(this);
-
-    connect(ExportDirectoryList, &QComboBox::activated, this, [this](int) { ExportDirectoryList_Click(); });
-    connect(ExportDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ExportDriveList_Change(); });
-    connect(ExportFileList[1], &QListWidget::itemSelectionChanged, this, &ExternalForm::ExportFileList_Click);
-    connect(ExportFileList[1], &QListWidget::itemDoubleClicked, this, [this] { ExportFileList_DblClick(); });
-    for (int i : {1, 2}) connect(FileCheck[i], &QCheckBox::clicked, this, [this] { FileCheck_Click(); });
-    for (int i = 0; i < 3; ++i)
-        connect(FormatOption[i], &QRadioButton::clicked, this, [this, i] { FormatOption_Click(i); });
-    connect(ExportOk, &QPushButton::clicked, this, &ExternalForm::ExportOk_Click);
-    connect(ExportCancel, &QPushButton::clicked, this, &ExternalForm::ExportCancel_Click);
 }
 
 std::int16_t ExternalForm::FileKinds() const {
@@ -197,7 +155,7 @@ void ExternalForm::Form_Load() {
     // The last folder used outside the job tree, while its drive can still be read.
     if (!PathDriveReady(suite_, suite_.ProgramDrive) || !DirectoryExists(suite_.ProgramDrive))
         suite_.ProgramDrive = suite_.Devices.DriveRootOf(suite_.ProgramDirectory);
-    ListStyle = ExternalMode == 2 || ExternalMode == 4 ? 1 : 2;
+    ListStyle = ExternalModeOf(ExternalMode).ListStyle;
     SelectedDirectory = suite_.JobDirectoryName;
     const ListFill directories =
         FillDirectoryList(suite_, suite_.MachineStem, suite_.JobDirectoryName, true, true, 2);

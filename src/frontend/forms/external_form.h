@@ -14,9 +14,11 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "common/files/browse_send.h"
+#include "common/files/job_transfer.h"
 #include "frontend/transfer_dialog.h"
 
 class QCheckBox;
@@ -39,8 +41,8 @@ namespace frontend {
 class ExternalForm : public QDialog {
     Q_OBJECT
 public:
-    // `externalMode`: 1 "Import File(s)", 2 "Import File As ...", 3 "Export File(s)",
-    // 4 "Export File As ...". `dialogBusy` quiets the handlers while the dialog fills itself.
+    // `externalMode`: an ExternalModeValue ("Import File(s)", "Import File As ...", "Export
+    // File(s)", "Export File As ..."). `dialogBusy` quiets the handlers while the dialog fills itself.
     ExternalForm(Suite& suite, Ui& ui, std::int16_t externalMode, std::int16_t& dialogBusy,
                  QWidget* parent = nullptr);
 
@@ -128,6 +130,7 @@ private:
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
     TwipScale scale_;
+    FormRows<ExternalForm> rows_{this};
 };
 
 }  // namespace frontend

@@ -9,6 +9,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
@@ -28,52 +29,50 @@ void ShowHourglass(bool on) {
     else QApplication::restoreOverrideCursor();
 }
 
+constexpr RainerActionRow kRainerActions[] = {
+    //  action        caption            list heading       directory         from job
+    {kRainerExport, "Rainer - Export", "Export Programs", "From Directory", true},
+    {kRainerImport, "Rainer - Import", "Import Programs", "Into Directory", false},
+    {kRainerDelete, "Rainer - Delete", "Delete Programs", nullptr,          false},
+};
+
 }  // namespace
+
+const RainerActionRow* RainerActionOf(int action) {
+    for (const RainerActionRow& row : kRainerActions)
+        if (row.Action == action) return &row;
+    return nullptr;
+}
 
 RainerForm::RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dialogBusy,
                        std::function<void()> showStatus, QWidget* parent)
     : QDialog(parent), RainerAction(rainerAction), suite_(suite), ui_(ui), DialogBusy(dialogBusy),
       showStatus_(std::move(showStatus)), scale_(TwipScale::Of(this)) {
     setWindowTitle("Rainer Floppy Disk");
-    RainFrame = new QGroupBox(this);
-    ProgramFrame = new QGroupBox(RainFrame);
-    ListLabel = new QLabel(ProgramFrame);
-    ProgramList = new QListWidget(ProgramFrame);
+    rows_.Add(RainFrame, this, nullptr, {60, -30, 4575, 5450});
+    rows_.Add(ProgramFrame, RainFrame, nullptr, {90, 150, 4395, 3705});
+    rows_.Add(ListLabel, ProgramFrame, nullptr, {90, 120, 4215, 240});
     // A click selects or deselects one entry.
-    ProgramList->setSelectionMode(QAbstractItemView::MultiSelection);
-    DirectoryFrame = new QGroupBox(RainFrame);
-    DirectoryLabel = new QLabel(DirectoryFrame);
-    DirectoryList = new QComboBox(DirectoryFrame);
-    DirectoryList->setEditable(false);
-    ButtonFrame = new QGroupBox(RainFrame);
-    Search = new QPushButton(ButtonFrame);
-    RainOk = new QPushButton(ButtonFrame);
-    RainCncl = new QPushButton(ButtonFrame);
-    Search->setAutoDefault(false);
-    RainCncl->setAutoDefault(false);
-    connect(ProgramList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ProgramList_DblClick(); });
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    connect(Search, &QPushButton::clicked, this, &RainerForm::Search_Click);
-    connect(RainOk, &QPushButton::clicked, this, &RainerForm::RainOk_Click);
-    connect(RainCncl, &QPushButton::clicked, this, &RainerForm::RainCncl_Click);
+    rows_.Add(ProgramList, ProgramFrame, nullptr, {90, 360, 4215, 3255})
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { ProgramList_DblClick(); })
+        ->setSelectionMode(QAbstractItemView::MultiSelection);
+    rows_.Add(DirectoryFrame, RainFrame, nullptr, {90, 3870, 4395, 700});
+    rows_.Add(DirectoryLabel, DirectoryFrame, nullptr, {90, 120, 4215, 240});
+    rows_.Add(DirectoryList, DirectoryFrame, nullptr, {90, 360, 4215, 315})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); })
+        ->setEditable(false);
+    rows_.Add(ButtonFrame, RainFrame, nullptr, {90, 4600, 4395, 730});
+    rows_.Add(Search, ButtonFrame, "Search", {90, 200, 1335, 420}).On(&QPushButton::clicked, &RainerForm::Search_Click)
+        ->setAutoDefault(false);
+    rows_.Add(RainOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &RainerForm::RainOk_Click);
+    rows_.Add(RainCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420}).On(&QPushButton::clicked, &RainerForm::RainCncl_Click)
+        ->setAutoDefault(false);
 }
 
 void RainerForm::Form_Load() {
     BusyGuard busy(DialogBusy);
     PlaceWindow(this, scale_, 4200, 1400, 4800, 5865);
-    PlaceControls(scale_, {
-                              {RainFrame, nullptr, 60, -30, 4575, 5450},
-                              {ProgramFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, nullptr, 90, 120, 4215, 240},
-                              {ProgramList, nullptr, 90, 360, 4215, 3255},
-                              {DirectoryFrame, nullptr, 90, 3870, 4395, 700},
-                              {DirectoryLabel, nullptr, 90, 120, 4215, 240},
-                              {DirectoryList, nullptr, 90, 360, 4215, 315},
-                              {ButtonFrame, nullptr, 90, 4600, 4395, 730},
-                              {Search, "Search", 90, 200, 1335, 420},
-                              {RainOk, "Ok", 1530, 200, 1335, 420},
-                              {RainCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
+    rows_.Place(scale_);
     Search->hide();
     RainOk->setDefault(true);
 
@@ -82,25 +81,15 @@ void RainerForm::Form_Load() {
         if (showStatus_) showStatus_();
     }
 
-    struct Captions {
-        const char* window;
-        const char* list;
-        const char* directory;  // nullptr: no directory frame
-    };
-    static const Captions captions[] = {
-        {"Rainer - Export", "Export Programs", "From Directory"},
-        {"Rainer - Import", "Import Programs", "Into Directory"},
-        {"Rainer - Delete", "Delete Programs", nullptr},
-    };
-    if (RainerAction < 1 || RainerAction > 3) return;
-    const Captions& c = captions[RainerAction - 1];
-    setWindowTitle(c.window);
-    ListLabel->setText(c.list);
-    DirectoryFrame->setVisible(c.directory != nullptr);
-    if (c.directory) DirectoryLabel->setText(c.directory);
-    Search->setVisible(RainerAction == 1);
+    const RainerActionRow* action = Action();
+    if (action == nullptr) return;
+    setWindowTitle(action->Caption);
+    ListLabel->setText(action->ListLabel);
+    DirectoryFrame->setVisible(action->Directory != nullptr);
+    if (action->Directory != nullptr) DirectoryLabel->setText(action->Directory);
+    Search->setVisible(action->FromJob);
 
-    if (RainerAction == 1) {
+    if (action->FromJob) {
         std::string directory;
         std::string name;
         if (ReadLastFile(suite_, directory, name, kLastProgram)) {
@@ -115,7 +104,7 @@ void RainerForm::Form_Load() {
     }
     // Filled after the last program's directory became the current one, so that the two lists
     // agree.
-    if (RainerAction != 3) FillDirectories();
+    if (action->Directory != nullptr) FillDirectories();
 }
 
 void RainerForm::FillPrograms(const std::string& current, bool select) {
@@ -156,7 +145,7 @@ void RainerForm::showEvent(QShowEvent* event) {
 }
 
 void RainerForm::Form_Unload() {
-    RainerAction = 0;
+    RainerAction = kNoRainerAction;
     BusyGuard busy(DialogBusy);
     ProgramList->clear();
 }
@@ -172,9 +161,9 @@ void RainerForm::RainOk_Click() {
     }
     bool closes = true;
     switch (RainerAction) {
-        case 1: closes = RainerExport(suite_, ui_, names, ShowHourglass); break;
-        case 2: closes = RainerImport(suite_, ui_, entries, ShowHourglass); break;
-        case 3: closes = RainerDelete(suite_, ui_, entries, ShowHourglass); break;
+        case kRainerExport: closes = RainerExport(suite_, ui_, names, ShowHourglass); break;
+        case kRainerImport: closes = RainerImport(suite_, ui_, entries, ShowHourglass); break;
+        case kRainerDelete: closes = RainerDelete(suite_, ui_, entries, ShowHourglass); break;
         default: break;
     }
     if (closes) Close();
@@ -182,7 +171,7 @@ void RainerForm::RainOk_Click() {
 }
 
 void RainerForm::ProgramList_DblClick() {
-    if (RainerAction >= 1 && RainerAction <= 3) RainOk_Click();
+    if (Action() != nullptr) RainOk_Click();
 }
 
 void RainerForm::DirectoryList_Click() {
@@ -195,13 +184,13 @@ void RainerForm::DirectoryList_Click() {
         const int found = DirectoryList->findText(ToQString(suite_.JobDirectoryName), Qt::MatchExactly);
         DirectoryList->setCurrentIndex(found >= 0 ? found : 0);
     }
-    if (RainerAction == 1) FillPrograms("", false);
+    if (Action() != nullptr && Action()->FromJob) FillPrograms("", false);
     if (showStatus_) showStatus_();
     ProgramList->setFocus();
 }
 
 void RainerForm::Search_Click() {
-    SearchForm form(suite_, ui_, 2, std::string(), DialogBusy, this);
+    SearchForm form(suite_, ui_, kSearchPrograms, std::string(), DialogBusy, this);
     form.Form_Load();
     form.exec();
     const SearchResult& result = form.Result;
@@ -211,7 +200,7 @@ void RainerForm::Search_Click() {
             FillDirectories();
             if (showStatus_) showStatus_();
         }
-        if (RainerAction == 1) FillPrograms(result.Name, true);
+        if (Action() != nullptr && Action()->FromJob) FillPrograms(result.Name, true);
     }
     ProgramList->setFocus();
 }

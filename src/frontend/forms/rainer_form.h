@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 
@@ -21,10 +22,25 @@ namespace tarnivex {
 
 class Ui;
 
+// The dialog's actions, numbered as the menu's items.
+enum RainerActionValue : int { kNoRainerAction = 0, kRainerExport = 1, kRainerImport = 2, kRainerDelete = 3 };
+
+// What each action differs in, one row an action.
+struct RainerActionRow {
+    int Action;
+    const char* Caption;    // the window's title
+    const char* ListLabel;
+    const char* Directory;  // the directory frame's heading; nullptr: no directory frame
+    bool FromJob;           // the list holds the job directory's programs (found by Search too);
+                            // else the floppy's
+};
+// The row of an action; nullptr for a number that is none.
+const RainerActionRow* RainerActionOf(int action);
+
 class RainerForm : public QDialog {
     Q_OBJECT
 public:
-    // `rainerAction`: 1 export, 2 import, 3 delete. `showStatus` redraws the main window's
+    // `rainerAction`: a RainerActionValue. `showStatus` redraws the main window's
     // status line after the job directory changed.
     RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dialogBusy, std::function<void()> showStatus,
                QWidget* parent = nullptr);
@@ -68,12 +84,15 @@ private:
     void FillPrograms(const std::string& current, bool select);
     void FillDirectories();
     void Close();
+    // The action's row; nullptr once the dialog has closed.
+    const RainerActionRow* Action() const { return RainerActionOf(RainerAction); }
 
     Suite& suite_;
     Ui& ui_;
     std::int16_t& DialogBusy;
     std::function<void()> showStatus_;
     TwipScale scale_;
+    FormRows<RainerForm> rows_{this};
 };
 
 }  // namespace tarnivex

@@ -8,6 +8,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
@@ -25,31 +26,22 @@ RestoreForm::RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::fu
     : QDialog(parent), suite_(suite), ui_(ui), DialogBusy(dialogBusy), showStatus_(std::move(showStatus)),
       scale_(TwipScale::Of(this)) {
     setWindowTitle("Restore Drawing");
-    RestoreLabel[0] = new QLabel(this);
-    RestoreLabel[1] = new QLabel(this);
-    NameCombo = new QComboBox(this);
-    NameCombo->setEditable(true);
-    NameCombo->setInsertPolicy(QComboBox::NoInsert);
-    DirectoryList = new QComboBox(this);
-    RestoreOk = new QPushButton(this);
-    RestoreCncl = new QPushButton(this);
+    FormRows<RestoreForm> rows(this);
+    rows.Add(RestoreLabel[0], this, "As", {120, 240, 1200, 300});
+    rows.Add(RestoreLabel[1], this, "In Directory", {120, 760, 1200, 300});
+    auto name = rows.Add(NameCombo, this, nullptr, {1320, 200, 3900, 360});
+    name->setEditable(true);
+    name->setInsertPolicy(QComboBox::NoInsert);
     new KeyFilter(NameCombo->lineEdit(), ui_, -32);
     NameCombo->lineEdit()->installEventFilter(this);
+    rows.Add(DirectoryList, this, nullptr, {1320, 720, 3900, 360})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
+    rows.Add(RestoreOk, this, "Ok", {2400, 1400, 1335, 420}).On(&QPushButton::clicked, &RestoreForm::RestoreOk_Click)
+        ->setDefault(true);
+    rows.Add(RestoreCncl, this, "Cancel", {3885, 1400, 1335, 420}).On(&QPushButton::clicked, &RestoreForm::RestoreCncl_Click);
 
     SizeWindow(this, scale_, 5400, 2200);
-    PlaceControls(scale_, {
-                              {RestoreLabel[0], "As", 120, 240, 1200, 300},
-                              {NameCombo, nullptr, 1320, 200, 3900, 360},
-                              {RestoreLabel[1], "In Directory", 120, 760, 1200, 300},
-                              {DirectoryList, nullptr, 1320, 720, 3900, 360},
-                              {RestoreOk, "Ok", 2400, 1400, 1335, 420},
-                              {RestoreCncl, "Cancel", 3885, 1400, 1335, 420},
-                          });
-    RestoreOk->setDefault(true);
-
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    connect(RestoreOk, &QPushButton::clicked, this, &RestoreForm::RestoreOk_Click);
-    connect(RestoreCncl, &QPushButton::clicked, this, &RestoreForm::RestoreCncl_Click);
+    rows.Place(scale_);
 }
 
 void RestoreForm::FillNames(const std::string& directory) {

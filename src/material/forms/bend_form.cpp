@@ -218,15 +218,15 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
 
     rows.Add(EquationFrame, outer, "Equation");
     auto* equationGrid = new QGridLayout(EquationFrame);
-    rows.Add(EquationLabel[0], equationGrid, "Bend Allowance =", 0, 0);
-    rows.Add(EquationCombo, equationGrid, nullptr, 0, 1, 1, 5);
+    rows.Add(EquationLabel[0], equationGrid, "Bend Allowance =", {0, 0});
+    rows.Add(EquationCombo, equationGrid, nullptr, {0, 1, 1, 5});
     EquationCombo->setEditable(true);
     EquationCombo->setInsertPolicy(QComboBox::NoInsert);
     EquationCombo->lineEdit()->installEventFilter(this);
-    rows.Add(EquationLabel[1], equationGrid, "Apply to", 1, 0);
+    rows.Add(EquationLabel[1], equationGrid, "Apply to", {1, 0});
     const char* targets[] = {"Cell", "Selection", "Die", "Angle", "All"};
     for (int i = 1; i <= 5; ++i)
-        rows.Add(EquationButton[static_cast<std::size_t>(i)], equationGrid, targets[i - 1], 1, i)
+        rows.Add(EquationButton[static_cast<std::size_t>(i)], equationGrid, targets[i - 1], {1, i})
             .On(&QPushButton::clicked, [this, i] { EquationButton_Click(i); });
     setCentralWidget(central);
 }

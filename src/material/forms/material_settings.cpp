@@ -90,41 +90,41 @@ void MaterialSettings::BuildControls() {
     auto* left = new QGridLayout;
     grid->addLayout(left, 0, 0);
     int row = 0;
-    rows.Add(Label[0], left, "Material Description", row++, 0, 1, 3);
-    Editable(rows.Add(DescriptionCombo, left, nullptr, row, 0, 1, 3).Control());
-    rows.Add(DescriptionBox, left, nullptr, row++, 0, 1, 3)->setReadOnly(true);
+    rows.Add(Label[0], left, "Material Description", {row++, 0, 1, 3});
+    Editable(rows.Add(DescriptionCombo, left, nullptr, {row, 0, 1, 3}).Control());
+    rows.Add(DescriptionBox, left, nullptr, {row++, 0, 1, 3})->setReadOnly(true);
     DescriptionBox->setFocusPolicy(Qt::ClickFocus);  // no tab stop
     DescriptionBox->hide();
     if (layout_.PressParameters) {
         QLabel* typeLabel = nullptr;
-        rows.Add(MaterialTypeList, left, nullptr, row, 1, 1, 2);
-        rows.Add(typeLabel, left, "Material Type : ", row++, 0);
+        rows.Add(MaterialTypeList, left, nullptr, {row, 1, 1, 2});
+        rows.Add(typeLabel, left, "Material Type : ", {row++, 0});
     }
-    rows.Add(Label[1], left, "Finish", row++, 0, 1, 3);
-    Editable(rows.Add(FinishCombo, left, nullptr, row++, 0, 1, 3).Control());
+    rows.Add(Label[1], left, "Finish", {row++, 0, 1, 3});
+    Editable(rows.Add(FinishCombo, left, nullptr, {row++, 0, 1, 3}).Control());
     const char* materialCaptions[4] = {"", "Material Thickness (mm) : ", "Material Weight (kg/m2) : ",
                                        "Tensile Strength (N/mm2) : "};
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        Label[i + 1] = rows.Add(MaterialLabel[i], left, materialCaptions[k], row, 0).Control();
-        rows.Add(MaterialBox[i], left, nullptr, row, 1);
-        rows.Add(MUpDown[i], left, nullptr, row++, 2)
+        Label[i + 1] = rows.Add(MaterialLabel[i], left, materialCaptions[k], {row, 0}).Control();
+        rows.Add(MaterialBox[i], left, nullptr, {row, 1});
+        rows.Add(MUpDown[i], left, nullptr, {row++, 2})
             .On(&UpDown::UpClick, [this, k] { MUpDown_UpClick(k); })
             .On(&UpDown::DownClick, [this, k] { MUpDown_DownClick(k); });
     }
-    rows.Add(Label[5], left, "Tool Library", row++, 0, 1, 3);
-    rows.Add(ToolLibrary, left, nullptr, row++, 0, 1, 3);
+    rows.Add(Label[5], left, "Tool Library", {row++, 0, 1, 3});
+    rows.Add(ToolLibrary, left, nullptr, {row++, 0, 1, 3});
     const char* nibbleCaptions[3] = {"", "Maximum Nibble Increment : ", "Default Nibble Increment : "};
     for (int k = 1; k <= 2; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        rows.Add(NibbleBox[i], left, nullptr, row, 1);
-        rows.Add(NUpDown[i], left, nullptr, row, 2)
+        rows.Add(NibbleBox[i], left, nullptr, {row, 1});
+        rows.Add(NUpDown[i], left, nullptr, {row, 2})
             .On(&UpDown::UpClick, [this, k] { NUpDown_UpClick(k); })
             .On(&UpDown::DownClick, [this, k] { NUpDown_DownClick(k); });
-        rows.Add(Label[i + 5], left, nibbleCaptions[k], row++, 0);
+        rows.Add(Label[i + 5], left, nibbleCaptions[k], {row++, 0});
     }
-    Editable(rows.Add(PercentCombo, left, nullptr, row, 1, 1, 2).Control());
-    rows.Add(Label[8], left, "Default Feed Rate (%) : ", row++, 0);
+    Editable(rows.Add(PercentCombo, left, nullptr, {row, 1, 1, 2}).Control());
+    rows.Add(Label[8], left, "Default Feed Rate (%) : ", {row++, 0});
     if (layout_.PressParameters) BuildPressControls(rows, grid, left, row);
 
     auto* buttons = new QHBoxLayout;
@@ -152,8 +152,8 @@ void MaterialSettings::BuildControls() {
 void MaterialSettings::BuildPressControls(FormRows<MaterialSettings>& rows, QGridLayout* grid, QGridLayout* left,
                                           int& row) {
     QLabel* speedLabel = nullptr;
-    rows.Add(RamSpeedList, left, nullptr, row, 1, 1, 2);
-    rows.Add(speedLabel, left, "Default Punching Speed : ", row++, 0);
+    rows.Add(RamSpeedList, left, nullptr, {row, 1, 1, 2});
+    rows.Add(speedLabel, left, "Default Punching Speed : ", {row++, 0});
 
     auto* right = new QVBoxLayout;
     grid->addLayout(right, 0, 1);
@@ -162,15 +162,15 @@ void MaterialSettings::BuildPressControls(FormRows<MaterialSettings>& rows, QGri
     auto* modes = new QGridLayout(modeFrame);
     QLabel* modeHeading = nullptr;
     QLabel* mCodeHeading = nullptr;
-    rows.Add(modeHeading, modes, "Default Press Mode", 0, 0);
-    rows.Add(mCodeHeading, modes, "M-Code", 0, 1);
+    rows.Add(modeHeading, modes, "Default Press Mode", {0, 0});
+    rows.Add(mCodeHeading, modes, "M-Code", {0, 1});
     PressModeGroup = new QButtonGroup(this);
     const auto names = PressFunctionCaptions(kEditor);
     for (int n = 1; n <= 7; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        rows.Add(PressModeOption[i], modes, nullptr, n, 0)->setText(ToQString(names[i]));
+        rows.Add(PressModeOption[i], modes, nullptr, {n, 0})->setText(ToQString(names[i]));
         PressModeGroup->addButton(PressModeOption[i], n);
-        if (n >= kFirstMCodeFunction) rows.Add(MCodeList[i], modes, nullptr, n, 1);
+        if (n >= kFirstMCodeFunction) rows.Add(MCodeList[i], modes, nullptr, {n, 1});
     }
     QFrame* switchFrame = nullptr;
     rows.Add(switchFrame, right, nullptr)->setFrameShape(QFrame::Box);

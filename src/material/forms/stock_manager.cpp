@@ -60,29 +60,29 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
 
     rows.Add(DefineFrame, column, "Add New Stock Item");
     auto* define = new QGridLayout(DefineFrame);
-    rows.Add(MaterialLabel, define, "Material", 0, 0);
-    rows.Add(MaterialList, define, nullptr, 0, 1, 1, 2)->installEventFilter(this);
-    rows.Add(DescriptionLabel, define, "Sheet Description", 1, 0);
-    rows.Add(DescriptionBox, define, nullptr, 1, 1, 1, 2)->installEventFilter(this);
+    rows.Add(MaterialLabel, define, "Material", {0, 0});
+    rows.Add(MaterialList, define, nullptr, {0, 1, 1, 2})->installEventFilter(this);
+    rows.Add(DescriptionLabel, define, "Sheet Description", {1, 0});
+    rows.Add(DescriptionBox, define, nullptr, {1, 1, 1, 2})->installEventFilter(this);
 
-    rows.Add(SizeFrame, define, "Sheet Size", 2, 0, 1, 3);
+    rows.Add(SizeFrame, define, "Sheet Size", {2, 0, 1, 3});
     auto* sizes = new QGridLayout(SizeFrame);
     for (int i = 1; i <= 2; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        rows.Add(SizeLabel[k], sizes, i == 1 ? "X : " : "Y : ", i - 1, 0);
-        rows.Add(SizeCombo[k], sizes, nullptr, i - 1, 1)->setEditable(true);
+        rows.Add(SizeLabel[k], sizes, i == 1 ? "X : " : "Y : ", {i - 1, 0});
+        rows.Add(SizeCombo[k], sizes, nullptr, {i - 1, 1})->setEditable(true);
         SizeCombo[k]->setInsertPolicy(QComboBox::NoInsert);
         SizeCombo[k]->installEventFilter(this);
         SizeCombo[k]->lineEdit()->installEventFilter(this);
     }
-    rows.Add(GrainFrame, define, "Grain Direction", 3, 0, 1, 2);
+    rows.Add(GrainFrame, define, "Grain Direction", {3, 0, 1, 2});
     auto* grains = new QHBoxLayout(GrainFrame);
     for (int i = 1; i <= 2; ++i) rows.Add(GrainOption[static_cast<std::size_t>(i)], grains, i == 1 ? "X :" : "Y :");
-    rows.Add(QuantFrame, define, "Quantity", 3, 2);
+    rows.Add(QuantFrame, define, "Quantity", {3, 2});
     auto* quantity = new QHBoxLayout(QuantFrame);
     rows.Add(QuantBox, quantity, nullptr)->installEventFilter(this);
-    rows.Add(DefOk, define, "Ok", 4, 1).On(&QPushButton::clicked, &StockManager::DefOk_Click);
-    rows.Add(DefCncl, define, "Cancel", 4, 2).On(&QPushButton::clicked, &StockManager::DefCncl_Click);
+    rows.Add(DefOk, define, "Ok", {4, 1}).On(&QPushButton::clicked, &StockManager::DefOk_Click);
+    rows.Add(DefCncl, define, "Cancel", {4, 2}).On(&QPushButton::clicked, &StockManager::DefCncl_Click);
 
     // The list frame: its lists one above the other, Ok and Cancel side by side at its foot.
     rows.Add(ListFrame, column, "Sheet Stock");

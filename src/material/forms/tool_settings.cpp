@@ -86,10 +86,10 @@ void ToolSettings::BuildControls() {
     rows.Add(Background, outer, nullptr);
     auto* grid = new QGridLayout(Background);
 
-    rows.Add(Label[0], grid, "Settings Description", 0, 0, 1, 2);
+    rows.Add(Label[0], grid, "Settings Description", {0, 0, 1, 2});
     // The combo box has the focus and hands its key and focus events to its line edit directly,
     // past any filter there: both are watched.
-    auto description = rows.Add(DescriptionCombo, grid, nullptr, 1, 0, 1, 2);
+    auto description = rows.Add(DescriptionCombo, grid, nullptr, {1, 0, 1, 2});
     Editable(DescriptionCombo);
     description.On(&QComboBox::editTextChanged, &ToolSettings::Control_Change)
         .On(qOverload<int>(&QComboBox::activated), &ToolSettings::DescriptionCombo_Click);
@@ -149,27 +149,27 @@ void ToolSettings::BuildPressControls(FormRows<ToolSettings>& rows, QGridLayout*
     rows.Add(SwitchFrame, left, nullptr)->setFrameShape(QFrame::Box);
     auto* switches = new QGridLayout(SwitchFrame);
     const auto captions = SwitchCaptions(kEditor);
-    rows.Add(SwitchLabel[0], switches, "Switch Status", 0, 0, 1, 2);
+    rows.Add(SwitchLabel[0], switches, "Switch Status", {0, 0, 1, 2});
     for (int k = 1; k <= kSwitchCount; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        rows.Add(SwitchLabel[i], switches, nullptr, k, 0)->setText(ToQString(captions[i]));
-        rows.Add(SwitchList[i], switches, nullptr, k, 1)
+        rows.Add(SwitchLabel[i], switches, nullptr, {k, 0})->setText(ToQString(captions[i]));
+        rows.Add(SwitchList[i], switches, nullptr, {k, 1})
             .On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
     }
     left->addStretch();
 
-    rows.Add(PressModeFrame, grid, nullptr, 2, 1)->setFrameShape(QFrame::Box);
+    rows.Add(PressModeFrame, grid, nullptr, {2, 1})->setFrameShape(QFrame::Box);
     auto* modes = new QGridLayout(PressModeFrame);
-    rows.Add(PressModeLabel[0], modes, "Press Mode", 0, 0);
-    rows.Add(PressModeLabel[1], modes, "M-Code", 0, 1);
+    rows.Add(PressModeLabel[0], modes, "Press Mode", {0, 0});
+    rows.Add(PressModeLabel[1], modes, "M-Code", {0, 1});
     PressModeGroup = new QButtonGroup(this);
     const auto names = PressFunctionCaptions(kEditor);
     for (int n = 0; n <= 7; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        rows.Add(PressModeOption[i], modes, nullptr, n + 1, 0)->setText(ToQString(names[i]));
+        rows.Add(PressModeOption[i], modes, nullptr, {n + 1, 0})->setText(ToQString(names[i]));
         PressModeGroup->addButton(PressModeOption[i], n);
         if (n >= kFirstMCodeFunction)
-            rows.Add(MCodeList[i], modes, nullptr, n + 1, 1)
+            rows.Add(MCodeList[i], modes, nullptr, {n + 1, 1})
                 .On(qOverload<int>(&QComboBox::currentIndexChanged), &ToolSettings::Control_Change);
     }
     connect(PressModeGroup, &QButtonGroup::idToggled, this, [this](int, bool on) {

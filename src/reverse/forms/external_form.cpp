@@ -11,6 +11,7 @@
 #include "common/forms/dialog_support.h"
 #include "common/forms/directory_list_box.h"
 #include "common/forms/file_list_box.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "common/text_format.h"
@@ -20,38 +21,34 @@
 
 namespace tarnivex::reverse {
 
-namespace {
-
-const char* const kProgramPatterns[] = {"*.prg           Programs ", "*.drw           Drawings ",
-                                        "*.*             All Files "};
-const char* const kSubRoutinePatterns[] = {"*.*             All Files "};
-
-bool KnownMode(std::int16_t mode) { return mode == ImportPrograms || mode == ImportSubRoutines; }
-
-}  // namespace
-
 ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), state_(state), scale_(TwipScale::Of(this)) {
     setObjectName("ExternalForm");
     setModal(true);
-    ExternalFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(ExternalFrame);
-    ListLabel = new QLabel(ListFrame);
-    ExFileList = new FileListBox(ListFrame);
-    ExFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ExPatternCombo = new QComboBox(ListFrame);
-    ExPatternCombo->setEditable(true);
-    ExPatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    ExDirectoryList = new DirectoryListBox(ListFrame);
-    ExDriveList = new QComboBox(ListFrame);
-    SelectAll = new QPushButton(ExternalFrame);
-    SelectAll->setAutoDefault(false);
-    ButtonFrame = new QGroupBox(ExternalFrame);
-    ExternalOk = new QPushButton(ButtonFrame);
-    ExternalCncl = new QPushButton(ButtonFrame);
-    ExternalOk->setAutoDefault(false);
-    ExternalCncl->setAutoDefault(false);
-    ExternalFrame->hide();
+    rows_.Add(ExternalFrame, this, nullptr, {60, -30, 8900, 4700})->hide();
+    rows_.Add(ListFrame, ExternalFrame, nullptr, {90, 150, 8725, 3705});
+    rows_.Add(ListLabel, ListFrame, nullptr, {90, 0, 4215, 240});
+    rows_.Add(ExFileList, ListFrame, nullptr, {90, 240, 4215, 3015})
+        ->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto pattern = rows_.Add(ExPatternCombo, ListFrame, nullptr, {90, 3300, 4215, 330});
+    pattern->setEditable(true);
+    pattern->setInsertPolicy(QComboBox::NoInsert);
+    pattern.On(&QComboBox::editTextChanged, [this](const QString&) { ExPatternCombo_Change(); })
+        .On(&QComboBox::activated, [this](int) { ExPatternCombo_Click(); });
+    rows_.Add(ExDirectoryList, ListFrame, nullptr, {4400, 250, 4215, 3015})
+        .On(&DirectoryListBox::PathChanged, &ExternalForm::ExDirectoryList_Change);
+    // The drives are listed before the list is connected: the fill is no choice.
+    auto drive = rows_.Add(ExDriveList, ListFrame, nullptr, {4400, 3300, 4215, 330});
+    rows_.Add(SelectAll, ExternalFrame, "Select All", {1660, 4050, 1245, 450})
+        .On(&QPushButton::clicked, &ExternalForm::SelectAll_Click)
+        ->setAutoDefault(false);
+    rows_.Add(ButtonFrame, ExternalFrame, nullptr, {4415, 3870, 4395, 730});
+    rows_.Add(ExternalOk, ButtonFrame, "Ok", {120, 150, 1245, 525})
+        .On(&QPushButton::clicked, &ExternalForm::ExternalOk_Click)
+        ->setAutoDefault(false);
+    rows_.Add(ExternalCncl, ButtonFrame, "Cancel", {3000, 150, 1245, 525})
+        .On(&QPushButton::clicked, &ExternalForm::ExternalCncl_Click)
+        ->setAutoDefault(false);
     for (QWidget* w : std::initializer_list<QWidget*>{ListFrame, ListLabel, ExFileList, ExPatternCombo, SelectAll})
         w->hide();
 
@@ -59,16 +56,9 @@ ExternalForm::ExternalForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* p
     ExPatternCombo->lineEdit()->installEventFilter(this);
     ExFileList->installEventFilter(this);
     drives_ = BrowseDrives(suite_);
-    for (const BrowseDrive& drive : drives_) ExDriveList->addItem(ToQString(drive.Text));
-    ExDriveList->setCurrentIndex(-1);
-
-    connect(ExDriveList, &QComboBox::currentIndexChanged, this, [this](int) { ExDriveList_Change(); });
-    connect(ExDirectoryList, &DirectoryListBox::PathChanged, this, &ExternalForm::ExDirectoryList_Change);
-    connect(ExPatternCombo, &QComboBox::editTextChanged, this, [this](const QString&) { ExPatternCombo_Change(); });
-    connect(ExPatternCombo, &QComboBox::activated, this, [this](int) { ExPatternCombo_Click(); });
-    connect(SelectAll, &QPushButton::clicked, this, &ExternalForm::SelectAll_Click);
-    connect(ExternalOk, &QPushButton::clicked, this, &ExternalForm::ExternalOk_Click);
-    connect(ExternalCncl, &QPushButton::clicked, this, &ExternalForm::ExternalCncl_Click);
+    for (const BrowseDrive& entry : drives_) drive->addItem(ToQString(entry.Text));
+    drive->setCurrentIndex(-1);
+    drive.On(&QComboBox::currentIndexChanged, [this](int) { ExDriveList_Change(); });
 }
 
 void ExternalForm::Form_Load() {
@@ -76,34 +66,17 @@ void ExternalForm::Form_Load() {
 
     BusyGuard busy(state_.FormLoading);
     SizeWindow(this, scale_, 9105, 5115);
-    PlaceControls(scale_, {
-                              {ExternalFrame, nullptr, 60, -30, 8900, 4700},
-                              {ListFrame, nullptr, 90, 150, 8725, 3705},
-                              {ListLabel, nullptr, 90, 0, 4215, 240},
-                              {ExFileList, nullptr, 90, 240, 4215, 3015},
-                              {ExPatternCombo, nullptr, 90, 3300, 4215, 330},
-                              {ExDirectoryList, nullptr, 4400, 250, 4215, 3015},
-                              {ExDriveList, nullptr, 4400, 3300, 4215, 330},
-                              {SelectAll, "Select All", 1660, 4050, 1245, 450},
-                              {ButtonFrame, nullptr, 4415, 3870, 4395, 730},
-                              {ExternalOk, "Ok", 120, 150, 1245, 525},
-                              {ExternalCncl, "Cancel", 3000, 150, 1245, 525},
-                          });
+    rows_.Place(scale_);
     ExternalOk->setDefault(true);
 
-    const std::int16_t mode = state_.ExternalMode;
-    if (!KnownMode(mode)) return;
-    const char* caption = mode == ImportPrograms ? "Import Files" : "Import Sub-Routines";
-    setWindowTitle(caption);
-    ListLabel->setText(caption);
+    const ImportKindRow* row = ImportKindOf(state_.ExternalMode);
+    if (row == nullptr) return;
+    setWindowTitle(row->Caption);
+    ListLabel->setText(row->Caption);
     for (QWidget* w : std::initializer_list<QWidget*>{ListLabel, ListFrame, ExFileList, ExPatternCombo, SelectAll})
         w->show();
     ExPatternCombo->clear();
-    if (mode == ImportPrograms) {
-        for (const char* pattern : kProgramPatterns) ExPatternCombo->addItem(pattern);
-    } else {
-        for (const char* pattern : kSubRoutinePatterns) ExPatternCombo->addItem(pattern);
-    }
+    for (const char* pattern : row->Patterns) ExPatternCombo->addItem(pattern);
     ExPatternCombo->setCurrentIndex(0);
 
     ExDirectoryList->SetPath(state_.ImportDirectory);
@@ -164,7 +137,7 @@ void ExternalForm::SelectAll_Click() {
 
 void ExternalForm::ExternalOk_Click() {
     const std::int16_t mode = state_.ExternalMode;
-    if (!KnownMode(mode)) {
+    if (ImportKindOf(mode) == nullptr) {
         done(QDialog::Rejected);
         return;
     }

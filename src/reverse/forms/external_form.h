@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "common/drive_list.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
@@ -78,6 +79,7 @@ private:
     std::vector<BrowseDrive> drives_;
     bool unloaded_ = false;
     TwipScale scale_;
+    FormRows<ExternalForm> rows_{this};
 };
 
 }  // namespace reverse

@@ -24,6 +24,7 @@
 #include "common/file_lists.h"
 #include "common/forms/directory_form.h"
 #include "common/forms/edit_form.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/file_form.h"
 #include "common/forms/list_fill.h"
 #include "common/forms/machine_form.h"
@@ -52,42 +53,40 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     setObjectName("ReverseForm");
     setWindowTitle("Reverse Engineering");
 
+    // A menu command: its item and the handler it runs.
+    const auto item = [this](QMenu* menu, const char* caption, auto handler) {
+        QAction* action = menu->addAction(caption);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
     FileMenu = menuBar()->addMenu("&File");
-    MachineItem[1] = FileMenu->addAction("Select &Machine");
-    MachineItem[2] = FileMenu->addAction("Select &Reverse");
+    MachineItem[1] = item(FileMenu, "Select &Machine", [this] { MachineItem_Click(1); });
+    MachineItem[2] = item(FileMenu, "Select &Reverse", [this] { MachineItem_Click(2); });
     FileMenu->addSeparator();
     const char* directoryCaptions[] = {"Change &Directory", "Create Directory", "Rename Directory", "Delete Directory"};
-    for (int i = 1; i <= 4; ++i) DirectoryItem[i] = FileMenu->addAction(directoryCaptions[i - 1]);
+    for (int i = 1; i <= 4; ++i)
+        DirectoryItem[i] = item(FileMenu, directoryCaptions[i - 1], [this, i] { DirectoryItem_Click(i); });
     FileMenu->addSeparator();
-    SearchItem = FileMenu->addAction("File &Search");
+    SearchItem = item(FileMenu, "File &Search", &ReverseForm::SearchItem_Click);
     FileMenu->addSeparator();
     const char* fileCaptions[] = {"Delete File(s)", "Rename File As ...", "Copy File As ...", "Move File(s) To ...",
                                   "Copy File(s) To ..."};
-    for (int i = 1; i <= 5; ++i) FileItem[i] = FileMenu->addAction(fileCaptions[i - 1]);
+    for (int i = 1; i <= 5; ++i) FileItem[i] = item(FileMenu, fileCaptions[i - 1], [this, i] { FileItem_Click(i); });
     FileMenu->addSeparator();
-    ImportItem[1] = FileMenu->addAction("Import Program(s)");
-    ImportItem[2] = FileMenu->addAction("Import Sub-Routine(s)");
+    ImportItem[1] = item(FileMenu, "Import Program(s)", [this] { ImportItem_Click(1); });
+    ImportItem[2] = item(FileMenu, "Import Sub-Routine(s)", [this] { ImportItem_Click(2); });
     FileMenu->addSeparator();
     const char* subCaptions[] = {"Delete Sub-Routine(s)", "Rename Sub-Routine", "Copy Sub-Routine"};
-    for (int i = 1; i <= 3; ++i) SubItem[i] = FileMenu->addAction(subCaptions[i - 1]);
+    for (int i = 1; i <= 3; ++i) SubItem[i] = item(FileMenu, subCaptions[i - 1], [this, i] { SubItem_Click(i); });
     FileMenu->addSeparator();
-    Exit = FileMenu->addAction("E&xit");
+    Exit = item(FileMenu, "E&xit", &ReverseForm::Exit_Click);
     EditMenu = menuBar()->addMenu("&Edit");
-    EditItem[1] = EditMenu->addAction("Edit &Program");
-    EditItem[2] = EditMenu->addAction("Edit Sub-Routine");
+    EditItem[1] = item(EditMenu, "Edit &Program", [this] { EditItem_Click(1); });
+    EditItem[2] = item(EditMenu, "Edit Sub-Routine", [this] { EditItem_Click(2); });
     ReverseEngineer = menuBar()->addAction("&Reverse");
-
-    for (int i = 1; i <= 2; ++i) connect(MachineItem[i], &QAction::triggered, this, [this, i] { MachineItem_Click(i); });
-    for (int i = 1; i <= 4; ++i)
-        connect(DirectoryItem[i], &QAction::triggered, this, [this, i] { DirectoryItem_Click(i); });
-    connect(SearchItem, &QAction::triggered, this, &ReverseForm::SearchItem_Click);
-    for (int i = 1; i <= 5; ++i) connect(FileItem[i], &QAction::triggered, this, [this, i] { FileItem_Click(i); });
-    for (int i = 1; i <= 2; ++i) connect(ImportItem[i], &QAction::triggered, this, [this, i] { ImportItem_Click(i); });
-    for (int i = 1; i <= 3; ++i) connect(SubItem[i], &QAction::triggered, this, [this, i] { SubItem_Click(i); });
-    connect(Exit, &QAction::triggered, this, &ReverseForm::Exit_Click);
-    for (int i = 1; i <= 2; ++i) connect(EditItem[i], &QAction::triggered, this, [this, i] { EditItem_Click(i); });
     connect(ReverseEngineer, &QAction::triggered, this, &ReverseForm::ReverseEngineer_Click);
 
+    FormRows<ReverseForm> rows(this);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,100 +94,73 @@ ReverseForm::ReverseForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* par
     StatusBar->setObjectName("StatusBar");
 
     // Program choice.
-    ProgFrame = new QGroupBox(central);
+    rows.Add(ProgFrame, layout, nullptr);
     auto* progLayout = new QVBoxLayout(ProgFrame);
-    DirectoryList = new QComboBox(ProgFrame);
-    ProgList = new QListWidget(ProgFrame);
-    progLayout->addWidget(DirectoryList);
-    progLayout->addWidget(ProgList);
+    rows.Add(DirectoryList, progLayout, nullptr).On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
+    rows.Add(ProgList, progLayout, nullptr)
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { ProgList_DblClick(); });
     auto* progButtons = new QHBoxLayout();
-    ProgOk = new QPushButton("Ok", ProgFrame);
-    ProgCncl = new QPushButton("Cancel", ProgFrame);
-    Search = new QPushButton("Search", ProgFrame);
-    progButtons->addWidget(ProgOk);
-    progButtons->addWidget(ProgCncl);
-    progButtons->addWidget(Search);
     progLayout->addLayout(progButtons);
-    layout->addWidget(ProgFrame);
+    rows.Add(ProgOk, progButtons, "Ok").On(&QPushButton::clicked, &ReverseForm::ProgOk_Click);
+    rows.Add(ProgCncl, progButtons, "Cancel").On(&QPushButton::clicked, &ReverseForm::ProgCncl_Click);
+    rows.Add(Search, progButtons, "Search").On(&QPushButton::clicked, &ReverseForm::Search_Click);
     ProgFrame->hide();
 
     // Tooling page.
-    RvsBck = new QWidget(central);
+    rows.Add(RvsBck, layout, nullptr);
     auto* page = new QVBoxLayout(RvsBck);
     auto* sheetRow = new QHBoxLayout();
-    auto* sheetFrame = new QGroupBox(" X       SHEET       Y ", RvsBck);
-    auto* clampFrame = new QGroupBox(" Left     CLAMPS    Right ", RvsBck);
+    page->addLayout(sheetRow);
+    QGroupBox* sheetFrame = nullptr;
+    QGroupBox* clampFrame = nullptr;
+    rows.Add(sheetFrame, sheetRow, " X       SHEET       Y ");
+    rows.Add(clampFrame, sheetRow, " Left     CLAMPS    Right ");
     auto* sheetLayout = new QHBoxLayout(sheetFrame);
     auto* clampLayout = new QHBoxLayout(clampFrame);
-    for (int i = 1; i <= 4; ++i) {
-        ShtBox[i] = new QLineEdit(i <= 2 ? sheetFrame : clampFrame);
-        (i <= 2 ? sheetLayout : clampLayout)->addWidget(ShtBox[i]);
-        ShtBox[i]->installEventFilter(this);
-    }
-    sheetRow->addWidget(sheetFrame);
-    sheetRow->addWidget(clampFrame);
-    page->addLayout(sheetRow);
+    for (int i = 1; i <= 4; ++i) rows.Add(ShtBox[i], i <= 2 ? sheetLayout : clampLayout, nullptr)->installEventFilter(this);
     // Each heading stands over its column, wherever the layout puts the column; the columns
     // show the rows that the shared bar counts on.
     auto* headings = new QWidget(RvsBck);
     headings->setFixedHeight(headings->fontMetrics().height() + 2);
+    page->addWidget(headings);
     auto* columns = new QHBoxLayout();
+    page->addLayout(columns);
     const char* const heads[] = {"STATION", "TYPE", "SIZE", "ANGLE"};
     for (int i = 1; i <= 4; ++i) {
         TrtHead[i] = new QLabel(heads[i - 1], headings);
-        TrtList[i] = new QListWidget(RvsBck);
-        TrtList[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto list = rows.Add(TrtList[i], columns, nullptr)
+                        .On(&QListWidget::currentRowChanged, [this, i](int) { TrtList_Click(i); })
+                        .On(&QListWidget::itemDoubleClicked, [this, i](QListWidgetItem*) { TrtList_DblClick(i); });
+        columns->setStretchFactor(TrtList[i], i == 2 || i == 3 ? 2 : 1);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FixRowsShown(TrtList[i], kVisibleToolRows);
-        columns->addWidget(TrtList[i], i == 2 || i == 3 ? 2 : 1);
-        TrtList[i]->installEventFilter(this);
-        TrtList[i]->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
     }
     TrtBar = new QScrollBar(Qt::Vertical, RvsBck);
     TrtBar->setRange(0, 0);
     columns->addWidget(TrtBar);
+    connect(TrtBar, &QScrollBar::valueChanged, this, &ReverseForm::TrtBar_Change);
     headings->installEventFilter(this);
-    page->addWidget(headings);
-    page->addLayout(columns);
     auto* bottom = new QHBoxLayout();
-    auto* materialPanel = new QGroupBox("Material", RvsBck);
-    auto* materialLayout = new QHBoxLayout(materialPanel);
-    MaterialList = new QComboBox(materialPanel);
-    materialLayout->addWidget(MaterialList);
-    ViewPanel = new QGroupBox("Filename", RvsBck);
-    auto* viewLayout = new QHBoxLayout(ViewPanel);
-    ViewProgram = new QPushButton("View Program", ViewPanel);
-    viewLayout->addWidget(ViewProgram);
-    RvsOk = new QPushButton("Ok", RvsBck);
-    RvsCncl = new QPushButton("Cancel", RvsBck);
-    SelectTool = new QPushButton("Select Tool", RvsBck);
-    bottom->addWidget(SelectTool);
-    bottom->addWidget(materialPanel);
-    bottom->addWidget(ViewPanel);
-    bottom->addWidget(RvsOk);
-    bottom->addWidget(RvsCncl);
     page->addLayout(bottom);
-    layout->addWidget(RvsBck);
+    QGroupBox* materialPanel = nullptr;
+    rows.Add(materialPanel, bottom, "Material");
+    rows.Add(MaterialList, new QHBoxLayout(materialPanel), nullptr)
+        .On(&QComboBox::currentIndexChanged, [this](int) { MaterialList_Click(); });
+    rows.Add(ViewPanel, bottom, "Filename");
+    rows.Add(ViewProgram, new QHBoxLayout(ViewPanel), "View Program").On(&QPushButton::clicked, &ReverseForm::ViewProgram_Click);
+    rows.Add(RvsOk, bottom, "Ok").On(&QPushButton::clicked, &ReverseForm::RvsOk_Click);
+    rows.Add(RvsCncl, bottom, "Cancel").On(&QPushButton::clicked, &ReverseForm::RvsCncl_Click);
+    // First in the row, last in the Tab order.
+    SelectTool = new QPushButton("Select Tool", RvsBck);
+    bottom->insertWidget(0, SelectTool);
+    connect(SelectTool, &QPushButton::clicked, this, &ReverseForm::SelectTool_Click);
     RvsBck->hide();
     layout->addStretch(1);
     // The status line stands at the foot of the window, under whatever the window shows.
     layout->addWidget(StatusBar);
     setCentralWidget(central);
-
-    connect(ProgOk, &QPushButton::clicked, this, &ReverseForm::ProgOk_Click);
-    connect(ProgCncl, &QPushButton::clicked, this, &ReverseForm::ProgCncl_Click);
-    connect(Search, &QPushButton::clicked, this, &ReverseForm::Search_Click);
-    connect(ProgList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ProgList_DblClick(); });
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    connect(MaterialList, &QComboBox::currentIndexChanged, this, [this](int) { MaterialList_Click(); });
-    connect(ViewProgram, &QPushButton::clicked, this, &ReverseForm::ViewProgram_Click);
-    connect(RvsOk, &QPushButton::clicked, this, &ReverseForm::RvsOk_Click);
-    connect(RvsCncl, &QPushButton::clicked, this, &ReverseForm::RvsCncl_Click);
-    connect(TrtBar, &QScrollBar::valueChanged, this, &ReverseForm::TrtBar_Change);
-    connect(SelectTool, &QPushButton::clicked, this, &ReverseForm::SelectTool_Click);
-    for (int i = 1; i <= 4; ++i) {
-        connect(TrtList[i], &QListWidget::currentRowChanged, this, [this, i](int) { TrtList_Click(i); });
-        connect(TrtList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { TrtList_DblClick(i); });
-    }
     resize(640, 520);
 }
 
@@ -259,7 +231,7 @@ void ReverseForm::DirectoryItem_Click(int index) {
 
 void ReverseForm::SearchItem_Click() {
     DisableReverseMenus();
-    state_.SearchMode = 3;
+    state_.SearchMode = kSearchBoth;
     SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
     form.Form_Load();
     form.exec();
@@ -310,7 +282,7 @@ void ReverseForm::SubItem_Click(int index) {
 void ReverseForm::EditItem_Click(int index) {
     if (index == 2) {
         DisableReverseMenus();
-        state_.SubMode = 4;
+        state_.SubMode = kEditSubRoutine;
         SubForm form(suite_, ui_, state_, this);
         form.Form_Load();
         form.exec();
@@ -395,7 +367,7 @@ void ReverseForm::DirectoryList_Click() {
 }
 
 void ReverseForm::Search_Click() {
-    state_.SearchMode = 2;
+    state_.SearchMode = kSearchPrograms;
     SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
     form.Form_Load();
     form.exec();

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "reverse/review.h"
 
@@ -34,44 +35,38 @@ Review::Review(const Suite& suite, const ReverseState& state, QWidget* parent)
     setObjectName("Review");
     setWindowTitle("View Program");
     setModal(false);
+    FormRows<Review> rows(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    BlkBck = new QWidget(this);
-    outer->addWidget(BlkBck);
+    rows.Add(BlkBck, outer, nullptr);
     auto* layout = new QVBoxLayout(BlkBck);
-    ListPanel = new QFrame(BlkBck);
-    ListPanel->setFrameShape(QFrame::Panel);
+    rows.Add(ListPanel, layout, nullptr, 1)->setFrameShape(QFrame::Panel);
     auto* listLayout = new QHBoxLayout(ListPanel);
     listLayout->setSpacing(0);
-    BlockList = new QListWidget(ListPanel);
+    auto list = rows.Add(BlockList, listLayout, nullptr, 1);
     // Display only: the list never holds a selection.
-    BlockList->setSelectionMode(QAbstractItemView::NoSelection);
-    BlockList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    BlockList->setMinimumHeight(BlockList->fontMetrics().height() * kReviewPageLines + 8);
-    BlockList->setMinimumWidth(BlockList->fontMetrics().averageCharWidth() * 82);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMinimumHeight(list->fontMetrics().height() * kReviewPageLines + 8);
+    list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 82);
+    // The bar's range is set before it is connected: no page is shown yet.
     ListBar = new QScrollBar(Qt::Vertical, ListPanel);
     ListBar->setSingleStep(1);
     ListBar->setPageStep(1);
     ListBar->setRange(1, 1);
-    listLayout->addWidget(BlockList, 1);
     listLayout->addWidget(ListBar);
-    layout->addWidget(ListPanel, 1);
-    BttnPanel = new QFrame(BlkBck);
-    BttnPanel->setFrameShape(QFrame::Panel);
+    connect(ListBar, &QScrollBar::valueChanged, this, &Review::ListBar_Change);
+    rows.Add(BttnPanel, layout, nullptr)->setFrameShape(QFrame::Panel);
     auto* buttons = new QHBoxLayout(BttnPanel);
-    RvwOk = new QPushButton("Ok", BttnPanel);
     buttons->addStretch(1);
-    buttons->addWidget(RvwOk);
+    rows.Add(RvwOk, buttons, "Ok").On(&QPushButton::clicked, &Review::RvwOk_Click);
     buttons->addStretch(1);
-    layout->addWidget(BttnPanel);
     BlkBck->hide();
 
     // Every key reaches the window before the control that has the focus.
     for (QObject* child : {static_cast<QObject*>(BlockList), static_cast<QObject*>(ListBar),
                            static_cast<QObject*>(RvwOk), static_cast<QObject*>(BlkBck)})
         child->installEventFilter(this);
-    connect(ListBar, &QScrollBar::valueChanged, this, &Review::ListBar_Change);
-    connect(RvwOk, &QPushButton::clicked, this, &Review::RvwOk_Click);
 }
 
 void Review::Form_Load() {

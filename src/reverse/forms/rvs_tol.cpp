@@ -13,6 +13,7 @@
 
 #include "common/angles.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
@@ -39,47 +40,40 @@ RvsTol::RvsTol(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), state_(state) {
     setObjectName("RvsTol");
     setWindowTitle("Tooling");
+    FormRows<RvsTol> rows(this);
     auto* layout = new QVBoxLayout(this);
-    const char* captions[] = {"Tool Shape :", "Tool Size :", "Station :", "Angle :"};
-    ShapeList = new QComboBox(this);
-    SizeList = new QComboBox(this);
-    StnList = new QComboBox(this);
-    AngList = new QComboBox(this);
-    AngBox = new QLineEdit(this);
-    QComboBox* boxes[] = {ShapeList, SizeList, StnList, AngList};
-    for (int i = 1; i <= 4; ++i) {
-        auto* row = new QHBoxLayout();
-        Prompt[i] = new QLabel(captions[i - 1], this);
-        Prompt[i]->setMinimumWidth(90);
-        row->addWidget(Prompt[i]);
-        row->addWidget(boxes[i - 1], 1);
-        // The angle box shares the angle list's place; at most one of them shows.
-        if (i == 4) row->addWidget(AngBox, 1);
-        layout->addLayout(row);
+    // One line a prompt and its list, each hidden until the choice comes to it.
+    const auto line = [&](int i, const char* caption) {
+        auto* box = new QHBoxLayout();
+        layout->addLayout(box);
+        rows.Add(Prompt[i], box, caption)->setMinimumWidth(90);
         Prompt[i]->hide();
-        boxes[i - 1]->hide();
-    }
-    AngBox->hide();
-    ButtonPanel = new QFrame(this);
-    ButtonPanel->setFrameShape(QFrame::Panel);
-    ButtonPanel->setFrameShadow(QFrame::Raised);
-    auto* buttons = new QHBoxLayout(ButtonPanel);
-    InptOk = new QPushButton("Ok", ButtonPanel);
-    InptCncl = new QPushButton("Cancel", ButtonPanel);
-    buttons->addWidget(InptOk);
-    buttons->addWidget(InptCncl);
-    // The rows open downward; the room they leave stays above the buttons.
-    layout->addStretch(1);
-    layout->addWidget(ButtonPanel);
-    ButtonPanel->hide();
+        return box;
+    };
+    rows.Add(ShapeList, line(1, "Tool Shape :"), nullptr, 1)
+        .On(&QComboBox::currentIndexChanged, [this](int) { ShapeList_Click(); })
+        ->hide();
+    rows.Add(SizeList, line(2, "Tool Size :"), nullptr, 1)
+        .On(&QComboBox::currentIndexChanged, [this](int) { SizeList_Click(); })
+        ->hide();
+    rows.Add(StnList, line(3, "Station :"), nullptr, 1)
+        .On(&QComboBox::currentIndexChanged, [this](int) { StnList_Click(); })
+        ->hide();
+    QHBoxLayout* angle = line(4, "Angle :");
+    rows.Add(AngList, angle, nullptr, 1)->hide();
+    // The angle box shares the angle list's place; at most one of them shows.
+    rows.Add(AngBox, angle, nullptr, 1)->hide();
     new KeyFilter(AngBox, ui_, 6);
     AngBox->installEventFilter(this);
-
-    connect(ShapeList, &QComboBox::currentIndexChanged, this, [this](int) { ShapeList_Click(); });
-    connect(SizeList, &QComboBox::currentIndexChanged, this, [this](int) { SizeList_Click(); });
-    connect(StnList, &QComboBox::currentIndexChanged, this, [this](int) { StnList_Click(); });
-    connect(InptOk, &QPushButton::clicked, this, &RvsTol::InptOk_Click);
-    connect(InptCncl, &QPushButton::clicked, this, &RvsTol::InptCncl_Click);
+    // The lines open downward; the room they leave stays above the buttons.
+    layout->addStretch(1);
+    auto panel = rows.Add(ButtonPanel, layout, nullptr);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    auto* buttons = new QHBoxLayout(ButtonPanel);
+    rows.Add(InptOk, buttons, "Ok").On(&QPushButton::clicked, &RvsTol::InptOk_Click);
+    rows.Add(InptCncl, buttons, "Cancel").On(&QPushButton::clicked, &RvsTol::InptCncl_Click);
+    ButtonPanel->hide();
     resize(360, 220);
 }
 

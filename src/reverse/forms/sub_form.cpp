@@ -11,6 +11,7 @@
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/file_list_box.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "common/text_format.h"
@@ -20,107 +21,87 @@
 
 namespace tarnivex::reverse {
 
-namespace {
-
-bool KnownMode(std::int16_t mode) { return mode >= 1 && mode <= 4; }
-
-}  // namespace
-
 SubForm::SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent)
     : QDialog(parent), suite_(suite), ui_(ui), state_(state), scale_(TwipScale::Of(this)) {
     setObjectName("SubForm");
     setModal(true);
-    SubFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(SubFrame);
-    ListLabel = new QLabel(ListFrame);
+    // The name box, where the mode has one, between the list and the buttons.
+    const SubModeRow* mode = Mode();
+    buttons_ = mode != nullptr && mode->NewName ? 4600 : 3870;
+    rows_.Add(SubFrame, this, nullptr, {60, -30, 4575, buttons_ + 800});
+    rows_.Add(ListFrame, SubFrame, nullptr, {90, 150, 4395, 3705});
+    rows_.Add(ListLabel, ListFrame, nullptr, {90, 0, 4215, 240});
     for (int i : {1, 2}) {
-        SubList[i] = new FileListBox(ListFrame);
-        SubList[i]->hide();
-        connect(SubList[i], &QListWidget::itemSelectionChanged, this, [this, i] { SubList_Click(i); });
-        connect(SubList[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem*) { SubList_DblClick(i); });
+        rows_.Add(SubList[i], ListFrame, nullptr, {90, 240, 4215, 3375})
+            .On(&QListWidget::itemSelectionChanged, [this, i] { SubList_Click(i); })
+            .On(&QListWidget::itemDoubleClicked, [this, i](QListWidgetItem*) { SubList_DblClick(i); })
+            ->hide();
     }
     SubList[1]->setSelectionMode(QAbstractItemView::SingleSelection);
     SubList[2]->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    BoxFrame = new QGroupBox(SubFrame);
-    BoxLabel = new QLabel(BoxFrame);
-    SubBox = new QLineEdit(BoxFrame);
+    rows_.Add(BoxFrame, SubFrame, nullptr, {90, 3870, 4395, 650});
+    rows_.Add(BoxLabel, BoxFrame, "As", {90, 0, 4215, 240});
+    rows_.Add(SubBox, BoxFrame, nullptr, {90, 240, 4215, 360});
     new KeyFilter(SubBox, ui_, -321);
     SubBox->installEventFilter(this);
-    ButtonFrame = new QGroupBox(SubFrame);
-    SubOk = new QPushButton(ButtonFrame);
-    SubCncl = new QPushButton(ButtonFrame);
-    SubOk->setDefault(true);
-    SubCncl->setAutoDefault(false);
+    rows_.Add(ButtonFrame, SubFrame, nullptr, {90, buttons_, 4395, 730});
+    rows_.Add(SubOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &SubForm::SubOk_Click)
+        ->setDefault(true);
+    rows_.Add(SubCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420}).On(&QPushButton::clicked, &SubForm::SubCncl_Click)
+        ->setAutoDefault(false);
     SubFrame->hide();
     ListFrame->hide();
     BoxFrame->hide();
-
-    connect(SubOk, &QPushButton::clicked, this, &SubForm::SubOk_Click);
-    connect(SubCncl, &QPushButton::clicked, this, &SubForm::SubCncl_Click);
 }
 
-FileListBox* SubForm::ShownList() const { return state_.SubMode == 1 ? SubList[2] : SubList[1]; }
+const SubModeRow* SubForm::Mode() const { return SubModeOf(state_.SubMode); }
+
+FileListBox* SubForm::ShownList() const {
+    const SubModeRow* mode = Mode();
+    return mode != nullptr && mode->Several ? SubList[2] : SubList[1];
+}
 
 void SubForm::Form_Load() {
     BusyGuard busy(state_.FormLoading);
-    const std::int16_t mode = state_.SubMode;
-    int buttons = 3870;
-    if (KnownMode(mode)) {
-        static const char* const captions[] = {"Delete Sub-Routine(s)", "Rename Sub-Routine", "Copy Sub-Routine",
-                                               "Edit Sub-Routine"};
-        setWindowTitle(captions[mode - 1]);
-        ListLabel->setText(captions[mode - 1]);
+    if (const SubModeRow* mode = Mode()) {
+        setWindowTitle(mode->Caption);
+        ListLabel->setText(mode->Caption);
         ListFrame->show();
         FileListBox* list = ShownList();
         list->show();
         list->SetPath(suite_.RevSubsDirectory);
         list->SetPattern("*.*");
         list->clearSelection();
-        if (mode == 2 || mode == 3) {
-            BoxFrame->show();
-            buttons = 4600;
-        }
+        if (mode->NewName) BoxFrame->show();
     }
-    // The name box, where the mode has one, between the list and the buttons.
-    PlaceControls(scale_, {
-                              {SubFrame, nullptr, 60, -30, 4575, buttons + 800},
-                              {ListFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, nullptr, 90, 0, 4215, 240},
-                              {SubList[1], nullptr, 90, 240, 4215, 3375},
-                              {SubList[2], nullptr, 90, 240, 4215, 3375},
-                              {BoxFrame, nullptr, 90, 3870, 4395, 650},
-                              {BoxLabel, "As", 90, 0, 4215, 240},
-                              {SubBox, nullptr, 90, 240, 4215, 360},
-                              {ButtonFrame, nullptr, 90, buttons, 4395, 730},
-                              {SubOk, "Ok", 1530, 200, 1335, 420},
-                              {SubCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
-    SizeWindow(this, scale_, 4800, buttons + 1265);
+    rows_.Place(scale_);
+    SizeWindow(this, scale_, 4800, buttons_ + 1265);
 }
 
 void SubForm::Form_GotFocus() {
     SubFrame->setVisible(true);
-    if (KnownMode(state_.SubMode)) ShownList()->setFocus();
+    if (Mode() != nullptr) ShownList()->setFocus();
 }
 
 void SubForm::Form_Unload() {
     unloaded_ = true;
-    state_.SubMode = 0;
+    state_.SubMode = kNoSubAction;
     BusyGuard busy(state_.FormLoading);
     for (int i : {1, 2}) SubList[i]->Refresh();
 }
 
 void SubForm::SubList_Click(int index) {
-    const std::int16_t mode = state_.SubMode;
-    if (index != 1 || (mode != 2 && mode != 3)) return;
+    const SubModeRow* mode = Mode();
+    if (index != 1 || mode == nullptr || !mode->NewName) return;
     const std::string name = SelectedName();
     if (!name.empty()) SubBox->setText(ToQString(name));
 }
 
 void SubForm::SubList_DblClick(int) {
-    const std::int16_t mode = state_.SubMode;
-    if (mode == 1 || mode == 4) SubOk_Click();
-    else if (mode == 2 || mode == 3) SubBox->setFocus();
+    const SubModeRow* mode = Mode();
+    if (mode == nullptr) return;
+    if (mode->NewName) SubBox->setFocus();
+    else SubOk_Click();
 }
 
 void SubForm::SubBox_GotFocus() {
@@ -133,14 +114,14 @@ std::string SubForm::SelectedName() const {
 }
 
 void SubForm::SubOk_Click() {
-    const std::int16_t mode = state_.SubMode;
-    if (!KnownMode(mode)) {
+    const SubModeRow* mode = Mode();
+    if (mode == nullptr) {
         done(QDialog::Rejected);
         return;
     }
     SubChoice choice;
-    choice.Mode = mode;
-    if (mode == 1) {
+    choice.Mode = mode->Mode;
+    if (mode->Several) {
         for (int i = 0; i < SubList[2]->count(); ++i)
             if (SubList[2]->item(i)->isSelected()) choice.Names.push_back(FromQString(SubList[2]->item(i)->text()));
     } else if (const std::string name = SelectedName(); !name.empty()) {

@@ -7,9 +7,11 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "reverse/reverse_state.h"
+#include "reverse/sub_routines.h"
 
 class QGroupBox;
 class QLabel;
@@ -26,7 +28,8 @@ namespace reverse {
 class SubForm : public QDialog {
     Q_OBJECT
 public:
-    // Reads the state's SubMode: 1 delete, 2 rename, 3 copy, 4 edit; 0 again once unloaded.
+    // Reads the state's SubMode (a SubModeValue), laid out for the mode it holds here; 0 again
+    // once unloaded.
     SubForm(Suite& suite, Ui& ui, ReverseState& state, QWidget* parent = nullptr);
 
     const TwipScale& Scale() const { return scale_; }
@@ -61,6 +64,8 @@ protected:
     void done(int result) override;
 
 private:
+    // The state's mode; nullptr for none (once unloaded).
+    const SubModeRow* Mode() const;
     FileListBox* ShownList() const;
     // The entry selected in SubList(1), trimmed; "" for none.
     std::string SelectedName() const;
@@ -69,7 +74,9 @@ private:
     Ui& ui_;
     ReverseState& state_;
     bool unloaded_ = false;
+    int buttons_ = 3870;  // the buttons' top, below the name box where the mode has one
     TwipScale scale_;
+    FormRows<SubForm> rows_{this};
 };
 
 }  // namespace reverse

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_text.h"
+#include "common/forms/form_rows.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "common/files/machine_list_fill.h"
@@ -45,8 +46,8 @@ private:
     bool was_;
 };
 
-QLabel* Panel(const char* caption, QWidget* parent) {
-    auto* panel = new QLabel(caption, parent);
+// A panel is a raised label with its caption centred.
+QLabel* Panel(QLabel* panel) {
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
@@ -78,146 +79,101 @@ QColor PreviewColour(std::uint32_t value) {
 ShapeForm::ShapeForm(Suite& suite, ShapeLibraryState& state, Ui& ui, QWidget* parent)
     : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
     setWindowTitle("Shape / Tooling  Management");
+    FormRows<ShapeForm> rows(this);
     FileMenu = menuBar()->addMenu("&File");
     Exit = FileMenu->addAction("E&xit");
+    connect(Exit, &QAction::triggered, this, &ShapeForm::Exit_Click);
 
+    // Both pages: the machine over the page's lists, the preview in the column beside them.
     FormTab = new QTabWidget(this);
     std::array<QWidget*, 2> pages{};
     std::array<QGridLayout*, 2> grids{};
+    constexpr std::array<int, 2> kPreviewRows = {6, 14};  // the rows beside the preview
     for (std::size_t i = 0; i < 2; ++i) {
         pages[i] = new QWidget(FormTab);
-        auto* pageLayout = new QVBoxLayout(pages[i]);
-        TabFrame[i] = new QFrame(pages[i]);
-        pageLayout->addWidget(TabFrame[i]);
+        rows.Add(TabFrame[i], new QVBoxLayout(pages[i]), nullptr);
         grids[i] = new QGridLayout(TabFrame[i]);
-        MachinePanel[i] = Panel("Machine", TabFrame[i]);
-        MachineList[i] = new QComboBox(TabFrame[i]);
-        grids[i]->addWidget(MachinePanel[i], 0, 0);
-        grids[i]->addWidget(MachineList[i], 1, 0);
-        PreviewPanel[i] = Panel("", TabFrame[i]);
-        PreviewBox[i] = new QLabel(TabFrame[i]);
-        PreviewBox[i]->setMinimumSize(240, 180);
-        PreviewBox[i]->setAlignment(Qt::AlignCenter);
-        PreviewBox[i]->setAutoFillBackground(true);
-        PreviewBox[i]->setFrameShape(QFrame::Box);
+        Panel(rows.Add(MachinePanel[i], grids[i], "Machine", {0, 0}).Control());
+        rows.Add(MachineList[i], grids[i], nullptr, {1, 0})
+            .On(&QComboBox::currentIndexChanged, [this, i](int) { MachineList_Click(static_cast<int>(i)); });
+        Panel(rows.Add(PreviewPanel[i], grids[i], "", {0, 1}).Control());
+        auto box = rows.Add(PreviewBox[i], grids[i], nullptr, {1, 1, kPreviewRows[i], 1});
+        box->setMinimumSize(240, 180);
+        box->setAlignment(Qt::AlignCenter);
+        box->setAutoFillBackground(true);
+        box->setFrameShape(QFrame::Box);
         // The label over the picture fills its box.
-        PreviewLabel[i] = new QLabel("No Preview Available", PreviewBox[i]);
-        PreviewLabel[i]->setAlignment(Qt::AlignCenter);
         auto* over = new QVBoxLayout(PreviewBox[i]);
         over->setContentsMargins(0, 0, 0, 0);
-        over->addWidget(PreviewLabel[i]);
+        rows.Add(PreviewLabel[i], over, "No Preview Available")->setAlignment(Qt::AlignCenter);
         PreviewLabel[i]->hide();
     }
     FormTab->addTab(pages[0], "Custom Shapes");
     FormTab->addTab(pages[1], "&Associative Tooling");
+    connect(FormTab, &QTabWidget::currentChanged, this, &ShapeForm::FormTab_Click);
 
     // Page 0: the custom shapes.
-    QFrame* frame0 = TabFrame[0];
     QGridLayout* grid0 = grids[0];
-    ShapePanel[0] = Panel("Shapes", frame0);
-    ShapeList = new QListWidget(frame0);
-    ShapeList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ShapePanel[1] = Panel("", frame0);
+    Panel(rows.Add(ShapePanel[0], grid0, "Shapes", {2, 0}).Control());
+    // Selecting a row from code counts as a click on it: the busy flag tells them apart.
+    rows.Add(ShapeList, grid0, nullptr, {3, 0})
+        .On(&QListWidget::currentRowChanged, [this](int) { ShapeList_Click(); })
+        ->setSelectionMode(QAbstractItemView::SingleSelection);
+    Panel(rows.Add(ShapePanel[1], grid0, "", {4, 0}).Control());
     auto* filters = new QHBoxLayout(ShapePanel[1]);
     // A panel is a label, whose own size knows nothing of what it holds.
     filters->setSizeConstraint(QLayout::SetMinimumSize);
-    ShapeSelect = new QPushButton("Select All", ShapePanel[1]);
-    ShapeFilter[1] = new QCheckBox("  Used  ", ShapePanel[1]);
-    ShapeFilter[2] = new QCheckBox("  Unused  ", ShapePanel[1]);
-    ShapeFilter[1]->setChecked(true);
-    filters->addWidget(ShapeSelect);
-    filters->addWidget(ShapeFilter[1]);
-    filters->addWidget(ShapeFilter[2]);
-    ShapeFrame[1] = new QFrame(frame0);
-    ShapeButton[1] = new QPushButton("Delete Shapes", ShapeFrame[1]);
-    (new QVBoxLayout(ShapeFrame[1]))->addWidget(ShapeButton[1]);
-    ShapeFrame[2] = new QFrame(frame0);
+    rows.Add(ShapeSelect, filters, "Select All").On(&QPushButton::clicked, &ShapeForm::ShapeSelect_Click);
+    rows.Add(ShapeFilter[1], filters, "  Used  ").On(&QCheckBox::clicked, &ShapeForm::ShapeFilter_Click)->setChecked(true);
+    rows.Add(ShapeFilter[2], filters, "  Unused  ").On(&QCheckBox::clicked, &ShapeForm::ShapeFilter_Click);
+    rows.Add(ShapeFrame[1], grid0, nullptr, {5, 0});
+    rows.Add(ShapeButton[1], new QVBoxLayout(ShapeFrame[1]), "Delete Shapes")
+        .On(&QPushButton::clicked, [this] { ShapeButton_Click(1); });
+    rows.Add(ShapeFrame[2], grid0, nullptr, {6, 0});
     auto* copy = new QVBoxLayout(ShapeFrame[2]);
-    DestinationPanel[0] = Panel("Machine", ShapeFrame[2]);
-    DestinationList[0] = new QComboBox(ShapeFrame[2]);
-    ShapeButton[2] = new QPushButton("Copy Shapes", ShapeFrame[2]);
-    copy->addWidget(DestinationPanel[0]);
-    copy->addWidget(DestinationList[0]);
-    copy->addWidget(ShapeButton[2]);
-    grid0->addWidget(ShapePanel[0], 2, 0);
-    grid0->addWidget(ShapeList, 3, 0);
-    grid0->addWidget(ShapePanel[1], 4, 0);
-    grid0->addWidget(ShapeFrame[1], 5, 0);
-    grid0->addWidget(ShapeFrame[2], 6, 0);
-    grid0->addWidget(PreviewPanel[0], 0, 1);
-    grid0->addWidget(PreviewBox[0], 1, 1, 6, 1);
+    Panel(rows.Add(DestinationPanel[0], copy, "Machine").Control());
+    rows.Add(DestinationList[0], copy, nullptr);
+    rows.Add(ShapeButton[2], copy, "Copy Shapes").On(&QPushButton::clicked, [this] { ShapeButton_Click(2); });
 
-    // Page 1: the associative tooling.
-    QFrame* frame1 = TabFrame[1];
+    // Page 1: the associative tooling, its levels top down.
     QGridLayout* grid1 = grids[1];
-    TypePanel[1] = Panel("Shape Type", frame1);
-    TypeList[1] = new QComboBox(frame1);
+    Panel(rows.Add(TypePanel[1], grid1, "Shape Type", {2, 0}).Control());
+    // The lists are filled before they are connected: a fill is no choice.
+    auto type = rows.Add(TypeList[1], grid1, nullptr, {3, 0});
     const std::array<std::pair<const char*, int>, 7> types = {{{"Circle", 151}, {"Single-D", 152}, {"Double-D", 153},
                                                                {"Obround", 154}, {"Rad-Rect", 155}, {"Rectangle", 156},
                                                                {"Custom", 175}}};
-    for (const auto& [text, code] : types) TypeList[1]->addItem(text, code);
-    CompPanel[1] = Panel("Compensation", frame1);
-    CompList[1] = new QComboBox(frame1);
-    CompList[1]->addItem("Inside", -1);
-    CompList[1]->addItem("Outside", 1);
-    SizePanel = Panel("Shape Size / Description", frame1);
-    SizeList = new QComboBox(frame1);
-    MaterialPanel = Panel("Material", frame1);
-    MaterialList = new QComboBox(frame1);
-    ToolingPanel[0] = Panel("Tooling", frame1);
-    ToolingList = new QListWidget(frame1);
-    ToolingPanel[1] = Panel("", frame1);
+    for (const auto& [text, code] : types) type->addItem(text, code);
+    type.On(&QComboBox::currentIndexChanged, [this](int) { TypeList_Click(); });
+    Panel(rows.Add(CompPanel[1], grid1, "Compensation", {4, 0}).Control());
+    auto comp = rows.Add(CompList[1], grid1, nullptr, {5, 0});
+    comp->addItem("Inside", -1);
+    comp->addItem("Outside", 1);
+    comp.On(&QComboBox::currentIndexChanged, [this](int) { CompList_Click(1); });
+    Panel(rows.Add(SizePanel, grid1, "Shape Size / Description", {6, 0}).Control());
+    rows.Add(SizeList, grid1, nullptr, {7, 0}).On(&QComboBox::currentIndexChanged, [this](int) { SizeList_Click(); });
+    Panel(rows.Add(MaterialPanel, grid1, "Material", {8, 0}).Control());
+    rows.Add(MaterialList, grid1, nullptr, {9, 0})
+        .On(&QComboBox::currentIndexChanged, [this](int) { MaterialList_Click(); });
+    Panel(rows.Add(ToolingPanel[0], grid1, "Tooling", {10, 0}).Control());
+    rows.Add(ToolingList, grid1, nullptr, {11, 0})
+        .On(&QListWidget::currentRowChanged, [this](int) { ToolingList_Click(); });
+    Panel(rows.Add(ToolingPanel[1], grid1, "", {12, 0}).Control());
     auto* toolingFilters = new QHBoxLayout(ToolingPanel[1]);
     toolingFilters->setSizeConstraint(QLayout::SetMinimumSize);
-    ToolingSelect = new QPushButton("Select All", ToolingPanel[1]);
-    ToolingFilter[1] = new QCheckBox("  Used  ", ToolingPanel[1]);
-    ToolingFilter[2] = new QCheckBox("  Unused  ", ToolingPanel[1]);
-    ToolingFilter[1]->setChecked(true);
-    toolingFilters->addWidget(ToolingSelect);
-    toolingFilters->addWidget(ToolingFilter[1]);
-    toolingFilters->addWidget(ToolingFilter[2]);
-    ToolingFrame[1] = new QFrame(frame1);
-    ToolingButton[1] = new QPushButton("Delete Tooling", ToolingFrame[1]);
-    (new QVBoxLayout(ToolingFrame[1]))->addWidget(ToolingButton[1]);
-    ToolingFrame[2] = new QFrame(frame1);
+    rows.Add(ToolingSelect, toolingFilters, "Select All").On(&QPushButton::clicked, &ShapeForm::ToolingSelect_Click);
+    rows.Add(ToolingFilter[1], toolingFilters, "  Used  ")->setChecked(true);
+    rows.Add(ToolingFilter[2], toolingFilters, "  Unused  ");
+    rows.Add(ToolingFrame[1], grid1, nullptr, {13, 0});
+    rows.Add(ToolingButton[1], new QVBoxLayout(ToolingFrame[1]), "Delete Tooling")
+        .On(&QPushButton::clicked, [this] { ToolingButton_Click(1); });
+    rows.Add(ToolingFrame[2], grid1, nullptr, {14, 0});
     auto* toolingCopy = new QVBoxLayout(ToolingFrame[2]);
-    DestinationPanel[1] = Panel("Material", ToolingFrame[2]);
-    DestinationList[1] = new QComboBox(ToolingFrame[2]);
-    ToolingButton[2] = new QPushButton("Copy Tooling", ToolingFrame[2]);
-    toolingCopy->addWidget(DestinationPanel[1]);
-    toolingCopy->addWidget(DestinationList[1]);
-    toolingCopy->addWidget(ToolingButton[2]);
-    int row = 2;
-    for (QWidget* w : std::initializer_list<QWidget*>{TypePanel[1], TypeList[1], CompPanel[1], CompList[1], SizePanel,
-                                                     SizeList, MaterialPanel, MaterialList, ToolingPanel[0],
-                                                     ToolingList, ToolingPanel[1], ToolingFrame[1], ToolingFrame[2]})
-        grid1->addWidget(w, row++, 0);
-    grid1->addWidget(PreviewPanel[1], 0, 1);
-    grid1->addWidget(PreviewBox[1], 1, 1, row - 1, 1);
+    Panel(rows.Add(DestinationPanel[1], toolingCopy, "Material").Control());
+    rows.Add(DestinationList[1], toolingCopy, nullptr);
+    rows.Add(ToolingButton[2], toolingCopy, "Copy Tooling").On(&QPushButton::clicked, [this] { ToolingButton_Click(2); });
     setCentralWidget(FormTab);
 
-    connect(Exit, &QAction::triggered, this, &ShapeForm::Exit_Click);
-    for (int i = 0; i < 2; ++i)
-        connect(MachineList[static_cast<std::size_t>(i)], &QComboBox::currentIndexChanged, this,
-                [this, i](int) { MachineList_Click(i); });
-    connect(FormTab, &QTabWidget::currentChanged, this, &ShapeForm::FormTab_Click);
-    // Selecting a row from code counts as a click on it: the busy flag tells them apart.
-    connect(ShapeList, &QListWidget::currentRowChanged, this, [this](int) { ShapeList_Click(); });
-    connect(ShapeSelect, &QPushButton::clicked, this, &ShapeForm::ShapeSelect_Click);
-    for (int i = 1; i <= 2; ++i) {
-        connect(ShapeFilter[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, &ShapeForm::ShapeFilter_Click);
-        connect(ShapeButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
-                [this, i] { ShapeButton_Click(i); });
-    }
-    connect(TypeList[1], &QComboBox::currentIndexChanged, this, [this](int) { TypeList_Click(); });
-    connect(CompList[1], &QComboBox::currentIndexChanged, this, [this](int) { CompList_Click(1); });
-    connect(SizeList, &QComboBox::currentIndexChanged, this, [this](int) { SizeList_Click(); });
-    connect(MaterialList, &QComboBox::currentIndexChanged, this, [this](int) { MaterialList_Click(); });
-    connect(ToolingList, &QListWidget::currentRowChanged, this, [this](int) { ToolingList_Click(); });
-    connect(ToolingSelect, &QPushButton::clicked, this, &ShapeForm::ToolingSelect_Click);
-    for (int i = 1; i <= 2; ++i)
-        connect(ToolingButton[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
-                [this, i] { ToolingButton_Click(i); });
     // The window opens with the keyboard in the shape list.
     ShapeList->setFocus();
 }

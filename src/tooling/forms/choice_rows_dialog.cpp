@@ -23,9 +23,9 @@ ChoiceRowsDialog::ChoiceRowsDialog(const char* objectName, int rows, QWidget* pa
     for (int r = 0; r < rows; ++r) {
         QLabel* prompt = nullptr;
         QComboBox* list = nullptr;
-        controls.Add(prompt, grid, nullptr, r, 0)->hide();
+        controls.Add(prompt, grid, nullptr, {r, 0})->hide();
         // The user's choice, also of the entry already selected: the model ignores that one.
-        controls.Add(list, grid, nullptr, r, 1).On(&QComboBox::activated, [this, r](int index) {
+        controls.Add(list, grid, nullptr, {r, 1}).On(&QComboBox::activated, [this, r](int index) {
             ListChosen(r, index);
             Mirror();
         });

@@ -55,7 +55,7 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
     auto* dims = new QGridLayout(DimFrame);
     for (std::size_t b = 0; b < shape.Boxes.size(); ++b) {
         QLineEdit* box = nullptr;
-        rows.Add(box, dims, nullptr, static_cast<int>(b), 1)->installEventFilter(this);
+        rows.Add(box, dims, nullptr, {static_cast<int>(b), 1})->installEventFilter(this);
         DimBox.push_back(box);
         // The special tool's name box has no prompt and is never typed into.
         if (shape.SpecialTool) {
@@ -63,10 +63,10 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
             continue;
         }
         QLabel* prompt = nullptr;
-        rows.Add(prompt, dims, nullptr, static_cast<int>(b), 0)->setText(ToQString(shape.Boxes[b].Prompt));
+        rows.Add(prompt, dims, nullptr, {static_cast<int>(b), 0})->setText(ToQString(shape.Boxes[b].Prompt));
         Prompt.push_back(prompt);
     }
-    if (shape.KeyRound) rows.Add(KeyRound, dims, "Rounded :  ", static_cast<int>(shape.Boxes.size()), 1);
+    if (shape.KeyRound) rows.Add(KeyRound, dims, "Rounded :  ", {static_cast<int>(shape.Boxes.size()), 1});
 
     rows.Add(StnFrame, left, "Stations");
     left->setStretchFactor(StnFrame, 1);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "platform/ui.h"
@@ -22,34 +23,26 @@ constexpr int kRowHeight = 400;
 
 HeaderForm::HeaderForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
     : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
+    FormRows<HeaderForm> rows(this);
     for (std::size_t i = 1; i <= kHeaderFieldLimit; ++i) {
         const int top = kRowTop + static_cast<int>(i - 1) * kRowHeight;
-        Prompt[i] = new QLabel(this);
-        Prompt[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Prompt[i]->hide();
-        Text[i] = new QLineEdit(this);
-        Text[i]->hide();
-        PlaceControls(scale_, {
-                                  {Prompt[i], "Header :", 120, top + 40, 2400, 300},
-                                  {Text[i], nullptr, 2640, top, 3600, 340},
-                              });
+        auto prompt = rows.Add(Prompt[i], this, "Header :", {120, top + 40, 2400, 300});
+        prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        prompt->hide();
+        rows.Add(Text[i], this, nullptr, {2640, top, 3600, 340})->hide();
         Text[i]->installEventFilter(this);
     }
-    BackPanel = new QFrame(this);
-    BackPanel->setFrameShape(QFrame::StyledPanel);
-    BackBttn = new QPushButton(BackPanel);
-    BttnPanel = new QFrame(this);
-    BttnPanel->setFrameShape(QFrame::StyledPanel);
-    HeaderOk = new QPushButton(BttnPanel);
-    HeaderCncl = new QPushButton(BttnPanel);
+    // The panels move under the fields in use when the form loads.
+    rows.Add(BackPanel, this, nullptr, {120, 0, 1500, 600})->setFrameShape(QFrame::StyledPanel);
+    rows.Add(BackBttn, BackPanel, "<< Back", {90, 90, 1320, 420}).On(&QPushButton::clicked, &HeaderForm::BackBttn_Click);
+    rows.Add(BttnPanel, this, nullptr, {3300, 0, 2940, 600})->setFrameShape(QFrame::StyledPanel);
+    rows.Add(HeaderOk, BttnPanel, "Ok", {90, 90, 1320, 420}).On(&QPushButton::clicked, &HeaderForm::HeaderOk_Click);
+    rows.Add(HeaderCncl, BttnPanel, "Cancel", {1530, 90, 1320, 420}).On(&QPushButton::clicked, &HeaderForm::HeaderCncl_Click);
     HeaderOk->setDefault(true);
     HeaderOk->setAutoDefault(true);
     BackBttn->setAutoDefault(false);
     HeaderCncl->setAutoDefault(false);
-
-    connect(HeaderOk, &QPushButton::clicked, this, &HeaderForm::HeaderOk_Click);
-    connect(HeaderCncl, &QPushButton::clicked, this, &HeaderForm::HeaderCncl_Click);
-    connect(BackBttn, &QPushButton::clicked, this, &HeaderForm::BackBttn_Click);
+    rows.Place(scale_);
 }
 
 bool HeaderForm::Form_Load() {
@@ -72,13 +65,8 @@ bool HeaderForm::Form_Load() {
     }
     // The buttons sit under the fields in use.
     const int top = kRowTop + static_cast<int>(std::max<std::size_t>(fields_.size(), 1)) * kRowHeight + 120;
-    PlaceControls(scale_, {
-                              {BackPanel, nullptr, 120, top, 1500, 600},
-                              {BackBttn, "<< Back", 90, 90, 1320, 420},
-                              {BttnPanel, nullptr, 3300, top, 2940, 600},
-                              {HeaderOk, "Ok", 90, 90, 1320, 420},
-                              {HeaderCncl, "Cancel", 1530, 90, 1320, 420},
-                          });
+    PlaceControl(scale_, BackPanel, {120, top, 1500, 600});
+    PlaceControl(scale_, BttnPanel, {3300, top, 2940, 600});
     setFixedSize(scale_.Px(6400), scale_.Px(top + 720));
     return true;
 }

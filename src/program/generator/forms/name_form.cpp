@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
@@ -27,59 +28,38 @@ namespace tarnivex {
 NameForm::NameForm(Suite& suite, Generator& generator, Ui& ui, QWidget* parent)
     : QDialog(parent), suite_(suite), generator_(generator), ui_(ui), scale_(TwipScale::Of(this)) {
     setWindowTitle("Create CNC Program");
-    NameFrame = new QGroupBox(this);
-    ListFrame = new QGroupBox(NameFrame);
-    ListLabel = new QLabel(ListFrame);
-    NameList = new QListWidget(ListFrame);
-    DirectoryFrame = new QGroupBox(NameFrame);
-    DirectoryLabel = new QLabel(DirectoryFrame);
-    DirectoryList = new QComboBox(DirectoryFrame);
-    ButtonFrame = new QGroupBox(NameFrame);
-    Search = new QPushButton(ButtonFrame);
-    NameOk = new QPushButton(ButtonFrame);
-    NameCncl = new QPushButton(ButtonFrame);
-    PreviewFrame = new QGroupBox(this);
-    PreviewLabel[1] = new QLabel(PreviewFrame);
-    PreviewLabel[2] = new QLabel(PreviewFrame);
-    PreviewBox = new QLabel(PreviewFrame);
-    PreviewBox->setAlignment(Qt::AlignCenter);
-    PreviewBox->setAutoFillBackground(true);
+    rows_.Add(NameFrame, this, nullptr, {60, -30, 4575, 5450});
+    rows_.Add(ListFrame, NameFrame, nullptr, {90, 150, 4395, 3705});
+    rows_.Add(ListLabel, ListFrame, "Create Program", {90, 0, 4215, 240});
+    rows_.Add(NameList, ListFrame, nullptr, {90, 240, 4215, 3375})
+        .On(&QListWidget::itemSelectionChanged, &NameForm::NameList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { NameList_DblClick(); });
+    rows_.Add(DirectoryFrame, NameFrame, nullptr, {90, 3870, 4395, 650});
+    rows_.Add(DirectoryLabel, DirectoryFrame, "Directory List", {90, 0, 4215, 240});
+    rows_.Add(DirectoryList, DirectoryFrame, nullptr, {90, 240, 4215, 360})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
+    rows_.Add(ButtonFrame, NameFrame, nullptr, {90, 4600, 4395, 730});
+    rows_.Add(Search, ButtonFrame, "Search", {90, 200, 1335, 420}).On(&QPushButton::clicked, &NameForm::Search_Click);
+    rows_.Add(NameOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &NameForm::NameOk_Click);
+    rows_.Add(NameCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420}).On(&QPushButton::clicked, &NameForm::NameCncl_Click);
+    rows_.Add(PreviewFrame, this, nullptr, {4700, -30, 6300, 5450});
+    rows_.Add(PreviewLabel[1], PreviewFrame, "Filename", {120, 150, 6060, 300});
+    rows_.Add(PreviewLabel[2], PreviewFrame, "(size)", {120, 450, 6060, 300});
+    auto box = rows_.Add(PreviewBox, PreviewFrame, nullptr, {120, 800, 6060, 4500});
+    box->setAlignment(Qt::AlignCenter);
+    box->setAutoFillBackground(true);
     NameOk->setDefault(true);
     NameOk->setAutoDefault(true);
-
-    // The preview frame keeps its own arrangement beside the lists, which loading lays out.
-    PlaceControls(scale_, {
-                              {PreviewFrame, nullptr, 4700, -30, 6300, 5450},
-                              {PreviewLabel[1], "Filename", 120, 150, 6060, 300},
-                              {PreviewLabel[2], "(size)", 120, 450, 6060, 300},
-                              {PreviewBox, nullptr, 120, 800, 6060, 4500},
-                          });
-
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    connect(NameList, &QListWidget::itemSelectionChanged, this, &NameForm::NameList_Click);
-    connect(NameList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { NameList_DblClick(); });
-    connect(NameOk, &QPushButton::clicked, this, &NameForm::NameOk_Click);
-    connect(NameCncl, &QPushButton::clicked, this, &NameForm::NameCncl_Click);
-    connect(Search, &QPushButton::clicked, this, &NameForm::Search_Click);
+    // The preview frame keeps its own arrangement beside the lists from the start; loading
+    // places the lists again.
+    rows_.Place(scale_);
 }
 
 void NameForm::Form_Load() {
     eventGuard_ = -1;
     generator_.ProgramName.clear();
     PlaceWindow(this, scale_, 4200, 1400, 11175, 5865);
-    PlaceControls(scale_, {
-                              {NameFrame, nullptr, 60, -30, 4575, 5450},
-                              {ListFrame, nullptr, 90, 150, 4395, 3705},
-                              {ListLabel, "Create Program", 90, 0, 4215, 240},
-                              {NameList, nullptr, 90, 240, 4215, 3375},
-                              {DirectoryFrame, nullptr, 90, 3870, 4395, 650},
-                              {DirectoryLabel, "Directory List", 90, 0, 4215, 240},
-                              {DirectoryList, nullptr, 90, 240, 4215, 360},
-                              {ButtonFrame, nullptr, 90, 4600, 4395, 730},
-                              {Search, "Search", 90, 200, 1335, 420},
-                              {NameOk, "Ok", 1530, 200, 1335, 420},
-                              {NameCncl, "Cancel", 2970, 200, 1335, 420},
-                          });
+    rows_.Place(scale_);
     ClearPreview();
 
     std::string directory, name;
@@ -169,7 +149,7 @@ void NameForm::NameCncl_Click() {
 }
 
 void NameForm::Search_Click() {
-    SearchForm search(suite_, ui_, 1, std::string(), eventGuard_, this);
+    SearchForm search(suite_, ui_, kSearchDrawings, std::string(), eventGuard_, this);
     search.Form_Load();
     search.exec();
     const std::string pick = TakeSearchPick(suite_, ui_, search.Result);

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
 #include "program/generator/generator.h"
@@ -78,6 +79,7 @@ private:
     std::int16_t eventGuard_ = 0;
     bool unloaded_ = false;
     TwipScale scale_;
+    FormRows<NameForm> rows_{this};
 };
 
 // The job loop's dialogs on Qt: each shown modally until it unloads.
