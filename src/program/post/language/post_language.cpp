@@ -456,15 +456,15 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
             if (command == WordLine::Command::MSetTo) {
                 if (static_cast<double>(*memory) == x) {
                     write = false;
-                    SetValueNumber(x, false);
+                    value_.SetNumber(x, false);
                 } else {
                     *memory = static_cast<float>(x);
-                    SetValueNone();
+                    value_.SetNone();
                     write = true;
                 }
             } else if (m != *memory && static_cast<double>(m) == x) {
                 *memory = static_cast<float>(x);
-                SetValueNone();
+                value_.SetNone();
                 write = true;
             } else {
                 write = false;
@@ -475,7 +475,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
             registerLetter_ = 'P';
             registerIndex = line.index;
             write = banks_.P[static_cast<std::size_t>(line.index)] == line.pValue;
-            if (write) SetValueNone();
+            if (write) value_.SetNone();
             break;
         case WordLine::Command::Texts:
             // The S and V texts that take the address's place.
@@ -489,7 +489,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
                 PostValue v = PostValue::Text(s);
                 ApplyFormat(line, v);
                 sOverride_ = v.AsText();
-                SetValueNone();
+                value_.SetNone();
                 if (line.sIndex >= 25 && line.sIndex <= 27) s.clear();
             }
             if (line.hasV) {
@@ -499,7 +499,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
                 PostValue v = PostValue::Text(banks_.VText[static_cast<std::size_t>(line.vIndex)]);
                 ApplyFormat(line, v);
                 vOverride_ = v.AsText();
-                SetValueNone();
+                value_.SetNone();
             }
             break;
         default:  // Stop
@@ -537,7 +537,7 @@ void PostInterpreter::FormatValue(const WordLine& line) {
 
 // "SETCALC=": the value goes to the register the line's command named (P, M, S or V number).
 void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
-    MaterializeValue();
+    value_.Settle();
     switch (registerLetter_) {
         case 'P': banks_.PAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
         case 'M': banks_.MAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
@@ -556,13 +556,7 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
         v = value_.single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
     }
     flags_ = line.format.flags;
-    char* const end = digitBuffer_ + sizeof digitBuffer_;
-    if (const char* const digits = FixedDecimalsDigits(v, line.format.decimals, end)) {
-        pendingDigits_ = digits;
-        pendingSize_ = static_cast<std::size_t>(end - digits);
-        valuePending_ = true;
-        return;
-    }
+    if (value_.SetDigits(v, line.format.decimals)) return;
     SetFixedDecimals(value_, v, line.format.decimals);
     if (!value_.text.empty() && value_.text[0] == ' ') {
         value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
@@ -571,8 +565,6 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
 
 // True when the value is written after the address: it is not the no-value number.
 [[gnu::always_inline]] inline bool PostInterpreter::ValueIsWritten() const {
-    // Digits are the no-value number only when they begin with its minus.
-    if (valuePending_) return pendingDigits_[0] != '-' || !IsNoValueText(std::string_view(pendingDigits_, pendingSize_));
     return !value_.IsNoValue();
 }
 
@@ -585,27 +577,21 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
         else AppendHandOverDefinition(outLine_, address);
         if (!withValue) {
             // no value
-        } else if (valuePending_) {
-            outLine_.append(pendingDigits_, pendingSize_);
+        } else if (value_.HasDigits()) {
+            outLine_ += value_.Digits();
         } else {
             outLine_ += value_.isText ? value_.text : value_.AsText();
         }
     } else if (!withValue) {
         outLine_ += address;
-    } else if (valuePending_) {
-        // The digits straight to the line, after the address put before them in their buffer
+    } else if (value_.HasDigits()) {
+        // The digits straight to the line, after the address put before them in their room
         // when it fits: one append.
-        const char* const digits = pendingDigits_;
-        const std::size_t size = address.size();
-        if (size <= static_cast<std::size_t>(digits - digitBuffer_)) {
-            char* const start = digitBuffer_ + (digits - digitBuffer_) - size;
-            // Mostly one letter: put in place without a call.
-            if (size == 1) start[0] = address[0];
-            else std::memcpy(start, address.data(), size);
-            outLine_.append(start, size + pendingSize_);
+        if (const std::string_view both = value_.DigitsAfter(address); !both.empty()) {
+            outLine_ += both;
         } else {
             outLine_ += address;
-            outLine_.append(digits, pendingSize_);
+            outLine_ += value_.Digits();
         }
     } else {
         outLine_ += address;
@@ -630,9 +616,9 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         write = MDiffersFromMemory(m, memory);
         if (write) {
             memory = m;
-            SetValueNumber(m, true);
+            value_.SetNumber(m, true);
         } else {
-            SetValueNone();
+            value_.SetNone();
             if (line.endsUnwritten) {
                 // Without a value nothing is formatted, stored or written: the steps below
                 // would only clear "NOP".
@@ -643,7 +629,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
     } else if (command == WordLine::Command::P) {
         registerLetter_ = 'P';
         registerIndex = line.index;
-        SetValueNumber(banks_.P[static_cast<std::size_t>(line.index)], true);
+        value_.SetNumber(banks_.P[static_cast<std::size_t>(line.index)], true);
         write = true;
     } else if (command != WordLine::Command::None) {
         remembered = OtherCommand(line, registerIndex, write);
@@ -661,12 +647,12 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         if (!write && line.mCommand) banks_.MMemory[static_cast<std::size_t>(line.index)] = remembered;
     }
     // A value left as digits by a line before, now read or changed by this one.
-    MaterializeValue();
+    value_.Settle();
     if (line.hasCalc) CalcValue(line);
     if (line.decimalsAlone && !value_.isText && value_.number != kNoValue) DecimalsValue(line);
     else FormatValue(line);
     if (line.setCalc) StoreValue(line, registerIndex);
-    if (flags_.nop) SetValueNone();
+    if (flags_.nop) value_.SetNone();
     if (!write) return;
     // What the word writes: its address (or the S or V text in its place), then its value.
     // Appended straight to the line, without a text of its own.
@@ -681,12 +667,12 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
             if (!sOverride_.empty()) {
                 address = &sOverride_;
                 escape = Escape::Outside;
-                SetValueNone();
+                value_.SetNone();
             }
             if (!vOverride_.empty()) {
                 address = &vOverride_;
                 escape = Escape::Outside;
-                SetValueNone();
+                value_.SetNone();
             }
         }
         withValue = ValueIsWritten();
@@ -698,7 +684,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         wordProduced_ = true;
     }
     if (flags_.ntz) {
-        MaterializeValue();
+        value_.Settle();
         if (value_.IsZero()) address = nullptr;
     }
     if (address) AppendWord(*address, withValue, escape);

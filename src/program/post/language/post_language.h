@@ -268,25 +268,6 @@ private:
     // Word expansion.
     PostValue value_;
     std::string sOverride_, vOverride_;  // the S and V texts of the line, kept for their room
-    // A number's fixed decimals, which value_ takes only when they are read as the value (most
-    // are only written).
-    char digitBuffer_[48];
-    const char* pendingDigits_ = nullptr;
-    std::size_t pendingSize_ = 0;
-    bool valuePending_ = false;
-    void MaterializeValue() {
-        if (!valuePending_) return;
-        valuePending_ = false;
-        value_.SetText(std::string_view(pendingDigits_, pendingSize_));
-    }
-    void SetValueNumber(double v, bool single) {
-        valuePending_ = false;
-        value_.SetNumber(v, single);
-    }
-    void SetValueNone() {
-        valuePending_ = false;
-        value_.SetNone();
-    }
     char registerLetter_ = 0;
     FormatFlags flags_;
 };
