@@ -109,6 +109,11 @@ void BlockLine::ForgetParts() {
     for (LineParts& p : parts_) p.compiled = false;
 }
 
+namespace {
+// CompileLineParts, told when the line is known to hold no column and no escape.
+void CompileParts(std::string_view text, int group, bool decode, bool plain, LineParts& out);
+}  // namespace
+
 const LineParts& BlockLine::Parts(int group, bool decode) const {
     // Only a line with a column depends on the group state, only one with an escape on its
     // reading: most lines have one form.
@@ -117,7 +122,7 @@ const LineParts& BlockLine::Parts(int group, bool decode) const {
     if (parts_.size() < forms) parts_.resize(forms);
     const std::size_t form = (hasAt ? static_cast<std::size_t>(group + 1) : 0) * readings + (hasEscape && decode ? 1 : 0);
     LineParts& parts = parts_[form];
-    if (!parts.compiled) CompileLineParts(Text(), group, decode, parts);
+    if (!parts.compiled) CompileParts(Text(), group, decode, !hasAt && !hasEscape, parts);
     return parts;
 }
 
@@ -125,13 +130,52 @@ BlockPart& LineParts::Add(BlockPart::Kind kind) {
     if (count == store.size()) store.emplace_back();
     BlockPart& p = store[count++];
     p.kind = kind;
-    p.text.clear();
     p.layoutMode = 0;
     p.blockNumbering = p.nonBlank = p.doubleBlank = false;
-    p.useFile = 0;
-    p.use = -1;
     return p;
 }
+
+namespace {
+
+// A name in a part that may have held a name before: its use stays known when the name is the
+// same (lines read from disk name the same few words over and over).
+void SetName(BlockPart& p, std::string_view name) {
+    if (p.text == name && p.useFile != 0) return;
+    p.text.assign(name.data(), name.size());
+    p.useFile = 0;
+    p.use = -1;
+}
+
+void SetLiteral(BlockPart& p, std::string_view text) {
+    p.text.assign(text.data(), text.size());
+    p.nonBlank = text.find_first_not_of(' ') != std::string_view::npos;
+    p.doubleBlank = text.find("  ") != std::string_view::npos;
+}
+
+// Most lines read from disk are a name and text with no other mark: taken apart without
+// walking them character by character. `plain`: the line is known to hold no column and no
+// escape. False: the line is not of that shape.
+bool SimpleLineParts(std::string_view text, bool plain, LineParts& out) {
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    if (n < 2 || s[0] != '[') return false;
+    const auto* close = static_cast<const char*>(std::memchr(s + 1, ']', n - 1));
+    if (!close) return false;
+    const std::string_view name(s + 1, static_cast<std::size_t>(close - s - 1));
+    const std::string_view rest(close + 1, static_cast<std::size_t>(s + n - close - 1));
+    if (std::memchr(s + 1, '[', n - 1)) return false;
+    if (!plain && (std::memchr(s, '@', n) || std::memchr(s, kHandOverEscape, n))) return false;
+    if (std::memchr(rest.data(), ']', rest.size())) return false;
+    const int layout = LayoutWordMode(name);
+    if (layout > 0) return false;
+    BlockPart& p = out.Add(BlockPart::Kind::Name);
+    SetName(p, name);
+    p.blockNumbering = IsBlockNumberingName(name);
+    if (!rest.empty()) SetLiteral(out.Add(BlockPart::Kind::Literal), rest);
+    return true;
+}
+
+}  // namespace
 
 namespace {
 constexpr std::array<bool, 256> kPartMarks = [] {
@@ -142,12 +186,15 @@ constexpr std::array<bool, 256> kPartMarks = [] {
 bool PartMark(char c) { return kPartMarks[static_cast<unsigned char>(c)]; }
 }  // namespace
 
-void CompileLineParts(std::string_view text, int group, bool decode, LineParts& out) {
+namespace {
+
+void CompileParts(std::string_view text, int group, bool decode, bool plain, LineParts& out) {
     constexpr auto npos = std::string::npos;
     using Kind = BlockPart::Kind;
     out.count = 0;
     out.decodes = false;
     out.compiled = true;
+    if (SimpleLineParts(text, plain, out)) return;
     // "{" and "}" mark a group only on a line with a column.
     const bool hasAt = text.find('@') != npos;
     std::string& name = out.name;
@@ -167,7 +214,7 @@ void CompileLineParts(std::string_view text, int group, bool decode, LineParts& 
     };
     const auto appendLiteral = [&](const char* from, std::size_t size) {
         if (literal == npos) {
-            out.Add(Kind::Literal);
+            out.Add(Kind::Literal).text.clear();
             literal = out.count - 1;
         }
         out.store[literal].text.append(from, size);
@@ -223,7 +270,7 @@ void CompileLineParts(std::string_view text, int group, bool decode, LineParts& 
         }
         if (c == ']') {
             BlockPart& p = add(Kind::Name);
-            p.text = name;
+            SetName(p, name);
             if ((p.layoutMode = LayoutWordMode(name)) > 0) continue;  // the name stays open: nothing after it is output
             p.blockNumbering = IsBlockNumberingName(name);
             bracket = false;
@@ -235,6 +282,12 @@ void CompileLineParts(std::string_view text, int group, bool decode, LineParts& 
         else appendLiteral(&c, 1);
     }
     closeLiteral();
+}
+
+}  // namespace
+
+void CompileLineParts(std::string_view text, int group, bool decode, LineParts& out) {
+    CompileParts(text, group, decode, false, out);
 }
 
 Result<std::shared_ptr<const DefinitionText>> DefinitionText::Load(const std::string& path) {
