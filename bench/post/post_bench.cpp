@@ -9,7 +9,8 @@
 //   sample combination machine (every element family its post writes: hits, nibbled and cut
 //   profiles, patterns, grids, circles as their pieces, repositions), generated drawings in
 //   100 tool groups: time per element and per word of the finished program, its ratio to the
-//   language's figure per word, and its ratio to a direct write of the run's lines.
+//   language's figure per word, and its ratio to a direct write of the run's lines; for both,
+//   the user and system time, page faults, waits and preemptions of their fastest round.
 // Every ratio is printed for wall time and for processor time; none is checked.
 //   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
 //   machine's whole run alone, for profiling)
@@ -86,6 +87,27 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
+// Where a run's time goes besides its instructions: the kernel's share, the pages first
+// touched, and the waits (a file synced to disk) and preemptions (a busy machine).
+struct Usage {
+    double user = 0, system = 0;  // milliseconds
+    long faults = 0, waits = 0, preempted = 0;
+    static Usage Now() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return {static_cast<double>(u.ru_utime.tv_sec) * 1e3 + static_cast<double>(u.ru_utime.tv_usec) * 1e-3,
+                static_cast<double>(u.ru_stime.tv_sec) * 1e3 + static_cast<double>(u.ru_stime.tv_usec) * 1e-3,
+                u.ru_minflt + u.ru_majflt, u.ru_nvcsw, u.ru_nivcsw};
+    }
+    Usage operator-(const Usage& o) const {
+        return {user - o.user, system - o.system, faults - o.faults, waits - o.waits, preempted - o.preempted};
+    }
+    void Print(const char* what) const {
+        std::printf("%s: user %.1f ms, system %.1f ms, %ld page faults, %ld waits, %ld preemptions\n", what, user, system,
+                    faults, waits, preempted);
+    }
+};
+
 std::vector<std::string> FileLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
@@ -112,9 +134,11 @@ long CountWords(const std::vector<std::string>& lines) {
 
 // The baseline: the lines of both passes written straight to files through the same kind of
 // stream, best of five (the smallest baseline gives the least flattering ratio).
-Span DirectWrite(const std::vector<std::string>& first, const std::vector<std::string>& final, const std::string& path) {
+Span DirectWrite(const std::vector<std::string>& first, const std::vector<std::string>& final, const std::string& path,
+                 Usage* usage = nullptr) {
     Span best{1e300, 1e300};
     for (int round = 0; round < 5; ++round) {
+        const Usage u0 = Usage::Now();
         const Clock a = Clock::Now();
         {
             FileOutput out(path + ".direct1");
@@ -125,6 +149,7 @@ Span DirectWrite(const std::vector<std::string>& first, const std::vector<std::s
             for (const std::string& line : final) out.WriteLine(OutputChannel::Program, line);
         }
         const Span s = Between(a, Clock::Now());
+        if (usage && s.wall < best.wall) *usage = Usage::Now() - u0;
         if (s.wall < best.wall) best.wall = s.wall;
         if (s.cpu < best.cpu) best.cpu = s.cpu;
     }
@@ -524,6 +549,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     // Best of three whole runs, as the baseline is a best of five: the drawing is written anew
     // before each, since a run changes its work files.
     Span whole{1e300, 1e300};
+    Usage wholeUsage, directUsage;
     long written = 0;
     long peakBefore = 0;
     long peak = 0;
@@ -558,9 +584,11 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
             return field == 11 ? "Full Library" : "0";
         };
         if (round == 0) peakBefore = PeakKilobytes();
+        const Usage u0 = Usage::Now();
         const Clock t0 = Clock::Now();
         const int status = RunPost(suite, ui, run);
         const Span once = Between(t0, Clock::Now());
+        if (once.wall < whole.wall) wholeUsage = Usage::Now() - u0;
         if (status != 0) return false;
         if (round == 0) peak = PeakKilobytes();
         whole.wall = std::min(whole.wall, once.wall);
@@ -570,7 +598,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     const auto finalLines = FileLines(work.Main("prg"));
     // The run leaves its first pass's text in "Progmain.tmp".
     const auto firstLines = FileLines(work.In(kPostFormatName));
-    const Span direct = DirectWrite(firstLines, finalLines, (runDir / "whole").string());
+    const Span direct = DirectWrite(firstLines, finalLines, (runDir / "whole").string(), &directUsage);
     const long words = CountWords(finalLines);
     std::printf("\nwhole run on %spst: %ld elements in %d tool groups (%s), %zu lines, %ld words\n", m.stem.c_str(), written,
                 kToolGroups, m.families, finalLines.size(), words);
@@ -583,6 +611,8 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 5)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
+    wholeUsage.Print("whole run (its fastest)");
+    directUsage.Print("direct write (its fastest)");
     return true;
 }
 

@@ -199,44 +199,102 @@ TEST(CompiledDefinition, LinesReadFromDiskAreTheLinesGetlineReads) {
     }
 }
 
-// Which lines read from disk are a bracketed name and text alone, walked at once: a call, a
-// layout word, a mark or tested character anywhere, an unclosed name or a NUL keep the walk
-// character by character.
-TEST(CompiledDefinition, ABracketedNameAndTextIsKnownFromItsMarks) {
+// The tests on a line find what they look for wherever it stands, and never look into the
+// substitute line's own text.
+TEST(CompiledDefinition, TheTestsOnALineFindTheirMarks) {
     const struct {
         std::string line;
-        std::size_t simpleName;
+        int enabling;
+        bool call, end, empty, hasAt, hasEscape;
     } cases[] = {
-        {"[BLOCK_NUMBER1] X10.000 Y5.000", 14}, {"[A]", 2}, {"[] B", 1}, {"[A] b  c ", 2},
-        {"[CALL TOOL_CHANGE]", 0},              {"[CALL SUBROUTINES]", 0}, {"[TURRET_LAYOUT] x", 0},
-        {"[TOOL_LAYOUT]", 0},                   {"[A] =TRUE", 0},         {"[A] ******", 0},
-        {"[A] @L010", 0},                       {"[A] {x}", 0},           {"[A] [B]", 0},
-        {"[A] b]", 0},                          {"[A", 0},                {"A [B]", 0},
-        {"[A] \xE2", 0},                        {std::string("[A] b\0c", 7), 0}, {"-9999", 0},
+        {"[BLOCK_NUMBER1] X10.000 Y5.000", 0, false, false, false, false, false},
+        {"[CALL TOOL_CHANGE]", 0, true, false, false, false, false},
+        {"[TURRET_LAYOUT] x", 0, false, false, false, false, false},
+        {"[A] =TRUE", 1, false, false, false, false, false},
+        {"A=TRUE IF P1=1", 2, false, false, false, false, false},
+        {"[A] ******", 0, false, true, false, false, false},
+        {"[A] @L010", 0, false, false, false, true, false},
+        {"[A] \x10" "5B", 0, false, false, false, false, true},
+        {"[A] \xE2 @ ****** \x10", 0, false, false, false, false, false},
+        {std::string("[A] b\0c@", 8), 0, false, false, false, true, false},
+        {"-9999", 0, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         BlockLine line;
         line.raw = c.line;
-        CompileBlockLine(line, false);
-        EXPECT_EQ(line.simpleName, c.simpleName) << c.line;
-        // The tests of a line held in memory find the same on it.
-        BlockLine held;
-        held.raw = c.line;
-        CompileBlockLine(held, true);
-        EXPECT_EQ(line.enabling, held.enabling) << c.line;
-        EXPECT_EQ(line.special, held.special) << c.line;
-        EXPECT_EQ(line.call, held.call) << c.line;
-        EXPECT_EQ(line.subroutineCall, held.subroutineCall) << c.line;
-        EXPECT_EQ(line.callName, held.callName) << c.line;
-        EXPECT_EQ(line.end, held.end) << c.line;
-        EXPECT_EQ(line.empty, held.empty) << c.line;
-        EXPECT_EQ(line.hasAt, held.hasAt) << c.line;
+        CompileBlockLine(line);
+        EXPECT_EQ(line.enabling, c.enabling) << c.line;
+        EXPECT_EQ(line.call, c.call) << c.line;
+        EXPECT_EQ(line.end, c.end) << c.line;
+        EXPECT_EQ(line.empty, c.empty) << c.line;
+        EXPECT_EQ(line.hasAt, c.hasAt) << c.line;
+        EXPECT_EQ(line.hasEscape, c.hasEscape) << c.line;
     }
-    BlockLine memory;
-    memory.raw = "[A] b";
-    CompileBlockLine(memory, true);
-    EXPECT_EQ(memory.simpleName, 0u);  // a line held in memory has its parts
-    EXPECT_FALSE(memory.parts.empty());
+}
+
+// The parts of a line, as the block output walks them: literal runs, names, the marks of column
+// groups (only on a line with a column, and "@" only once a group waits for it) and escapes.
+std::string PartsText(std::string_view text, int group, bool decode) {
+    LineParts parts;
+    CompileLineParts(text, group, decode, parts);
+    std::string out;
+    for (const BlockPart& p : parts) {
+        switch (p.kind) {
+            case BlockPart::Kind::Literal: out += "'" + p.text + "'"; break;
+            case BlockPart::Kind::Name:
+                out += "[" + p.text + "]";
+                if (p.layoutMode > 0) out += "layout" + std::to_string(p.layoutMode);
+                if (p.blockNumbering) out += "#";
+                break;
+            case BlockPart::Kind::GroupOpen: out += "{"; break;
+            case BlockPart::Kind::GroupClose: out += "}"; break;
+            case BlockPart::Kind::Column: out += std::string("@") + p.align + std::to_string(p.column); break;
+            case BlockPart::Kind::Escaped: out += std::string("E") + p.literal; break;
+        }
+        out += ' ';
+    }
+    if (parts.decodes) out += "(decoded)";
+    return out;
+}
+
+TEST(CompiledDefinition, ALineIsTakenApartAsTheOutputReadsIt) {
+    const struct {
+        std::string line;
+        int group;
+        bool decode;
+        std::string parts;
+    } cases[] = {
+        {"G01 [XPOS] [YPOS]", 0, false, "'G01 ' [XPOS] ' ' [YPOS] "},
+        {"[BLOCK_NUMBER1] X1  Y2", 0, false, "[BLOCK_NUMBER1]# ' X1  Y2' "},
+        {"a{b}c", 0, false, "'a{b}c' "},  // no column: braces are characters
+        {"{[A]}@R010 x", 0, false, "{ [A] } @R8 ' x' "},
+        {"x@L005{y}@L020", 0, false, "'xL005' { 'y' } @L18 "},  // the first "@" finds no group waiting
+        {"@L005 z", -1, false, "@L3 ' z' "},                 // a group of the line before waits
+        {"y}@L020", 1, false, "'y' } @L18 "},
+        {"[A[B] c [", 0, false, "[AB] ' c ' "},             // "[" again goes on with the name; an open name is dropped
+        {"] x", 0, false, "[] ' x' "},
+        {"[TOOL_LAYOUT] rest]", 0, false, "[TOOL_LAYOUT]layout2 [TOOL_LAYOUT rest] "},
+        {"a\x10" "5Bb", 0, true, "'a' E[ 'b' (decoded)"},
+        {"a\x10" "5Bb", 0, false, "'a' E\x10 '5Bb' "},
+        {"[N\x10" "5DM] q", 0, true, "[N]M] ' q' (decoded)"},
+        {"", 0, false, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PartsText(c.line, c.group, c.decode), c.parts) << c.line;
+}
+
+// A line read again into the same room has the parts of its new text, in each form asked for.
+TEST(CompiledDefinition, ALineReadIntoTheSameRoomForgetsTheLastLinesParts) {
+    BlockLine line;
+    line.raw = "{[A]}@L010 x";
+    CompileBlockLine(line);
+    EXPECT_EQ(line.Parts(0, false).count, 5u);
+    EXPECT_EQ(line.Parts(1, false).count, 5u);
+    line.raw = "[B] y";
+    CompileBlockLine(line);
+    const LineParts& parts = line.Parts(0, false);
+    ASSERT_EQ(parts.count, 2u);
+    EXPECT_EQ(parts.begin()->text, "B");
+    EXPECT_EQ(parts.begin()->use, -1);
 }
 
 // A word found on the last line has no block, with or without its LF; else the reading goes on

@@ -1,8 +1,10 @@
 #include "program/post/language/definition.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "common/numbers.h"
 #include "platform/files.h"
 #include "program/post/language/hand_over.h"
 #include "program/post/state/post_abort.h"
@@ -19,42 +21,6 @@ const std::string kSubstitute(1, '\x1A');
 
 const char* const kBlockNumberingNames[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET", "BLOCK_MEMO_RESET",
                                             "BLOCK_SUB_NUMBER", "RESET_PUNCH",   "INCREMENT_SUB"};
-
-void SplitParts(const std::string& text, std::vector<BlockPart>& parts, bool& hasLayout) {
-    parts.clear();
-    hasLayout = false;
-    std::string literal, name;
-    bool bracket = false;
-    auto flushLiteral = [&] {
-        if (literal.empty()) return;
-        BlockPart part;
-        part.nonBlank = literal.find_first_not_of(' ') != std::string::npos;
-        part.doubleBlank = literal.find("  ") != std::string::npos;
-        part.text = std::move(literal);
-        parts.push_back(std::move(part));
-        literal.clear();
-    };
-    for (const char c : text) {
-        if (c == '[') {
-            flushLiteral();
-            bracket = true;
-        } else if (c == ']') {
-            flushLiteral();
-            BlockPart part;
-            part.isName = true;
-            part.layoutMode = LayoutWordMode(name);
-            part.blockNumbering = IsBlockNumberingName(name);
-            if (part.layoutMode > 0) hasLayout = true;
-            part.text = std::move(name);
-            parts.push_back(std::move(part));
-            name.clear();
-            bracket = false;
-        } else {
-            (bracket ? name : literal) += c;
-        }
-    }
-    flushLiteral();  // a name never closed on its line is not output
-}
 
 }  // namespace
 
@@ -112,32 +78,10 @@ void ClearCondition(BlockLine& line) {
     if (line.condition.op != ConditionForm::Op::None || !line.condition.stop.empty()) line.condition = ConditionForm{};
 }
 
-// The "]" of a simple line (BlockLine::simpleName), else 0.
-std::size_t SimpleNameEnd(const std::string& raw) {
-    static constexpr char kTested[] = {'[', ']', '{', '}', '@', '=', '\xE2', '*', kHandOverEscape, '\0'};
-    if (raw.size() < 2 || raw[0] != '[' || (raw[1] == 'C' && raw.compare(0, 6, "[CALL ") == 0)) return 0;
-    const char* const s = raw.c_str();
-    const std::size_t close = 1 + std::strcspn(s + 1, kTested);
-    if (close >= raw.size() || s[close] != ']') return 0;
-    if (close + 1 + std::strcspn(s + close + 1, kTested) != raw.size()) return 0;  // a NUL stops it too
-    if (LayoutWordMode(std::string_view(raw).substr(1, close - 1)) > 0) return 0;
-    return close;
-}
-
 }  // namespace
 
-void CompileBlockLine(BlockLine& out, bool withParts) {
+void CompileBlockLine(BlockLine& out) {
     constexpr auto npos = std::string::npos;
-    out.simpleName = withParts ? 0 : SimpleNameEnd(out.raw);
-    if (out.simpleName > 0) {
-        // What the tests below find on such a line.
-        out.enabling = 0;
-        out.special = out.call = out.subroutineCall = out.end = out.empty = out.hasAt = out.hasLayout = false;
-        out.callName.clear();
-        out.parts.clear();
-        ClearCondition(out);
-        return;
-    }
     // Each test searches only a line that holds the character its text starts with: most lines
     // of a program hold none of them. The special line's text is one character, none of them.
     const LineMarks marks = MarksOf(out.raw);
@@ -155,16 +99,195 @@ void CompileBlockLine(BlockLine& out, bool withParts) {
     out.end = !out.special && marks.star && text.find("******") != npos;
     out.empty = text == "-9999";
     out.hasAt = !out.special && marks.at;
+    out.hasEscape = !out.special && marks.escape;
     if (out.enabling == 2) out.condition = CompileCondition(out.raw);
     else ClearCondition(out);
-    // A line with the hand-over's escape character is walked character by character, where
-    // escapes are read.
-    if (withParts && !marks.escape) {
-        SplitParts(out.empty ? std::string() : text, out.parts, out.hasLayout);
-    } else {
-        out.parts.clear();
-        out.hasLayout = false;
+    out.ForgetParts();
+}
+
+void BlockLine::ForgetParts() {
+    for (LineParts& p : parts_) p.compiled = false;
+}
+
+namespace {
+// CompileLineParts, told when the line is known to hold no column and no escape.
+void CompileParts(std::string_view text, int group, bool decode, bool plain, LineParts& out);
+}  // namespace
+
+const LineParts& BlockLine::Parts(int group, bool decode) const {
+    // Only a line with a column depends on the group state, only one with an escape on its
+    // reading: most lines have one form.
+    const std::size_t readings = hasEscape ? 2 : 1;
+    const std::size_t forms = (hasAt ? 3 : 1) * readings;
+    if (parts_.size() < forms) parts_.resize(forms);
+    const std::size_t form = (hasAt ? static_cast<std::size_t>(group + 1) : 0) * readings + (hasEscape && decode ? 1 : 0);
+    LineParts& parts = parts_[form];
+    if (!parts.compiled) CompileParts(Text(), group, decode, !hasAt && !hasEscape, parts);
+    return parts;
+}
+
+BlockPart& LineParts::Add(BlockPart::Kind kind) {
+    if (count == store.size()) store.emplace_back();
+    BlockPart& p = store[count++];
+    p.kind = kind;
+    p.layoutMode = 0;
+    p.blockNumbering = p.nonBlank = p.doubleBlank = false;
+    return p;
+}
+
+namespace {
+
+// A name in a part that may have held a name before: its use stays known when the name is the
+// same (lines read from disk name the same few words over and over).
+void SetName(BlockPart& p, std::string_view name) {
+    if (p.text == name && p.useFile != 0) return;
+    p.text.assign(name.data(), name.size());
+    p.useFile = 0;
+    p.use = -1;
+}
+
+void SetLiteral(BlockPart& p, std::string_view text) {
+    p.text.assign(text.data(), text.size());
+    p.nonBlank = text.find_first_not_of(' ') != std::string_view::npos;
+    p.doubleBlank = text.find("  ") != std::string_view::npos;
+}
+
+// Most lines read from disk are a name and text with no other mark: taken apart without
+// walking them character by character. `plain`: the line is known to hold no column and no
+// escape. False: the line is not of that shape.
+bool SimpleLineParts(std::string_view text, bool plain, LineParts& out) {
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    if (n < 2 || s[0] != '[') return false;
+    const auto* close = static_cast<const char*>(std::memchr(s + 1, ']', n - 1));
+    if (!close) return false;
+    const std::string_view name(s + 1, static_cast<std::size_t>(close - s - 1));
+    const std::string_view rest(close + 1, static_cast<std::size_t>(s + n - close - 1));
+    if (std::memchr(s + 1, '[', n - 1)) return false;
+    if (!plain && (std::memchr(s, '@', n) || std::memchr(s, kHandOverEscape, n))) return false;
+    if (std::memchr(rest.data(), ']', rest.size())) return false;
+    const int layout = LayoutWordMode(name);
+    if (layout > 0) return false;
+    BlockPart& p = out.Add(BlockPart::Kind::Name);
+    SetName(p, name);
+    p.blockNumbering = IsBlockNumberingName(name);
+    if (!rest.empty()) SetLiteral(out.Add(BlockPart::Kind::Literal), rest);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+constexpr std::array<bool, 256> kPartMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'[', ']', '{', '}', '@', kHandOverEscape}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+bool PartMark(char c) { return kPartMarks[static_cast<unsigned char>(c)]; }
+}  // namespace
+
+namespace {
+
+void CompileParts(std::string_view text, int group, bool decode, bool plain, LineParts& out) {
+    constexpr auto npos = std::string::npos;
+    using Kind = BlockPart::Kind;
+    out.count = 0;
+    out.decodes = false;
+    out.compiled = true;
+    if (SimpleLineParts(text, plain, out)) return;
+    // "{" and "}" mark a group only on a line with a column.
+    const bool hasAt = text.find('@') != npos;
+    std::string& name = out.name;
+    name.clear();
+    bool bracket = false;
+    std::size_t literal = npos;  // the literal part being added to
+    const auto closeLiteral = [&] {
+        if (literal == npos) return;
+        BlockPart& p = out.store[literal];
+        p.nonBlank = p.text.find_first_not_of(' ') != npos;
+        p.doubleBlank = p.text.find("  ") != npos;
+        literal = npos;
+    };
+    const auto add = [&](Kind kind) -> BlockPart& {
+        closeLiteral();
+        return out.Add(kind);
+    };
+    const auto appendLiteral = [&](const char* from, std::size_t size) {
+        if (literal == npos) {
+            out.Add(Kind::Literal).text.clear();
+            literal = out.count - 1;
+        }
+        out.store[literal].text.append(from, size);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!PartMark(c)) {
+            std::size_t j = i + 1;
+            while (j < text.size() && !PartMark(text[j])) ++j;
+            if (bracket) name.append(text.data() + i, j - i);
+            else appendLiteral(text.data() + i, j - i);
+            i = j - 1;
+            continue;
+        }
+        if (c == '{' && hasAt) {
+            add(Kind::GroupOpen);
+            group = 1;
+            continue;
+        }
+        if (c == '}' && hasAt) {
+            add(Kind::GroupClose);
+            group = -1;
+            continue;
+        }
+        if (c == '@') {
+            // Only a closed group waits for a column; any other "@" is dropped alone.
+            if (group != -1) continue;
+            BlockPart& p = add(Kind::Column);
+            p.align = i + 1 < text.size() ? text[i + 1] : ' ';
+            const std::string column = i + 2 < text.size() ? std::string(text.substr(i + 2, 3)) : std::string();
+            p.column = IntegerPart(LeadingNumber(column)) - 2;
+            i += 4;
+            group = 0;
+            continue;
+        }
+        if (c == kHandOverEscape) {
+            // Hand-over text (the first pass's program, the subroutine file) stands for the
+            // character its escape holds; any other escape character is the definition's own.
+            char character = c;
+            if (decode) {
+                std::size_t taken = 1;
+                character = DecodeHandOver(text, i, taken);
+                i += taken - 1;
+                out.decodes = true;
+            }
+            if (bracket) name += character;
+            else add(Kind::Escaped).literal = character;
+            continue;
+        }
+        if (c == '[') {
+            bracket = true;
+            continue;
+        }
+        if (c == ']') {
+            BlockPart& p = add(Kind::Name);
+            SetName(p, name);
+            if ((p.layoutMode = LayoutWordMode(name)) > 0) continue;  // the name stays open: nothing after it is output
+            p.blockNumbering = IsBlockNumberingName(name);
+            bracket = false;
+            name.clear();
+            continue;
+        }
+        // "{" or "}" on a line without a column: a character as any other.
+        if (bracket) name += c;
+        else appendLiteral(&c, 1);
     }
+    closeLiteral();
+}
+
+}  // namespace
+
+void CompileLineParts(std::string_view text, int group, bool decode, LineParts& out) {
+    CompileParts(text, group, decode, false, out);
 }
 
 Result<std::shared_ptr<const DefinitionText>> DefinitionText::Load(const std::string& path) {
@@ -180,7 +303,7 @@ std::shared_ptr<const DefinitionText> DefinitionText::FromLines(std::string name
     text->compiled.resize(text->lines.size());
     for (std::size_t i = 0; i < text->lines.size(); ++i) {
         text->compiled[i].raw = text->lines[i];
-        CompileBlockLine(text->compiled[i], true);
+        CompileBlockLine(text->compiled[i]);
     }
     return text;
 }
@@ -278,7 +401,7 @@ bool FileDefinition::ReadRaw(std::string& line) {
 
 const BlockLine* FileDefinition::Next() {
     if (!ReadRaw(line_.raw)) return nullptr;
-    CompileBlockLine(line_, false);
+    CompileBlockLine(line_);
     return &line_;
 }
 
@@ -287,7 +410,7 @@ const BlockLine* FileDefinition::FindFromTop(const std::string& word, bool skipC
     while (ReadRaw(line_.raw)) {
         if (Matches(line_.raw, word, skipCalls)) {
             if (!MoreBytes()) return nullptr;
-            CompileBlockLine(line_, false);
+            CompileBlockLine(line_);
             return &line_;
         }
     }

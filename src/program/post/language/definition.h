@@ -18,20 +18,50 @@
 
 namespace tarnivex {
 
-// One definition line taken apart once: what the lookup and the block output test on it, and
-// its text split into literal runs and bracketed names, so that a block used for every element
-// is only walked.
+// A definition line's text taken apart for the block output: literal runs, bracketed names,
+// the marks of column groups and hand-over escapes, in the order the output meets them. A block
+// used for every element is then only walked, and every line, held in memory, read from disk or
+// taken from a tool layout, is written by the same walk.
 struct BlockPart {
-    bool isName = false;
-    std::string text;             // a run of literal characters, or a name without its brackets
+    enum class Kind : std::uint8_t {
+        Literal,     // a run of characters copied to the line
+        Name,        // a bracketed name, without its brackets
+        GroupOpen,   // "{" on a line with a column: what follows waits for its column
+        GroupClose,  // "}": the group is placed at the next "@"
+        Column,      // "@" with its alignment and column, placing the group
+        Escaped,     // the hand-over's escape character, or the character it stands for
+    };
+    Kind kind = Kind::Literal;
+    std::string text;             // literals and names
     int layoutMode = 0;           // names: 1 to 4 for the four layout words
     bool blockNumbering = false;  // names: one of the seven kept for the second pass
     bool nonBlank = false;        // literals: a character other than a blank
     bool doubleBlank = false;     // literals: two blanks in a row
+    char align = 0;               // columns: 'L' puts the group's left at the column
+    char literal = 0;             // escapes: the character written
+    long column = 0;              // columns: where the group goes, counted from 0
     // The name's use in a word file, found the first time the name is expanded with it.
     mutable std::uint64_t useFile = 0;
     mutable int use = -1;
 };
+
+// The parts of one line, for one column-group state at its start and one reading of escapes.
+struct LineParts {
+    std::vector<BlockPart> store;  // the first `count` are the line's; the rest keep their room
+    std::size_t count = 0;
+    bool decodes = false;   // an escape was read as the character it stands for
+    bool compiled = false;
+    std::string name;       // room for a name while it is read
+
+    const BlockPart* begin() const { return store.data(); }
+    const BlockPart* end() const { return store.data() + count; }
+    BlockPart& Add(BlockPart::Kind kind);
+};
+
+// Takes `text` apart as the block output reads it: `group` is the column-group state it starts
+// in (-1 a group waits for its column, 0 none, 1 a group is open), `decode` whether hand-over
+// escapes are read as their characters. Part of a name still open at the end is not output.
+void CompileLineParts(std::string_view text, int group, bool decode, LineParts& out);
 
 struct BlockLine {
     std::string raw;       // the line as read
@@ -40,25 +70,25 @@ struct BlockLine {
     std::string callName;
     bool end = false;            // holds "******"
     bool empty = false;          // exactly "-9999": an empty line
-    bool hasAt = false;          // column groups: the block output reads it character by character
-    bool hasLayout = false;      // a layout word, after which the rest of the line is never output
+    bool hasAt = false;          // a column: the parts depend on the group state the line starts in
+    bool hasEscape = false;      // the hand-over's escape character: the parts depend on its reading
     int enabling = 0;            // as a head line: 0 disabled, 1 "=TRUE", 2 "=TRUE IF"
     ConditionForm condition;     // of a "=TRUE IF" line
-    std::vector<BlockPart> parts;  // only for lines held in memory
-    // Lines read from disk: a bracketed name (no call, no layout word) and text, neither holding
-    // any mark or tested character: the position of the name's "]", else 0.
-    std::size_t simpleName = 0;
 
     // The text the block output works on.
     const std::string& Text() const { return special ? SubstituteText() : raw; }
+    // Its parts, taken apart the first time they are asked for with this state and reading.
+    const LineParts& Parts(int group, bool decode) const;
+    // A line read again into the same room forgets the parts of the line before.
+    void ForgetParts();
 
 private:
     static const std::string& SubstituteText();
+    mutable std::vector<LineParts> parts_;
 };
 
-// Takes `line.raw` apart. `withParts`: split the text too (lines read from disk are read once
-// and need not be).
-void CompileBlockLine(BlockLine& line, bool withParts);
+// Takes `line.raw` apart for the tests on it; its parts are taken apart when it is output.
+void CompileBlockLine(BlockLine& line);
 // The layout mode of a bracketed name (1 to 4), else 0.
 int LayoutWordMode(std::string_view name);
 bool IsBlockNumberingName(std::string_view name);

@@ -71,9 +71,15 @@ bool IsNumberText(const std::string& text, double& value) {
     return true;
 }
 
-std::string PostValue::AsText() const { return isText ? text : NumberText(number, single); }
+std::string PostValue::AsText() const {
+    if (HasDigits()) return std::string(Digits());
+    return isText ? text : NumberText(number, single);
+}
 
-double PostValue::AsNumber() const { return isText ? LeadingNumber(text) : number; }
+double PostValue::AsNumber() const {
+    if (HasDigits()) return LeadingNumber(std::string(Digits()));
+    return isText ? LeadingNumber(text) : number;
+}
 
 bool PostValue::TextIsNoValue() const { return IsNoValueText(text); }
 
@@ -89,8 +95,9 @@ bool IsNoValueText(std::string_view text) {
 }
 
 bool PostValue::IsZero() const {
-    if (!isText) return number == 0.0;
     double v = 1;
+    if (HasDigits()) return IsNumberText(std::string(Digits()), v) && v == 0.0;
+    if (!isText) return number == 0.0;
     return IsNumberText(text, v) && v == 0.0;
 }
 

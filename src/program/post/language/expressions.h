@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace tarnivex {
 
 // A word's value: a number (remembering whether it came from a Single register, which decides
 // its text) or a text.
+// -9999 as a number text (blanks before it allowed).
+bool IsNoValueText(std::string_view text);
+
 struct PostValue {
     bool isText = false;
     double number = 0.0;
@@ -39,12 +43,14 @@ struct PostValue {
     static PostValue None() { return Number(kNoValue); }
     // The same values set in place: a word's value changes several times for every word written.
     void SetNumber(double v, bool fromSingle = false) {
+        digitsSize_ = 0;
         isText = false;
         number = v;
         single = fromSingle;
         text.clear();
     }
     void SetText(std::string_view t) {
+        digitsSize_ = 0;
         isText = true;
         number = 0.0;
         single = false;
@@ -58,10 +64,27 @@ struct PostValue {
     }
     void SetNone() { SetNumber(kNoValue); }
 
+    // A number's fixed decimals, as a format of decimals alone writes them, can be held as their
+    // digits in the value's own room: most are only written, never read as a value. While they
+    // are held, the fields above are not the value: Settle first.
+    // The digits of `number`, when the common way writes them; false: the value is unchanged.
+    bool SetDigits(double number, int decimals);
+    bool HasDigits() const { return digitsSize_ > 0; }
+    std::string_view Digits() const { return {digits_ + digitsFrom_, digitsSize_}; }
+    // The held digits become the value's text (the one place they do).
+    void Settle() {
+        if (digitsSize_ == 0) return;
+        SetText(Digits());  // clears the digits; their room is untouched
+    }
+    // The address and the held digits as one text, the address put in the room before the
+    // digits; empty when it does not fit there. The digits stay as they are.
+    std::string_view DigitsAfter(std::string_view address);
+
     std::string AsText() const;
     double AsNumber() const;
-    // -9999, as a number or as a number text.
+    // -9999, as a number or as a number text (held digits too).
     bool IsNoValue() const {
+        if (digitsSize_ > 0) return digits_[digitsFrom_] == '-' && IsNoValueText(Digits());
         // Most texts are numbers without a sign or blank before them: their first character tells.
         if (!isText) return number == kNoValue;
         return !text.empty() && (text[0] == '-' || text[0] == ' ') && TextIsNoValue();
@@ -69,6 +92,10 @@ struct PostValue {
     bool TextIsNoValue() const;
     // Zero, as a number or as a number text ("0.000").
     bool IsZero() const;
+
+private:
+    char digits_[48] = {};
+    std::uint8_t digitsFrom_ = 0, digitsSize_ = 0;
 };
 
 // The value rounded with the post's RoundDecimals and written with exactly `decimals` decimals
@@ -80,8 +107,6 @@ void SetFixedDecimals(PostValue& value, double number, int decimals);
 inline constexpr std::size_t kFixedDigitsSize = 16;
 const char* FixedDecimalsDigits(double number, int decimals, char* end);
 
-// PostValue::TextIsNoValue of a text.
-bool IsNoValueText(std::string_view text);
 
 // Shortest text of a register value (a Single: at most 7 significant digits).
 std::string SingleText(float value);
@@ -260,6 +285,24 @@ inline const char* FixedDecimalsDigits(double number, int decimals, char* const 
     else *--p = static_cast<char>('0' + rest);
     if (whole < 0) *--p = '-';
     return p;
+}
+
+inline bool PostValue::SetDigits(double value, int decimals) {
+    char* const end = digits_ + sizeof digits_;
+    const char* const digits = FixedDecimalsDigits(value, decimals, end);
+    if (!digits) return false;
+    digitsFrom_ = static_cast<std::uint8_t>(digits - digits_);
+    digitsSize_ = static_cast<std::uint8_t>(end - digits);
+    return true;
+}
+
+inline std::string_view PostValue::DigitsAfter(std::string_view address) {
+    if (address.size() > digitsFrom_) return {};
+    char* const start = digits_ + digitsFrom_ - address.size();
+    // Mostly one letter: put in place without a call.
+    if (address.size() == 1) start[0] = address[0];
+    else std::memcpy(start, address.data(), address.size());
+    return {start, address.size() + digitsSize_};
 }
 
 }  // namespace tarnivex

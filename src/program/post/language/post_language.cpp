@@ -1,7 +1,6 @@
 #include "program/post/language/post_language.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -351,30 +350,29 @@ void PostInterpreter::ApplyFormat(const WordLine& line, PostValue& value) {
     flags_ = WordFunction(line.format, value, line.text);
 }
 
+// A name without a word file: only the first pass's names wait for the second pass.
 void PostInterpreter::ExpandName(std::string_view name) {
-    if (!words_) {
-        if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
-            outLine_ += '[';
-            outLine_ += name;
-            outLine_ += ']';
-            return;
-        }
-        const auto dotText = name.find(".text");
-        AbortPost("Reserved Word - " + std::string(dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
+    if (numberingPass && name.find("BLOCK_NUMBER") == npos) {
+        outLine_ += '[';
+        outLine_ += name;
+        outLine_ += ']';
+        return;
     }
+    const auto dotText = name.find(".text");
+    AbortPost("Reserved Word - " + std::string(dotText == npos ? name : name.substr(0, dotText)) + " not found in file ");
+}
+
+int PostInterpreter::UseOfName(const std::string& name) {
     // Lines read from disk name the same few words over and over: their uses are kept.
     for (const NameUse& n : nameUses_) {
-        if (n.file == words_->Serial() && n.name == name) {
-            ExpandWord(words_->Use(n.use));
-            return;
-        }
+        if (n.file == words_->Serial() && n.name == name) return n.use;
     }
     NameUse& n = nameUses_[nextNameUse_];
     nextNameUse_ = (nextNameUse_ + 1) % 4;
     n.file = words_->Serial();
     n.name = name;
     n.use = words_->UseOf(n.name);
-    ExpandWord(words_->Use(n.use));
+    return n.use;
 }
 
 void PostInterpreter::ExpandPart(const BlockPart& part) {
@@ -383,7 +381,7 @@ void PostInterpreter::ExpandPart(const BlockPart& part) {
         return;
     }
     if (part.useFile != words_->Serial()) {
-        part.use = words_->UseOf(part.text);
+        part.use = UseOfName(part.text);
         part.useFile = words_->Serial();
     }
     ExpandWord(words_->Use(part.use));
@@ -458,15 +456,15 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
             if (command == WordLine::Command::MSetTo) {
                 if (static_cast<double>(*memory) == x) {
                     write = false;
-                    SetValueNumber(x, false);
+                    value_.SetNumber(x, false);
                 } else {
                     *memory = static_cast<float>(x);
-                    SetValueNone();
+                    value_.SetNone();
                     write = true;
                 }
             } else if (m != *memory && static_cast<double>(m) == x) {
                 *memory = static_cast<float>(x);
-                SetValueNone();
+                value_.SetNone();
                 write = true;
             } else {
                 write = false;
@@ -477,7 +475,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
             registerLetter_ = 'P';
             registerIndex = line.index;
             write = banks_.P[static_cast<std::size_t>(line.index)] == line.pValue;
-            if (write) SetValueNone();
+            if (write) value_.SetNone();
             break;
         case WordLine::Command::Texts:
             // The S and V texts that take the address's place.
@@ -491,7 +489,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
                 PostValue v = PostValue::Text(s);
                 ApplyFormat(line, v);
                 sOverride_ = v.AsText();
-                SetValueNone();
+                value_.SetNone();
                 if (line.sIndex >= 25 && line.sIndex <= 27) s.clear();
             }
             if (line.hasV) {
@@ -501,7 +499,7 @@ float PostInterpreter::OtherCommand(const WordLine& line, int& registerIndex, bo
                 PostValue v = PostValue::Text(banks_.VText[static_cast<std::size_t>(line.vIndex)]);
                 ApplyFormat(line, v);
                 vOverride_ = v.AsText();
-                SetValueNone();
+                value_.SetNone();
             }
             break;
         default:  // Stop
@@ -539,7 +537,7 @@ void PostInterpreter::FormatValue(const WordLine& line) {
 
 // "SETCALC=": the value goes to the register the line's command named (P, M, S or V number).
 void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
-    MaterializeValue();
+    value_.Settle();
     switch (registerLetter_) {
         case 'P': banks_.PAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
         case 'M': banks_.MAt(registerIndex, line.text) = static_cast<float>(value_.AsNumber()); break;
@@ -558,13 +556,7 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
         v = value_.single ? static_cast<double>(NormaliseAngle(static_cast<float>(v))) : NormaliseAngle(v);
     }
     flags_ = line.format.flags;
-    char* const end = digitBuffer_ + sizeof digitBuffer_;
-    if (const char* const digits = FixedDecimalsDigits(v, line.format.decimals, end)) {
-        pendingDigits_ = digits;
-        pendingSize_ = static_cast<std::size_t>(end - digits);
-        valuePending_ = true;
-        return;
-    }
+    if (value_.SetDigits(v, line.format.decimals)) return;
     SetFixedDecimals(value_, v, line.format.decimals);
     if (!value_.text.empty() && value_.text[0] == ' ') {
         value_.text.erase(0, std::min(value_.text.find_first_not_of(' '), value_.text.size()));
@@ -573,8 +565,6 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
 
 // True when the value is written after the address: it is not the no-value number.
 [[gnu::always_inline]] inline bool PostInterpreter::ValueIsWritten() const {
-    // Digits are the no-value number only when they begin with its minus.
-    if (valuePending_) return pendingDigits_[0] != '-' || !IsNoValueText(std::string_view(pendingDigits_, pendingSize_));
     return !value_.IsNoValue();
 }
 
@@ -587,27 +577,21 @@ void PostInterpreter::StoreValue(const WordLine& line, int registerIndex) {
         else AppendHandOverDefinition(outLine_, address);
         if (!withValue) {
             // no value
-        } else if (valuePending_) {
-            outLine_.append(pendingDigits_, pendingSize_);
+        } else if (value_.HasDigits()) {
+            outLine_ += value_.Digits();
         } else {
             outLine_ += value_.isText ? value_.text : value_.AsText();
         }
     } else if (!withValue) {
         outLine_ += address;
-    } else if (valuePending_) {
-        // The digits straight to the line, after the address put before them in their buffer
+    } else if (value_.HasDigits()) {
+        // The digits straight to the line, after the address put before them in their room
         // when it fits: one append.
-        const char* const digits = pendingDigits_;
-        const std::size_t size = address.size();
-        if (size <= static_cast<std::size_t>(digits - digitBuffer_)) {
-            char* const start = digitBuffer_ + (digits - digitBuffer_) - size;
-            // Mostly one letter: put in place without a call.
-            if (size == 1) start[0] = address[0];
-            else std::memcpy(start, address.data(), size);
-            outLine_.append(start, size + pendingSize_);
+        if (const std::string_view both = value_.DigitsAfter(address); !both.empty()) {
+            outLine_ += both;
         } else {
             outLine_ += address;
-            outLine_.append(digits, pendingSize_);
+            outLine_ += value_.Digits();
         }
     } else {
         outLine_ += address;
@@ -632,9 +616,9 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         write = MDiffersFromMemory(m, memory);
         if (write) {
             memory = m;
-            SetValueNumber(m, true);
+            value_.SetNumber(m, true);
         } else {
-            SetValueNone();
+            value_.SetNone();
             if (line.endsUnwritten) {
                 // Without a value nothing is formatted, stored or written: the steps below
                 // would only clear "NOP".
@@ -645,7 +629,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
     } else if (command == WordLine::Command::P) {
         registerLetter_ = 'P';
         registerIndex = line.index;
-        SetValueNumber(banks_.P[static_cast<std::size_t>(line.index)], true);
+        value_.SetNumber(banks_.P[static_cast<std::size_t>(line.index)], true);
         write = true;
     } else if (command != WordLine::Command::None) {
         remembered = OtherCommand(line, registerIndex, write);
@@ -663,12 +647,12 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         if (!write && line.mCommand) banks_.MMemory[static_cast<std::size_t>(line.index)] = remembered;
     }
     // A value left as digits by a line before, now read or changed by this one.
-    MaterializeValue();
+    value_.Settle();
     if (line.hasCalc) CalcValue(line);
     if (line.decimalsAlone && !value_.isText && value_.number != kNoValue) DecimalsValue(line);
     else FormatValue(line);
     if (line.setCalc) StoreValue(line, registerIndex);
-    if (flags_.nop) SetValueNone();
+    if (flags_.nop) value_.SetNone();
     if (!write) return;
     // What the word writes: its address (or the S or V text in its place), then its value.
     // Appended straight to the line, without a text of its own.
@@ -683,12 +667,12 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
             if (!sOverride_.empty()) {
                 address = &sOverride_;
                 escape = Escape::Outside;
-                SetValueNone();
+                value_.SetNone();
             }
             if (!vOverride_.empty()) {
                 address = &vOverride_;
                 escape = Escape::Outside;
-                SetValueNone();
+                value_.SetNone();
             }
         }
         withValue = ValueIsWritten();
@@ -700,7 +684,7 @@ void PostInterpreter::WordLineOutput(const WordLine& line, const WordUse& use, i
         wordProduced_ = true;
     }
     if (flags_.ntz) {
-        MaterializeValue();
+        value_.Settle();
         if (value_.IsZero()) address = nullptr;
     }
     if (address) AppendWord(*address, withValue, escape);
@@ -777,169 +761,76 @@ void PostInterpreter::AppendLiteral(const char* begin, const char* end, std::str
     to.append(run, static_cast<std::size_t>(end - run));
 }
 
-namespace {
-constexpr std::array<bool, 256> kMarks = [] {
-    std::array<bool, 256> marks{};
-    for (const char c : {'[', ']', '{', '}', '@', kHandOverEscape}) marks[static_cast<unsigned char>(c)] = true;
-    return marks;
-}();
-bool Marks(char c) { return kMarks[static_cast<unsigned char>(c)]; }
-constexpr char kMarkSet[] = {'[', ']', '{', '}', '@', kHandOverEscape, '\0'};
-
-// Where the next mark stands at or after `from`, else the line's size.
-std::size_t NextMark(const std::string& line, std::size_t from) {
-    const char* const s = line.c_str();
-    for (std::size_t i = from; i < line.size(); ++i) {
-        i += std::strcspn(s + i, kMarkSet);
-        if (i >= line.size() || s[i] != '\0') return std::min(i, line.size());
-        // A NUL inside the line is no mark.
-    }
-    return line.size();
-}
-}  // namespace
-
-// A definition line character by character: column groups, layout words and lines read from
-// disk. Runs of characters without a mark are copied at once.
-void PostInterpreter::OutputCharacters(const std::string& line) {
-    const bool hasAt = line.find('@') != npos;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (!Marks(c)) {
-            const std::size_t j = NextMark(line, i + 1);
-            if (bracket_) name_.append(line, i, j - i);
-            else AppendLiteral(line.data() + i, line.data() + j, groupState_ == 1 ? groupText_ : outLine_);
-            i = j - 1;
-            continue;
-        }
-        if (c == '{' && hasAt) {
-            groupState_ = 1;
-            continue;
-        }
-        if (c == '}' && hasAt) {
-            groupState_ = -1;
-            continue;
-        }
-        if (c == '@') {
-            if (groupState_ != -1) continue;
-            const char align = i + 1 < line.size() ? line[i + 1] : ' ';
-            const std::string column = i + 2 < line.size() ? line.substr(i + 2, 3) : std::string();
-            i += 4;
-            const long target = IntegerPart(LeadingNumber(column)) - 2;
-            // Columns count the characters the program will hold, not their escapes.
-            const bool escaped = Escaping();
-            const auto groupWidth = static_cast<long>(escaped ? HandOverWidth(groupText_) : groupText_.size());
-            const auto lineWidth = static_cast<long>(escaped ? HandOverWidth(outLine_) : outLine_.size());
-            const long want = align == 'L' ? target : target - groupWidth;
-            if (lineWidth < want) outLine_.append(static_cast<std::size_t>(want - lineWidth), ' ');
-            outLine_ += groupText_;
-            groupText_.clear();
-            groupState_ = 0;
-            continue;
-        }
-        if (c == kHandOverEscape) {
-            // Hand-over text (the first pass's program, the subroutine file) stands for the
-            // character its escape holds; any other escape character is the definition's own.
-            char literal = c;
-            if (numberingPass || level_ == 5) {
-                std::size_t taken = 1;
-                literal = DecodeHandOver(line, i, taken);
-                i += taken - 1;
-                decodedLine_ = true;
-            }
-            if (bracket_) {
-                name_ += literal;
-                continue;
-            }
-            if (wordProduced_) previous_ = 0;
-            if (literal != ' ') charCount_ = 1;
-            previous_ = literal;
-            std::string& to = groupState_ == 1 ? groupText_ : outLine_;
-            if (Escaping()) AppendEscaped(to, literal);
-            else to += literal;
-            continue;
-        }
-        if (c == '[') {
-            bracket_ = true;
-            continue;
-        }
-        if (c == ']') {
-            if (const int mode = LayoutWordMode(name_); mode > 0) {
-                if (!layout_) AbortPost(name_ + " : tool layouts are not available in this post processor");
-                layoutMode_ = mode;
-                layout_->Begin(mode);
-                continue;  // the name stays open: nothing after a layout word is output
-            }
-            if (!numberingPass && IsBlockNumberingName(name_)) {
-                outLine_ += '[';
-                outLine_ += name_;
-                outLine_ += ']';
-            } else if (groupState_ == 1) {
-                const std::size_t saved = outLine_.size();
-                ExpandName(name_);
-                groupText_ += outLine_.substr(saved);
-                outLine_.resize(saved);
-            } else if (!name_.empty()) {
-                ExpandName(name_);
-            }
-            bracket_ = false;
-            name_.clear();
-            continue;
-        }
-        if (bracket_) {
-            name_ += c;
-            continue;
-        }
-        if (wordProduced_) previous_ = 0;
-        if (c != ' ') charCount_ = 1;
-        if (c == ' ' && previous_ == ' ' && !reportOutput) continue;
-        previous_ = c;
-        (groupState_ == 1 ? groupText_ : outLine_) += c;
-    }
-}
-
-// A line taken apart beforehand, with no column group open and no layout word: its literal runs
-// and names in turn, with the same rules as character by character.
-void PostInterpreter::OutputParts(const BlockLine& line) {
-    for (const BlockPart& part : line.parts) {
-        if (part.isName) {
-            if (!numberingPass && part.blockNumbering) {
-                outLine_ += '[';
-                outLine_ += part.text;
-                outLine_ += ']';
-            } else if (!part.text.empty()) {
-                ExpandPart(part);
-            }
-            continue;
-        }
-        if (part.doubleBlank) {
-            AppendLiteral(part.text.data(), part.text.data() + part.text.size(), outLine_);
-            continue;
-        }
-        // AppendLiteral on a literal without two blanks in a row: at most its first blank drops.
-        if (part.nonBlank) charCount_ = 1;
-        const std::string& text = part.text;
-        const std::size_t from = !wordProduced_ && !reportOutput && previous_ == ' ' && text[0] == ' ' ? 1 : 0;
-        outLine_.append(text.data() + from, text.size() - from);
-        previous_ = text.back();
-    }
-}
-
-// A simple line read from disk (BlockLine::simpleName) walked as character by character: its name,
-// then its text.
-void PostInterpreter::OutputSimpleLine(const BlockLine& line) {
-    const std::string& text = line.raw;
-    const std::size_t close = line.simpleName;
-    const std::string_view name(text.data() + 1, close - 1);
-    if (!numberingPass && IsBlockNumberingName(name)) {
+// A name: a layout word starts its layout, a block-numbering name waits for the second pass,
+// any other is expanded (in a column group, into the group).
+void PostInterpreter::OutputName(const BlockPart& part) {
+    if (part.layoutMode > 0) {
+        if (!layout_) AbortPost(part.text + " : tool layouts are not available in this post processor");
+        layoutMode_ = part.layoutMode;
+        layout_->Begin(part.layoutMode);
+    } else if (!numberingPass && part.blockNumbering) {
         outLine_ += '[';
-        outLine_ += name;
+        outLine_ += part.text;
         outLine_ += ']';
-    } else if (!name.empty()) {
-        ExpandName(name);
+    } else if (groupState_ == 1) {
+        // Even an empty name is looked up inside a group.
+        const std::size_t saved = outLine_.size();
+        ExpandPart(part);
+        groupText_.append(outLine_, saved);
+        outLine_.resize(saved);
+    } else if (!part.text.empty()) {
+        ExpandPart(part);
     }
-    name_.clear();
-    bracket_ = false;
-    if (close + 1 < text.size()) AppendLiteral(text.data() + close + 1, text.data() + text.size(), outLine_);
+}
+
+// The group placed at its column: blanks up to it, counted in the characters the program will
+// hold, not their escapes.
+void PostInterpreter::PlaceGroup(const BlockPart& part) {
+    const bool escaped = Escaping();
+    const auto groupWidth = static_cast<long>(escaped ? HandOverWidth(groupText_) : groupText_.size());
+    const auto lineWidth = static_cast<long>(escaped ? HandOverWidth(outLine_) : outLine_.size());
+    const long want = part.align == 'L' ? part.column : part.column - groupWidth;
+    if (lineWidth < want) outLine_.append(static_cast<std::size_t>(want - lineWidth), ' ');
+    outLine_ += groupText_;
+    groupText_.clear();
+    groupState_ = 0;
+}
+
+// One line of a block, whatever it was read from: its parts in turn.
+void PostInterpreter::OutputLine(const LineParts& line) {
+    if (line.decodes) decodedLine_ = true;
+    for (const BlockPart& part : line) {
+        switch (part.kind) {
+            case BlockPart::Kind::Literal: {
+                std::string& to = groupState_ == 1 ? groupText_ : outLine_;
+                if (part.doubleBlank) {
+                    AppendLiteral(part.text.data(), part.text.data() + part.text.size(), to);
+                    break;
+                }
+                // AppendLiteral on a literal without two blanks in a row: at most its first blank drops.
+                if (part.nonBlank) charCount_ = 1;
+                const std::string& text = part.text;
+                const std::size_t from = !wordProduced_ && !reportOutput && previous_ == ' ' && text[0] == ' ' ? 1 : 0;
+                to.append(text.data() + from, text.size() - from);
+                previous_ = text.back();
+                break;
+            }
+            case BlockPart::Kind::Name: OutputName(part); break;
+            case BlockPart::Kind::GroupOpen: groupState_ = 1; break;
+            case BlockPart::Kind::GroupClose: groupState_ = -1; break;
+            case BlockPart::Kind::Column: PlaceGroup(part); break;
+            case BlockPart::Kind::Escaped: {
+                // Written as it is: two blanks of an outside text stay two.
+                const char c = part.literal;
+                if (c != ' ') charCount_ = 1;
+                previous_ = c;
+                std::string& to = groupState_ == 1 ? groupText_ : outLine_;
+                if (Escaping()) AppendEscaped(to, c);
+                else to += c;
+                break;
+            }
+        }
+    }
 }
 
 void PostInterpreter::OutputReservedWord() {
@@ -949,15 +840,17 @@ void PostInterpreter::OutputReservedWord() {
     decodedLine_ = false;
     charCount_ = 0;
     wordCount_ = 0;
-    bracket_ = false;
-    name_.clear();
     for (;;) {
         previous_ = 0;
+        // Escapes are read in the formatting pass and in the subroutine file.
+        const bool decode = numberingPass || level_ == 5;
         if (layoutMode_ > 0) {
             layoutLine_ = layout_->Next(layoutMode_);
             currentLine_ = &layoutLine_;
             if (!numberingPass) wordCount_ = 1;
-            OutputCharacters(layoutLine_ == "-9999" ? std::string() : layoutLine_);
+            CompileLineParts(layoutLine_ == "-9999" ? std::string_view() : std::string_view(layoutLine_), groupState_,
+                             decode, layoutParts_);
+            OutputLine(layoutParts_);
         } else {
             const BlockLine* line = &ReadDefinitionLine();
             while (line->end) {
@@ -966,19 +859,9 @@ void PostInterpreter::OutputReservedWord() {
                 line = &ReadDefinitionLine();
             }
             if (!numberingPass) wordCount_ = 1;
-            if (line->empty) {
-                // nothing to walk
-            } else if (!line->parts.empty() && !line->hasAt && !line->hasLayout && groupState_ != 1) {
-                OutputParts(*line);
-            } else if (line->simpleName > 0 && groupState_ != 1) {
-                OutputSimpleLine(*line);
-            } else {
-                OutputCharacters(line->Text());
-            }
+            if (!line->empty) OutputLine(line->Parts(groupState_, numberingPass || level_ == 5));
         }
         EndOfLine();
-        bracket_ = false;
-        name_.clear();
     }
 }
 

@@ -205,12 +205,13 @@ private:
     bool FindCalledWord(const std::string& word);
     void ReturnFromLevel();
     void ExpandName(std::string_view name);
+    int UseOfName(const std::string& name);
     void ExpandPart(const BlockPart& part);
     void ExpandWord(const WordUse& use);
     void AppendLiteral(const char* begin, const char* end, std::string& to);
-    void OutputCharacters(const std::string& line);
-    void OutputParts(const BlockLine& line);
-    void OutputSimpleLine(const BlockLine& line);
+    void OutputLine(const LineParts& line);
+    void OutputName(const BlockPart& part);
+    void PlaceGroup(const BlockPart& part);
     void WordLineOutput(const WordLine& line, const WordUse& use, int& registerIndex, bool& write);
     // Steps of a word line.
     void DecimalsValue(const WordLine& line);
@@ -242,6 +243,7 @@ private:
     const std::string* currentLine_ = nullptr;
     const std::string noLine_;
     std::string layoutLine_;
+    LineParts layoutParts_;
     const std::string* word_ = &noLine_;  // the reserved word found last
     std::string wordText_;                // its text, when it was named by its text
     // The names of the lines read from disk, with their uses, for the last few names met.
@@ -262,32 +264,10 @@ private:
     int layoutMode_ = 0;
     int groupState_ = 0;
     std::string groupText_;
-    // Characters of the line being walked: the bracketed name and the previous character.
-    bool bracket_ = false;
-    std::string name_;
-    char previous_ = 0;
+    char previous_ = 0;  // the last character written of the line being walked
     // Word expansion.
     PostValue value_;
     std::string sOverride_, vOverride_;  // the S and V texts of the line, kept for their room
-    // A number's fixed decimals, which value_ takes only when they are read as the value (most
-    // are only written).
-    char digitBuffer_[48];
-    const char* pendingDigits_ = nullptr;
-    std::size_t pendingSize_ = 0;
-    bool valuePending_ = false;
-    void MaterializeValue() {
-        if (!valuePending_) return;
-        valuePending_ = false;
-        value_.SetText(std::string_view(pendingDigits_, pendingSize_));
-    }
-    void SetValueNumber(double v, bool single) {
-        valuePending_ = false;
-        value_.SetNumber(v, single);
-    }
-    void SetValueNone() {
-        valuePending_ = false;
-        value_.SetNone();
-    }
     char registerLetter_ = 0;
     FormatFlags flags_;
 };
