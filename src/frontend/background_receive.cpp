@@ -10,6 +10,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
+#include "frontend/receive_session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -115,6 +116,10 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ReceiveTempOpen = false;
     EndMatch.clear();
     start_ = TapeStart(BackgroundEndMark, BackgroundDropList);
+    if (!started_) {
+        started_ = true;
+        KeepWhatAKilledReceiveLeft();
+    }
     FillReceiveList();
     // An open port tells the window itself.
     if (!BackgroundActive || !OpenPort(true)) Changed();
@@ -289,6 +294,33 @@ void BackgroundReceive::KeepTempAside(const std::string& headline, const std::st
     const std::string kept = KeepAsideFile(ReceiveTempPath, folder.empty() ? suite_.JobDirectory : folder,
                                            suite_.ProgramDirectory, "Received");
     Tell(KeptAsideText(headline, why, kept));
+}
+
+void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
+    std::vector<std::string> kept;
+    for (const std::string& work : {ReceiveTempPath, JoinPath(suite_.ProgramDirectory, kCommsTempFile)}) {
+        if (!FileExists(work)) continue;
+        const auto bytes = ReadFileBytes(work);
+        if (!bytes) {
+            // Left where it is, for whoever can read it.
+            Tell("Cannot Read File " + work + " !\n\n" + bytes.Failure().Text() +
+                 "\n\nIt May Hold Data Of A Receive That Was Cut Off When The Front End Ended.");
+            continue;
+        }
+        if (OnlyLeader(*bytes, BackgroundEndMark, BackgroundDropList)) {
+            RemoveFile(work);
+            continue;
+        }
+        const std::string where = KeepAsideFile(work, suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+        kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
+                                     : "The Data Received Was Kept As " + where);
+    }
+    if (kept.empty()) return;
+    // The control may still be sending the rest of it: that is no program of its own.
+    joining_ = true;
+    std::string text = "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was Stored.\n";
+    for (const std::string& line : kept) text += "\n" + line;
+    Tell(text);
 }
 
 void BackgroundReceive::EndContinuation() {

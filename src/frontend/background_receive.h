@@ -75,7 +75,9 @@ public:
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
-    // A port that does not open is told once and leaves the receive off.
+    // A port that does not open is told once and leaves the receive off. The first time, what a
+    // receive killed with the front end left ("Receive.tmp", "Commstmp.prg") is kept aside and
+    // told in one message.
     void OpenBackgroundReceive();
     // Port and temporary file closed, "Receive.tmp" deleted; a program being collected is kept
     // aside and told.
@@ -139,6 +141,8 @@ private:
     // What "Receive.tmp" holds goes aside (when it is more than leader) with one message: the
     // headline and the reason; it is gone from the temporary file either way.
     void KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder = "");
+    // The work files of receives that ended with the front end: kept aside, never deleted unread.
+    void KeepWhatAKilledReceiveLeft();
     // The data collected since a cut transfer, once the line was quiet or a header came.
     void EndContinuation();
     void CheckTime(TransferClock::time_point now);
@@ -157,6 +161,7 @@ private:
     std::FILE* temp_ = nullptr;
     bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
+    bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool lent_ = false;        // a dialog's transfer has the port
     bool joining_ = false;     // what comes continues a transfer that was cut
     bool sevenBit_ = false;

@@ -1,6 +1,7 @@
 #include "frontend/background_receive.h"
 
 #include <fcntl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "common/suite_config.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
+#include "frontend/received_bytes.h"
+#include "frontend/receive_text.h"
 #include "frontend/send_program.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
@@ -709,6 +713,121 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
         background.CloseBackgroundReceive();
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
         for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+    }
+}
+
+// A front end killed (kill -9) while a program comes in, in the background or in the receive
+// dialog: what had come is on disk; the next start keeps it aside as ".rcv" and says so once,
+// and the rest the control sends after is no program of its own. Every byte sent is in one of
+// the two kept files.
+TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart) {
+    UseSettings({{16, "Time Out : 5000"}});
+    const std::string plate = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg").value_or("");
+    ASSERT_EQ(plate.size(), 570u);
+    const std::string sent = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19SLOW3\r\n" + plate;
+    const std::size_t killedAt = 200;
+    ASSERT_NE(sent[killedAt - 1], '\r');  // the dialog holds a CR back until it sees what follows
+    const std::string dialogCms = tree.ProgramDirectory() + "Dialog.cms";
+    test::SuiteTree::WriteLines(dialogCms, {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : none",
+                                            "Start : AUTO", "Start :", "Leader :", "End Of Block : 1,13,1,10",
+                                            "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 10000"});
+    struct Case {
+        const char* what;
+        const char* workFile;
+        std::function<void(const std::string& work)> frontEnd;  // runs in the child until it is killed
+    };
+    const Case cases[] = {
+        {"the background receive", "Receive.tmp",
+         [&](const std::string& work) {
+             TermiosSerialLine childLine;
+             BackgroundReceive receive(suite, childLine);
+             receive.OpenBackgroundReceive();
+             test::ForkedChild::Pause();  // listening
+             while (FileSize(work) < static_cast<std::int64_t>(killedAt)) receive.Service(10);
+             for (;;) test::ForkedChild::Pause();
+         }},
+        {"the receive dialog", "Commstmp.prg",
+         [&](const std::string& work) {
+             TermiosSerialLine childLine;
+             test::ScriptedView view;
+             test::ScriptedUi ui;
+             ReceiveSession session(childLine, view);
+             session.Settings = ReadCommsSettings(dialogCms);
+             session.CommsTempPath = work;
+             session.Devices = suite.Devices;
+             bool waiting = false;
+             ui.onEvents = [&] {
+                 if (childLine.IsOpen() && !waiting) {
+                     waiting = true;
+                     test::ForkedChild::Pause();
+                 }
+                 if (FileSize(work) >= static_cast<std::int64_t>(killedAt))
+                     for (;;) test::ForkedChild::Pause();
+             };
+             (void)TextReceive(session, ui).ReceiveProgram("MIDY", suite.JobDirectory + "MIDY.prg");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = tree.ProgramDirectory() + c.workFile;
+        test::ForkedChild frontEnd([&] {
+            c.frontEnd(work);
+            return 1;
+        });
+        ASSERT_TRUE(frontEnd.WaitPaused());
+        for (std::size_t at = 0; at < killedAt; at += 20) sim.Send(sent.substr(at, std::min<std::size_t>(20, killedAt - at)));
+        frontEnd.Resume();
+        ASSERT_TRUE(frontEnd.WaitPaused());
+        ::kill(frontEnd.Pid(), SIGKILL);
+        EXPECT_EQ(frontEnd.Wait(), (ProcessEnd{0, SIGKILL}));
+        EXPECT_EQ(ReadFileBytes(work).value_or("<missing>"), sent.substr(0, killedAt));
+
+        // The next start: kept aside and told once; the work file is gone.
+        BackgroundReceive restarted(suite, line, clock);
+        restarted.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}});
+        restarted.OpenBackgroundReceive();
+        ASSERT_TRUE(line.IsOpen());
+        line.SetEventHandler([&](SerialEvent e) {
+            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(line.InBufferCount());
+            restarted.RcvComms_OnComm(e);
+        });
+        EXPECT_FALSE(FileExists(work));
+        const std::string first = suite.JobDirectory + "Received.rcv";
+        EXPECT_EQ(Kept(), sent.substr(0, killedAt));
+        ASSERT_EQ(restarted.PendingMessages.size(), 1u);
+        EXPECT_EQ(restarted.PendingMessages[0],
+                  "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was "
+                  "Stored.\n\nThe Data Received Was Kept As " + first);
+        // The control goes on sending the rest in pieces: the tail of a program, kept aside once the
+        // line is quiet, never stored as one.
+        std::size_t given = 0;
+        taken = 0;
+        for (std::size_t at = killedAt; at < sent.size(); at += 20) {
+            const std::string piece = sent.substr(at, 20);
+            given += piece.size();
+            sim.Send(piece);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (taken < given && std::chrono::steady_clock::now() < deadline) restarted.Service(10);
+        }
+        EXPECT_EQ(taken, sent.size() - killedAt);
+        clock.Skip(6s);
+        restarted.Service(0);
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
+        EXPECT_EQ(Kept(2), sent.substr(killedAt));
+        ASSERT_EQ(restarted.PendingMessages.size(), 2u);
+        EXPECT_NE(restarted.PendingMessages[1].find("They Continue A Transfer That Was Cut Off."), std::string::npos)
+            << restarted.PendingMessages[1];
+        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received 2.rcv"}));
+        // A whole program after that is stored.
+        taken = 0;
+        sim.Send("%\r\nN1\r\n%\r\n");
+        for (int i = 0; i < 500 && taken < 10; ++i) restarted.Service(10);
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
+        restarted.CloseBackgroundReceive();
+        line.SetEventHandler(nullptr);
+        for (const auto& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
+        RemoveFile(suite.JobDirectory + "New Program 1.prg");
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
     }
 }
 
