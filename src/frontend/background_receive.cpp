@@ -21,6 +21,11 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string RetryText() {
+    return " It Tries The Port Again Every " + std::to_string(BackgroundReceive::kRetryMs / 1000) +
+           " Seconds And Listens As Soon As It Opens.";
+}
+
 }  // namespace
 
 std::string NewProgramName(const std::string& directoryPath) {
@@ -126,7 +131,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ArmTimer();
 }
 
-bool BackgroundReceive::OpenPort(bool tell) {
+bool BackgroundReceive::OpenPort(bool tell, bool retry) {
     if (RcvComms.IsOpen()) return true;
     SerialOptions options;
     options.lineSettings = BackgroundSettings;
@@ -143,12 +148,19 @@ bool BackgroundReceive::OpenPort(bool tell) {
         if (tell && !told_) {
             told_ = true;
             Tell("Cannot Open Port " + PortName() + (device.empty() ? "" : " (" + device + ")") +
-                 " For The Background Receive !\n\n" + opened.Text() + "\n\nThe Background Receive Is Off.");
+                 " For The Background Receive !\n\n" + opened.Text() + "\n\nThe Background Receive Is Off." +
+                 (retry ? RetryText() : std::string()));
         }
-        // Off until the next OpenBackgroundReceive.
-        if (tell) BackgroundActive = false;
+        if (retry) {
+            retrying_ = true;
+            retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
+        } else if (tell) {
+            // Off until the next OpenBackgroundReceive.
+            BackgroundActive = false;
+        }
         return false;
     }
+    retrying_ = false;
     // The line opened with nothing received; what a send handed to the device before goes on
     // to the control.
     lastChars_ = clock_.Now();
@@ -166,6 +178,7 @@ void BackgroundReceive::CloseBackgroundReceive() {
     CloseTempFile();
     ReceiveTempOpen = false;
     joining_ = false;
+    retrying_ = false;
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath)) RemoveFile(ReceiveTempPath);
     if (wasOpen) Changed();
 }
@@ -175,11 +188,19 @@ void BackgroundReceive::Service(int milliseconds) {
         RcvComms.Pump(milliseconds);
         if (RcvComms.IsOpen() && !RcvComms.Failure().empty()) LineLost();
     }
+    Retry(clock_.Now());
     CheckTime(clock_.Now());
     ArmTimer();
 }
 
+void BackgroundReceive::Retry(TransferClock::time_point now) {
+    if (!retrying_ || lent_ || !BackgroundActive || RcvComms.IsOpen() || now < retryAt_) return;
+    // Quiet: the drop was told once; an opened port shows on the status line.
+    if (OpenPort(false, true)) told_ = false;
+}
+
 int BackgroundReceive::MillisecondsToDue() {
+    if (!lent_ && retrying_ && BackgroundActive && !RcvComms.IsOpen()) return clock_.MillisecondsTo(retryAt_);
     if (lent_ || !RcvComms.IsOpen()) return -1;
     std::int32_t wait = -1;
     if (joining_) wait = QuietMs();
@@ -216,13 +237,14 @@ void BackgroundReceive::LineLost() {
     const std::string cause = RcvComms.Failure();
     const std::string device = suite_.Devices.PortDevice(BackgroundPort);
     RcvComms.CloseDiscarding();
-    BackgroundActive = false;
+    retrying_ = true;
+    retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
     const bool collecting = ReceiveTempOpen;
     if (collecting) {
-        // One message: what was kept, and that the receive is off.
+        // One message: what was kept, and that the receive is off until the port is back.
         told_ = true;
-        KeepTempAside(IncompleteHeadline(PortName()),
-                      LineLostWhy(cause) + "\n\nPort " + PortName() + " (" + device + ") Failed, The Background Receive Is Off.");
+        KeepTempAside(IncompleteHeadline(PortName()), LineLostWhy(cause) + "\n\nPort " + PortName() + " (" + device +
+                                                          ") Failed, The Background Receive Is Off." + RetryText());
     }
     CloseTempFile();
     ReceiveTempOpen = false;
@@ -230,7 +252,8 @@ void BackgroundReceive::LineLost() {
     EndMatch.clear();
     if (!told_) {
         told_ = true;
-        Tell("Port " + PortName() + " (" + device + ") Failed, The Background Receive Is Off !\n\n" + cause);
+        Tell("Port " + PortName() + " (" + device + ") Failed, The Background Receive Is Off !\n\n" + cause + "\n\n" +
+             RetryText().substr(1));
     }
     Changed();
 }
@@ -556,8 +579,10 @@ std::string BackgroundReceive::Overheard(const std::string& characters, const st
 void BackgroundReceive::TakeBack(const std::string& after, bool cut) {
     if (!lent_) return;
     lent_ = false;
-    if (!BackgroundActive || !OpenPort(true)) {
+    // The port was the receive's: one that does not open again is tried again later.
+    if (!BackgroundActive || !OpenPort(true, true)) {
         Changed();
+        ArmTimer();
         if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
         return;
     }

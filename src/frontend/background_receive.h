@@ -91,9 +91,9 @@ public:
     // The panel from the receive log.
     void FillReceiveList();
 
-    // Moves the line along (waiting up to the milliseconds for data), reports its events,
-    // switches the receive off with one message when its device has gone, and does what the
-    // clock has made due (a silence past the time-out).
+    // Moves the line along (waiting up to the milliseconds for data), reports its events, closes
+    // the port with one message when its device has gone, and does what the clock has made due
+    // (a silence past the time-out, another try at a port that was lost).
     void Service(int milliseconds = 0);
     // Milliseconds until something falls due on the clock; -1 when nothing will.
     int MillisecondsToDue();
@@ -109,6 +109,9 @@ public:
     bool Lent() const { return lent_; }
     // The quiet after which what comes is a new program, not the rest of a cut transfer.
     std::int32_t QuietMs() const;
+    // A port lost while listening is tried again this often, quietly, until it opens.
+    static constexpr int kRetryMs = 3000;
+    bool Retrying() const { return retrying_; }
     // For the status line, short enough to stand between the job directory and the machine:
     // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Not Listening" (off); empty when
     // no background receive is set up.
@@ -133,7 +136,10 @@ public:
     std::vector<std::string> PendingMessages;
 
 private:
-    bool OpenPort(bool tell);
+    // Opens the port; a failure is told once. `retry`: a port that was the receive's and was
+    // lost is tried again later; otherwise a failure switches the receive off.
+    bool OpenPort(bool tell, bool retry = false);
+    void Retry(TransferClock::time_point now);
     void CreateTempFile();
     void Write(char c);
     // The tape opens at the mark just completed: the temporary file holds the mark alone.
@@ -162,6 +168,8 @@ private:
     bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
+    bool retrying_ = false;    // the port was lost: it is tried again at retryAt_
+    TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
     bool joining_ = false;     // what comes continues a transfer that was cut
     bool sevenBit_ = false;

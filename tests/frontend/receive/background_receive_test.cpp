@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -378,30 +379,83 @@ TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
     EXPECT_EQ(ui.messages[0].title, "Tarnivex");
 }
 
-TEST_F(BackgroundTest, ADeviceRemovedWhileListeningSwitchesTheReceiveOffWithOneMessage) {
+// A device that goes away while the receive listens (an adapter pulled out) closes the port with
+// one message; the receive tries it again by itself, quietly, and listens again once it is back
+// under its name, the status line saying so.
+TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainWhenItIsBack) {
+    // COM5 is a name that the device takes whenever it is plugged in.
+    const std::string device = dir.Path() + "ttyCOM5";
+    std::filesystem::create_symlink(sim.DevicePath(), device);
+    WriteDevices(device);
+    Start();
     int portChanges = 0;
     background.SetHooks({{}, [&] { ++portChanges; }, {}, {}});
     background.OpenBackgroundReceive();
     ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
     CountTaken();
     Feed("N1");
     sim.HangUp();
+    std::filesystem::remove(device);
     for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_FALSE(background.BackgroundActive);
     EXPECT_EQ(portChanges, 2);  // opened, then closed: the window stops watching it
-    // One message: the program cut off is kept aside, and the receive is off.
+    EXPECT_EQ(background.StatusText(), "Not Listening");
+    // One message: the program cut off is kept aside, and the receive is off until the port is back.
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     const std::string& text = background.PendingMessages[0];
     EXPECT_EQ(text.rfind("Incomplete Data Received On COM5 !\n\nThe Line Was Lost Before The End (", 0), 0u) << text;
-    EXPECT_NE(text.find("Port COM5 (" + sim.DevicePath() + ") Failed, The Background Receive Is Off."), std::string::npos)
+    EXPECT_NE(text.find("Port COM5 (" + device + ") Failed, The Background Receive Is Off. It Tries The Port Again Every 3 "
+                        "Seconds And Listens As Soon As It Opens."),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("The Data Received Was Kept As " + suite.JobDirectory + "Received.rcv"), std::string::npos) << text;
     EXPECT_EQ(Kept(), "N1");
-    for (int i = 0; i < 5; ++i) background.Service(10);
-    background.TakeBack("", false);
-    EXPECT_FALSE(line.IsOpen());
+    // Tries while the device is away: nothing opens, nothing is said, the next try is due.
+    const auto nextTryIn = [&] {
+        const int ms = background.MillisecondsToDue();
+        return ms > BackgroundReceive::kRetryMs - 500 && ms <= BackgroundReceive::kRetryMs;
+    };
+    EXPECT_TRUE(nextTryIn());
+    for (int i = 0; i < 3; ++i) {
+        clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+        EXPECT_EQ(background.MillisecondsToDue(), 0);
+        background.Service(0);
+        EXPECT_FALSE(line.IsOpen());
+        EXPECT_TRUE(nextTryIn());
+    }
     EXPECT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(portChanges, 2);
+    EXPECT_EQ(background.StatusText(), "Not Listening");
+    // The device is back: at the next try the receive listens, and the status line shows it.
+    test::SimControl back;
+    std::filesystem::create_symlink(back.DevicePath(), device);
+    line.SetModemSource([&back] { return back.Lines(); }, back.LinesChangedDescriptor());
+    background.Service(0);
+    EXPECT_FALSE(line.IsOpen());  // not before its time
+    clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+    background.Service(0);
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(portChanges, 3);
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
+    EXPECT_EQ(background.MillisecondsToDue(), -1);
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+    CountTaken();
+    taken = 0;
+    back.Send("N2\r\n%");
+    for (int i = 0; i < 500 && taken < 5; ++i) background.Service(10);
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
+    EXPECT_TRUE(test::EveryByteInOnePlace("N1N2\r\n%", {suite.JobDirectory + "Received.rcv", suite.JobDirectory + "New Program 1.prg"}));
+    // A second drop is told again, once.
+    back.HangUp();
+    for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
+    EXPECT_FALSE(line.IsOpen());
+    ASSERT_EQ(background.PendingMessages.size(), 2u);
+    EXPECT_EQ(background.PendingMessages[1].rfind("Port COM5 (" + device + ") Failed, The Background Receive Is Off !", 0), 0u)
+        << background.PendingMessages[1];
+    background.CloseBackgroundReceive();
+    EXPECT_EQ(background.MillisecondsToDue(), -1);  // closed: no more tries
+    line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
 }
 
 TEST_F(BackgroundTest, TheHeldOpenTemporaryFileIsNotInheritedByLaunchedPrograms) {
