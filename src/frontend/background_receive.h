@@ -129,7 +129,6 @@ public:
     std::string BackgroundDropList;
     std::string BackgroundNamedCodes;    // codes the settings name: NC text
     std::int32_t BackgroundTimeOut = 0;  // milliseconds of silence after which what came is stale; 0 never
-    std::string EndMatch;
     std::string ReceiveTempPath;
     bool ReceiveTempOpen = false;
     std::string ReceiveLogPath;
@@ -147,6 +146,9 @@ private:
     // What "Receive.tmp" holds goes aside (when it is more than leader) with one message: the
     // headline and the reason; it is gone from the temporary file either way.
     void KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder = "");
+    // What "Receive.tmp" holds goes to the end of the burst of data kept aside as no NC text
+    // (false when there is none or it cannot be written).
+    bool AddToJunk();
     // The work files of receives that ended with the front end: kept aside, never deleted unread.
     void KeepWhatAKilledReceiveLeft();
     // The data collected since a cut transfer, once the line was quiet or a header came.
@@ -162,6 +164,10 @@ private:
     Suite& suite_;
     TransferClock& clock_;
     TapeStart start_{"", ""};
+    EndMarkMatcher endMatch_{""};
+    // Data that cannot be NC text kept aside in this burst: what more of it comes before the line
+    // is quiet goes to the same file, with no box of its own.
+    std::string junkPath_;
     TransferClock::time_point lastChars_{};
     Hooks hooks_;
     std::FILE* temp_ = nullptr;

@@ -388,6 +388,7 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     Pick(form, "Other", "P3");
     bool pressed = false;
     const std::string first = Framed("Tarnivex", "P1", "N1\r\n");
+    ui.Answer(MessageAnswer::Ok);
     Send(form, [&] {
         // Part-way into the second program's body, as the control has it.
         if (!pressed && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2" &&
@@ -398,6 +399,9 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     });
     ASSERT_TRUE(pressed);
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
+    // The abort is told, with how far the second got, before the third goes.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Program P2 Was Not Sent Whole !\n\nThe Send Was Aborted. ", 0), 0u) << ui.messages[0].text;
     const std::string wire = Wire();
     const std::string third = Framed("Other", "P3", "N30\r\n");
     EXPECT_EQ(wire.substr(0, first.size()), first);

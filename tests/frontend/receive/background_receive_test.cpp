@@ -4,6 +4,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -549,6 +550,15 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_FALSE(sendLine.IsOpen());
     ASSERT_EQ(sendUi.messages.size(), 1u);
     EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
+    // It says how far the send got: at least what the control had read when the line went.
+    const std::string& failed = sendUi.messages[0].text;
+    const std::string far = "\n\nProgram LOST Was Not Sent. ";
+    const std::size_t at = failed.find(far);
+    ASSERT_NE(at, std::string::npos) << failed;
+    EXPECT_EQ(failed.substr(failed.size() - 37), " Characters Had Gone Out On The Line.") << failed;
+    const long long goneOut = std::stoll(failed.substr(at + far.size()));
+    EXPECT_GE(goneOut, 20000);
+    EXPECT_LE(goneOut, static_cast<long long>(program.size()));
     // The receive takes the port back: the device is gone, and it says in one message that it
     // is off.
     background.TakeBack("", true);
@@ -846,8 +856,9 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
             restarted.RcvComms_OnComm(e);
         });
         EXPECT_FALSE(FileExists(work));
-        const std::string first = suite.JobDirectory + "Received.rcv";
-        EXPECT_EQ(Kept(), sent.substr(0, killedAt));
+        // Under the name its header gave.
+        const std::string first = suite.JobDirectory + "SLOW3.rcv";
+        EXPECT_EQ(ReadFileBytes(first).value_or("<missing>"), sent.substr(0, killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 1u);
         EXPECT_EQ(restarted.PendingMessages[0],
                   "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was "
@@ -867,11 +878,11 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         clock.Skip(6s);
         restarted.Service(0);
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
-        EXPECT_EQ(Kept(2), sent.substr(killedAt));
+        EXPECT_EQ(Kept(), sent.substr(killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 2u);
         EXPECT_NE(restarted.PendingMessages[1].find("They Continue A Transfer That Was Cut Off."), std::string::npos)
             << restarted.PendingMessages[1];
-        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received 2.rcv"}));
+        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received.rcv"}));
         // A whole program after that is stored.
         taken = 0;
         sim.Send("%\r\nN1\r\n%\r\n");
@@ -881,6 +892,71 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         line.SetEventHandler(nullptr);
         for (const auto& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
         RemoveFile(suite.JobDirectory + "New Program 1.prg");
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+    }
+}
+
+// Streams that were misfiled or told wrongly: each ends in the files named, in the order the
+// bytes came, with the number of boxes given; nothing else is stored or kept.
+TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
+    struct Case {
+        const char* what;
+        std::map<int, std::string> settings;
+        std::vector<std::string> chunks;  // sent one after the other, no quiet between
+        std::vector<std::pair<std::string, std::string>> files;  // in the job directory, in order
+        std::size_t boxes;
+        std::string firstBox;  // its beginning
+    };
+    const std::string header = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19SLOW3\r\n";
+    const Case cases[] = {
+        {"noise, then a program without a header: stored from its opening end mark", {},
+         {"\x81\x92\x03", "%\r\nN1 X5\r\n%\r\n"},
+         {{"Received.rcv", "\x81\x92\x03"}, {"New Program 1.prg", "%\r\nN1 X5\r\n%\r\n"}}, 1,
+         "Noise Received On COM5 Before A Program !\n\n3 Characters Came Before The Program: 2 Characters Above 127 On A "
+         "7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From The End Of Program Mark That Opened It On."},
+        {"a header program cut off: kept under the name its header gave", {},
+         {header + "%\r\nN1 X5\r\nN2"},
+         {{"SLOW3.rcv", header + "%\r\nN1 X5\r\nN2"}}, 1,
+         "Incomplete Data Received On COM5 !\n\nThe Background Receive Was Closed Before The End Of Program Came"},
+        {"one burst of junk in pieces: one file, one box", {{16, "Time Out : 5000"}},
+         {"\x81" "AB%\x92", "CD%\x93" "E", "F%\xfe"},
+         {{"Received.rcv", "\x81" "AB%\x92" "CD%\x93" "EF%\xfe"}}, 1,
+         "No NC Program Received On COM5 !\n\n1 Character Above 127 On A 7-Bit Line: No Program Was Stored."},
+        {"lines ended CR CR LF, end of program CR LF \"%\"", {{12, "End : 1,13,1,10,1,37"}},
+         {"N1 X5\r\r\nN2\r\r", "\n%"},
+         {{"New Program 1.prg", "N1 X5\r\nN2\r\n%\r\n"}}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        background.PendingMessages.clear();
+        UseSettings(c.settings);
+        Open();
+        std::string stream;
+        for (const std::string& chunk : c.chunks) {
+            Feed(chunk);
+            stream += chunk;
+        }
+        // The line falls quiet, then the receive is closed.
+        clock.Skip(6s);
+        background.Service(0);
+        background.CloseBackgroundReceive();
+        std::vector<std::string> names, places;
+        for (const auto& [name, bytes] : c.files) {
+            EXPECT_TRUE(ReadFileBytes(suite.JobDirectory + name).value_or("<missing>") == bytes) << name;
+            names.push_back(name);
+            places.push_back(suite.JobDirectory + name);
+        }
+        std::vector<std::string> there = test::FilesWith(suite.JobDirectory, ".prg");
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".rcv")) there.push_back(name);
+        std::sort(there.begin(), there.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(there, names);
+        EXPECT_TRUE(test::EveryByteInOnePlace(stream, places));
+        ASSERT_EQ(background.PendingMessages.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(background.PendingMessages[0].rfind(c.firstBox, 0), 0u) << background.PendingMessages[0];
+        }
+        for (const std::string& name : there) RemoveFile(suite.JobDirectory + name);
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
     }
 }
