@@ -567,10 +567,12 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
             EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
             EXPECT_EQ(Job("MIDY.prg"), plate);
             EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_TRUE(test::EveryByteInOnePlace(slow3, {suite.JobDirectory + "SLOW3.prg"}));
         } else {
             EXPECT_EQ(ui.Texts().back(), "\"MIDY\" Received !");
             EXPECT_EQ(Job("MIDY.prg"), next);
             EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_TRUE(test::EveryByteInOnePlace(slow3 + next, {suite.JobDirectory + "SLOW3.prg", suite.JobDirectory + "MIDY.prg"}));
         }
         // Every byte sent is in a stored program; nothing was kept aside.
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());

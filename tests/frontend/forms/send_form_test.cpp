@@ -29,6 +29,7 @@
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
+#include "frontend/received_bytes.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/forms/background_receiver.h"
@@ -696,6 +697,8 @@ TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAn
         EXPECT_TRUE(started);
         EXPECT_EQ(wireBeforeStart, 0u);
         EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), body);
+        // Every byte of the program is in the stored one (the go-ahead after it is the send's).
+        EXPECT_TRUE(test::EveryByteInOnePlace(durSend, {stored}));
         EXPECT_EQ(Wire().substr(wireAtOpen), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
         for (const std::string& folder : {tree.JobRoot() + "PUNCH1/Tarnivex/", tree.ProgramDirectory()})
             for (const DirEntry& entry : ListDirectory(folder))

@@ -767,6 +767,7 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "FIRST.prg"), "%\r\nN1 G90\r\nN2 X100.000 Y50.000\r\n%\r\n");
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "SECOND.prg"), "%\r\nN1 G90\r\nN2 X10.000 Y5.000 C0.000\r\nN3 G28\r\n%\r\n");
         // Every byte sent is in one of the two (the header's lines left out), none elsewhere.
+        EXPECT_TRUE(test::EveryByteInOnePlace(stream, {suite.JobDirectory + "FIRST.prg", suite.JobDirectory + "SECOND.prg"}));
         EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"FIRST.prg", "SECOND.prg"}));
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
         EXPECT_TRUE(test::FilesWith(tree.ProgramDirectory(), ".rcv").empty());
