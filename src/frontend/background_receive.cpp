@@ -10,6 +10,7 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
+#include "frontend/receive_session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -19,6 +20,18 @@ namespace tarnivex {
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The name kept-aside data go under: the program's own when a header named one.
+std::string KeptBase(const std::string& bytes) {
+    const ReceivedProgram program = MakeReceivedProgram(bytes, false);
+    return AcceptableReceivedName(program.Name.Value) ? program.Name.Value : std::string("Received");
+}
+std::string KeptBase(const Result<std::string>& bytes) { return bytes ? KeptBase(*bytes) : std::string("Received"); }
+
+std::string RetryText() {
+    return " It Tries The Port Again Every " + std::to_string(BackgroundReceive::kRetryMs / 1000) +
+           " Seconds And Listens As Soon As It Opens.";
+}
 
 }  // namespace
 
@@ -113,15 +126,22 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ReceiveTempPath = suite_.ProgramDirectory + kReceiveTempFile;
     ReceiveLogPath = suite_.ProgramDirectory + kReceiveLogFile;
     ReceiveTempOpen = false;
-    EndMatch.clear();
+    endMatch_.Clear();
     start_ = TapeStart(BackgroundEndMark, BackgroundDropList);
+    start_.RefuseNoise(BackgroundNamedCodes, sevenBit_);
+    endMatch_ = EndMarkMatcher(BackgroundEndMark);
+    junkPath_.clear();
+    if (!started_) {
+        started_ = true;
+        KeepWhatAKilledReceiveLeft();
+    }
     FillReceiveList();
     // An open port tells the window itself.
     if (!BackgroundActive || !OpenPort(true)) Changed();
     ArmTimer();
 }
 
-bool BackgroundReceive::OpenPort(bool tell) {
+bool BackgroundReceive::OpenPort(bool tell, bool retry) {
     if (RcvComms.IsOpen()) return true;
     SerialOptions options;
     options.lineSettings = BackgroundSettings;
@@ -138,12 +158,19 @@ bool BackgroundReceive::OpenPort(bool tell) {
         if (tell && !told_) {
             told_ = true;
             Tell("Cannot Open Port " + PortName() + (device.empty() ? "" : " (" + device + ")") +
-                 " For The Background Receive !\n\n" + opened.Text() + "\n\nThe Background Receive Is Off.");
+                 " For The Background Receive !\n\n" + opened.Text() + "\n\nThe Background Receive Is Off." +
+                 (retry ? RetryText() : std::string()));
         }
-        // Off until the next OpenBackgroundReceive.
-        if (tell) BackgroundActive = false;
+        if (retry) {
+            retrying_ = true;
+            retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
+        } else if (tell) {
+            // Off until the next OpenBackgroundReceive.
+            BackgroundActive = false;
+        }
         return false;
     }
+    retrying_ = false;
     // The line opened with nothing received; what a send handed to the device before goes on
     // to the control.
     lastChars_ = clock_.Now();
@@ -161,6 +188,7 @@ void BackgroundReceive::CloseBackgroundReceive() {
     CloseTempFile();
     ReceiveTempOpen = false;
     joining_ = false;
+    retrying_ = false;
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath)) RemoveFile(ReceiveTempPath);
     if (wasOpen) Changed();
 }
@@ -170,11 +198,19 @@ void BackgroundReceive::Service(int milliseconds) {
         RcvComms.Pump(milliseconds);
         if (RcvComms.IsOpen() && !RcvComms.Failure().empty()) LineLost();
     }
+    Retry(clock_.Now());
     CheckTime(clock_.Now());
     ArmTimer();
 }
 
+void BackgroundReceive::Retry(TransferClock::time_point now) {
+    if (!retrying_ || lent_ || !BackgroundActive || RcvComms.IsOpen() || now < retryAt_) return;
+    // Quiet: the drop was told once; an opened port shows on the status line.
+    if (OpenPort(false, true)) told_ = false;
+}
+
 int BackgroundReceive::MillisecondsToDue() {
+    if (!lent_ && retrying_ && BackgroundActive && !RcvComms.IsOpen()) return clock_.MillisecondsTo(retryAt_);
     if (lent_ || !RcvComms.IsOpen()) return -1;
     std::int32_t wait = -1;
     if (joining_) wait = QuietMs();
@@ -190,18 +226,26 @@ void BackgroundReceive::ArmTimer() {
 void BackgroundReceive::CheckTime(TransferClock::time_point now) {
     if (lent_ || !RcvComms.IsOpen()) return;
     const auto silent = now - lastChars_;
+    // A quiet line ends a burst of junk, once what it brought has been dealt with.
+    struct EndOfBurst {
+        std::string& junk;
+        bool quiet;
+        ~EndOfBurst() {
+            if (quiet) junk.clear();
+        }
+    } endOfBurst{junkPath_, silent >= std::chrono::milliseconds(QuietMs())};
     if (joining_ && silent >= std::chrono::milliseconds(QuietMs())) EndContinuation();
     if (!ReceiveTempOpen || BackgroundTimeOut <= 0 || silent < std::chrono::milliseconds(BackgroundTimeOut)) return;
     if (!start_.HoldsAnything()) {
         CloseTempFile();
         ReceiveTempOpen = false;
-        EndMatch.clear();
+        endMatch_.Clear();
         RemoveFile(ReceiveTempPath);
     } else if (BackgroundEndMark.empty()) {
         // With no end mark set the time-out is the end of a program, as in the receive dialog.
         StoreReceivedProgram(false);
     } else if (!seen_.Clean()) {
-        KeepTempAside(NotNcTextHeadline(PortName()), seen_.Describe() + ": No Program Was Stored.");
+        if (!AddToJunk()) KeepTempAside(NotNcTextHeadline(PortName()), seen_.Describe() + ": No Program Was Stored.");
     } else {
         KeepTempAside(IncompleteHeadline(PortName()), NoEndOfProgramWhy(BackgroundTimeOut));
     }
@@ -211,21 +255,24 @@ void BackgroundReceive::LineLost() {
     const std::string cause = RcvComms.Failure();
     const std::string device = suite_.Devices.PortDevice(BackgroundPort);
     RcvComms.CloseDiscarding();
-    BackgroundActive = false;
+    junkPath_.clear();
+    retrying_ = true;
+    retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
     const bool collecting = ReceiveTempOpen;
     if (collecting) {
-        // One message: what was kept, and that the receive is off.
+        // One message: what was kept, and that the receive is off until the port is back.
         told_ = true;
-        KeepTempAside(IncompleteHeadline(PortName()),
-                      LineLostWhy(cause) + "\n\nPort " + PortName() + " (" + device + ") Failed, The Background Receive Is Off.");
+        KeepTempAside(IncompleteHeadline(PortName()), LineLostWhy(cause) + "\n\nPort " + PortName() + " (" + device +
+                                                          ") Failed, The Background Receive Is Off." + RetryText());
     }
     CloseTempFile();
     ReceiveTempOpen = false;
     joining_ = false;
-    EndMatch.clear();
+    endMatch_.Clear();
     if (!told_) {
         told_ = true;
-        Tell("Port " + PortName() + " (" + device + ") Failed, The Background Receive Is Off !\n\n" + cause);
+        Tell("Port " + PortName() + " (" + device + ") Failed, The Background Receive Is Off !\n\n" + cause + "\n\n" +
+             RetryText().substr(1));
     }
     Changed();
 }
@@ -280,15 +327,56 @@ void BackgroundReceive::RestartAtMark() {
 void BackgroundReceive::KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder) {
     CloseTempFile();
     ReceiveTempOpen = false;
-    EndMatch.clear();
+    endMatch_.Clear();
     const auto bytes = ReadFileBytes(ReceiveTempPath);
     if (bytes && OnlyLeader(*bytes, BackgroundEndMark, BackgroundDropList)) {
         RemoveFile(ReceiveTempPath);
         return;
     }
     const std::string kept = KeepAsideFile(ReceiveTempPath, folder.empty() ? suite_.JobDirectory : folder,
-                                           suite_.ProgramDirectory, "Received");
+                                           suite_.ProgramDirectory, KeptBase(bytes));
     Tell(KeptAsideText(headline, why, kept));
+}
+
+bool BackgroundReceive::AddToJunk() {
+    if (junkPath_.empty()) return false;
+    CloseTempFile();
+    ReceiveTempOpen = false;
+    endMatch_.Clear();
+    const auto bytes = ReadFileBytes(ReceiveTempPath);
+    std::FILE* junk = bytes ? std::fopen(junkPath_.c_str(), "abe") : nullptr;
+    if (!junk) return false;
+    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), junk) == bytes->size();
+    if (std::fclose(junk) != 0 || !written) return false;
+    RemoveFile(ReceiveTempPath);
+    return true;
+}
+
+void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
+    std::vector<std::string> kept;
+    for (const std::string& work : {ReceiveTempPath, JoinPath(suite_.ProgramDirectory, kCommsTempFile)}) {
+        if (!FileExists(work)) continue;
+        const auto bytes = ReadFileBytes(work);
+        if (!bytes) {
+            // Left where it is, for whoever can read it.
+            Tell("Cannot Read File " + work + " !\n\n" + bytes.Failure().Text() +
+                 "\n\nIt May Hold Data Of A Receive That Was Cut Off When The Front End Ended.");
+            continue;
+        }
+        if (OnlyLeader(*bytes, BackgroundEndMark, BackgroundDropList)) {
+            RemoveFile(work);
+            continue;
+        }
+        const std::string where = KeepAsideFile(work, suite_.JobDirectory, suite_.ProgramDirectory, KeptBase(bytes));
+        kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
+                                     : "The Data Received Was Kept As " + where);
+    }
+    if (kept.empty()) return;
+    // The control may still be sending the rest of it: that is no program of its own.
+    joining_ = true;
+    std::string text = "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was Stored.\n";
+    for (const std::string& line : kept) text += "\n" + line;
+    Tell(text);
 }
 
 void BackgroundReceive::EndContinuation() {
@@ -321,20 +409,17 @@ void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
         // sets the noise aside).
         if (c == kHeaderMachineCode && noiseBefore_) {
             start_.Reset();
-            EndMatch.clear();
+            endMatch_.Clear();
             noiseBefore_ = false;
         }
-        EndMatch += c;
-        if (BackgroundEndMark.compare(0, EndMatch.size(), EndMatch) != 0 || EndMatch.size() > BackgroundEndMark.size())
-            EndMatch.clear();
+        const bool marked = endMatch_.Put(c);
         start_.Take(c);
         if (ReceiveTempOpen && !dropped) Write(c);
-        if (!BackgroundEndMark.empty() && EndMatch == BackgroundEndMark) {
-            EndMatch.clear();
+        if (marked) {
             if (start_.MarkEndsProgram()) {
                 StoreReceivedProgram(true);
                 if (i + 1 < count) CreateTempFile();
-            } else if (ReceiveTempOpen && !start_.HeaderSeen()) {
+            } else if (ReceiveTempOpen && !start_.HeaderSeen() && !noiseBefore_) {
                 // Before it came only leader, or the end of the last program's transmission
                 // (its line end and the sender's own end of program).
                 RestartAtMark();
@@ -349,7 +434,7 @@ void BackgroundReceive::BackgroundReceiveChars(const std::string& chars) {
 void BackgroundReceive::StoreReceivedProgram(bool atMark) {
     CloseTempFile();
     ReceiveTempOpen = false;
-    EndMatch.clear();
+    endMatch_.Clear();
     const std::int64_t size = FileSize(ReceiveTempPath);
     if (size < 0) return;
     if (size < 2) {
@@ -358,7 +443,8 @@ void BackgroundReceive::StoreReceivedProgram(bool atMark) {
     }
     if (tempFailed_) {
         tempFailed_ = false;
-        const std::string kept = KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+        const std::string kept =
+            KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, KeptBase(ReadFileBytes(ReceiveTempPath)));
         Tell(KeptAsideText("Cannot Write File " + ReceiveTempPath + " !",
                            "The Program Received Is Incomplete: No Program Was Stored.", kept));
         return;
@@ -375,20 +461,24 @@ void BackgroundReceive::StoreReceivedProgram(bool atMark) {
         // Noise that runs into a header program goes aside; the program is taken from its
         // header on. Without such a header it is all noise.
         const std::size_t at =
-            check.ParityErrors + check.FramingErrors + check.Overruns == 0 ? HeaderAfterNoise(bytes, BackgroundNamedCodes, sevenBit_)
+            check.ParityErrors + check.FramingErrors + check.Overruns == 0 ? ProgramAfterNoise(bytes, BackgroundNamedCodes, sevenBit_, BackgroundEndMark, BackgroundDropList)
                                                                            : std::string::npos;
         if (at == std::string::npos) {
-            const std::string kept = KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, "Received");
+            // More of a burst already kept aside and told goes to the same file.
+            if (AddToJunk()) return;
+            const std::string kept = KeepAsideFile(ReceiveTempPath, suite_.JobDirectory, suite_.ProgramDirectory, KeptBase(bytes));
+            junkPath_ = kept;
             Tell(KeptAsideText(NotNcTextHeadline(PortName()), check.Describe() + ": No Program Was Stored.", kept));
             return;
         }
         TextCheck noise;
         CheckNcText(std::string_view(bytes).substr(0, at), BackgroundNamedCodes, sevenBit_, noise);
         const std::string kept = KeepAsideBytes(bytes.substr(0, at), suite_.JobDirectory, suite_.ProgramDirectory, "Received");
-        Tell(KeptAsideText(NoiseHeadline(PortName()), NoiseWhy(static_cast<std::int64_t>(at), noise), kept));
+        Tell(KeptAsideText(NoiseHeadline(PortName()), NoiseWhy(static_cast<std::int64_t>(at), noise, bytes[at] == kHeaderMachineCode), kept));
         bytes.erase(0, at);
     }
     const ReceivedProgram received = MakeReceivedProgram(bytes, atMark);
+    junkPath_.clear();
 
     // A value that is no plain name counts as absent, and is told.
     std::vector<std::string> refused;
@@ -503,8 +593,9 @@ bool BackgroundReceive::Lend(int port) {
     if (RcvComms.IsOpen()) RcvComms.CloseDiscarding();
     CloseTempFile();
     ReceiveTempOpen = false;
-    EndMatch.clear();
+    endMatch_.Clear();
     joining_ = false;
+    junkPath_.clear();
     lent_ = true;
     Changed();
     ArmTimer();
@@ -524,8 +615,10 @@ std::string BackgroundReceive::Overheard(const std::string& characters, const st
 void BackgroundReceive::TakeBack(const std::string& after, bool cut) {
     if (!lent_) return;
     lent_ = false;
-    if (!BackgroundActive || !OpenPort(true)) {
+    // The port was the receive's: one that does not open again is tried again later.
+    if (!BackgroundActive || !OpenPort(true, true)) {
         Changed();
+        ArmTimer();
         if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
         return;
     }

@@ -75,7 +75,9 @@ public:
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
-    // A port that does not open is told once and leaves the receive off.
+    // A port that does not open is told once and leaves the receive off. The first time, what a
+    // receive killed with the front end left ("Receive.tmp", "Commstmp.prg") is kept aside and
+    // told in one message.
     void OpenBackgroundReceive();
     // Port and temporary file closed, "Receive.tmp" deleted; a program being collected is kept
     // aside and told.
@@ -89,9 +91,9 @@ public:
     // The panel from the receive log.
     void FillReceiveList();
 
-    // Moves the line along (waiting up to the milliseconds for data), reports its events,
-    // switches the receive off with one message when its device has gone, and does what the
-    // clock has made due (a silence past the time-out).
+    // Moves the line along (waiting up to the milliseconds for data), reports its events, closes
+    // the port with one message when its device has gone, and does what the clock has made due
+    // (a silence past the time-out, another try at a port that was lost).
     void Service(int milliseconds = 0);
     // Milliseconds until something falls due on the clock; -1 when nothing will.
     int MillisecondsToDue();
@@ -107,6 +109,9 @@ public:
     bool Lent() const { return lent_; }
     // The quiet after which what comes is a new program, not the rest of a cut transfer.
     std::int32_t QuietMs() const;
+    // A port lost while listening is tried again this often, quietly, until it opens.
+    static constexpr int kRetryMs = 3000;
+    bool Retrying() const { return retrying_; }
     // For the status line, short enough to stand between the job directory and the machine:
     // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Not Listening" (off); empty when
     // no background receive is set up.
@@ -124,14 +129,16 @@ public:
     std::string BackgroundDropList;
     std::string BackgroundNamedCodes;    // codes the settings name: NC text
     std::int32_t BackgroundTimeOut = 0;  // milliseconds of silence after which what came is stale; 0 never
-    std::string EndMatch;
     std::string ReceiveTempPath;
     bool ReceiveTempOpen = false;
     std::string ReceiveLogPath;
     std::vector<std::string> PendingMessages;
 
 private:
-    bool OpenPort(bool tell);
+    // Opens the port; a failure is told once. `retry`: a port that was the receive's and was
+    // lost is tried again later; otherwise a failure switches the receive off.
+    bool OpenPort(bool tell, bool retry = false);
+    void Retry(TransferClock::time_point now);
     void CreateTempFile();
     void Write(char c);
     // The tape opens at the mark just completed: the temporary file holds the mark alone.
@@ -139,6 +146,11 @@ private:
     // What "Receive.tmp" holds goes aside (when it is more than leader) with one message: the
     // headline and the reason; it is gone from the temporary file either way.
     void KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder = "");
+    // What "Receive.tmp" holds goes to the end of the burst of data kept aside as no NC text
+    // (false when there is none or it cannot be written).
+    bool AddToJunk();
+    // The work files of receives that ended with the front end: kept aside, never deleted unread.
+    void KeepWhatAKilledReceiveLeft();
     // The data collected since a cut transfer, once the line was quiet or a header came.
     void EndContinuation();
     void CheckTime(TransferClock::time_point now);
@@ -152,11 +164,18 @@ private:
     Suite& suite_;
     TransferClock& clock_;
     TapeStart start_{"", ""};
+    EndMarkMatcher endMatch_{""};
+    // Data that cannot be NC text kept aside in this burst: what more of it comes before the line
+    // is quiet goes to the same file, with no box of its own.
+    std::string junkPath_;
     TransferClock::time_point lastChars_{};
     Hooks hooks_;
     std::FILE* temp_ = nullptr;
     bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
+    bool started_ = false;     // the front end's first OpenBackgroundReceive has run
+    bool retrying_ = false;    // the port was lost: it is tried again at retryAt_
+    TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
     bool joining_ = false;     // what comes continues a transfer that was cut
     bool sevenBit_ = false;

@@ -99,6 +99,8 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
         on.Port = "COM" + std::to_string(session.Settings->Port);
         on.Named = NamedCodes(*session.Settings);
         on.SevenBit = SevenBitLine(session.Settings->LineSettings);
+        on.EndMark = session.Settings->EndOfProgram;
+        on.Dropped = session.Settings->DropOnReceive;
     }
     on.PortErrors = session.PortErrors;
     const ReceiveStoreResult result =
@@ -135,7 +137,7 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
         if (!check.Clean()) {
             // A header program after noise is the program; without one it is all noise.
             const std::size_t at =
-                on.PortErrors.Clean() ? HeaderAfterNoise(text, on.Named, on.SevenBit) : std::string::npos;
+                on.PortErrors.Clean() ? ProgramAfterNoise(text, on.Named, on.SevenBit, on.EndMark, on.Dropped) : std::string::npos;
             TextCheck seen = on.PortErrors;
             CheckNcText(std::string_view(text).substr(0, at), on.Named, on.SevenBit, seen);
             const std::string whyNot = seen.Describe() + ": No Program Was Stored.";
@@ -145,7 +147,7 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
                 return {false, KeptAsideText(NotNcTextHeadline(on.Port), whyNot, kept), {}};
             }
             const std::string kept = KeepAsideBytes(text.substr(0, at), target.DirectoryPath, ParentPath(workFile), name);
-            noise = KeptAsideText(NoiseHeadline(on.Port), NoiseWhy(static_cast<std::int64_t>(at), seen), kept);
+            noise = KeptAsideText(NoiseHeadline(on.Port), NoiseWhy(static_cast<std::int64_t>(at), seen, text[at] == '\x17'), kept);
             text.erase(0, at);
         }
         text = MakeReceivedProgram(text, false).Text;

@@ -48,6 +48,8 @@ struct ReceivedOn {
     std::string Named;
     bool SevenBit = false;
     TextCheck PortErrors;
+    std::string EndMark;  // the end of program, which may open a program after noise
+    std::string Dropped;
 };
 
 // ---- The dialog's Ok ----------------------------------------------------------------------

@@ -236,10 +236,11 @@ Status ReceiveTransfer::Finish() {
             came = false;
     }
     const bool cut = came && (!failure_.Ok || userAbort || withoutMark_);
-    // The background receive has its port back before any message goes up.
+    // The background receive has its port back before any message goes up. After the time-out
+    // the line has been quiet that long: what comes next is a program of its own.
     if (lent_) {
         lent_ = false;
-        if (s_.Lender) s_.Lender->TakeBack(after_, cut);
+        if (s_.Lender) s_.Lender->TakeBack(after_, cut && !(withoutMark_ && failure_.Ok && !userAbort));
     }
     after_.clear();
     created_ = false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/files/text_tools.h"
+#include "frontend/received_data.h"
 
 namespace tarnivex {
 
@@ -15,6 +16,12 @@ constexpr char kHeaderCodes[] = {23, 24, 25};
 
 TapeStart::TapeStart(std::string endMark, std::string dropped)
     : mark_(std::move(endMark)), dropped_(std::move(dropped)) {}
+
+void TapeStart::RefuseNoise(std::string named, bool sevenBit) {
+    refuseNoise_ = true;
+    named_ = std::move(named);
+    sevenBit_ = sevenBit;
+}
 
 void TapeStart::Reset() {
     held_.clear();
@@ -97,6 +104,7 @@ void TapeStart::Classify(char c, bool mark) {
     if (mark) return;
     if (IsTapeControl(c) && dropped_.find(c) == std::string::npos) lineTape_ = true;
     if (IsLeader(c)) return;
+    if (refuseNoise_ && !IsNcTextCharacter(c, named_, sevenBit_)) return;
     if (!content_) {
         // Blank lines before a header's machine line are leader (the line end that closed the
         // program before); before anything else they are the header's missing lines.

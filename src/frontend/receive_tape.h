@@ -15,6 +15,9 @@ public:
     // `endMark` as the receivers match it; `dropped` the characters they drop on receive.
     TapeStart(std::string endMark, std::string dropped);
 
+    // Characters that cannot be NC text (by the codes the settings name and the line's data
+    // bits) begin no program: an end mark after them opens the tape.
+    void RefuseNoise(std::string named, bool sevenBit);
     // A new program: nothing taken yet.
     void Reset();
     // The next character, as received (before dropping and line-end conversion).
@@ -41,6 +44,9 @@ private:
 
     std::string mark_;
     std::string dropped_;
+    bool refuseNoise_ = false;
+    std::string named_;
+    bool sevenBit_ = false;
     std::string held_;        // the last characters taken, as many as the mark has
     bool begun_ = false;
     bool header_ = false;

@@ -6,7 +6,6 @@ namespace tarnivex {
 
 Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /*target*/) {
     s_.ExecutiveMode = false;
-    std::string endBuffer;
     std::int64_t written = 0;
     LineEndConverter lineEnds;
     bool lineEnded = true;  // the last piece written was a line end (or nothing was written)
@@ -32,10 +31,12 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     const std::string& drop = c_->DropOnReceive;
     const std::string& endOfProgram = c_->EndOfProgram;
     TapeStart start(endOfProgram, drop);
+    EndMarkMatcher endMark(endOfProgram);
     // Noise before the suite's header: the tape begins at the header (the store sets the noise
     // aside).
     const std::string named = NamedCodes(*c_);
     const bool sevenBit = SevenBitLine(c_->LineSettings);
+    start.RefuseNoise(named, sevenBit);
     bool noise = false;
     if (!c_->StartCharacter.empty()) s_.Comms.Write(c_->StartCharacter);
 
@@ -67,20 +68,14 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             if (!dropped && !IsNcTextCharacter(c, named, sevenBit)) noise = true;
             if (c == '\x17' && noise) {
                 start.Reset();
-                endBuffer.clear();
+                endMark.Clear();
                 noise = false;
             }
-            // Matched on the characters as received; a mismatch is not retried as a new start.
-            endBuffer += c;
-            if (endOfProgram.compare(0, endBuffer.size(), endBuffer) != 0) endBuffer.clear();
+            const bool marked = endMark.Put(c);
             start.Take(c);
             // A mark before any block of the program opens the tape: it is written and the
             // program goes on.
-            bool ends = false;
-            if (!endBuffer.empty() && endBuffer == endOfProgram) {
-                ends = start.MarkEndsProgram();
-                if (!ends) endBuffer.clear();
-            }
+            const bool ends = marked && start.MarkEndsProgram();
 
             EventsWhenDue(now);
             if (s_.TimedOut) {

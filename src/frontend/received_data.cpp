@@ -125,6 +125,34 @@ std::string ConvertLineEnds(std::string_view text) {
     return out;
 }
 
+EndMarkMatcher::EndMarkMatcher(std::string mark) : mark_(std::move(mark)) {
+    if (mark_.find_first_of("\r\n") != std::string::npos) {
+        // A mark ending in CR is completed only by what follows it: the mark as received finds it.
+        converted_mark_ = ConvertLineEnds(mark_);
+        if (!mark_.empty() && mark_.back() == '\r') converted_mark_.clear();
+    }
+}
+
+void EndMarkMatcher::Clear() {
+    raw_.clear();
+    converted_.clear();
+    ends_ = LineEndConverter();
+}
+
+bool EndMarkMatcher::Put(char c) {
+    if (mark_.empty()) return false;
+    raw_ += c;
+    if (raw_.size() > mark_.size() || mark_.compare(0, raw_.size(), raw_) != 0) raw_.clear();
+    bool found = raw_ == mark_;
+    if (!found && !converted_mark_.empty()) {
+        ends_.Put(c, false, converted_);
+        if (converted_.size() > converted_mark_.size()) converted_.erase(0, converted_.size() - converted_mark_.size());
+        found = converted_ == converted_mark_;
+    }
+    if (found) Clear();
+    return found;
+}
+
 // ---- NC text ---------------------------------------------------------------------------------
 
 bool IsNcTextCharacter(char c, const std::string& named, bool sevenBit) {
@@ -250,14 +278,20 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark) 
     return program;
 }
 
-std::size_t HeaderAfterNoise(std::string_view text, const std::string& named, bool sevenBit) {
-    TextCheck whole;
-    CheckNcText(text, named, sevenBit, whole);
-    if (whole.Clean()) return std::string_view::npos;
-    for (std::size_t at = text.find('\x17'); at != std::string_view::npos; at = text.find('\x17', at + 1)) {
-        TextCheck rest;
-        CheckNcText(text.substr(at), named, sevenBit, rest);
-        if (rest.Clean()) return at;
+std::size_t ProgramAfterNoise(std::string_view text, const std::string& named, bool sevenBit, const std::string& endMark,
+                              const std::string& dropped) {
+    // The rest from a place is NC text when it lies past the last character that is not, and
+    // holds more than leader when something but leader comes at or after it.
+    std::size_t lastBad = std::string_view::npos;
+    std::size_t lastContent = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsNcTextCharacter(text[i], named, sevenBit)) lastBad = i;
+        if (!OnlyLeader(text.substr(i, 1), endMark, dropped)) lastContent = i;
+    }
+    if (lastBad == std::string_view::npos) return std::string_view::npos;
+    for (std::size_t at = lastBad + 1; at < text.size(); ++at) {
+        const bool start = text[at] == '\x17' || (!endMark.empty() && text.compare(at, endMark.size(), endMark) == 0);
+        if (start && lastContent != std::string_view::npos && lastContent >= at) return at;
     }
     return std::string_view::npos;
 }
@@ -323,7 +357,10 @@ std::string NotNcTextHeadline(const std::string& port) { return "No NC Program R
 
 std::string NoiseHeadline(const std::string& port) { return "Noise Received On " + port + " Before A Program !"; }
 
-std::string NoiseWhy(std::int64_t characters, const TextCheck& seen) {
+std::string NoiseWhy(std::int64_t characters, const TextCheck& seen, bool atHeader) {
+    if (!atHeader)
+        return std::to_string(characters) + " Characters Came Before The Program: " + seen.Describe() +
+               ". The Program Was Taken From The End Of Program Mark That Opened It On.";
     return std::to_string(characters) + " Characters Came Before The Program Header: " + seen.Describe() +
            ". The Program Was Taken From Its Header On.";
 }

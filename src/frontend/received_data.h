@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frontend/comms_settings.h"
 #include "platform/serial_line.h"
@@ -39,6 +40,25 @@ private:
 
 // The whole text through the converter: what a receive stores of it.
 std::string ConvertLineEnds(std::string_view text);
+
+// The end of program as both receivers find it: on the characters as received (a mismatch is
+// not retried as a new start) and, for a mark that holds a line end, also on the line ends as
+// the store makes them, so that a control ending its lines CR CR LF has its CR LF "%" seen.
+class EndMarkMatcher {
+public:
+    explicit EndMarkMatcher(std::string mark);
+    // The next character as received; true when it completes the mark.
+    bool Put(char c);
+    // Nothing matched so far.
+    void Clear();
+
+private:
+    std::string mark_;
+    std::string converted_mark_;  // empty when the mark holds no line end
+    std::string raw_;
+    std::string converted_;
+    LineEndConverter ends_;
+};
 
 // Characters that cannot be NC text, counted.
 struct TextCheck {
@@ -94,9 +114,11 @@ struct ReceivedProgram {
 // it): the line of the end mark ends with CR LF.
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark);
 
-// Where a header program begins after noise: the first header code 23 from which the rest is
-// NC text, when what comes before it is not. npos when there is no such place.
-std::size_t HeaderAfterNoise(std::string_view text, const std::string& named, bool sevenBit);
+// Where a program begins after noise: the first header code 23, or the first end mark that
+// opens a tape, from which the rest is NC text holding more than leader, when what comes before
+// it is not. npos when there is no such place.
+std::size_t ProgramAfterNoise(std::string_view text, const std::string& named, bool sevenBit, const std::string& endMark,
+                              const std::string& dropped);
 
 // Received data that are no whole program, kept: "<base>.rcv" (then "<base> 2.rcv", ...) in
 // `folder` when that folder exists and takes it, else in `programFolder`. The path it went to,
@@ -118,7 +140,8 @@ std::string NoEndOfProgramWhy(std::int32_t timeOutMs);
 std::string LineLostWhy(const std::string& cause);
 std::string AbortedWhy(std::int64_t characters);
 std::string ContinuationWhy(std::int64_t characters, std::int32_t quietMs);
-std::string NoiseWhy(std::int64_t characters, const TextCheck& seen);
+// `atHeader`: the program was taken from its header, else from the end mark that opened it.
+std::string NoiseWhy(std::int64_t characters, const TextCheck& seen, bool atHeader = true);
 // "5", "0.3": seconds to a tenth.
 std::string SecondsText(std::int32_t milliseconds);
 

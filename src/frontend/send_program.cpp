@@ -81,10 +81,17 @@ SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
     return SendOutcome::Failed;
 }
 
+// How far a send that did not end got: the characters that had left the port's queue.
+std::string GoneOutText(const SendSession& s) {
+    const std::int64_t queued = s.Comms.IsOpen() ? s.Comms.OutBufferCount() : 0;
+    const std::int64_t out = std::max<std::int64_t>(0, s.Written - queued);
+    return std::to_string(out) + (out == 1 ? " Character Had" : " Characters Had") + " Gone Out On The Line.";
+}
+
 // The send of a program ended by a line that went away: the port and its cause.
 std::string LineLostText(const CommsSettings& c, const SendSession& s, const SendJob& job) {
     return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms.Failure() + "\n\nProgram " +
-           job.Name + " Was Not Sent.";
+           job.Name + " Was Not Sent." + (s.SendState >= 2 ? " " + GoneOutText(s) : std::string());
 }
 
 }  // namespace
@@ -181,6 +188,7 @@ void SendString(SendSession& s, Ui& ui, const std::string& text) {
     for (char c : text) {
         if (s.Aborted || !WaitForQueue(s, ui, kOutputLimit - 1)) return;
         s.Comms.Write(std::string(1, c));
+        ++s.Written;
     }
 }
 
@@ -234,6 +242,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
         return SendOutcome::Failed;
     }
     const CommsSettings& c = *s.Settings;
+    s.Written = 0;
 
     // Checked before the port opens, so that a bad file never leaves the control waiting.
     const auto text = ReadFileBytes(job.Path);
@@ -377,6 +386,7 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     const bool aborted = s.Aborted;
     const bool failed = LineFailed(s);
     const std::string lost = failed ? LineLostText(c, s, job) : std::string();
+    const std::string gone = GoneOutText(s);
     if (aborted || left > 0 || failed) s.Comms.CloseDiscarding();
     else s.Comms.Close();
     s.Comms.SetEventHandler(nullptr);
@@ -387,7 +397,11 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
         Tell(ui, lost, true);
         return SendOutcome::Failed;
     }
-    if (aborted) return SendOutcome::Aborted;
+    if (aborted) {
+        // Once the program has begun to go out, the control holds part of it: say how much.
+        Tell(ui, "Program " + job.Name + " Was Not Sent Whole !\n\nThe Send Was Aborted. " + gone, true);
+        return SendOutcome::Aborted;
+    }
     if (left > 0) {
         Tell(ui,
              "Program " + job.Name + " Was Not Sent Whole !\n\nCOM" + std::to_string(c.Port) + " still held " +

@@ -50,6 +50,7 @@ struct SendSession {
     PortLender* Lender = nullptr;
     bool Lent = false;          // the port is borrowed now
     std::int32_t DroppedInput = 0;  // characters the control sent during the body, dropped
+    std::int64_t Written = 0;   // characters of the program send handed to the port
 
     std::int16_t SendState = 0; // 0 idle, 1 waiting for the start, 2 body, 3 end of program
     bool Started = false;

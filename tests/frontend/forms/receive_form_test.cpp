@@ -1,6 +1,7 @@
 #include "frontend/forms/receive_form.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "frontend/background_receive.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/front_end.h"
+#include "frontend/received_bytes.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -417,7 +419,7 @@ TEST_F(ReceiveFormTest, BackgroundMessagesWaitUntilTheDataEventIsOver) {
     EXPECT_TRUE(window->Receiver->Receive.PendingMessages.empty());
 }
 
-TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStaysOff) {
+TEST_F(ReceiveFormTest, ABackgroundDeviceRemovedWhileListeningIsToldOnceAndStaysOffWhileItIsAway) {
     Load();
     ASSERT_TRUE(BackgroundOpen());
     ui.Answer(MessageAnswer::Ok);
@@ -459,7 +461,7 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
     EXPECT_EQ(window->ReceiveList->count(), 1);
 }
 
-TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheReceiveOffAndSaysSo) {
+TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheReceiveOffUntilThePortIsBackAndSaysSo) {
     Background(3);
     Load();
     ReceiveForm* form = Open();
@@ -565,10 +567,12 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
             EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
             EXPECT_EQ(Job("MIDY.prg"), plate);
             EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_TRUE(test::EveryByteInOnePlace(slow3, {suite.JobDirectory + "SLOW3.prg"}));
         } else {
             EXPECT_EQ(ui.Texts().back(), "\"MIDY\" Received !");
             EXPECT_EQ(Job("MIDY.prg"), next);
             EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"MIDY.prg", "SLOW3.prg"}));
+            EXPECT_TRUE(test::EveryByteInOnePlace(slow3 + next, {suite.JobDirectory + "SLOW3.prg", suite.JobDirectory + "MIDY.prg"}));
         }
         // Every byte sent is in a stored program; nothing was kept aside.
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
@@ -576,6 +580,45 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         EXPECT_EQ(window->ReceiveDialog(), nullptr);
         window.reset();
     }
+}
+
+// The background receive's device goes away (an adapter pulled out) and comes back under its
+// name: one box on the drop, then the receive tries again by itself with no box, and the status
+// line says "Listening On COM5" again once it has the port; a program sent then is stored.
+TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsBack) {
+    const std::string device = dir.Path() + "ttyCOM5";
+    std::filesystem::create_symlink(other.DevicePath(), device);
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
+                                {"COM3, " + control.DevicePath(), "COM5, " + device, "******"});
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
+    ui.Answer(MessageAnswer::Ok);
+    other.HangUp();
+    std::filesystem::remove(device);
+    for (int i = 0; i < 300 && ui.messages.empty(); ++i) Idle(10ms);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Port COM5 (" + device + ") Failed, The Background Receive Is Off !", 0), 0u)
+        << ui.messages[0].text;
+    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+    // Away for longer than a try: nothing opens, nothing is said.
+    Idle(std::chrono::milliseconds(BackgroundReceive::kRetryMs + 500));
+    EXPECT_FALSE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+    EXPECT_EQ(ui.messages.size(), 1u);
+    // Back under its name.
+    SimControl back;
+    std::filesystem::create_symlink(back.DevicePath(), device);
+    for (int i = 0; i < 1000 && !BackgroundOpen(); ++i) Idle(10ms);
+    ASSERT_TRUE(BackgroundOpen());
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
+    const std::string program = "%\r\nN1 X5\r\n%\r\n";
+    back.Send(program);
+    for (int i = 0; i < 300 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+    EXPECT_TRUE(test::EveryByteInOnePlace(program, {suite.JobDirectory + "New Program 1.prg"}));
+    EXPECT_EQ(window->ReceiveList->count(), 1);
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "fixtures/forms_app.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/sim_control.h"
+#include "frontend/received_bytes.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/forms/background_receiver.h"
@@ -388,6 +389,7 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     Pick(form, "Other", "P3");
     bool pressed = false;
     const std::string first = Framed("Tarnivex", "P1", "N1\r\n");
+    ui.Answer(MessageAnswer::Ok);
     Send(form, [&] {
         // Part-way into the second program's body, as the control has it.
         if (!pressed && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2" &&
@@ -398,6 +400,9 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     });
     ASSERT_TRUE(pressed);
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
+    // The abort is told, with how far the second got, before the third goes.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Program P2 Was Not Sent Whole !\n\nThe Send Was Aborted. ", 0), 0u) << ui.messages[0].text;
     const std::string wire = Wire();
     const std::string third = Framed("Other", "P3", "N30\r\n");
     EXPECT_EQ(wire.substr(0, first.size()), first);
@@ -692,6 +697,8 @@ TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAn
         EXPECT_TRUE(started);
         EXPECT_EQ(wireBeforeStart, 0u);
         EXPECT_EQ(ReadFileBytes(stored).value_or("<missing>"), body);
+        // Every byte of the program is in the stored one (the go-ahead after it is the send's).
+        EXPECT_TRUE(test::EveryByteInOnePlace(durSend, {stored}));
         EXPECT_EQ(Wire().substr(wireAtOpen), Framed("Tarnivex", "P2", "N2 X10\r\nN3\r\n"));
         for (const std::string& folder : {tree.JobRoot() + "PUNCH1/Tarnivex/", tree.ProgramDirectory()})
             for (const DirEntry& entry : ListDirectory(folder))

@@ -1,9 +1,12 @@
 #include "frontend/background_receive.h"
 
 #include <fcntl.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "common/suite_config.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
+#include "frontend/received_bytes.h"
+#include "frontend/receive_text.h"
 #include "frontend/send_program.h"
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
@@ -374,30 +380,83 @@ TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
     EXPECT_EQ(ui.messages[0].title, "Tarnivex");
 }
 
-TEST_F(BackgroundTest, ADeviceRemovedWhileListeningSwitchesTheReceiveOffWithOneMessage) {
+// A device that goes away while the receive listens (an adapter pulled out) closes the port with
+// one message; the receive tries it again by itself, quietly, and listens again once it is back
+// under its name, the status line saying so.
+TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainWhenItIsBack) {
+    // COM5 is a name that the device takes whenever it is plugged in.
+    const std::string device = dir.Path() + "ttyCOM5";
+    std::filesystem::create_symlink(sim.DevicePath(), device);
+    WriteDevices(device);
+    Start();
     int portChanges = 0;
     background.SetHooks({{}, [&] { ++portChanges; }, {}, {}});
     background.OpenBackgroundReceive();
     ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
     CountTaken();
     Feed("N1");
     sim.HangUp();
+    std::filesystem::remove(device);
     for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_FALSE(background.BackgroundActive);
     EXPECT_EQ(portChanges, 2);  // opened, then closed: the window stops watching it
-    // One message: the program cut off is kept aside, and the receive is off.
+    EXPECT_EQ(background.StatusText(), "Not Listening");
+    // One message: the program cut off is kept aside, and the receive is off until the port is back.
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     const std::string& text = background.PendingMessages[0];
     EXPECT_EQ(text.rfind("Incomplete Data Received On COM5 !\n\nThe Line Was Lost Before The End (", 0), 0u) << text;
-    EXPECT_NE(text.find("Port COM5 (" + sim.DevicePath() + ") Failed, The Background Receive Is Off."), std::string::npos)
+    EXPECT_NE(text.find("Port COM5 (" + device + ") Failed, The Background Receive Is Off. It Tries The Port Again Every 3 "
+                        "Seconds And Listens As Soon As It Opens."),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("The Data Received Was Kept As " + suite.JobDirectory + "Received.rcv"), std::string::npos) << text;
     EXPECT_EQ(Kept(), "N1");
-    for (int i = 0; i < 5; ++i) background.Service(10);
-    background.TakeBack("", false);
-    EXPECT_FALSE(line.IsOpen());
+    // Tries while the device is away: nothing opens, nothing is said, the next try is due.
+    const auto nextTryIn = [&] {
+        const int ms = background.MillisecondsToDue();
+        return ms > BackgroundReceive::kRetryMs - 500 && ms <= BackgroundReceive::kRetryMs;
+    };
+    EXPECT_TRUE(nextTryIn());
+    for (int i = 0; i < 3; ++i) {
+        clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+        EXPECT_EQ(background.MillisecondsToDue(), 0);
+        background.Service(0);
+        EXPECT_FALSE(line.IsOpen());
+        EXPECT_TRUE(nextTryIn());
+    }
     EXPECT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(portChanges, 2);
+    EXPECT_EQ(background.StatusText(), "Not Listening");
+    // The device is back: at the next try the receive listens, and the status line shows it.
+    test::SimControl back;
+    std::filesystem::create_symlink(back.DevicePath(), device);
+    line.SetModemSource([&back] { return back.Lines(); }, back.LinesChangedDescriptor());
+    background.Service(0);
+    EXPECT_FALSE(line.IsOpen());  // not before its time
+    clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+    background.Service(0);
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(portChanges, 3);
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
+    EXPECT_EQ(background.MillisecondsToDue(), -1);
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+    CountTaken();
+    taken = 0;
+    back.Send("N2\r\n%");
+    for (int i = 0; i < 500 && taken < 5; ++i) background.Service(10);
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
+    EXPECT_TRUE(test::EveryByteInOnePlace("N1N2\r\n%", {suite.JobDirectory + "Received.rcv", suite.JobDirectory + "New Program 1.prg"}));
+    // A second drop is told again, once.
+    back.HangUp();
+    for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
+    EXPECT_FALSE(line.IsOpen());
+    ASSERT_EQ(background.PendingMessages.size(), 2u);
+    EXPECT_EQ(background.PendingMessages[1].rfind("Port COM5 (" + device + ") Failed, The Background Receive Is Off !", 0), 0u)
+        << background.PendingMessages[1];
+    background.CloseBackgroundReceive();
+    EXPECT_EQ(background.MillisecondsToDue(), -1);  // closed: no more tries
+    line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
 }
 
 TEST_F(BackgroundTest, TheHeldOpenTemporaryFileIsNotInheritedByLaunchedPrograms) {
@@ -491,6 +550,15 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_FALSE(sendLine.IsOpen());
     ASSERT_EQ(sendUi.messages.size(), 1u);
     EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
+    // It says how far the send got: at least what the control had read when the line went.
+    const std::string& failed = sendUi.messages[0].text;
+    const std::string far = "\n\nProgram LOST Was Not Sent. ";
+    const std::size_t at = failed.find(far);
+    ASSERT_NE(at, std::string::npos) << failed;
+    EXPECT_EQ(failed.substr(failed.size() - 37), " Characters Had Gone Out On The Line.") << failed;
+    const long long goneOut = std::stoll(failed.substr(at + far.size()));
+    EXPECT_GE(goneOut, 20000);
+    EXPECT_LE(goneOut, static_cast<long long>(program.size()));
     // The receive takes the port back: the device is gone, and it says in one message that it
     // is off.
     background.TakeBack("", true);
@@ -699,6 +767,7 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "FIRST.prg"), "%\r\nN1 G90\r\nN2 X100.000 Y50.000\r\n%\r\n");
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "SECOND.prg"), "%\r\nN1 G90\r\nN2 X10.000 Y5.000 C0.000\r\nN3 G28\r\n%\r\n");
         // Every byte sent is in one of the two (the header's lines left out), none elsewhere.
+        EXPECT_TRUE(test::EveryByteInOnePlace(stream, {suite.JobDirectory + "FIRST.prg", suite.JobDirectory + "SECOND.prg"}));
         EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg"), (std::vector<std::string>{"FIRST.prg", "SECOND.prg"}));
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
         EXPECT_TRUE(test::FilesWith(tree.ProgramDirectory(), ".rcv").empty());
@@ -709,6 +778,187 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
         background.CloseBackgroundReceive();
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
         for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+    }
+}
+
+// A front end killed (kill -9) while a program comes in, in the background or in the receive
+// dialog: what had come is on disk; the next start keeps it aside as ".rcv" and says so once,
+// and the rest the control sends after is no program of its own. Every byte sent is in one of
+// the two kept files.
+TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart) {
+    UseSettings({{16, "Time Out : 5000"}});
+    const std::string plate = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg").value_or("");
+    ASSERT_EQ(plate.size(), 570u);
+    const std::string sent = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19SLOW3\r\n" + plate;
+    const std::size_t killedAt = 200;
+    ASSERT_NE(sent[killedAt - 1], '\r');  // the dialog holds a CR back until it sees what follows
+    const std::string dialogCms = tree.ProgramDirectory() + "Dialog.cms";
+    test::SuiteTree::WriteLines(dialogCms, {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : none",
+                                            "Start : AUTO", "Start :", "Leader :", "End Of Block : 1,13,1,10",
+                                            "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 10000"});
+    struct Case {
+        const char* what;
+        const char* workFile;
+        std::function<void(const std::string& work)> frontEnd;  // runs in the child until it is killed
+    };
+    const Case cases[] = {
+        {"the background receive", "Receive.tmp",
+         [&](const std::string& work) {
+             TermiosSerialLine childLine;
+             BackgroundReceive receive(suite, childLine);
+             receive.OpenBackgroundReceive();
+             test::ForkedChild::Pause();  // listening
+             while (FileSize(work) < static_cast<std::int64_t>(killedAt)) receive.Service(10);
+             for (;;) test::ForkedChild::Pause();
+         }},
+        {"the receive dialog", "Commstmp.prg",
+         [&](const std::string& work) {
+             TermiosSerialLine childLine;
+             test::ScriptedView view;
+             test::ScriptedUi ui;
+             ReceiveSession session(childLine, view);
+             session.Settings = ReadCommsSettings(dialogCms);
+             session.CommsTempPath = work;
+             session.Devices = suite.Devices;
+             bool waiting = false;
+             ui.onEvents = [&] {
+                 if (childLine.IsOpen() && !waiting) {
+                     waiting = true;
+                     test::ForkedChild::Pause();
+                 }
+                 if (FileSize(work) >= static_cast<std::int64_t>(killedAt))
+                     for (;;) test::ForkedChild::Pause();
+             };
+             (void)TextReceive(session, ui).ReceiveProgram("MIDY", suite.JobDirectory + "MIDY.prg");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = tree.ProgramDirectory() + c.workFile;
+        test::ForkedChild frontEnd([&] {
+            c.frontEnd(work);
+            return 1;
+        });
+        ASSERT_TRUE(frontEnd.WaitPaused());
+        for (std::size_t at = 0; at < killedAt; at += 20) sim.Send(sent.substr(at, std::min<std::size_t>(20, killedAt - at)));
+        frontEnd.Resume();
+        ASSERT_TRUE(frontEnd.WaitPaused());
+        ::kill(frontEnd.Pid(), SIGKILL);
+        EXPECT_EQ(frontEnd.Wait(), (ProcessEnd{0, SIGKILL}));
+        EXPECT_EQ(ReadFileBytes(work).value_or("<missing>"), sent.substr(0, killedAt));
+
+        // The next start: kept aside and told once; the work file is gone.
+        BackgroundReceive restarted(suite, line, clock);
+        restarted.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}});
+        restarted.OpenBackgroundReceive();
+        ASSERT_TRUE(line.IsOpen());
+        line.SetEventHandler([&](SerialEvent e) {
+            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(line.InBufferCount());
+            restarted.RcvComms_OnComm(e);
+        });
+        EXPECT_FALSE(FileExists(work));
+        // Under the name its header gave.
+        const std::string first = suite.JobDirectory + "SLOW3.rcv";
+        EXPECT_EQ(ReadFileBytes(first).value_or("<missing>"), sent.substr(0, killedAt));
+        ASSERT_EQ(restarted.PendingMessages.size(), 1u);
+        EXPECT_EQ(restarted.PendingMessages[0],
+                  "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was "
+                  "Stored.\n\nThe Data Received Was Kept As " + first);
+        // The control goes on sending the rest in pieces: the tail of a program, kept aside once the
+        // line is quiet, never stored as one.
+        std::size_t given = 0;
+        taken = 0;
+        for (std::size_t at = killedAt; at < sent.size(); at += 20) {
+            const std::string piece = sent.substr(at, 20);
+            given += piece.size();
+            sim.Send(piece);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (taken < given && std::chrono::steady_clock::now() < deadline) restarted.Service(10);
+        }
+        EXPECT_EQ(taken, sent.size() - killedAt);
+        clock.Skip(6s);
+        restarted.Service(0);
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
+        EXPECT_EQ(Kept(), sent.substr(killedAt));
+        ASSERT_EQ(restarted.PendingMessages.size(), 2u);
+        EXPECT_NE(restarted.PendingMessages[1].find("They Continue A Transfer That Was Cut Off."), std::string::npos)
+            << restarted.PendingMessages[1];
+        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received.rcv"}));
+        // A whole program after that is stored.
+        taken = 0;
+        sim.Send("%\r\nN1\r\n%\r\n");
+        for (int i = 0; i < 500 && taken < 10; ++i) restarted.Service(10);
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
+        restarted.CloseBackgroundReceive();
+        line.SetEventHandler(nullptr);
+        for (const auto& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
+        RemoveFile(suite.JobDirectory + "New Program 1.prg");
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+    }
+}
+
+// Streams that were misfiled or told wrongly: each ends in the files named, in the order the
+// bytes came, with the number of boxes given; nothing else is stored or kept.
+TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
+    struct Case {
+        const char* what;
+        std::map<int, std::string> settings;
+        std::vector<std::string> chunks;  // sent one after the other, no quiet between
+        std::vector<std::pair<std::string, std::string>> files;  // in the job directory, in order
+        std::size_t boxes;
+        std::string firstBox;  // its beginning
+    };
+    const std::string header = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19SLOW3\r\n";
+    const Case cases[] = {
+        {"noise, then a program without a header: stored from its opening end mark", {},
+         {"\x81\x92\x03", "%\r\nN1 X5\r\n%\r\n"},
+         {{"Received.rcv", "\x81\x92\x03"}, {"New Program 1.prg", "%\r\nN1 X5\r\n%\r\n"}}, 1,
+         "Noise Received On COM5 Before A Program !\n\n3 Characters Came Before The Program: 2 Characters Above 127 On A "
+         "7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From The End Of Program Mark That Opened It On."},
+        {"a header program cut off: kept under the name its header gave", {},
+         {header + "%\r\nN1 X5\r\nN2"},
+         {{"SLOW3.rcv", header + "%\r\nN1 X5\r\nN2"}}, 1,
+         "Incomplete Data Received On COM5 !\n\nThe Background Receive Was Closed Before The End Of Program Came"},
+        {"one burst of junk in pieces: one file, one box", {{16, "Time Out : 5000"}},
+         {"\x81" "AB%\x92", "CD%\x93" "E", "F%\xfe"},
+         {{"Received.rcv", "\x81" "AB%\x92" "CD%\x93" "EF%\xfe"}}, 1,
+         "No NC Program Received On COM5 !\n\n1 Character Above 127 On A 7-Bit Line: No Program Was Stored."},
+        {"lines ended CR CR LF, end of program CR LF \"%\"", {{12, "End : 1,13,1,10,1,37"}},
+         {"N1 X5\r\r\nN2\r\r", "\n%"},
+         {{"New Program 1.prg", "N1 X5\r\nN2\r\n%\r\n"}}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        background.PendingMessages.clear();
+        UseSettings(c.settings);
+        Open();
+        std::string stream;
+        for (const std::string& chunk : c.chunks) {
+            Feed(chunk);
+            stream += chunk;
+        }
+        // The line falls quiet, then the receive is closed.
+        clock.Skip(6s);
+        background.Service(0);
+        background.CloseBackgroundReceive();
+        std::vector<std::string> names, places;
+        for (const auto& [name, bytes] : c.files) {
+            EXPECT_TRUE(ReadFileBytes(suite.JobDirectory + name).value_or("<missing>") == bytes) << name;
+            names.push_back(name);
+            places.push_back(suite.JobDirectory + name);
+        }
+        std::vector<std::string> there = test::FilesWith(suite.JobDirectory, ".prg");
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".rcv")) there.push_back(name);
+        std::sort(there.begin(), there.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(there, names);
+        EXPECT_TRUE(test::EveryByteInOnePlace(stream, places));
+        ASSERT_EQ(background.PendingMessages.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(background.PendingMessages[0].rfind(c.firstBox, 0), 0u) << background.PendingMessages[0];
+        }
+        for (const std::string& name : there) RemoveFile(suite.JobDirectory + name);
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/last_file.h"
 #include "frontend/background_receive.h"
 #include "platform/files.h"
+#include "frontend/received_bytes.h"
 #include "receive_fixture.h"
 
 namespace tarnivex {
@@ -229,6 +230,10 @@ TEST(ReceiveDialogTest, WhatCannotBeNcTextIsNoProgramAndReplacesNothing) {
          "Noise Received On COM3 Before A Program !\n\n5 Characters Came Before The Program Header: 3 Characters Above "
          "127 On A 7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From Its Header On.",
          "%\r\nN1\r\n%\r\n", "\x81\x92\x03 \xfe"},
+        {"noise, then a program without a header that its end mark opens", "\x81\x92\x03%\r\nN1\r\n%", false,
+         "Noise Received On COM3 Before A Program !\n\n3 Characters Came Before The Program: 2 Characters Above 127 On A "
+         "7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From The End Of Program Mark That Opened It On.",
+         "%\r\nN1\r\n%\r\n", "\x81\x92\x03"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,6 +345,28 @@ TEST(ReceiveDialogTest, WhatCameAfterTheEndMarkGoesOnToTheBackgroundReceive) {
     EXPECT_EQ(f.Job("FIRST.prg"), "N1\r\n%\r\n");
     EXPECT_EQ(f.Job("New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_TRUE(f.background.PendingMessages.empty());
+}
+
+// The dialog's receive ends at its time-out with no end of program: the line has been quiet that
+// long, so a whole program the control sends just after is a program of its own, stored by the
+// background receive, not the rest of the one cut off.
+TEST(ReceiveDialogTest, AProgramSentJustAfterATimedOutReceiveIsStored) {
+    SharedPortFixture f;
+    ControlScript control(f.sim, TextSender("", "N1\r\nN2"));
+    f.ui.Answer(MessageAnswer::Ok);
+    EXPECT_FALSE(f.Receive("PART7", &control, TimeOutWhenQuiet(f, control)).Stored);
+    EXPECT_EQ(f.Job("PART7.rcv"), "N1\r\nN2");
+    ASSERT_TRUE(f.rcvComms.IsOpen());
+    // Within the background's quiet time.
+    f.sim.Send("%\r\nN5\r\n%\r\n");
+    f.Listen();
+    f.backgroundClock.Skip(11s);
+    f.background.Service(0);
+    EXPECT_EQ(f.Job("New Program 1.prg"), "%\r\nN5\r\n%\r\n");
+    EXPECT_TRUE(f.background.PendingMessages.empty());
+    EXPECT_EQ(test::FilesWith(f.suite.JobDirectory, ".rcv"), std::vector<std::string>{"PART7.rcv"});
+    EXPECT_TRUE(test::EveryByteInOnePlace("N1\r\nN2%\r\nN5\r\n%\r\n",
+                                          {f.suite.JobDirectory + "PART7.rcv", f.suite.JobDirectory + "New Program 1.prg"}));
 }
 
 }  // namespace

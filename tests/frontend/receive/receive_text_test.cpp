@@ -131,41 +131,52 @@ TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
     EXPECT_EQ(f.sim.WaitForQuiet(100), 0u);
 }
 
-TEST(ReceiveTextTest, EndOfProgramMatchesOnlyAnUnbrokenRunOfTheRawCharacters) {
-    // End mark CR, LF, "%": recognised after a plain CR LF; after CR, CR, LF, "%" the second CR
-    // empties the buffer and is not tried as a new start, so only the time-out ends it, and the
-    // program without its end goes aside.
-    ReceiveFixture f;
-    f.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
-    {
-        ControlScript control(f.sim, TextSender("", "N10 X5\r\n%"));
-        EXPECT_TRUE(ReceiveText(f, control).Ok);
-        EXPECT_FALSE(f.session.TimedOut);
-        EXPECT_EQ(f.WorkFile(), "N10 X5\r\n%\r\n");
+TEST(ReceiveTextTest, AnEndOfProgramHoldingALineEndIsFoundWhateverLineEndsTheControlSends) {
+    // End mark CR, LF, "%": found on the characters as they came, and on the line ends as the
+    // store makes them (a control that ends its lines CR CR LF or LF alone). A "%" with no line
+    // end before it is no end: only the time-out ends that transfer, and what came goes aside.
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::string stored;  // the work file; empty: kept aside at the time-out
+    };
+    const Case cases[] = {
+        {"CR LF", "N10 X5\r\n%", "N10 X5\r\n%\r\n"},
+        {"CR CR LF", "N10 X5\r\r\nN20\r\r\n%", "N10 X5\r\nN20\r\n%\r\n"},
+        {"LF alone", "N10 X5\n%", "N10 X5\r\n%\r\n"},
+        {"no line end before the mark", "N10 X5 %", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiveFixture f;
+        f.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
+        ControlScript control(f.sim, TextSender("", c.sent));
+        int quietPasses = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (c.stored.empty()) f.ui.Answer(MessageAnswer::Ok);
+        const Status status = ReceiveText(f, control, [&] {
+            // Everything is in and the transfer still runs a while later: then a minute passes.
+            if (!control.Finished() || f.view.counter.empty()) return;
+            if (++quietPasses == 20) f.clock.Skip(60s);
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the minute was never waited
+        if (!c.stored.empty()) {
+            EXPECT_TRUE(status.Ok);
+            EXPECT_FALSE(f.session.TimedOut);
+            EXPECT_EQ(f.WorkFile(), c.stored);
+            EXPECT_TRUE(f.ui.messages.empty());
+            continue;
+        }
+        EXPECT_FALSE(status.Ok);
+        EXPECT_TRUE(status.AlreadyShown);
+        EXPECT_TRUE(f.session.TimedOut);
+        EXPECT_FALSE(f.WorkFileExists());
+        EXPECT_EQ(f.dir.Read("PART7.rcv"), c.sent);
+        ASSERT_EQ(f.ui.messages.size(), 1u);
+        EXPECT_EQ(f.ui.messages[0].text,
+                  "Incomplete Data Received On COM3 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds: No Program "
+                  "Was Stored.\n\nThe Data Received Was Kept As " + f.dir.Path() + "PART7.rcv");
     }
-    ReceiveFixture g;
-    g.UseSettings({{12, "1,13,1,10,1,37"}, {16, "Time Out : 60000"}});
-    ControlScript control(g.sim, TextSender("", "N10 X5\r\r\n%"));
-    int quietPasses = 0;
-    const auto start = std::chrono::steady_clock::now();
-    g.ui.Answer(MessageAnswer::Ok);
-    const Status status = ReceiveText(g, control, [&] {
-        // Everything is in (eight pieces written: six characters, one line end and "%")...
-        if (g.view.counter != "8") return;
-        // ...and the transfer still runs a while later: then a minute passes.
-        if (++quietPasses == 20) g.clock.Skip(60s);
-    });
-    EXPECT_FALSE(status.Ok);
-    EXPECT_TRUE(status.AlreadyShown);
-    EXPECT_TRUE(g.session.TimedOut);
-    EXPECT_GE(quietPasses, 20);
-    EXPECT_FALSE(g.WorkFileExists());
-    EXPECT_EQ(g.dir.Read("PART7.rcv"), "N10 X5\r\n%");
-    ASSERT_EQ(g.ui.messages.size(), 1u);
-    EXPECT_EQ(g.ui.messages[0].text,
-              "Incomplete Data Received On COM3 !\n\nNo End Of Program Came, Then Nothing For 60 Seconds: No Program "
-              "Was Stored.\n\nThe Data Received Was Kept As " + g.dir.Path() + "PART7.rcv");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the minute was never waited
 }
 
 TEST(ReceiveTextTest, TimeOutCountsFromTheLastCharacterAndKeepsTheData) {

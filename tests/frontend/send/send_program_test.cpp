@@ -154,6 +154,7 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     SendFixture f;
     std::string program;
     for (int i = 0; i < 3000; ++i) program += "N" + std::to_string(i) + " X1.5 Y2.5\r\n";
+    f.ui.Answer(MessageAnswer::Ok);
     const auto outcome = f.Send(f.Program("BIG", program), [&] {
         if (f.session.SendState == 2 && f.sim.ReceivedCount() > 1000) SendAbort(f.session);
     });
@@ -165,6 +166,17 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     EXPECT_LT(wire.size(), full.size() - 1);
     EXPECT_EQ(wire, full.substr(0, wire.size()));
     EXPECT_EQ(wire.find('%'), std::string::npos);
+    // The send ends with a message that says how far it got: what had left the port's queue,
+    // all of which the control had, but what the device itself still held when the abort
+    // discarded it.
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    const std::string& text = f.ui.messages[0].text;
+    const std::string aborted = "Program BIG Was Not Sent Whole !\n\nThe Send Was Aborted. ";
+    ASSERT_EQ(text.rfind(aborted, 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 37), " Characters Had Gone Out On The Line.") << text;
+    const std::size_t goneOut = std::stoul(text.substr(aborted.size()));
+    EXPECT_GE(goneOut, wire.size());
+    EXPECT_LE(goneOut, wire.size() + test::SimControl::PseudoTerminalCapacity(64));
 }
 
 // The most the workstation hands its device in one write: the sender lets at most 64
@@ -298,7 +310,7 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
         // Only the session's clock passes the drain time-out; an Abort comes long before it.
         f.session.DrainTimeOut = c.abort ? std::chrono::hours(1) : std::chrono::milliseconds(300);
-        if (c.outcome == SendOutcome::Failed) f.ui.Answer(MessageAnswer::Ok);
+        f.ui.Answer(MessageAnswer::Ok);
         const bool cts = std::string(c.handshake) == "RTS/CTS";
         bool held = false;
         Clock::time_point ending{};
@@ -340,7 +352,11 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
                 << c.what;
             EXPECT_TRUE(f.ui.messages[0].beep);
         } else {
-            EXPECT_TRUE(f.ui.messages.empty()) << c.what;
+            // Aborted while held: it says so, and that nothing reached the control.
+            ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
+            EXPECT_EQ(f.ui.messages[0].text,
+                      "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 0 Characters Had Gone Out On The Line.")
+                << c.what;
         }
     }
 }
@@ -386,6 +402,7 @@ TEST(SendProgramTest, RaskinControlGivesTheGoAheadAfterTheHeaderAndEveryBlock) {
 TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
     SendFixture f;
     f.suite.RaskinControl = true;
+    f.ui.Answer(MessageAnswer::Ok);
     Clock::time_point firstBytes{};
     const auto outcome = f.Send(f.Program("PART7", kProgram), [&] {
         if (f.sim.ReceivedCount() == 0) return;
@@ -394,6 +411,8 @@ TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
     });
     EXPECT_EQ(outcome, SendOutcome::Aborted);
     EXPECT_EQ(f.Wire(), "..");
+    ASSERT_EQ(f.ui.messages.size(), 1u);
+    EXPECT_EQ(f.ui.messages[0].text, "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 2 Characters Had Gone Out On The Line.");
 }
 
 TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
