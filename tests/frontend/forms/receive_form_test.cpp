@@ -348,7 +348,8 @@ TEST_F(ReceiveFormTest, AnExecutiveIsReceivedModallyAndLeavesTheLastFileAlone) {
     poll.start(5);
     window->MenuAction("ExecItem(2)")->trigger();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(ran);
+    // Should the dialog not come, the boxes shown instead say why.
+    ASSERT_TRUE(ran) << ::testing::PrintToString(ui.Texts());
     EXPECT_TRUE(script.Finished()) << script.Mismatch();
     const std::string stored = Job("EXEC1.prg");
     ASSERT_EQ(stored.size(), 256u + 512u);  // the header, then two blocks
