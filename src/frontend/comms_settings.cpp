@@ -146,18 +146,18 @@ Result<CommsSettings> ReadCommsSettings(const std::string& path, CommsLines line
     if (!ReadPortAndLine(*in, s, failure)) return failure;
 
     const std::string handshake = ToUpper(in->Next());
-    s.Handshake = 0;
-    if (Contains(handshake, "XON") || Contains(handshake, "XOFF")) s.Handshake += 1;
-    if (Contains(handshake, "CTS") || Contains(handshake, "RTS")) s.Handshake += 2;
+    s.Handshake = kNoHandshake;
+    if (Contains(handshake, "XON") || Contains(handshake, "XOFF")) s.Handshake += kXonXoff;
+    if (Contains(handshake, "CTS") || Contains(handshake, "RTS")) s.Handshake += kRtsCts;
 
     const std::string mode = ToUpper(in->Next());
-    if (Contains(mode, "AUTO")) s.StartMode = 1;
-    else if (Contains(mode, "FORCE") || Contains(mode, "IMMEDIATE")) s.StartMode = 6;
-    else if (Contains(mode, "EVENT")) s.StartMode = 5;
-    else if (Contains(mode, "DSR")) s.StartMode = 4;
-    else if (Contains(mode, "CTS")) s.StartMode = 3;
-    else if (Contains(mode, "ANY")) s.StartMode = 2;
-    else s.StartMode = 0;
+    if (Contains(mode, "AUTO")) s.StartMode = kStartAuto;
+    else if (Contains(mode, "FORCE") || Contains(mode, "IMMEDIATE")) s.StartMode = kStartForce;
+    else if (Contains(mode, "EVENT")) s.StartMode = kStartEvent;
+    else if (Contains(mode, "DSR")) s.StartMode = kStartDsr;
+    else if (Contains(mode, "CTS")) s.StartMode = kStartCts;
+    else if (Contains(mode, "ANY")) s.StartMode = kStartAny;
+    else s.StartMode = kStartManual;
 
     const std::string start = in->Next();
     if (!start.empty()) {
@@ -221,8 +221,8 @@ Result<CommsSettings> ReadPortSettings(const std::string& path) {
         }
         *delays[i] = *ms;
     }
-    s.Handshake = 0;
-    s.StartMode = 0;
+    s.Handshake = kNoHandshake;
+    s.StartMode = kStartManual;
     s.StartCharacter.clear();
     return s;
 }

@@ -11,11 +11,24 @@
 
 namespace tarnivex {
 
+// The handshake of "Handshake": a sum of its two kinds.
+enum HandshakeValue : std::int16_t { kNoHandshake = 0, kXonXoff = 1, kRtsCts = 2, kXonXoffAndRtsCts = 3 };
+// How a send waits for the control's go-ahead ("Start Mode").
+enum StartModeValue : std::int16_t {
+    kStartManual = 0,     // none: the send starts at once
+    kStartAuto = 1,       // the start character, or any character when none is set
+    kStartAny = 2,        // any character
+    kStartCts = 3,        // the CTS line rising
+    kStartDsr = 4,        // the DSR line rising
+    kStartEvent = 5,      // any event of the line
+    kStartForce = 6,      // at once, the hardware handshake already open
+};
+
 struct CommsSettings {
     std::int16_t Port = 0;
     std::string LineSettings;        // "9600,E,7,2"
-    std::int16_t Handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
-    std::int16_t StartMode = 0;      // 0 manual, 1 AUTO, 2 ANY, 3 CTS, 4 DSR, 5 EVENT, 6 FORCE
+    std::int16_t Handshake = kNoHandshake;
+    std::int16_t StartMode = kStartManual;
     std::string StartCharacter;      // 0 or 1 character
     std::string Leader;
     std::string EndOfBlock;

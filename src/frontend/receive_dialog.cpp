@@ -80,9 +80,9 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     session.TimedOut = false;
     session.KeepDirectory = directoryPath;
     Status received;
-    if (comms.CommsMode == 2) {
+    if (comms.CommsMode == kReceiveProgram) {
         received = TextReceive(session, ui).ReceiveProgram(name, target);
-    } else if (comms.CommsMode == 4) {
+    } else if (comms.CommsMode == kReceiveWestinghouseProgram) {
         received = WestinghouseReceive(session, ui).ReceiveWestinghouseProgram(name, target);
     } else {
         received = WestinghouseReceive(session, ui).ReceiveExecutive(name, target);

@@ -12,8 +12,24 @@
 
 namespace tarnivex {
 
-// The communications dialogs' shared state: the open mode (1, 3, 5 send; 2, 4, 6 receive; 0
-// none) and the machine stem and job directory the open dialog works in.
+// The communications dialog that is open, numbered as the state keeps it: the menu's Send and
+// Receive on a text or a Westinghouse control, and the executives.
+enum CommsModeValue : std::int16_t {
+    kNoCommsDialog = 0,
+    kSendPrograms = 1,
+    kReceiveProgram = 2,
+    kSendWestinghousePrograms = 3,
+    kReceiveWestinghouseProgram = 4,
+    kSendExecutive = 5,
+    kReceiveExecutive = 6,
+};
+inline bool CommsDialogOpen(std::int16_t mode) { return mode >= kSendPrograms && mode <= kReceiveExecutive; }
+inline bool ReceivingMode(std::int16_t mode) {
+    return mode == kReceiveProgram || mode == kReceiveWestinghouseProgram || mode == kReceiveExecutive;
+}
+
+// The communications dialogs' shared state: the open mode and the machine stem and job
+// directory the open dialog works in.
 struct CommsDialogState {
     std::int16_t CommsMode = 0;
     std::string DialogGroup;

@@ -131,8 +131,8 @@ void CommsEvent(SendSession& s, SerialEvent event) {
                 // The background receive's port: what the control sends while the send waits
                 // may be a program of its own, which is received, never taken for the go-ahead.
                 if (s.Comms.InBufferCount() > 0) {
-                    const bool any = c.StartMode == 2 || (c.StartMode == 1 && c.StartCharacter.empty());
-                    const bool character = c.StartMode == 1 && !c.StartCharacter.empty();
+                    const bool any = c.StartMode == kStartAny || (c.StartMode == kStartAuto && c.StartCharacter.empty());
+                    const bool character = c.StartMode == kStartAuto && !c.StartCharacter.empty();
                     const std::string requests = s.Lender->Overheard(s.Comms.ReadAll(), [&](char ch) {
                         // A line end or blank is the leader around a program, no go-ahead.
                         if (character) return ch == c.StartCharacter[0];
@@ -140,32 +140,33 @@ void CommsEvent(SendSession& s, SerialEvent event) {
                     });
                     if (!requests.empty()) Start(s);
                 }
-                if ((c.StartMode == 3 && event == SerialEvent::Cts) || (c.StartMode == 4 && event == SerialEvent::Dsr) ||
-                    c.StartMode == 5 || c.StartMode == 6)
+                if ((c.StartMode == kStartCts && event == SerialEvent::Cts) ||
+                    (c.StartMode == kStartDsr && event == SerialEvent::Dsr) || c.StartMode == kStartEvent ||
+                    c.StartMode == kStartForce)
                     Start(s);
                 return;
             }
             switch (c.StartMode) {
-                case 1:
+                case kStartAuto:
                     if (s.Comms.InBufferCount() > 0) {
                         const std::string got = s.Comms.ReadAll();
                         if (c.StartCharacter.empty() || got.find(c.StartCharacter[0]) != std::string::npos) Start(s);
                     }
                     break;
-                case 2:
+                case kStartAny:
                     if (s.Comms.InBufferCount() > 0) {
                         s.Comms.ReadAll();
                         Start(s);
                     }
                     break;
-                case 3:
+                case kStartCts:
                     if (event == SerialEvent::Cts) Start(s);
                     break;
-                case 4:
+                case kStartDsr:
                     if (event == SerialEvent::Dsr) Start(s);
                     break;
-                case 5:
-                case 6:
+                case kStartEvent:
+                case kStartForce:
                     Start(s);
                     break;
                 default:
@@ -273,12 +274,12 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     // 2.-4. Wait for the start: XON/XOFF alone is off so that a start character DC1 is seen.
     SerialOptions waiting;
     waiting.lineSettings = c.LineSettings;
-    waiting.handshake = c.Handshake == 1 ? 0 : c.Handshake;
+    waiting.handshake = c.Handshake == kXonXoff ? std::int16_t{kNoHandshake} : c.Handshake;
     waiting.receiveThreshold = 1;
     waiting.discardNulls = false;
     s.Comms.SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
     s.SendState = 1;
-    if ((c.Handshake == 2 || c.Handshake == 3) && c.StartMode == 6) s.Started = true;
+    if ((c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) && c.StartMode == kStartForce) s.Started = true;
     LendPort(s, c.Port);
     if (const Status opened = s.Comms.Open(device, waiting); !opened) {
         s.Display.ForceVisible = false;

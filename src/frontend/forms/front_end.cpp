@@ -200,7 +200,7 @@ void FrontEnd::OpenBackgroundReceive() { Receiver->Receive.OpenBackgroundReceive
 ReceiveForm* FrontEnd::ReceiveDialog() const { return receiveForm_ && !receiveForm_->Unloaded() ? receiveForm_.data() : nullptr; }
 
 void FrontEnd::ShowReceiveForm(std::int16_t mode) {
-    if (Comms.CommsMode >= 1 && Comms.CommsMode <= 6) {
+    if (CommsDialogOpen(Comms.CommsMode)) {
         RaiseCommsDialog();
         return;
     }
@@ -210,7 +210,7 @@ void FrontEnd::ShowReceiveForm(std::int16_t mode) {
     form->setWindowFlag(Qt::Window);
     receiveForm_ = form;
     form->Form_Load();
-    if (mode == 6) {
+    if (mode == kReceiveExecutive) {
         form->setModal(true);
         form->exec();
     } else {
@@ -264,12 +264,12 @@ void FrontEnd::StockManager_Click() { Launch(LaunchEntry::StockManager); }
 void FrontEnd::ShapeManager_Click() { Launch(LaunchEntry::ShapeManager); }
 
 void FrontEnd::CommsItem_Click(int index) {
-    if (index == 2) ShowReceiveForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 4 : 2));
-    else if (index == 1) ShowSendForm(static_cast<std::int16_t>(suite_.WestinghouseControl ? 3 : 1));
+    if (index == 2) ShowReceiveForm(suite_.WestinghouseControl ? kReceiveWestinghouseProgram : kReceiveProgram);
+    else if (index == 1) ShowSendForm(suite_.WestinghouseControl ? kSendWestinghousePrograms : kSendPrograms);
 }
 void FrontEnd::ExecItem_Click(int index) {
-    if (index == 2) ShowReceiveForm(6);
-    else if (index == 1) ShowSendForm(5);
+    if (index == 2) ShowReceiveForm(kReceiveExecutive);
+    else if (index == 1) ShowSendForm(kSendExecutive);
 }
 // ---- Received-programs panel -------------------------------------------------------------
 

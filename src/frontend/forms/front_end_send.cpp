@@ -21,7 +21,7 @@ bool FrontEnd::RaiseCommsDialog() {
 }
 
 void FrontEnd::ShowSendForm(std::int16_t mode) {
-    if (Comms.CommsMode >= 1 && Comms.CommsMode <= 6) {
+    if (CommsDialogOpen(Comms.CommsMode)) {
         RaiseCommsDialog();
         return;
     }

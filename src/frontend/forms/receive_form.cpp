@@ -139,7 +139,7 @@ void ReceiveForm::Form_Load() {
     session_.TimeOut.Stop();
     abortPressed_ = false;
     DialogBusy = 1;
-    if (comms_.CommsMode == 6) {
+    if (comms_.CommsMode == kReceiveExecutive) {
         session_.ExecutiveMode = true;
         setWindowTitle("Communications - Receive Executive");
         ReceiveLabel[1]->setText("Executive Name");
@@ -175,7 +175,7 @@ void ReceiveForm::DirectoryList_Click() {
 }
 
 void ReceiveForm::ReceiveOk_Click() {
-    if (comms_.CommsMode != 2 && comms_.CommsMode != 4 && comms_.CommsMode != 6) {
+    if (!ReceivingMode(comms_.CommsMode)) {
         done(QDialog::Rejected);
         return;
     }
@@ -205,7 +205,7 @@ void ReceiveForm::ReceiveCncl_Click() { done(QDialog::Rejected); }
 bool ReceiveForm::Form_Unload() {
     if (Comms.IsOpen()) return false;
     unloaded_ = true;
-    comms_.CommsMode = 0;
+    comms_.CommsMode = kNoCommsDialog;
     DialogBusy = 0;
     ReceiveFrame->setVisible(false);
     session_.Aborted = false;

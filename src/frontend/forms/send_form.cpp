@@ -288,7 +288,7 @@ void SendForm::Form_Load() {
                        static_cast<QWidget*>(ExecutiveFrame), static_cast<QWidget*>(SendFrame)})
         w->setVisible(false);
 
-    executiveMode_ = comms_.CommsMode == 5;
+    executiveMode_ = comms_.CommsMode == kSendExecutive;
     if (!executiveMode_) {
         ProgramLayout();
         std::string directory, name;
@@ -490,7 +490,7 @@ bool SendForm::Form_Unload() {
     // Between two files the port is closed, yet the list is not done.
     if (Comms.IsOpen() || sending_) return false;
     unloaded_ = true;
-    comms_.CommsMode = 0;
+    comms_.CommsMode = kNoCommsDialog;
     DialogBusy = 0;
     Selection = SendSelection();
     for (QWidget* w : {static_cast<QWidget*>(ProgramFrame), static_cast<QWidget*>(StatusBar),
