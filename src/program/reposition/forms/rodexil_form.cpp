@@ -8,78 +8,67 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 
 namespace tarnivex {
+namespace {
+
+// The member that holds box `box` (from 1) of frame `frame` (1 to 4).
+template <class Form>
+auto& BoxOf(Form& form, int frame, int box) {
+    const auto b = static_cast<std::size_t>(box);
+    switch (frame) {
+        case 1: return form.StBox1;
+        case 2: return form.StBox2[b];
+        case 3: return form.StBox3[b];
+        default: return form.StBox4[b];
+    }
+}
+
+}  // namespace
 
 RodexilForm::RodexilForm(QWidget* parent) : QWidget(parent) {
     setObjectName("RodexilForm");
     setWindowTitle("Auto-Reposition");
-    RepoBck = new QLabel(this);
-    RepoBck->setObjectName("RepoBck");
-    RepoBck->setAutoFillBackground(true);
-    RepoBck->setFrameShape(QFrame::Panel);
-    RepoBck->setFrameShadow(QFrame::Sunken);
+    FormRows<RodexilForm> rows(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(RepoBck);
+    rows.Add(RepoBck, outer, nullptr).Named("RepoBck")->setAutoFillBackground(true);
+    RepoBck->setFrameShape(QFrame::Panel);
+    RepoBck->setFrameShadow(QFrame::Sunken);
 
     auto* layout = new QVBoxLayout(RepoBck);
     // The background is a label, whose own size knows nothing of what it holds.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
-    NameLabel = new QLabel(RepoBck);
-    NameLabel->setObjectName("NameLabel");
-    NameLabel->setAlignment(Qt::AlignCenter);
+    rows.Add(NameLabel, layout, nullptr).Named("NameLabel")->setAlignment(Qt::AlignCenter);
     QFont bold = NameLabel->font();
     bold.setBold(true);
     NameLabel->setFont(bold);
-    StatusLabel = new QLabel(RepoBck);
-    StatusLabel->setObjectName("StatusLabel");
-    StatusLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(NameLabel);
-    layout->addWidget(StatusLabel);
+    rows.Add(StatusLabel, layout, nullptr).Named("StatusLabel")->setAlignment(Qt::AlignCenter);
 
+    // Frame f holds f boxes, which show the zones' values.
     auto* frames = new QHBoxLayout();
-    const auto makeBox = [](QGroupBox* frame, QLayout* boxes, const QString& name) {
-        auto* box = new QLineEdit(frame);
-        box->setObjectName(name);
-        box->setReadOnly(true);
-        box->setAlignment(Qt::AlignCenter);
-        box->setFocusPolicy(Qt::NoFocus);
-        boxes->addWidget(box);
-        return box;
-    };
+    layout->addLayout(frames);
     for (int f = 1; f <= 4; ++f) {
-        auto* frame = new QGroupBox(RepoBck);
-        frame->setObjectName(QString("StatusFrame%1").arg(f));
+        QGroupBox*& frame = StatusFrame[static_cast<std::size_t>(f)];
+        rows.Add(frame, frames, nullptr)->setObjectName(QString("StatusFrame%1").arg(f));
         auto* boxes = new QHBoxLayout(frame);
-        StatusFrame[static_cast<std::size_t>(f)] = frame;
         for (int b = 1; b <= f; ++b) {
-            const QString name = f == 1 ? QString("StBox1") : QString("StBox%1_%2").arg(f).arg(b);
-            QLineEdit* box = makeBox(frame, boxes, name);
-            switch (f) {
-                case 1: StBox1 = box; break;
-                case 2: StBox2[static_cast<std::size_t>(b)] = box; break;
-                case 3: StBox3[static_cast<std::size_t>(b)] = box; break;
-                default: StBox4[static_cast<std::size_t>(b)] = box; break;
-            }
+            QLineEdit*& box = BoxOf(*this, f, b);
+            rows.Add(box, boxes, nullptr)->setObjectName(f == 1 ? QString("StBox1") : QString("StBox%1_%2").arg(f).arg(b));
+            box->setReadOnly(true);
+            box->setAlignment(Qt::AlignCenter);
+            box->setFocusPolicy(Qt::NoFocus);
         }
-        frames->addWidget(frame);
         frame->setVisible(false);
     }
-    layout->addLayout(frames);
     resize(420, 140);
 }
 
 QLineEdit* RodexilForm::Box(int frame, int box) const {
-    if (box < 1 || box > frame) return nullptr;
-    switch (frame) {
-        case 1: return StBox1;
-        case 2: return StBox2[static_cast<std::size_t>(box)];
-        case 3: return StBox3[static_cast<std::size_t>(box)];
-        case 4: return StBox4[static_cast<std::size_t>(box)];
-        default: return nullptr;
-    }
+    if (frame < 1 || frame > 4 || box < 1 || box > frame) return nullptr;
+    return BoxOf(*this, frame, box);
 }
 
 void RodexilForm::SetName(const std::string& text) {
