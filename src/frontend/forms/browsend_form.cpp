@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
 #include "common/text_format.h"
@@ -30,55 +31,41 @@ BrowsendForm::BrowsendForm(Suite& suite, Ui& ui, SendSelection& selection, std::
     setObjectName("BrowsendForm");
     setWindowTitle("Communications - External Browser");
     setModal(true);
-    BrowseFrame = new QGroupBox(this);
-    ExtentionLabel = new QLabel(BrowseFrame);
-    PatternCombo = new QComboBox(BrowseFrame);
+    SizeWindow(this, scale_, 6240, 4680);
+    FormRows<BrowsendForm> rows(this);
+    rows.Add(BrowseFrame, this, nullptr, {60, 0, 6060, 4200});
+    rows.Add(ExtentionLabel, BrowseFrame, "File Type", {120, 120, 2800, 240});
+    // The boxes are set up and filled before they are connected: filling them is no choice.
+    auto pattern = rows.Add(PatternCombo, BrowseFrame, nullptr, {120, 360, 2800, 330});
     PatternCombo->setEditable(true);
     PatternCombo->setInsertPolicy(QComboBox::NoInsert);
-    DirectoryLabel = new QLabel(BrowseFrame);
-    DirectoryList = new DirectoryListBox(BrowseFrame);
-    DriveLabel = new QLabel(BrowseFrame);
-    DriveList = new QComboBox(BrowseFrame);
-    ProgramLabel = new QLabel(BrowseFrame);
-    FileList = new FileListBox(BrowseFrame);
+    pattern.On(&QComboBox::editTextChanged, [this](const QString&) { PatternCombo_Change(); })
+        .On(&QComboBox::activated, [this](int) { PatternCombo_Click(); });
+    rows.Add(DirectoryLabel, BrowseFrame, "Directory", {120, 780, 2800, 240});
+    rows.Add(DirectoryList, BrowseFrame, nullptr, {120, 1020, 2800, 2280})
+        .On(&DirectoryListBox::PathChanged, &BrowsendForm::DirectoryList_Change);
+    rows.Add(DriveLabel, BrowseFrame, "Drive", {120, 3400, 2800, 240});
+    auto drive = rows.Add(DriveList, BrowseFrame, nullptr, {120, 3640, 2800, 330});
+    for (const BrowseDrive& d : drives_ = BrowseDrives(suite_)) DriveList->addItem(ToQString(d.Text));
+    DriveList->setCurrentIndex(-1);
+    drive.On(&QComboBox::currentIndexChanged, [this](int) { DriveList_Change(); });
+    rows.Add(ProgramLabel, BrowseFrame, "Files", {3120, 120, 2800, 240});
+    auto files = rows.Add(FileList, BrowseFrame, nullptr, {3120, 360, 2800, 2700});
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
-    SizeLabel = new QLabel(BrowseFrame);
-    SizeBox = new QLineEdit(BrowseFrame);
+    files.On(&QListWidget::itemSelectionChanged, &BrowsendForm::FileList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this] { FileList_DblClick(); });
+    rows.Add(SizeLabel, BrowseFrame, "File Size (characters) :", {3120, 3160, 1800, 300});
+    rows.Add(SizeBox, BrowseFrame, nullptr, {4920, 3130, 1000, 300});
     SizeBox->setReadOnly(true);
     SizeBox->setAlignment(Qt::AlignRight);
-    BrowseAdd = new QPushButton(BrowseFrame);
-    BrowseExit = new QPushButton(BrowseFrame);
-    SizeWindow(this, scale_, 6240, 4680);
-    PlaceControls(scale_, {
-                              {BrowseFrame, nullptr, 60, 0, 6060, 4200},
-                              {ExtentionLabel, "File Type", 120, 120, 2800, 240},
-                              {PatternCombo, nullptr, 120, 360, 2800, 330},
-                              {DirectoryLabel, "Directory", 120, 780, 2800, 240},
-                              {DirectoryList, nullptr, 120, 1020, 2800, 2280},
-                              {DriveLabel, "Drive", 120, 3400, 2800, 240},
-                              {DriveList, nullptr, 120, 3640, 2800, 330},
-                              {ProgramLabel, "Files", 3120, 120, 2800, 240},
-                              {FileList, nullptr, 3120, 360, 2800, 2700},
-                              {SizeLabel, "File Size (characters) :", 3120, 3160, 1800, 300},
-                              {SizeBox, nullptr, 4920, 3130, 1000, 300},
-                              {BrowseAdd, "Add", 3120, 3640, 1335, 420},
-                              {BrowseExit, "Exit", 4585, 3640, 1335, 420},
-                          });
+    rows.Add(BrowseAdd, BrowseFrame, "Add", {3120, 3640, 1335, 420}).On(&QPushButton::clicked, &BrowsendForm::BrowseAdd_Click);
+    rows.Add(BrowseExit, BrowseFrame, "Exit", {4585, 3640, 1335, 420})
+        .On(&QPushButton::clicked, &BrowsendForm::BrowseExit_Click);
+    rows.Place(scale_);
     for (QPushButton* b : {BrowseAdd, BrowseExit}) b->setAutoDefault(false);
 
     new KeyFilter(PatternCombo->lineEdit(), ui_, -322);
     PatternCombo->lineEdit()->installEventFilter(this);
-    for (const BrowseDrive& drive : drives_ = BrowseDrives(suite_)) DriveList->addItem(ToQString(drive.Text));
-    DriveList->setCurrentIndex(-1);
-
-    connect(DriveList, &QComboBox::currentIndexChanged, this, [this](int) { DriveList_Change(); });
-    connect(DirectoryList, &DirectoryListBox::PathChanged, this, &BrowsendForm::DirectoryList_Change);
-    connect(FileList, &QListWidget::itemSelectionChanged, this, &BrowsendForm::FileList_Click);
-    connect(FileList, &QListWidget::itemDoubleClicked, this, [this] { FileList_DblClick(); });
-    connect(PatternCombo, &QComboBox::editTextChanged, this, [this](const QString&) { PatternCombo_Change(); });
-    connect(PatternCombo, &QComboBox::activated, this, [this](int) { PatternCombo_Click(); });
-    connect(BrowseAdd, &QPushButton::clicked, this, &BrowsendForm::BrowseAdd_Click);
-    connect(BrowseExit, &QPushButton::clicked, this, &BrowsendForm::BrowseExit_Click);
 }
 
 BrowsendForm::~BrowsendForm() {
