@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "common/file_lists.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
@@ -42,45 +43,28 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
     setObjectName("ReceiveForm");
     // The transfers wait for the line in the event loop, which serves the window meanwhile.
     WaitInEventLoop(Comms);
-    ReceiveFrame = new QGroupBox(this);
-    ReceiveLabel[1] = new QLabel(ReceiveFrame);
-    ReceiveCombo = new QComboBox(ReceiveFrame);
-    ReceiveCombo->setEditable(true);
+    FormRows<ReceiveForm> rows(this);
+    rows.Add(ReceiveFrame, this, nullptr, {60, -30, 4575, 2500});
+    rows.Add(ReceiveLabel[1], ReceiveFrame, "Program Name", {180, 180, 4215, 240});
+    rows.Add(ReceiveCombo, ReceiveFrame, nullptr, {180, 450, 4215, 330})->setEditable(true);
     ReceiveCombo->setInsertPolicy(QComboBox::NoInsert);
-    DirectoryFrame = new QGroupBox(ReceiveFrame);
-    DirectoryLabel = new QLabel(DirectoryFrame);
-    DirectoryList = new QComboBox(DirectoryFrame);
-    ReceiveLabel[2] = new QLabel(ReceiveFrame);
-    ReceiveLabel[2]->setAlignment(Qt::AlignCenter);
+    ReceiveCombo->lineEdit()->installEventFilter(this);
+    rows.Add(DirectoryFrame, ReceiveFrame, nullptr, {90, 900, 4395, 650});
+    rows.Add(DirectoryLabel, DirectoryFrame, "Directory", {90, 0, 4215, 240});
+    rows.Add(DirectoryList, DirectoryFrame, nullptr, {90, 240, 4215, 330})
+        .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
+    rows.Add(ReceiveLabel[2], ReceiveFrame, "Waiting to Receive", {180, 200, 4215, 700})->setAlignment(Qt::AlignCenter);
     ReceiveLabel[2]->setWordWrap(true);
-    ReceiveChars = new QLineEdit(ReceiveFrame);
-    ReceiveChars->setReadOnly(true);
+    rows.Add(ReceiveChars, ReceiveFrame, nullptr, {1380, 950, 1815, 300})->setReadOnly(true);
     ReceiveChars->setAlignment(Qt::AlignCenter);
-    ReceiveOk = new QPushButton(ReceiveFrame);
-    ReceiveCncl = new QPushButton(ReceiveFrame);
-    ReceiveAbrt = new QPushButton(ReceiveFrame);
+    rows.Add(ReceiveOk, ReceiveFrame, "Ok", {900, 1750, 1335, 420}).On(&QPushButton::clicked, &ReceiveForm::ReceiveOk_Click);
     ReceiveOk->setDefault(true);
     ReceiveOk->setAutoDefault(true);
-
-    PlaceControls(scale_, {
-                              {ReceiveFrame, nullptr, 60, -30, 4575, 2500},
-                              {ReceiveLabel[1], "Program Name", 180, 180, 4215, 240},
-                              {ReceiveCombo, nullptr, 180, 450, 4215, 330},
-                              {DirectoryFrame, nullptr, 90, 900, 4395, 650},
-                              {DirectoryLabel, "Directory", 90, 0, 4215, 240},
-                              {DirectoryList, nullptr, 90, 240, 4215, 330},
-                              {ReceiveLabel[2], "Waiting to Receive", 180, 200, 4215, 700},
-                              {ReceiveChars, nullptr, 1380, 950, 1815, 300},
-                              {ReceiveOk, "Ok", 900, 1750, 1335, 420},
-                              {ReceiveCncl, "Cancel", 2400, 1750, 1335, 420},
-                              {ReceiveAbrt, "Abort", 1620, 1350, 1335, 420},
-                          });
-
-    ReceiveCombo->lineEdit()->installEventFilter(this);
-    connect(DirectoryList, &QComboBox::currentIndexChanged, this, [this](int) { DirectoryList_Click(); });
-    connect(ReceiveOk, &QPushButton::clicked, this, &ReceiveForm::ReceiveOk_Click);
-    connect(ReceiveCncl, &QPushButton::clicked, this, &ReceiveForm::ReceiveCncl_Click);
-    connect(ReceiveAbrt, &QPushButton::clicked, this, &ReceiveForm::ReceiveAbrt_Click);
+    rows.Add(ReceiveCncl, ReceiveFrame, "Cancel", {2400, 1750, 1335, 420})
+        .On(&QPushButton::clicked, &ReceiveForm::ReceiveCncl_Click);
+    rows.Add(ReceiveAbrt, ReceiveFrame, "Abort", {1620, 1350, 1335, 420})
+        .On(&QPushButton::clicked, &ReceiveForm::ReceiveAbrt_Click);
+    rows.Place(scale_);
 }
 
 ReceiveForm::~ReceiveForm() {
