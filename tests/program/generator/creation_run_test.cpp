@@ -102,6 +102,16 @@ protected:
         });
     }
     std::string LastFile() const { return Bytes(Program("Lastfile.lst")); }
+    // Another job on the part, accepted and auto-repositioned, in the same test: what the last
+    // one started and showed is forgotten.
+    void NextRepositionedJob() {
+        log.clear();
+        ui.messages.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Reposition};
+    }
 
     std::vector<std::string> log;
     RunDialogs dialogs{log};
@@ -329,12 +339,7 @@ TEST_F(CreationRunTest, AutoRepositionGoesOnOnlyOnAFlagWhoseFirstValueIsNotZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
-        ui.messages.clear();
-        dialogs.shown = 0;
-        dialogs.steps = {StandInDialogs::Accept("Part")};
-        dialogs.header = {RunDialogs::Ok};
-        dialogs.turret = {RunDialogs::Reposition};
+        NextRepositionedJob();
         flagLine = c.flag;
         // A flag left from an earlier job must not count.
         dir.Write("program/Finished.flg", "-1\r\n");
@@ -430,12 +435,7 @@ TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {
         SCOPED_TRACE(c.file);
         tree.InstallPrograms({"Rodexil.exe", "Kalvonis.exe", "Brevlon.exe"});
         std::filesystem::permissions(Program(c.file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        log.clear();
-        ui.messages.clear();
-        dialogs.shown = 0;
-        dialogs.steps = {StandInDialogs::Accept("Part")};
-        dialogs.header = {RunDialogs::Ok};
-        dialogs.turret = {RunDialogs::Reposition};
+        NextRepositionedJob();
         ui.Answer(MessageAnswer::Ok);
         const Status status = Run();
         EXPECT_FALSE(status);
@@ -473,12 +473,7 @@ TEST_F(CreationRunTest, AChildThatCannotBeStartedStopsTheJobNamingIt) {
             if (BaseName(program) == c.file) return std::nullopt;
             return end;
         };
-        log.clear();
-        ui.messages.clear();
-        dialogs.shown = 0;
-        dialogs.steps = {StandInDialogs::Accept("Part")};
-        dialogs.header = {RunDialogs::Ok};
-        dialogs.turret = {RunDialogs::Reposition};
+        NextRepositionedJob();
         ui.Answer(MessageAnswer::Ok);
         const Status status = Run();
         EXPECT_FALSE(status);
