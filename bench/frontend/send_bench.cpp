@@ -71,7 +71,8 @@ void Send(const std::string& folder, bool executive, std::size_t size) {
     test::SimControl sim;
     TermiosSerialLine line;
     HookUi ui;
-    SendSession session{line};
+    PortOwner port{line};
+    SendSession session{port};
     Suite suite;
     suite.Devices.SetPort(1, sim.DevicePath());
     {

@@ -81,7 +81,8 @@ struct Setup {
     TermiosSerialLine line;
     BenchView view;
     HookUi ui;
-    ReceiveSession session{line, view};
+    PortOwner port{line};
+    ReceiveSession session{port, view};
     std::string folder;
 
     Setup(const std::string& dir, bool westinghouse) : folder(dir) {

@@ -71,7 +71,8 @@ void Measure(const Run& run, const std::string& folder, const std::string& progr
     TermiosSerialLine line;
     line.SetModemSource([&] { return sim.Lines(); }, sim.LinesChangedDescriptor());
     WaitInEventLoop(line);
-    SendSession session(line);
+    PortOwner port(line);
+    SendSession session(port);
     Suite suite;
     suite.Devices.SetPort(1, sim.DevicePath());
     const char* handshake = run.hold == Hold::Cts ? "RTS/CTS" : "XON/XOFF";

@@ -141,8 +141,7 @@ void BackgroundReceive::OpenBackgroundReceive() {
     ArmTimer();
 }
 
-bool BackgroundReceive::OpenPort(bool tell, bool retry) {
-    if (RcvComms.IsOpen()) return true;
+SerialOptions BackgroundReceive::PortOptions() const {
     SerialOptions options;
     options.lineSettings = BackgroundSettings;
     options.handshake = BackgroundHandshake;
@@ -150,6 +149,12 @@ bool BackgroundReceive::OpenPort(bool tell, bool retry) {
     options.rts = true;
     options.receiveThreshold = 1;
     options.discardNulls = true;
+    return options;
+}
+
+bool BackgroundReceive::OpenPort(bool tell, bool retry) {
+    if (RcvComms.IsOpen()) return true;
+    const SerialOptions options = PortOptions();
     const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
     const std::string device = mapped ? *mapped : std::string();
     RcvComms.SetEventHandler([this](SerialEvent event) { RcvComms_OnComm(event); });
@@ -194,6 +199,13 @@ void BackgroundReceive::CloseBackgroundReceive() {
 }
 
 void BackgroundReceive::Service(int milliseconds) {
+    // The line's wait may serve the window, whose events call this again: the outer call reads.
+    if (lent_ || servicing_) return;
+    servicing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{servicing_};
     if (RcvComms.IsOpen()) {
         RcvComms.Pump(milliseconds);
         if (RcvComms.IsOpen() && !RcvComms.Failure().empty()) LineLost();
@@ -582,15 +594,16 @@ bool BackgroundReceive::Collecting(int port) {
     return clock_.Now() - lastChars_ < std::chrono::milliseconds(QuietMs());
 }
 
-bool BackgroundReceive::Lend(int port) {
-    if (!BackgroundActive || !IsBackgroundPort(port)) return false;
-    if (lent_) return true;
+SerialLine* BackgroundReceive::Lend(int port) {
+    if (!BackgroundActive || !IsBackgroundPort(port)) return nullptr;
+    if (lent_) return &RcvComms;
     // Taken while a program was coming in: the dialog's transfer cuts it, so it goes aside.
+    // What came after it stays in the line for the transfer.
     if (RcvComms.IsOpen()) RcvComms_OnComm(SerialEvent::Receive);
     if (ReceiveTempOpen)
         KeepTempAside(IncompleteHeadline(PortName()),
                       "The Port Was Lent To A Transfer Before The End Of Program Came: No Program Was Stored.");
-    if (RcvComms.IsOpen()) RcvComms.CloseDiscarding();
+    RcvComms.SetEventHandler(nullptr);
     CloseTempFile();
     ReceiveTempOpen = false;
     endMatch_.Clear();
@@ -599,7 +612,7 @@ bool BackgroundReceive::Lend(int port) {
     lent_ = true;
     Changed();
     ArmTimer();
-    return true;
+    return &RcvComms;
 }
 
 std::string BackgroundReceive::Overheard(const std::string& characters, const std::function<bool(char)>& request) {
@@ -615,15 +628,28 @@ std::string BackgroundReceive::Overheard(const std::string& characters, const st
 void BackgroundReceive::TakeBack(const std::string& after, bool cut) {
     if (!lent_) return;
     lent_ = false;
-    // The port was the receive's: one that does not open again is tried again later.
-    if (!BackgroundActive || !OpenPort(true, true)) {
+    std::string came = after;
+    if (RcvComms.IsOpen()) {
+        // The line stayed open: its own settings again, and what it holds is the receive's.
+        const bool working = RcvComms.Failure().empty();
+        if (working) came += RcvComms.ReadAll();
+        if (!working || !RcvComms.Configure(PortOptions())) RcvComms.CloseDiscarding();
+        else RcvComms.SetEventHandler([this](SerialEvent event) { RcvComms_OnComm(event); });
+    }
+    // The port is the receive's: one that is not open (lost during the transfer, or lost
+    // before) is opened again now, or tried again later.
+    const bool open = RcvComms.IsOpen() || (BackgroundActive && OpenPort(true, true));
+    if (!BackgroundActive || !open) {
         Changed();
         ArmTimer();
         if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
         return;
     }
+    Changed();
+    // A cut transfer's rest is told by the quiet from now on.
+    lastChars_ = clock_.Now();
     joining_ = cut;
-    if (!after.empty()) BackgroundReceiveChars(after);
+    if (!came.empty()) BackgroundReceiveChars(came);
     ArmTimer();
     // Messages held while the port was lent may go up now.
     if (!PendingMessages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();

@@ -1,7 +1,9 @@
 // The background receive of the front end's main window: a serial line of its own that collects
 // every program a control sends unasked. The stream goes to "Receive.tmp"; each complete end
 // mark stores the program in a job directory (chosen by the suite's program header when it has
-// one) and logs it in "Receive.lst". An end mark before any block of a program opens its tape
+// one) and logs it in "Receive.lst". It holds its port open from the front end's start to its
+// end (a device that goes away is tried again): a dialog's transfer on that port takes the open
+// line from it and gives it back, and what the line brought meanwhile is framed here again. An end mark before any block of a program opens its tape
 // (what came before it, unless a header, was leader). Data that are no whole program (the line
 // quiet past the time-out of "Tarnivex.cms" before the end mark, the line lost, the port lent
 // to a dialog or the receive closed meanwhile, characters that cannot be NC text, the rest of a
@@ -20,7 +22,7 @@
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
-#include "frontend/port_lender.h"
+#include "frontend/port_owner.h"
 #include "frontend/receive_tape.h"
 #include "frontend/received_data.h"
 #include "platform/clock.h"
@@ -54,12 +56,12 @@ std::string KeepReceivedData(const Suite& suite, const std::string& source, cons
 std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
                                const std::string& directoryPath, const std::string& stem);
 
-class BackgroundReceive : public PortLender {
+class BackgroundReceive : public PortHolder {
 public:
     // What the main window does when the background receive changes something it shows.
     struct Hooks {
         std::function<void(const ReceivePanel&)> ListChanged;  // the receive log's lines
-        std::function<void()> PortChanged;                     // RcvComms opened, closed or lent
+        std::function<void()> PortChanged;                     // RcvComms opened, closed, lent or back
         std::function<void()> MessagesPending;                 // PendingMessages has grown
         // The receive has something to do at a time of the clock: call Service again within
         // this many milliseconds (-1: nothing is due).
@@ -93,17 +95,18 @@ public:
 
     // Moves the line along (waiting up to the milliseconds for data), reports its events, closes
     // the port with one message when its device has gone, and does what the clock has made due
-    // (a silence past the time-out, another try at a port that was lost).
+    // (a silence past the time-out, another try at a port that was lost). Nothing while the
+    // line is lent, or when called again from inside a wait of its own.
     void Service(int milliseconds = 0);
     // Milliseconds until something falls due on the clock; -1 when nothing will.
     int MillisecondsToDue();
 
     // A port is the background port when it maps to the same device.
     bool IsBackgroundPort(int port) const;
-    // PortLender: the dialogs' transfers borrow the port.
+    // PortHolder: the dialogs' transfers borrow the port.
     bool Collecting(int port) override;
     void Serve(int milliseconds) override { Service(milliseconds); }
-    bool Lend(int port) override;
+    SerialLine* Lend(int port) override;
     std::string Overheard(const std::string& characters, const std::function<bool(char)>& request) override;
     void TakeBack(const std::string& after, bool cut) override;
     bool Lent() const { return lent_; }
@@ -138,6 +141,7 @@ private:
     // Opens the port; a failure is told once. `retry`: a port that was the receive's and was
     // lost is tried again later; otherwise a failure switches the receive off.
     bool OpenPort(bool tell, bool retry = false);
+    SerialOptions PortOptions() const;
     void Retry(TransferClock::time_point now);
     void CreateTempFile();
     void Write(char c);
@@ -177,6 +181,7 @@ private:
     bool retrying_ = false;    // the port was lost: it is tried again at retryAt_
     TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
+    bool servicing_ = false;   // inside Service
     bool joining_ = false;     // what comes continues a transfer that was cut
     bool sevenBit_ = false;
     TextCheck seen_;           // what the temporary file holds that cannot be NC text

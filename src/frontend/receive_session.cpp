@@ -48,7 +48,7 @@ ReceivePortSetup ReceivePortOptions(const CommsSettings& settings, bool westingh
 ReceiveTransfer::~ReceiveTransfer() {
     // Only reached with the transfer unfinished when something was thrown through it.
     if (file_) std::fclose(file_);
-    if (s_.Comms.IsOpen()) s_.Comms.CloseDiscarding();
+    s_.Port.GiveBack(false);
 }
 
 std::string ReceiveTransfer::Port() const { return "COM" + std::to_string(c_ ? c_->Port : 0); }
@@ -81,21 +81,18 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     const auto device = s_.Devices.TransferDevice(c_->Port);
     // A program already coming in on the background's port is the background receive's: this
     // transfer takes the next whole one.
-    while (device && s_.Lender && s_.Lender->Collecting(c_->Port)) {
+    while (device && s_.Port.Collecting(c_->Port)) {
         Events();
         if (s_.Aborted) return false;
-        s_.Lender->Serve(50);
+        s_.Port.Serve(50);
     }
-    s_.Comms.SetEventHandler(nullptr);
-    if (device && s_.Lender) {
-        lent_ = s_.Lender->Lend(c_->Port);
-    }
-    const Status opened = device ? s_.Comms.Open(*device, setup.Options) : device.Failure();
+    const Status opened = device ? s_.Port.Take(c_->Port, *device, setup.Options) : device.Failure();
     if (!opened) {
         Fail(Status::Failure(device ? *device : "", "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;
     }
-    linesAtStart_ = s_.Comms.Lines();
+    s_.Comms().SetEventHandler(nullptr);
+    linesAtStart_ = s_.Comms().Lines();
 
     file_ = std::fopen(s_.CommsTempPath.c_str(), "wb");
     if (!file_) {
@@ -161,8 +158,8 @@ void ReceiveTransfer::ShowCount(std::int64_t count) {
 }
 
 bool ReceiveTransfer::WaitOnLine(int milliseconds) {
-    s_.Comms.Pump(milliseconds);
-    const std::string cause = s_.Comms.Failure();
+    s_.Comms().Pump(milliseconds);
+    const std::string cause = s_.Comms().Failure();
     if (cause.empty()) return true;
     if (failure_.Ok) {
         lineLost_ = true;
@@ -173,9 +170,9 @@ bool ReceiveTransfer::WaitOnLine(int milliseconds) {
 }
 
 bool ReceiveTransfer::WaitForQueue(int most) {
-    if (s_.Comms.OutBufferCount() <= most) return true;
+    if (s_.Comms().OutBufferCount() <= most) return true;
     const auto deadline = s_.Clock.Now() + s_.OutputTimeOut;
-    while (s_.Comms.OutBufferCount() > most) {
+    while (s_.Comms().OutBufferCount() > most) {
         const int limit = s_.Clock.MillisecondsTo(deadline);
         if (limit == 0) {
             const std::string cause = "the line took no reply for " +
@@ -209,21 +206,21 @@ Status ReceiveTransfer::Finish() {
         file_ = nullptr;
         if (!closed) Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, error));
     }
-    if (s_.Comms.IsOpen()) {
-        AddLineErrors(linesAtStart_, s_.Comms.Lines(), s_.PortErrors);
+    SerialLine& line = s_.Comms();
+    const bool taken = s_.Port.Taken();
+    if (taken && line.IsOpen()) {
+        AddLineErrors(linesAtStart_, line.Lines(), s_.PortErrors);
         if (!s_.Aborted) {
-            // The last replies (the control's end codes answered) leave before the port closes.
+            // The last replies (the control's end codes answered) leave before the line goes back.
             const auto deadline = s_.Clock.Now() + s_.DrainTimeOut;
-            while (s_.Comms.OutBufferCount() > 0 && s_.Comms.Failure().empty()) {
+            while (line.OutBufferCount() > 0 && line.Failure().empty()) {
                 const int limit = s_.Clock.MillisecondsTo(deadline);
                 if (limit == 0) break;
-                s_.Comms.Pump(limit);
+                line.Pump(limit);
             }
         }
         // What came after the end goes on to the background receive, never lost.
-        if (s_.Comms.Failure().empty()) After(s_.Comms.ReadAll());
-        if (!s_.Aborted) s_.Comms.Close();
-        else s_.Comms.CloseDiscarding();
+        if (line.Failure().empty()) After(line.ReadAll());
     }
     s_.TimeOut.Stop();
 
@@ -238,10 +235,7 @@ Status ReceiveTransfer::Finish() {
     const bool cut = came && (!failure_.Ok || userAbort || withoutMark_);
     // The background receive has its port back before any message goes up. After the time-out
     // the line has been quiet that long: what comes next is a program of its own.
-    if (lent_) {
-        lent_ = false;
-        if (s_.Lender) s_.Lender->TakeBack(after_, cut && !(withoutMark_ && failure_.Ok && !userAbort));
-    }
+    if (taken) s_.Port.GiveBack(!s_.Aborted, after_, cut && !(withoutMark_ && failure_.Ok && !userAbort));
     after_.clear();
     created_ = false;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/comms_settings.h"
-#include "frontend/port_lender.h"
+#include "frontend/port_owner.h"
 #include "frontend/received_data.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
@@ -59,10 +59,13 @@ private:
 
 // The receive dialog's state that the protocols work on, kept while the dialog is open.
 struct ReceiveSession {
-    ReceiveSession(SerialLine& comms, TransferView& view, TransferClock& clock = SteadyTransferClock())
-        : Comms(comms), View(view), Clock(clock) {}
+    ReceiveSession(PortOwner& port, TransferView& view, TransferClock& clock = SteadyTransferClock())
+        : Port(port), View(view), Clock(clock) {}
 
-    SerialLine& Comms;
+    // The ports' owner: a transfer takes its line from it and gives it back.
+    PortOwner& Port;
+    // The line of the transfer (a closed one outside a transfer).
+    SerialLine& Comms() const { return Port.Line(); }
     TransferView& View;
     TransferClock& Clock;
 
@@ -73,8 +76,6 @@ struct ReceiveSession {
     // Where received data that are no whole program are kept aside: the job directory of the
     // dialog; empty, or when that cannot take it, the program folder.
     std::string KeepDirectory;
-    // The background receive, when the dialog's port may be its own: lent for each transfer.
-    PortLender* Lender = nullptr;
     // What the port reported of damaged characters during the last transfer.
     TextCheck PortErrors;
 
@@ -115,14 +116,13 @@ protected:
     ReceiveTransfer(const ReceiveTransfer&) = delete;
     ReceiveTransfer& operator=(const ReceiveTransfer&) = delete;
 
-    // Settings usable, transfer layout with "Waiting To Receive", the port borrowed from the
-    // background receive when it is its own, set up and opened, "Commstmp.prg" created empty
+    // Settings usable, transfer layout with "Waiting To Receive", the line taken from the ports'
+    // owner and set up (the background receive's own, when the port is its), "Commstmp.prg" created empty
     // (with `header` zero bytes). False when one of them cannot be had; Finish then shows why
     // and leaves nothing behind.
     bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
-    // The end of every transfer: work file closed, port closed (its last replies let out unless
-    // the transfer was aborted) and given back to the background receive with what came after
-    // the end. A transfer that brought nothing leaves no work file ("Aborted" set). One that was
+    // The end of every transfer: work file closed, the line given back to its owner (its last
+    // replies let out unless the transfer was aborted) with what came after the end. A transfer that brought nothing leaves no work file ("Aborted" set). One that was
     // cut (aborted after data came, the line lost, no end of program before the time-out) keeps
     // its data aside under a name that is no program's and says so in one message; it comes
     // back as a failure already shown, "Aborted" set. Otherwise the work file holds the
@@ -181,7 +181,6 @@ private:
     bool lineLost_ = false;     // the failure is the line's
     std::string lineCause_;     // and why
     bool withoutMark_ = false;
-    bool lent_ = false;         // the background receive lent the port
     std::string name_;          // the name typed for the program
     std::string after_;
     std::int64_t shown_ = 0;    // the count the counter box shows

@@ -38,7 +38,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     const bool sevenBit = SevenBitLine(c_->LineSettings);
     start.RefuseNoise(named, sevenBit);
     bool noise = false;
-    if (!c_->StartCharacter.empty()) s_.Comms.Write(c_->StartCharacter);
+    if (!c_->StartCharacter.empty()) s_.Comms().Write(c_->StartCharacter);
 
     for (;;) {
         // Before the first data the timer is stopped: only data or Abort end this wait.
@@ -50,7 +50,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
                 After(lineEnds.TakePending());
                 return Finish();
             }
-            if (s_.Comms.InBufferCount() >= 1) break;
+            if (s_.Comms().InBufferCount() >= 1) break;
             WaitOnLine(s_.TimeOut.Running() ? s_.Clock.MillisecondsTo(s_.TimeOut.Deadline()) : kUntilActivity);
         }
         if (s_.Waiting) {
@@ -59,7 +59,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             ShowCount(written);
         }
         RestartTimeOut();
-        const std::string data = s_.Comms.ReadAll();  // NUL already discarded by the line
+        const std::string data = s_.Comms().ReadAll();  // NUL already discarded by the line
         for (std::size_t i = 0; i < data.size(); ++i) {
             const char c = data[i];
             const auto now = s_.Clock.Now();

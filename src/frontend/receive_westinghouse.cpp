@@ -23,8 +23,8 @@ std::string WestinghouseReceive::ReadChar() {
     for (;;) {
         if (s_.Aborted) return {};
         if (next_ < input_.size()) break;
-        if (s_.Comms.InBufferCount() >= 1) {
-            input_ = s_.Comms.ReadAll();
+        if (s_.Comms().InBufferCount() >= 1) {
+            input_ = s_.Comms().ReadAll();
             next_ = 0;
             continue;
         }
@@ -43,7 +43,7 @@ void WestinghouseReceive::SendString(const std::string& text) {
     for (const char c : text) {
         // A failed line has ended the transfer like Abort: nothing more goes out.
         if (s_.Aborted || !WaitForQueue(kOutputLimit - 1)) return;
-        s_.Comms.Write(std::string(1, c));
+        s_.Comms().Write(std::string(1, c));
         Pause(c_->CharacterDelay);
         if (s_.DataMode && !s_.ExecutiveMode) ++s_.BlockChars;
     }

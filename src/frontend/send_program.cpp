@@ -29,11 +29,11 @@ std::string SecondsText(std::chrono::milliseconds t) {
 // milliseconds (kUntilActivity: until something happens there).
 void Turn(SendSession& s, Ui& ui, int milliseconds) {
     ui.ProcessEvents();
-    s.Comms.Pump(milliseconds);
+    s.Comms().Pump(milliseconds);
 }
 
 void Start(SendSession& s) {
-    s.Comms.SetReceiveThreshold(0);
+    s.Comms().SetReceiveThreshold(0);
     s.Started = true;
 }
 
@@ -50,15 +50,15 @@ void SetPercent(SendSession& s, Ui& ui, int percent) {
 }
 
 // The line has stopped working (hung up, gone, refused a write): nothing waits on it any more.
-bool LineFailed(const SendSession& s) { return !s.Comms.Failure().empty(); }
+bool LineFailed(const SendSession& s) { return !s.Comms().Failure().empty(); }
 
 // Waits, the window's events flowing, while more than `most` characters wait in the output
 // queue; false when the send was aborted or the line failed first.
 bool WaitForQueue(SendSession& s, Ui& ui, int most) {
-    while (s.Comms.OutBufferCount() > most) {
+    while (s.Comms().OutBufferCount() > most) {
         ui.ProcessEvents();
         if (s.Aborted || LineFailed(s)) return false;
-        s.Comms.Pump(kUntilActivity);
+        s.Comms().Pump(kUntilActivity);
     }
     return true;
 }
@@ -67,30 +67,28 @@ void RaskinHandshake(SendSession& s, Ui& ui) {
     for (;;) {
         ui.ProcessEvents();
         if (s.Aborted || LineFailed(s)) return;
-        if (s.Comms.InBufferCount() > 0 && s.Comms.ReadAll().find('7') != std::string::npos) return;
-        s.Comms.Pump(kUntilActivity);
+        if (s.Comms().InBufferCount() > 0 && s.Comms().ReadAll().find('7') != std::string::npos) return;
+        s.Comms().Pump(kUntilActivity);
     }
 }
 
 SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
-    s.Comms.CloseDiscarding();
-    s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
-    GiveBackPort(s);
+    GiveBackPort(s, false);
     Tell(ui, text, true);
     return SendOutcome::Failed;
 }
 
 // How far a send that did not end got: the characters that had left the port's queue.
 std::string GoneOutText(const SendSession& s) {
-    const std::int64_t queued = s.Comms.IsOpen() ? s.Comms.OutBufferCount() : 0;
+    const std::int64_t queued = s.Comms().IsOpen() ? s.Comms().OutBufferCount() : 0;
     const std::int64_t out = std::max<std::int64_t>(0, s.Written - queued);
     return std::to_string(out) + (out == 1 ? " Character Had" : " Characters Had") + " Gone Out On The Line.";
 }
 
 // The send of a program ended by a line that went away: the port and its cause.
 std::string LineLostText(const CommsSettings& c, const SendSession& s, const SendJob& job) {
-    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms.Failure() + "\n\nProgram " +
+    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms().Failure() + "\n\nProgram " +
            job.Name + " Was Not Sent." + (s.SendState >= 2 ? " " + GoneOutText(s) : std::string());
 }
 
@@ -106,17 +104,12 @@ std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, in
         static_cast<double>(bytes) * bits / l->baud));
 }
 
-void LendPort(SendSession& s, int port) {
+Status TakePort(SendSession& s, int port, const std::string& device, const SerialOptions& options) {
     s.DroppedInput = 0;
-    if (s.Lent || !s.Lender) return;
-    s.Lent = s.Lender->Lend(port);
+    return s.Port.Take(port, device, options);
 }
 
-void GiveBackPort(SendSession& s) {
-    if (!s.Lent) return;
-    s.Lent = false;
-    if (s.Lender) s.Lender->TakeBack("", s.DroppedInput > 0);
-}
+void GiveBackPort(SendSession& s, bool complete) { s.Port.GiveBack(complete, "", s.DroppedInput > 0); }
 
 void SendForce(SendSession& session) { Start(session); }
 
@@ -127,13 +120,13 @@ void CommsEvent(SendSession& s, SerialEvent event) {
         case 1: {
             if (!s.Settings) return;
             const CommsSettings& c = *s.Settings;
-            if (s.Lent && s.Lender) {
+            if (s.Port.Lent()) {
                 // The background receive's port: what the control sends while the send waits
                 // may be a program of its own, which is received, never taken for the go-ahead.
-                if (s.Comms.InBufferCount() > 0) {
+                if (s.Comms().InBufferCount() > 0) {
                     const bool any = c.StartMode == kStartAny || (c.StartMode == kStartAuto && c.StartCharacter.empty());
                     const bool character = c.StartMode == kStartAuto && !c.StartCharacter.empty();
-                    const std::string requests = s.Lender->Overheard(s.Comms.ReadAll(), [&](char ch) {
+                    const std::string requests = s.Port.Overheard(s.Comms().ReadAll(), [&](char ch) {
                         // A line end or blank is the leader around a program, no go-ahead.
                         if (character) return ch == c.StartCharacter[0];
                         return any && ch != '\r' && ch != '\n' && ch != ' ';
@@ -148,14 +141,14 @@ void CommsEvent(SendSession& s, SerialEvent event) {
             }
             switch (c.StartMode) {
                 case kStartAuto:
-                    if (s.Comms.InBufferCount() > 0) {
-                        const std::string got = s.Comms.ReadAll();
+                    if (s.Comms().InBufferCount() > 0) {
+                        const std::string got = s.Comms().ReadAll();
                         if (c.StartCharacter.empty() || got.find(c.StartCharacter[0]) != std::string::npos) Start(s);
                     }
                     break;
                 case kStartAny:
-                    if (s.Comms.InBufferCount() > 0) {
-                        s.Comms.ReadAll();
+                    if (s.Comms().InBufferCount() > 0) {
+                        s.Comms().ReadAll();
                         Start(s);
                     }
                     break;
@@ -175,7 +168,7 @@ void CommsEvent(SendSession& s, SerialEvent event) {
             break;
         }
         case 2:
-            if (s.Comms.InBufferCount() > 0) s.DroppedInput += static_cast<std::int32_t>(s.Comms.ReadAll().size());
+            if (s.Comms().InBufferCount() > 0) s.DroppedInput += static_cast<std::int32_t>(s.Comms().ReadAll().size());
             break;
         case 3:
             if (event == SerialEvent::Break) s.Aborted = true;
@@ -188,7 +181,7 @@ void CommsEvent(SendSession& s, SerialEvent event) {
 void SendString(SendSession& s, Ui& ui, const std::string& text) {
     for (char c : text) {
         if (s.Aborted || !WaitForQueue(s, ui, kOutputLimit - 1)) return;
-        s.Comms.Write(std::string(1, c));
+        s.Comms().Write(std::string(1, c));
         ++s.Written;
     }
 }
@@ -198,7 +191,7 @@ void SendPause(SendSession& s, Ui& ui, std::int32_t milliseconds) {
     // The pause follows what went before on the line, not in the queue.
     if (!s.Aborted && !WaitForQueue(s, ui, 0) && LineFailed(s)) return;
     s.Clock.Pause(std::min(milliseconds, 65535), [&s, &ui](int limit) {
-        if (s.Comms.IsOpen()) {
+        if (s.Comms().IsOpen()) {
             Turn(s, ui, limit);
         } else {
             ui.ProcessEvents();
@@ -262,13 +255,13 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     ui.ProcessEvents();
 
     // A program coming in on the background's port is let end first: the send never cuts it.
-    while (s.Lender && s.Lender->Collecting(c.Port)) {
+    while (s.Port.Collecting(c.Port)) {
         ui.ProcessEvents();
         if (s.Aborted) {
             s.Display.ForceVisible = false;
             return SendOutcome::Aborted;
         }
-        s.Lender->Serve(50);
+        s.Port.Serve(50);
     }
 
     // 2.-4. Wait for the start: XON/XOFF alone is off so that a start character DC1 is seen.
@@ -277,22 +270,19 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     waiting.handshake = c.Handshake == kXonXoff ? std::int16_t{kNoHandshake} : c.Handshake;
     waiting.receiveThreshold = 1;
     waiting.discardNulls = false;
-    s.Comms.SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
     s.SendState = 1;
     if ((c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) && c.StartMode == kStartForce) s.Started = true;
-    LendPort(s, c.Port);
-    if (const Status opened = s.Comms.Open(device, waiting); !opened) {
+    if (const Status opened = TakePort(s, c.Port, device, waiting); !opened) {
         s.Display.ForceVisible = false;
         return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
     }
+    s.Comms().SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
     for (;;) {
         ui.ProcessEvents();
         if (s.Aborted) {
-            s.Comms.CloseDiscarding();
-            s.Comms.SetEventHandler(nullptr);
             s.SendState = 0;
             s.Display.ForceVisible = false;
-            GiveBackPort(s);
+            GiveBackPort(s, false);
             return SendOutcome::Aborted;
         }
         if (s.Started) break;
@@ -301,17 +291,16 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
             EndSendProgress(s, ui);
             return Fail(s, ui, LineLostText(c, s, job));
         }
-        s.Comms.Pump(kUntilActivity);
+        s.Comms().Pump(kUntilActivity);
     }
 
-    // 5. Reopen for the transfer with the full handshake.
-    s.Comms.Close();
+    // 5. The line set for the transfer with the full handshake, in place.
     SerialOptions sending = waiting;
     sending.handshake = c.Handshake;
     sending.receiveThreshold = kSendingThreshold;
     sending.discardNulls = true;
     s.SendState = 2;
-    if (const Status opened = s.Comms.Open(device, sending); !opened) {
+    if (const Status opened = s.Port.Configure(sending); !opened) {
         s.Display.ForceVisible = false;
         return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
     }
@@ -375,24 +364,21 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     // The pause after the end follows the last byte on the line.
     s.SendState = 3;
     SendString(s, ui, c.EndOfProgram);
-    const int held = s.Comms.OutBufferCount();
+    const int held = s.Comms().OutBufferCount();
     const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
-    while (!s.Aborted && !LineFailed(s) && s.Comms.OutBufferCount() > 0) {
+    while (!s.Aborted && !LineFailed(s) && s.Comms().OutBufferCount() > 0) {
         const int limit = s.Clock.MillisecondsTo(deadline);
         if (limit == 0) break;
         Turn(s, ui, limit);
     }
-    const int left = s.Comms.OutBufferCount();
+    const int left = s.Comms().OutBufferCount();
     if (left == 0 || s.Aborted) SendPause(s, ui, c.DelayAfterEnd);
     const bool aborted = s.Aborted;
     const bool failed = LineFailed(s);
     const std::string lost = failed ? LineLostText(c, s, job) : std::string();
     const std::string gone = GoneOutText(s);
-    if (aborted || left > 0 || failed) s.Comms.CloseDiscarding();
-    else s.Comms.Close();
-    s.Comms.SetEventHandler(nullptr);
     s.SendState = 0;
-    GiveBackPort(s);
+    GiveBackPort(s, !(aborted || left > 0 || failed));
     EndSendProgress(s, ui);
     if (failed) {
         Tell(ui, lost, true);

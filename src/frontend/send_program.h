@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frontend/comms_settings.h"
-#include "frontend/port_lender.h"
+#include "frontend/port_owner.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 
@@ -39,16 +39,16 @@ struct SendProgress {
 
 // State of the send dialog's serial side, kept while the dialog is open.
 struct SendSession {
-    explicit SendSession(SerialLine& comms, TransferClock& clock = SteadyTransferClock())
-        : Comms(comms), Clock(clock) {}
+    explicit SendSession(PortOwner& port, TransferClock& clock = SteadyTransferClock())
+        : Port(port), Clock(clock) {}
 
-    SerialLine& Comms;
+    // The ports' owner: a send takes its line from it and gives it back.
+    PortOwner& Port;
+    // The line of the send (a closed one outside a send).
+    SerialLine& Comms() const { return Port.Line(); }
     TransferClock& Clock;  // every pause and deadline of the sends
     Result<CommsSettings> Settings = Status();   // read when the dialog opens; a failed read refuses every send
     std::string DialogGroup;    // machine file stem named in the terminal header
-    // The background receive, when the dialog's port may be its own: lent for each send.
-    PortLender* Lender = nullptr;
-    bool Lent = false;          // the port is borrowed now
     std::int32_t DroppedInput = 0;  // characters the control sent during the body, dropped
     std::int64_t Written = 0;   // characters of the program send handed to the port
 
@@ -83,17 +83,17 @@ struct SendJob {
 enum class SendOutcome { Sent, Aborted, Failed };
 
 // Sends one program. Sent only once every byte of it and its framing has left the line (the
-// port drained, then closed). Failed (after a "Tarnivex" message, port closed) when the settings
+// line drained, then given back). Failed (after a "Tarnivex" message, port closed) when the settings
 // could not be read, the program is empty or unreadable, the port has no device or does not
 // open, the line goes away (hang-up, error, device gone: the message names the port and the
 // cause), or the line still holds part of it when the drain time-out has passed.
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
 
-// Borrows the port from the background receive before a send opens it, and gives it back
-// once the send has closed it (before any message): what the control sent meanwhile was
-// dropped, so what follows continues it.
-void LendPort(SendSession& session, int port);
-void GiveBackPort(SendSession& session);
+// Takes the line of the port from its owner for a send, set to the options, and gives it back
+// once the send is over (before any message), let out when `complete`, its output dropped
+// otherwise: when the control's characters were dropped meanwhile, what follows continues them.
+Status TakePort(SendSession& session, int port, const std::string& device, const SerialOptions& options);
+void GiveBackPort(SendSession& session, bool complete);
 
 // The Force and Abort buttons of the send frame.
 void SendForce(SendSession& session);

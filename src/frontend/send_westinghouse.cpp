@@ -73,8 +73,8 @@ void WestinghouseSend::Fail(std::string why) {
 }
 
 bool WestinghouseSend::Line(int milliseconds) {
-    s_.Comms.Pump(milliseconds);
-    const std::string cause = s_.Comms.Failure();
+    s_.Comms().Pump(milliseconds);
+    const std::string cause = s_.Comms().Failure();
     if (cause.empty()) return true;
     Fail("Port COM" + std::to_string(c_->Port) + " Failed During The Send !\n\n" + cause);
     return false;
@@ -92,9 +92,9 @@ void WestinghouseSend::EventsWhenDue() {
 // Blocks on the line (no window events) while more than `most` characters wait in the queue,
 // for a bounded time; then the line counts as failed.
 bool WestinghouseSend::WaitForQueue(int most) {
-    if (s_.Comms.OutBufferCount() <= most) return true;
+    if (s_.Comms().OutBufferCount() <= most) return true;
     const auto deadline = s_.Clock.Now() + s_.OutputTimeOut;
-    while (s_.Comms.OutBufferCount() > most) {
+    while (s_.Comms().OutBufferCount() > most) {
         const int limit = s_.Clock.MillisecondsTo(deadline);
         if (limit == 0) {
             Fail("Port COM" + std::to_string(c_->Port) + " Failed During The Send !\n\nthe line took no character for " +
@@ -119,7 +119,7 @@ void WestinghouseSend::Pause(std::int32_t milliseconds) {
 
 bool WestinghouseSend::Put(char c) {
     if (!failure_.empty() || !WaitForQueue(kOutputLimit - 1)) return false;
-    s_.Comms.Write(std::string(1, c));
+    s_.Comms().Write(std::string(1, c));
     Pause(c_->CharacterDelay);
     return failure_.empty();
 }
@@ -145,8 +145,8 @@ std::string WestinghouseSend::ReadChar() {
         // What came with the character is kept for the next read: a control that sends its
         // command and the characters after it in one piece loses none of them.
         if (next_ < input_.size()) return std::string(1, input_[next_++]);
-        if (s_.Comms.InBufferCount() > 0) {
-            input_ = s_.Comms.ReadAll();
+        if (s_.Comms().InBufferCount() > 0) {
+            input_ = s_.Comms().ReadAll();
             next_ = 0;
             continue;
         }
@@ -166,9 +166,7 @@ bool WestinghouseSend::Echo(int count) {
 
 bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string& bytes, bool executive) {
     auto refuse = [&](const std::string& text) {
-        s_.Comms.CloseDiscarding();
-        s_.Comms.SetEventHandler(nullptr);
-        GiveBackPort(s_);
+        GiveBackPort(s_, false);
         Tell(ui_, text, true);
         return false;
     };
@@ -200,13 +198,12 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     options.rts = false;
     options.receiveThreshold = 0;
     options.discardNulls = false;
-    s_.Comms.SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
     s_.SendState = 0;
-    LendPort(s_, c_->Port);
-    if (const Status opened = s_.Comms.Open(device, options); !opened) {
+    if (const Status opened = TakePort(s_, c_->Port, device, options); !opened) {
         EndSendProgress(s_, ui_);
         return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + opened.Text());
     }
+    s_.Comms().SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
     s_.ExecutiveMode = executive;
     s_.DataMode = false;
     s_.BlockCount = 0;
@@ -224,21 +221,19 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
 SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
     int left = 0;
     if (!s_.Aborted && failure_.empty()) {
-        const int held = s_.Comms.OutBufferCount();
+        const int held = s_.Comms().OutBufferCount();
         const auto deadline = s_.Clock.Now() + LineTime(c_->LineSettings, held) + s_.DrainTimeOut;
-        while (!s_.Aborted && s_.Comms.OutBufferCount() > 0) {
+        while (!s_.Aborted && s_.Comms().OutBufferCount() > 0) {
             const int limit = s_.Clock.MillisecondsTo(deadline);
             if (limit == 0) break;
             ui_.ProcessEvents();
             if (!Line(limit)) break;
         }
-        left = s_.Comms.OutBufferCount();
+        left = s_.Comms().OutBufferCount();
     }
     const bool aborted = s_.Aborted;
-    if (aborted || left > 0 || !failure_.empty()) s_.Comms.CloseDiscarding();
-    else s_.Comms.Close();
     s_.DataMode = false;
-    GiveBackPort(s_);
+    GiveBackPort(s_, !(aborted || left > 0 || !failure_.empty()));
     EndSendProgress(s_, ui_);
     if (!failure_.empty()) {
         Tell(ui_, failure_, true);

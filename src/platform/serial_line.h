@@ -75,6 +75,12 @@ public:
     // Closes the line at once, dropping everything still queued, the device's queue included:
     // an abort or a failure.
     virtual void CloseDiscarding() = 0;
+    // Sets the open line to the options in place: nothing received and nothing queued is
+    // dropped, and the device stays open. Fails as Open does when the device refuses a setting
+    // (the line keeps what it took), or when the line is not open.
+    virtual Status Configure(const SerialOptions& options) = 0;
+    // Drops everything queued for sending, the device's queue included; what came stays.
+    virtual void DiscardOutput() = 0;
     virtual bool IsOpen() const = 0;
 
     virtual void SetReceiveThreshold(int count) = 0;

@@ -173,34 +173,27 @@ std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int h
 
 TermiosSerialLine::~TermiosSerialLine() { CloseDiscarding(); }
 
-Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& options) {
-    CloseDiscarding();
-    const auto settings = ParseLineSettings(options.lineSettings);
-    if (!settings) return settings.Failure();
-    if (device.empty()) return Status::Failure("", "no device");
-    // Close-on-exec: a program started while the port is open must not hold it.
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Status::SystemFailure(device, "cannot be opened", errno);
-    auto failWith = [&](Status status) {
-        ::close(fd);
-        return status;
-    };
-    auto fail = [&](const std::string& what) { return failWith(Status::SystemFailure(device, what, errno)); };
+namespace {
+
+// Sets the line settings, the handshake and the modem lines of an open device; the failure
+// names the device and what it refused.
+Status ApplyOptions(int fd, const std::string& device, const LineSettings& settings, const SerialOptions& options) {
+    auto fail = [&](const std::string& what) { return Status::SystemFailure(device, what, errno); };
     termios t{};
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail("cannot be taken for this program alone");
     if (::tcgetattr(fd, &t) != 0) return fail("has no line settings");
-    SetLineAttributes(t, *settings, options.handshake);
+    SetLineAttributes(t, settings, options.handshake);
     // A device that takes only some settings may still report success, and the C library
     // reports EINVAL when a pseudo-terminal turns 7 bits with parity back into 8 without, at
     // least when nothing else changed. What the device took is read back and compared either way.
+    // TCSANOW: nothing received or queued is dropped.
     const bool set = ::tcsetattr(fd, TCSANOW, &t) == 0;
     const int setError = errno;
-    if (!set && setError != EINVAL) return failWith(Status::SystemFailure(device, "does not take the line settings", setError));
+    if (!set && setError != EINVAL) return Status::SystemFailure(device, "does not take the line settings", setError);
     termios taken{};
     if (::tcgetattr(fd, &taken) != 0) return fail("has no line settings");
     const bool pseudo = IsPseudoTerminal(fd);
     // A pseudo-terminal keeps 8 bits without parity and has no modem lines: not an error there.
-    std::vector<std::string> refused = RefusedLineSettings(*settings, options.handshake, taken);
+    std::vector<std::string> refused = RefusedLineSettings(settings, options.handshake, taken);
     if (pseudo) refused.clear();
     for (const auto& [bit, on, name] : {std::tuple{TIOCM_DTR, options.dtr, "DTR"}, std::tuple{TIOCM_RTS, options.rts, "RTS"}}) {
         int bits = bit;
@@ -210,13 +203,36 @@ Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& o
     if (!refused.empty()) {
         std::string list;
         for (const auto& r : refused) list += (list.empty() ? "" : ", ") + r;
-        return failWith(Status::Failure(device, "the device does not take " + list));
+        return Status::Failure(device, "the device does not take " + list);
+    }
+    return Status::Success();
+}
+
+}  // namespace
+
+Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& options) {
+    CloseDiscarding();
+    const auto settings = ParseLineSettings(options.lineSettings);
+    if (!settings) return settings.Failure();
+    if (device.empty()) return Status::Failure("", "no device");
+    // Close-on-exec: a program started while the port is open must not hold it.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Status::SystemFailure(device, "cannot be opened", errno);
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const Status failed = Status::SystemFailure(device, "cannot be taken for this program alone", errno);
+        ::close(fd);
+        return failed;
+    }
+    if (Status applied = ApplyOptions(fd, device, *settings, options); !applied) {
+        ::close(fd);
+        return applied;
     }
     // Only what came in before is dropped. The output queue is left alone: the last close let
     // it drain, and on a pseudo-terminal it holds what the far end has not read yet.
     ::tcflush(fd, TCIFLUSH);
 
     fd_ = fd;
+    device_ = device;
     options_ = options;
     failure_.clear();
     unsigned lsr = 0;
@@ -228,6 +244,27 @@ Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& o
     Forget();
     last_ = Lines();
     return Status::Success();
+}
+
+Status TermiosSerialLine::Configure(const SerialOptions& options) {
+    if (fd_ < 0) return Status::Failure("", "the line is not open");
+    const auto settings = ParseLineSettings(options.lineSettings);
+    if (!settings) return settings.Failure();
+    if (Status applied = ApplyOptions(fd_, device_, *settings, options); !applied) return applied;
+    // What came and what waits to go stay where they are.
+    options_ = options;
+    byteSeconds_ = static_cast<double>(1 + settings->dataBits + (settings->parity == 'N' ? 0 : 1) + settings->stopBits) /
+                   settings->baud;
+    reported_ = 0;
+    return Status::Success();
+}
+
+void TermiosSerialLine::DiscardOutput() {
+    if (fd_ < 0) return;
+    ::tcflush(fd_, TCOFLUSH);
+    out_.clear();
+    deviceQueued_ = 0;
+    stoppedWaits_ = 0;
 }
 
 void TermiosSerialLine::Forget() {

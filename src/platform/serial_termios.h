@@ -48,6 +48,8 @@ public:
     Status Open(const std::string& device, const SerialOptions& options) override;
     void Close() override;
     void CloseDiscarding() override;
+    Status Configure(const SerialOptions& options) override;
+    void DiscardOutput() override;
     bool IsOpen() const override { return fd_ >= 0; }
     void SetReceiveThreshold(int count) override { options_.receiveThreshold = count; }
     void ClearBuffers() override;
@@ -73,6 +75,7 @@ private:
     int WaitLimit(int milliseconds);  // the longest Pump may wait for nothing but its descriptors
 
     int fd_ = -1;
+    std::string device_;
     SerialOptions options_;
     std::string in_;
     std::string out_;

@@ -21,6 +21,8 @@ public:
     }
     void Close() override { open = false; }
     void CloseDiscarding() override { open = false; }
+    Status Configure(const SerialOptions&) override { return Status::Success(); }
+    void DiscardOutput() override {}
     bool IsOpen() const override { return open; }
     void SetReceiveThreshold(int) override {}
     void ClearBuffers() override { pending.clear(); }
@@ -45,7 +47,8 @@ constexpr SerialEvent kEvents[] = {SerialEvent::Receive, SerialEvent::Cts, Seria
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     ScriptedLine line;
-    SendSession session(line);
+    PortOwner port(line);
+    SendSession session(port);
     CommsSettings settings;
     settings.StartMode = static_cast<std::int16_t>(data[0] % 7);
     settings.StartCharacter = (data[1] & 1) ? std::string(1, static_cast<char>(data[1] >> 1)) : "";

@@ -5,12 +5,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/qt/serial_event_wait.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
 
 BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
-    : QObject(parent), Receive(suite, RcvComms), ui_(ui) {
+    : QObject(parent), Receive(suite, RcvComms), Port(TransferComms, &Receive), ui_(ui) {
+    // A dialog's waits on either line serve the window.
+    WaitInEventLoop(RcvComms);
+    WaitInEventLoop(TransferComms);
     due_ = new QTimer(this);
     due_->setSingleShot(true);
     connect(due_, &QTimer::timeout, this, [this] { Receive.Service(0); });
@@ -46,7 +50,8 @@ void BackgroundReceiver::WatchPort() {
         notifier_->deleteLater();
         notifier_ = nullptr;
     }
-    if (RcvComms.Descriptor() < 0) return;
+    // While a dialog's transfer has the line, it alone reads it.
+    if (RcvComms.Descriptor() < 0 || Receive.Lent()) return;
     notifier_ = new QSocketNotifier(RcvComms.Descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &BackgroundReceiver::RcvComms_OnComm);
 }

@@ -1,7 +1,8 @@
 // The background receive on the main window's event loop: the serial line's descriptor is
 // watched (no timer polls it), its data event runs the receive, a timer wakes it when a silence
 // on the line falls due, and the messages that the receive leaves are shown once that event has
-// been handled (never while a dialog's transfer has its port).
+// been handled (never while a dialog's transfer has its port). It holds the ports' owner: the
+// background's line and the line of a transfer on another port, both waiting in the event loop.
 #pragma once
 
 #include <functional>
@@ -30,7 +31,10 @@ public:
     void SetStateHandler(std::function<void()> handler) { stateHandler_ = std::move(handler); }
 
     TermiosSerialLine RcvComms;
+    // The line of a dialog's transfer on a port that the background receive does not hold.
+    TermiosSerialLine TransferComms;
     BackgroundReceive Receive;
+    PortOwner Port;
 
 private:
     void WatchPort();

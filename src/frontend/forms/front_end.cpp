@@ -206,7 +206,7 @@ void FrontEnd::ShowReceiveForm(std::int16_t mode) {
     }
     if (receiveForm_) receiveForm_->deleteLater();
     Comms.CommsMode = mode;
-    auto* form = new ReceiveForm(suite_, ui_, Receiver->Receive, Comms, DialogBusy, this);
+    auto* form = new ReceiveForm(suite_, ui_, Receiver->Port, Comms, DialogBusy, this);
     form->setWindowFlag(Qt::Window);
     receiveForm_ = form;
     form->Form_Load();

@@ -27,7 +27,7 @@ void FrontEnd::ShowSendForm(std::int16_t mode) {
     }
     if (sendForm_) sendForm_->deleteLater();
     Comms.CommsMode = mode;
-    auto* form = new SendForm(suite_, ui_, Receiver->Receive, Comms, DialogBusy, this);
+    auto* form = new SendForm(suite_, ui_, Receiver->Port, Comms, DialogBusy, this);
     form->setWindowFlag(Qt::Window);
     sendForm_ = form;
     form->Form_Load();

@@ -30,19 +30,16 @@ void Exclaim(Ui& ui, const std::string& text, bool beep = false) { Tell(ui, text
 
 }  // namespace
 
-ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
+ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms,
                          std::int16_t& dialogBusy, QWidget* parent)
     : QDialog(parent),
       suite_(suite),
       ui_(ui),
-      background_(background),
       comms_(comms),
       DialogBusy(dialogBusy),
-      session_(Comms, *this),
+      session_(port, *this),
       scale_(TwipScale::Of(this)) {
     setObjectName("ReceiveForm");
-    // The transfers wait for the line in the event loop, which serves the window meanwhile.
-    WaitInEventLoop(Comms);
     FormRows<ReceiveForm> rows(this);
     rows.Add(ReceiveFrame, this, nullptr, {60, -30, 4575, 2500});
     rows.Add(ReceiveLabel[1], ReceiveFrame, "Program Name", {180, 180, 4215, 240});
@@ -68,8 +65,8 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, Co
 }
 
 ReceiveForm::~ReceiveForm() {
-    // A window torn down with its port open (the program ends) still gives the port back.
-    if (Comms.IsOpen()) Comms.CloseDiscarding();
+    // A window torn down in its transfer (the program ends) still gives the port back.
+    if (inTransfer_) session_.Port.GiveBack(false);
     if (!unloaded_) Form_Unload();
 }
 
@@ -137,8 +134,6 @@ void ReceiveForm::Form_Load() {
     ApplyListFill(DirectoryList, FillDirectoryList(suite_, comms_.DialogGroup, comms_.DialogDirectory, false, true, 2));
     DialogBusy = 0;
     LoadReceiveSettings(session_, suite_);
-    // The background receive lends its port for each transfer, not for the dialog's life.
-    session_.Lender = &background_;
 }
 
 void ReceiveForm::Form_GotFocus() {
@@ -187,7 +182,7 @@ void ReceiveForm::ReceiveAbrt_Click() {
 void ReceiveForm::ReceiveCncl_Click() { done(QDialog::Rejected); }
 
 bool ReceiveForm::Form_Unload() {
-    if (Comms.IsOpen()) return false;
+    if (inTransfer_ && session_.Port.Taken()) return false;
     unloaded_ = true;
     comms_.CommsMode = kNoCommsDialog;
     DialogBusy = 0;

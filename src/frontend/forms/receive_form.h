@@ -12,7 +12,6 @@
 #include "common/suite.h"
 #include "frontend/receive_dialog.h"
 #include "frontend/receive_session.h"
-#include "platform/serial_termios.h"
 
 class QComboBox;
 class QGroupBox;
@@ -22,13 +21,12 @@ class QPushButton;
 
 namespace tarnivex {
 
-class BackgroundReceive;
 class Ui;
 
 class ReceiveForm : public QDialog, public TransferView {
     Q_OBJECT
 public:
-    ReceiveForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
+    ReceiveForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms,
                 std::int16_t& dialogBusy, QWidget* parent = nullptr);
     ~ReceiveForm() override;
     const TwipScale& Scale() const { return scale_; }
@@ -57,7 +55,6 @@ public:
     QPushButton* ReceiveOk = nullptr;
     QPushButton* ReceiveCncl = nullptr;
     QPushButton* ReceiveAbrt = nullptr;
-    TermiosSerialLine Comms;
 
     ReceiveSession& Session() { return session_; }
 
@@ -81,7 +78,6 @@ private:
 
     Suite& suite_;
     Ui& ui_;
-    BackgroundReceive& background_;
     CommsDialogState& comms_;
     std::int16_t& DialogBusy;
     ReceiveSession session_;

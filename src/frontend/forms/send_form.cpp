@@ -66,20 +66,17 @@ QPushButton* Button(QWidget* parent) {
 
 }  // namespace
 
-SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms,
+SendForm::SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms,
                    std::int16_t& dialogBusy, QWidget* parent)
     : QDialog(parent),
       suite_(suite),
       ui_(ui),
       formUi_(ui, *this),
-      background_(background),
       comms_(comms),
       DialogBusy(dialogBusy),
-      session_(Comms),
+      session_(port),
       scale_(TwipScale::Of(this)) {
     setObjectName("SendForm");
-    // The transfers wait for the line in the event loop, which serves the window meanwhile.
-    WaitInEventLoop(Comms);
 
     // Program modes.
     ProgramFrame = new QGroupBox(this);
@@ -185,7 +182,7 @@ SendForm::SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDia
 SendForm::~SendForm() {
     // A window torn down in the middle of a send (the program ends) still gives the port back.
     session_.Aborted = true;
-    if (Comms.IsOpen()) Comms.CloseDiscarding();
+    if (sending_) session_.Port.GiveBack(false);
     sending_ = false;
     if (!unloaded_) Form_Unload();
 }
@@ -313,8 +310,6 @@ void SendForm::Form_Load() {
     const std::string cms = suite_.DataPrefix + "cms";
     session_.Settings = suite_.WestinghouseControl ? ReadPortSettings(cms) : ReadCommsSettings(cms);
     session_.DialogGroup = comms_.DialogGroup;
-    // The background receive lends its port for each transfer, not for the dialog's life.
-    session_.Lender = &background_;
 }
 
 void SendForm::Form_GotFocus() {
@@ -488,7 +483,7 @@ void SendForm::SendAbrt_Click() { SendAbort(session_); }
 
 bool SendForm::Form_Unload() {
     // Between two files the port is closed, yet the list is not done.
-    if (Comms.IsOpen() || sending_) return false;
+    if (sending_) return false;
     unloaded_ = true;
     comms_.CommsMode = kNoCommsDialog;
     DialogBusy = 0;

@@ -55,7 +55,7 @@ class SendForm : public QDialog {
     Q_OBJECT
 public:
     // The mode is the communications state's CommsMode: 1 and 3 programs, 5 an executive.
-    SendForm(Suite& suite, Ui& ui, BackgroundReceive& background, CommsDialogState& comms, std::int16_t& dialogBusy,
+    SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms, std::int16_t& dialogBusy,
              QWidget* parent = nullptr);
     ~SendForm() override;
     const TwipScale& Scale() const { return scale_; }
@@ -109,7 +109,6 @@ public:
     QPushButton* SendFrc = nullptr;
     QPushButton* SendAbrt = nullptr;
 
-    TermiosSerialLine Comms;
     SendSelection Selection;
 
     SendSession& Session() { return session_; }
@@ -164,7 +163,6 @@ private:
     Suite& suite_;
     Ui& ui_;
     SendFormUi formUi_;
-    BackgroundReceive& background_;
     CommsDialogState& comms_;
     std::int16_t& DialogBusy;
     SendSession session_;

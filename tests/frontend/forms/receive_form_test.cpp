@@ -85,7 +85,7 @@ protected:
         bool started = false;
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         ui.onEvents = [&, during, script, form] {
-            if (!form->Comms.IsOpen()) return;
+            if (!window->Receiver->Port.Taken()) return;
             if (!started && script) {
                 started = true;
                 script->Start();
@@ -108,7 +108,8 @@ protected:
     std::string Job(const std::string& name) const {
         return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
     }
-    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen(); }
+    // The background receive listens: its port open and not lent to a dialog's transfer.
+    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen() && !window->Receiver->Receive.Lent(); }
 
     test::TempDir dir;
     test::SuiteTree tree;
@@ -163,7 +164,7 @@ TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
                   "Invalid File Name !\n\nA Name Has 1 To 32 Characters: Letters, Digits, Blanks And & ( ) + - . _");
         EXPECT_EQ(ui.beeps, beeps + 1);
         EXPECT_EQ(window->ReceiveDialog(), form);  // the dialog stays, the port untouched
-        EXPECT_FALSE(form->Comms.IsOpen());
+        EXPECT_FALSE(window->Receiver->Port.Taken());
     }
     // The key filter: a 33rd character, a leading blank and "/" are refused with a beep.
     QLineEdit* edit = form->ReceiveCombo->lineEdit();
@@ -550,7 +551,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
                 sent += 20;
                 return;
             }
-            if (!FileExists(suite.JobDirectory + "SLOW3.prg") || !form->Comms.IsOpen()) return;
+            if (!FileExists(suite.JobDirectory + "SLOW3.prg") || !window->Receiver->Port.Taken()) return;
             // The dialog has the port now: with a program to come it is the dialog's; without,
             // the operator aborts.
             if (exists) {

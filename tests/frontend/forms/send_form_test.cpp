@@ -103,7 +103,7 @@ protected:
         action->trigger();
         QCoreApplication::processEvents();
         SendForm* form = window->SendDialog();
-        if (form) form->Comms.SetModemSource([this] { return control.Lines(); });
+        if (form) window->Receiver->TransferComms.SetModemSource([this] { return control.Lines(); });
         return form;
     }
     void Pick(SendForm* form, const std::string& directory, const std::string& name) {
@@ -126,7 +126,8 @@ protected:
         (ok ? ok : form->ProgramOk)->click();
         ui.onEvents = ui.onWait = nullptr;
     }
-    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen(); }
+    // The background receive listens: its port open and not lent to a dialog's transfer.
+    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen() && !window->Receiver->Receive.Lent(); }
     std::string Wire() {
         control.WaitForQuiet(300);
         return control.Received();
@@ -372,7 +373,7 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     // The dialog is gone after the send.
     EXPECT_EQ(window->SendDialog(), nullptr);
     EXPECT_EQ(window->Comms.CommsMode, 0);
-    EXPECT_FALSE(form->Comms.IsOpen());
+    EXPECT_FALSE(window->Receiver->Port.Taken());
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -434,7 +435,7 @@ TEST_F(SendFormTest, ALineThatDoesNotDrainIsFailedNotSent) {
         << ui.messages[0].text;
     EXPECT_EQ(ui.messages[1].text.rfind("Program P3 Was Not Sent Whole !", 0), 0u) << ui.messages[1].text;
     EXPECT_EQ(window->SendDialog(), nullptr);
-    EXPECT_FALSE(form->Comms.IsOpen());
+    EXPECT_FALSE(window->Receiver->Port.Taken());
 }
 
 TEST_F(SendFormTest, ACloseRequestIsRefusedWhileTheListIsBeingSent) {
@@ -447,7 +448,7 @@ TEST_F(SendFormTest, ACloseRequestIsRefusedWhileTheListIsBeingSent) {
     bool refusedBetween = false;
     Send(form, [&] {
         if (!form->Sending()) return;
-        const bool open = form->Comms.IsOpen();
+        const bool open = window->Receiver->Port.Taken();
         // Between the two files (the second about to start) the port is closed.
         const bool between = !open && form->Session().Display.SendLabel.rfind("P2\n", 0) == 0;
         if ((open && !refusedOpen) || (between && !refusedBetween)) {
@@ -516,7 +517,7 @@ TEST_F(SendFormTest, AWestinghouseMachineSendsWithItsOwnProtocol) {
     ControlScript script(control, w.Steps());
     bool started = false;
     Send(form, [&] {
-        if (!started && form->Comms.IsOpen()) {
+        if (!started && window->Receiver->Port.Taken()) {
             started = true;
             script.Start();
         }
@@ -567,7 +568,7 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     bool moved = false;
     Send(form, [&] {
         moved = moved || form->geometry() == QRect(before.x(), before.y() + px.Px(1442), px.Px(4800), px.Px(2250));
-        if (!started && form->Comms.IsOpen()) {
+        if (!started && window->Receiver->Port.Taken()) {
             started = true;
             script.Start();
         }
@@ -601,7 +602,7 @@ TEST_F(SendFormTest, TheBackgroundPortIsLentForTheSendOnlyWhenItIsTheSameDevice)
         bool openDuring = !c.openDuringTheSend;
         std::string status;
         Send(form, [&] {
-            if (form->Comms.IsOpen()) {
+            if (window->Receiver->Port.Taken()) {
                 openDuring = BackgroundOpen();
                 status = window->StatusBar->Texts().Centre;
             }
@@ -682,7 +683,7 @@ TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAn
         std::size_t wireBeforeStart = 0;
         const std::size_t wireAtOpen = control.ReceivedCount();
         Send(form, [&] {
-            if (!form->Comms.IsOpen() || started) return;
+            if (!window->Receiver->Port.Taken() || started) return;
             if (sent < durSend.size()) {
                 control.Send(durSend.substr(sent, 7));
                 sent += 7;

@@ -92,15 +92,17 @@ protected:
         while (taken < sent && line.IsOpen() && std::chrono::steady_clock::now() < deadline) background.Service(10);
         EXPECT_EQ(taken, sent);
     }
-    // The send dialog's side on the background's own port (COM5): a line of its own, settings
-    // that start at once, no leader, CR LF ends of block, "%" at the end; events run `hook`.
+    // The send dialog's side on the background's own port (COM5): the line taken from the
+    // background receive and given back, settings that start at once, no leader, CR LF ends of
+    // block, "%" at the end; events run `hook`.
     SendOutcome SendOnTheBackgroundPort(const std::string& name, const std::string& program, std::function<void()> hook) {
         const std::string cms = tree.ProgramDirectory() + "Send.cms";
         test::SuiteTree::WriteLines(cms, {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : RTS/CTS",
                                           "Start : FORCE", "Start :", "Leader :", "End Of Block : 1,13,1,10",
                                           "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 0"});
         sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
-        SendSession session(sendLine);
+        PortOwner port(sendLine, &background);
+        SendSession session(port);
         session.Settings = ReadCommsSettings(cms);
         SendJob job;
         job.Directory = "Tarnivex";
@@ -488,9 +490,9 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     EXPECT_TRUE(background.IsBackgroundPort(2));  // another number for the same device
     EXPECT_FALSE(background.IsBackgroundPort(1));
     Feed("N1");
-    background.Lend(2);
+    EXPECT_EQ(background.Lend(2), &line);  // lent open, as it is
     EXPECT_TRUE(background.Lent());
-    EXPECT_FALSE(line.IsOpen());
+    EXPECT_TRUE(line.IsOpen());
     EXPECT_FALSE(background.ReceiveTempOpen);
     EXPECT_EQ(background.StatusText(), "COM5 In Use");
     // The part collected before is kept aside and told; the next program starts afresh.
@@ -509,15 +511,15 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
 TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
     Open();
     ASSERT_TRUE(line.IsOpen());
-    background.Lend(5);  // the send dialog takes the port
     // The control reads slower than the send writes: when the send ends, the last kilobytes are
     // still on their way to it.
     sim.SetReadRate(100000);
     std::string program;
     for (int i = 0; program.size() < 50000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
     EXPECT_EQ(SendOnTheBackgroundPort("LONG", program, [] {}), SendOutcome::Sent);
+    // The send has given the line back: the receive holds it again, never closed.
     const std::size_t whenSent = sim.ReceivedCount();
-    background.TakeBack("", false);  // the send has closed it: the receive opens the port again
+    EXPECT_FALSE(background.Lent());
     EXPECT_TRUE(line.IsOpen());
     const std::string wire = program + "%";
     EXPECT_LT(whenSent, wire.size());
@@ -533,7 +535,6 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
 
 TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     Open();
-    background.Lend(5);
     sim.SetReadRate(200000);
     std::string program;
     for (int i = 0; program.size() < 100000; ++i) program += "N" + std::to_string(i) + " G01 X12.5 Y-3\r\n";
@@ -547,7 +548,6 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     });
     EXPECT_TRUE(gone);
     EXPECT_EQ(outcome, SendOutcome::Failed);
-    EXPECT_FALSE(sendLine.IsOpen());
     ASSERT_EQ(sendUi.messages.size(), 1u);
     EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
     // It says how far the send got: at least what the control had read when the line went.
@@ -559,9 +559,9 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     const long long goneOut = std::stoll(failed.substr(at + far.size()));
     EXPECT_GE(goneOut, 20000);
     EXPECT_LE(goneOut, static_cast<long long>(program.size()));
-    // The receive takes the port back: the device is gone, and it says in one message that it
-    // is off.
-    background.TakeBack("", true);
+    // The receive has taken the port back: the device is gone, and it says in one message that
+    // it is off.
+    EXPECT_FALSE(background.Lent());
     EXPECT_FALSE(line.IsOpen());
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0].rfind("Cannot Open Port COM5 (" + sim.DevicePath() + ") For The Background Receive !", 0),
@@ -816,7 +816,8 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
              TermiosSerialLine childLine;
              test::ScriptedView view;
              test::ScriptedUi ui;
-             ReceiveSession session(childLine, view);
+             PortOwner port(childLine);
+             ReceiveSession session(port, view);
              session.Settings = ReadCommsSettings(dialogCms);
              session.CommsTempPath = work;
              session.Devices = suite.Devices;

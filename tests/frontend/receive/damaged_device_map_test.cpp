@@ -78,7 +78,7 @@ TEST(DamagedDeviceMapTest, TheSendNamesTheMapAndSendsNothing) {
         test::ReceiveFixture f;
         d.write(f.dir.Path(), f.sim.DevicePath());
         f.suite.Devices = DeviceMap::Read(f.dir.Path());
-        SendSession send(f.line, f.clock);
+        SendSession send(f.port, f.clock);
         send.Settings = ReadCommsSettings(f.dir / "Data/PUNCH1.cms");
         SendJob job;
         job.Name = "PART7";

@@ -25,7 +25,7 @@ TEST(ReceiveLineTimingTest, TheBlockPauseFollowsTheLastEchoOnTheLine) {
     test::ReceiveFixture f;
     f.UseSettings({{8, "Block Delay : " + std::to_string(kPauseMs)}}, true);
     LineClock clock(f.line);
-    ReceiveSession session(f.line, f.view, clock);
+    ReceiveSession session(f.port, f.view, clock);
     LoadReceiveSettings(session, f.suite);
     WestinghouseScript script(false);
     script.Transfer(std::string(2 * 256, 'N'), 'N');

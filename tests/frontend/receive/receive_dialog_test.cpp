@@ -283,7 +283,7 @@ struct SharedPortFixture : DialogFixture {
         for (const auto& line : TextLines()) cms += line + "\r\n";
         dir.Write("Tarnivex.cms", cms);
         background.OpenBackgroundReceive();
-        session.Lender = &background;
+        port.SetHolder(&background);
     }
     // Lets the background receive take what the control sends until it has been quiet a while.
     void Listen() {

@@ -196,6 +196,11 @@ public:
         open = false;
         ++discarded;
     }
+    Status Configure(const SerialOptions& options) override {
+        openedWith = options;
+        return Status::Success();
+    }
+    void DiscardOutput() override {}
     bool IsOpen() const override { return open; }
     void SetReceiveThreshold(int) override {}
     void ClearBuffers() override { pending.clear(); }
@@ -230,7 +235,8 @@ struct FakeFixture {
     test::ScriptedUi ui;
     FakeLine line{ui};
     ScriptedView view;
-    ReceiveSession session{line, view};
+    PortOwner port{line};
+    ReceiveSession session{port, view};
     Suite suite;
 
     FakeFixture(bool westinghouse, const std::string& line7) {

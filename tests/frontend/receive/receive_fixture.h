@@ -67,7 +67,8 @@ struct ReceiveFixture {
     ScriptedView view;
     ManualClock clock;
     ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
-    ReceiveSession session{line, view, clock};
+    PortOwner port{line};
+    ReceiveSession session{port, view, clock};
     Suite suite;
     bool watchdogFired = false;
 
@@ -107,14 +108,14 @@ struct ReceiveFixture {
     }
 
     // Runs a protocol with the hook on every pass of events; `onOpen` runs once, on the first
-    // pass with the port open. A transfer still running after the limit is aborted, so a wait
+    // pass with the transfer's line taken. A transfer still running after the limit is aborted, so a wait
     // that never ends fails the test instead of hanging it.
     Status Run(const std::function<Status()>& protocol, std::function<void()> onOpen = {},
                std::function<void()> hook = {}, int limitMs = 15000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         bool opened = false;
         ui.onEvents = [&, onOpen, hook, deadline] {
-            if (!opened && line.IsOpen()) {
+            if (!opened && port.Taken()) {
                 opened = true;
                 if (onOpen) onOpen();
             }

@@ -86,7 +86,8 @@ struct RoundTrip : test::ReceiveFixture {
         TermiosSerialLine sendLine;
         sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         test::ManualClock sendClock;
-        SendSession send(sendLine, sendClock);
+        PortOwner sendPort(sendLine);
+        SendSession send(sendPort, sendClock);
         send.Settings = ReadCommsSettings(dir / "Data/PUNCH1.cms");
         send.DialogGroup = "PUNCH1";
         SendJob job;

@@ -62,7 +62,7 @@ TEST(SendLineTimingTest, AWestinghousePauseFollowsTheBytesBeforeItOnTheLine) {
         ControlScript script(f.sim, w.Steps());
         // The system's clock: the pauses are real.
         LineClock clock(f.line);
-        SendSession session(f.line, clock);
+        SendSession session(f.port, clock);
         session.Settings = f.session.Settings;
         bool started = false;
         f.ui.onEvents = [&] {
@@ -92,7 +92,7 @@ TEST(SendLineTimingTest, ATextPauseFollowsTheBytesBeforeItOnTheLine) {
     test::SendFixture f;
     f.UseSettings({{18, "Header : " + std::to_string(kPauseMs)}, {19, "Block : " + std::to_string(kPauseMs)}});
     LineClock clock(f.line);
-    SendSession session(f.line, clock);
+    SendSession session(f.port, clock);
     session.Settings = f.session.Settings;
     session.DialogGroup = f.session.DialogGroup;
     const SendOutcome outcome = SendProgram(session, f.ui, f.suite, f.Program("PART7", "N1\r\nN2\r\n"));

@@ -40,7 +40,8 @@ struct SendFixture {
     SimControl sim;
     TermiosSerialLine line;
     PauseClock clock;
-    SendSession session{line, clock};
+    PortOwner port{line};
+    SendSession session{port, clock};
     Suite suite;
     ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
 

@@ -23,7 +23,8 @@ struct WestinghouseFixture {
     SimControl sim;
     TermiosSerialLine line;
     PauseClock clock;
-    SendSession session{line, clock};
+    PortOwner port{line};
+    SendSession session{port, clock};
     Suite suite;
     ScriptedUi ui;  // its onEvents: the operator's buttons and the control's moves
     bool timedOut = false;
