@@ -1,0 +1,258 @@
+// The ports' owner: the background receive holds its port open from start to end, and the
+// dialogs' transfers take their line from the owner. Simulated controls on pseudo-terminals:
+// COM3, the background's port, and COM4, a port of its own.
+#include "frontend/port_owner.h"
+
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/suite.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_control.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/background_receive.h"
+#include "frontend/receive_dialog.h"
+#include "frontend/received_bytes.h"
+#include "frontend/send_program.h"
+#include "platform/files.h"
+#include "platform/serial_termios.h"
+#include "receive_fixture.h"
+
+namespace tarnivex {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A terminal line that counts how often its device is opened and closed, and runs a hook each
+// time it is set up (opened, or set to other options in place): the moments a port changes
+// hands.
+class WatchedLine : public SerialLine {
+public:
+    Status Open(const std::string& device, const SerialOptions& options) override {
+        if (atSetUp) atSetUp();
+        Status opened = inner.Open(device, options);
+        if (opened) ++opens;
+        return opened;
+    }
+    Status Configure(const SerialOptions& options) override {
+        if (atSetUp) atSetUp();
+        return inner.Configure(options);
+    }
+    void Close() override {
+        if (inner.IsOpen()) ++closes;
+        inner.Close();
+    }
+    void CloseDiscarding() override {
+        if (inner.IsOpen()) ++closes;
+        inner.CloseDiscarding();
+    }
+    void DiscardOutput() override { inner.DiscardOutput(); }
+    bool IsOpen() const override { return inner.IsOpen(); }
+    void SetReceiveThreshold(int count) override { inner.SetReceiveThreshold(count); }
+    void ClearBuffers() override { inner.ClearBuffers(); }
+    int InBufferCount() override { return inner.InBufferCount(); }
+    std::string ReadAll() override { return inner.ReadAll(); }
+    void Write(const std::string& bytes) override { inner.Write(bytes); }
+    int OutBufferCount() override { return inner.OutBufferCount(); }
+    ModemLines Lines() override { return inner.Lines(); }
+    std::string Failure() const override { return inner.Failure(); }
+    void SetEventHandler(EventHandler handler) override { inner.SetEventHandler(std::move(handler)); }
+    void Pump(int milliseconds) override { inner.Pump(milliseconds); }
+
+    TermiosSerialLine inner;
+    int opens = 0;
+    int closes = 0;
+    std::function<void()> atSetUp;
+};
+
+// A text control's settings on a port: "%" ends a program; a send starts at once (RTS/CTS with
+// FORCE), sends no leader and ends blocks with CR LF.
+std::string TextCms(int port) {
+    std::string cms;
+    for (const std::string& line :
+         {std::string("Protocol : Fanuc"), "Port : " + std::to_string(port), std::string("9600"), std::string("E"),
+          std::string("7"), std::string("2"), std::string("Handshake : RTS/CTS"), std::string("Start : FORCE"),
+          std::string("Start :"), std::string("Leader :"), std::string("End Of Block : 1,13,1,10"),
+          std::string("End : 1,37"), std::string("Fourth :"), std::string("Never Send :"), std::string("Drop :"),
+          std::string("Time Out : 10000")})
+        cms += line + "\r\n";
+    return cms;
+}
+
+// Machine PUNCH1, job directory JOB1; the background receive on COM3; the dialogs' transfers
+// through one owner, as in the front end.
+struct OwnerFixture {
+    test::TempDir dir;
+    test::SimControl sim;    // COM3
+    test::SimControl other;  // COM4
+    WatchedLine held;        // the background receive's line
+    WatchedLine spare;       // the line of a transfer on another port
+    Suite suite;
+    test::ManualClock clock;
+    BackgroundReceive background{suite, held, clock};
+    PortOwner port{spare, &background};
+    test::ScriptedView view;
+    test::ScriptedUi ui;
+    ReceiveSession session{port, view, clock};
+    SendSession send{port, clock};
+    CommsDialogState comms;
+
+    OwnerFixture() {
+        held.inner.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
+        spare.inner.SetModemSource([this] { return other.Lines(); }, other.LinesChangedDescriptor());
+        dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "COM4, " + other.DevicePath(), "******"});
+        suite.ProgramDirectory = dir.Path();
+        suite.DataPrefix = dir.Path() + "Data/PUNCH1.";
+        suite.Devices = DeviceMap::Read(dir.Path());
+        suite.JobRoot = dir.Path() + "jobs/";
+        suite.MachineStem = "PUNCH1";
+        suite.JobDirectoryName = "JOB1";
+        suite.JobDirectory = suite.JobRoot + "PUNCH1/JOB1/";
+        suite.MachineDescription = "Punch One";
+        MakeDirectories(suite.JobDirectory);
+        comms.CommsMode = 2;
+        comms.DialogGroup = "PUNCH1";
+        comms.DialogDirectory = "JOB1";
+        dir.Write("Tarnivex.cms", TextCms(3));
+        background.OpenBackgroundReceive();
+    }
+
+    std::string Job(const std::string& name) const { return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>"); }
+
+    // The control sends the bytes, and the test goes on once they wait in the line's device.
+    void SendNow(const std::string& bytes) {
+        sim.Send(bytes);
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        int waiting = 0;
+        while (held.inner.Descriptor() >= 0 && ::ioctl(held.inner.Descriptor(), FIONREAD, &waiting) == 0 &&
+               waiting < static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+
+    // The receive dialog on the port of the machine's settings; `control` sends once the
+    // transfer has its line. A transfer still running after 15 s is aborted.
+    ReceiveStoreResult Receive(int on, const std::string& name, test::SimControl* control = nullptr,
+                               const std::string& program = {}) {
+        dir.Write("Data/PUNCH1.cms", TextCms(on));
+        LoadReceiveSettings(session, suite);
+        bool sent = control == nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        ui.onEvents = [&] {
+            if (!sent && port.Taken()) {
+                sent = true;
+                control->Send(program);
+            }
+            if (std::chrono::steady_clock::now() > deadline) view.abort = true;
+        };
+        ui.Answer(MessageAnswer::Ok);
+        const ReceiveStoreResult result = ReceiveAndStore(session, ui, suite, comms, name);
+        ui.onEvents = nullptr;
+        view.abort = false;
+        session.Aborted = false;
+        return result;
+    }
+
+    // The send dialog sends the program (a file of the program folder) on the port.
+    SendOutcome Send(int on, const std::string& name, const std::string& program) {
+        send.Settings = ReadCommsSettings(dir.Write("Data/SEND.cms", TextCms(on)));
+        SendJob job;
+        job.Directory = "JOB1";
+        job.Name = name;
+        job.Path = suite.ProgramDirectory + name + ".prg";
+        job.Size = static_cast<std::int32_t>(program.size());
+        EXPECT_TRUE(ReplaceFile(job.Path, program));
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        ui.onEvents = [&] {
+            if (std::chrono::steady_clock::now() > deadline) SendAbort(send);
+        };
+        const SendOutcome outcome = SendProgram(send, ui, suite, job);
+        ui.onEvents = nullptr;
+        send.Aborted = false;
+        send.Started = false;
+        return outcome;
+    }
+
+    // Lets the background receive take what comes until `done` or 5 s.
+    void ListenUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) background.Service(10);
+    }
+};
+
+TEST(PortOwnerTest, WhatTheControlSendsAsTheDialogTakesThePortAndGivesItBackIsAllReceived) {
+    OwnerFixture f;
+    ASSERT_TRUE(f.held.IsOpen());
+    // The control sends a whole program right after the background's last read, before the
+    // dialog's first, and another right after the dialog's last read, before the background's
+    // next: the moments the line is set up for the other side.
+    const std::string first = "%\r\nN1 X1\r\nN2 Y2\r\n%\r\n";
+    const std::string second = "%\r\nN5 X5\r\n%\r\n";
+    bool firstSent = false;
+    bool secondSent = false;
+    const auto handOver = [&] {
+        if (f.background.Lent() && !firstSent) {
+            firstSent = true;
+            f.SendNow(first);
+        } else if (!f.background.Lent() && firstSent && !secondSent) {
+            secondSent = true;
+            f.SendNow(second);
+        }
+    };
+    f.held.atSetUp = handOver;
+    f.spare.atSetUp = handOver;
+    const ReceiveStoreResult result = f.Receive(3, "PART1");
+    EXPECT_TRUE(firstSent);
+    EXPECT_TRUE(secondSent);
+    EXPECT_TRUE(result.Stored);
+    EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"\"PART1\" Received !"});
+    f.ListenUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 1.prg"); });
+    EXPECT_EQ(f.Job("PART1.prg"), first);
+    EXPECT_EQ(f.Job("New Program 1.prg"), second);
+    EXPECT_TRUE(f.background.PendingMessages.empty());
+    EXPECT_TRUE(test::EveryByteInOnePlace(first + second, {f.suite.JobDirectory + "PART1.prg",
+                                                           f.suite.JobDirectory + "New Program 1.prg"}));
+}
+
+TEST(PortOwnerTest, TheBackgroundPortIsOpenedOnceAndAnotherPortOnlyForItsTransfers) {
+    OwnerFixture f;
+    ASSERT_TRUE(f.held.IsOpen());
+    EXPECT_EQ(f.held.opens, 1);
+    // Receives and a send on the background's port: its line goes to each and comes back.
+    EXPECT_TRUE(f.Receive(3, "A", &f.sim, "%\r\nN1\r\n%\r\n").Stored);
+    EXPECT_EQ(f.Send(3, "A", "N1\r\n"), SendOutcome::Sent);
+    EXPECT_TRUE(f.sim.WaitForCount(5, 5000));
+    EXPECT_TRUE(f.Receive(3, "B", &f.sim, "%\r\nN2\r\n%\r\n").Stored);
+    EXPECT_EQ(f.Job("A.prg"), "%\r\nN1\r\n%\r\n");
+    EXPECT_EQ(f.Job("B.prg"), "%\r\nN2\r\n%\r\n");
+    EXPECT_EQ(f.sim.Received(), "N1\r\n%");
+    EXPECT_EQ(f.spare.opens, 0);
+    // A receive and a send on COM4 open and close that port alone, each for its transfer.
+    EXPECT_TRUE(f.Receive(4, "C", &f.other, "%\r\nN3\r\n%\r\n").Stored);
+    EXPECT_EQ(f.spare.opens, 1);
+    EXPECT_EQ(f.spare.closes, 1);
+    EXPECT_EQ(f.Send(4, "C", "N3\r\n"), SendOutcome::Sent);
+    EXPECT_EQ(f.spare.opens, 2);
+    EXPECT_EQ(f.spare.closes, 2);
+    EXPECT_FALSE(f.spare.IsOpen());
+    EXPECT_EQ(f.Job("C.prg"), "%\r\nN3\r\n%\r\n");
+    EXPECT_EQ(f.other.ReceivedWhenClosed(50), "N3\r\n%");
+    // The background's line was never closed, and it listens with its own settings again.
+    EXPECT_EQ(f.held.opens, 1);
+    EXPECT_EQ(f.held.closes, 0);
+    EXPECT_TRUE(f.held.IsOpen());
+    EXPECT_EQ(f.background.StatusText(), "Listening On COM3");
+    f.sim.Send("%\r\nN9\r\n%\r\n");
+    f.ListenUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 1.prg"); });
+    EXPECT_EQ(f.Job("New Program 1.prg"), "%\r\nN9\r\n%\r\n");
+    EXPECT_TRUE(f.background.PendingMessages.empty());
+}
+
+}  // namespace
+}  // namespace tarnivex
