@@ -14,6 +14,13 @@ namespace tarnivex {
 
 namespace {
 
+constexpr RainerActionRow kRainerActions[] = {
+    //  action        caption            list heading       directory         from job
+    {kRainerExport, "Rainer - Export", "Export Programs", "From Directory", true},
+    {kRainerImport, "Rainer - Import", "Import Programs", "Into Directory", false},
+    {kRainerDelete, "Rainer - Delete", "Delete Programs", nullptr,          false},
+};
+
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string Count(std::size_t n) { return IntegerText(static_cast<std::int16_t>(n)); }
@@ -67,6 +74,12 @@ private:
 };
 
 }  // namespace
+
+const RainerActionRow* RainerActionOf(int action) {
+    for (const RainerActionRow& row : kRainerActions)
+        if (row.Action == action) return &row;
+    return nullptr;
+}
 
 bool RainerFloppyReady(const Suite& suite, Ui& ui) {
     if (DriveReady(suite, "A:")) return true;

@@ -15,6 +15,21 @@ namespace tarnivex {
 class Ui;
 struct Suite;
 
+// The floppy dialog's actions, numbered as the menu's items.
+enum RainerActionValue : int { kNoRainerAction = 0, kRainerExport = 1, kRainerImport = 2, kRainerDelete = 3 };
+
+// What each action differs in, one row an action.
+struct RainerActionRow {
+    int Action;
+    const char* Caption;    // the window's title
+    const char* ListLabel;
+    const char* Directory;  // the directory frame's heading; nullptr: no directory frame
+    bool FromJob;           // the list holds the job directory's programs (found by Search too);
+                            // else the floppy's
+};
+// The row of an action; nullptr for a number that is none.
+const RainerActionRow* RainerActionOf(int action);
+
 // Drive "A:" before a Rainer menu entry runs: when it is not ready, "Floppy Disk Not Ready !"
 // and a second look after the OK; still not ready, a beep and false.
 bool RainerFloppyReady(const Suite& suite, Ui& ui);

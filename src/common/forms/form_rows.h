@@ -112,6 +112,15 @@ public:
         return Row<T>(member, form_);
     }
 
+    // A composite panel placed by a layout, in its turn: `args` (what the panel works on) go to
+    // its constructor before the parent, the layout's widget.
+    template <class T, class... Args>
+    Row<T> AddPanel(T*& member, QBoxLayout* layout, Args&&... args) {
+        member = new T(std::forward<Args>(args)..., layout->parentWidget());
+        layout->addWidget(member);
+        return Row<T>(member, form_);
+    }
+
     // A control placed by a layout at `index` among what it holds already: made after controls
     // that it stands above (its place in the tab order is where it is made).
     template <class T>

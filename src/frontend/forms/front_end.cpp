@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "common/suite_config.h"
 #include "frontend/forms/background_receiver.h"
 #include "frontend/forms/receive_form.h"
@@ -31,38 +32,29 @@ namespace tarnivex {
 
 FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent), suite_(suite), ui_(ui) {
     setObjectName("FrontEnd");
+    FormRows<FrontEnd> rows(this);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-
-    MenuLine = new QFrame(central);
-    MenuLine->setFrameShape(QFrame::HLine);
+    rows.Add(MenuLine, layout, nullptr)->setFrameShape(QFrame::HLine);
     MenuLine->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(MenuLine);
 
-    ReceiveFrame = new QGroupBox(central);
+    // The received-programs frame: as wide as the window, with a margin about it.
+    auto* frameRow = new QHBoxLayout;
+    frameRow->setContentsMargins(12, 12, 12, 12);
+    layout->addLayout(frameRow);
+    rows.Add(ReceiveFrame, frameRow, nullptr, 1);
     auto* frameLayout = new QVBoxLayout(ReceiveFrame);
-    ReceiveLabel = new QLabel("Programs Received", ReceiveFrame);
-    ReceiveList = new QListWidget(ReceiveFrame);
-    ReceiveList->setSelectionMode(QAbstractItemView::NoSelection);
+    rows.Add(ReceiveLabel, frameLayout, "Programs Received");
+    rows.Add(ReceiveList, frameLayout, nullptr)->setSelectionMode(QAbstractItemView::NoSelection);
     // A log line is read whole: never cut with "...", scrolled sideways when the window is narrow.
     ReceiveList->setTextElideMode(Qt::ElideNone);
     ReceiveList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ReceiveList->installEventFilter(this);
-    ReceiveButton = new QPushButton("Clear Receive List", ReceiveFrame);
-    frameLayout->addWidget(ReceiveLabel);
-    frameLayout->addWidget(ReceiveList);
-    frameLayout->addWidget(ReceiveButton);
-    auto* frameRow = new QHBoxLayout;
-    frameRow->setContentsMargins(12, 12, 12, 12);
-    frameRow->addWidget(ReceiveFrame, 1);
-    layout->addLayout(frameRow);
-    layout->addStretch(1);
+    rows.Add(ReceiveButton, frameLayout, "Clear Receive List").On(&QPushButton::clicked, &FrontEnd::ReceiveButton_Click);
     ReceiveFrame->hide();
-    connect(ReceiveButton, &QPushButton::clicked, this, &FrontEnd::ReceiveButton_Click);
-
-    StatusBar = new StatusStrip(central);
-    layout->addWidget(StatusBar);
+    layout->addStretch(1);
+    rows.Add(StatusBar, layout, nullptr);
     setCentralWidget(central);
 
     Receiver = new BackgroundReceiver(suite_, ui_, this);

@@ -111,13 +111,14 @@ private:
     void BuildMenus();
     void Launch(LaunchEntry entry);
     void OpenBackgroundReceive();
-    // Mode 2 or 4 not modally, 6 modally; an open communications dialog is shown again.
+    // A program's receive not modally, the executive's modally; an open communications dialog
+    // is shown again.
     void ShowReceiveForm(std::int16_t mode);
-    // Mode 1, 3 or 5, not modally; an open communications dialog is shown again.
+    // Any send, not modally; an open communications dialog is shown again.
     void ShowSendForm(std::int16_t mode);
     // The open send or receive dialog brought to the front; false when none is open.
     bool RaiseCommsDialog();
-    // The edit dialog in a mode (1 to 7), modally.
+    // The edit dialog for one action, modally.
     void ShowEditForm(EditAction action);
     // A data file of the set-up menu in the text editor, the window hidden until it ends.
     void EditDataFile(const std::string& key);

@@ -29,20 +29,7 @@ void ShowHourglass(bool on) {
     else QApplication::restoreOverrideCursor();
 }
 
-constexpr RainerActionRow kRainerActions[] = {
-    //  action        caption            list heading       directory         from job
-    {kRainerExport, "Rainer - Export", "Export Programs", "From Directory", true},
-    {kRainerImport, "Rainer - Import", "Import Programs", "Into Directory", false},
-    {kRainerDelete, "Rainer - Delete", "Delete Programs", nullptr,          false},
-};
-
 }  // namespace
-
-const RainerActionRow* RainerActionOf(int action) {
-    for (const RainerActionRow& row : kRainerActions)
-        if (row.Action == action) return &row;
-    return nullptr;
-}
 
 RainerForm::RainerForm(Suite& suite, Ui& ui, int rainerAction, std::int16_t& dialogBusy,
                        std::function<void()> showStatus, QWidget* parent)

@@ -11,6 +11,7 @@
 #include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/suite.h"
+#include "frontend/rainer_exchange.h"
 
 class QComboBox;
 class QGroupBox;
@@ -21,21 +22,6 @@ class QPushButton;
 namespace tarnivex {
 
 class Ui;
-
-// The dialog's actions, numbered as the menu's items.
-enum RainerActionValue : int { kNoRainerAction = 0, kRainerExport = 1, kRainerImport = 2, kRainerDelete = 3 };
-
-// What each action differs in, one row an action.
-struct RainerActionRow {
-    int Action;
-    const char* Caption;    // the window's title
-    const char* ListLabel;
-    const char* Directory;  // the directory frame's heading; nullptr: no directory frame
-    bool FromJob;           // the list holds the job directory's programs (found by Search too);
-                            // else the floppy's
-};
-// The row of an action; nullptr for a number that is none.
-const RainerActionRow* RainerActionOf(int action);
 
 class RainerForm : public QDialog {
     Q_OBJECT

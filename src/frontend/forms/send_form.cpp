@@ -12,6 +12,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
@@ -58,12 +59,6 @@ bool HasSelection(const QListWidget* list) {
     return item != nullptr && item->isSelected();
 }
 
-QPushButton* Button(QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 SendForm::SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms,
@@ -78,103 +73,67 @@ SendForm::SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comm
       scale_(TwipScale::Of(this)) {
     setObjectName("SendForm");
 
+    FormRows<SendForm> rows(this);
     // Program modes.
-    ProgramFrame = new QGroupBox(this);
-    ProgDirLabel = new QLabel(ProgramFrame);
-    ProgDirList = new QComboBox(ProgramFrame);
-    ProgramList = new QListWidget(ProgramFrame);
-    SelectList = new QListWidget(ProgramFrame);
-    SelectAdd = new QPushButton(ProgramFrame);
-    SelectRmv = new QPushButton(ProgramFrame);
-    for (int i : {1, 2}) {
-        SizeLabel[i] = new QLabel(ProgramFrame);
-        SizeBox[i] = new QLineEdit(ProgramFrame);
-        SizeBox[i]->setReadOnly(true);
-        SizeBox[i]->setAlignment(Qt::AlignRight);
+    rows.Add(ProgramFrame, this, nullptr, {60, 0, 8685, 4560});
+    rows.Add(ProgDirLabel, ProgramFrame, "Directory", {120, 120, 3300, 240});
+    rows.Add(ProgDirList, ProgramFrame, nullptr, {120, 360, 3300, 330})
+        .On(&QComboBox::currentIndexChanged, [this](int) { ProgDirList_Click(); });
+    rows.Add(ProgramList, ProgramFrame, nullptr, {120, 780, 3300, 2700})
+        .On(&QListWidget::itemSelectionChanged, &SendForm::ProgramList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this] { ProgramList_DblClick(); });
+    rows.Add(SelectList, ProgramFrame, nullptr, {5220, 360, 3300, 3120})
+        .On(&QListWidget::itemSelectionChanged, &SendForm::SelectList_Click)
+        .On(&QListWidget::itemDoubleClicked, [this] { SelectList_DblClick(); });
+    // As wide as the room between the lists: the captions' arrows are wide.
+    rows.Add(SelectAdd, ProgramFrame, " Add  >>>>>", {3510, 1200, 1620, 420}).On(&QPushButton::clicked, &SendForm::SelectAdd_Click);
+    rows.Add(SelectRmv, ProgramFrame, " Remove    <<<<<", {3510, 1800, 1620, 420})
+        .On(&QPushButton::clicked, &SendForm::SelectRmv_Click);
+    rows.Add(SizeLabel[1], ProgramFrame, "File Size (characters) :", {120, 3600, 1900, 300});
+    rows.Add(SizeBox[1], ProgramFrame, nullptr, {2040, 3570, 1380, 300});
+    rows.Add(SizeLabel[2], ProgramFrame, "Total Size (characters) :", {5220, 3600, 1900, 300});
+    rows.Add(SizeBox[2], ProgramFrame, nullptr, {7140, 3570, 1380, 300});
+    for (QLineEdit* box : {SizeBox[1], SizeBox[2]}) {
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignRight);
     }
-    ProgramSearch = Button(ProgramFrame);
-    ProgramBrowse = Button(ProgramFrame);
-    ProgramOk = Button(ProgramFrame);
-    ProgramCncl = Button(ProgramFrame);
-    StatusBar = new StatusStrip(this);
+    rows.Add(ProgramSearch, ProgramFrame, "Search", {120, 4020, 1335, 420})
+        .On(&QPushButton::clicked, &SendForm::ProgramSearch_Click);
+    rows.Add(ProgramBrowse, ProgramFrame, "Browse", {1620, 4020, 1335, 420})
+        .On(&QPushButton::clicked, &SendForm::ProgramBrowse_Click);
+    rows.Add(ProgramOk, ProgramFrame, "Ok", {5220, 4020, 1335, 420}).On(&QPushButton::clicked, &SendForm::ProgramOk_Click);
+    rows.Add(ProgramCncl, ProgramFrame, "Cancel", {7185, 4020, 1335, 420})
+        .On(&QPushButton::clicked, &SendForm::ProgramCncl_Click);
+    rows.Add(StatusBar, this, nullptr, {60, 4650, 8685, 330});
 
     // Executive mode.
-    ExecutiveFrame = new QGroupBox(this);
-    DirectoryFrame = new QGroupBox(ExecutiveFrame);
-    ExecDirLabel = new QLabel(DirectoryFrame);
-    ExecDirList = new QComboBox(DirectoryFrame);
-    ListFrame = new QGroupBox(ExecutiveFrame);
-    ListLabel = new QLabel(ListFrame);
-    ExecutiveList = new QListWidget(ListFrame);
-    ButtonFrame = new QGroupBox(ExecutiveFrame);
-    ExecutiveSearch = Button(ButtonFrame);
-    ExecutiveOk = Button(ButtonFrame);
-    ExecutiveCncl = Button(ButtonFrame);
+    rows.Add(ExecutiveFrame, this, nullptr, {60, 0, 4575, 5280});
+    rows.Add(DirectoryFrame, ExecutiveFrame, nullptr, {90, 60, 4395, 700});
+    rows.Add(ExecDirLabel, DirectoryFrame, "Directory", {90, 30, 4215, 240});
+    rows.Add(ExecDirList, DirectoryFrame, nullptr, {90, 270, 4215, 330})
+        .On(&QComboBox::currentIndexChanged, [this](int) { ExecDirList_Click(); });
+    rows.Add(ListFrame, ExecutiveFrame, nullptr, {90, 800, 4395, 3660});
+    rows.Add(ListLabel, ListFrame, "Executive", {90, 30, 4215, 240});
+    rows.Add(ExecutiveList, ListFrame, nullptr, {90, 270, 4215, 3300})
+        .On(&QListWidget::itemDoubleClicked, [this] { ExecutiveList_DblClick(); });
+    rows.Add(ButtonFrame, ExecutiveFrame, nullptr, {90, 4500, 4395, 660});
+    rows.Add(ExecutiveSearch, ButtonFrame, "Search", {90, 120, 1335, 420})
+        .On(&QPushButton::clicked, &SendForm::ExecutiveSearch_Click);
+    rows.Add(ExecutiveOk, ButtonFrame, "Ok", {1530, 120, 1335, 420}).On(&QPushButton::clicked, &SendForm::ExecutiveOk_Click);
+    rows.Add(ExecutiveCncl, ButtonFrame, "Cancel", {2970, 120, 1335, 420})
+        .On(&QPushButton::clicked, &SendForm::ExecutiveCncl_Click);
 
     // Sending.
-    SendFrame = new QGroupBox(this);
-    SendLabel = new QLabel(SendFrame);
-    SendLabel->setAlignment(Qt::AlignCenter);
+    rows.Add(SendFrame, this, nullptr, {60, -30, 4575, 1845});
+    rows.Add(SendLabel, SendFrame, "Program Name", {180, 200, 4215, 700})->setAlignment(Qt::AlignCenter);
     SendLabel->setWordWrap(true);
-    FloodBar = new QProgressBar(SendFrame);
-    FloodBar->setRange(0, 100);
-    SendFrc = Button(SendFrame);
-    SendAbrt = Button(SendFrame);
-
-    PlaceControls(scale_, {
-                              {ProgramFrame, nullptr, 60, 0, 8685, 4560},
-                              {ProgDirLabel, "Directory", 120, 120, 3300, 240},
-                              {ProgDirList, nullptr, 120, 360, 3300, 330},
-                              {ProgramList, nullptr, 120, 780, 3300, 2700},
-                              {SelectList, nullptr, 5220, 360, 3300, 3120},
-                              // As wide as the room between the lists: the captions' arrows are wide.
-                              {SelectAdd, " Add  >>>>>", 3510, 1200, 1620, 420},
-                              {SelectRmv, " Remove    <<<<<", 3510, 1800, 1620, 420},
-                              {SizeLabel[1], "File Size (characters) :", 120, 3600, 1900, 300},
-                              {SizeBox[1], nullptr, 2040, 3570, 1380, 300},
-                              {SizeLabel[2], "Total Size (characters) :", 5220, 3600, 1900, 300},
-                              {SizeBox[2], nullptr, 7140, 3570, 1380, 300},
-                              {ProgramSearch, "Search", 120, 4020, 1335, 420},
-                              {ProgramBrowse, "Browse", 1620, 4020, 1335, 420},
-                              {ProgramOk, "Ok", 5220, 4020, 1335, 420},
-                              {ProgramCncl, "Cancel", 7185, 4020, 1335, 420},
-                              {StatusBar, nullptr, 60, 4650, 8685, 330},
-                              {ExecutiveFrame, nullptr, 60, 0, 4575, 5280},
-                              {DirectoryFrame, nullptr, 90, 60, 4395, 700},
-                              {ExecDirLabel, "Directory", 90, 30, 4215, 240},
-                              {ExecDirList, nullptr, 90, 270, 4215, 330},
-                              {ListFrame, nullptr, 90, 800, 4395, 3660},
-                              {ListLabel, "Executive", 90, 30, 4215, 240},
-                              {ExecutiveList, nullptr, 90, 270, 4215, 3300},
-                              {ButtonFrame, nullptr, 90, 4500, 4395, 660},
-                              {ExecutiveSearch, "Search", 90, 120, 1335, 420},
-                              {ExecutiveOk, "Ok", 1530, 120, 1335, 420},
-                              {ExecutiveCncl, "Cancel", 2970, 120, 1335, 420},
-                              {SendFrame, nullptr, 60, -30, 4575, 1845},
-                              {SendLabel, "Program Name", 180, 200, 4215, 700},
-                              {FloodBar, nullptr, 180, 950, 4215, 300},
-                              {SendFrc, "Force", 900, 1350, 1335, 420},
-                              {SendAbrt, "Abort", 2400, 1350, 1335, 420},
-                          });
-
-    connect(ProgDirList, &QComboBox::currentIndexChanged, this, [this](int) { ProgDirList_Click(); });
-    connect(ExecDirList, &QComboBox::currentIndexChanged, this, [this](int) { ExecDirList_Click(); });
-    connect(ProgramList, &QListWidget::itemSelectionChanged, this, &SendForm::ProgramList_Click);
-    connect(ProgramList, &QListWidget::itemDoubleClicked, this, [this] { ProgramList_DblClick(); });
-    connect(SelectList, &QListWidget::itemSelectionChanged, this, &SendForm::SelectList_Click);
-    connect(SelectList, &QListWidget::itemDoubleClicked, this, [this] { SelectList_DblClick(); });
-    connect(ExecutiveList, &QListWidget::itemDoubleClicked, this, [this] { ExecutiveList_DblClick(); });
-    connect(SelectAdd, &QPushButton::clicked, this, &SendForm::SelectAdd_Click);
-    connect(SelectRmv, &QPushButton::clicked, this, &SendForm::SelectRmv_Click);
-    connect(ProgramSearch, &QPushButton::clicked, this, &SendForm::ProgramSearch_Click);
-    connect(ExecutiveSearch, &QPushButton::clicked, this, &SendForm::ExecutiveSearch_Click);
-    connect(ProgramBrowse, &QPushButton::clicked, this, &SendForm::ProgramBrowse_Click);
-    connect(ProgramOk, &QPushButton::clicked, this, &SendForm::ProgramOk_Click);
-    connect(ExecutiveOk, &QPushButton::clicked, this, &SendForm::ExecutiveOk_Click);
-    connect(ProgramCncl, &QPushButton::clicked, this, &SendForm::ProgramCncl_Click);
-    connect(ExecutiveCncl, &QPushButton::clicked, this, &SendForm::ExecutiveCncl_Click);
-    connect(SendFrc, &QPushButton::clicked, this, &SendForm::SendFrc_Click);
-    connect(SendAbrt, &QPushButton::clicked, this, &SendForm::SendAbrt_Click);
+    rows.Add(FloodBar, SendFrame, nullptr, {180, 950, 4215, 300})->setRange(0, 100);
+    rows.Add(SendFrc, SendFrame, "Force", {900, 1350, 1335, 420}).On(&QPushButton::clicked, &SendForm::SendFrc_Click);
+    rows.Add(SendAbrt, SendFrame, "Abort", {2400, 1350, 1335, 420}).On(&QPushButton::clicked, &SendForm::SendAbrt_Click);
+    rows.Place(scale_);
+    for (QPushButton* b : {ProgramSearch, ProgramBrowse, ProgramOk, ProgramCncl, ExecutiveSearch, ExecutiveOk, ExecutiveCncl,
+                           SendFrc, SendAbrt})
+        b->setAutoDefault(false);
     ProgramList->installEventFilter(this);
     SelectList->installEventFilter(this);
 }

@@ -102,11 +102,9 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     auto* nameRow = new QHBoxLayout;
     outer->addLayout(nameRow);
     controls.Add(Prompt, nameRow, nullptr).Named("Prompt");
-    controls.Add(NameFrame, nameRow, nullptr).Named("NameFrame");
-    nameRow->setStretchFactor(NameFrame, 1);
+    controls.Add(NameFrame, nameRow, nullptr, 1).Named("NameFrame");
     auto* nameLayout = new QHBoxLayout(NameFrame);
-    controls.Add(NameBox, nameLayout, nullptr).Named("NameBox")->installEventFilter(this);
-    nameLayout->setStretchFactor(NameBox, 1);
+    controls.Add(NameBox, nameLayout, nullptr, 1).Named("NameBox")->installEventFilter(this);
     Button(controls.Add(NameOk, nameLayout, "Ok").Named("NameOk").On(&QPushButton::clicked, &StandardTurretPanel::NameOk_Click));
     Button(controls.Add(NameCncl, nameLayout, "Cancel").Named("NameCncl").On(&QPushButton::clicked, &StandardTurretPanel::NameCncl_Click));
 
@@ -129,11 +127,10 @@ StandardTurretPanel::StandardTurretPanel(Suite& suite, ToolLibraryState& state, 
     auto* columns = new QHBoxLayout(TurretFrame);
     columns->setSpacing(0);
     table_ = new TurretTable(rows_, this);
-    controls.Add(TurretList, columns, nullptr).Named("TurretList").On(&QTableView::doubleClicked, [this](const QModelIndex& index) {
+    controls.Add(TurretList, columns, nullptr, 1).Named("TurretList").On(&QTableView::doubleClicked, [this](const QModelIndex& index) {
         if (index.isValid()) rows_.SetCurrentRow(index.row());
         TurretList_DblClick();
     });
-    columns->setStretchFactor(TurretList, 1);
     TurretList->setModel(table_);
     connect(TurretList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

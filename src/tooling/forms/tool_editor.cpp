@@ -68,8 +68,7 @@ ToolEditor::ToolEditor(const ToolEditorShape& shape, Suite& suite, ToolLibrarySt
     }
     if (shape.KeyRound) rows.Add(KeyRound, dims, "Rounded :  ", {static_cast<int>(shape.Boxes.size()), 1});
 
-    rows.Add(StnFrame, left, "Stations");
-    left->setStretchFactor(StnFrame, 1);
+    rows.Add(StnFrame, left, "Stations", 1);
     auto* stn = new QVBoxLayout(StnFrame);
     auto stations = rows.Add(StnList, stn, nullptr);
     StnList->setSelectionMode(QAbstractItemView::MultiSelection);

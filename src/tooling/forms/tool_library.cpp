@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/forms/form_rows.h"
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_printer.h"
@@ -41,33 +42,29 @@ ToolLibrary::ToolLibrary(Suite& suite, ToolLibraryState& state, Ui& ui, QWidget*
     : QMainWindow(parent), suite_(suite), state_(state), ui_(ui) {
     setObjectName("ToolLibrary");
     setWindowTitle("Tool Library");
+    FormRows<ToolLibrary> rows(this);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    ToolPanel = new ToolListPanel(state_, ui_, central);
-    ToolPanel->EnableMenus = [this] { EnableToolLibraryMenus(); };
+    // The panel in use stands at the top; the room below stays empty.
+    rows.AddPanel(ToolPanel, layout, state_, ui_)->EnableMenus = [this] { EnableToolLibraryMenus(); };
     ToolPanel->OkRequested = [this] { ToolOk_Click(); };
     ToolPanel->PrintRequested = [this] {
         Print([this](Printer& printer) { return PrintToolList(printer, ui_, suite_, state_.ToolShapeNumber); },
               "Tool List.pdf");
     };
-    // The panel in use stands at the top; the room below stays empty.
-    layout->addWidget(ToolPanel);
-    Turrets = new StandardTurretPanel(suite_, state_, ui_, central);
-    Turrets->DisableMenus = [this] { DisableToolLibraryMenus(); };
+    rows.AddPanel(Turrets, layout, suite_, state_, ui_)->DisableMenus = [this] { DisableToolLibraryMenus(); };
     Turrets->EnableMenus = [this] { EnableToolLibraryMenus(); };
     Turrets->Print = [this](const Printout& printout) { Print(printout, "Turret.pdf"); };
+    layout->addStretch(1);
+    rows.Add(StatusBar, layout, nullptr);
+    setCentralWidget(central);
     AskPdfFile = [this](const std::string& suggestedName) {
         const QString file = QFileDialog::getSaveFileName(this, "Print To A PDF File",
                                                           QDir::home().filePath(ToQString(suggestedName)),
                                                           "PDF Files (*.pdf)");
         return FromQString(file);
     };
-    layout->addWidget(Turrets);
-    layout->addStretch(1);
-    StatusBar = new StatusStrip(central);
-    layout->addWidget(StatusBar);
-    setCentralWidget(central);
     BuildMenus();
     // Room for the tool lists, and for the whole menu bar whatever the font.
     resize(std::max(900, menuBar()->sizeHint().width()), 620);

@@ -64,12 +64,10 @@ ToolListPanel::ToolListPanel(ToolLibraryState& state, Ui& ui, QWidget* parent)
     auto* columns = new QHBoxLayout;
     columns->setSpacing(0);
     panelLayout->addLayout(columns);
-    controls.Add(ToolListSngl, columns, nullptr).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
+    controls.Add(ToolListSngl, columns, nullptr, 1).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
     SetUpView(ToolListSngl, snglTable_, false);
-    columns->setStretchFactor(ToolListSngl, 1);
-    controls.Add(ToolListMult, columns, nullptr).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
+    controls.Add(ToolListMult, columns, nullptr, 1).On(&QTableView::doubleClicked, [this] { ToolOk_Click(); });
     SetUpView(ToolListMult, multTable_, true);
-    columns->setStretchFactor(ToolListMult, 1);
     controls.Add(ListBar, columns, nullptr).On(&QScrollBar::valueChanged, &ToolListPanel::ListBar_Change)->setRange(0, 0);
 
     auto* buttons = new QHBoxLayout;
