@@ -32,6 +32,7 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/job_files.h"
@@ -554,6 +555,8 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     long peakBefore = 0;
     long peak = 0;
     std::size_t warnings = 0;
+    long syncs = 0;
+    double withoutSyncs = 1e300, syncWait = 1e300;  // microseconds
     for (int round = 0; round < 3; ++round) {
         written = 0;
         {
@@ -585,10 +588,16 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         };
         if (round == 0) peakBefore = PeakKilobytes();
         const Usage u0 = Usage::Now();
+        const SyncFigures s0 = SyncTotals();
         const Clock t0 = Clock::Now();
         const int status = RunPost(suite, ui, run);
         const Span once = Between(t0, Clock::Now());
+        const SyncFigures s1 = SyncTotals();
         if (once.wall < whole.wall) wholeUsage = Usage::Now() - u0;
+        syncs = s1.Count - s0.Count;
+        // The run's wall time less its waits on the disk, the fastest of the rounds.
+        withoutSyncs = std::min(withoutSyncs, once.wall - (s1.Seconds - s0.Seconds) * 1e6);
+        syncWait = std::min(syncWait, (s1.Seconds - s0.Seconds) * 1e6);
         if (status != 0) return false;
         if (round == 0) peak = PeakKilobytes();
         whole.wall = std::min(whole.wall, once.wall);
@@ -610,6 +619,10 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 5)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
+    // What durability costs: the syncs that keep the program whole on disk, which a direct write
+    // does not make.
+    std::printf("its %ld syncs waited %.2f ms at the least; without them, against the direct write: %.2f wall\n", syncs,
+                syncWait * 1e-3, withoutSyncs / direct.wall);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     wholeUsage.Print("whole run (its fastest)");
     directUsage.Print("direct write (its fastest)");
