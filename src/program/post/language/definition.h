@@ -83,7 +83,10 @@ struct BlockLine {
     void ForgetParts();
 
 private:
+    friend void CompileBlockLine(BlockLine& line);
     static const std::string& SubstituteText();
+    // The parts of a line with one form, which the compile of the line fills at once.
+    LineParts& FirstForm();
     mutable std::vector<LineParts> parts_;
 };
 
