@@ -333,7 +333,8 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
                 AbortNotWritten(f.FormatFile, copied);
         }
         {
-            PostFileOutput second(f);
+            // The first pass's files are closed: their buffers, already in memory, serve the second.
+            PostFileOutput& second = output;
             second.OpenProgram();
             PostInterpreter formatter(run.Banks, second);
             formatter.SetDefinition(std::make_unique<FileDefinition>(f.FormatFile));
