@@ -556,7 +556,7 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     long peak = 0;
     std::size_t warnings = 0;
     long syncs = 0;
-    double withoutSyncs = 1e300, syncWait = 1e300;  // microseconds
+    Span withoutSyncs{1e300, 1e300}, syncTime{1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
         written = 0;
         {
@@ -595,9 +595,12 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         const SyncFigures s1 = SyncTotals();
         if (once.wall < whole.wall) wholeUsage = Usage::Now() - u0;
         syncs = s1.Count - s0.Count;
-        // The run's wall time less its waits on the disk, the fastest of the rounds.
-        withoutSyncs = std::min(withoutSyncs, once.wall - (s1.Seconds - s0.Seconds) * 1e6);
-        syncWait = std::min(syncWait, (s1.Seconds - s0.Seconds) * 1e6);
+        // The run's time less its syncs' (waits on the disk, the system writing the files out),
+        // the fastest of the rounds.
+        withoutSyncs.wall = std::min(withoutSyncs.wall, once.wall - (s1.Seconds - s0.Seconds) * 1e6);
+        withoutSyncs.cpu = std::min(withoutSyncs.cpu, once.cpu - (s1.ProcessorSeconds - s0.ProcessorSeconds) * 1e6);
+        syncTime.wall = std::min(syncTime.wall, (s1.Seconds - s0.Seconds) * 1e6);
+        syncTime.cpu = std::min(syncTime.cpu, (s1.ProcessorSeconds - s0.ProcessorSeconds) * 1e6);
         if (status != 0) return false;
         if (round == 0) peak = PeakKilobytes();
         whole.wall = std::min(whole.wall, once.wall);
@@ -621,8 +624,10 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
     // What durability costs: the syncs that keep the program whole on disk, which a direct write
     // does not make.
-    std::printf("its %ld syncs waited %.2f ms at the least; without them, against the direct write: %.2f wall\n", syncs,
-                syncWait * 1e-3, withoutSyncs / direct.wall);
+    std::printf("its %ld syncs took %.2f ms (processor: %.2f ms) at the least; without them, against the direct write: "
+                "%.2f wall, %.2f processor\n",
+                syncs, syncTime.wall * 1e-3, syncTime.cpu * 1e-3, withoutSyncs.wall / direct.wall,
+                withoutSyncs.cpu / direct.cpu);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     wholeUsage.Print("whole run (its fastest)");
     directUsage.Print("direct write (its fastest)");

@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -93,15 +94,30 @@ void RemoveStaleTemporaries(const std::string& folder) {
 
 std::atomic<long> syncCount{0};
 std::atomic<long long> syncNanoseconds{0};
+std::atomic<long long> syncProcessorNanoseconds{0};
 
-// fsync, counted with the time it waited.
-int TimedSync(int fd) {
+long long ThreadProcessorNanoseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A step of a sync, its time added to the figures.
+template <typename Step>
+int Timed(Step step) {
     const auto start = std::chrono::steady_clock::now();
-    const int result = ::fsync(fd);
-    const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    syncCount.fetch_add(1);
-    syncNanoseconds.fetch_add(waited.count());
+    const long long processor = ThreadProcessorNanoseconds();
+    const int result = step();
+    syncProcessorNanoseconds.fetch_add(ThreadProcessorNanoseconds() - processor);
+    syncNanoseconds.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     return result;
+}
+
+// fsync, counted with its time.
+int TimedSync(int fd) {
+    syncCount.fetch_add(1);
+    return Timed([fd] { return ::fsync(fd); });
 }
 
 void SyncFolder(const std::string& folder) {
@@ -115,7 +131,10 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-SyncFigures SyncTotals() { return {syncCount.load(), static_cast<double>(syncNanoseconds.load()) * 1e-9}; }
+SyncFigures SyncTotals() {
+    return {syncCount.load(), static_cast<double>(syncNanoseconds.load()) * 1e-9,
+            static_cast<double>(syncProcessorNanoseconds.load()) * 1e-9};
+}
 
 bool IsRewriteTemporary(const std::string& name, int* process) {
     const auto at = name.rfind(".tmp");
@@ -239,8 +258,10 @@ Status AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> files) {
     // The writes of all the files are started first, so that their syncs wait for the disk
     // together rather than one after the other.
     for (AtomicFile* f : files) {
-        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0)
-            ::sync_file_range(::fileno(f->file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0) {
+            const int fd = ::fileno(f->file_);
+            Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
+        }
     }
     const AtomicFile* failed = nullptr;
     for (AtomicFile* f : files) {

@@ -83,11 +83,13 @@ private:
     std::unique_ptr<char[]> buffer_;
 };
 
-// The syncs this process made for rewrites, and the time it waited on them: figures for the
-// benchmarks, which set a run's sync time apart from its work.
+// The syncs this process made for rewrites, the time it waited on them and the processor time
+// they took (the system writing the files out, for this process, with the writes it was asked
+// to start early): figures for the benchmarks, which set a run's syncs apart from its work.
 struct SyncFigures {
     long Count = 0;
     double Seconds = 0;
+    double ProcessorSeconds = 0;
 };
 SyncFigures SyncTotals();
 
