@@ -142,8 +142,16 @@ void CompileBlockLine(BlockLine& out) {
     SetName(p, name);
     p.blockNumbering = IsBlockNumberingName(name);
     if (rest.empty()) return;
+    // The literal's marks, in the same walk that copies it.
     BlockPart& literal = parts.Add(BlockPart::Kind::Literal);
-    SetLiteral(literal, rest);
+    literal.text.assign(rest.data(), rest.size());
+    bool nonBlank = false, doubleBlank = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != ' ') nonBlank = true;
+        else if (i > 0 && rest[i - 1] == ' ') doubleBlank = true;
+    }
+    literal.nonBlank = nonBlank;
+    literal.doubleBlank = doubleBlank;
 }
 
 LineParts& BlockLine::FirstForm() {
@@ -170,15 +178,6 @@ const LineParts& BlockLine::Parts(int group, bool decode) const {
     LineParts& parts = parts_[form];
     if (!parts.compiled) CompileParts(Text(), group, decode, !hasAt && !hasEscape, parts);
     return parts;
-}
-
-BlockPart& LineParts::Add(BlockPart::Kind kind) {
-    if (count == store.size()) store.emplace_back();
-    BlockPart& p = store[count++];
-    p.kind = kind;
-    p.layoutMode = 0;
-    p.blockNumbering = p.nonBlank = p.doubleBlank = false;
-    return p;
 }
 
 namespace {
