@@ -9,8 +9,10 @@
 //   sample combination machine (every element family its post writes: hits, nibbled and cut
 //   profiles, patterns, grids, circles as their pieces, repositions), generated drawings in
 //   100 tool groups: time per element and per word of the finished program, its ratio to the
-//   language's figure per word, and its ratio to a direct write of the run's lines; for both,
-//   the user and system time, page faults, waits and preemptions of their fastest round.
+//   language's figure per word, and its ratio to a direct write of the run's lines, also without
+//   the run's syncs (which keep the program whole on disk and which the direct write does not
+//   make: their count and time are printed); for both, the user and system time, page faults,
+//   waits and preemptions of their fastest round.
 // Every ratio is printed for wall time and for processor time; none is checked.
 //   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
 //   machine's whole run alone, for profiling)
@@ -32,6 +34,7 @@
 #include "drawing/bind.h"
 #include "drawing/drawing_file.h"
 #include "drawing/entity_helpers.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "program/job/job_files.h"
@@ -554,6 +557,8 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     long peakBefore = 0;
     long peak = 0;
     std::size_t warnings = 0;
+    long syncs = 0;
+    Span withoutSyncs{1e300, 1e300}, syncTime{1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
         written = 0;
         {
@@ -585,10 +590,19 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         };
         if (round == 0) peakBefore = PeakKilobytes();
         const Usage u0 = Usage::Now();
+        const SyncFigures s0 = SyncTotals();
         const Clock t0 = Clock::Now();
         const int status = RunPost(suite, ui, run);
         const Span once = Between(t0, Clock::Now());
+        const SyncFigures s1 = SyncTotals();
         if (once.wall < whole.wall) wholeUsage = Usage::Now() - u0;
+        syncs = s1.Count - s0.Count;
+        // The run's time less its syncs' (waits on the disk, the system writing the files out),
+        // the fastest of the rounds.
+        withoutSyncs.wall = std::min(withoutSyncs.wall, once.wall - (s1.Seconds - s0.Seconds) * 1e6);
+        withoutSyncs.cpu = std::min(withoutSyncs.cpu, once.cpu - (s1.ProcessorSeconds - s0.ProcessorSeconds) * 1e6);
+        syncTime.wall = std::min(syncTime.wall, (s1.Seconds - s0.Seconds) * 1e6);
+        syncTime.cpu = std::min(syncTime.cpu, (s1.ProcessorSeconds - s0.ProcessorSeconds) * 1e6);
         if (status != 0) return false;
         if (round == 0) peak = PeakKilobytes();
         whole.wall = std::min(whole.wall, once.wall);
@@ -610,6 +624,12 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
                 whole.cpu / static_cast<double>(words) / languagePerWord.cpu);
     std::printf("whole run against a direct write of its lines: %.2f wall, %.2f processor (target: at most 5)\n",
                 whole.wall / direct.wall, whole.cpu / direct.cpu);
+    // What durability costs: the syncs that keep the program whole on disk, which a direct write
+    // does not make.
+    std::printf("its %ld syncs took %.2f ms (processor: %.2f ms) at the least; without them, against the direct write: "
+                "%.2f wall, %.2f processor\n",
+                syncs, syncTime.wall * 1e-3, syncTime.cpu * 1e-3, withoutSyncs.wall / direct.wall,
+                withoutSyncs.cpu / direct.cpu);
     std::printf("peak memory: %ld kB before the run, %ld kB after it; %zu warnings\n", peakBefore, peak, warnings);
     wholeUsage.Print("whole run (its fastest)");
     directUsage.Print("direct write (its fastest)");

@@ -1,7 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -89,7 +92,49 @@ void RemoveStaleTemporaries(const std::string& folder) {
     }
 }
 
+std::atomic<long> syncCount{0};
+std::atomic<long long> syncNanoseconds{0};
+std::atomic<long long> syncProcessorNanoseconds{0};
+
+long long ThreadProcessorNanoseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A step of a sync, its time added to the figures.
+template <typename Step>
+int Timed(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    const long long processor = ThreadProcessorNanoseconds();
+    const int result = step();
+    syncProcessorNanoseconds.fetch_add(ThreadProcessorNanoseconds() - processor);
+    syncNanoseconds.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return result;
+}
+
+// fsync, counted with its time.
+int TimedSync(int fd) {
+    syncCount.fetch_add(1);
+    return Timed([fd] { return ::fsync(fd); });
+}
+
+void SyncFolder(const std::string& folder) {
+    // The rename itself reaches the disk with the folder; a failure here loses nothing written.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        TimedSync(dir);
+        ::close(dir);
+    }
+}
+
 }  // namespace
+
+SyncFigures SyncTotals() {
+    return {syncCount.load(), static_cast<double>(syncNanoseconds.load()) * 1e-9,
+            static_cast<double>(syncProcessorNanoseconds.load()) * 1e-9};
+}
 
 bool IsRewriteTemporary(const std::string& name, int* process) {
     const auto at = name.rfind(".tmp");
@@ -171,13 +216,13 @@ bool AtomicFile::CopyFrom(const std::string& source) {
     return ok;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Seal() {
     if (!file_) return Fail(target_, "not open for writing", EBADF);
     const int fd = ::fileno(file_);
     errno = 0;
     if (!failed_ && (std::fflush(file_) != 0 || std::ferror(file_)))
         Fail(target_, "cannot be written", errno);
-    if (!failed_ && durability_ == Durability::Synced && ::fsync(fd) != 0)
+    if (!failed_ && durability_ == Durability::Synced && TimedSync(fd) != 0)
         Fail(target_, "cannot be written to disk", errno);
     if (!failed_) {
         struct stat old {};
@@ -187,24 +232,59 @@ bool AtomicFile::Commit() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!failed_ && !closed) Fail(target_, "cannot be written", errno);
-    if (!failed_) Observe(CommitPoint::BeforeRename, target_);
-    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (failed_) Discard();
+    return !failed_;
+}
+
+bool AtomicFile::Replace() {
+    Observe(CommitPoint::BeforeRename, target_);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         Fail(target_, "cannot be replaced", errno);
-    if (failed_) {
         Discard();
         return false;
     }
     temporary_.clear();
     Observe(CommitPoint::AfterRename, target_);
-    if (durability_ == Durability::WorkFile) return true;
-    // The rename itself reaches the disk with the folder; a failure here loses nothing written.
-    const std::string folder = ParentPath(target_);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return true;
+}
+
+bool AtomicFile::Commit() {
+    if (!Seal() || !Replace()) return false;
+    if (durability_ == Durability::Synced) SyncFolder(ParentPath(target_));
+    return true;
+}
+
+Status AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> files) {
+    // The writes of all the files are started first, so that their syncs wait for the disk
+    // together rather than one after the other.
+    for (AtomicFile* f : files) {
+        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0) {
+            const int fd = ::fileno(f->file_);
+            Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
+        }
+    }
+    const AtomicFile* failed = nullptr;
+    for (AtomicFile* f : files) {
+        if (!f->Seal() && !failed) failed = f;
+    }
+    if (failed) {
+        for (AtomicFile* f : files) f->Discard();
+        return failed->status_;
+    }
+    std::vector<std::string> folders;
+    for (AtomicFile* f : files) {
+        if (!f->Replace()) {
+            for (AtomicFile* rest : files) rest->Discard();
+            failed = f;
+            break;
+        }
+        const std::string folder = ParentPath(f->target_);
+        if (f->durability_ == Durability::Synced && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // The folders of the files replaced are synced even after a failed rename: what was replaced stays.
+    for (const std::string& folder : folders) SyncFolder(folder);
+    return failed ? failed->status_ : Status::Success();
 }
 
 void AtomicFile::Discard() {

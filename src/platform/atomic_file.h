@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ public:
     // Drops the new content: the temporary is closed and removed.
     void Discard();
 
+    // Commits several rewrites as one: every Synced content reaches the disk before any target
+    // is replaced, and each folder is synced once after all its renames (the program and its
+    // report beside the drawing cost one folder sync, not two). A failure before the first
+    // rename replaces nothing; a rename that fails leaves the targets renamed before it replaced
+    // and the rest untouched. The failure names its file.
+    static Status CommitTogether(std::initializer_list<AtomicFile*> files);
+
     bool IsOpen() const { return file_ != nullptr; }
     // The file Commit() replaces (the link's file for a symbolic link).
     const std::string& Target() const { return target_; }
@@ -60,6 +68,10 @@ public:
 
 private:
     bool Fail(const std::string& path, const std::string& what, int cause);
+    // Commit's steps: the content made whole (and synced) under its own name, then put in the
+    // target's place.
+    bool Seal();
+    bool Replace();
 
     std::FILE* file_ = nullptr;
     std::string target_;
@@ -70,6 +82,16 @@ private:
     // The stream's buffer: the C library ignores a size given without one.
     std::unique_ptr<char[]> buffer_;
 };
+
+// The syncs this process made for rewrites, the time it waited on them and the processor time
+// they took (the system writing the files out, for this process, with the writes it was asked
+// to start early): figures for the benchmarks, which set a run's syncs apart from its work.
+struct SyncFigures {
+    long Count = 0;
+    double Seconds = 0;
+    double ProcessorSeconds = 0;
+};
+SyncFigures SyncTotals();
 
 // Whether a file name is the temporary of a rewrite (see Open), and of which process.
 bool IsRewriteTemporary(const std::string& name, int* process = nullptr);

@@ -154,6 +154,81 @@ TEST(AtomicFile, CommitFailureIsReported) {
     EXPECT_FALSE(PathExists(dir / "missing"));
 }
 
+// A program and its report, committed together: both reach the disk before either replaces its
+// file, and each folder is synced once after its renames.
+TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
+    const struct {
+        const char* what;
+        Durability durability;
+        const char* reportFolder;
+        long syncs;
+    } cases[] = {
+        {"one folder", Durability::Synced, "", 3},
+        {"two folders", Durability::Synced, "other/", 4},
+        {"work files", Durability::WorkFile, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("BIG.prg", "old program");
+        dir.Write(std::string(c.reportFolder) + "BIG.rpt", "old report");
+        AtomicFile program, report;
+        ASSERT_TRUE(program.Open(dir / "BIG.prg", c.durability) && program.Write("new program"));
+        ASSERT_TRUE(report.Open(dir / (std::string(c.reportFolder) + "BIG.rpt"), c.durability) && report.Write("new report"));
+        const SyncFigures before = SyncTotals();
+        const Status committed = AtomicFile::CommitTogether({&program, &report});
+        ASSERT_TRUE(committed) << committed.Text();
+        EXPECT_EQ(SyncTotals().Count - before.Count, c.syncs);
+        EXPECT_EQ(dir.Read("BIG.prg"), "new program");
+        EXPECT_EQ(dir.Read(std::string(c.reportFolder) + "BIG.rpt"), "new report");
+        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file survives";
+        if (*c.reportFolder) {
+            EXPECT_EQ(EntriesIn(dir / "other"), 1u) << "no temporary file survives";
+        }
+    }
+}
+
+// Nothing is replaced when one content cannot be made whole; a rename that fails leaves the
+// files renamed before it replaced and the later ones as they were.
+TEST(AtomicFile, FilesCommittedTogetherFailNamingTheFile) {
+    {
+        TempDir dir;
+        dir.Write("BIG.prg", "old program");
+        dir.Write("BIG.rpt", "old report");
+        Status committed;
+        {
+            const test::FileSizeLimit limit(4);
+            AtomicFile program, report;
+            ASSERT_TRUE(program.Open(dir / "BIG.prg") && program.Write("new"));
+            ASSERT_TRUE(report.Open(dir / "BIG.rpt"));
+            report.Write("a report longer than the limit");
+            committed = AtomicFile::CommitTogether({&program, &report});
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_NE(committed.Text().find("BIG.rpt"), std::string::npos) << committed.Text();
+        EXPECT_EQ(dir.Read("BIG.prg"), "old program");
+        EXPECT_EQ(dir.Read("BIG.rpt"), "old report");
+        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file survives";
+    }
+    {
+        TempDir dir;
+        dir.Write("BIG.prg", "old program");
+        AtomicFile program, report, last;
+        ASSERT_TRUE(program.Open(dir / "BIG.prg") && program.Write("new program"));
+        ASSERT_TRUE(report.Open(dir / "BIG.rpt") && report.Write("new report"));
+        ASSERT_TRUE(last.Open(dir / "BIG.txt") && last.Write("new text"));
+        // Meanwhile a folder with something in it took the report's name.
+        dir.Write("BIG.rpt/inside", "x");
+        const Status committed = AtomicFile::CommitTogether({&program, &report, &last});
+        EXPECT_FALSE(committed);
+        EXPECT_NE(committed.Text().find("BIG.rpt: cannot be replaced"), std::string::npos) << committed.Text();
+        EXPECT_EQ(dir.Read("BIG.prg"), "new program");
+        EXPECT_EQ(dir.Read("BIG.rpt/inside"), "x");
+        EXPECT_FALSE(PathExists(dir / "BIG.txt"));
+        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file survives";
+    }
+}
+
 TEST(AtomicFile, TwoRewritesOfOneFileNeverShareATemporary) {
     TempDir dir;
     dir.Write("Progmain.drw", "old");

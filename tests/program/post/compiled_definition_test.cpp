@@ -234,9 +234,7 @@ TEST(CompiledDefinition, TheTestsOnALineFindTheirMarks) {
 
 // The parts of a line, as the block output walks them: literal runs, names, the marks of column
 // groups (only on a line with a column, and "@" only once a group waits for it) and escapes.
-std::string PartsText(std::string_view text, int group, bool decode) {
-    LineParts parts;
-    CompileLineParts(text, group, decode, parts);
+std::string PartsText(const LineParts& parts) {
     std::string out;
     for (const BlockPart& p : parts) {
         switch (p.kind) {
@@ -255,6 +253,12 @@ std::string PartsText(std::string_view text, int group, bool decode) {
     }
     if (parts.decodes) out += "(decoded)";
     return out;
+}
+
+std::string PartsText(std::string_view text, int group, bool decode) {
+    LineParts parts;
+    CompileLineParts(text, group, decode, parts);
+    return PartsText(parts);
 }
 
 TEST(CompiledDefinition, ALineIsTakenApartAsTheOutputReadsIt) {
@@ -280,6 +284,56 @@ TEST(CompiledDefinition, ALineIsTakenApartAsTheOutputReadsIt) {
         {"", 0, false, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PartsText(c.line, c.group, c.decode), c.parts) << c.line;
+}
+
+// A line of the usual shape is taken apart as it is read; its parts are those of the walk over
+// its text, in every group state and reading, as are those of the lines near that shape.
+TEST(CompiledDefinition, ALineTakenApartAsItIsReadHasThePartsOfTheWalk) {
+    const std::string lines[] = {
+        "[BLOCK_NUMBER1] X1010.000 Y500.000",
+        "[BLOCK_NUMBER1]",
+        "[BLOCK_NUMBER2]  two  blanks ",
+        "[A]    ",
+        "[] x",
+        "[TOOL_LAYOUT] x",          // a layout word keeps its name open
+        "[A] x]",                   // a second "]"
+        "[A] [B] x",                // a second name
+        "[A] {b} c",                // braces without a column are characters
+        "[A] {b}@L010",             // a column
+        "[A] \x10" "5B",           // an escape
+        "[CALL TOOL_CHANGE]",
+        "[A] \xE2",                 // the special line
+        "[A] ******",
+        "[A] =TRUE",
+        std::string("[A] b\0c", 7),
+        "x [A] y",
+        "[A",
+        "[",
+        "-9999",
+    };
+    // What the output does with a literal besides copying it.
+    const auto literalFlags = [](const LineParts& parts) {
+        std::string flags;
+        for (const BlockPart& p : parts)
+            if (p.kind == BlockPart::Kind::Literal) flags += std::string(p.nonBlank ? "N" : "-") + (p.doubleBlank ? "D" : "-");
+        return flags;
+    };
+    for (const std::string& text : lines) {
+        BlockLine line;
+        line.raw = "[OTHER] line read before";  // the room of the line before
+        CompileBlockLine(line);
+        (void)line.Parts(0, false);
+        line.raw = text;
+        CompileBlockLine(line);
+        for (const int group : {-1, 0, 1})
+            for (const bool decode : {false, true}) {
+                LineParts walked;
+                CompileLineParts(line.Text(), group, decode, walked);
+                const LineParts& read = line.Parts(group, decode);
+                EXPECT_EQ(PartsText(read), PartsText(walked)) << text << " group " << group << (decode ? " decoded" : "");
+                EXPECT_EQ(literalFlags(read), literalFlags(walked)) << text;
+            }
+    }
 }
 
 // A line read again into the same room has the parts of its new text, in each form asked for.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 #include <map>
@@ -140,6 +141,25 @@ TEST(PostRunJob, JobFolderIsReadAndTheNumberedProgramCopiedToTheJob) {
     EXPECT_EQ(job.Output("prog/progsubs.sub"), (Lines{"SUBROUTINES=TRUE", "******"}));
     EXPECT_EQ(job.dir.Read("prog/Program.sb2"), job.dir.Read("data/Data/TEST.pst"));
     EXPECT_TRUE(job.ui.messages.empty());
+}
+
+// The nesting copies hold the definition after a run: one that holds it already (from the run
+// before) is left as it is, one of another definition or damaged is made again, a missing one made.
+TEST(PostRunJob, NestingCopiesAreMadeWhereTheyDoNotHoldTheDefinition) {
+    JobFolder job;
+    const std::string definition = job.dir.Read("data/Data/TEST.pst");
+    job.dir.Write("prog/Program.sb1", definition.substr(0, definition.size() / 2));
+    job.dir.Write("prog/Program.sb2", definition);
+    const auto inode = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat((job.dir / name).c_str(), &st), 0) << name;
+        return st.st_ino;
+    };
+    const ino_t kept = inode("prog/Program.sb2");
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    for (const char* copy : {"prog/Program.sb1", "prog/Program.sb2", "prog/Program.sb3"})
+        EXPECT_EQ(job.dir.Read(copy), definition) << copy;
+    EXPECT_EQ(inode("prog/Program.sb2"), kept) << "a copy that holds the definition is not written again";
 }
 
 TEST(PostRunJob, SubroutinePlacementFollowsP80) {

@@ -44,17 +44,21 @@ const std::string& BlockLine::SubstituteText() { return kSubstitute; }
 
 namespace {
 
-// What a line holds of the characters its tests look for, found in one pass.
+// What a line holds of the characters its tests look for, and where its brackets stand, found
+// in one pass: a line read from disk is then also taken apart without a second search when it
+// has the usual shape "[NAME] text".
 struct LineMarks {
     bool equals = false, special = false, star = false, at = false, escape = false;
-    std::size_t call = std::string::npos;  // where "[CALL " first stands
+    std::size_t call = std::string::npos;   // where "[CALL " first stands
+    std::size_t opens = 0, closes = 0;      // "[" and "]"
+    std::size_t close = std::string::npos;  // where the first "]" stands
 };
 
 LineMarks MarksOf(const std::string& text) {
     LineMarks m;
     const char* const s = text.c_str();
     const std::size_t n = text.size();
-    static constexpr char kFound[] = {'=', '\xE2', '[', '*', '@', kHandOverEscape, '\0'};
+    static constexpr char kFound[] = {'=', '\xE2', '[', ']', '*', '@', kHandOverEscape, '\0'};
     for (std::size_t i = 0; i < n; ++i) {
         i += std::strcspn(s + i, kFound);
         if (i >= n) break;
@@ -65,12 +69,31 @@ LineMarks MarksOf(const std::string& text) {
             case '@': m.at = true; break;
             case kHandOverEscape: m.escape = true; break;
             case '[':
+                ++m.opens;
                 if (m.call == std::string::npos && text.compare(i, 6, "[CALL ") == 0) m.call = i;
+                break;
+            case ']':
+                if (m.closes++ == 0) m.close = i;
                 break;
             default: break;  // a NUL inside the line
         }
     }
     return m;
+}
+
+// A name in a part that may have held a name before: its use stays known when the name is the
+// same (lines read from disk name the same few words over and over).
+void SetName(BlockPart& p, std::string_view name) {
+    if (p.text == name && p.useFile != 0) return;
+    p.text.assign(name.data(), name.size());
+    p.useFile = 0;
+    p.use = -1;
+}
+
+void SetLiteral(BlockPart& p, std::string_view text) {
+    p.text.assign(text.data(), text.size());
+    p.nonBlank = text.find_first_not_of(' ') != std::string_view::npos;
+    p.doubleBlank = text.find("  ") != std::string_view::npos;
 }
 
 // A line read from disk reuses the last line's room: its condition is cleared only when it had one.
@@ -103,6 +126,37 @@ void CompileBlockLine(BlockLine& out) {
     if (out.enabling == 2) out.condition = CompileCondition(out.raw);
     else ClearCondition(out);
     out.ForgetParts();
+    // The usual shape: "[" first, one name, no second bracket, no column and no escape (so one
+    // form of parts whatever the group state and reading), a name that is no layout word.
+    if (out.special || out.hasAt || out.hasEscape || text.size() < 2 || text[0] != '[' || marks.opens != 1 ||
+        marks.closes != 1)
+        return;
+    const std::string_view name(text.data() + 1, marks.close - 1);
+    if (LayoutWordMode(name) > 0) return;
+    const std::string_view rest(text.data() + marks.close + 1, text.size() - marks.close - 1);
+    LineParts& parts = out.FirstForm();
+    parts.count = 0;
+    parts.decodes = false;
+    parts.compiled = true;
+    BlockPart& p = parts.Add(BlockPart::Kind::Name);
+    SetName(p, name);
+    p.blockNumbering = IsBlockNumberingName(name);
+    if (rest.empty()) return;
+    // The literal's marks, in the same walk that copies it.
+    BlockPart& literal = parts.Add(BlockPart::Kind::Literal);
+    literal.text.assign(rest.data(), rest.size());
+    bool nonBlank = false, doubleBlank = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != ' ') nonBlank = true;
+        else if (i > 0 && rest[i - 1] == ' ') doubleBlank = true;
+    }
+    literal.nonBlank = nonBlank;
+    literal.doubleBlank = doubleBlank;
+}
+
+LineParts& BlockLine::FirstForm() {
+    if (parts_.empty()) parts_.resize(1);
+    return parts_[0];
 }
 
 void BlockLine::ForgetParts() {
@@ -126,31 +180,7 @@ const LineParts& BlockLine::Parts(int group, bool decode) const {
     return parts;
 }
 
-BlockPart& LineParts::Add(BlockPart::Kind kind) {
-    if (count == store.size()) store.emplace_back();
-    BlockPart& p = store[count++];
-    p.kind = kind;
-    p.layoutMode = 0;
-    p.blockNumbering = p.nonBlank = p.doubleBlank = false;
-    return p;
-}
-
 namespace {
-
-// A name in a part that may have held a name before: its use stays known when the name is the
-// same (lines read from disk name the same few words over and over).
-void SetName(BlockPart& p, std::string_view name) {
-    if (p.text == name && p.useFile != 0) return;
-    p.text.assign(name.data(), name.size());
-    p.useFile = 0;
-    p.use = -1;
-}
-
-void SetLiteral(BlockPart& p, std::string_view text) {
-    p.text.assign(text.data(), text.size());
-    p.nonBlank = text.find_first_not_of(' ') != std::string_view::npos;
-    p.doubleBlank = text.find("  ") != std::string_view::npos;
-}
 
 // Most lines read from disk are a name and text with no other mark: taken apart without
 // walking them character by character. `plain`: the line is known to hold no column and no

@@ -55,7 +55,15 @@ struct LineParts {
 
     const BlockPart* begin() const { return store.data(); }
     const BlockPart* end() const { return store.data() + count; }
-    BlockPart& Add(BlockPart::Kind kind);
+    // A part more, in the room of a part the line before had where there is one.
+    BlockPart& Add(BlockPart::Kind kind) {
+        if (count == store.size()) store.emplace_back();
+        BlockPart& p = store[count++];
+        p.kind = kind;
+        p.layoutMode = 0;
+        p.blockNumbering = p.nonBlank = p.doubleBlank = false;
+        return p;
+    }
 };
 
 // Takes `text` apart as the block output reads it: `group` is the column-group state it starts
@@ -83,7 +91,10 @@ struct BlockLine {
     void ForgetParts();
 
 private:
+    friend void CompileBlockLine(BlockLine& line);
     static const std::string& SubstituteText();
+    // The parts of a line with one form, which the compile of the line fills at once.
+    LineParts& FirstForm();
     mutable std::vector<LineParts> parts_;
 };
 

@@ -52,6 +52,14 @@ std::shared_ptr<WordFile> LoadWords(const std::string& path) {
     return *words;
 }
 
+// Whether the file at `path` holds exactly `bytes`.
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+    const std::string found = ResolveExisting(path);
+    if (found.empty()) return false;
+    const auto held = ReadFileBytes(found);
+    return held && *held == bytes;
+}
+
 void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpreter) {
     PostFileNames& f = run.Files;
     const std::string& stem = suite.DataPrefix;
@@ -64,10 +72,14 @@ void SetPostFileNames(const Suite& suite, PostRun& run, PostInterpreter& interpr
 
     const auto definition = LoadDefinition(f.DefinitionFile);
     const auto words = LoadWords(f.WordFile);
+    // The copies mostly hold the definition already, from the run before: only one that
+    // differs (or cannot be read) is written again.
+    const std::string source = Resolved(f.DefinitionFile);
+    const auto bytes = ReadFileBytes(source);
     for (const auto& copy : f.NestingFile) {
+        if (bytes && HoldsBytes(copy, *bytes)) continue;
         // Work files of the run, made again by the next one: not synced.
-        if (Status copied = CopyFileBytes(Resolved(f.DefinitionFile), copy, Durability::WorkFile); !copied)
-            AbortNotWritten(copy, copied);
+        if (Status copied = CopyFileBytes(source, copy, Durability::WorkFile); !copied) AbortNotWritten(copy, copied);
     }
     interpreter.SetDefinition(std::make_unique<MemoryDefinition>(definition, f.DefinitionFile));
     interpreter.SetNestingCopies(definition, f.NestingFile.data());
@@ -116,6 +128,21 @@ void CheckPunchingSettingsExports(const Suite& suite) {
             AbortPost("The Punching Settings Of Set " + std::to_string(set) + " Were Not Exported By " + program +
                       " : " + path + " is missing");
     }
+}
+
+// The program and its report beside the job's drawing: both reach the disk whole before either
+// replaces its copy there, and the folder is synced once for the two.
+void CopyToJob(const PostRun& run) {
+    const PostFileNames& f = run.Files;
+    AtomicFile program, report;
+    const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
+        return file.Open(to) && file.CopyFrom(from);
+    };
+    Status copied;
+    if (!copy(program, f.ProgramFile, run.JobStem + ".prg")) copied = program.Failure();
+    else if (!copy(report, f.ReportFile, run.JobStem + ".rpt")) copied = report.Failure();
+    else copied = AtomicFile::CommitTogether({&program, &report});
+    if (!copied) AbortPost("Unable to copy the NC program to " + run.JobStem, copied);
 }
 
 // The run's warnings, once, in one message.
@@ -298,12 +325,16 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         if (Status closed = output.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
 
         // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
+        // The last run's input goes first: a rename over it would have the file system write
+        // the new one out at once, to keep the file it replaces safe, which a work file needs not.
+        RemoveFile(f.FormatFile);
         if (!RenameFile(f.ProgramFile, f.FormatFile)) {
             if (Status copied = CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile); !copied)
                 AbortNotWritten(f.FormatFile, copied);
         }
         {
-            PostFileOutput second(f);
+            // The first pass's files are closed: their buffers, already in memory, serve the second.
+            PostFileOutput& second = output;
             second.OpenProgram();
             PostInterpreter formatter(run.Banks, second);
             formatter.SetDefinition(std::make_unique<FileDefinition>(f.FormatFile));
@@ -319,10 +350,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        for (const auto& [from, to] : {std::pair{&f.ProgramFile, ".prg"}, std::pair{&f.ReportFile, ".rpt"}}) {  // 26
-            if (Status copied = CopyFileBytes(*from, run.JobStem + to); !copied)
-                AbortPost("Unable to copy the NC program to " + run.JobStem, copied);
-        }
+        CopyToJob(run);                                     // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;
