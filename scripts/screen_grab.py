@@ -7,7 +7,8 @@ Connects to 127.0.0.1:PORT (retrying while process PID starts the program) and t
 in turn. A step "OUT.png" reads full frames until two in a row are the same and writes the
 windows: the part that differs from the empty screen's black. A step "key:NAME" presses a key
 (a keysym name such as Return, Escape, Down, Tab, or a letter; "alt+e" holds Alt) and waits for
-the screen to change.
+the screen to change; a step "click:X,Y" clicks the left button at that point of the screen (not
+of a cropped picture) and waits the same way.
 """
 import os
 import socket
@@ -144,6 +145,12 @@ def press(screen, chord):
         screen.sock.sendall(struct.pack(">BBxxI", 4, 0, k))
 
 
+def click(screen, x, y):
+    """Moves the pointer to the point, presses the left button there and lets it go."""
+    for mask in (0, 1, 0):
+        screen.sock.sendall(struct.pack(">BBHH", 5, mask, x, y))
+
+
 def main():
     port, pid, steps = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
     screen = Screen(connect(port, pid))
@@ -152,6 +159,12 @@ def main():
         if step.startswith("key:"):
             before = frame if frame is not None else settled(screen)
             press(screen, step[4:])
+            frame = settled(screen, different_from=before)
+        elif step.startswith("click:"):
+            # No wait for a still screen first: a click may have to land while a count runs.
+            before = frame if frame is not None else screen.frame()
+            x, y = (int(v) for v in step[6:].split(","))
+            click(screen, x, y)
             frame = settled(screen, different_from=before)
         else:
             frame = settled(screen) if frame is None else frame
