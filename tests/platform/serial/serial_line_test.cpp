@@ -239,6 +239,72 @@ TEST(SerialLineTest, CloseLetsOutWhatTheDeviceTookAndDiscardingDropsIt) {
     }
 }
 
+TEST(SerialLineTest, SetAgainInPlaceTheLineKeepsWhatCameAndWhatWaitsToGo) {
+    // A transfer takes the background receive's open line and sets its own options: the bytes
+    // the control sent just before, and those still on their way out, must survive the change.
+    const std::string payload = Payload(60000);
+    test::SimControl sim;
+    sim.SetReadRate(20000);
+    TermiosSerialLine line;
+    SerialOptions first;
+    first.lineSettings = "9600,E,7,2";
+    first.discardNulls = true;
+    ASSERT_TRUE(Opened(line, sim.DevicePath(), first));
+    line.Write(payload);
+    sim.Send(std::string("a\0b", 3));
+    for (int i = 0; i < 300 && line.InBufferCount() < 2; ++i) line.Pump(10);
+    ASSERT_GT(line.OutBufferCount(), 0);
+
+    SerialOptions second;
+    second.lineSettings = "115200,N,8,1";
+    second.discardNulls = false;
+    const Status set = line.Configure(second);
+    ASSERT_TRUE(set) << set.Text();
+    EXPECT_TRUE(line.IsOpen());
+    sim.Send(std::string("c\0d", 3));
+    for (int i = 0; i < 300 && line.InBufferCount() < 5; ++i) line.Pump(10);
+    EXPECT_EQ(line.ReadAll(), std::string("abc\0d", 5));  // the NUL dropped only before
+
+    sim.SetReadRate(0);
+    for (int i = 0; i < 3000 && line.OutBufferCount() > 0; ++i) line.Pump(10);
+    ASSERT_TRUE(sim.WaitForCount(payload.size(), 10000)) << sim.ReceivedCount();
+    EXPECT_TRUE(sim.Received() == payload);
+
+    TermiosSerialLine closed;
+    EXPECT_FALSE(closed.Configure(second));
+}
+
+TEST(SerialLineTest, DiscardingOutputDropsWhatWaitsToGoAndKeepsWhatCame) {
+    // An aborted send on a lent line: its queue goes, the control's bytes stay for the receive.
+    test::SimControl sim;
+    sim.SetReadRate(1);
+    TermiosSerialLine line;
+    SerialOptions options;
+    options.lineSettings = "115200,N,8,1";
+    ASSERT_TRUE(Opened(line, sim.DevicePath(), options));
+    // More than a pseudo-terminal holds, so that the line's own queue keeps the rest.
+    const std::string queued = Payload(1000000);
+    line.Write(queued);
+    line.Pump(10);
+    sim.Send("%\r\nN1\r\n");
+    for (int i = 0; i < 300 && line.InBufferCount() < 8; ++i) line.Pump(10);
+    ASSERT_GT(line.OutBufferCount(), 0);
+
+    line.DiscardOutput();
+    EXPECT_EQ(line.OutBufferCount(), 0);
+    EXPECT_TRUE(line.IsOpen());
+    EXPECT_EQ(line.ReadAll(), "%\r\nN1\r\n");
+
+    sim.SetReadRate(0);
+    const std::size_t got = sim.WaitForQuiet(200);
+    EXPECT_LT(got, queued.size());
+    EXPECT_TRUE(sim.Received() == queued.substr(0, got));
+    // The line goes on sending after the drop.
+    WriteOut(line, "%\r\n");
+    ASSERT_TRUE(sim.WaitForCount(got + 3, 5000)) << sim.ReceivedCount();
+    EXPECT_EQ(sim.Received().substr(got), "%\r\n");
+}
+
 TEST(SerialLineTest, ADeviceThatGoesAwayIsReportedUntilTheNextOpen) {
     SerialOptions options;
     options.lineSettings = "9600,N,8,1";
