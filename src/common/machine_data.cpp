@@ -1,6 +1,7 @@
 #include "common/machine_data.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/limits.h"
@@ -140,25 +141,28 @@ void SetControllerFlags(Suite& suite, const std::string& protocolValue) {
 
     suite.TerminalHeader = Holds(cms, "TERMINAL") && Holds(cms, "TARNIVEX");
 
-    suite.QuartzRhodesModel = 0;
+    suite.QuartzRhodesModel = kNoQuartzRhodes;
     if (Holds(description, "QUARTZ") && Holds(description, "RHODES"))
-        suite.QuartzRhodesModel = Holds(description, "MK1") ? 1 : 2;
+        suite.QuartzRhodesModel = Holds(description, "MK1") ? kQuartzRhodesMk1 : kQuartzRhodesOther;
 
-    suite.IntermotionMode = 0;
+    suite.IntermotionMode = kNoIntermotion;
     if (Holds(cms, "INTERMOTION")) {
-        const char* digits[] = {"1", "2", "3", "4", "5"};
-        for (int i = 0; i < 5; ++i)
-            if (Holds(cms, digits[i])) suite.IntermotionMode = static_cast<std::int16_t>(i + 1);
+        // The version is the digit; of several the largest counts.
+        const std::pair<const char*, IntermotionModeValue> versions[] = {
+            {"1", kIntermotion1}, {"2", kIntermotion2}, {"3", kIntermotion3}, {"4", kIntermotion4}, {"5", kIntermotion5}};
+        for (const auto& [digit, version] : versions)
+            if (Holds(cms, digit)) suite.IntermotionMode = version;
     }
-    if (Holds(cms, "IMOTION")) suite.IntermotionMode = 6;
-    if (suite.QuartzRhodesModel != 0) suite.IntermotionMode = 6;
+    if (Holds(cms, "IMOTION")) suite.IntermotionMode = kImotion;
+    if (suite.QuartzRhodesModel != kNoQuartzRhodes) suite.IntermotionMode = kImotion;
 
     suite.WestinghouseControl = Holds(cms, "PRODUCER") && Holds(cms, "WESTINGHOUSE");
     suite.Ge550Control = Holds(description, "GE550");
     suite.RaskinControl = Holds(cms, "RT") && Holds(cms, "RASKIN") && Holds(cms, "85");
     suite.ZizizoMachine = Holds(description, "ZIZIZO");
-    suite.RainerMode = 0;
-    if (Holds(description, "RAINER")) suite.RainerMode = Holds(cms, "(V2)") ? 2 : 1;
+    suite.RainerMode = kNoRainer;
+    if (Holds(description, "RAINER"))
+        suite.RainerMode = Holds(cms, "(V2)") ? kRainerSecondVersion : kRainerFirstVersion;
     suite.BoschTrumpfMachine = Holds(description, "BOSCH") && Holds(description, "TC") && Holds(description, "TRUMF");
 }
 

@@ -151,13 +151,13 @@ void ClearMachineSettings(Suite& suite) {
     suite.PostParameterSwitch = false;
 
     suite.TerminalHeader = false;
-    suite.IntermotionMode = 0;
-    suite.QuartzRhodesModel = 0;
+    suite.IntermotionMode = kNoIntermotion;
+    suite.QuartzRhodesModel = kNoQuartzRhodes;
     suite.WestinghouseControl = false;
     suite.Ge550Control = false;
     suite.RaskinControl = false;
     suite.ZizizoMachine = false;
-    suite.RainerMode = 0;
+    suite.RainerMode = kNoRainer;
     suite.BoschTrumpfMachine = false;
 }
 

@@ -103,6 +103,25 @@ struct LastFileState {
 
 // ---- The context ---------------------------------------------------------------------------
 
+// IntermotionMode: the Intermotion version the protocol text names by its digit, or an
+// "IMOTION" control (a Quartz Rhodes machine too). Versions 3 to 5 and IMOTION send a header
+// of directory and name in place of the leader.
+enum IntermotionModeValue : std::int16_t {
+    kNoIntermotion = 0,
+    kIntermotion1 = 1,
+    kIntermotion2 = 2,
+    kIntermotion3 = 3,
+    kIntermotion4 = 4,
+    kIntermotion5 = 5,
+    kImotion = 6,
+};
+// QuartzRhodesModel: only the MK1 model has its clamps shifted by an amount that depends on
+// the sheet's length.
+enum QuartzRhodesModelValue : std::int16_t { kNoQuartzRhodes = 0, kQuartzRhodesMk1 = 1, kQuartzRhodesOther = 2 };
+// RainerMode: a machine that takes its programs from a Rainer floppy, and which index layout
+// that floppy has (the second version's when the protocol text names "(V2)").
+enum RainerModeValue : std::int16_t { kNoRainer = 0, kRainerFirstVersion = 1, kRainerSecondVersion = 2 };
+
 struct Suite {
     ProgramVariant Variant = ProgramVariant::Tarnivex32;
     // Drive letters and serial ports of this machine ("Devices.cfg").
@@ -170,13 +189,13 @@ struct Suite {
 
     // Controller flags, from the cms protocol text and the machine description.
     bool TerminalHeader = false;
-    std::int16_t IntermotionMode = 0;    // 0..6
-    std::int16_t QuartzRhodesModel = 0;  // 0..2
+    std::int16_t IntermotionMode = kNoIntermotion;
+    std::int16_t QuartzRhodesModel = kNoQuartzRhodes;
     bool WestinghouseControl = false;
     bool Ge550Control = false;
     bool RaskinControl = false;
     bool ZizizoMachine = false;
-    std::int16_t RainerMode = 0;  // 0..2
+    std::int16_t RainerMode = kNoRainer;
     bool BoschTrumpfMachine = false;
 
     StationState Stations;

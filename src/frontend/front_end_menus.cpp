@@ -189,7 +189,7 @@ void ShowMenus(FrontEndMenus& menus, const Suite& suite) {
     menus.SetVisible("DataMenuComms", true);
     menus.SetVisible("DataMenuManuals", true);
 
-    const bool rainer = suite.RainerMode == 1 || suite.RainerMode == 2;
+    const bool rainer = suite.RainerMode == kRainerFirstVersion || suite.RainerMode == kRainerSecondVersion;
     menus.SetVisible("sep16", rainer);
     menus.SetVisible("RainerMenu", rainer);
 

@@ -63,12 +63,12 @@ RainerIndexRecord LiveRainerRecord(const std::string& name, int rainerMode) {
     std::string padded = name.substr(0, std::min(name.size(), kUsedNameLength));
     padded.resize(kUsedNameLength, ' ');
     record.Name = padded + std::string(kRainerNameLength - kUsedNameLength, '\0');
-    record.Tail = rainerMode == 2 ? std::array<std::uint8_t, 4>{161, 104, 126, 90}
-                                  : std::array<std::uint8_t, 4>{223, 1, 215, 2};
+    record.Tail = rainerMode == kRainerSecondVersion ? std::array<std::uint8_t, 4>{161, 104, 126, 90}
+                                                     : std::array<std::uint8_t, 4>{223, 1, 215, 2};
     return record;
 }
 
-int RainerRecordOffset(int rainerMode) { return rainerMode == 2 ? 2 : 0; }
+int RainerRecordOffset(int rainerMode) { return rainerMode == kRainerSecondVersion ? 2 : 0; }
 
 std::string RainerProgramFileName(int slot) {
     return "P" + ZeroPadInteger(static_cast<std::int16_t>(slot), 3) + "---.PRG";

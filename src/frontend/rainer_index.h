@@ -6,7 +6,7 @@
 // Record layout (packed, one byte per character):
 //   offset 0  Name  60 bytes  free: 60 "$"; used: the name blank-padded to 50, then 10 bytes 0
 //   offset 60 Tail   4 bytes  free: 0 0 0 0; used: DF 01 D7 02, on the second version A1 68 7E 5A
-// Slot n is record n, on the second version (RainerMode 2) record n + 2.
+// Slot n is record n, on the second version record n + 2.
 #pragma once
 
 #include <array>
@@ -38,6 +38,7 @@ bool ReadRainerRecord(std::string_view bytes, RainerIndexRecord& record);
 // Entries as Format, delete and export write them. A name longer than 50 characters keeps its
 // first 50.
 RainerIndexRecord FreeRainerRecord();
+// `rainerMode`: the suite's RainerMode, which picks the version.
 RainerIndexRecord LiveRainerRecord(const std::string& name, int rainerMode);
 
 // Records before slot 1: 2 on the second version, else 0.

@@ -80,9 +80,9 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
     session.TimedOut = false;
     session.KeepDirectory = directoryPath;
     Status received;
-    if (comms.CommsMode == kReceiveProgram) {
+    if (comms.CommsMode == CommsDialog::ReceiveProgram) {
         received = TextReceive(session, ui).ReceiveProgram(name, target);
-    } else if (comms.CommsMode == kReceiveWestinghouseProgram) {
+    } else if (comms.CommsMode == CommsDialog::ReceiveWestinghouseProgram) {
         received = WestinghouseReceive(session, ui).ReceiveWestinghouseProgram(name, target);
     } else {
         received = WestinghouseReceive(session, ui).ReceiveExecutive(name, target);

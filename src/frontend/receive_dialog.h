@@ -12,26 +12,27 @@
 
 namespace tarnivex {
 
-// The communications dialog that is open, numbered as the state keeps it: the menu's Send and
-// Receive on a text or a Westinghouse control, and the executives.
-enum CommsModeValue : std::int16_t {
-    kNoCommsDialog = 0,
-    kSendPrograms = 1,
-    kReceiveProgram = 2,
-    kSendWestinghousePrograms = 3,
-    kReceiveWestinghouseProgram = 4,
-    kSendExecutive = 5,
-    kReceiveExecutive = 6,
+// The communications dialog that is open: the menu's Send and Receive on a text or a
+// Westinghouse control, and the executives.
+enum class CommsDialog {
+    None,
+    SendPrograms,
+    ReceiveProgram,
+    SendWestinghousePrograms,
+    ReceiveWestinghouseProgram,
+    SendExecutive,
+    ReceiveExecutive,
 };
-inline bool CommsDialogOpen(std::int16_t mode) { return mode >= kSendPrograms && mode <= kReceiveExecutive; }
-inline bool ReceivingMode(std::int16_t mode) {
-    return mode == kReceiveProgram || mode == kReceiveWestinghouseProgram || mode == kReceiveExecutive;
+inline bool CommsDialogOpen(CommsDialog mode) { return mode != CommsDialog::None; }
+inline bool ReceivingMode(CommsDialog mode) {
+    return mode == CommsDialog::ReceiveProgram || mode == CommsDialog::ReceiveWestinghouseProgram ||
+           mode == CommsDialog::ReceiveExecutive;
 }
 
 // The communications dialogs' shared state: the open mode and the machine stem and job
 // directory the open dialog works in.
 struct CommsDialogState {
-    std::int16_t CommsMode = 0;
+    CommsDialog CommsMode = CommsDialog::None;
     std::string DialogGroup;
     std::string DialogDirectory;
 };
@@ -97,9 +98,9 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
                               const ReceivedOn& on = {});
 
 // The dialog's Ok once the name and the overwrite question have passed: the protocol of the
-// open mode (2 text, 4 Westinghouse program, 6 executive) receives into the work file, which
-// then replaces the program of that name in the dialog's job directory; a program received on
-// the current machine becomes the last file. One message says how it went: the protocol's own
+// open mode (text, Westinghouse program, executive) receives into the work file, which then
+// replaces the program of that name in the dialog's job directory; a program received on the
+// current machine becomes the last file. One message says how it went: the protocol's own
 // when it failed or was cut (what had arrived kept aside and named there), "Nothing Received !"
 // when nothing came, else the store's.
 ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite, const CommsDialogState& comms,

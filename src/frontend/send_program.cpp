@@ -316,9 +316,9 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     const std::string& eob = c.EndOfBlock;
     if (suite.TerminalHeader) {
         SendString(s, ui, std::string(1, '\x17') + s.DialogGroup + eob + '\x18' + job.Directory + eob + '\x19' + job.Name + eob);
-    } else if (suite.IntermotionMode == 3) {
+    } else if (suite.IntermotionMode == kIntermotion3) {
         SendString(s, ui, std::string(1, '\x01') + job.Directory + eob + '\x02' + job.Name + eob);
-    } else if (suite.IntermotionMode >= 4 && suite.IntermotionMode <= 6) {
+    } else if (suite.IntermotionMode >= kIntermotion4 && suite.IntermotionMode <= kImotion) {
         SendString(s, ui, std::string(1, '\x18') + job.Directory + eob + '\x19' + job.Name + eob);
     } else {
         SendString(s, ui, c.Leader);

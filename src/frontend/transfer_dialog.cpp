@@ -75,11 +75,11 @@ bool TakeExportDirectory(Suite& suite, Ui& ui, std::string& selectedDirectory) {
 }
 
 ChoiceCheck<ExportField> CheckExportChoice(const ExportChoice& choice) {
-    if (choice.ListStyle == 2) {
+    if (choice.ListStyle == TransferListStyle::Several) {
         if (choice.Names.empty()) return Refusal<ExportField>{"No Files Selected !", ExportField::FileList};
     } else {
         if (choice.Names.empty()) return Refusal<ExportField>{"No File Selected !", ExportField::FileList};
-        const std::size_t longest = choice.OutputFormat == 1 ? 8 : 64;
+        const std::size_t longest = choice.OutputFormat == ExportFormat::EightCharacter ? 8 : 64;
         if (choice.NewName.empty() || choice.NewName.size() > longest || !IsPlainName(choice.NewName))
             return Refusal<ExportField>{"Invalid Filename !", ExportField::NameBox};
     }
@@ -91,14 +91,16 @@ ChoiceCheck<ExportField> CheckExportChoice(const ExportChoice& choice) {
 
 std::optional<ExportField> ExportChosenJobs(Suite& suite, Ui& ui, const ExportChoice& choice) {
     // One job under a new name is asked for by its old one.
-    const std::vector<std::string> asked = choice.ListStyle == 2 ? choice.Names : std::vector<std::string>{choice.Names[0]};
+    const std::vector<std::string> asked =
+        choice.ListStyle == TransferListStyle::Several ? choice.Names : std::vector<std::string>{choice.Names[0]};
     if (AskYesNo(ui, Question("Export", asked, choice.TargetFolder))) {
         if (!FolderReady(suite, ui, choice.TargetFolder)) return ExportField::DriveList;
         int count = 0;
         for (const std::string& name : asked)
             count += ExportFile(ui, suite.MachineStem, suite.JobDirectory, name, choice.TargetFolder,
-                                choice.ListStyle == 1 ? choice.NewName : name, choice.FileKinds,
-                                choice.OutputFormat == 2, choice.OutputFormat == 1, choice.Extension);
+                                choice.ListStyle == TransferListStyle::OneUnderNewName ? choice.NewName : name,
+                                choice.FileKinds, choice.OutputFormat == ExportFormat::Lookup,
+                                choice.OutputFormat == ExportFormat::EightCharacter, choice.Extension);
         Tell(ui, CountText(count, "Exported"));
     }
     ExportSettings settings;

@@ -9,6 +9,7 @@
 
 #include "common/suite.h"
 #include "common/files/dialog_choice.h"
+#include "common/files/job_transfer.h"
 
 namespace tarnivex {
 
@@ -40,13 +41,13 @@ std::optional<ImportField> ImportChosenFiles(Suite& suite, Ui& ui, const ImportC
 enum class ExportField { FileList, NameBox, ExtensionBox, DriveList };
 
 struct ExportChoice {
-    std::int16_t ListStyle = 2;      // 1 one job under a new name, 2 several
+    TransferListStyle ListStyle = TransferListStyle::Several;
     std::vector<std::string> Names;  // the selected entries, trimmed, in list order
-    std::string NewName;             // the name box, trimmed (list style 1)
-    std::int16_t OutputFormat = 0;   // 0 Normal, 1 8 Character, 2 Lookup
+    std::string NewName;             // the name box, trimmed (one job under a new name)
+    ExportFormat OutputFormat = ExportFormat::Normal;
     bool ExtensionEnabled = false;
     std::string Extension;           // trimmed
-    std::int16_t FileKinds = 0;      // 1 drawings, 2 programs, 3 both
+    tarnivex::FileKinds FileKinds = NoFiles;
     std::string TargetFolder;        // the folder list's path, "/" at its end
 };
 

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/files/edit_dialog.h"
 #include "drawing/entity.h"
 
 namespace tarnivex::reverse {
@@ -33,7 +35,7 @@ struct ReverseState {
     std::int16_t DirectoryMode = 0;
     std::int16_t FileMode = 0;
     std::int16_t ExternalMode = 0;
-    std::int16_t EditMode = 0;
+    std::optional<EditAction> EditMode;  // none while the edit dialog is closed
     std::int16_t SubMode = 0;
     std::int16_t SearchMode = 0;
 

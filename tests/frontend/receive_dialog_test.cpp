@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(MakeDirectories(Job()));
         suite.StartDirectory = tree.ProgramDirectory();
         ASSERT_TRUE(LoadSettings(suite, ui, nullptr).Ok);
-        comms.CommsMode = 2;
+        comms.CommsMode = CommsDialog::ReceiveProgram;
         comms.DialogGroup = "PUNCH1";
         comms.DialogDirectory = "Tarnivex";
     }

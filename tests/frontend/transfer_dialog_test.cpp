@@ -104,32 +104,34 @@ TEST_F(TransferDialogTest, ImportAsksOnceCountsAndRemembersWhereItCameFrom) {
 TEST_F(TransferDialogTest, ExportChecksTheChoiceBeforeAnyWork) {
     struct Case {
         const char* name;
-        std::int16_t style;
+        TransferListStyle style;
         std::vector<std::string> names;
         std::string newName;
-        std::int16_t format;
+        ExportFormat format;
         bool extensionEnabled;
         std::string extension;
         std::string message;  // "" passes
         ExportField focus;
     };
     const std::string long64(64, 'n');
+    const auto one = TransferListStyle::OneUnderNewName, several = TransferListStyle::Several;
+    const auto normal = ExportFormat::Normal, eight = ExportFormat::EightCharacter, lookup = ExportFormat::Lookup;
     const Case cases[] = {
-        {"several, none selected", 2, {}, "", 0, true, "prg", "No Files Selected !", ExportField::FileList},
-        {"one, none selected", 1, {}, "X", 0, true, "prg", "No File Selected !", ExportField::FileList},
-        {"no new name", 1, {"Part"}, "", 0, true, "prg", "Invalid Filename !", ExportField::NameBox},
-        {"nine characters in 8 Character", 1, {"Part"}, "ABCDEFGHI", 1, true, "prg", "Invalid Filename !",
+        {"several, none selected", several, {}, "", normal, true, "prg", "No Files Selected !", ExportField::FileList},
+        {"one, none selected", one, {}, "X", normal, true, "prg", "No File Selected !", ExportField::FileList},
+        {"no new name", one, {"Part"}, "", normal, true, "prg", "Invalid Filename !", ExportField::NameBox},
+        {"nine characters in 8 Character", one, {"Part"}, "ABCDEFGHI", eight, true, "prg", "Invalid Filename !",
          ExportField::NameBox},
-        {"eight characters in 8 Character", 1, {"Part"}, "ABCDEFGH", 1, true, "prg", "", ExportField::FileList},
-        {"64 characters", 1, {"Part"}, long64, 0, true, "prg", "", ExportField::FileList},
-        {"65 characters", 1, {"Part"}, long64 + "n", 0, true, "prg", "Invalid Filename !", ExportField::NameBox},
-        {"a path as the new name", 1, {"Part"}, "../Part", 0, true, "prg", "Invalid Filename !",
+        {"eight characters in 8 Character", one, {"Part"}, "ABCDEFGH", eight, true, "prg", "", ExportField::FileList},
+        {"64 characters", one, {"Part"}, long64, normal, true, "prg", "", ExportField::FileList},
+        {"65 characters", one, {"Part"}, long64 + "n", normal, true, "prg", "Invalid Filename !", ExportField::NameBox},
+        {"a path as the new name", one, {"Part"}, "../Part", normal, true, "prg", "Invalid Filename !",
          ExportField::NameBox},
-        {"a path as the extension", 2, {"Part"}, "", 0, true, "x/y", "Invalid Filename !",
+        {"a path as the extension", several, {"Part"}, "", normal, true, "x/y", "Invalid Filename !",
          ExportField::ExtensionBox},
         // Lookup writes no extension: its box is off and not looked at.
-        {"an unused extension", 2, {"Part"}, "", 2, false, "x/y", "", ExportField::FileList},
-        {"no extension", 2, {"Part", "Plate"}, "", 0, true, "", "", ExportField::FileList},
+        {"an unused extension", several, {"Part"}, "", lookup, false, "x/y", "", ExportField::FileList},
+        {"no extension", several, {"Part", "Plate"}, "", normal, true, "", "", ExportField::FileList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,13 +166,13 @@ TEST_F(TransferDialogTest, ExportAsksForTheOldNameWritesUnderTheNewOneAndRemembe
     dir.Write("jobs/PUNCH1/Tarnivex/Part.drw", "drawing");
     ASSERT_TRUE(MakeDirectories(dir / "out"));
     ExportChoice choice;
-    choice.ListStyle = 1;
+    choice.ListStyle = TransferListStyle::OneUnderNewName;
     choice.Names = {"Part"};
     choice.NewName = "Partx";
-    choice.OutputFormat = 1;
+    choice.OutputFormat = ExportFormat::EightCharacter;
     choice.Extension = "tap";
     choice.ExtensionEnabled = true;
-    choice.FileKinds = 2;
+    choice.FileKinds = ProgramFiles;
     choice.TargetFolder = dir / "out/";
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
@@ -180,7 +182,7 @@ TEST_F(TransferDialogTest, ExportAsksForTheOldNameWritesUnderTheNewOneAndRemembe
     EXPECT_TRUE(FileExists(dir / "out/Partx.tap"));
     EXPECT_FALSE(FileExists(dir / "out/Partx.drw"));  // programs only
     const ExportSettings settings = ReadExportSettings(suite);
-    EXPECT_EQ(settings.OutputFormat, 1);
+    EXPECT_EQ(settings.OutputFormat, ExportFormat::EightCharacter);
     EXPECT_EQ(settings.Extension, "tap");
     EXPECT_EQ(settings.FileKinds, 2);
     EXPECT_EQ(settings.TargetFolder, dir / "out/");

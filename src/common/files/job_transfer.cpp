@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "common/limits.h"
 #include "common/numbers.h"
@@ -360,6 +362,37 @@ std::vector<std::string> RewriteLookupIndex(const std::vector<LookupEntry>& entr
 
 std::string ExportSettingsPath(const Suite& suite) { return suite.DataPrefix + "xpt"; }
 
+namespace {
+
+constexpr std::pair<ExportFormat, std::int16_t> kExportFormatNumbers[] = {
+    {ExportFormat::Normal, 0}, {ExportFormat::EightCharacter, 1}, {ExportFormat::Lookup, 2}};
+constexpr std::pair<TransferListStyle, std::int16_t> kListStyleNumbers[] = {
+    {TransferListStyle::OneUnderNewName, 1}, {TransferListStyle::Several, 2}};
+
+template <typename Value, std::size_t N>
+std::int16_t NumberOf(const std::pair<Value, std::int16_t> (&table)[N], Value value) {
+    for (const auto& [v, number] : table)
+        if (v == value) return number;
+    return table[0].second;
+}
+template <typename Value, std::size_t N>
+std::optional<Value> ValueOf(const std::pair<Value, std::int16_t> (&table)[N], std::int16_t number) {
+    for (const auto& [value, n] : table)
+        if (n == number) return value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int16_t ExportFormatNumber(ExportFormat format) { return NumberOf(kExportFormatNumbers, format); }
+std::optional<ExportFormat> ExportFormatOfNumber(std::int16_t number) { return ValueOf(kExportFormatNumbers, number); }
+std::int16_t TransferListStyleNumber(TransferListStyle style) { return NumberOf(kListStyleNumbers, style); }
+std::optional<FileKinds> FileKindsOfNumber(std::int16_t number) {
+    for (const FileKinds kinds : {DrawingFiles, ProgramFiles, DrawingAndProgramFiles})
+        if (number == kinds) return kinds;
+    return std::nullopt;
+}
+
 ExportSettings ReadExportSettings(const Suite& suite) {
     ExportSettings settings;
     settings.TargetFolder = suite.ProgramDrive;
@@ -368,7 +401,7 @@ ExportSettings ReadExportSettings(const Suite& suite) {
     const std::vector<std::string>& lines = *read;
     if (lines.size() >= 1) {
         const std::int16_t format = WholeNumber(Field(lines[0]));
-        settings.OutputFormat = format == 1 || format == 2 ? format : std::int16_t{0};
+        settings.OutputFormat = ExportFormatOfNumber(format).value_or(ExportFormat::Normal);
     }
     if (lines.size() >= 2) settings.Extension = Field(lines[1]);
     // Lines 3 to 5: reading ends at the first that holds a "*".
@@ -377,7 +410,7 @@ ExportSettings ReadExportSettings(const Suite& suite) {
         if (line.find('*') != std::string::npos) break;
         if (i == 2) {
             const std::int16_t kinds = WholeNumber(line);
-            settings.FileKinds = kinds >= 1 && kinds <= 3 ? kinds : std::int16_t{3};
+            settings.FileKinds = FileKindsOfNumber(kinds).value_or(DrawingAndProgramFiles);
         } else if (i == 4 && !line.empty() && DirectoryExists(line) && PathDriveReady(suite, line)) {
             settings.TargetFolder = WithTrailingSlash(line);
         }
@@ -387,20 +420,21 @@ ExportSettings ReadExportSettings(const Suite& suite) {
 
 Status WriteExportSettings(const Suite& suite, const ExportSettings& settings) {
     return WriteTextLines(ExportSettingsPath(suite),
-                          {IntegerText(settings.OutputFormat), settings.Extension, IntegerText(settings.FileKinds),
-                           IntegerText(settings.ListStyle), settings.TargetFolder, "******"});
+                          {IntegerText(ExportFormatNumber(settings.OutputFormat)), settings.Extension,
+                           IntegerText(static_cast<std::int16_t>(settings.FileKinds)),
+                           IntegerText(TransferListStyleNumber(settings.ListStyle)), settings.TargetFolder, "******"});
 }
 
 namespace {
 
 constexpr ExternalModeRow kExternalModes[] = {
     //  mode          side                   list style
-    {kImportFiles,  TransferSide::Import, 2},
-    {kImportFileAs, TransferSide::Import, 1},
-    {kExportFiles,  TransferSide::Export, 2},
-    {kExportFileAs, TransferSide::Export, 1},
+    {kImportFiles,  TransferSide::Import, TransferListStyle::Several},
+    {kImportFileAs, TransferSide::Import, TransferListStyle::OneUnderNewName},
+    {kExportFiles,  TransferSide::Export, TransferListStyle::Several},
+    {kExportFileAs, TransferSide::Export, TransferListStyle::OneUnderNewName},
 };
-constexpr ExternalModeRow kOtherExternalMode{kNoExternalAction, TransferSide::None, 2};
+constexpr ExternalModeRow kOtherExternalMode{kNoExternalAction, TransferSide::None, TransferListStyle::Several};
 
 }  // namespace
 

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/suite.h"
+#include "common/files/program_files.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -82,11 +84,25 @@ std::vector<std::string> RewriteLookupIndex(const std::vector<LookupEntry>& entr
 
 // ---- The machine's export settings (its data prefix and "xpt") ---------------------------
 
+// How jobs are written out: under their names, under names cut to 8 characters, or as
+// numbered programs named in "Work.lkp".
+enum class ExportFormat { Normal, EightCharacter, Lookup };
+// The dialog's list: one job written under a new name, or several under their own.
+enum class TransferListStyle { OneUnderNewName, Several };
+
+// The numbers "xpt" keeps them as: format 0 Normal, 1 8 Character, 2 Lookup; file kinds as
+// FileKinds numbers them; list style 1 one job, 2 several (written only: the menu entry decides
+// it). A number outside the list is none.
+std::int16_t ExportFormatNumber(ExportFormat format);
+std::optional<ExportFormat> ExportFormatOfNumber(std::int16_t number);
+std::optional<tarnivex::FileKinds> FileKindsOfNumber(std::int16_t number);
+std::int16_t TransferListStyleNumber(TransferListStyle style);
+
 struct ExportSettings {
-    std::int16_t OutputFormat = 0;  // 0 Normal, 1 8 Character, 2 Lookup
+    ExportFormat OutputFormat = ExportFormat::Normal;
     std::string Extension = "prg";
-    std::int16_t FileKinds = 3;
-    std::int16_t ListStyle = 2;
+    tarnivex::FileKinds FileKinds = DrawingAndProgramFiles;
+    TransferListStyle ListStyle = TransferListStyle::Several;
     std::string TargetFolder;       // ends in "/"
 };
 
@@ -114,7 +130,7 @@ enum class TransferSide { None, Import, Export };
 struct ExternalModeRow {
     std::int16_t Mode;
     TransferSide Side;
-    std::int16_t ListStyle;  // 1 one job under a new name, 2 several
+    TransferListStyle ListStyle;
 };
 // The row of a mode; another number is on neither side and lists several.
 const ExternalModeRow& ExternalModeOf(std::int16_t mode);

@@ -13,8 +13,8 @@ namespace tarnivex {
 class Ui;
 struct Suite;
 
-// Which half of a part an operation covers.
-enum FileKinds : int { DrawingFiles = 1, ProgramFiles = 2, DrawingAndProgramFiles = 3 };
+// Which half of a part an operation covers; none when a dialog has both unticked.
+enum FileKinds : int { NoFiles = 0, DrawingFiles = 1, ProgramFiles = 2, DrawingAndProgramFiles = 3 };
 
 // Field of the machine's entry in the machine table, trimmed: 1 description, 2 file stem,
 // 3 post processor. "" when no entry has the number or for another field; of several entries

@@ -37,6 +37,14 @@ bool Exporting(std::int16_t mode) { return ExternalModeOf(mode).Side == Transfer
 
 std::string Trimmed(const QString& text) { return TrimBlanks(FromQString(text)); }
 
+// The format buttons from the top, one row a button.
+struct FormatRow {
+    ExportFormat Format;
+    const char* Caption;
+};
+constexpr FormatRow kFormatRows[] = {
+    {ExportFormat::Normal, "Normal"}, {ExportFormat::EightCharacter, "8 Character"}, {ExportFormat::Lookup, "Lookup"}};
+
 // The selected entries of a list, trimmed, in list order.
 std::vector<std::string> SelectedEntries(const QListWidget* list) {
     std::vector<std::string> out;
@@ -113,9 +121,8 @@ void ExternalForm::BuildExportSide() {
     rows_.Add(FileCheck[1], CheckFrame, "Drawings", {120, 240, 2400, 300}).On(&QCheckBox::clicked, [this] { FileCheck_Click(); });
     rows_.Add(FileCheck[2], CheckFrame, "Programs", {120, 580, 2400, 300}).On(&QCheckBox::clicked, [this] { FileCheck_Click(); });
     rows_.Add(FormatFrame, ExportFrame, "Output Format", {3140, 1200, 2700, 1300});
-    const char* const formats[] = {"Normal", "8 Character", "Lookup"};
     for (int i = 0; i < 3; ++i) {
-        rows_.Add(FormatOption[i], FormatFrame, formats[i], {120, 300 + 320 * i, 2400, 300})
+        rows_.Add(FormatOption[i], FormatFrame, kFormatRows[i].Caption, {120, 300 + 320 * i, 2400, 300})
             .On(&QRadioButton::clicked, [this, i] { FormatOption_Click(i); });
     }
     rows_.Add(ExtentionFrame, ExportFrame, nullptr, {3140, 2600, 2700, 1000});
@@ -142,8 +149,27 @@ void ExternalForm::BuildExportSide() {
     ExportFileList[1]->installEventFilter(this);
 }
 
-std::int16_t ExternalForm::FileKinds() const {
-    return static_cast<std::int16_t>((FileCheck[1]->isChecked() ? 1 : 0) + (FileCheck[2]->isChecked() ? 2 : 0));
+tarnivex::FileKinds ExternalForm::FileKinds() const {
+    const bool drawings = FileCheck[1]->isChecked();
+    const bool programs = FileCheck[2]->isChecked();
+    if (drawings && programs) return DrawingAndProgramFiles;
+    return drawings ? DrawingFiles : programs ? ProgramFiles : NoFiles;
+}
+
+QListWidget* ExternalForm::ExportList() const {
+    return ExportFileList[ListStyle == TransferListStyle::OneUnderNewName ? 1 : 2];
+}
+
+QRadioButton* ExternalForm::FormatButton(ExportFormat format) const {
+    for (std::size_t i = 0; i < std::size(kFormatRows); ++i)
+        if (kFormatRows[i].Format == format) return FormatOption[i];
+    return FormatOption[0];
+}
+
+ExportFormat ExternalForm::CheckedFormat() const {
+    for (std::size_t i = 0; i < std::size(kFormatRows); ++i)
+        if (FormatOption[i]->isChecked()) return kFormatRows[i].Format;
+    return ExportFormat::Normal;
 }
 
 std::string ExternalForm::FolderOf(const DirectoryListBox* list) const {
@@ -177,15 +203,17 @@ void ExternalForm::Form_Load() {
         setWindowTitle("Export Files");
         ApplyListFill(ExportDirectoryList, directories);
         const ExportSettings settings = ReadExportSettings(suite_);
-        ExportFileList[2]->setVisible(ListStyle == 2);
-        ExportFileList[1]->setVisible(ListStyle == 1);
-        ExportLabel[4]->setVisible(ListStyle == 1);
-        ExportNameBox->setVisible(ListStyle == 1);
-        FileCheck[1]->setChecked(settings.FileKinds != 2);
-        FileCheck[2]->setChecked(settings.FileKinds != 1);
-        FormatOption[settings.OutputFormat]->setChecked(true);
-        FileCheck[1]->setEnabled(settings.OutputFormat != 2);
-        if (settings.OutputFormat == 2) FileCheck[1]->setChecked(false);
+        const bool newName = ListStyle == TransferListStyle::OneUnderNewName;
+        ExportFileList[2]->setVisible(!newName);
+        ExportFileList[1]->setVisible(newName);
+        ExportLabel[4]->setVisible(newName);
+        ExportNameBox->setVisible(newName);
+        FileCheck[1]->setChecked(settings.FileKinds != ProgramFiles);
+        FileCheck[2]->setChecked(settings.FileKinds != DrawingFiles);
+        FormatButton(settings.OutputFormat)->setChecked(true);
+        const bool lookup = settings.OutputFormat == ExportFormat::Lookup;
+        FileCheck[1]->setEnabled(!lookup);
+        if (lookup) FileCheck[1]->setChecked(false);
         ExtentionCombo->clear();
         for (const char* ext : {"prg", "tap", ""}) ExtentionCombo->addItem(ext);
         ExtentionCombo->setCurrentIndex(-1);
@@ -208,7 +236,7 @@ void ExternalForm::Form_GotFocus() {
         ExportFrame->show();
         ExportButtons->show();
         ExportOk->setDefault(true);
-        ExportFileList[ListStyle]->setFocus();
+        ExportList()->setFocus();
     }
 }
 
@@ -219,15 +247,15 @@ void ExternalForm::Form_Unload() {
 
 void ExternalForm::FillExportFileList() {
     BusyGuard busy(DialogBusy);
-    QListWidget* list = ExportFileList[ListStyle];
+    QListWidget* list = ExportList();
     list->clear();
-    const int kinds = FileKinds();
-    if (kinds != 0) ApplyListFill(list, FillFileList(suite_, suite_.MachineStem, SelectedDirectory, "", 0, kinds, ""));
+    const tarnivex::FileKinds kinds = FileKinds();
+    if (kinds != NoFiles) ApplyListFill(list, FillFileList(suite_, suite_.MachineStem, SelectedDirectory, "", 0, kinds, ""));
     list->clearSelection();
 }
 
 void ExternalForm::EnableExtension() {
-    const bool on = FileCheck[2]->isChecked() && !FormatOption[2]->isChecked();
+    const bool on = FileCheck[2]->isChecked() && !FormatButton(ExportFormat::Lookup)->isChecked();
     ExtentionLabel->setEnabled(on);
     ExtentionCombo->setEnabled(on);
 }
@@ -238,7 +266,8 @@ void ExternalForm::RefreshNameBox() {
         ExportNameBox->clear();
         return;
     }
-    ExportNameBox->setText(ToQString(FormatOption[1]->isChecked() ? EightCharName(selected[0]) : selected[0]));
+    const bool eight = FormatButton(ExportFormat::EightCharacter)->isChecked();
+    ExportNameBox->setText(ToQString(eight ? EightCharName(selected[0]) : selected[0]));
 }
 
 // ---- Import -------------------------------------------------------------------------------
@@ -300,9 +329,9 @@ void ExternalForm::ExportOk_Click() {
     if (!TakeExportDirectory(suite_, ui_, SelectedDirectory)) return;
     ExportChoice choice;
     choice.ListStyle = ListStyle;
-    choice.Names = SelectedEntries(ExportFileList[ListStyle == 1 ? 1 : 2]);
+    choice.Names = SelectedEntries(ExportList());
     choice.NewName = Trimmed(ExportNameBox->text());
-    choice.OutputFormat = static_cast<std::int16_t>(FormatOption[1]->isChecked() ? 1 : FormatOption[2]->isChecked() ? 2 : 0);
+    choice.OutputFormat = CheckedFormat();
     choice.ExtensionEnabled = ExtentionCombo->isEnabled();
     choice.Extension = Trimmed(ExtentionCombo->currentText());
     choice.FileKinds = FileKinds();
@@ -322,7 +351,7 @@ void ExternalForm::ExportOk_Click() {
 
 void ExternalForm::Focus(ExportField field) {
     switch (field) {
-        case ExportField::FileList: ExportFileList[ListStyle == 1 ? 1 : 2]->setFocus(); break;
+        case ExportField::FileList: ExportList()->setFocus(); break;
         case ExportField::NameBox: ExportNameBox->setFocus(); break;
         case ExportField::ExtensionBox: ExtentionCombo->setFocus(); break;
         case ExportField::DriveList: ExportDriveList->setFocus(); break;
@@ -333,7 +362,7 @@ void ExternalForm::ExportCancel_Click() { done(QDialog::Rejected); }
 
 void ExternalForm::FormatOption_Click(int index) {
     if (DialogBusy != 0) return;
-    if (index == 2) {
+    if (kFormatRows[index].Format == ExportFormat::Lookup) {
         if (FileCheck[1]->isChecked()) {
             FileCheck[1]->setChecked(false);
             FillExportFileList();
@@ -351,7 +380,7 @@ void ExternalForm::FileCheck_Click() {
     EnableExtension();
     if (Exporting(ExternalMode)) {
         FillExportFileList();
-        ExportFileList[ListStyle]->setFocus();
+        ExportList()->setFocus();
     }
 }
 

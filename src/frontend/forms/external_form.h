@@ -53,11 +53,11 @@ public:
 
     // The value the caller set; 0 once the form is unloaded.
     std::int16_t ExternalMode = 0;
-    std::int16_t OutputFormat = 0;
-    std::int16_t ListStyle = 2;
+    ExportFormat OutputFormat = ExportFormat::Normal;
+    TransferListStyle ListStyle = TransferListStyle::Several;
     std::string SelectedDirectory;
-    // 1 drawings, 2 programs, 3 both, 0 none: from the two check boxes.
-    std::int16_t FileKinds() const;
+    // From the two check boxes.
+    tarnivex::FileKinds FileKinds() const;
 
     // Import side.
     QGroupBox* ImportFrame = nullptr;
@@ -76,7 +76,7 @@ public:
     QGroupBox* ExportFrame = nullptr;
     QGroupBox* ExportButtons = nullptr;
     QComboBox* ExportDirectoryList = nullptr;
-    std::array<QListWidget*, 3> ExportFileList{};  // [1] one selection, [2] several
+    std::array<QListWidget*, 3> ExportFileList{};  // [1] one job under a new name, [2] several
     std::array<QLabel*, 5> ExportLabel{};          // [1] to [4]
     QLineEdit* ExportNameBox = nullptr;
     QGroupBox* CheckFrame = nullptr;
@@ -118,6 +118,10 @@ private:
     void BuildImportSide();
     void BuildExportSide();
     void FillExportFileList();
+    // The export list of the list style, the format's button and the format checked.
+    QListWidget* ExportList() const;
+    QRadioButton* FormatButton(ExportFormat format) const;
+    ExportFormat CheckedFormat() const;
     void EnableExtension();
     void RefreshNameBox();
     void Focus(ImportField field);

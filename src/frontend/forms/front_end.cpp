@@ -191,7 +191,7 @@ void FrontEnd::OpenBackgroundReceive() { Receiver->Receive.OpenBackgroundReceive
 
 ReceiveForm* FrontEnd::ReceiveDialog() const { return receiveForm_ && !receiveForm_->Unloaded() ? receiveForm_.data() : nullptr; }
 
-void FrontEnd::ShowReceiveForm(std::int16_t mode) {
+void FrontEnd::ShowReceiveForm(CommsDialog mode) {
     if (CommsDialogOpen(Comms.CommsMode)) {
         RaiseCommsDialog();
         return;
@@ -202,7 +202,7 @@ void FrontEnd::ShowReceiveForm(std::int16_t mode) {
     form->setWindowFlag(Qt::Window);
     receiveForm_ = form;
     form->Form_Load();
-    if (mode == kReceiveExecutive) {
+    if (mode == CommsDialog::ReceiveExecutive) {
         form->setModal(true);
         form->exec();
     } else {
@@ -256,12 +256,15 @@ void FrontEnd::StockManager_Click() { Launch(LaunchEntry::StockManager); }
 void FrontEnd::ShapeManager_Click() { Launch(LaunchEntry::ShapeManager); }
 
 void FrontEnd::CommsItem_Click(int index) {
-    if (index == 2) ShowReceiveForm(suite_.WestinghouseControl ? kReceiveWestinghouseProgram : kReceiveProgram);
-    else if (index == 1) ShowSendForm(suite_.WestinghouseControl ? kSendWestinghousePrograms : kSendPrograms);
+    const bool westinghouse = suite_.WestinghouseControl;
+    if (index == 2)
+        ShowReceiveForm(westinghouse ? CommsDialog::ReceiveWestinghouseProgram : CommsDialog::ReceiveProgram);
+    else if (index == 1)
+        ShowSendForm(westinghouse ? CommsDialog::SendWestinghousePrograms : CommsDialog::SendPrograms);
 }
 void FrontEnd::ExecItem_Click(int index) {
-    if (index == 2) ShowReceiveForm(kReceiveExecutive);
-    else if (index == 1) ShowSendForm(kSendExecutive);
+    if (index == 2) ShowReceiveForm(CommsDialog::ReceiveExecutive);
+    else if (index == 1) ShowSendForm(CommsDialog::SendExecutive);
 }
 // ---- Received-programs panel -------------------------------------------------------------
 

@@ -113,9 +113,9 @@ private:
     void OpenBackgroundReceive();
     // A program's receive not modally, the executive's modally; an open communications dialog
     // is shown again.
-    void ShowReceiveForm(std::int16_t mode);
+    void ShowReceiveForm(CommsDialog mode);
     // Any send, not modally; an open communications dialog is shown again.
-    void ShowSendForm(std::int16_t mode);
+    void ShowSendForm(CommsDialog mode);
     // The open send or receive dialog brought to the front; false when none is open.
     bool RaiseCommsDialog();
     // The edit dialog for one action, modally.

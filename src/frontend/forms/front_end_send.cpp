@@ -20,7 +20,7 @@ bool FrontEnd::RaiseCommsDialog() {
     return true;
 }
 
-void FrontEnd::ShowSendForm(std::int16_t mode) {
+void FrontEnd::ShowSendForm(CommsDialog mode) {
     if (CommsDialogOpen(Comms.CommsMode)) {
         RaiseCommsDialog();
         return;

@@ -120,7 +120,7 @@ void ReceiveForm::Form_Load() {
     session_.TimeOut.Stop();
     abortPressed_ = false;
     DialogBusy = 1;
-    if (comms_.CommsMode == kReceiveExecutive) {
+    if (comms_.CommsMode == CommsDialog::ReceiveExecutive) {
         session_.ExecutiveMode = true;
         setWindowTitle("Communications - Receive Executive");
         ReceiveLabel[1]->setText("Executive Name");
@@ -184,7 +184,7 @@ void ReceiveForm::ReceiveCncl_Click() { done(QDialog::Rejected); }
 bool ReceiveForm::Form_Unload() {
     if (inTransfer_ && session_.Port.Taken()) return false;
     unloaded_ = true;
-    comms_.CommsMode = kNoCommsDialog;
+    comms_.CommsMode = CommsDialog::None;
     DialogBusy = 0;
     ReceiveFrame->setVisible(false);
     session_.Aborted = false;

@@ -244,7 +244,7 @@ void SendForm::Form_Load() {
                        static_cast<QWidget*>(ExecutiveFrame), static_cast<QWidget*>(SendFrame)})
         w->setVisible(false);
 
-    executiveMode_ = comms_.CommsMode == kSendExecutive;
+    executiveMode_ = comms_.CommsMode == CommsDialog::SendExecutive;
     if (!executiveMode_) {
         ProgramLayout();
         std::string directory, name;
@@ -444,7 +444,7 @@ bool SendForm::Form_Unload() {
     // Between two files the port is closed, yet the list is not done.
     if (sending_) return false;
     unloaded_ = true;
-    comms_.CommsMode = kNoCommsDialog;
+    comms_.CommsMode = CommsDialog::None;
     DialogBusy = 0;
     Selection = SendSelection();
     for (QWidget* w : {static_cast<QWidget*>(ProgramFrame), static_cast<QWidget*>(StatusBar),

@@ -54,7 +54,7 @@ private:
 class SendForm : public QDialog {
     Q_OBJECT
 public:
-    // The mode is the communications state's CommsMode: 1 and 3 programs, 5 an executive.
+    // The communications state's open dialog says whether programs or an executive are sent.
     SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comms, std::int16_t& dialogBusy,
              QWidget* parent = nullptr);
     ~SendForm() override;

@@ -165,7 +165,7 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
     if (!material) return material;
 
-    if (suite.QuartzRhodesModel == 1) {
+    if (suite.QuartzRhodesModel == kQuartzRhodesMk1) {
         for (const std::string& drawing : {work.MainDrawing(), work.SplitDrawing()}) {
             if (Status s = CorrectDrawingClamps(drawing); !s) return s;
         }

@@ -87,7 +87,7 @@ std::string PresetTurretFaultText(const Status& fault) {
 }
 
 double ClampShift(const Suite& suite, double sheetX) {
-    if (suite.QuartzRhodesModel != 1 || !(sheetX > 800)) return 0;
+    if (suite.QuartzRhodesModel != kQuartzRhodesMk1 || !(sheetX > 800)) return 0;
     return sheetX <= 2000 ? (800 - sheetX) / 2 : -600;
 }
 

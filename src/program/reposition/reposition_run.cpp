@@ -250,7 +250,7 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
     DrawingHeader header;
     if (!split.Open(splitPath, DrawingFile::Mode::Read) || !split.ReadHeader(header)) return StopDamaged(c, split.Failure());
 
-    if (suite.QuartzRhodesModel == 1) {
+    if (suite.QuartzRhodesModel == kQuartzRhodesMk1) {
         const double shift = ClampShift(HeaderFields(header).SheetX());
         for (int i = 1; i <= suite.ClampCount; ++i) {
             RunClamp& clamp = run.MachineClamps[static_cast<std::size_t>(i)];

@@ -291,11 +291,11 @@ void ReverseForm::EditItem_Click(int index) {
     }
     if (index != 1) return;
     DisableReverseMenus();
-    state_.EditMode = 1;
-    EditForm form(suite_, ui_, EditAction::EditProgram, state_.FormLoading, [this] { ShowStatusBar(); }, this);
+    state_.EditMode = EditAction::EditProgram;
+    EditForm form(suite_, ui_, *state_.EditMode, state_.FormLoading, [this] { ShowStatusBar(); }, this);
     form.Form_Load();
     form.exec();
-    state_.EditMode = 0;
+    state_.EditMode.reset();
     EnableReverseMenus();
 }
 

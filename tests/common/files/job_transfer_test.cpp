@@ -1,7 +1,9 @@
 #include "common/files/job_transfer.h"
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -408,22 +410,23 @@ TEST_F(ExportSettingsTest, ReadingRules) {
     struct Case {
         const char* name;
         Lines lines;  // none: no file
-        int format;
+        ExportFormat format;
         std::string ext;
         int kinds;
         std::string folder;
     };
     const std::string f = "FOLDER";
+    const auto normal = ExportFormat::Normal, eight = ExportFormat::EightCharacter, lookup = ExportFormat::Lookup;
     const Case cases[] = {
-        {"no file", {}, 0, "prg", 3, "/"},
-        {"all lines", {"2", "tap", "1", "1", f, "******"}, 2, "tap", 1, f},
-        {"line 3 reads 7", {"1", "prg", "7", "2", f, "******"}, 1, "prg", 3, f},
-        {"two lines", {"1", " tap "}, 1, "tap", 3, "/"},
-        {"other formats are Normal", {"5", "", "2", "2", f}, 0, "", 2, f},
-        {"a star ends the reading", {"0", "\"prg\"", "2", "*", f, "******"}, 0, "prg", 2, "/"},
-        {"the stars stand on line 3", {"1", "prg", "******", "2", f}, 1, "prg", 3, "/"},
-        {"a folder that has gone", {"0", "prg", "2", "2", "/no/such/folder/", "******"}, 0, "prg", 2, "/"},
-        {"a free-format number", {" 2 , x", "prg", " 1 "}, 2, "prg", 1, "/"},
+        {"no file", {}, normal, "prg", 3, "/"},
+        {"all lines", {"2", "tap", "1", "1", f, "******"}, lookup, "tap", 1, f},
+        {"line 3 reads 7", {"1", "prg", "7", "2", f, "******"}, eight, "prg", 3, f},
+        {"two lines", {"1", " tap "}, eight, "tap", 3, "/"},
+        {"other formats are Normal", {"5", "", "2", "2", f}, normal, "", 2, f},
+        {"a star ends the reading", {"0", "\"prg\"", "2", "*", f, "******"}, normal, "prg", 2, "/"},
+        {"the stars stand on line 3", {"1", "prg", "******", "2", f}, eight, "prg", 3, "/"},
+        {"a folder that has gone", {"0", "prg", "2", "2", "/no/such/folder/", "******"}, normal, "prg", 2, "/"},
+        {"a free-format number", {" 2 , x", "prg", " 1 "}, lookup, "prg", 1, "/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,9 +447,34 @@ TEST_F(ExportSettingsTest, ReadingRules) {
 
 TEST_F(ExportSettingsTest, WritingRewritesAllSixLines) {
     ASSERT_TRUE(WriteTextLines(ExportSettingsPath(suite), {"0", "prg", "3", "2", "/", "******", "extra"}).Ok);
-    ASSERT_TRUE(WriteExportSettings(suite, {2, "", 1, 1, floppy}).Ok);
+    ASSERT_TRUE(
+        WriteExportSettings(suite, {ExportFormat::Lookup, "", DrawingFiles, TransferListStyle::OneUnderNewName, floppy}).Ok);
     EXPECT_EQ(ReadFileBytes(ExportSettingsPath(suite)).value_or(""),
               "2\r\n\r\n1\r\n1\r\n" + floppy + "\r\n******\r\n");
+}
+
+// The file keeps numbers: each names one value and comes back as it was; another is none, and
+// the reader then keeps its default.
+TEST(ExportSettingsNumbers, EachStoredNumberNamesOneValueAndComesBack) {
+    const std::pair<std::int16_t, ExportFormat> formats[] = {
+        {0, ExportFormat::Normal}, {1, ExportFormat::EightCharacter}, {2, ExportFormat::Lookup}};
+    for (const auto& [number, format] : formats) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(ExportFormatOfNumber(number), format);
+        EXPECT_EQ(ExportFormatNumber(format), number);
+    }
+    const std::pair<std::int16_t, FileKinds> kinds[] = {
+        {1, DrawingFiles}, {2, ProgramFiles}, {3, DrawingAndProgramFiles}};
+    for (const auto& [number, kind] : kinds) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(FileKindsOfNumber(number), kind);
+        EXPECT_EQ(static_cast<std::int16_t>(kind), number);
+    }
+    EXPECT_EQ(TransferListStyleNumber(TransferListStyle::OneUnderNewName), 1);
+    EXPECT_EQ(TransferListStyleNumber(TransferListStyle::Several), 2);
+    for (const std::int16_t outside : {-1, 3, 32767}) EXPECT_EQ(ExportFormatOfNumber(outside), std::nullopt) << outside;
+    // 0, no kind ticked, is written but read as the default.
+    for (const std::int16_t outside : {-1, 0, 4, 32767}) EXPECT_EQ(FileKindsOfNumber(outside), std::nullopt) << outside;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(ExternalFormTest, ExportAsOpensFromTheRememberedOptions) {
     EXPECT_EQ(form->windowTitle().toStdString(), "Export Files");
     EXPECT_TRUE(form->ExportFrame->isVisible());
     EXPECT_FALSE(form->ImportFrame->isVisible());
-    EXPECT_EQ(form->ListStyle, 1);
+    EXPECT_EQ(form->ListStyle, TransferListStyle::OneUnderNewName);
     EXPECT_TRUE(form->ExportFileList[1]->isVisible());
     EXPECT_FALSE(form->ExportFileList[2]->isVisible());
     EXPECT_TRUE(form->ExportNameBox->isVisible());
@@ -327,7 +327,7 @@ TEST_F(ExternalFormTest, TheMainWindowEntriesOpenTheDialog) {
     test::OnModal<ExternalForm>([&](ExternalForm& form) {
         seen = true;
         EXPECT_EQ(form.windowTitle().toStdString(), "Export Files");
-        EXPECT_EQ(form.ListStyle, 2);
+        EXPECT_EQ(form.ListStyle, TransferListStyle::Several);
         EXPECT_FALSE(window.MenuAction("FileMenu")->isEnabled());
         form.ExportCancel->click();
     });

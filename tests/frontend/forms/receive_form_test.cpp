@@ -126,7 +126,7 @@ TEST_F(ReceiveFormTest, OpensOnTheCurrentJobWithTheChoiceLayout) {
     MakeDirectories(tree.JobRoot() + "PUNCH1/Other");
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 2);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::ReceiveProgram);
     EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Receive Program");
     EXPECT_EQ(form->ReceiveLabel[1]->text().toStdString(), "Program Name");
     EXPECT_EQ(form->ReceiveCombo->count(), 1);
@@ -145,7 +145,7 @@ TEST_F(ReceiveFormTest, OpensOnTheCurrentJobWithTheChoiceLayout) {
     EXPECT_EQ(form->ReceiveCombo->currentText().toStdString(), "NEW7");
     form->ReceiveCncl->click();
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
 }
 
 TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
@@ -205,7 +205,7 @@ TEST_F(ReceiveFormTest, AReceivedProgramIsStoredAndBecomesTheLastFile) {
     EXPECT_TRUE(ReadLastFile(suite, directory, name, kLastProgram));
     EXPECT_EQ(name, "PART 1");
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
 }
 
 TEST_F(ReceiveFormTest, OverwriteQuestionAbortAndNothingReceivedLeaveTheOldProgram) {

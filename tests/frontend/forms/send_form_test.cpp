@@ -148,7 +148,7 @@ TEST_F(SendFormTest, OpensOnTheLastProgramWithItsDirectoryAndTheProgramLayout) {
     SaveLastFile(suite, "Other", "P3");
     SendForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 1);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::SendPrograms);
     EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Program");
     EXPECT_FALSE(form->ExecutiveMode());
     EXPECT_EQ(window->Comms.DialogGroup, "PUNCH1");
@@ -181,7 +181,7 @@ TEST_F(SendFormTest, OpensOnTheLastProgramWithItsDirectoryAndTheProgramLayout) {
     ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Empty"));
     form->ProgramCncl->click();
     EXPECT_EQ(window->SendDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
     ClearLastFile(suite);
     form = Open();
     ASSERT_NE(form, nullptr);
@@ -372,7 +372,7 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
     EXPECT_EQ(Wire(), Framed("Other", "P3", "N30\r\n") + Framed("Tarnivex", "P1", "N1\r\n"));
     // The dialog is gone after the send.
     EXPECT_EQ(window->SendDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
     EXPECT_FALSE(window->Receiver->Port.Taken());
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(ui.messages.empty());
@@ -506,7 +506,7 @@ TEST_F(SendFormTest, AWestinghouseMachineSendsWithItsOwnProtocol) {
     ASSERT_TRUE(suite.WestinghouseControl);
     SendForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 3);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::SendWestinghousePrograms);
     EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Program");
     EXPECT_TRUE(form->ProgramFrame->isVisibleTo(form));
     Pick(form, "Tarnivex", "P2");
@@ -536,7 +536,7 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     Load();
     SendForm* form = Open("ExecItem(1)");
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 5);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::SendExecutive);
     EXPECT_TRUE(form->ExecutiveMode());
     EXPECT_EQ(form->windowTitle().toStdString(), "Communications - Send Executive");
     EXPECT_TRUE(form->ExecutiveFrame->isVisibleTo(form));
@@ -578,7 +578,7 @@ TEST_F(SendFormTest, AnExecutiveIsChosenAndSent) {
     EXPECT_TRUE(script.WaitFinished(2000)) << script.Mismatch();
     EXPECT_EQ(control.Received(), script.Expected());
     EXPECT_EQ(window->SendDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 0);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::None);
     EXPECT_FALSE(timedOut);
 }
 
@@ -627,12 +627,12 @@ TEST_F(SendFormTest, ReceiveWhileTheSendDialogIsOpenBringsItForward) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->ReceiveDialog(), nullptr);
     EXPECT_EQ(window->SendDialog(), form);
-    EXPECT_EQ(window->Comms.CommsMode, 1);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::SendPrograms);
     form->ProgramCncl->click();
     window->MenuAction("CommsItem(2)")->trigger();
     QCoreApplication::processEvents();
     ASSERT_NE(window->ReceiveDialog(), nullptr);
-    EXPECT_EQ(window->Comms.CommsMode, 2);
+    EXPECT_EQ(window->Comms.CommsMode, CommsDialog::ReceiveProgram);
     window->ReceiveDialog()->ReceiveCncl->click();
 }
 

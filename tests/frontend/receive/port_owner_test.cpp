@@ -117,7 +117,7 @@ struct OwnerFixture {
         suite.JobDirectory = suite.JobRoot + "PUNCH1/JOB1/";
         suite.MachineDescription = "Punch One";
         MakeDirectories(suite.JobDirectory);
-        comms.CommsMode = 2;
+        comms.CommsMode = CommsDialog::ReceiveProgram;
         comms.DialogGroup = "PUNCH1";
         comms.DialogDirectory = "JOB1";
         dir.Write("Tarnivex.cms", TextCms(3));

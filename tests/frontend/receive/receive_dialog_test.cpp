@@ -30,7 +30,7 @@ struct DialogFixture : ReceiveFixture {
         suite.JobRoot = dir.Path() + "jobs/";
         suite.MachineStem = "PUNCH1";
         MakeDirectories(suite.JobRoot + "PUNCH1/JOB1");
-        comms.CommsMode = 2;
+        comms.CommsMode = CommsDialog::ReceiveProgram;
         comms.DialogGroup = "PUNCH1";
         comms.DialogDirectory = "JOB1";
     }

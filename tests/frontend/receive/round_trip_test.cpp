@@ -114,7 +114,7 @@ struct RoundTrip : test::ReceiveFixture {
         const std::string target = suite.JobDirectory + name + ".prg";
         EXPECT_TRUE(ReplaceFile(target, "old"));
         CommsDialogState comms;
-        comms.CommsMode = 2;
+        comms.CommsMode = CommsDialog::ReceiveProgram;
         comms.DialogGroup = "PUNCH1";
         comms.DialogDirectory = "JOB1";
         ControlScript back(sim, TextSender("", wire));
