@@ -26,6 +26,7 @@ std::vector<SearchRow> SearchJobFiles(const Suite& suite, const std::string& gro
 
 // The search dialog's modes.
 enum SearchModeValue : int {
+    kNoSearch = 0,  // the dialog is not open
     kSearchDrawings = 1,
     kSearchPrograms = 2,
     kSearchBoth = 3,

@@ -176,6 +176,6 @@ void SearchForm::SearchCncl_Click() { CriteriaCncl_Click(); }
 
 void SearchForm::reject() { CriteriaCncl_Click(); }
 
-void SearchForm::Unload() { mode_ = 0; }
+void SearchForm::Unload() { mode_ = kNoSearch; }
 
 }  // namespace tarnivex

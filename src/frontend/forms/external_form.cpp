@@ -242,7 +242,7 @@ void ExternalForm::Form_GotFocus() {
 
 void ExternalForm::Form_Unload() {
     unloaded_ = true;
-    ExternalMode = 0;
+    ExternalMode = kNoExternalAction;
 }
 
 void ExternalForm::FillExportFileList() {

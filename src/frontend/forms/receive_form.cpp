@@ -14,6 +14,7 @@
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
+#include "common/key_filters.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -236,7 +237,7 @@ bool ReceiveForm::eventFilter(QObject* watched, QEvent* event) {
                     ui_.Beep();
                     return true;
                 }
-                if (FilterKeyAscii(ui_, code, -32, trimmed, static_cast<int>(edit->selectedText().size())) == 0)
+                if (FilterKeyAscii(ui_, code, kNameKeys, trimmed, static_cast<int>(edit->selectedText().size())) == 0)
                     return true;
             }
         }

@@ -23,6 +23,7 @@
 #include "common/forms/list_frame.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/form_rows.h"
+#include "common/key_filters.h"
 #include "common/list_selection.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -320,7 +321,7 @@ bool StockManager::eventFilter(QObject* watched, QEvent* event) {
             ui_.Beep();
             return true;
         }
-        return FilterKeyAscii(ui_, code, -4, Trimmed(edit), static_cast<int>(edit->selectedText().size())) == 0;
+        return FilterKeyAscii(ui_, code, kDecimalKeys, Trimmed(edit), static_cast<int>(edit->selectedText().size())) == 0;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -275,7 +275,7 @@ void ToolSettings::DescriptionCombo_GotFocus() { DescriptionCombo->lineEdit()->s
 
 int ToolSettings::DescriptionCombo_KeyPress(int keyAscii) {
     QLineEdit* edit = DescriptionCombo->lineEdit();
-    return FilterKeyAscii(ui_, keyAscii, -32, TrimBlanks(FromQString(edit->text())),
+    return FilterKeyAscii(ui_, keyAscii, kNameKeys, TrimBlanks(FromQString(edit->text())),
                           static_cast<int>(edit->selectedText().size()));
 }
 

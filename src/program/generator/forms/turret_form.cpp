@@ -17,6 +17,7 @@
 #include "platform/qt/qt_text.h"
 #include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
+#include "common/key_filters.h"
 #include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
@@ -546,7 +547,7 @@ bool TurretForm::eventFilter(QObject* watched, QEvent* event) {
             if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127) {
                 const int code = text[0].unicode() < 256 ? text[0].unicode() : 0;
                 const int kept = code == 0 ? 0
-                                           : FilterKeyAscii(ui_, code, -32, TrimBlanks(FromQString(NameBox->text())),
+                                           : FilterKeyAscii(ui_, code, kNameKeys, TrimBlanks(FromQString(NameBox->text())),
                                                             static_cast<int>(NameBox->selectedText().size()));
                 if (kept == 0) {
                     if (code == 0) ui_.Beep();
