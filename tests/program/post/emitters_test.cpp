@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -313,6 +314,23 @@ TEST(PointEmitters, APositionThatIsNotANumberIsLeftOutWithAWarning) {
     CannedPunch(t.c, hit);
     EXPECT_TRUE(t.Lines().empty());
     EXPECT_EQ(t.run.Warnings, Lines{"Record 9: punch left out: its position is not a number"});
+}
+
+TEST(PointEmitters, APositionThatIsInfiniteIsLeftOutWithAWarning) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float x, y;
+    } cases[] = {{"X beyond every number", inf, 10}, {"Y below every number", 10, -inf}, {"Y not a number", 10, std::nanf("")}};
+    for (const auto& k : cases) {
+        Emitting t;
+        DrawingEntity hit = Bound(test::MakePunch(10, 10, kRound));
+        PunchFields(hit).HitCopy() = {k.x, k.y};
+        t.c.record = 4;
+        CannedPunch(t.c, hit);
+        EXPECT_TRUE(t.Lines().empty()) << k.name;
+        EXPECT_EQ(t.run.Warnings, Lines{"Record 4: punch left out: its position is not a number"}) << k.name;
+    }
 }
 
 TEST(LeadInDirection, CornersTangentsAndGaps) {

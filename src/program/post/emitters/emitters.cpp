@@ -16,7 +16,8 @@ namespace {
 // out and the run says so at its end.
 bool LeftOut(PostContext& c, const char* what, std::initializer_list<double> values) {
     for (const double v : values) {
-        if (!IsFinite(v) || !IsFinite(static_cast<double>(static_cast<float>(v)))) {
+        // Tested in place, for every element: not through a call.
+        if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v))) {
             c.run.Warnings.push_back(c.Where() + ": " + what + " left out: its position is not a number");
             return true;
         }
