@@ -218,6 +218,20 @@ TEST(CompiledDefinition, TheTestsOnALineFindTheirMarks) {
         {"[A] \xE2 @ ****** \x10", 0, false, false, false, false, false},
         {std::string("[A] b\0c@", 8), 0, false, false, false, true, false},
         {"-9999", 0, false, false, true, false, false},
+        {"-9999 ", 0, false, false, false, false, false},
+        {"-999", 0, false, false, false, false, false},
+        // Long lines: marks in the first sixteen characters, across the sixteenth and past it.
+        {"[BLOCK_NUMBER1] G28 X70.000 I0.250 =TRUE", 1, false, false, false, false, false},
+        {"CANNED_GRID_A=TRUE IF [P41=1]", 2, false, false, false, false, false},
+        {"0123456789abcd[CALL TOOL_CHANGE]", 0, true, false, false, false, false},
+        {"0123456789abcdef[CALL TOOL_CHANGE]", 0, true, false, false, false, false},
+        {"0123456789abcdefghijklmnopqrstu[CALL A]", 0, true, false, false, false, false},
+        {"0123456789abcdefghijklmnopqrstuvwxyz[CALL", 0, false, false, false, false, false},
+        {"[BLOCK_NUMBER1] X10.000 Y5.000 ******", 0, false, true, false, false, false},
+        {"[BLOCK_NUMBER1] X10.000 Y5.000 {[A]} @L010", 0, false, false, false, true, false},
+        {"[BLOCK_NUMBER1] 0123456789abcde\x10" "5B", 0, false, false, false, false, true},
+        {"[BLOCK_NUMBER1] 0123456789 \xE2 @ [CALL X] ******", 0, false, false, false, false, false},
+        {std::string("[BLOCK_NUMBER1]\0 X10.000\0 Y5.000 @ =TRUE", 40), 1, false, false, false, true, false},
     };
     for (const auto& c : cases) {
         BlockLine line;
@@ -230,6 +244,11 @@ TEST(CompiledDefinition, TheTestsOnALineFindTheirMarks) {
         EXPECT_EQ(line.hasAt, c.hasAt) << c.line;
         EXPECT_EQ(line.hasEscape, c.hasEscape) << c.line;
     }
+    // The call found past the first sixteen characters names the word after it.
+    BlockLine call;
+    call.raw = "[BLOCK_NUMBER1] x [CALL TOOL_CHANGE] [CALL OTHER]";
+    CompileBlockLine(call);
+    EXPECT_EQ(call.callName, "TOOL_CHANGE");
 }
 
 // The parts of a line, as the block output walks them: literal runs, names, the marks of column

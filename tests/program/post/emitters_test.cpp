@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "common/angles.h"
 #include "emitter_fixture.h"
 #include "fixtures/drawing_builder.h"
 
@@ -40,6 +44,33 @@ TEST(PointEmitters, AHitOnThePositionWrittenLastWritesBothCoordinatesAgain) {
     EXPECT_EQ(r.P[174], 0);
     EXPECT_EQ(r.M[12], -999);  // the tool cannot be turned
     EXPECT_EQ(r.P[164], 0);
+}
+
+// The travel register is the length the polar conversion gives, to the last bit, in every
+// quarter and along the axes (it is worked out without the direction).
+TEST(PointEmitters, TravelIsThePolarLengthToTheLastBit) {
+    struct Case {
+        const char* name;
+        float fromX, fromY, toX, toY;
+    };
+    const Case cases[] = {
+        {"first quarter", 10, 10, 40.3f, 17.7f},     {"second quarter", 100, 5, 12.125f, 99.9f},
+        {"third quarter", 2500, 1250, 0.001f, 3.3f}, {"fourth quarter", 0.1f, 800, 1234.567f, -0.3f},
+        {"along X", -5, 7, 1e4f, 7},                  {"along Y", 3, 3, 3, -2e-3f},
+        {"no travel", 42.42f, 42.42f, 42.42f, 42.42f}, {"from no position", -999, -999, 1.1f, 2.2f},
+    };
+    for (const Case& k : cases) {
+        RegisterBanks r;
+        r.MMemory[15] = k.fromX;
+        r.MMemory[16] = k.fromY;
+        r.M[10] = k.toX;
+        r.M[11] = k.toY;
+        double length = 0, angle = 0;
+        CartesianToPolar(static_cast<double>(k.toX) - k.fromX, static_cast<double>(k.toY) - k.fromY, length, angle,
+                         PolarForm::Rounded);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(Travel(r)), std::bit_cast<std::uint32_t>(static_cast<float>(length)))
+            << k.name;
+    }
 }
 
 TEST(PointEmitters, TurnedToolsGiveTheirAngleAndTheTurnSinceTheLastOne) {
@@ -283,6 +314,23 @@ TEST(PointEmitters, APositionThatIsNotANumberIsLeftOutWithAWarning) {
     CannedPunch(t.c, hit);
     EXPECT_TRUE(t.Lines().empty());
     EXPECT_EQ(t.run.Warnings, Lines{"Record 9: punch left out: its position is not a number"});
+}
+
+TEST(PointEmitters, APositionThatIsInfiniteIsLeftOutWithAWarning) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float x, y;
+    } cases[] = {{"X beyond every number", inf, 10}, {"Y below every number", 10, -inf}, {"Y not a number", 10, std::nanf("")}};
+    for (const auto& k : cases) {
+        Emitting t;
+        DrawingEntity hit = Bound(test::MakePunch(10, 10, kRound));
+        PunchFields(hit).HitCopy() = {k.x, k.y};
+        t.c.record = 4;
+        CannedPunch(t.c, hit);
+        EXPECT_TRUE(t.Lines().empty()) << k.name;
+        EXPECT_EQ(t.run.Warnings, Lines{"Record 4: punch left out: its position is not a number"}) << k.name;
+    }
 }
 
 TEST(LeadInDirection, CornersTangentsAndGaps) {

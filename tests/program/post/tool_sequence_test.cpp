@@ -226,6 +226,42 @@ TEST(ToolSequence, TheLineFoundForAToolIsTakenAgainOnlyWhileNothingItComparesHas
     }
 }
 
+// S(27) holds the line's description as a program can carry it, "(", ")" and "%" replaced:
+// when the line is found, when it answers again, and after the definition changed S(27).
+TEST(ToolSequence, TheDescriptionWrittenIsTheLinesMadeSafeEveryTime) {
+    Emitting t;
+    Sequence(t, {Line("A", "ROUND (10%)", 10, 0, "0", 1, 3), Line("B", "SQUARE 8", 8, 0, "0", 1, 18)});
+    RegisterBanks& r = t.run.Banks;
+    StationRecord round = Tool("A", "ROUND (10%)", 10, 0, 1, 10);
+    StationRecord square = Tool("B", "SQUARE 8", 8, 0, 1, 10);
+    StationRecord other = Tool("C", "OTHER", 7, 0, 1, 10);
+    const struct {
+        const char* what;
+        StationRecord* tool;
+        const char* before;  // S(27) as the definition left it, or null
+        const char* written;
+    } steps[] = {
+        {"found", &round, nullptr, "ROUND _10__"},
+        {"answering again", &round, nullptr, "ROUND _10__"},
+        {"again after the definition set S(27)", &round, "(SET)", "ROUND _10__"},
+        {"another line", &square, nullptr, "SQUARE 8"},
+        {"back to the first", &round, "SQUARE 8", "ROUND _10__"},
+        {"a tool no line lists: the last line read", &other, nullptr, "SQUARE 8"},
+        {"the first once more", &round, nullptr, "ROUND _10__"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before) r.S[27] = step.before;
+        ReadToolSequence(t.c, *step.tool);
+        EXPECT_EQ(r.S[27], step.written);
+    }
+    // The line itself keeps its description for the search.
+    EXPECT_EQ(t.run.Sequence.Tools[0].Description, "ROUND (10%)");
+    t.run.ToolCount = 0;
+    ReadToolSequence(t.c, round);
+    EXPECT_EQ(r.S[27], "") << "no line searched";
+}
+
 // The current tool holds the texts of the tool made current last, also where the line found
 // earlier answers again and where more tools come and go than lines are remembered.
 TEST(ToolSequence, TheCurrentToolHoldsTheTextsOfTheToolMadeCurrentLast) {

@@ -6,7 +6,6 @@
 #include "common/angles.h"
 #include "common/numbers.h"
 #include "drawing/entity_fields.h"
-#include "drawing/plane.h"
 #include "program/post/state/post_numbers.h"
 
 namespace tarnivex {
@@ -17,7 +16,8 @@ namespace {
 // out and the run says so at its end.
 bool LeftOut(PostContext& c, const char* what, std::initializer_list<double> values) {
     for (const double v : values) {
-        if (!IsFinite(v) || !IsFinite(static_cast<double>(static_cast<float>(v)))) {
+        // Tested in place, for every element: not through a call.
+        if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v))) {
             c.run.Warnings.push_back(c.Where() + ": " + what + " left out: its position is not a number");
             return true;
         }
@@ -35,7 +35,11 @@ bool IsProfilingTool(const DrawingEntity& e) { return e.Tool.ShapeCode == "P"; }
 }  // namespace
 
 float Travel(const RegisterBanks& r) {
-    return static_cast<float>(Distance({r.MMemory[15], r.MMemory[16]}, {r.M[10], r.M[11]}, PolarForm::Rounded));
+    // The length alone, as the polar conversion gives it: its direction (an arc tangent, for
+    // every element) would be thrown away.
+    const double dx = static_cast<double>(r.M[10]) - static_cast<double>(r.MMemory[15]);
+    const double dy = static_cast<double>(r.M[11]) - static_cast<double>(r.MMemory[16]);
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
 float ToolTurn(const RegisterBanks& r) {

@@ -132,6 +132,12 @@ bool StillMatches(const SequenceMatch& m, const StationRecord& tool, const PostR
     m.Station = m.Found ? run.Sequence.Tools[static_cast<std::size_t>(line)].Station : std::int16_t{0};
     // The line read last: the search reads on to the last line when none matches.
     m.Line = m.Found ? static_cast<std::size_t>(line) : count > 0 ? count - 1 : 0;
+    if (count > 0) {
+        m.LineDescription = run.Sequence.Tools[m.Line].Description;
+        MakeNcText(m.LineDescription);  // as its reader warned
+    } else {
+        m.LineDescription.clear();
+    }
     m.ShapeCode = tool.ShapeCode;
     m.Description = tool.Description;
     for (int k = 1; k <= 4; ++k) m.Dims[static_cast<std::size_t>(k - 1)] = tool.Dims(k);
@@ -219,9 +225,7 @@ void ReadToolSequence(PostContext& c, StationRecord& tool, bool textsCurrent) {
 
     SetText(r.S[26], s.Label);
     SetText(r.S[25], s.Text2);
-    if (count > 0) SetText(r.S[27], run.Sequence.Tools[line].Description);
-    else r.S[27].clear();
-    MakeNcText(r.S[27]);  // as its reader warned
+    SetText(r.S[27], match.LineDescription);
     if (r.P[9] == 5.0f) r.S[17] = ToolCode(tool, r.S[25]);
 
     r.M[0] = r.M[14] = s.StationNumber;

@@ -1,8 +1,15 @@
 #include "program/post/language/definition.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/numbers.h"
 #include "platform/files.h"
@@ -19,8 +26,19 @@ bool Matches(const std::string& line, const std::string& word, bool skipCalls) {
 
 const std::string kSubstitute(1, '\x1A');
 
-const char* const kBlockNumberingNames[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET", "BLOCK_MEMO_RESET",
-                                            "BLOCK_SUB_NUMBER", "RESET_PUNCH",   "INCREMENT_SUB"};
+constexpr std::string_view kBlockNumberingNames[] = {"BLOCK_NUMBER1",    "BLOCK_NUMBER2", "BLOCK_MEMO_SET",
+                                                     "BLOCK_MEMO_RESET", "BLOCK_SUB_NUMBER", "RESET_PUNCH",
+                                                     "INCREMENT_SUB"};
+
+// Equal runs of 8 to 16 characters, compared as two words that may overlap.
+bool SameChars(const char* a, const char* b, std::size_t n) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
 
 }  // namespace
 
@@ -35,8 +53,11 @@ int LayoutWordMode(std::string_view name) {
 }
 
 bool IsBlockNumberingName(std::string_view name) {
-    for (const char* n : kBlockNumberingNames)
-        if (name == n) return true;
+    // Every name of a line read from disk is asked about: its length and first letter rule out
+    // most, and the names are compared without a library call.
+    if (name.size() < 11 || name.size() > 16 || (name[0] != 'B' && name[0] != 'R' && name[0] != 'I')) return false;
+    for (const std::string_view n : kBlockNumberingNames)
+        if (n.size() == name.size() && SameChars(n.data(), name.data(), n.size())) return true;
     return false;
 }
 
@@ -54,37 +75,61 @@ struct LineMarks {
     std::size_t close = std::string::npos;  // where the first "]" stands
 };
 
+constexpr std::array<bool, 256> kLineMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'=', '\xE2', '[', ']', '*', '@', kHandOverEscape}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
+void Mark(LineMarks& m, const char* s, std::size_t n, std::size_t i) {
+    switch (s[i]) {
+        case '=': m.equals = true; break;
+        case '\xE2': m.special = true; break;
+        case '*': m.star = true; break;
+        case '@': m.at = true; break;
+        case kHandOverEscape: m.escape = true; break;
+        case '[':
+            ++m.opens;
+            if (m.call == std::string::npos && n - i >= 6 && s[i + 1] == 'C' &&
+                std::string_view(s + i, 6) == std::string_view("[CALL ", 6))
+                m.call = i;
+            break;
+        case ']':
+            if (m.closes++ == 0) m.close = i;
+            break;
+        default: break;
+    }
+}
+
+// Every line of a program read back is walked: sixteen characters at a time where the
+// processor compares them so (a library search per mark, or a table per character, cost more).
 LineMarks MarksOf(const std::string& text) {
     LineMarks m;
-    const char* const s = text.c_str();
+    const char* const s = text.data();
     const std::size_t n = text.size();
-    static constexpr char kFound[] = {'=', '\xE2', '[', ']', '*', '@', kHandOverEscape, '\0'};
-    for (std::size_t i = 0; i < n; ++i) {
-        i += std::strcspn(s + i, kFound);
-        if (i >= n) break;
-        switch (s[i]) {
-            case '=': m.equals = true; break;
-            case '\xE2': m.special = true; break;
-            case '*': m.star = true; break;
-            case '@': m.at = true; break;
-            case kHandOverEscape: m.escape = true; break;
-            case '[':
-                ++m.opens;
-                if (m.call == std::string::npos && text.compare(i, 6, "[CALL ") == 0) m.call = i;
-                break;
-            case ']':
-                if (m.closes++ == 0) m.close = i;
-                break;
-            default: break;  // a NUL inside the line
-        }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i marks[] = {_mm_set1_epi8('='), _mm_set1_epi8('\xE2'), _mm_set1_epi8('['), _mm_set1_epi8(']'),
+                             _mm_set1_epi8('*'), _mm_set1_epi8('@'),    _mm_set1_epi8(kHandOverEscape)};
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i any = _mm_cmpeq_epi8(v, marks[0]);
+        for (std::size_t k = 1; k < std::size(marks); ++k) any = _mm_or_si128(any, _mm_cmpeq_epi8(v, marks[k]));
+        for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(any)); bits != 0; bits &= bits - 1)
+            Mark(m, s, n, i + static_cast<std::size_t>(std::countr_zero(bits)));
     }
+#endif
+    for (; i < n; ++i)
+        if (kLineMarks[static_cast<unsigned char>(s[i])]) Mark(m, s, n, i);
     return m;
 }
 
 // A name in a part that may have held a name before: its use stays known when the name is the
 // same (lines read from disk name the same few words over and over).
 void SetName(BlockPart& p, std::string_view name) {
-    if (p.text == name && p.useFile != 0) return;
+    const std::size_t n = name.size();
+    const bool same = p.text.size() == n && (n >= 8 && n <= 16 ? SameChars(p.text.data(), name.data(), n) : p.text == name);
+    if (same && p.useFile != 0) return;
     p.text.assign(name.data(), name.size());
     p.useFile = 0;
     p.use = -1;
@@ -120,7 +165,7 @@ void CompileBlockLine(BlockLine& out) {
         out.callName = text.substr(call + 6, close == npos ? npos : close - call - 6);
     }
     out.end = !out.special && marks.star && text.find("******") != npos;
-    out.empty = text == "-9999";
+    out.empty = text.size() == 5 && text[0] == '-' && text == "-9999";
     out.hasAt = !out.special && marks.at;
     out.hasEscape = !out.special && marks.escape;
     if (out.enabling == 2) out.condition = CompileCondition(out.raw);

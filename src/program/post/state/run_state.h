@@ -72,6 +72,9 @@ struct SequenceMatch {
     bool Found = false;
     std::int16_t Station = 0;
     std::size_t Line = 0;
+    // That line's description as the program writes it (no character a program cannot carry):
+    // made once, not for every element that asks again.
+    std::string LineDescription;
     // The station's text B read last and its leading number.
     bool StationTextRead = false;
     std::string StationText;
