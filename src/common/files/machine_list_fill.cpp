@@ -22,8 +22,8 @@ ListBoxFill FillMachineList(const std::string& programDirectory, int currentMach
     }
 
     switch (mode) {
-        case 1: fill.Selected = fill.Entries.size() == 1 ? 0 : -1; break;
-        case 2: fill.Selected = current; break;
+        case kSelectFirst: fill.Selected = fill.Entries.size() == 1 ? 0 : -1; break;
+        case kSelectCurrent: fill.Selected = current; break;
         default: fill.Selected = -1; break;
     }
     return fill;

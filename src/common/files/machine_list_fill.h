@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/list_selection.h"
+
 namespace tarnivex {
 
 struct ListBoxEntry {
@@ -20,8 +22,8 @@ struct ListBoxFill {
 // Reads "Machine.lst" in the program folder (up to its end marker, an empty number, a number
 // below 1 or the end of the file; a missing list gives no entries). Every machine but the
 // current one is offered; the current one only with `includeCurrent`. Selection `mode`:
-// 0 none; 1 the only entry when there is exactly one, else none; 2 the current machine's
-// entry when it was offered; other modes none.
+// kSelectFirst the only entry when there is exactly one, else none; kSelectCurrent the current
+// machine's entry when it was offered; any other none.
 ListBoxFill FillMachineList(const std::string& programDirectory, int currentMachine, bool includeCurrent, int mode);
 
 }  // namespace tarnivex

@@ -120,7 +120,7 @@ void FileForm::Form_Load() {
     if (moved) {
         FillTargets();
         MachineList->clear();
-        const ListBoxFill fill = FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2);
+        const ListBoxFill fill = FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, kSelectCurrent);
         for (const ListBoxEntry& entry : fill.Entries) MachineList->addItem(ToQString(entry.Text), entry.ItemData);
         MachineList->setCurrentIndex(fill.Selected);
     }

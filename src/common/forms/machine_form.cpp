@@ -81,7 +81,7 @@ MachineForm::MachineForm(Suite& suite, Ui& ui, MachineChangeSteps steps, QWidget
     : MachineChoiceForm(ui,
                         {[&suite] {
                              // Every machine but the current one, the first selected.
-                             ListBoxFill fill = FillMachineList(suite.ProgramDirectory, suite.MachineNumber, false, 0);
+                             ListBoxFill fill = FillMachineList(suite.ProgramDirectory, suite.MachineNumber, false, kSelectNone);
                              fill.Selected = fill.Entries.empty() ? -1 : 0;
                              return fill;
                          },

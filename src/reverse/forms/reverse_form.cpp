@@ -224,7 +224,7 @@ void ReverseForm::DirectoryItem_Click(int index) {
     DirectoryForm form(suite_, ui_, index, this);
     form.Form_Load();
     form.exec();
-    state_.DirectoryMode = 0;
+    state_.DirectoryMode = kNoDirectoryAction;
     ShowStatusBar();
     EnableReverseMenus();
 }
@@ -235,7 +235,7 @@ void ReverseForm::SearchItem_Click() {
     SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
     form.Form_Load();
     form.exec();
-    state_.SearchMode = 0;
+    state_.SearchMode = kNoSearch;
     const SearchResult& result = form.Result;
     if (result.Found != 0) {
         if (result.Directory != suite_.JobDirectoryName) {
@@ -371,7 +371,7 @@ void ReverseForm::Search_Click() {
     SearchForm form(suite_, ui_, state_.SearchMode, std::string(), state_.FormLoading, this);
     form.Form_Load();
     form.exec();
-    state_.SearchMode = 0;
+    state_.SearchMode = kNoSearch;
     const SearchResult result = form.Result;
     if (result.Found == 0) {
         ProgList->setFocus();

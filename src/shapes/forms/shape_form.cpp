@@ -182,11 +182,11 @@ Status ShapeForm::Form_Load() {
     if (Status st = StartShapes(suite_, ui_, state_); !st) return st;
     {
         BusyFlag busy(state_.Busy);
-        PutMachines(MachineList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2));
-        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, 0));
+        PutMachines(MachineList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, kSelectCurrent));
+        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, kSelectNone));
         RefreshShapeList();
         SetMaterialCaptions();
-        PutMachines(MachineList[1], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, 2));
+        PutMachines(MachineList[1], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, true, kSelectCurrent));
         TypeList[1]->setCurrentIndex(-1);
         CompList[1]->setCurrentIndex(-1);
         FillDestinationTooling();
@@ -248,7 +248,7 @@ void ShapeForm::MachineList_Click(int index) {
             close();
             return;
         }
-        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, 0));
+        PutMachines(DestinationList[0], FillMachineList(suite_.ProgramDirectory, suite_.MachineNumber, false, kSelectNone));
         RefreshShapeList();
         SetMaterialCaptions();
         ResetToolingPage();
