@@ -84,6 +84,18 @@ Span Between(const Clock& a, const Clock& b) {
     return {std::chrono::duration<double, std::micro>(b.wall - a.wall).count(), (b.cpu - a.cpu) * 1e6};
 }
 
+// POST_BENCH_PERF_CONTROL names the control fifo of a "perf record --control=fifo:... -D -1":
+// the profiler samples the whole runs alone.
+void ProfileWindow(bool open) {
+    static std::FILE* control = [] {
+        const char* path = std::getenv("POST_BENCH_PERF_CONTROL");
+        return path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!control) return;
+    std::fputs(open ? "enable\n" : "disable\n", control);
+    std::fflush(control);
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -559,7 +571,9 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
     std::size_t warnings = 0;
     long syncs = 0;
     Span withoutSyncs{1e300, 1e300}, syncTime{1e300, 1e300};
-    for (int round = 0; round < 3; ++round) {
+    // POST_BENCH_ROUNDS: more rounds, for a profile with more samples.
+    const int rounds = std::getenv("POST_BENCH_ROUNDS") ? std::max(1, std::atoi(std::getenv("POST_BENCH_ROUNDS"))) : 3;
+    for (int round = 0; round < rounds; ++round) {
         written = 0;
         {
             DrawingFile drawing;
@@ -591,9 +605,11 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
         if (round == 0) peakBefore = PeakKilobytes();
         const Usage u0 = Usage::Now();
         const SyncFigures s0 = SyncTotals();
+        ProfileWindow(true);
         const Clock t0 = Clock::Now();
         const int status = RunPost(suite, ui, run);
         const Span once = Between(t0, Clock::Now());
+        ProfileWindow(false);
         const SyncFigures s1 = SyncTotals();
         if (once.wall < whole.wall) wholeUsage = Usage::Now() - u0;
         syncs = s1.Count - s0.Count;

@@ -223,6 +223,21 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return ::rename(r.c_str(), target.c_str()) == 0;
 }
 
+bool ExchangeFiles(const std::string& a, const std::string& b) {
+    const std::string ra = ResolveExisting(a), rb = ResolveExisting(b);
+    if (ra.empty() || rb.empty()) return false;
+    const auto lone = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    };
+    if (!lone(ra) || !lone(rb)) return false;
+    return ::renameat2(AT_FDCWD, ra.c_str(), AT_FDCWD, rb.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool TruncateFile(const std::string& path, std::uint64_t size) {
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
 std::vector<std::string> SplitTextLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string cur;

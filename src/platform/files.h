@@ -55,6 +55,15 @@ bool RemoveFile(const std::string& path);
 // Renames (moves) a file; true on success.
 bool RenameFile(const std::string& from, const std::string& to);
 
+// Exchanges two existing work files by name, at once: each name then holds the other's
+// contents. Only plain files that no other name shares are exchanged (a file written in place
+// afterwards must not change another name's contents); false, with nothing changed, where
+// either is not such a file or the system cannot exchange names.
+bool ExchangeFiles(const std::string& a, const std::string& b);
+
+// Cuts a file to its first `size` bytes; false (errno set) when it cannot be cut.
+bool TruncateFile(const std::string& path, std::uint64_t size);
+
 // Text files: lines split on LF with a trailing CR removed; a final line without a line end
 // counts. A failure is ReadFileBytes's.
 Result<std::vector<std::string>> ReadTextLines(const std::string& path);

@@ -58,6 +58,51 @@ TEST(PostFileOutput, EveryLineArrivesWholeWhateverItsLength) {
     EXPECT_EQ(dir.Read("Progmain.prg").size(), program.size());
 }
 
+// The files of a run before are written over where they stand: what was written ends each
+// file, whether the old one was longer or shorter; one that could not be written whole is left
+// with nothing of either run in it.
+TEST(PostFileOutput, AnOldFileIsWrittenOverAndEndsWhereTheNewTextEnds) {
+    for (const std::size_t oldSize : {0, 5, 200000}) {
+        SCOPED_TRACE(oldSize);
+        TempDir dir;
+        const PostFileNames names = Names(dir);
+        for (const std::string* path : {&names.ProgramFile, &names.ReportFile, &names.SubroutineFile, &names.StageFile})
+            dir.Write(BaseName(*path), std::string(oldSize, 'o'));
+        PostFileOutput out(names);
+        out.OpenMain();
+        out.OpenSubroutines();
+        out.OpenStage();
+        std::string program;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string line = "N" + std::to_string(i) + " X10.000";
+            out.WriteLine(OutputChannel::Program, line);
+            program += line + "\r\n";
+        }
+        out.WriteLine(OutputChannel::Report, "REPORT");
+        out.WriteLine(OutputChannel::Secondary, "O1000");
+        out.CloseStage();
+        out.WriteLine(OutputChannel::Secondary, "N10 G09");
+        ASSERT_TRUE(out.CloseAll());
+        EXPECT_TRUE(dir.Read("Progmain.prg") == program);
+        EXPECT_EQ(dir.Read("Progmain.rpt"), "REPORT\r\n");
+        EXPECT_EQ(dir.Read("progsubs.sub"), "");
+        EXPECT_EQ(dir.Read("Stage.prg"), "O1000\r\nN10 G09\r\n");
+    }
+    TempDir dir;
+    const PostFileNames names = Names(dir);
+    dir.Write("Progmain.prg", std::string(50000, 'o'));
+    PostFileOutput out(names);
+    out.OpenMain();
+    Status closed;
+    {
+        const FileSizeLimit limit(100000);
+        for (std::size_t written = 0; written < 300000; written += 5000) out.WriteLine(OutputChannel::Program, std::string(5000, 'x'));
+        closed = out.CloseAll();
+    }
+    EXPECT_EQ(closed.Text(), names.ProgramFile + ": cannot be written (File too large)");
+    EXPECT_EQ(dir.Read("Progmain.prg"), "");
+}
+
 // The stage file is closed after its subroutines and opened again to add lines to it.
 TEST(PostFileOutput, TheStageFileTakesLinesAfterItWasClosed) {
     TempDir dir;

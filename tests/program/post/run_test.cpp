@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 #include <map>
@@ -160,6 +161,60 @@ TEST(PostRunJob, NestingCopiesAreMadeWhereTheyDoNotHoldTheDefinition) {
     for (const char* copy : {"prog/Program.sb1", "prog/Program.sb2", "prog/Program.sb3"})
         EXPECT_EQ(job.dir.Read(copy), definition) << copy;
     EXPECT_EQ(inode("prog/Program.sb2"), kept) << "a copy that holds the definition is not written again";
+}
+
+// The last run's files are written over where they stand: what this run leaves is what a run
+// in a fresh folder leaves, byte for byte, whether the old files were longer or shorter, and a
+// first-pass text that shares its contents with another name (a hard or symbolic link) is
+// replaced, never written through.
+TEST(PostRunJob, TheLastRunsFilesLeaveNothingInThisRunsOutput) {
+    const auto fresh = [] {
+        JobFolder job;
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+        EXPECT_EQ(job.Run(), 0);
+        return job.dir.Read("prog/Progmain.prg") + "|" + job.dir.Read("prog/Progmain.tmp") + "|" +
+               job.dir.Read("prog/Progmain.rpt") + "|" + job.dir.Read("jobs/JOB1/BRACKET.prg");
+    };
+    const std::string expected = fresh();
+    ASSERT_NE(expected.find("N30 M30"), std::string::npos);
+    std::string longer;
+    for (int i = 0; i < 20000; ++i) longer += "N" + std::to_string(i) + " X1.000 Y2.000 OLD\r\n";
+    const struct {
+        const char* name;
+        std::string old;     // the last run's program, first-pass text and report
+        const char* linked;  // how the first-pass text shares its contents ("" none, "hard", "symbolic")
+    } cases[] = {
+        {"longer", longer, ""},
+        {"shorter", "N1\r\n", ""},
+        {"empty", "", ""},
+        {"hard link", longer, "hard"},
+        {"symbolic link", longer, "symbolic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobFolder job;
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+        for (const char* name : {"prog/Progmain.prg", "prog/Progmain.rpt"}) job.dir.Write(name, c.old);
+        const std::string other = job.dir / "other.txt";
+        if (std::string(c.linked).empty()) {
+            job.dir.Write("prog/Progmain.tmp", c.old);
+        } else {
+            job.dir.Write("other.txt", c.old);
+            const std::string tmp = job.dir / "prog/Progmain.tmp";
+            ASSERT_EQ(std::string(c.linked) == "hard" ? ::link(other.c_str(), tmp.c_str()) : ::symlink(other.c_str(), tmp.c_str()), 0);
+        }
+        ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+        const std::string left = job.dir.Read("prog/Progmain.prg") + "|" + job.dir.Read("prog/Progmain.tmp") + "|" +
+                                 job.dir.Read("prog/Progmain.rpt") + "|" + job.dir.Read("jobs/JOB1/BRACKET.prg");
+        EXPECT_TRUE(left == expected) << left.size() << " bytes left, " << expected.size() << " expected";
+        if (!std::string(c.linked).empty()) {
+            EXPECT_TRUE(job.dir.Read("other.txt") == c.old) << "written through the link";
+        }
+    }
 }
 
 TEST(PostRunJob, SubroutinePlacementFollowsP80) {

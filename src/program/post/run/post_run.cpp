@@ -167,34 +167,65 @@ void PostFileOutput::Open(File& file, std::size_t which, const std::string& path
     file.pubsetbuf(buffer.get(), kBufferSize);
     file.failed = false;
     file.error = 0;
+    file.inPlace = false;
     if (file.open(path, mode | std::ios::out) == nullptr) file.Fail(errno);
+}
+
+// The last run's files are about as large as this run's: writing over their pages costs a
+// fraction of freeing them and taking new ones, which on a program of many thousand lines is
+// more than a whole pass's work on its lines.
+void PostFileOutput::OpenInPlace(File& file, std::size_t which, const std::string& path) {
+    Open(file, which, path, std::ios::binary | std::ios::in);
+    if (!file.failed) {
+        file.inPlace = true;
+        file.sizeBefore = FileSize(path);
+        return;
+    }
+    // Not there yet, or not readable: made anew.
+    Open(file, which, path, std::ios::binary | std::ios::trunc);
+}
+
+void PostFileOutput::Close(File& file, const std::string& path) {
+    if (!file.is_open()) return;
+    // What was written ends the file: nothing of the last run's text may follow it. A file that
+    // failed is cut to nothing.
+    const std::streamoff end =
+        file.inPlace && !file.failed ? static_cast<std::streamoff>(file.pubseekoff(0, std::ios::cur, std::ios::out)) : 0;
+    if (!file.close()) file.Fail(errno);
+    if (file.inPlace) {
+        if (end < 0) file.Fail(errno);
+        const std::int64_t keep = file.failed ? 0 : end;
+        if ((keep < file.sizeBefore || file.sizeBefore < 0) && !TruncateFile(path, static_cast<std::uint64_t>(keep)))
+            file.Fail(errno);
+    }
+    file.inPlace = false;
 }
 
 void PostFileOutput::Stop(const File& file, const std::string& path) { AbortNotWritten(path, file.Failure(path)); }
 
 void PostFileOutput::OpenProgram() {
-    Open(program_, 0, names_.ProgramFile, std::ios::binary | std::ios::trunc);
+    OpenInPlace(program_, 0, names_.ProgramFile);
     if (program_.failed) Stop(program_, names_.ProgramFile);
 }
 
 void PostFileOutput::OpenMain() {
     OpenProgram();
-    Open(report_, 1, names_.ReportFile, std::ios::binary | std::ios::trunc);
+    OpenInPlace(report_, 1, names_.ReportFile);
     if (report_.failed) Stop(report_, names_.ReportFile);
 }
 
 void PostFileOutput::OpenSubroutines() {
-    Open(subroutines_, 2, names_.SubroutineFile, std::ios::binary | std::ios::trunc);
+    OpenInPlace(subroutines_, 2, names_.SubroutineFile);
     if (subroutines_.failed) Stop(subroutines_, names_.SubroutineFile);
 }
 
 void PostFileOutput::OpenStage() {
-    Open(secondary_, 3, names_.StageFile, std::ios::binary | std::ios::trunc);
+    OpenInPlace(secondary_, 3, names_.StageFile);
     if (secondary_.failed) Stop(secondary_, names_.StageFile);
 }
 
 void PostFileOutput::CloseStage() {
-    if (!secondary_.close()) secondary_.Fail(errno);
+    Close(secondary_, names_.StageFile);
     if (secondary_.failed) Stop(secondary_, names_.StageFile);
 }
 
@@ -206,7 +237,7 @@ Status PostFileOutput::CloseAll() {
                                                           {&secondary_, &names_.StageFile}};
     for (const auto& [f, path] : files) {
         if (!f->is_open()) continue;
-        if (!f->close()) f->Fail(errno);
+        Close(*f, *path);
         if (f->failed && first) first = f->Failure(*path);
     }
     return first;
@@ -325,12 +356,17 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         if (Status closed = output.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
 
         // 24: the first pass's text becomes the formatting pass's input; the program is written anew.
-        // The last run's input goes first: a rename over it would have the file system write
-        // the new one out at once, to keep the file it replaces safe, which a work file needs not.
-        RemoveFile(f.FormatFile);
-        if (!RenameFile(f.ProgramFile, f.FormatFile)) {
-            if (Status copied = CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile); !copied)
-                AbortNotWritten(f.FormatFile, copied);
+        // The two names exchange their files: the formatting pass writes over the last run's
+        // first-pass text, and no file is freed or made.
+        if (!ExchangeFiles(f.ProgramFile, f.FormatFile)) {
+            // Else the last run's input goes first: a rename over it would have the file system
+            // write the new one out at once, to keep the file it replaces safe, which a work file
+            // needs not.
+            RemoveFile(f.FormatFile);
+            if (!RenameFile(f.ProgramFile, f.FormatFile)) {
+                if (Status copied = CopyFileBytes(f.ProgramFile, f.FormatFile, Durability::WorkFile); !copied)
+                    AbortNotWritten(f.FormatFile, copied);
+            }
         }
         {
             // The first pass's files are closed: their buffers, already in memory, serve the second.

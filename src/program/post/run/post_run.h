@@ -69,6 +69,10 @@ private:
         }
         bool failed = false;
         int error = 0;
+        // An existing file written over where it stands, to be cut to what was written where
+        // it held more before.
+        bool inPlace = false;
+        std::int64_t sizeBefore = 0;
 
     private:
         // From this size on, the file buffer writes a text past its buffer.
@@ -79,6 +83,10 @@ private:
     File& Stream(OutputChannel channel);
     // `which`: the file's buffer, in the order of the files below.
     void Open(File& file, std::size_t which, const std::string& path, std::ios::openmode mode);
+    // Opens a file from its start: an existing one is written over where it stands.
+    void OpenInPlace(File& file, std::size_t which, const std::string& path);
+    // Closes a file; one written in place is cut to what was written.
+    static void Close(File& file, const std::string& path);
     // Stops the run on the file's failure.
     [[noreturn]] static void Stop(const File& file, const std::string& path);
     const PostFileNames& names_;
