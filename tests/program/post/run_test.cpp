@@ -217,6 +217,31 @@ TEST(PostRunJob, TheLastRunsFilesLeaveNothingInThisRunsOutput) {
     }
 }
 
+// The job's copy is written as the program is, in pieces: a program of many pieces reaches the
+// job byte for byte, and one the control's rewrite writes anew reaches it as rewritten.
+TEST(PostRunJob, TheJobsCopyIsTheProgramAsItEndsUp) {
+    for (const char* p9 : {"0", "9"}) {
+        SCOPED_TRACE(p9);
+        JobFolder job;
+        std::vector<std::string> definition{"PROGRAM_START=TRUE"};
+        for (int i = 0; i < 12000; ++i) definition.push_back("[BLOCK_NUMBER1] G90 X" + std::to_string(i) + " [CUST]");
+        for (const char* line : {"******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******", "PROGRAM_REPORT=TRUE",
+                                 "Program  [NAME]", "******", "MULTIPART_START", "******", "END"})
+            definition.push_back(line);
+        job.dir.Write("data/Data/TEST.pst", JoinTextLines(definition));
+        job.dir.WriteLines("data/Data/TEST.tme", {"P1,First block:10", "P4,Block step:10", std::string("P9,Control:") + p9, "******"});
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+        ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+        const std::string program = job.dir.Read("prog/Progmain.prg");
+        EXPECT_GT(program.size(), 200000u);
+        EXPECT_EQ(program.substr(0, 27), "N10 G90 X0 ACME\r\nN20 G90 X1");
+        EXPECT_EQ(program.back() == '\x1A', std::string(p9) == "9");
+        EXPECT_TRUE(job.dir.Read("jobs/JOB1/BRACKET.prg") == program) << job.dir.Read("jobs/JOB1/BRACKET.prg").size();
+    }
+}
+
 TEST(PostRunJob, SubroutinePlacementFollowsP80) {
     JobFolder once;
     once.dir.WriteLines("data/Data/TEST.tme", {"P80,Subroutines:2", "******"});
