@@ -10,6 +10,7 @@
 
 #include "drawing/entity.h"
 #include "program/post/emitters/emitters.h"
+#include "program/post/language/definition.h"
 
 namespace tarnivex {
 
@@ -24,36 +25,19 @@ void ProgramReport(PostInterpreter& post);
 inline bool SameText(const std::string& a, const std::string& b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    // Eight bytes at a time, the last eight overlapping the ones before; shorter texts by four or
-    // by the byte.
-    auto word8 = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
     if (n == StationRecord::kDescriptionWidth) {
+        // A description of its field's width, the text compared most: its words at once.
+        static_assert(StationRecord::kDescriptionWidth % 8 == 0);
         std::uint64_t diff = 0;
-        for (std::size_t i = 0; i < StationRecord::kDescriptionWidth; i += 8) diff |= word8(x + i) ^ word8(y + i);
+        for (std::size_t i = 0; i < StationRecord::kDescriptionWidth; i += 8) {
+            std::uint64_t u, v;
+            std::memcpy(&u, a.data() + i, 8);
+            std::memcpy(&v, b.data() + i, 8);
+            diff |= u ^ v;
+        }
         return diff == 0;
     }
-    if (n >= 8) {
-        std::uint64_t diff = 0;
-        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word8(x + i) ^ word8(y + i);
-        return (diff | (word8(x + n - 8) ^ word8(y + n - 8))) == 0;
-    }
-    if (n >= 4) {
-        std::uint32_t u, v, s, t;
-        std::memcpy(&u, x, 4);
-        std::memcpy(&v, y, 4);
-        std::memcpy(&s, x + n - 4, 4);
-        std::memcpy(&t, y + n - 4, 4);
-        return ((u ^ v) | (s ^ t)) == 0;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
+    return SameBytes(a.data(), b.data(), n);
 }
 
 // `to` made equal to `from`, its bytes left alone when they are equal already.

@@ -30,16 +30,6 @@ constexpr std::string_view kBlockNumberingNames[] = {"BLOCK_NUMBER1",    "BLOCK_
                                                      "BLOCK_MEMO_RESET", "BLOCK_SUB_NUMBER", "RESET_PUNCH",
                                                      "INCREMENT_SUB"};
 
-// Equal runs of 8 to 16 characters, compared as two words that may overlap.
-bool SameChars(const char* a, const char* b, std::size_t n) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&a1, a + n - 8, 8);
-    std::memcpy(&b1, b + n - 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-
 }  // namespace
 
 int LayoutWordMode(std::string_view name) {
@@ -57,7 +47,7 @@ bool IsBlockNumberingName(std::string_view name) {
     // most, and the names are compared without a library call.
     if (name.size() < 11 || name.size() > 16 || (name[0] != 'B' && name[0] != 'R' && name[0] != 'I')) return false;
     for (const std::string_view n : kBlockNumberingNames)
-        if (n.size() == name.size() && SameChars(n.data(), name.data(), n.size())) return true;
+        if (n.size() == name.size() && SameBytes(n.data(), name.data(), n.size())) return true;
     return false;
 }
 
@@ -128,7 +118,7 @@ LineMarks MarksOf(const std::string& text) {
 // same (lines read from disk name the same few words over and over).
 void SetName(BlockPart& p, std::string_view name) {
     const std::size_t n = name.size();
-    const bool same = p.text.size() == n && (n >= 8 && n <= 16 ? SameChars(p.text.data(), name.data(), n) : p.text == name);
+    const bool same = p.text.size() == n && SameBytes(p.text.data(), name.data(), n);
     if (same && p.useFile != 0) return;
     p.text.assign(name.data(), name.size());
     p.useFile = 0;

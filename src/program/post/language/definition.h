@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,35 @@
 #include "program/post/language/reserved_words.h"
 
 namespace tarnivex {
+
+// Equal runs of `n` bytes, compared in place: eight bytes at a time, the last eight overlapping
+// the ones before; shorter runs by four or by the byte. The texts the post compares over and
+// over (names of lines read back, a tool's letter and description) are short and mostly equal.
+inline bool SameBytes(const char* x, const char* y, std::size_t n) {
+    auto word8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        // Most names: two words that may overlap.
+        if (n <= 16) return ((word8(x) ^ word8(y)) | (word8(x + n - 8) ^ word8(y + n - 8))) == 0;
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word8(x + i) ^ word8(y + i);
+        return (diff | (word8(x + n - 8) ^ word8(y + n - 8))) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t u, v, s, t;
+        std::memcpy(&u, x, 4);
+        std::memcpy(&v, y, 4);
+        std::memcpy(&s, x + n - 4, 4);
+        std::memcpy(&t, y + n - 4, 4);
+        return ((u ^ v) | (s ^ t)) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
 
 // A definition line's text taken apart for the block output: literal runs, bracketed names,
 // the marks of column groups and hand-over escapes, in the order the output meets them. A block
