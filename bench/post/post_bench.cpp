@@ -16,7 +16,9 @@
 // Every ratio is printed for wall time and for processor time; none is checked.
 //   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
 //   machine's whole run alone, for profiling)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -94,6 +96,15 @@ void ProfileWindow(bool open) {
     if (!control) return;
     std::fputs(open ? "enable\n" : "disable\n", control);
     std::fflush(control);
+}
+
+// A file written out and on disk.
+bool OnDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 long PeakKilobytes() {
@@ -596,6 +607,9 @@ bool WholeRun(long elements, const std::filesystem::path& dir, const std::string
             }
             if (!drawing.Close()) return false;
         }
+        // The drawing is the bench's fixture, rewritten for every round: it is on disk before
+        // the run starts, so that the run's own syncs do not wait behind its write-out.
+        if (!OnDisk(work.MainDrawing())) return false;
         ConsoleUi ui(std::cerr);  // a stop says why
         PostRun run;
         run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
