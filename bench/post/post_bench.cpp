@@ -8,7 +8,7 @@
 // - the whole post run, on the sample punching machine (every punching family) and on the
 //   sample combination machine (every element family its post writes: hits, nibbled and cut
 //   profiles, patterns, grids, circles as their pieces, repositions), generated drawings in
-//   100 tool groups: time per element and per word of the finished program, its ratio to the
+//   100 tool groups, each on disk before its run starts: time per element and per word of the finished program, its ratio to the
 //   language's figure per word, and its ratio to a direct write of the run's lines, also without
 //   the run's syncs (which keep the program whole on disk and which the direct write does not
 //   make: their count and time are printed); for both, the user and system time, page faults,
@@ -87,15 +87,23 @@ Span Between(const Clock& a, const Clock& b) {
 }
 
 // POST_BENCH_PERF_CONTROL names the control fifo of a "perf record --control=fifo:... -D -1":
-// the profiler samples the whole runs alone.
+// the profiler samples the whole runs alone. POST_BENCH_PERF_ACK names its acknowledgement
+// fifo: each command is then waited for, so that the window closes where the run ends and not
+// in the next round's drawing.
 void ProfileWindow(bool open) {
     static std::FILE* control = [] {
         const char* path = std::getenv("POST_BENCH_PERF_CONTROL");
         return path ? std::fopen(path, "w") : nullptr;
     }();
+    static std::FILE* ack = [] {
+        const char* path = std::getenv("POST_BENCH_PERF_ACK");
+        return path && control ? std::fopen(path, "r") : nullptr;
+    }();
     if (!control) return;
     std::fputs(open ? "enable\n" : "disable\n", control);
     std::fflush(control);
+    char answer[16];
+    if (ack && !std::fgets(answer, sizeof answer, ack)) ack = nullptr;
 }
 
 // A file written out and on disk.
