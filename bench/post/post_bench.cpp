@@ -8,11 +8,11 @@
 // - the whole post run, on the sample punching machine (every punching family) and on the
 //   sample combination machine (every element family its post writes: hits, nibbled and cut
 //   profiles, patterns, grids, circles as their pieces, repositions), generated drawings in
-//   100 tool groups, each on disk before its run starts: time per element and per word of the finished program, its ratio to the
-//   language's figure per word, and its ratio to a direct write of the run's lines, also without
-//   the run's syncs (which keep the program whole on disk and which the direct write does not
-//   make: their count and time are printed); for both, the user and system time, page faults,
-//   waits and preemptions of their fastest round.
+//   100 tool groups, each on disk before its run starts: time per element and per word of the
+//   finished program, its ratio to the language's figure per word, and its ratio to a direct
+//   write of the run's lines, also without the run's syncs (which keep the program whole on disk
+//   and which the direct write does not make: their count and time are printed); for both, the
+//   user and system time, page faults, waits and preemptions of their fastest round.
 // Every ratio is printed for wall time and for processor time; none is checked.
 //   post_bench [elements] [whole [PUNCH1.|COMBI1.]]   ("whole": no family table; then one
 //   machine's whole run alone, for profiling)
