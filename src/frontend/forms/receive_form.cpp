@@ -46,6 +46,8 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState
     rows.Add(ReceiveLabel[1], ReceiveFrame, "Program Name", {180, 180, 4215, 240});
     rows.Add(ReceiveCombo, ReceiveFrame, nullptr, {180, 450, 4215, 330})->setEditable(true);
     ReceiveCombo->setInsertPolicy(QComboBox::NoInsert);
+    // Typed keys reach the combo box, which hands them to its box without the box's filters.
+    ReceiveCombo->installEventFilter(this);
     ReceiveCombo->lineEdit()->installEventFilter(this);
     rows.Add(DirectoryFrame, ReceiveFrame, nullptr, {90, 900, 4395, 650});
     rows.Add(DirectoryLabel, DirectoryFrame, "Directory", {90, 0, 4215, 240});
@@ -223,9 +225,9 @@ void ReceiveForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ReceiveForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ReceiveCombo->lineEdit()) {
+    if (watched == ReceiveCombo || watched == ReceiveCombo->lineEdit()) {
         if (event->type() == QEvent::FocusIn) {
-            ReceiveCombo_GotFocus();
+            if (watched != ReceiveCombo) ReceiveCombo_GotFocus();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const QString text = key->text();

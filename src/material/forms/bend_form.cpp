@@ -222,6 +222,8 @@ BendForm::BendForm(Suite& suite, BendModule& module, Ui& ui, QWidget* parent)
     rows.Add(EquationCombo, equationGrid, nullptr, {0, 1, 1, 5});
     EquationCombo->setEditable(true);
     EquationCombo->setInsertPolicy(QComboBox::NoInsert);
+    // Typed keys reach the combo box, which hands them to its box without the box's filters.
+    EquationCombo->installEventFilter(this);
     EquationCombo->lineEdit()->installEventFilter(this);
     rows.Add(EquationLabel[1], equationGrid, "Apply to", {1, 0});
     const char* targets[] = {"Cell", "Selection", "Die", "Angle", "All"};
@@ -398,7 +400,8 @@ void BendForm::closeEvent(QCloseEvent* event) {
 }
 
 bool BendForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EquationCombo->lineEdit() && FilterBox(ui_, EquationCombo->lineEdit(), event, kEquationKeys)) return true;
+    const bool box = watched == EquationCombo->lineEdit() || (watched == EquationCombo && event->type() == QEvent::KeyPress);
+    if (box && FilterBox(ui_, EquationCombo->lineEdit(), event, kEquationKeys)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

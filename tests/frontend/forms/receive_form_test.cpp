@@ -166,27 +166,32 @@ TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
         EXPECT_EQ(window->ReceiveDialog(), form);  // the dialog stays, the port untouched
         EXPECT_FALSE(window->Receiver->Port.Taken());
     }
-    // The key filter: a 33rd character, a leading blank and "/" are refused with a beep.
+    // The key filter: a 33rd character, a leading blank, "/" and "%" are refused with a beep, typed
+    // on the combo box (where the keyboard sends them) or on its box.
     QLineEdit* edit = form->ReceiveCombo->lineEdit();
-    auto type = [&](char c) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
-        QCoreApplication::sendEvent(edit, &press);
-    };
-    edit->setText("");
-    type(' ');
-    type('/');
-    type('P');
-    EXPECT_EQ(edit->text().toStdString(), "P");
-    edit->setText(QString(32, 'X'));
-    edit->deselect();
-    edit->end(false);
-    const int beeps = ui.beeps;
-    type('Y');
-    EXPECT_EQ(edit->text().size(), 32);
-    EXPECT_EQ(ui.beeps, beeps + 1);
-    edit->selectAll();
-    type('Z');  // a selection is replaced
-    EXPECT_EQ(edit->text().toStdString(), "Z");
+    for (QWidget* target : {static_cast<QWidget*>(form->ReceiveCombo), static_cast<QWidget*>(edit)}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        auto type = [&](char c) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+            QCoreApplication::sendEvent(target, &press);
+        };
+        edit->setText("");
+        type(' ');
+        type('/');
+        type('%');
+        type('P');
+        EXPECT_EQ(edit->text().toStdString(), "P");
+        edit->setText(QString(32, 'X'));
+        edit->deselect();
+        edit->end(false);
+        const int beeps = ui.beeps;
+        type('Y');
+        EXPECT_EQ(edit->text().size(), 32);
+        EXPECT_EQ(ui.beeps, beeps + 1);
+        edit->selectAll();
+        type('Z');  // a selection is replaced
+        EXPECT_EQ(edit->text().toStdString(), "Z");
+    }
     form->ReceiveCncl->click();
 }
 

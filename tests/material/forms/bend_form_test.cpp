@@ -324,10 +324,17 @@ TEST_F(BendFormTest, AFailedWriteIsToldAndTheWindowKeepsTheValue) {
 TEST_F(BendFormTest, TypedKeysPassTheFilterOfTheirBox) {
     auto form = Open();
     // The equation: letters, digits and the operators; a blank or a comma beeps and is dropped.
-    QTest::keyClicks(form->EquationCombo->lineEdit(), "p1*2, (x)^");
-    EXPECT_EQ(form->EquationCombo->currentText().toStdString(), "p1*2(x)^");
-    EXPECT_EQ(ui.beeps, 2);
+    // Typed keys reach the combo box (where the keyboard sends them) or its box.
+    for (QWidget* target : {static_cast<QWidget*>(form->EquationCombo), static_cast<QWidget*>(form->EquationCombo->lineEdit())}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        form->EquationCombo->setEditText("");
+        const int beeps = ui.beeps;
+        QTest::keyClicks(target, "p1*2, (x)^");
+        EXPECT_EQ(form->EquationCombo->currentText().toStdString(), "p1*2(x)^");
+        EXPECT_EQ(ui.beeps, beeps + 2);
+    }
     // A value may be negative; a new radius may not.
+    const int beeps = ui.beeps;
     form->BendGrid->setCurrentCell(19, 1);
     OnModal<InputForm>([](InputForm& d) {
         d.InptBox->clear();
@@ -345,7 +352,7 @@ TEST_F(BendFormTest, TypedKeysPassTheFilterOfTheirBox) {
     });
     form->DieButton_Click(1);
     EXPECT_EQ(form->CellText(0, 3), "2.50 mm ");
-    EXPECT_EQ(ui.beeps, 4);
+    EXPECT_EQ(ui.beeps, beeps + 2);
 }
 
 TEST_F(BendFormTest, TheProgramRunsOnTheRequestUntilItsWindowCloses) {
