@@ -4,15 +4,9 @@
 
 #include "common/files/text_tools.h"
 #include "frontend/received_data.h"
+#include "frontend/transfer_header.h"
 
 namespace tarnivex {
-
-namespace {
-
-// The codes that open the three lines of the suite's program header, by line.
-constexpr char kHeaderCodes[] = {23, 24, 25};
-
-}  // namespace
 
 TapeStart::TapeStart(std::string endMark, std::string dropped)
     : mark_(std::move(endMark)), dropped_(std::move(dropped)) {}
@@ -27,6 +21,7 @@ void TapeStart::Reset() {
     held_.clear();
     begun_ = false;
     header_ = false;
+    opened_ = false;
     line_ = 0;
     lineCode_ = false;
     lineOther_ = false;
@@ -63,12 +58,14 @@ bool TapeStart::MarkEndsProgram() {
     const bool ends = Begun();
     for (const char c : held_) Classify(c, true);
     held_.clear();
+    if (!ends) opened_ = true;
     return ends;
 }
 
 void TapeStart::RestartAtMark() {
     Reset();
     for (const char c : mark_) Classify(c, true);
+    opened_ = true;
 }
 
 void TapeStart::EndLine() {
@@ -109,7 +106,7 @@ void TapeStart::Classify(char c, bool mark) {
         // Blank lines before a header's machine line are leader (the line end that closed the
         // program before); before anything else they are the header's missing lines.
         content_ = true;
-        if (c == kHeaderCodes[0]) line_ = 0;
+        if (c == kHeaderMachineCode) line_ = 0;
     }
     if (line_ < 3 && c == kHeaderCodes[line_]) lineCode_ = true;
     else lineOther_ = true;

@@ -33,6 +33,10 @@ public:
     bool Begun() const;
     // One of the header's lines (its first three, each with its own code) has come.
     bool HeaderSeen() const;
+    // An end mark opened the tape.
+    bool Opened() const { return opened_; }
+    // A whole line of blocks has come (a line end after it).
+    bool BlockEnded() const { return begun_; }
     // Anything but leader and marks has come (those held back as a possible mark included).
     bool HoldsAnything() const;
 
@@ -50,6 +54,7 @@ private:
     std::string held_;        // the last characters taken, as many as the mark has
     bool begun_ = false;
     bool header_ = false;
+    bool opened_ = false;
     int line_ = 0;            // the current line, from 0
     bool lineCode_ = false;   // the current line holds its own header code
     bool lineOther_ = false;  // the current line holds a character that is no leader

@@ -4,15 +4,12 @@
 
 #include "common/numbers.h"
 #include "common/files/text_tools.h"
+#include "frontend/transfer_header.h"
 #include "platform/files.h"
 
 namespace tarnivex {
 
 namespace {
-
-constexpr char kHeaderCodes[] = {23, 24, 25};
-
-bool IsHeaderCode(char c) { return c == 23 || c == 24 || c == 25; }
 
 // A line made of tape control bytes and blanks alone: no line of the program or its header.
 bool IsTapeOnly(std::string_view line) {
@@ -116,11 +113,11 @@ std::string LineEndConverter::TakePending() {
     return held;
 }
 
-std::string ConvertLineEnds(std::string_view text) {
+std::string ConvertLineEnds(std::string_view text, const std::string& dropped) {
     LineEndConverter converter;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) converter.Put(c, false, out);
+    for (const char c : text) converter.Put(c, !dropped.empty() && dropped.find(c) != std::string::npos, out);
     converter.Flush(out);
     return out;
 }
@@ -236,9 +233,9 @@ bool OnlyLeader(std::string_view text, const std::string& endMark, const std::st
 
 // ---- The program and its header ----------------------------------------------------------------
 
-ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark) {
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped) {
     ReceivedProgram program;
-    const std::string converted = ConvertLineEnds(received);
+    const std::string converted = ConvertLineEnds(received, dropped);
     bool lastEnded = true;
     const std::vector<std::string> lines = Lines(converted, lastEnded);
 
@@ -270,7 +267,7 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark) 
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = TrimSpace(lines[i]);
-        if (line.empty() || line.find_first_of("\x17\x18\x19") != std::string::npos) continue;
+        if (line.empty() || line.find_first_of(kHeaderCodeSet) != std::string::npos) continue;
         if (i < headerEnd && IsTapeOnly(line)) continue;
         program.Text += line;
         if (i + 1 < lines.size() || lastEnded || endsAtMark) program.Text += "\r\n";

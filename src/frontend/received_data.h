@@ -38,8 +38,9 @@ private:
     bool afterLf_ = false;       // a lone LF ended the last line: a CR now is its partner
 };
 
-// The whole text through the converter: what a receive stores of it.
-std::string ConvertLineEnds(std::string_view text);
+// The whole text through the converter: what a receive stores of it, the characters of
+// `dropped` left out (still pairing with their partners).
+std::string ConvertLineEnds(std::string_view text, const std::string& dropped = {});
 
 // The end of program as both receivers find it: on the characters as received (a mismatch is
 // not retried as a new start) and, for a mark that holds a line end, also on the line ends as
@@ -112,7 +113,7 @@ struct ReceivedProgram {
 // lines, the header's lines and the tape control lines before them left out. A last line that
 // came without a line end stays without one, unless `endsAtMark` (the end of program closed
 // it): the line of the end mark ends with CR LF.
-ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark);
+ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {});
 
 // Where a program begins after noise: the first header code 23, or the first end mark that
 // opens a tape, from which the rest is NC text holding more than leader, when what comes before

@@ -1,0 +1,185 @@
+// The one framer of the serial side: from the bytes a control sends, their arrival times and
+// the port's settings alone it decides where each program begins and ends, what is noise,
+// what is leader between programs, and which byte is a waiting send's go-ahead. It reads no
+// file and shows nothing; the port's reader feeds it and acts on the spans it gives.
+//
+// Every byte put belongs to exactly one span, and spans follow each other in the order the
+// bytes came: a program, a program that did not end, noise, the rest of a cut transfer, a
+// go-ahead or leader. Leader is what begins no program: line ends, blanks, tape control bytes,
+// characters dropped on receive and end marks that open a tape, and the line end that follows
+// a program's end mark. Bytes of a program are never a go-ahead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/comms_settings.h"
+#include "frontend/receive_tape.h"
+#include "frontend/received_data.h"
+#include "platform/clock.h"
+
+namespace tarnivex {
+
+struct FramerSettings {
+    std::string EndMark;           // the end of program ("" none)
+    std::string Dropped;           // characters dropped on receive
+    std::string Named;             // codes the settings name: NC text
+    bool SevenBit = false;         // a character above 127 is no NC text
+    std::int32_t TimeOutMs = 0;    // quiet after which an open program ends (0 never)
+    // Quiet after which noise, the rest of a cut transfer and leader end: the time-out, or 2 s
+    // on a line without one.
+    std::int32_t QuietMs() const { return TimeOutMs > 0 ? TimeOutMs : 2000; }
+};
+
+// The framing of a port by its communication settings.
+FramerSettings FramingOf(const CommsSettings& settings);
+
+// What a waiting send takes as the control's go-ahead.
+enum class GoAheadKind {
+    None,        // no byte (the send waits for a modem line, an event or Force)
+    Character,   // the configured start character
+    AnyControl,  // any control code that is no part of a program: not a line end, tab, NUL,
+                 // header code, end-mark character or character dropped on receive
+};
+struct GoAheadRule {
+    GoAheadKind Kind = GoAheadKind::None;
+    char Character = 0;
+};
+
+enum class SpanKind {
+    Leader,      // nothing received
+    Program,     // a whole program
+    Incomplete,  // a program that did not end
+    Noise,       // no NC text
+    Rest,        // what came after a cut transfer before the line was quiet or a header came
+    GoAhead,     // the go-ahead of a waiting send
+};
+
+enum class SpanEnd {
+    Mark,     // the end of program came
+    TimeOut,  // the time-out, where the settings name no end of program: a whole program
+    Quiet,    // the line was quiet past the time-out
+    Header,   // the suite's header began the next program (noise: its own program, at the header)
+    Program,  // (noise) a program its end mark opened began in it and was taken from there on
+    GoAhead,  // a waiting send's go-ahead came
+    Cut,      // the transfer that took it was cut
+    Closed,   // the port was closed
+    Lost,     // the line was lost
+};
+
+struct Span {
+    SpanKind Kind = SpanKind::Leader;
+    SpanEnd End = SpanEnd::Quiet;
+    std::uint64_t Begin = 0;   // offsets into the stream of bytes put
+    std::uint64_t Finish = 0;  // one past the last byte
+    std::uint64_t Unit = 0;    // what came from one beginning to one end (0: leader, go-ahead)
+    std::uint64_t Tag = 0;     // the unit's tag (Tag())
+    bool Last = true;          // the unit's last span (noise may be followed by its program)
+    std::uint64_t Size() const { return Finish - Begin; }
+};
+
+class Framer {
+public:
+    using time_point = TransferClock::time_point;
+
+    explicit Framer(FramerSettings settings = {});
+
+    // New settings: at once between units, else once the open unit has ended.
+    void SetSettings(FramerSettings settings);
+    const FramerSettings& Settings() const { return settings_; }
+    // The go-ahead a waiting send takes from now on; one byte is taken, then the rule is none.
+    void SetGoAhead(GoAheadRule rule) { rule_ = rule; }
+    GoAheadRule GoAhead() const { return rule_; }
+
+    // Bytes that came at `time`. A quiet since the last bytes ends first what it ends.
+    void Put(std::string_view bytes, time_point time);
+    // Nothing more came until `now`: the quiet ends what it ends.
+    void Tick(time_point now);
+    // Characters came damaged (the port counted parity or framing errors, or lost some): what
+    // is open is no NC text.
+    void LineErrors();
+    // The transfer that took the open unit was cut at `now`: what came of it ends here, and
+    // what the control goes on sending until the line is quiet is its rest.
+    void Cut(time_point now);
+    // What comes from `now` on may continue a transfer cut before (a receive that ended with
+    // the front end).
+    void Continue(time_point now);
+    // The port closes or the line is lost: what is open ends.
+    void Close(SpanEnd why);
+
+    // Tags the open unit when it is no program yet, else the next unit to open: its spans
+    // carry the tag (a dialog's request for the next whole program). 0 takes back a tag not
+    // yet given.
+    void Tag(std::uint64_t tag);
+    std::uint64_t PendingTag() const { return pendingTag_; }
+
+    // The spans ended since the last call, in order.
+    std::vector<Span> TakeSpans();
+    // When Tick would end something: the last bytes' time and a quiet; none when nothing waits.
+    std::optional<time_point> NextDeadline() const;
+
+    // Something but leader has come since the last unit ended.
+    bool UnitOpen() const { return mode_ == Mode::Unit; }
+    std::uint64_t OpenUnit() const { return mode_ == Mode::Unit || mode_ == Mode::Rest ? unit_ : 0; }
+    std::uint64_t OpenTag() const { return mode_ == Mode::Unit || mode_ == Mode::Rest ? unitTag_ : 0; }
+    std::uint64_t UnitBegin() const { return begin_; }
+    // The control is sending a program: the open unit holds a header line, a tape opened by
+    // its end mark or a whole line of blocks, and no noise.
+    bool InProgram() const;
+    // The rest of a cut transfer is coming.
+    bool Continuing() const { return mode_ == Mode::Rest; }
+    std::uint64_t Offset() const { return offset_; }
+
+private:
+    enum class Mode { Idle, Unit, Rest, AfterMark };
+
+    void Step(char c);
+    void IdleStep(char c, std::uint64_t at);
+    void UnitStep(char c, std::uint64_t at);
+    void RestStep(char c, std::uint64_t at);
+    bool AfterMarkStep(char c, std::uint64_t at);
+    bool IsGoAhead(char c) const;
+    void TakeGoAhead(std::uint64_t at);
+    bool Dropped(char c) const { return settings_.Dropped.find(c) != std::string::npos; }
+    bool Noise(char c) const { return !Dropped(c) && !IsNcTextCharacter(c, settings_.Named, settings_.SevenBit); }
+    // The open unit's span up to `finish`: noise, a program that did not end, or leader when
+    // nothing but leader came.
+    void EndUnit(std::uint64_t finish, SpanEnd why);
+    void Emit(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t finish, bool last = true);
+    void OpenUnitHere();
+    void ToIdle(std::uint64_t at);
+    void ResetSegment();
+
+    FramerSettings settings_;
+    std::optional<FramerSettings> next_;
+    GoAheadRule rule_;
+    Mode mode_ = Mode::Idle;
+    std::uint64_t offset_ = 0;
+    std::uint64_t begin_ = 0;  // where the open unit, or the leader since the last, begins
+    std::optional<time_point> last_;
+
+    TapeStart tape_;
+    EndMarkMatcher mark_;
+    std::uint64_t unit_ = 0;
+    std::uint64_t units_ = 0;
+    std::uint64_t unitTag_ = 0;
+    std::uint64_t pendingTag_ = 0;
+    bool bad_ = false;      // the unit holds noise
+    bool damaged_ = false;  // the port reported errors: no program is taken out of it
+    std::uint64_t lastBad_ = 0;
+    // In noise: a program that an end mark opened after the last noise, taken out of it when
+    // it ends.
+    struct Candidate {
+        std::uint64_t begin;
+        TapeStart tape;
+    };
+    std::optional<Candidate> candidate_;
+    std::string swallowed_;  // the line end after a program's end mark, so far
+
+    std::vector<Span> spans_;
+};
+
+}  // namespace tarnivex

@@ -1,0 +1,308 @@
+// The framer alone: byte and time schedules in, spans out. Every case is also run with its bytes
+// put one at a time at the same times, which must give the same spans: where a read happens to
+// cut the stream never changes what a program is.
+#include "frontend/framer.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarnivex {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* KindName(SpanKind k) {
+    switch (k) {
+        case SpanKind::Leader: return "Leader";
+        case SpanKind::Program: return "Program";
+        case SpanKind::Incomplete: return "Incomplete";
+        case SpanKind::Noise: return "Noise";
+        case SpanKind::Rest: return "Rest";
+        case SpanKind::GoAhead: return "GoAhead";
+    }
+    return "?";
+}
+
+const char* EndName(SpanEnd e) {
+    switch (e) {
+        case SpanEnd::Mark: return "Mark";
+        case SpanEnd::TimeOut: return "TimeOut";
+        case SpanEnd::Quiet: return "Quiet";
+        case SpanEnd::Header: return "Header";
+        case SpanEnd::Program: return "Program";
+        case SpanEnd::GoAhead: return "GoAhead";
+        case SpanEnd::Cut: return "Cut";
+        case SpanEnd::Closed: return "Closed";
+        case SpanEnd::Lost: return "Lost";
+    }
+    return "?";
+}
+
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (u < 32 || u >= 127) out += "<" + std::to_string(u) + ">";
+        else out += c;
+    }
+    return out;
+}
+
+// One step of a schedule: bytes at a time (ms from the start), or something done at that time.
+struct Step {
+    int ms = 0;
+    std::string bytes;
+    std::function<void(Framer&, Clock::time_point)> action;  // instead of bytes
+};
+
+Step At(int ms, std::string bytes) { return {ms, std::move(bytes), {}}; }
+Step Do(int ms, std::function<void(Framer&, Clock::time_point)> action) { return {ms, {}, std::move(action)}; }
+Step TickAt(int ms) {
+    return Do(ms, [](Framer& f, Clock::time_point t) { f.Tick(t); });
+}
+
+// "Kind/End[tag]:bytes" for each span, every byte of the stream accounted for in order.
+std::vector<std::string> Frame(const FramerSettings& settings, const std::vector<Step>& steps, bool byteByByte) {
+    Framer framer(settings);
+    const Clock::time_point start{};
+    std::string stream;
+    std::vector<std::string> out;
+    std::uint64_t next = 0;
+    const auto take = [&] {
+        for (const Span& s : framer.TakeSpans()) {
+            EXPECT_EQ(s.Begin, next) << "spans follow each other";
+            next = s.Finish;
+            std::string text = std::string(KindName(s.Kind)) + "/" + EndName(s.End);
+            if (s.Tag) text += "[" + std::to_string(s.Tag) + "]";
+            if (!s.Last) text += "+";
+            out.push_back(text + ":" + Visible(stream.substr(s.Begin, s.Size())));
+        }
+    };
+    for (const Step& step : steps) {
+        const auto t = start + std::chrono::milliseconds(step.ms);
+        if (step.action) {
+            step.action(framer, t);
+        } else if (byteByByte) {
+            for (const char c : step.bytes) {
+                stream += c;
+                framer.Put(std::string_view(&c, 1), t);
+            }
+        } else {
+            stream += step.bytes;
+            framer.Put(step.bytes, t);
+        }
+        take();
+    }
+    return out;
+}
+
+struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> spans;
+    std::function<void(FramerSettings&)> settings = {};
+};
+
+FramerSettings Percent() {
+    FramerSettings s;
+    s.EndMark = "%";
+    s.Dropped = std::string(1, '\0');
+    s.SevenBit = true;
+    s.TimeOutMs = 5000;
+    return s;
+}
+
+const std::string kHeader = "\x17PUNCH1\r\n\x18JOB1\r\n\x19NAME\r\n";
+const std::string kVisibleHeader = "<23>PUNCH1\\r\\n<24>JOB1\\r\\n<25>NAME\\r\\n";
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramerSettings settings = Percent();
+        if (c.settings) c.settings(settings);
+        EXPECT_EQ(Frame(settings, c.steps, false), c.spans);
+        EXPECT_EQ(Frame(settings, c.steps, true), c.spans) << "byte by byte";
+    }
+}
+
+auto GoAheadOn(char c) {
+    return [c](Framer& f, Clock::time_point) { f.SetGoAhead({GoAheadKind::Character, c}); };
+}
+auto AnyGoAhead() {
+    return [](Framer& f, Clock::time_point) { f.SetGoAhead({GoAheadKind::AnyControl, 0}); };
+}
+
+TEST(FramerTest, ProgramsEndAtTheirMarkAndTheLineEndAfterItIsTheirs) {
+    RunCases({
+        {"back to back without an opening mark: no empty first line for the second",
+         {At(0, "N1\r\n%\r\nN2\r\n%\r\n")},
+         {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"each line end form after the mark", {At(0, "N1%\rN2%\nN3%\r\r\nN4%\n\rN5%X")},
+         {"Program/Mark:N1%", "Leader/Mark:\\r", "Program/Mark:N2%", "Leader/Mark:\\n", "Program/Mark:N3%",
+          "Leader/Mark:\\r\\r\\n", "Program/Mark:N4%", "Leader/Mark:\\n\\r", "Program/Mark:N5%"}},
+        {"CR CR without LF: the second CR begins what follows",
+         {At(0, "N1%\r\rN2%")}, {"Program/Mark:N1%", "Leader/Mark:\\r", "Program/Mark:\\rN2%"}},
+        {"a tape opened by its mark keeps its opening line",
+         {At(0, "%\r\nN1\r\n%\r\n")}, {"Program/Mark:%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"the opening line, a pause, then the rest: one program",
+         {At(0, "%\r\n"), At(700, "N1\r\nN2\r\n%\r\n")}, {"Program/Mark:%\\r\\nN1\\r\\nN2\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"a mark alone opens a tape; its program comes later",
+         {At(0, "%"), At(10, "X%")}, {"Program/Mark:%X%"}},
+        {"a header program as a send puts it on the line; the sender's last mark is leader",
+         {At(0, kHeader + "%\r\nN1\r\n%\r\n%"), TickAt(5000)},
+         {"Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Quiet:%"}},
+        {"a header ends a program that did not end",
+         {At(0, "N1\r\nN2\r\n" + kHeader + "N3\r\n%")},
+         {"Incomplete/Header:N1\\r\\nN2\\r\\n", "Program/Mark:" + kVisibleHeader + "N3\\r\\n%"}},
+        {"a mark that holds a line end", {At(0, "N1\r\nM30\r\nN2\r\nM30\r\n")},
+         {"Program/Mark:N1\\r\\nM30\\r\\n", "Program/Mark:N2\\r\\nM30\\r\\n"},
+         [](FramerSettings& s) { s.EndMark = "M30\r\n"; }},
+    });
+}
+
+TEST(FramerTest, TheQuietEndsWhatDidNotEnd) {
+    RunCases({
+        {"no mark before the time-out: incomplete, counted from the last byte",
+         {At(0, "N1\r\n"), At(3000, "N2"), TickAt(7999), TickAt(8000), At(8100, "%\r\nN3\r\n%")},
+         {"Incomplete/Quiet:N1\\r\\nN2", "Program/Mark:%\\r\\nN3\\r\\n%"}},
+        {"no mark set: the time-out ends a whole program",
+         {At(0, "N1\r\nN2\r\n"), TickAt(5000)}, {"Program/TimeOut:N1\\r\\nN2\\r\\n"},
+         [](FramerSettings& s) { s.EndMark.clear(); }},
+        {"no time-out: an open program waits for its mark",
+         {At(0, "N1\r\n"), TickAt(60000), At(60001, "%")}, {"Program/Mark:N1\\r\\n%"},
+         [](FramerSettings& s) { s.TimeOutMs = 0; }},
+        {"leader alone goes after the quiet",
+         {At(0, "\r\n%\r\n"), TickAt(5000), At(5100, "N1\r\n%")}, {"Leader/Quiet:\\r\\n%\\r\\n", "Program/Mark:N1\\r\\n%"}},
+        {"a gap between two reads is quiet too", {At(0, "N1"), At(6000, "%\r\nN2\r\n%")},
+         {"Incomplete/Quiet:N1", "Program/Mark:%\\r\\nN2\\r\\n%"}},
+    });
+}
+
+TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {
+    RunCases({
+        {"a junk burst ending in a line end is noise, whole",
+         {At(0, "\x81" "AB%\x92" "CD%\r\n"), TickAt(5000)}, {"Noise/Quiet:<129>AB%<146>CD%\\r\\n"}},
+        {"a junk burst ending in the mark is noise, whole",
+         {At(0, "ZZ\x81" "AB%"), TickAt(5000)}, {"Noise/Quiet:ZZ<129>AB%"}},
+        {"noise, then a program opened by its mark",
+         {At(0, "\x81\x92\x03"), At(10, "%\r\nN1 X5\r\n%\r\n")},
+         {"Noise/Program+:<129><146><3>", "Program/Mark:%\\r\\nN1 X5\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"noise, then a header program",
+         {At(0, "\xfe\x81\x02\xa7" + kHeader + "%\r\nN1\r\n%\r\n")},
+         {"Noise/Header+:<254><129><2><167>", "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%",
+          "Leader/Mark:\\r\\n"}},
+        {"noise inside a program makes it noise", {At(0, "N1\r\nN2\x81\r\nN3\r\n%\r\n"), TickAt(5000)},
+         {"Noise/Quiet:N1\\r\\nN2<129>\\r\\nN3\\r\\n%\\r\\n"}},
+        {"damaged characters: no program is taken out",
+         {At(0, "N1\r\n"), Do(1, [](Framer& f, Clock::time_point) { f.LineErrors(); }), At(2, "%\r\nN2\r\n%"), TickAt(5002)},
+         {"Noise/Quiet:N1\\r\\n%\\r\\nN2\\r\\n%"}},
+        {"a character above 127 is text on an 8-bit line", {At(0, "N1 (\xc4)\r\n%")}, {"Program/Mark:N1 (<196>)\\r\\n%"},
+         [](FramerSettings& s) { s.SevenBit = false; }},
+        {"a named code is text", {At(0, "N1\x01\r\n%")}, {"Program/Mark:N1<1>\\r\\n%"},
+         [](FramerSettings& s) { s.Named = "\x01"; }},
+    });
+}
+
+TEST(FramerTest, OnlyAByteOfNoProgramIsAGoAhead) {
+    RunCases({
+        {"the start character after junk: the junk goes, the send starts",
+         {Do(0, GoAheadOn('\x11')), At(0, "zz"), At(100, "\x11"), TickAt(10000)},
+         {"Incomplete/GoAhead:zz", "GoAhead/GoAhead:<17>"}},
+        {"the start character inside a program is its text",
+         {Do(0, GoAheadOn('\x11')), At(0, "%\r\nN1\x11\r\n%\r\n\x11")},
+         {"Program/Mark:%\\r\\nN1<17>\\r\\n%", "Leader/Mark:\\r\\n", "GoAhead/GoAhead:<17>"}},
+        {"any input: a program's bytes are never taken, a control code after it is",
+         {Do(0, AnyGoAhead()), At(0, "%\r\nN10 (DURSEND2)\r\nN20 M30\r\n%\r\n"), At(50, "\x12")},
+         {"Program/Mark:%\\r\\nN10 (DURSEND2)\\r\\nN20 M30\\r\\n%", "Leader/Mark:\\r\\n", "GoAhead/GoAhead:<18>"}},
+        {"any input: the closing mark of a header program starts nothing",
+         {Do(0, AnyGoAhead()), At(0, kHeader + "%\r\nN1\r\n%\r\n%"), TickAt(5000)},
+         {"Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Quiet:%"}},
+        {"one go-ahead is taken, the next is leader",
+         {Do(0, GoAheadOn('\x11')), At(0, "\r\n\x11\x11"), TickAt(5000)},
+         {"Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<17>", "Leader/Quiet:<17>"}},
+        {"no rule: DC1 is leader", {At(0, "\x11N1\r\n%")}, {"Program/Mark:<17>N1\\r\\n%"}},
+    });
+}
+
+TEST(FramerTest, ACutTransfersRestIsNoProgram) {
+    const auto cut = [](Framer& f, Clock::time_point t) { f.Cut(t); };
+    RunCases({
+        {"the rest ends with the quiet, counted from the cut",
+         {At(0, "%\r\nN1\r\nN2"), Do(600, cut), At(600, "\r\nN3\r\n%\r\n"), TickAt(5599), TickAt(5600), At(5700, "N9\r\n%")},
+         {"Incomplete/Cut:%\\r\\nN1\\r\\nN2", "Rest/Quiet:\\r\\nN3\\r\\n%\\r\\n", "Program/Mark:N9\\r\\n%"}},
+        {"a header ends the rest at once",
+         {At(0, "N1\r\n"), Do(10, cut), At(20, "N2\r\n%\r\n" + kHeader + "N3\r\n%")},
+         {"Incomplete/Cut:N1\\r\\n", "Rest/Header:N2\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N3\\r\\n%"}},
+        {"a cut with nothing open leaves no rest", {At(0, "N1\r\n%\r\n"), Do(10, cut), At(20, "N2\r\n%")},
+         {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2\\r\\n%"}},
+        {"what comes after a receive the front end lost may be its rest",
+         {Do(0, [](Framer& f, Clock::time_point t) { f.Continue(t); }), At(0, "N5\r\n%\r\n"), TickAt(5000),
+          At(5100, "N1\r\n%")},
+         {"Rest/Quiet:N5\\r\\n%\\r\\n", "Program/Mark:N1\\r\\n%"}},
+        {"closing ends what is open", {At(0, "N1\r\n"), Do(10, [](Framer& f, Clock::time_point) { f.Close(SpanEnd::Closed); })},
+         {"Incomplete/Closed:N1\\r\\n"}},
+    });
+}
+
+TEST(FramerTest, ATagGoesToTheNextWholeProgram) {
+    const auto tag = [](std::uint64_t n) { return [n](Framer& f, Clock::time_point) { f.Tag(n); }; };
+    RunCases({
+        {"asked between programs", {Do(0, tag(7)), At(0, "N1\r\n%\r\nN2\r\n%")},
+         {"Program/Mark[7]:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2\\r\\n%"}},
+        {"asked after the tape's opening line: the program keeps it",
+         {At(0, "%\r\n"), Do(700, tag(7)), At(700, "N1\r\n%")}, {"Program/Mark[7]:%\\r\\nN1\\r\\n%"}},
+        {"asked while a program comes in: the next one",
+         {At(0, kHeader + "N1\r\n"), Do(10, tag(7)), At(20, "%\r\n%\r\nN2\r\n%")},
+         {"Program/Mark:" + kVisibleHeader + "N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark[7]:%\\r\\nN2\\r\\n%"}},
+        {"asked before its first line ended: this one",
+         {At(0, "N1 X"), Do(10, tag(7)), At(20, "5\r\n%")}, {"Program/Mark[7]:N1 X5\\r\\n%"}},
+        {"noise then its program: both carry it",
+         {Do(0, tag(7)), At(0, "\x81" + kHeader + "N1\r\n%")},
+         {"Noise/Header[7]+:<129>", "Program/Mark[7]:" + kVisibleHeader + "N1\\r\\n%"}},
+        {"cut: its rest carries it too",
+         {Do(0, tag(7)), At(0, "N1\r\n"), Do(10, [](Framer& f, Clock::time_point t) { f.Cut(t); }), At(20, "N2\r\n"),
+          TickAt(5020)},
+         {"Incomplete/Cut[7]:N1\\r\\n", "Rest/Quiet[7]:N2\\r\\n"}},
+    });
+}
+
+TEST(FramerTest, NewSettingsWaitForTheOpenProgramToEnd) {
+    RunCases({
+        {"the mark changes between programs",
+         {At(0, "N1\r\n"), Do(5, [](Framer& f, Clock::time_point) {
+              FramerSettings s = Percent();
+              s.EndMark = "M30";
+              f.SetSettings(s);
+          }),
+          At(10, "%\r\nN2 M30\r\n%")},
+         {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2 M30", "Leader/Mark:\\r\\n"}},
+    });
+}
+
+TEST(FramerTest, TheDeadlineIsWhenTheQuietWouldEndWhatIsOpen) {
+    Framer f(Percent());
+    const Clock::time_point t0{};
+    EXPECT_FALSE(f.NextDeadline());
+    f.Put("N1", t0);
+    EXPECT_EQ(f.NextDeadline(), t0 + 5000ms);
+    EXPECT_TRUE(f.UnitOpen());
+    EXPECT_FALSE(f.InProgram());
+    f.Put("\r\n", t0 + 100ms);
+    EXPECT_TRUE(f.InProgram());
+    EXPECT_EQ(f.NextDeadline(), t0 + 5100ms);
+    f.Put("%", t0 + 200ms);
+    EXPECT_FALSE(f.UnitOpen());
+    EXPECT_EQ(f.TakeSpans().size(), 1u);
+    f.Tick(t0 + 5200ms);
+    EXPECT_FALSE(f.NextDeadline());
+}
+
+}  // namespace
+}  // namespace tarnivex
