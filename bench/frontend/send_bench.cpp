@@ -113,7 +113,7 @@ void Send(const std::string& folder, bool executive, std::size_t size) {
     SendJob job{"JOB1", executive ? "EXEC.BIN" : "BENCH.PRG", path, static_cast<std::int32_t>(file.size())};
     bool started = false;
     ui.hook = [&] {
-        if (!started && line.IsOpen()) {
+        if (!started && port.Taken()) {
             started = true;
             control.Start();
         }

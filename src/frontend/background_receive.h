@@ -1,29 +1,27 @@
-// The background receive of the front end's main window: a serial line of its own that collects
-// every program a control sends unasked. The stream goes to "Receive.tmp"; each complete end
-// mark stores the program in a job directory (chosen by the suite's program header when it has
-// one) and logs it in "Receive.lst". It holds its port open from the front end's start to its
-// end (a device that goes away is tried again): a dialog's transfer on that port takes the open
-// line from it and gives it back, and what the line brought meanwhile is framed here again. An end mark before any block of a program opens its tape
-// (what came before it, unless a header, was leader). Data that are no whole program (the line
-// quiet past the time-out of "Tarnivex.cms" before the end mark, the line lost, the port lent
-// to a dialog or the receive closed meanwhile, characters that cannot be NC text, the rest of a
-// transfer that a dialog cut off) are kept aside and told, never stored as a program.
+// The background receive of the front end's main window: the port of "Tarnivex.cms", held open
+// from the front end's start to its end and read by its engine (frontend/port_engine.h), which
+// frames what comes into programs. Each whole program is stored in a job directory (chosen by
+// the suite's program header when it has one) and logged in "Receive.lst"; data that are no
+// whole program (cut short, noise, the rest of a cut transfer) are kept aside as ".rcv",
+// logged and told. It is also the sink of the engines that the dialogs' transfers open on other
+// ports, so that every byte any control sends ends in one place.
 //
-// Everything here runs inside the line's data event or the window's timer, so nothing here
-// processes events or shows a message box: messages wait in PendingMessages until the window
-// shows them after the event.
+// Its engine and the others hand their spans over on their own threads; everything here runs
+// on the window's thread, in Service, which the window calls when woken (Hooks::Woken). Nothing
+// here shows a box: messages wait in PendingMessages until the window shows them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
+#include "frontend/port_engine.h"
 #include "frontend/port_owner.h"
-#include "frontend/receive_tape.h"
 #include "frontend/received_data.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
@@ -34,11 +32,6 @@ class Ui;
 
 inline constexpr const char* kBackgroundSettingsFile = "Tarnivex.cms";
 inline constexpr const char* kReceiveTempFile = "Receive.tmp";
-
-// Codes that open the three lines of the suite's program header on the line.
-inline constexpr char kHeaderMachineCode = 23;
-inline constexpr char kHeaderDirectoryCode = 24;
-inline constexpr char kHeaderNameCode = 25;
 
 // The first name "New Program n" (n = 1, 2, ...) with no "<name>.prg" in the folder.
 std::string NewProgramName(const std::string& directoryPath);
@@ -52,76 +45,85 @@ bool AcceptableReceivedName(const std::string& name);
 // "<stem> n.tmp" in the program folder. The path it went to, or "" when even that failed.
 std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
                              const std::string& stem);
-// The same with the program folder given.
 std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
                                const std::string& directoryPath, const std::string& stem);
 
-class BackgroundReceive : public PortHolder {
+// What the message says of a unit that is no whole program, by how it ended: the headline and
+// the reason ("No Program Was Stored" and why). `port` names it ("COM3").
+struct KeptAsideWhy {
+    std::string Headline;
+    std::string Why;
+};
+KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size);
+
+class BackgroundReceive : public PortHolder, public ReceiveSink {
 public:
     // What the main window does when the background receive changes something it shows.
     struct Hooks {
         std::function<void(const ReceivePanel&)> ListChanged;  // the receive log's lines
         std::function<void()> PortChanged;                     // RcvComms opened, closed, lent or back
         std::function<void()> MessagesPending;                 // PendingMessages has grown
-        // The receive has something to do at a time of the clock: call Service again within
-        // this many milliseconds (-1: nothing is due).
+        // A try at a lost port is due: call Service again within this many milliseconds (-1:
+        // nothing is due).
         std::function<void(int milliseconds)> WakeAfter;
+        // An engine has handed something over (called on the engine's thread): call Service.
+        std::function<void()> Woken;
     };
 
-    BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock = SteadyTransferClock())
-        : RcvComms(rcvComms), suite_(suite), clock_(clock) {}
+    BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock = SteadyTransferClock());
     ~BackgroundReceive() override;
     BackgroundReceive(const BackgroundReceive&) = delete;
     BackgroundReceive& operator=(const BackgroundReceive&) = delete;
 
+    // Set before the receive opens.
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
-    // A port that does not open is told once and leaves the receive off. The first time, what a
-    // receive killed with the front end left ("Receive.tmp", "Commstmp.prg") is kept aside and
-    // told in one message.
+    // A port that does not open is told once and tried again every kRetryMs until it opens.
+    // The first time, what receives killed with the front end left is kept aside and told in
+    // one message.
     void OpenBackgroundReceive();
-    // Port and temporary file closed, "Receive.tmp" deleted; a program being collected is kept
-    // aside and told.
+    // Port closed, spool deleted; a program being collected is kept aside and told.
     void CloseBackgroundReceive();
-    // The line's event: characters received go to BackgroundReceiveChars.
-    void RcvComms_OnComm(SerialEvent event);
-    void BackgroundReceiveChars(const std::string& chars);
-    // Stores the program collected in "Receive.tmp": at its end mark (`atMark`), or at the
-    // time-out when the settings name no end mark.
-    void StoreReceivedProgram(bool atMark = true);
+    // The window's turn: waits up to the milliseconds for an engine to hand something over,
+    // lets every engine take what its line holds and what its clock has ended, then stores,
+    // keeps aside and tells what they handed over, and tries a lost port again when that is due.
+    void Service(int milliseconds = 0);
+    // Milliseconds until a try at the port is due; -1 when none is.
+    int MillisecondsToDue();
     // The panel from the receive log.
     void FillReceiveList();
 
-    // Moves the line along (waiting up to the milliseconds for data), reports its events, closes
-    // the port with one message when its device has gone, and does what the clock has made due
-    // (a silence past the time-out, another try at a port that was lost). Nothing while the
-    // line is lent, or when called again from inside a wait of its own.
-    void Service(int milliseconds = 0);
-    // Milliseconds until something falls due on the clock; -1 when nothing will.
-    int MillisecondsToDue();
-
     // A port is the background port when it maps to the same device.
     bool IsBackgroundPort(int port) const;
-    // PortHolder: the dialogs' transfers borrow the port.
-    bool Collecting(int port) override;
-    void Serve(int milliseconds) override { Service(milliseconds); }
-    SerialLine* Lend(int port) override;
-    std::string Overheard(const std::string& characters, const std::function<bool(char)>& request) override;
-    void TakeBack(const std::string& after, bool cut) override;
     bool Lent() const { return lent_; }
-    // The quiet after which what comes is a new program, not the rest of a cut transfer.
-    std::int32_t QuietMs() const;
-    // A port lost while listening is tried again this often, quietly, until it opens.
+    // A program (or the rest of a cut transfer) is coming in on the background's port.
+    bool Collecting() const { return engine_.Collecting(); }
+    // Bytes the background's line has brought since it was opened.
+    std::uint64_t BytesRead() const { return engine_.BytesRead(); }
+    PortEngine& Engine() { return engine_; }
+    // A port that does not open, or is lost, is tried again this often, quietly, until it opens.
     static constexpr int kRetryMs = 3000;
     bool Retrying() const { return retrying_; }
     // For the status line, short enough to stand between the job directory and the machine:
-    // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Not Listening" (off); empty when
-    // no background receive is set up.
+    // "Listening On COM5", "COM5 In Use" (lent to a transfer), "Waiting For COM5" (tried again
+    // until it opens), "Not Listening" (off); empty when no background receive is set up.
     std::string StatusText() const;
 
     // Shows the waiting messages, oldest first, and forgets them.
     void ShowPendingMessages(Ui& ui);
+
+    // PortHolder: the dialogs' transfers take the port.
+    bool Holds(int port) const override { return BackgroundActive && IsBackgroundPort(port); }
+    PortEngine* HeldEngine(int port) override;
+    void Lent(int port, bool lent) override;
+    ReceiveSink* Sink() override { return this; }
+    std::string SpoolFor(int port) const override;
+    void Watch(PortEngine& engine, bool open) override;
+
+    // ReceiveSink: called on the engines' threads.
+    void Take(PortUnit unit) override;
+    void LineFailed(int port, const std::string& cause, bool transfer) override;
 
     SerialLine& RcvComms;
     bool BackgroundActive = false;
@@ -133,61 +135,51 @@ public:
     std::string BackgroundNamedCodes;    // codes the settings name: NC text
     std::int32_t BackgroundTimeOut = 0;  // milliseconds of silence after which what came is stale; 0 never
     std::string ReceiveTempPath;
-    bool ReceiveTempOpen = false;
     std::string ReceiveLogPath;
     std::vector<std::string> PendingMessages;
 
 private:
-    // Opens the port; a failure is told once. `retry`: a port that was the receive's and was
-    // lost is tried again later; otherwise a failure switches the receive off.
-    bool OpenPort(bool tell, bool retry = false);
+    struct Failure {
+        int port;
+        std::string cause;
+        bool transfer;
+    };
+
+    bool OpenPort(bool tell);
     SerialOptions PortOptions() const;
+    FramerSettings Framing() const;
     void Retry(TransferClock::time_point now);
-    void CreateTempFile();
-    void Write(char c);
-    // The tape opens at the mark just completed: the temporary file holds the mark alone.
-    void RestartAtMark();
-    // What "Receive.tmp" holds goes aside (when it is more than leader) with one message: the
-    // headline and the reason; it is gone from the temporary file either way.
-    void KeepTempAside(const std::string& headline, const std::string& why, const std::string& folder = "");
-    // What "Receive.tmp" holds goes to the end of the burst of data kept aside as no NC text
-    // (false when there is none or it cannot be written).
-    bool AddToJunk();
+    void HandleInbox();
+    void HandleUnit(const PortUnit& unit);
+    void StoreReceivedProgram(const PortUnit& unit);
+    void KeepUnit(const PortUnit& unit);
     // The work files of receives that ended with the front end: kept aside, never deleted unread.
     void KeepWhatAKilledReceiveLeft();
-    // The data collected since a cut transfer, once the line was quiet or a header came.
-    void EndContinuation();
-    void CheckTime(TransferClock::time_point now);
-    void CloseTempFile();
+    void AddToLog(const std::string& line);
+    std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
-    void LineLost();
     void Changed();
     void ArmTimer();
     std::string PortName() const;
+    std::string WaitingText() const;
 
     Suite& suite_;
     TransferClock& clock_;
-    TapeStart start_{"", ""};
-    EndMarkMatcher endMatch_{""};
-    // Data that cannot be NC text kept aside in this burst: what more of it comes before the line
-    // is quiet goes to the same file, with no box of its own.
-    std::string junkPath_;
-    TransferClock::time_point lastChars_{};
+    PortEngine engine_;
     Hooks hooks_;
-    std::FILE* temp_ = nullptr;
-    bool tempFailed_ = false;  // a write to the temporary file failed: the program is incomplete
+    std::vector<PortEngine*> watched_;
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
-    bool retrying_ = false;    // the port was lost: it is tried again at retryAt_
+    bool continues_ = false;   // what comes first may continue a receive the front end lost
+    bool retrying_ = false;    // the port is tried again at retryAt_
     TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
     bool servicing_ = false;   // inside Service
-    bool joining_ = false;     // what comes continues a transfer that was cut
-    bool sevenBit_ = false;
-    TextCheck seen_;           // what the temporary file holds that cannot be NC text
-    bool noiseBefore_ = false; // such characters came since the last header code
-    std::int64_t tempBytes_ = 0;
-    ModemLines linesAtStart_;  // the port's counts when the temporary file began
+
+    std::mutex inboxMutex_;
+    std::condition_variable inboxChanged_;
+    std::vector<PortUnit> inbox_;
+    std::vector<Failure> failures_;
 };
 
 }  // namespace tarnivex

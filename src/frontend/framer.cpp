@@ -131,10 +131,13 @@ void Framer::TakeGoAhead(std::uint64_t at) {
     ToIdle(at + 1);
 }
 
-void Framer::Put(std::string_view bytes, time_point time) {
+void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
     Tick(time);
     last_ = time;
+    if (damaged) LineErrors();
+    damagedChunk_ = damaged;
     for (const char c : bytes) Step(c);
+    damagedChunk_ = false;
 }
 
 void Framer::Step(char c) {
@@ -177,14 +180,26 @@ void Framer::IdleStep(char c, std::uint64_t at) {
         return;
     }
     tape_.Take(c);
-    // An end mark before any block opens the tape.
-    if (mark_.Put(c)) tape_.MarkEndsProgram();
+    if (mark_.Put(c)) {
+        // An end mark before any block opens the tape: the program's tape begins at the last
+        // such mark, what came before it (leader, a sender's last mark) is leader.
+        const std::uint64_t size = settings_.EndMark.size();
+        const std::uint64_t from = std::max(at + 1 >= size ? at + 1 - size : 0, begin_);
+        Emit(SpanKind::Leader, SpanEnd::Mark, begin_, from);
+        begin_ = from;
+        tape_ = NewTape(settings_);
+        tape_.RestartAtMark();
+    }
     const bool noise = Noise(c);
     if (!noise && !tape_.HoldsAnything()) return;
     OpenUnitHere();
     if (noise) {
         bad_ = true;
         lastBad_ = at;
+    }
+    if (damagedChunk_) {
+        bad_ = true;
+        damaged_ = true;
     }
 }
 
@@ -195,18 +210,10 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     }
     if (c == kHeaderMachineCode) {
         if (bad_ && !damaged_) {
-            // Noise that runs into a header: the program begins at the header.
-            Emit(SpanKind::Noise, SpanEnd::Header, begin_, at, false);
-            begin_ = at;
-            bad_ = false;
-            candidate_.reset();
-            tape_ = NewTape(settings_);
+            // Noise that runs into a header: a program may begin at the header; it is taken
+            // out of the noise once it has ended.
+            candidate_ = Candidate{at, NewTape(settings_), true};
             mark_ = EndMarkMatcher(settings_.EndMark);
-        } else if (!bad_ && tape_.HoldsAnything()) {
-            // A header ends what came before it unended: the next program begins here.
-            EndUnit(at, SpanEnd::Header);
-            IdleStep(c, at);
-            return;
         }
     }
     if (Noise(c)) {
@@ -233,7 +240,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
             // The program that the mark after the noise opened has ended: the noise before it
             // is set aside, the program taken from its opening mark on.
             const std::uint64_t from = candidate_->begin;
-            Emit(SpanKind::Noise, SpanEnd::Program, begin_, from, false);
+            Emit(SpanKind::Noise, candidate_->atHeader ? SpanEnd::Header : SpanEnd::Program, begin_, from, false);
             Emit(SpanKind::Program, SpanEnd::Mark, from, at + 1);
             ToIdle(at + 1);
             mode_ = Mode::AfterMark;
@@ -243,7 +250,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     const std::uint64_t size = settings_.EndMark.size();
     std::uint64_t from = at + 1 >= size ? at + 1 - size : 0;
     from = std::max({from, lastBad_ + 1, begin_});
-    candidate_ = Candidate{from, NewTape(settings_)};
+    candidate_ = Candidate{from, NewTape(settings_), false};
     candidate_->tape.RestartAtMark();
 }
 

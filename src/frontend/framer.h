@@ -94,8 +94,9 @@ public:
     void SetGoAhead(GoAheadRule rule) { rule_ = rule; }
     GoAheadRule GoAhead() const { return rule_; }
 
-    // Bytes that came at `time`. A quiet since the last bytes ends first what it ends.
-    void Put(std::string_view bytes, time_point time);
+    // Bytes that came at `time`, `damaged` when the port counted errors as they came (no program
+    // is taken out of what holds them). A quiet since the last bytes ends first what it ends.
+    void Put(std::string_view bytes, time_point time, bool damaged = false);
     // Nothing more came until `now`: the quiet ends what it ends.
     void Tick(time_point now);
     // Characters came damaged (the port counted parity or framing errors, or lost some): what
@@ -169,12 +170,14 @@ private:
     std::uint64_t pendingTag_ = 0;
     bool bad_ = false;      // the unit holds noise
     bool damaged_ = false;  // the port reported errors: no program is taken out of it
+    bool damagedChunk_ = false;  // the bytes being put came damaged
     std::uint64_t lastBad_ = 0;
-    // In noise: a program that an end mark opened after the last noise, taken out of it when
-    // it ends.
+    // In noise: a program that a header or an end mark opened after the last noise, taken out
+    // of it when it ends.
     struct Candidate {
         std::uint64_t begin;
         TapeStart tape;
+        bool atHeader;
     };
     std::optional<Candidate> candidate_;
     std::string swallowed_;  // the line end after a program's end mark, so far

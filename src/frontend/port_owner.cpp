@@ -1,55 +1,58 @@
 #include "frontend/port_owner.h"
 
+#include "platform/files.h"
+
 namespace tarnivex {
 
-bool PortOwner::Collecting(int port) { return !taken_ && holder_ && holder_->Collecting(port); }
+PortOwner::~PortOwner() { GiveBack(false); }
 
-void PortOwner::Serve(int milliseconds) {
-    if (holder_) holder_->Serve(milliseconds);
-}
-
-Status PortOwner::Take(int port, const std::string& device, const SerialOptions& options) {
+Status PortOwner::Take(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
+                       TransferClock& clock, const std::string& folder, bool raw) {
     if (taken_) GiveBack(false);
-    SerialLine* held = holder_ ? holder_->Lend(port) : nullptr;
-    if (held && held->IsOpen()) {
-        taken_ = held;
-        lent_ = true;
-        const Status set = held->Configure(options);
-        if (!set) GiveBack(false);
-        return set;
+    port_ = port;
+    if (holder_) {
+        if (PortEngine* held = holder_->HeldEngine(port)) {
+            taken_ = held;
+            lent_ = true;
+            holder_->Lent(port, true);
+            if (raw) held->HoldForRawJob();
+            return Status::Success();
+        }
     }
-    // A holder whose line is down (lost, tried again later) lends the port all the same.
-    lent_ = held != nullptr;
-    taken_ = &spare_;
-    const Status opened = spare_.Open(device, options);
-    if (!opened) GiveBack(false);
+    // A holder whose line is down (lost, tried again later) lends the port all the same: the
+    // transfer opens it for itself meanwhile.
+    const bool holders = holder_ && holder_->Holds(port);
+    if (holders) holder_->Lent(port, true);
+    own_ = std::make_unique<PortEngine>(spare_, clock, holder_ ? holder_->Sink() : nullptr);
+    const std::string spool =
+        holder_ ? holder_->SpoolFor(port) : JoinPath(folder, "Receive COM" + std::to_string(port) + ".tmp");
+    const Status opened = own_->Open(port, device, options, framing, spool, raw);
+    if (!opened) {
+        own_.reset();
+        if (holders) holder_->Lent(port, false);
+        return opened;
+    }
+    taken_ = own_.get();
+    lent_ = false;
+    if (holder_) holder_->Watch(*own_, true);
     return opened;
 }
 
-Status PortOwner::Configure(const SerialOptions& options) {
-    if (!taken_) return Status::Failure("", "no transfer has the line");
-    return taken_->Configure(options);
-}
-
-std::string PortOwner::Overheard(const std::string& characters, const std::function<bool(char)>& request) {
-    if (!lent_ || !holder_) return characters;
-    return holder_->Overheard(characters, request);
-}
-
-void PortOwner::GiveBack(bool complete, const std::string& after, bool cut) {
+void PortOwner::GiveBack(bool complete) {
     if (!taken_) return;
-    SerialLine* line = taken_;
-    const bool lent = lent_;
-    taken_ = nullptr;
-    lent_ = false;
-    line->SetEventHandler(nullptr);
-    if (line == &spare_) {
-        if (complete) spare_.Close();
-        else spare_.CloseDiscarding();
-    } else if (!complete && line->IsOpen()) {
-        line->DiscardOutput();
+    if (lent_) {
+        // The holder's engine goes on with its own options and framing.
+        taken_->RestoreMode();
+        taken_ = nullptr;
+        lent_ = false;
+        holder_->Lent(port_, false);
+        return;
     }
-    if (lent && holder_) holder_->TakeBack(after, cut);
+    if (holder_) holder_->Watch(*own_, false);
+    own_->Close(complete);
+    own_.reset();
+    taken_ = nullptr;
+    if (holder_ && holder_->Holds(port_)) holder_->Lent(port_, false);
 }
 
 }  // namespace tarnivex

@@ -1,14 +1,17 @@
 // One owner of the serial ports. The background receive holds its port open from the front
-// end's start to its end; a dialog's transfer never opens or closes a port itself, it takes the
-// line from the owner and gives it back. On the background's port it gets the background's own
-// line, still open and set to the transfer's options in place, so that no byte the control
-// sends at the hand-over is dropped; on any other port it gets a line that the owner opens for
-// it and closes when it is given back. One transfer at a time has a line.
+// end's start to its end, read by its engine; a dialog's transfer never opens or closes that
+// port, it takes the engine from the owner for the transfer and gives it back. A transfer on
+// any other port gets an engine of its own, opened for it and closed when it is given back;
+// what no transfer takes there goes to the same receive as the background's. One transfer at
+// a time has a port. Taking a port is a PortLease, which gives it back on every way out.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
+#include "frontend/framer.h"
+#include "frontend/port_engine.h"
+#include "platform/clock.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"
 
@@ -18,66 +21,86 @@ namespace tarnivex {
 class PortHolder {
 public:
     virtual ~PortHolder() = default;
-    // A program is coming in on serial port `port` (it has begun and the line has not been quiet
-    // since): it is the holder's to file, and a transfer waits for its end before it takes the
-    // port, so that it takes the next whole program, never the tail of this one.
-    virtual bool Collecting(int port) = 0;
-    // Lets the holder take what its line brings, waiting for it up to the milliseconds.
-    virtual void Serve(int milliseconds) = 0;
-    // A transfer takes serial port `port`. When it is the holder's, the holder stops reading it
-    // (what it was collecting is kept aside and told) and hands over its line, still open, with
-    // whatever came and was not read yet; nullptr when the port is not the holder's.
-    virtual SerialLine* Lend(int port) = 0;
-    // Characters that came on the lent line while a send waited for its start. A program among
-    // them (one that began before, or that begins with the suite's header) is the holder's to
-    // file; of the rest, those that `request` calls the control's go-ahead are returned, the
-    // others taken as received.
-    virtual std::string Overheard(const std::string& characters, const std::function<bool(char)>& request) = 0;
-    // The transfer is over: the line is the holder's again, set back to its own options, before
-    // the transfer shows any message. `after` (what came after the transfer's end) and what the
-    // line still holds are taken as just received. `cut`: the control may still be sending what
-    // the transfer did not take, so that what comes before the line is quiet continues it and
-    // is no program.
-    virtual void TakeBack(const std::string& after, bool cut) = 0;
+    // The port is the holder's (its device), whether its line is open now or not.
+    virtual bool Holds(int port) const = 0;
+    // The holder's engine, open, when it holds the port; null otherwise.
+    virtual PortEngine* HeldEngine(int port) = 0;
+    // A transfer takes the holder's port (true) or gives it back (false).
+    virtual void Lent(int port, bool lent) = 0;
+    // Where the engines of the transfers' own ports hand what no transfer took.
+    virtual ReceiveSink* Sink() = 0;
+    // The spool of a transfer's own port.
+    virtual std::string SpoolFor(int port) const = 0;
+    // An engine of a transfer's own port opens (true) or closes (false): the holder looks at it
+    // as it looks at its own.
+    virtual void Watch(PortEngine& engine, bool open) = 0;
 };
 
 class PortOwner {
 public:
     // `spare`: the line of a transfer on a port that no holder holds.
     explicit PortOwner(SerialLine& spare, PortHolder* holder = nullptr) : spare_(spare), holder_(holder) {}
+    ~PortOwner();
     PortOwner(const PortOwner&) = delete;
     PortOwner& operator=(const PortOwner&) = delete;
 
     void SetHolder(PortHolder* holder) { holder_ = holder; }
     PortHolder* Holder() const { return holder_; }
 
-    // The holder is collecting a program on the port (never while a transfer has a line).
-    bool Collecting(int port);
-    void Serve(int milliseconds);
-
-    // A line for a transfer on serial port `port`, on `device`, set to the options: the holder's
-    // when it holds the port, otherwise the spare, opened. The failure names the device.
-    Status Take(int port, const std::string& device, const SerialOptions& options);
-    // The taken line set to other options in place.
-    Status Configure(const SerialOptions& options);
-    // The taken line; the spare, closed, while no transfer has one.
-    SerialLine& Line() { return taken_ ? *taken_ : spare_; }
+    // The port for a transfer, on `device`: the holder's engine when it holds the port (set to
+    // the options, between programs when they change the line's rate or format), otherwise an
+    // engine of its own on the spare line, opened with the options and the framing, its spool
+    // in `folder` unless the holder names one. The failure names the device.
+    // `raw`: an interactive transfer reads the line itself from the moment it has it.
+    Status Take(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
+                TransferClock& clock, const std::string& folder, bool raw = false);
     bool Taken() const { return taken_ != nullptr; }
-    // The taken line is the holder's.
+    // The taken port's engine (null while none is taken).
+    PortEngine* Engine() const { return taken_; }
+    // The taken engine is the holder's.
     bool Lent() const { return lent_; }
-    // Characters that came on the holder's line while a send waited for its start (see
-    // PortHolder::Overheard); all of them are the send's when the line is not the holder's.
-    std::string Overheard(const std::string& characters, const std::function<bool(char)>& request);
-    // The transfer is over. `complete`: what it queued is let out (a spare line is closed
-    // drained); otherwise it is dropped (an abort or a failure). The holder's line goes back to
-    // it with `after` and `cut` (PortHolder::TakeBack); the spare is closed.
-    void GiveBack(bool complete, const std::string& after = {}, bool cut = false);
+    // The transfer is over: the holder's engine goes back to its own mode; an own engine is
+    // closed, letting out what it holds when `complete`, else dropping it.
+    void GiveBack(bool complete);
 
 private:
     SerialLine& spare_;
     PortHolder* holder_ = nullptr;
-    SerialLine* taken_ = nullptr;
+    std::unique_ptr<PortEngine> own_;
+    PortEngine* taken_ = nullptr;
     bool lent_ = false;
+    int port_ = 0;
+};
+
+// A port taken for one transfer, given back when the lease ends, whatever way it ends.
+class PortLease {
+public:
+    explicit PortLease(PortOwner& owner) : owner_(owner) {}
+    ~PortLease() { Release(); }
+    PortLease(const PortLease&) = delete;
+    PortLease& operator=(const PortLease&) = delete;
+
+    Status Take(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
+                TransferClock& clock, const std::string& folder, bool raw = false) {
+        const Status taken = owner_.Take(port, device, options, framing, clock, folder, raw);
+        held_ = taken.Ok;
+        return taken;
+    }
+    // What the transfer queued goes out before the port is given back (a whole transfer);
+    // otherwise it is dropped.
+    void Complete(bool complete) { complete_ = complete; }
+    // Gives the port back now.
+    void Release() {
+        if (held_) owner_.GiveBack(complete_);
+        held_ = false;
+    }
+    bool Held() const { return held_; }
+    PortEngine& Engine() const { return *owner_.Engine(); }
+
+private:
+    PortOwner& owner_;
+    bool held_ = false;
+    bool complete_ = false;
 };
 
 }  // namespace tarnivex

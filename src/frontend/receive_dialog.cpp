@@ -95,17 +95,13 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
         return {};
     }
     ReceivedOn on;
-    if (session.Settings) {
-        on.Port = "COM" + std::to_string(session.Settings->Port);
-        on.Named = NamedCodes(*session.Settings);
-        on.SevenBit = SevenBitLine(session.Settings->LineSettings);
-        on.EndMark = session.Settings->EndOfProgram;
-        on.Dropped = session.Settings->DropOnReceive;
-    }
-    on.PortErrors = session.PortErrors;
-    const ReceiveStoreResult result =
+    on.EndedAtMark = session.EndedAtMark;
+    if (session.Settings) on.Dropped = session.Settings->DropOnReceive;
+    ReceiveStoreResult result =
         EndReceive(suite, comms, session.ExecutiveMode, session.Aborted, workFile, {directoryPath, target}, name, on);
-    if (!result.Noise.empty()) Tell(ui, result.Noise, true);
+    result.Noise = session.NoiseText;
+    // Noise that came before the program was kept aside: told first.
+    if (!session.NoiseText.empty()) Tell(ui, session.NoiseText, true);
     if (result.Stored) {
         Message done;
         done.text = result.Message;
@@ -130,30 +126,8 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
         return {false, "\"" + name + "\" Not Stored !\n\n" + bytes.Failure().Text(), {}};
     }
     std::string text = *bytes;
-    std::string noise;
-    if (!executive) {
-        TextCheck check = on.PortErrors;
-        CheckNcText(text, on.Named, on.SevenBit, check);
-        if (!check.Clean()) {
-            // A header program after noise is the program; without one it is all noise.
-            const std::size_t at =
-                on.PortErrors.Clean() ? ProgramAfterNoise(text, on.Named, on.SevenBit, on.EndMark, on.Dropped) : std::string::npos;
-            TextCheck seen = on.PortErrors;
-            CheckNcText(std::string_view(text).substr(0, at), on.Named, on.SevenBit, seen);
-            const std::string whyNot = seen.Describe() + ": No Program Was Stored.";
-            if (at == std::string::npos) {
-                const std::string kept = KeepAsideFile(workFile, target.DirectoryPath, ParentPath(workFile), name);
-                if (!kept.empty()) RemoveFile(workFile);
-                return {false, KeptAsideText(NotNcTextHeadline(on.Port), whyNot, kept), {}};
-            }
-            const std::string kept = KeepAsideBytes(text.substr(0, at), target.DirectoryPath, ParentPath(workFile), name);
-            noise = KeptAsideText(NoiseHeadline(on.Port), NoiseWhy(static_cast<std::int64_t>(at), seen, text[at] == '\x17'), kept);
-            text.erase(0, at);
-        }
-        text = MakeReceivedProgram(text, false).Text;
-    }
+    if (!executive) text = MakeReceivedProgram(text, on.EndedAtMark, on.Dropped).Text;
     ReceiveStoreResult stored = StoreReceivedFile(suite, workFile, target.DirectoryPath, name, text);
-    stored.Noise = noise;
     if (stored.Stored && comms.DialogGroup == suite.MachineStem && !executive)
         SaveLastFile(suite, comms.DialogDirectory, name);
     return stored;

@@ -58,14 +58,10 @@ struct ReceiveStoreResult {
 ReceiveStoreResult StoreReceivedFile(const Suite& suite, const std::string& workFile, const std::string& directoryPath,
                                      const std::string& name, const std::string& text);
 
-// What the end checks a received program against: the port it came on, the codes its settings
-// name, whether the line has 7 data bits, and the errors the port reported meanwhile.
+// How the program in the work file came: whether its end mark closed it (its last line ends
+// there) and the characters dropped on receive, which the store leaves out.
 struct ReceivedOn {
-    std::string Port;  // "COM3"
-    std::string Named;
-    bool SevenBit = false;
-    TextCheck PortErrors;
-    std::string EndMark;  // the end of program, which may open a program after noise
+    bool EndedAtMark = false;
     std::string Dropped;
 };
 
@@ -89,10 +85,9 @@ std::optional<ReceiveTarget> ConfirmReceiveTarget(const Suite& suite, Ui& ui, co
                                                   const std::string& name);
 
 // After the transfer: nothing came (no work file, or aborted: the work file is removed), or
-// what came is no NC text (kept aside, the target untouched), or the program (line ends CR LF,
-// the suite's header left out; noise before a header kept aside) is stored over the target; a
-// program of the current machine's own job directories becomes the last file. An executive is
-// stored as it came. The messages the dialog shows.
+// the program (line ends CR LF, the suite's header and the dropped characters left out) is
+// stored over the target; a program of the current machine's own job directories becomes the
+// last file. An executive is stored as it came. The messages the dialog shows.
 ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,
                               const std::string& workFile, const ReceiveTarget& target, const std::string& name,
                               const ReceivedOn& on = {});

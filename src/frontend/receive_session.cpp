@@ -4,6 +4,7 @@
 
 #include "common/suite.h"
 #include "frontend/background_receive.h"
+#include "frontend/port_job.h"
 #include "frontend/timed_wait.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -12,8 +13,8 @@ namespace tarnivex {
 
 namespace {
 
-// Between two passes of the window's events while characters stream in: often enough for
-// Abort and the window to stay live, rarely enough not to cost more than the characters.
+// Between two passes of the window's requests while characters stream in: often enough for
+// Abort to be seen at once, rarely enough not to cost more than the characters.
 constexpr std::chrono::milliseconds kEventInterval{2};
 
 }  // namespace
@@ -45,25 +46,35 @@ ReceivePortSetup ReceivePortOptions(const CommsSettings& settings, bool westingh
     return setup;
 }
 
+std::string KeepClaimedUnit(const ReceiveSession& session, const PortUnit& unit, const std::string& name) {
+    const std::string& work = session.CommsTempPath;
+    const std::string programFolder = work.substr(0, work.find_last_of('/') + 1);
+    const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
+    KeptAsideWhy why = WhyKeptAside(unit, "COM" + std::to_string(unit.port), size);
+    const std::string kept = KeepAsideFile(unit.file, session.KeepDirectory, programFolder, name);
+    return KeptAsideText(why.Headline, why.Why, kept);
+}
+
 ReceiveTransfer::~ReceiveTransfer() {
     // Only reached with the transfer unfinished when something was thrown through it.
     if (file_) std::fclose(file_);
-    s_.Port.GiveBack(false);
 }
 
 std::string ReceiveTransfer::Port() const { return "COM" + std::to_string(c_ ? c_->Port : 0); }
 
 void ReceiveTransfer::SetStatusText(const std::string& what, const std::string& name) {
-    s_.View.SetStatusText(what + "\n\n" + name);
+    View().SetStatusText(what + "\n\n" + name);
 }
 
-bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::size_t header) {
+bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse) {
     name_ = name;
-    after_.clear();
     shown_ = 0;
+    size_ = -1;
     lineLost_ = false;
-    withoutMark_ = false;
+    messages_.clear();
     s_.PortErrors = TextCheck();
+    s_.NoiseText.clear();
+    s_.EndedAtMark = false;
     if (!s_.Settings) {
         Fail(s_.Settings.Failure());
         return false;
@@ -79,35 +90,74 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse, std::siz
     if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
     const auto device = s_.Devices.TransferDevice(c_->Port);
-    // A program already coming in on the background's port is the background receive's: this
-    // transfer takes the next whole one.
-    while (device && s_.Port.Collecting(c_->Port)) {
-        Events();
-        if (s_.Aborted) return false;
-        s_.Port.Serve(50);
-    }
-    const Status opened = device ? s_.Port.Take(c_->Port, *device, setup.Options) : device.Failure();
+    const Status opened = device ? lease_.Take(c_->Port, *device, setup.Options, FramingOf(*c_), s_.Clock,
+                                               ParentPath(s_.CommsTempPath), westinghouse)
+                                 : device.Failure();
     if (!opened) {
         Fail(Status::Failure(device ? *device : "", "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;
     }
-    s_.Comms().SetEventHandler(nullptr);
-    linesAtStart_ = s_.Comms().Lines();
+    return true;
+}
 
-    file_ = std::fopen(s_.CommsTempPath.c_str(), "wb");
-    if (!file_) {
-        Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Create File " + s_.CommsTempPath, errno));
-        return false;
-    }
-    created_ = true;
-    header_ = header;
-    buffer_.resize(1 << 16);
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    if (header > 0) {
-        const std::string zeros(header, '\0');
-        Append(zeros.data(), zeros.size());
-    }
-    return failure_.Ok;
+void ReceiveTransfer::RunOnPort(std::size_t header, const std::function<void()>& protocol) {
+    JobUi jobUi(lease_.Engine());
+    JobView jobView;
+    const ReceivePortSetup setup = ReceivePortOptions(*c_, true);
+    messages_ = RunJob(
+        lease_.Engine(), ui_, jobUi, true,
+        [&](SerialLine& line) {
+            line_ = &line;
+            act_ = &jobUi;
+            view_ = &jobView;
+            if (const Status set = line.Configure(setup.Options); !set) {
+                Fail(Status::Failure(s_.Devices.PortDevice(c_->Port), "Cannot Open Port " + Port() + "\n\n" + set.Text()));
+            } else {
+                line.SetEventHandler(nullptr);
+                linesAtStart_ = line.Lines();
+                file_ = std::fopen(s_.CommsTempPath.c_str(), "wb");
+                if (!file_) {
+                    Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Create File " + s_.CommsTempPath, errno));
+                } else {
+                    created_ = true;
+                    header_ = header;
+                    buffer_.resize(1 << 16);
+                    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+                    if (header > 0) {
+                        const std::string zeros(header, '\0');
+                        Append(zeros.data(), zeros.size());
+                    }
+                    if (failure_.Ok) protocol();
+                }
+            }
+            if (file_) {
+                const bool closed = std::fclose(file_) == 0;
+                const int error = errno;
+                file_ = nullptr;
+                if (!closed) Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, error));
+            }
+            if (line.IsOpen()) {
+                AddLineErrors(linesAtStart_, line.Lines(), s_.PortErrors);
+                if (!s_.Aborted) {
+                    // The last replies (the control's end codes answered) leave before the line goes back.
+                    const auto deadline = s_.Clock.Now() + s_.DrainTimeOut;
+                    while (line.OutBufferCount() > 0 && line.Failure().empty()) {
+                        const int limit = s_.Clock.MillisecondsTo(deadline);
+                        if (limit == 0) break;
+                        line.Pump(limit);
+                    }
+                }
+            }
+            size_ = FileSize(s_.CommsTempPath);
+            // A transfer cut with data come: what the control goes on sending is its rest.
+            const bool came = created_ && size_ > static_cast<std::int64_t>(header_);
+            if (came && (s_.Aborted || !failure_.Ok)) lease_.Engine().Continue();
+            s_.TimeOut.Stop();
+            line_ = nullptr;
+            act_ = &ui_;
+            view_ = &s_.View;
+        },
+        [&] { jobView.Follow(s_.View); });
 }
 
 void ReceiveTransfer::Fail(tarnivex::Status failure) {
@@ -138,8 +188,8 @@ void ReceiveTransfer::WriteAtStart(const std::string& bytes) {
 }
 
 void ReceiveTransfer::Events() {
-    ui_.ProcessEvents();
-    if (s_.View.AbortPressed()) s_.Aborted = true;
+    Act().ProcessEvents();
+    if (View().AbortPressed()) s_.Aborted = true;
     lastEvents_ = s_.Clock.Now();
     if (s_.TimeOut.Fired(lastEvents_)) s_.TimedOut = true;
 }
@@ -154,12 +204,12 @@ void ReceiveTransfer::RestartTimeOut(TransferClock::time_point now) {
 
 void ReceiveTransfer::ShowCount(std::int64_t count) {
     shown_ = count;
-    s_.View.ShowCount(std::to_string(count));
+    View().ShowCount(std::to_string(count));
 }
 
 bool ReceiveTransfer::WaitOnLine(int milliseconds) {
-    s_.Comms().Pump(milliseconds);
-    const std::string cause = s_.Comms().Failure();
+    Line().Pump(milliseconds);
+    const std::string cause = Line().Failure();
     if (cause.empty()) return true;
     if (failure_.Ok) {
         lineLost_ = true;
@@ -170,9 +220,9 @@ bool ReceiveTransfer::WaitOnLine(int milliseconds) {
 }
 
 bool ReceiveTransfer::WaitForQueue(int most) {
-    if (s_.Comms().OutBufferCount() <= most) return true;
+    if (Line().OutBufferCount() <= most) return true;
     const auto deadline = s_.Clock.Now() + s_.OutputTimeOut;
-    while (s_.Comms().OutBufferCount() > most) {
+    while (Line().OutBufferCount() > most) {
         const int limit = s_.Clock.MillisecondsTo(deadline);
         if (limit == 0) {
             const std::string cause = "the line took no reply for " +
@@ -193,38 +243,20 @@ void ReceiveTransfer::Pause(std::int32_t milliseconds) {
     const int interval = WaitInterval(milliseconds);
     if (interval == 0 || !WaitForQueue(0)) return;
     s_.Clock.Pause(interval, [this](int limit) {
-        ui_.ProcessEvents();
+        Act().ProcessEvents();
         WaitOnLine(limit);
     });
 }
 
 Status ReceiveTransfer::Finish() {
     const bool userAbort = s_.Aborted && failure_.Ok;
-    if (file_) {
-        const bool closed = std::fclose(file_) == 0;
-        const int error = errno;
-        file_ = nullptr;
-        if (!closed) Fail(Status::SystemFailure(s_.CommsTempPath, "Cannot Write File " + s_.CommsTempPath, error));
-    }
-    SerialLine& line = s_.Comms();
-    const bool taken = s_.Port.Taken();
-    if (taken && line.IsOpen()) {
-        AddLineErrors(linesAtStart_, line.Lines(), s_.PortErrors);
-        if (!s_.Aborted) {
-            // The last replies (the control's end codes answered) leave before the line goes back.
-            const auto deadline = s_.Clock.Now() + s_.DrainTimeOut;
-            while (line.OutBufferCount() > 0 && line.Failure().empty()) {
-                const int limit = s_.Clock.MillisecondsTo(deadline);
-                if (limit == 0) break;
-                line.Pump(limit);
-            }
-        }
-        // What came after the end goes on to the background receive, never lost.
-        if (line.Failure().empty()) After(line.ReadAll());
-    }
-    s_.TimeOut.Stop();
+    // The background receive has its port back before any message goes up.
+    lease_.Complete(!s_.Aborted);
+    lease_.Release();
+    ShowJobMessages(ui_, messages_);
+    messages_.clear();
 
-    const std::int64_t size = FileSize(s_.CommsTempPath);
+    const std::int64_t size = size_;
     bool came = created_ && size > static_cast<std::int64_t>(header_);
     // Leader alone (line ends, blanks, a tape's opening mark) is nothing received.
     if (came && header_ == 0 && size < (1 << 20)) {
@@ -232,11 +264,7 @@ Status ReceiveTransfer::Finish() {
         if (text && OnlyLeader(*text, c_ ? c_->EndOfProgram : std::string(), c_ ? c_->DropOnReceive : std::string()))
             came = false;
     }
-    const bool cut = came && (!failure_.Ok || userAbort || withoutMark_);
-    // The background receive has its port back before any message goes up. After the time-out
-    // the line has been quiet that long: what comes next is a program of its own.
-    if (taken) s_.Port.GiveBack(!s_.Aborted, after_, cut && !(withoutMark_ && failure_.Ok && !userAbort));
-    after_.clear();
+    const bool cut = came && (!failure_.Ok || userAbort);
     created_ = false;
 
     // An executive that ended whole is stored even without a block: its header says so.
@@ -258,24 +286,15 @@ Status ReceiveTransfer::Finish() {
     // Where nothing else takes it, the work file itself is the copy kept.
     std::string kept = KeepAsideFile(work, s_.KeepDirectory, programFolder, name_);
     if (kept.empty() && FileExists(work)) kept = work;
-    // Characters that cannot be NC text are told as such, whatever else cut the transfer.
-    TextCheck seen = s_.PortErrors;
-    if (!s_.ExecutiveMode && size < (1 << 24)) {
-        const auto bytes = ReadFileBytes(kept);
-        if (bytes && c_) CheckNcText(*bytes, NamedCodes(*c_), SevenBitLine(c_->LineSettings), seen);
-    }
     std::string text;
     if (userAbort) {
-        const std::int64_t characters = s_.ExecutiveMode ? size - static_cast<std::int64_t>(header_) : shown_;
+        // What is kept is counted: the data bytes, the executive's header left out.
+        const std::int64_t characters = size - static_cast<std::int64_t>(header_);
         text = KeptAsideText(IncompleteHeadline(Port()), AbortedWhy(characters), kept);
-    } else if (!seen.Clean()) {
-        text = KeptAsideText(NotNcTextHeadline(Port()), seen.Describe() + ": No Program Was Stored.", kept);
     } else if (lineLost_) {
         text = KeptAsideText(IncompleteHeadline(Port()), LineLostWhy(lineCause_), kept);
-    } else if (!failure_.Ok) {
-        text = KeptAsideText(failure_.FullCause(), "No Program Was Stored.", kept);
     } else {
-        text = KeptAsideText(IncompleteHeadline(Port()), NoEndOfProgramWhy(c_->TimeOutMs), kept);
+        text = KeptAsideText(failure_.FullCause(), "No Program Was Stored.", kept);
     }
     Tell(ui_, text, true);
     if (failure_.Ok) failure_ = Status::Failure(kept, text);

@@ -3,23 +3,26 @@
 // set-up of each protocol family, and the start and end common to every transfer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "frontend/comms_settings.h"
+#include "frontend/port_engine.h"
 #include "frontend/port_owner.h"
 #include "frontend/received_data.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
-class Ui;
 struct Suite;
 
 inline constexpr const char* kCommsTempFile = "Commstmp.prg";
@@ -62,10 +65,8 @@ struct ReceiveSession {
     ReceiveSession(PortOwner& port, TransferView& view, TransferClock& clock = SteadyTransferClock())
         : Port(port), View(view), Clock(clock) {}
 
-    // The ports' owner: a transfer takes its line from it and gives it back.
+    // The ports' owner: a transfer takes its port from it and gives it back.
     PortOwner& Port;
-    // The line of the transfer (a closed one outside a transfer).
-    SerialLine& Comms() const { return Port.Line(); }
     TransferView& View;
     TransferClock& Clock;
 
@@ -78,9 +79,13 @@ struct ReceiveSession {
     std::string KeepDirectory;
     // What the port reported of damaged characters during the last transfer.
     TextCheck PortErrors;
+    // The program in the work file ended with its end mark (its last line closed by it).
+    bool EndedAtMark = false;
+    // Noise that came before the program, kept aside: the message to show before the program's.
+    std::string NoiseText;
 
     // Cleared by the dialog when it loads and unloads, not by the protocols.
-    bool Aborted = false;       // Abort was pressed, or the transfer produced nothing
+    std::atomic<bool> Aborted{false};  // Abort was pressed, or the transfer produced nothing
     bool TimedOut = false;      // the time-out timer fired
     bool Waiting = false;       // from the start of a transfer until its first data
     bool ExecutiveMode = false; // the running protocol receives an executive
@@ -108,34 +113,40 @@ struct ReceivePortSetup {
 };
 ReceivePortSetup ReceivePortOptions(const CommsSettings& settings, bool westinghouse);
 
-// The start and the end common to every receive protocol, and the waits that they share.
+class JobUi;
+
+// The start and the end common to every receive protocol, and what the interactive ones do on
+// the port's thread. The window's part takes the port (a lease, given back on every way out)
+// and tells at the end what became of what came; the Westinghouse protocols run on the port's
+// thread (RunOnPort), where they act through the job's Ui and view.
 class ReceiveTransfer {
 protected:
-    ReceiveTransfer(ReceiveSession& session, Ui& ui) : s_(session), ui_(ui) {}
+    ReceiveTransfer(ReceiveSession& session, Ui& ui) : s_(session), ui_(ui), lease_(session.Port), act_(&ui), view_(&session.View) {}
     ~ReceiveTransfer();
     ReceiveTransfer(const ReceiveTransfer&) = delete;
     ReceiveTransfer& operator=(const ReceiveTransfer&) = delete;
 
-    // Settings usable, transfer layout with "Waiting To Receive", the line taken from the ports'
-    // owner and set up (the background receive's own, when the port is its), "Commstmp.prg" created empty
-    // (with `header` zero bytes). False when one of them cannot be had; Finish then shows why
-    // and leaves nothing behind.
-    bool Begin(const std::string& name, bool westinghouse, std::size_t header = 0);
-    // The end of every transfer: work file closed, the line given back to its owner (its last
-    // replies let out unless the transfer was aborted) with what came after the end. A transfer that brought nothing leaves no work file ("Aborted" set). One that was
-    // cut (aborted after data came, the line lost, no end of program before the time-out) keeps
-    // its data aside under a name that is no program's and says so in one message; it comes
-    // back as a failure already shown, "Aborted" set. Otherwise the work file holds the
-    // transfer, to be stored.
+    // The window's start: settings usable, transfer layout with "Waiting To Receive", the port
+    // taken from the ports' owner (the background receive's own engine, when the port is its).
+    // False when one of them cannot be had; Finish then shows why and leaves nothing behind.
+    bool Begin(const std::string& name, bool westinghouse);
+    // The window's end: the port given back (its last replies let out unless the transfer was
+    // aborted), the job's messages shown. A transfer that brought nothing leaves no work file
+    // ("Aborted" set). One that was cut (aborted after data came, the line lost) keeps its data
+    // aside under the name typed and says so in one message; it comes back as a failure
+    // already shown, "Aborted" set. Otherwise the work file holds the transfer, to be stored.
     Status Finish();
-    // The time-out ended a transfer whose settings name an end of program that did not come.
-    void EndedWithoutMark() { withoutMark_ = true; }
-    // Characters that came after the end of the transfer in the same read.
-    void After(std::string characters) { after_ += std::move(characters); }
+
+    // Runs the protocol on the port's thread, raw: "Commstmp.prg" created (with `header` zero
+    // bytes), the port set up, the protocol, the work file closed and the last replies let out.
+    void RunOnPort(std::size_t header, const std::function<void()>& protocol);
+
+    // On the port's thread, within RunOnPort:
+    // The line of the transfer.
+    SerialLine& Line() { return *line_; }
     // The counter box shows the count.
     void ShowCount(std::int64_t count);
-
-    // A pass of the window's events: Abort and the time-out timer are seen here.
+    // A pass of the window's requests: Abort and the time-out timer are seen here.
     void Events();
     // The same, at most every few milliseconds of the clock: a loop over received characters
     // calls it for each one without paying for a pass each time.
@@ -145,16 +156,14 @@ protected:
     // Waits on the line for up to the milliseconds (kUntilActivity: until something happens
     // there); a line that has failed ends the transfer like Abort (false).
     bool WaitOnLine(int milliseconds);
-    // Waits without the window's events while more than `most` characters wait in the output
-    // queue, at most the session's OutputTimeOut; then the line counts as failed (false).
+    // Waits while more than `most` characters wait in the output queue, at most the session's
+    // OutputTimeOut; then the line counts as failed (false).
     bool WaitForQueue(int most);
-    // A pause of the settings (WaitWithTimer's range) on the session's clock, the window's
-    // events flowing, once what was written before has left the line.
+    // A pause of the settings (WaitWithTimer's range) on the session's clock, once what was
+    // written before has left the line.
     void Pause(std::int32_t milliseconds);
-
     // The status text "<what>", two line feeds, the name.
     void SetStatusText(const std::string& what, const std::string& name);
-
     // Work file output; a write that fails ends the transfer like Abort.
     void Append(const char* bytes, std::size_t count);
     void Append(char c);
@@ -162,17 +171,23 @@ protected:
     void Flush();
     // Overwrites bytes from the start of the work file (the executive's header).
     void WriteAtStart(const std::string& bytes);
-
     // Ends the transfer like Abort, with the failure shown at the finish.
     void Fail(tarnivex::Status failure);
+    Ui& Act() { return *act_; }
+    TransferView& View() { return *view_; }
 
     std::string Port() const;
 
     ReceiveSession& s_;
     Ui& ui_;
+    PortLease lease_;
     const CommsSettings* c_ = nullptr;
+    std::string name_;          // the name typed for the program
 
 private:
+    Ui* act_;
+    TransferView* view_;
+    SerialLine* line_ = nullptr;
     std::FILE* file_ = nullptr;
     bool created_ = false;      // this transfer made the work file
     std::size_t header_ = 0;    // bytes of it that are no received data
@@ -180,12 +195,15 @@ private:
     tarnivex::Status failure_;
     bool lineLost_ = false;     // the failure is the line's
     std::string lineCause_;     // and why
-    bool withoutMark_ = false;
-    std::string name_;          // the name typed for the program
-    std::string after_;
     std::int64_t shown_ = 0;    // the count the counter box shows
+    std::int64_t size_ = -1;    // the work file's size once closed
+    std::vector<Message> messages_;  // the job's, shown at the finish
     ModemLines linesAtStart_;
     TransferClock::time_point lastEvents_{};
 };
+
+// The receive's messages for data kept aside by a dialog: what came of the program asked for
+// and is no whole program, kept under the name typed in the dialog's job directory.
+std::string KeepClaimedUnit(const ReceiveSession& session, const PortUnit& unit, const std::string& name);
 
 }  // namespace tarnivex

@@ -1,108 +1,106 @@
 #include "frontend/receive_text.h"
 
-#include "frontend/receive_tape.h"
+#include "frontend/background_receive.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
+namespace {
+
+// How long the window waits for the port's news between two passes of its events.
+constexpr int kPassMs = 10;
+
+}  // namespace
+
 Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /*target*/) {
     s_.ExecutiveMode = false;
-    std::int64_t written = 0;
-    LineEndConverter lineEnds;
-    bool lineEnded = true;  // the last piece written was a line end (or nothing was written)
-    std::string output;
-
-    auto write = [&](int pieces) {
-        if (output.empty()) return;
-        Append(output.data(), output.size());
-        lineEnded = output.size() >= 2 && output.compare(output.size() - 2, 2, "\r\n") == 0;
-        output.clear();
-        written += pieces;
-        ShowCount(written);
-    };
-    // The time-out ends the transfer; when the settings name an end of program, one that did
-    // not come leaves the data incomplete.
-    auto timedOut = [&] {
-        write(lineEnds.Flush(output));
-        if (!c_->EndOfProgram.empty()) EndedWithoutMark();
-        return Finish();
-    };
-
     if (!Begin(name, false)) return Finish();
-    const std::string& drop = c_->DropOnReceive;
-    const std::string& endOfProgram = c_->EndOfProgram;
-    TapeStart start(endOfProgram, drop);
-    EndMarkMatcher endMark(endOfProgram);
-    // Noise before the suite's header: the tape begins at the header (the store sets the noise
-    // aside).
-    const std::string named = NamedCodes(*c_);
-    const bool sevenBit = SevenBitLine(c_->LineSettings);
-    start.RefuseNoise(named, sevenBit);
-    bool noise = false;
-    if (!c_->StartCharacter.empty()) s_.Comms().Write(c_->StartCharacter);
+    PortEngine& engine = lease_.Engine();
+    ClaimRequest request;
+    request.Name = name;
+    request.WorkFile = s_.CommsTempPath;
+    request.Framing = FramingOf(*c_);
+    request.Options = ReceivePortOptions(*c_, false).Options;
+    request.StartCharacter = c_->StartCharacter;
+    const std::uint64_t claim = engine.Claim(request);
 
+    ClaimStatus status;
+    bool abortSent = false;
+    ClaimStatus::Stage shownStage = ClaimStatus::Stage::Waiting;
+    std::int64_t shownCount = -1;
     for (;;) {
-        // Before the first data the timer is stopped: only data or Abort end this wait.
-        for (;;) {
-            Flush();
-            Events();
-            if (s_.TimedOut) return timedOut();
-            if (s_.Aborted) {
-                After(lineEnds.TakePending());
-                return Finish();
-            }
-            if (s_.Comms().InBufferCount() >= 1) break;
-            WaitOnLine(s_.TimeOut.Running() ? s_.Clock.MillisecondsTo(s_.TimeOut.Deadline()) : kUntilActivity);
+        ui_.ProcessEvents();
+        if (s_.View.AbortPressed()) s_.Aborted = true;
+        if (s_.Aborted && !abortSent) {
+            abortSent = true;
+            engine.AbortClaim(claim);
         }
-        if (s_.Waiting) {
-            SetStatusText("Receiving", name);
-            s_.Waiting = false;
-            ShowCount(written);
+        // The port's clock and line are looked at once more before the window looks.
+        engine.Sync();
+        status = engine.Progress(claim);
+        if (status.stage != shownStage) {
+            shownStage = status.stage;
+            if (status.stage == ClaimStatus::Stage::Behind)
+                s_.View.SetStatusText("Waiting To Receive\n\n" + name +
+                                      "\n\nA Program Coming In Now Goes To Its Own Name First");
+            else if (status.stage == ClaimStatus::Stage::Waiting)
+                SetStatusText("Waiting To Receive", name);
         }
-        RestartTimeOut();
-        const std::string data = s_.Comms().ReadAll();  // NUL already discarded by the line
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            const char c = data[i];
-            const auto now = s_.Clock.Now();
-            RestartTimeOut(now);
-            const bool dropped = drop.find(c) != std::string::npos;
-            if (!dropped && !IsNcTextCharacter(c, named, sevenBit)) noise = true;
-            if (c == '\x17' && noise) {
-                start.Reset();
-                endMark.Clear();
-                noise = false;
+        const bool receiving = status.stage == ClaimStatus::Stage::Receiving ||
+                               (status.stage != ClaimStatus::Stage::Behind && status.DataCame);
+        if (receiving) {
+            if (s_.Waiting) {
+                // Shown from the first data on.
+                SetStatusText("Receiving", name);
+                s_.Waiting = false;
+                ShowCount(0);
+                shownCount = 0;
             }
-            const bool marked = endMark.Put(c);
-            start.Take(c);
-            // A mark before any block of the program opens the tape: it is written and the
-            // program goes on.
-            const bool ends = marked && start.MarkEndsProgram();
-
-            EventsWhenDue(now);
-            if (s_.TimedOut) {
-                After(data.substr(i));
-                return timedOut();
-            }
-            if (s_.Aborted) {
-                // What was not taken goes on to the background receive.
-                After(lineEnds.TakePending() + data.substr(i));
-                return Finish();
-            }
-            // CR, LF, CR LF, LF CR and CR CR LF each make one CR LF; a dropped CR still pairs
-            // with the LF after it.
-            write(lineEnds.Put(c, dropped, output));
-            if (ends) {
-                // The line of the end mark ends with a line end, as the program sent had it;
-                // what came after the mark goes to the background receive.
-                write(lineEnds.Flush(output));
-                if (!lineEnded) {
-                    output = "\r\n";
-                    write(1);
-                }
-                After(data.substr(i + 1));
-                return Finish();
+            if (status.Count != shownCount) {
+                shownCount = status.Count;
+                ShowCount(status.Count);
             }
         }
+        if (status.stage == ClaimStatus::Stage::Done) break;
+        engine.WaitForNews(kPassMs);
     }
+    engine.EndClaim(claim);
+    s_.TimedOut = status.TimedOut;
+
+    // The program, with the noise that came before it kept aside; or what came of it, which
+    // is no whole program, kept aside and told; or nothing.
+    std::vector<std::string> told;
+    bool program = false;
+    for (const PortUnit& unit : status.Units) {
+        s_.PortErrors.ParityErrors += unit.portErrors.ParityErrors;
+        s_.PortErrors.FramingErrors += unit.portErrors.FramingErrors;
+        s_.PortErrors.Overruns += unit.portErrors.Overruns;
+        if (unit.span.Kind == SpanKind::Program) {
+            program = true;
+            s_.EndedAtMark = unit.span.End == SpanEnd::Mark;
+            continue;
+        }
+        told.push_back(KeepClaimedUnit(s_, unit, name_));
+    }
+    lease_.Complete(true);
+    lease_.Release();
+    if (program) {
+        if (!told.empty()) s_.NoiseText = told.front();
+        return Status::Success();
+    }
+    s_.Aborted = true;
+    if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+    if (!told.empty()) {
+        for (const std::string& text : told) Tell(ui_, text, true);
+        return Status::Failure(s_.KeepDirectory, told.back()).MarkShown();
+    }
+    if (!status.LineFailure.empty()) {
+        const std::string text = "Port " + Port() + " Failed During The Transfer !\n\n" + status.LineFailure;
+        Tell(ui_, text, true);
+        return Status::Failure(s_.Devices.PortDevice(c_->Port), text).MarkShown();
+    }
+    return Status::Success();
 }
 
 }  // namespace tarnivex

@@ -23,8 +23,8 @@ std::string WestinghouseReceive::ReadChar() {
     for (;;) {
         if (s_.Aborted) return {};
         if (next_ < input_.size()) break;
-        if (s_.Comms().InBufferCount() >= 1) {
-            input_ = s_.Comms().ReadAll();
+        if (Line().InBufferCount() >= 1) {
+            input_ = Line().ReadAll();
             next_ = 0;
             continue;
         }
@@ -43,7 +43,7 @@ void WestinghouseReceive::SendString(const std::string& text) {
     for (const char c : text) {
         // A failed line has ended the transfer like Abort: nothing more goes out.
         if (s_.Aborted || !WaitForQueue(kOutputLimit - 1)) return;
-        s_.Comms().Write(std::string(1, c));
+        Line().Write(std::string(1, c));
         Pause(c_->CharacterDelay);
         if (s_.DataMode && !s_.ExecutiveMode) ++s_.BlockChars;
     }
@@ -120,54 +120,56 @@ Status WestinghouseReceive::ReceiveWestinghouseProgram(const std::string& name, 
     next_ = 0;
 
     if (!Begin(name, true)) return Finish();
-    for (;;) {
-        EventsWhenDue(s_.Clock.Now());
-        if (s_.Aborted) break;
-        if (s_.BlockChars == kBlock) {
-            s_.BlockChars = 0;
-            s_.DataMode = false;
-            Pause(c_->BlockPause);
-            SendString(kAcknowledgement);
-        }
-        if (!s_.DataMode) {
+    RunOnPort(0, [&] {
+        for (;;) {
+            EventsWhenDue(s_.Clock.Now());
+            if (s_.Aborted) break;
+            if (s_.BlockChars == kBlock) {
+                s_.BlockChars = 0;
+                s_.DataMode = false;
+                Pause(c_->BlockPause);
+                SendString(kAcknowledgement);
+            }
+            if (!s_.DataMode) {
+                const std::string c = ReadChar();
+                if (c.empty() || !Command(c[0], lastCode)) break;
+                continue;
+            }
+            if (s_.Waiting) {
+                SetStatusText("Receiving", name);
+                s_.Waiting = false;
+                ShowCount(dataCount);
+            }
             const std::string c = ReadChar();
-            if (c.empty() || !Command(c[0], lastCode)) break;
-            continue;
-        }
-        if (s_.Waiting) {
-            SetStatusText("Receiving", name);
-            s_.Waiting = false;
+            if (c.empty()) break;
+            SendString(c);
+            // The control's characters: 165 the end mark, the high bit set on most of the rest;
+            // line ends as every receive stores them.
+            const auto code = static_cast<unsigned char>(c[0]);
+            char stored = c[0];
+            bool dropped = false;
+            if (code == 165) {
+                endSeen = true;
+            } else if (code == 0 || code == 128) {
+                dropped = true;
+            } else if (code == 32 || code == 160) {
+                stored = ' ';
+            } else if (code > 128) {
+                stored = static_cast<char>(code - 128);
+            }
+            if (endSeen) continue;
+            // The first two data characters of a transfer are never stored.
+            if (!dropped && dataCount >= 2) {
+                lineEnds.Put(stored, false, output);
+                if (!output.empty()) Append(output.data(), output.size());
+                output.clear();
+            }
+            ++dataCount;
             ShowCount(dataCount);
         }
-        const std::string c = ReadChar();
-        if (c.empty()) break;
-        SendString(c);
-        // The control's characters: 165 the end mark, the high bit set on most of the rest;
-        // line ends as every receive stores them.
-        const auto code = static_cast<unsigned char>(c[0]);
-        char stored = c[0];
-        bool dropped = false;
-        if (code == 165) {
-            endSeen = true;
-        } else if (code == 0 || code == 128) {
-            dropped = true;
-        } else if (code == 32 || code == 160) {
-            stored = ' ';
-        } else if (code > 128) {
-            stored = static_cast<char>(code - 128);
-        }
-        if (endSeen) continue;
-        // The first two data characters of a transfer are never stored.
-        if (!dropped && dataCount >= 2) {
-            lineEnds.Put(stored, false, output);
-            if (!output.empty()) Append(output.data(), output.size());
-            output.clear();
-        }
-        ++dataCount;
-        ShowCount(dataCount);
-    }
-    lineEnds.Flush(output);
-    if (!output.empty()) Append(output.data(), output.size());
+        lineEnds.Flush(output);
+        if (!output.empty()) Append(output.data(), output.size());
+    });
     return Finish();
 }
 
@@ -180,45 +182,47 @@ Status WestinghouseReceive::ReceiveExecutive(const std::string& name, const std:
     input_.clear();
     next_ = 0;
 
-    if (!Begin(name, true, kBlock)) return Finish();
-    for (;;) {
-        EventsWhenDue(s_.Clock.Now());
-        if (s_.Aborted) break;
-        if (s_.BlockChars == kBlock) {
-            s_.BlockChars = 0;
-            s_.DataMode = false;
-            SendString(kAcknowledgement);
-            ++s_.BlockCount;
-            ShowCount(s_.BlockCount);
-        }
-        if (!s_.DataMode) {
-            const std::string c = ReadChar();
-            if (c.empty() || !Command(c[0], lastCode)) break;
-            continue;
-        }
-        if (s_.Waiting) {
-            SetStatusText("Receiving", name);
-            s_.Waiting = false;
-            ShowCount(s_.BlockCount);
-        }
-        std::string c = ReadChar();
-        if (c.empty()) break;
-        SendString(c);
-        ++s_.BlockChars;  // counted here: an escaped pair counts once
-        if (c[0] == '\x1b') {
-            c = ReadChar();
+    if (!Begin(name, true)) return Finish();
+    RunOnPort(kBlock, [&] {
+        for (;;) {
+            EventsWhenDue(s_.Clock.Now());
+            if (s_.Aborted) break;
+            if (s_.BlockChars == kBlock) {
+                s_.BlockChars = 0;
+                s_.DataMode = false;
+                SendString(kAcknowledgement);
+                ++s_.BlockCount;
+                ShowCount(s_.BlockCount);
+            }
+            if (!s_.DataMode) {
+                const std::string c = ReadChar();
+                if (c.empty() || !Command(c[0], lastCode)) break;
+                continue;
+            }
+            if (s_.Waiting) {
+                SetStatusText("Receiving", name);
+                s_.Waiting = false;
+                ShowCount(s_.BlockCount);
+            }
+            std::string c = ReadChar();
             if (c.empty()) break;
             SendString(c);
-            if (c[0] != '\x1b') {
-                Message m;
-                m.title = "Tarnicom";
-                m.text = "Error 27 - Contact Tarnivex";
-                ui_.ShowMessage(m);
+            ++s_.BlockChars;  // counted here: an escaped pair counts once
+            if (c[0] == '\x1b') {
+                c = ReadChar();
+                if (c.empty()) break;
+                SendString(c);
+                if (c[0] != '\x1b') {
+                    Message m;
+                    m.title = "Tarnicom";
+                    m.text = "Error 27 - Contact Tarnivex";
+                    Act().ShowMessage(m);
+                }
             }
+            Append(c[0]);
         }
-        Append(c[0]);
-    }
-    WriteAtStart(LongText(s_.BlockCount));
+        WriteAtStart(LongText(s_.BlockCount));
+    });
     return Finish();
 }
 

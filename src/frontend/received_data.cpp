@@ -275,24 +275,6 @@ ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, 
     return program;
 }
 
-std::size_t ProgramAfterNoise(std::string_view text, const std::string& named, bool sevenBit, const std::string& endMark,
-                              const std::string& dropped) {
-    // The rest from a place is NC text when it lies past the last character that is not, and
-    // holds more than leader when something but leader comes at or after it.
-    std::size_t lastBad = std::string_view::npos;
-    std::size_t lastContent = std::string_view::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsNcTextCharacter(text[i], named, sevenBit)) lastBad = i;
-        if (!OnlyLeader(text.substr(i, 1), endMark, dropped)) lastContent = i;
-    }
-    if (lastBad == std::string_view::npos) return std::string_view::npos;
-    for (std::size_t at = lastBad + 1; at < text.size(); ++at) {
-        const bool start = text[at] == '\x17' || (!endMark.empty() && text.compare(at, endMark.size(), endMark) == 0);
-        if (start && lastContent != std::string_view::npos && lastContent >= at) return at;
-    }
-    return std::string_view::npos;
-}
-
 // ---- Kept aside ----------------------------------------------------------------------------------
 
 namespace {

@@ -115,11 +115,6 @@ struct ReceivedProgram {
 // it): the line of the end mark ends with CR LF.
 ReceivedProgram MakeReceivedProgram(std::string_view received, bool endsAtMark, const std::string& dropped = {});
 
-// Where a program begins after noise: the first header code 23, or the first end mark that
-// opens a tape, from which the rest is NC text holding more than leader, when what comes before
-// it is not. npos when there is no such place.
-std::size_t ProgramAfterNoise(std::string_view text, const std::string& named, bool sevenBit, const std::string& endMark,
-                              const std::string& dropped);
 
 // Received data that are no whole program, kept: "<base>.rcv" (then "<base> 2.rcv", ...) in
 // `folder` when that folder exists and takes it, else in `programFolder`. The path it went to,

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "common/suite.h"
 #include "common/text_format.h"
 #include "common/files/text_tools.h"
+#include "frontend/port_job.h"
+#include "frontend/received_data.h"
+#include "frontend/transfer_header.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -13,10 +17,9 @@ namespace tarnivex {
 
 namespace {
 
-constexpr int kOutputLimit = 64;       // characters the writer lets wait in the output queue
-constexpr int kSendingThreshold = 128; // receive events while sending come per this many bytes
-// Between two passes of the window's events while the program streams out: often enough for
-// Abort and the window to stay live, rarely enough not to cost more than the characters.
+constexpr int kOutputLimit = 64;  // characters the writer lets wait in the output queue
+// Between two passes of events while the program streams out: often enough for Abort to be
+// seen at once, rarely enough not to cost more than the characters.
 constexpr std::chrono::milliseconds kEventInterval{2};
 
 // "30", "0.2": seconds to a tenth.
@@ -25,16 +28,11 @@ std::string SecondsText(std::chrono::milliseconds t) {
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
-// One turn of a wait: the window's events, then the line's, blocking on the line up to the
+// One turn of a wait: the window's requests, then the line's, blocking on the line up to the
 // milliseconds (kUntilActivity: until something happens there).
 void Turn(SendSession& s, Ui& ui, int milliseconds) {
     ui.ProcessEvents();
     s.Comms().Pump(milliseconds);
-}
-
-void Start(SendSession& s) {
-    s.Comms().SetReceiveThreshold(0);
-    s.Started = true;
 }
 
 void ShowLabel(SendSession& s, Ui& ui, const std::string& text) {
@@ -52,7 +50,7 @@ void SetPercent(SendSession& s, Ui& ui, int percent) {
 // The line has stopped working (hung up, gone, refused a write): nothing waits on it any more.
 bool LineFailed(const SendSession& s) { return !s.Comms().Failure().empty(); }
 
-// Waits, the window's events flowing, while more than `most` characters wait in the output
+// Waits, the window's requests served, while more than `most` characters wait in the output
 // queue; false when the send was aborted or the line failed first.
 bool WaitForQueue(SendSession& s, Ui& ui, int most) {
     while (s.Comms().OutBufferCount() > most) {
@@ -63,33 +61,229 @@ bool WaitForQueue(SendSession& s, Ui& ui, int most) {
     return true;
 }
 
+// A Raskin control's "7" is its go-ahead: taken by the port's framer, never out of a program.
 void RaskinHandshake(SendSession& s, Ui& ui) {
+    s.Engine->SetGoAhead({GoAheadKind::Character, '7'});
     for (;;) {
         ui.ProcessEvents();
-        if (s.Aborted || LineFailed(s)) return;
-        if (s.Comms().InBufferCount() > 0 && s.Comms().ReadAll().find('7') != std::string::npos) return;
+        if (s.Aborted || LineFailed(s) || s.Engine->GoAheadTaken()) break;
         s.Comms().Pump(kUntilActivity);
     }
-}
-
-SendOutcome Fail(SendSession& s, Ui& ui, const std::string& text) {
-    s.SendState = 0;
-    GiveBackPort(s, false);
-    Tell(ui, text, true);
-    return SendOutcome::Failed;
+    s.Engine->SetGoAhead({});
 }
 
 // How far a send that did not end got: the characters that had left the port's queue.
-std::string GoneOutText(const SendSession& s) {
+std::int64_t GoneOut(const SendSession& s) {
     const std::int64_t queued = s.Comms().IsOpen() ? s.Comms().OutBufferCount() : 0;
-    const std::int64_t out = std::max<std::int64_t>(0, s.Written - queued);
+    return std::max<std::int64_t>(0, s.Written - queued);
+}
+
+std::string GoneOutText(std::int64_t out) {
     return std::to_string(out) + (out == 1 ? " Character Had" : " Characters Had") + " Gone Out On The Line.";
+}
+
+// "Was Not Sent." when nothing had gone out; else how far it got.
+std::string NotSentText(const std::string& name, std::int64_t out) {
+    if (out <= 0) return "Program " + name + " Was Not Sent.";
+    return "Program " + name + " Was Not Sent Whole: " + GoneOutText(out);
 }
 
 // The send of a program ended by a line that went away: the port and its cause.
 std::string LineLostText(const CommsSettings& c, const SendSession& s, const SendJob& job) {
-    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms().Failure() + "\n\nProgram " +
-           job.Name + " Was Not Sent." + (s.SendState >= 2 ? " " + GoneOutText(s) : std::string());
+    return "Port COM" + std::to_string(c.Port) + " Failed During The Send !\n\n" + s.Comms().Failure() + "\n\n" +
+           NotSentText(job.Name, s.SendState >= 2 ? GoneOut(s) : 0);
+}
+
+// What a waiting send takes as the control's go-ahead: its start character; with none, or
+// where any input or any event starts the send, a control code that is no part of a program.
+GoAheadRule RuleOf(const CommsSettings& c) {
+    switch (c.StartMode) {
+        case kStartAuto:
+            if (!c.StartCharacter.empty()) return {GoAheadKind::Character, c.StartCharacter[0]};
+            return {GoAheadKind::AnyControl, 0};
+        case kStartAny:
+        case kStartEvent:
+        case kStartForce: return {GoAheadKind::AnyControl, 0};
+        default: return {};
+    }
+}
+
+// The line while the send waits for its start: XON/XOFF alone is off, so that a start
+// character DC1 is seen.
+SerialOptions WaitingOptions(const CommsSettings& c) {
+    SerialOptions waiting;
+    waiting.lineSettings = c.LineSettings;
+    waiting.handshake = c.Handshake == kXonXoff ? std::int16_t{kNoHandshake} : c.Handshake;
+    waiting.receiveThreshold = 1;
+    waiting.discardNulls = false;
+    return waiting;
+}
+
+SerialOptions SendingOptions(const CommsSettings& c) {
+    SerialOptions sending = WaitingOptions(c);
+    sending.handshake = c.Handshake;
+    sending.discardNulls = true;
+    return sending;
+}
+
+enum class Waited { Started, Aborted, Failed };
+
+// 2.-4. The start: the go-ahead the port's framer takes, a modem line, an event, or Force.
+Waited WaitForTheStart(SendSession& s, Ui& ui, const CommsSettings& c) {
+    s.SendState = 1;
+    if ((c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) && c.StartMode == kStartForce) s.Started = true;
+    s.Engine->SetGoAhead(RuleOf(c));
+    s.Comms().SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
+    Waited waited = Waited::Started;
+    for (;;) {
+        ui.ProcessEvents();
+        if (s.Engine->GoAheadTaken()) s.Started = true;
+        if (s.Aborted) {
+            waited = Waited::Aborted;
+            break;
+        }
+        if (s.Started) break;
+        if (LineFailed(s)) {
+            waited = Waited::Failed;
+            break;
+        }
+        s.Comms().Pump(kUntilActivity);
+    }
+    s.Engine->SetGoAhead({});
+    if (waited != Waited::Started) {
+        s.SendState = 0;
+        s.Display.ForceVisible = false;
+    }
+    return waited;
+}
+
+// 7. The header by the controller flags; a control that gets a header gets no leader.
+void SendHeader(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job, const CommsSettings& c) {
+    const std::string& eob = c.EndOfBlock;
+    if (suite.TerminalHeader) {
+        SendString(s, ui, HeaderLines(s.DialogGroup, job.Directory, job.Name, eob));
+    } else if (suite.IntermotionMode == kIntermotion3) {
+        SendString(s, ui, std::string(1, '\x01') + job.Directory + eob + '\x02' + job.Name + eob);
+    } else if (suite.IntermotionMode >= kIntermotion4 && suite.IntermotionMode <= kImotion) {
+        SendString(s, ui, HeaderLines("", job.Directory, job.Name, eob));
+    } else {
+        SendString(s, ui, c.Leader);
+    }
+}
+
+// 9. The body: each line end becomes the end of block, whether CR LF, a lone LF (a program
+// edited here), a lone CR or CR CR LF (as old controls write them). The window's requests and
+// the line are served every few milliseconds rather than per character, which would cost more
+// than the send. Every character read counts for the progress, those of line ends too.
+void SendBody(SendSession& s, Ui& ui, const Suite& suite, const CommsSettings& c, const std::string& body) {
+    auto lastPass = s.Clock.Now();
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (s.Clock.Now() - lastPass >= kEventInterval) {
+            Turn(s, ui, 0);
+            lastPass = s.Clock.Now();
+        }
+        if (s.Aborted || LineFailed(s)) break;
+        const char ch = body[i];
+        if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && body.compare(i + 1, 1, "\n") == 0) {
+                CountSendProgress(s, ui);
+                ++i;
+            } else if (ch == '\r' && body.compare(i + 1, 2, "\r\n") == 0) {
+                CountSendProgress(s, ui);
+                CountSendProgress(s, ui);
+                i += 2;
+            }
+            SendString(s, ui, c.EndOfBlock);
+            SendPause(s, ui, c.DelayAfterBlock);
+            if (suite.RaskinControl) RaskinHandshake(s, ui);
+        } else if (c.NeverSend.find(ch) == std::string::npos) {
+            SendString(s, ui, std::string(1, ch));
+        }
+        CountSendProgress(s, ui);
+    }
+}
+
+// 10. The end of program. The send is complete only once every byte has left the line: a line
+// still holding some well after the last should have gone is a failure, not a send. The pause
+// after the end follows the last byte on the line.
+SendOutcome EndTheSend(SendSession& s, Ui& ui, const CommsSettings& c, const SendJob& job) {
+    s.SendState = 3;
+    SendString(s, ui, c.EndOfProgram);
+    const int held = s.Comms().OutBufferCount();
+    const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
+    while (!s.Aborted && !LineFailed(s) && s.Comms().OutBufferCount() > 0) {
+        const int limit = s.Clock.MillisecondsTo(deadline);
+        if (limit == 0) break;
+        Turn(s, ui, limit);
+    }
+    const int left = s.Comms().OutBufferCount();
+    if (left == 0 || s.Aborted) SendPause(s, ui, c.DelayAfterEnd);
+    const bool aborted = s.Aborted;
+    const bool failed = LineFailed(s);
+    const std::string lost = failed ? LineLostText(c, s, job) : std::string();
+    const std::int64_t out = GoneOut(s);
+    // What a send that did not end still queues never goes out: the port stays the receive's.
+    if (aborted || failed || left > 0) s.Comms().DiscardOutput();
+    s.SendState = 0;
+    EndSendProgress(s, ui);
+    if (failed) {
+        Tell(ui, lost, true);
+        return SendOutcome::Failed;
+    }
+    if (aborted) {
+        // Once the program has begun to go out, the control holds part of it: say how much.
+        Tell(ui, "Program " + job.Name + " Was Not Sent Whole !\n\nThe Send Was Aborted. " + GoneOutText(out), true);
+        return SendOutcome::Aborted;
+    }
+    if (left > 0) {
+        Tell(ui,
+             "Program " + job.Name + " Was Not Sent Whole !\n\nCOM" + std::to_string(c.Port) + " still held " +
+                 std::to_string(left) + " characters " + SecondsText(s.DrainTimeOut) +
+                 " seconds after the last should have left; the control did not take them.",
+             true);
+        return SendOutcome::Failed;
+    }
+    return SendOutcome::Sent;
+}
+
+// The send's steps on the port's thread, from the wait for the start to the end of program.
+SendOutcome SendOnPort(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job, const std::string& body) {
+    const CommsSettings& c = *s.Settings;
+    if (const Status set = s.Comms().Configure(WaitingOptions(c)); !set) {
+        s.Display.ForceVisible = false;
+        EndSendProgress(s, ui);
+        Tell(ui, LineFailed(s) ? LineLostText(c, s, job) : "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + set.Text(),
+             true);
+        return SendOutcome::Failed;
+    }
+    switch (WaitForTheStart(s, ui, c)) {
+        case Waited::Aborted: return SendOutcome::Aborted;
+        case Waited::Failed:
+            EndSendProgress(s, ui);
+            Tell(ui, LineLostText(c, s, job), true);
+            return SendOutcome::Failed;
+        case Waited::Started: break;
+    }
+    // 5. The line set for the transfer with the full handshake, in place.
+    s.SendState = 2;
+    if (const Status set = s.Comms().Configure(SendingOptions(c)); !set) {
+        s.Display.ForceVisible = false;
+        EndSendProgress(s, ui);
+        Tell(ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + set.Text(), true);
+        return SendOutcome::Failed;
+    }
+    // 6. Name alone, Force gone, pause, bar shown.
+    ShowLabel(s, ui, job.Name);
+    s.Display.ForceVisible = false;
+    ui.ProcessEvents();
+    SendPause(s, ui, c.DelayAfterStart);
+    s.Display.FloodBarVisible = true;
+    SendHeader(s, ui, suite, job, c);
+    // 8.
+    SendPause(s, ui, c.DelayAfterHeader);
+    if (suite.RaskinControl) RaskinHandshake(s, ui);
+    SendBody(s, ui, suite, c, body);
+    return EndTheSend(s, ui, c, job);
 }
 
 }  // namespace
@@ -104,14 +298,34 @@ std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, in
         static_cast<double>(bytes) * bits / l->baud));
 }
 
-Status TakePort(SendSession& s, int port, const std::string& device, const SerialOptions& options) {
-    s.DroppedInput = 0;
-    return s.Port.Take(port, device, options);
+std::optional<UncarriedCharacter> CharacterTheLineCannotCarry(const std::string& program, const std::string& lineSettings) {
+    if (!SevenBitLine(lineSettings)) return std::nullopt;
+    int line = 1;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        const auto code = static_cast<unsigned char>(program[i]);
+        if (code >= 128) return UncarriedCharacter{line, code};
+        // Lines as the send reads them: CR LF, CR CR LF, a lone CR, a lone LF.
+        if (code == '\r') {
+            if (program.compare(i + 1, 1, "\n") == 0) ++i;
+            else if (program.compare(i + 1, 2, "\r\n") == 0) i += 2;
+            ++line;
+        } else if (code == '\n') {
+            ++line;
+        }
+    }
+    return std::nullopt;
 }
 
-void GiveBackPort(SendSession& s, bool complete) { s.Port.GiveBack(complete, "", s.DroppedInput > 0); }
+std::string UncarriedText(const std::string& name, int port, const std::string& lineSettings, const UncarriedCharacter& c) {
+    const auto parsed = ParseLineSettings(lineSettings);
+    const int bits = parsed ? parsed->dataBits : 7;
+    return "Program " + name + " Cannot Be Sent On COM" + std::to_string(port) + " !\n\nLine " + std::to_string(c.Line) +
+           " Holds The Character \"" + std::string(1, static_cast<char>(c.Code)) + "\" (Code " + std::to_string(c.Code) +
+           "), Which A Line Of " + std::to_string(bits) +
+           " Data Bits Cannot Carry: Only Codes Up To 127 Go Out On It.\n\nNothing Was Sent.";
+}
 
-void SendForce(SendSession& session) { Start(session); }
+void SendForce(SendSession& session) { session.Started = true; }
 
 void SendAbort(SendSession& session) { session.Aborted = true; }
 
@@ -119,57 +333,14 @@ void CommsEvent(SendSession& s, SerialEvent event) {
     switch (s.SendState) {
         case 1: {
             if (!s.Settings) return;
-            const CommsSettings& c = *s.Settings;
-            if (s.Port.Lent()) {
-                // The background receive's port: what the control sends while the send waits
-                // may be a program of its own, which is received, never taken for the go-ahead.
-                if (s.Comms().InBufferCount() > 0) {
-                    const bool any = c.StartMode == kStartAny || (c.StartMode == kStartAuto && c.StartCharacter.empty());
-                    const bool character = c.StartMode == kStartAuto && !c.StartCharacter.empty();
-                    const std::string requests = s.Port.Overheard(s.Comms().ReadAll(), [&](char ch) {
-                        // A line end or blank is the leader around a program, no go-ahead.
-                        if (character) return ch == c.StartCharacter[0];
-                        return any && ch != '\r' && ch != '\n' && ch != ' ';
-                    });
-                    if (!requests.empty()) Start(s);
-                }
-                if ((c.StartMode == kStartCts && event == SerialEvent::Cts) ||
-                    (c.StartMode == kStartDsr && event == SerialEvent::Dsr) || c.StartMode == kStartEvent ||
-                    c.StartMode == kStartForce)
-                    Start(s);
-                return;
-            }
-            switch (c.StartMode) {
-                case kStartAuto:
-                    if (s.Comms().InBufferCount() > 0) {
-                        const std::string got = s.Comms().ReadAll();
-                        if (c.StartCharacter.empty() || got.find(c.StartCharacter[0]) != std::string::npos) Start(s);
-                    }
-                    break;
-                case kStartAny:
-                    if (s.Comms().InBufferCount() > 0) {
-                        s.Comms().ReadAll();
-                        Start(s);
-                    }
-                    break;
-                case kStartCts:
-                    if (event == SerialEvent::Cts) Start(s);
-                    break;
-                case kStartDsr:
-                    if (event == SerialEvent::Dsr) Start(s);
-                    break;
-                case kStartEvent:
-                case kStartForce:
-                    Start(s);
-                    break;
-                default:
-                    break;
-            }
+            // Bytes are the framer's: only the modem lines and the line's own events count here.
+            if (event == SerialEvent::Receive) return;
+            const std::int16_t mode = s.Settings->StartMode;
+            if ((mode == kStartCts && event == SerialEvent::Cts) || (mode == kStartDsr && event == SerialEvent::Dsr) ||
+                mode == kStartEvent || mode == kStartForce)
+                s.Started = true;
             break;
         }
-        case 2:
-            if (s.Comms().InBufferCount() > 0) s.DroppedInput += static_cast<std::int32_t>(s.Comms().ReadAll().size());
-            break;
         case 3:
             if (event == SerialEvent::Break) s.Aborted = true;
             break;
@@ -230,6 +401,54 @@ void EndSendProgress(SendSession& s, Ui& ui) {
     ui.HideProgress();
 }
 
+std::optional<std::string> SendDevice(Ui& ui, const Suite& suite, const CommsSettings& c) {
+    const auto mapped = suite.Devices.TransferDevice(c.Port);
+    if (mapped) return *mapped;
+    if (c.Port >= 1) Tell(ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + mapped.Failure().Text(), true);
+    else Tell(ui, "No Serial Port Is Set For This Machine !", true);
+    return std::nullopt;
+}
+
+SendOutcome RunSendOnPort(SendSession& s, Ui& ui, const Suite& suite, const std::string& device,
+                          const SerialOptions& options, bool raw, const std::function<SendOutcome(Ui& jobUi)>& steps) {
+    const CommsSettings& c = *s.Settings;
+    // What the control sends meanwhile is spooled with the program folder's other work files.
+    const std::string folder =
+        suite.ProgramDirectory.empty() ? std::filesystem::temp_directory_path().string() : suite.ProgramDirectory;
+    PortLease lease(s.Port);
+    if (const Status opened = lease.Take(c.Port, device, options, FramingOf(c), s.Clock, folder, raw); !opened) {
+        s.Display.ForceVisible = false;
+        EndSendProgress(s, ui);
+        s.Shown = s.Display;
+        Tell(ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text(), true);
+        return SendOutcome::Failed;
+    }
+    JobUi jobUi(lease.Engine());
+    SendDisplay snapshot = s.Display;
+    jobUi.Snapshot = [&] { snapshot = s.Display; };
+    SendOutcome outcome = SendOutcome::Failed;
+    const std::vector<Message> messages = RunJob(
+        lease.Engine(), ui, jobUi, raw,
+        [&](SerialLine& line) {
+            s.Line = &line;
+            s.Engine = &lease.Engine();
+            outcome = steps(jobUi);
+            s.Engine = nullptr;
+            s.Line = nullptr;
+        },
+        [&] {
+            std::lock_guard lock(jobUi.Lock());
+            s.Shown = snapshot;
+        });
+    // The port goes back before any message goes up. What the send still queued goes out (a
+    // send that did not end has dropped it itself).
+    lease.Complete(true);
+    lease.Release();
+    s.Shown = s.Display;
+    ShowJobMessages(ui, messages);
+    return outcome;
+}
+
 SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJob& job) {
     if (!s.Settings) {
         Tell(ui, s.Settings.Failure().Cause, true);
@@ -237,167 +456,32 @@ SendOutcome SendProgram(SendSession& s, Ui& ui, const Suite& suite, const SendJo
     }
     const CommsSettings& c = *s.Settings;
     s.Written = 0;
-
     // Checked before the port opens, so that a bad file never leaves the control waiting.
     const auto text = ReadFileBytes(job.Path);
-    if (!text) return Fail(s, ui, "Cannot Read Program " + job.Path + " !");
-    if (text->empty() || job.Size <= 0) return Fail(s, ui, "Program " + job.Name + " Is Empty !");
-    const auto mapped = suite.Devices.TransferDevice(c.Port);
-    if (!mapped) {
-        if (c.Port >= 1) return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + mapped.Failure().Text());
-        return Fail(s, ui, "No Serial Port Is Set For This Machine !");
+    if (!text) {
+        Tell(ui, "Cannot Read Program " + job.Path + " !", true);
+        return SendOutcome::Failed;
     }
-    const std::string device = *mapped;
-
+    if (text->empty() || job.Size <= 0) {
+        Tell(ui, "Program " + job.Name + " Is Empty !", true);
+        return SendOutcome::Failed;
+    }
+    // A character the line cannot carry would reach the control as another: nothing goes out.
+    if (const auto uncarried = CharacterTheLineCannotCarry(*text, c.LineSettings)) {
+        Tell(ui, UncarriedText(job.Name, c.Port, c.LineSettings, *uncarried), true);
+        return SendOutcome::Failed;
+    }
+    const auto device = SendDevice(ui, suite, c);
+    if (!device) return SendOutcome::Failed;
     // 1. Progress; Force shown and waiting.
     BeginSendProgress(s, ui, job.Name, job.Size);
     s.Display.ForceVisible = true;
+    s.Shown = s.Display;
     ui.ProcessEvents();
-
-    // A program coming in on the background's port is let end first: the send never cuts it.
-    while (s.Port.Collecting(c.Port)) {
-        ui.ProcessEvents();
-        if (s.Aborted) {
-            s.Display.ForceVisible = false;
-            return SendOutcome::Aborted;
-        }
-        s.Port.Serve(50);
-    }
-
-    // 2.-4. Wait for the start: XON/XOFF alone is off so that a start character DC1 is seen.
-    SerialOptions waiting;
-    waiting.lineSettings = c.LineSettings;
-    waiting.handshake = c.Handshake == kXonXoff ? std::int16_t{kNoHandshake} : c.Handshake;
-    waiting.receiveThreshold = 1;
-    waiting.discardNulls = false;
-    s.SendState = 1;
-    if ((c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) && c.StartMode == kStartForce) s.Started = true;
-    if (const Status opened = TakePort(s, c.Port, device, waiting); !opened) {
-        s.Display.ForceVisible = false;
-        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
-    }
-    s.Comms().SetEventHandler([&s](SerialEvent e) { CommsEvent(s, e); });
-    for (;;) {
-        ui.ProcessEvents();
-        if (s.Aborted) {
-            s.SendState = 0;
-            s.Display.ForceVisible = false;
-            GiveBackPort(s, false);
-            return SendOutcome::Aborted;
-        }
-        if (s.Started) break;
-        if (LineFailed(s)) {
-            s.Display.ForceVisible = false;
-            EndSendProgress(s, ui);
-            return Fail(s, ui, LineLostText(c, s, job));
-        }
-        s.Comms().Pump(kUntilActivity);
-    }
-
-    // 5. The line set for the transfer with the full handshake, in place.
-    SerialOptions sending = waiting;
-    sending.handshake = c.Handshake;
-    sending.receiveThreshold = kSendingThreshold;
-    sending.discardNulls = true;
-    s.SendState = 2;
-    if (const Status opened = s.Port.Configure(sending); !opened) {
-        s.Display.ForceVisible = false;
-        return Fail(s, ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + opened.Text());
-    }
-
-    // 6. Name alone, Force gone, pause, bar shown.
-    ShowLabel(s, ui, job.Name);
-    s.Display.ForceVisible = false;
-    ui.ProcessEvents();
-    SendPause(s, ui, c.DelayAfterStart);
-    s.Display.FloodBarVisible = true;
-
-    // 7. Header by the controller flags; a control that gets a header gets no leader.
-    const std::string& eob = c.EndOfBlock;
-    if (suite.TerminalHeader) {
-        SendString(s, ui, std::string(1, '\x17') + s.DialogGroup + eob + '\x18' + job.Directory + eob + '\x19' + job.Name + eob);
-    } else if (suite.IntermotionMode == kIntermotion3) {
-        SendString(s, ui, std::string(1, '\x01') + job.Directory + eob + '\x02' + job.Name + eob);
-    } else if (suite.IntermotionMode >= kIntermotion4 && suite.IntermotionMode <= kImotion) {
-        SendString(s, ui, std::string(1, '\x18') + job.Directory + eob + '\x19' + job.Name + eob);
-    } else {
-        SendString(s, ui, c.Leader);
-    }
-
-    // 8.
-    SendPause(s, ui, c.DelayAfterHeader);
-    if (suite.RaskinControl) RaskinHandshake(s, ui);
-
-    // 9. The body: each line end becomes the end of block, whether CR LF, a lone LF (a program
-    // edited here), a lone CR or CR CR LF (as old controls write them). Window and line events
-    // are handled every few milliseconds rather than per character, which would cost more than
-    // the send. Every character read counts for the progress, those of line ends too.
-    const std::string& body = *text;
-    auto lastPass = s.Clock.Now();
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (s.Clock.Now() - lastPass >= kEventInterval) {
-            Turn(s, ui, 0);
-            lastPass = s.Clock.Now();
-        }
-        if (s.Aborted || LineFailed(s)) break;
-        const char ch = body[i];
-        if (ch == '\r' || ch == '\n') {
-            if (ch == '\r' && body.compare(i + 1, 1, "\n") == 0) {
-                CountSendProgress(s, ui);
-                ++i;
-            } else if (ch == '\r' && body.compare(i + 1, 2, "\r\n") == 0) {
-                CountSendProgress(s, ui);
-                CountSendProgress(s, ui);
-                i += 2;
-            }
-            SendString(s, ui, eob);
-            SendPause(s, ui, c.DelayAfterBlock);
-            if (suite.RaskinControl) RaskinHandshake(s, ui);
-        } else if (c.NeverSend.find(ch) == std::string::npos) {
-            SendString(s, ui, std::string(1, ch));
-        }
-        CountSendProgress(s, ui);
-    }
-
-    // 10. End of program. The send is complete only once every byte has left the line: a
-    // line still holding some well after the last should have gone is a failure, not a send.
-    // The pause after the end follows the last byte on the line.
-    s.SendState = 3;
-    SendString(s, ui, c.EndOfProgram);
-    const int held = s.Comms().OutBufferCount();
-    const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
-    while (!s.Aborted && !LineFailed(s) && s.Comms().OutBufferCount() > 0) {
-        const int limit = s.Clock.MillisecondsTo(deadline);
-        if (limit == 0) break;
-        Turn(s, ui, limit);
-    }
-    const int left = s.Comms().OutBufferCount();
-    if (left == 0 || s.Aborted) SendPause(s, ui, c.DelayAfterEnd);
-    const bool aborted = s.Aborted;
-    const bool failed = LineFailed(s);
-    const std::string lost = failed ? LineLostText(c, s, job) : std::string();
-    const std::string gone = GoneOutText(s);
-    s.SendState = 0;
-    GiveBackPort(s, !(aborted || left > 0 || failed));
-    EndSendProgress(s, ui);
-    if (failed) {
-        Tell(ui, lost, true);
-        return SendOutcome::Failed;
-    }
-    if (aborted) {
-        // Once the program has begun to go out, the control holds part of it: say how much.
-        Tell(ui, "Program " + job.Name + " Was Not Sent Whole !\n\nThe Send Was Aborted. " + gone, true);
-        return SendOutcome::Aborted;
-    }
-    if (left > 0) {
-        Tell(ui,
-             "Program " + job.Name + " Was Not Sent Whole !\n\nCOM" + std::to_string(c.Port) + " still held " +
-                 std::to_string(left) + " characters " + SecondsText(s.DrainTimeOut) +
-                 " seconds after the last should have left; the control did not take them.",
-             true);
-        return SendOutcome::Failed;
-    }
-    return SendOutcome::Sent;
+    // The steps read the suite as it is now, whatever the window does meanwhile.
+    const Suite flags = suite;
+    return RunSendOnPort(s, ui, suite, *device, WaitingOptions(c), false,
+                         [&](Ui& jobUi) { return SendOnPort(s, jobUi, flags, job, *text); });
 }
 
 }  // namespace tarnivex

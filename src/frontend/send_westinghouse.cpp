@@ -81,7 +81,7 @@ bool WestinghouseSend::Line(int milliseconds) {
 }
 
 void WestinghouseSend::Events() {
-    ui_.ProcessEvents();
+    ui_->ProcessEvents();
     sinceEvents_ = 0;
 }
 
@@ -112,7 +112,7 @@ void WestinghouseSend::Pause(std::int32_t milliseconds) {
     // The pause follows what went before on the line, not in the queue.
     if (!WaitForQueue(0)) return;
     s_.Clock.Pause(interval, [this](int limit) {
-        ui_.ProcessEvents();
+        ui_->ProcessEvents();
         Line(limit);
     });
 }
@@ -164,33 +164,33 @@ bool WestinghouseSend::Echo(int count) {
     return true;
 }
 
-bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string& bytes, bool executive) {
-    auto refuse = [&](const std::string& text) {
-        GiveBackPort(s_, false);
-        Tell(ui_, text, true);
-        return false;
-    };
+std::optional<std::string> WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string& bytes) {
     if (!s_.Settings) {
-        Tell(ui_, s_.Settings.Failure().Cause, true);
-        return false;
+        Tell(*ui_, s_.Settings.Failure().Cause, true);
+        return std::nullopt;
     }
     c_ = &*s_.Settings;
     // The file is checked before the port opens, so a bad one never leaves the control waiting.
     auto text = ReadFileBytes(job.Path);
-    if (!text) return refuse("Cannot Read Program " + job.Path + " !");
-    if (text->empty() || job.Size <= 0) return refuse("Program " + job.Name + " Is Empty !");
-    bytes = std::move(*text);
-    const auto mapped = suite.Devices.TransferDevice(c_->Port);
-    if (!mapped) {
-        if (c_->Port >= 1) return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + mapped.Failure().Text());
-        return refuse("No Serial Port Is Set For This Machine !");
+    if (!text) {
+        Tell(*ui_, "Cannot Read Program " + job.Path + " !", true);
+        return std::nullopt;
     }
-    const std::string device = *mapped;
-
-    BeginSendProgress(s_, ui_, job.Name, job.Size);
+    if (text->empty() || job.Size <= 0) {
+        Tell(*ui_, "Program " + job.Name + " Is Empty !", true);
+        return std::nullopt;
+    }
+    bytes = std::move(*text);
+    const auto device = SendDevice(*ui_, suite, *c_);
+    if (!device) return std::nullopt;
+    BeginSendProgress(s_, *ui_, job.Name, job.Size);
     s_.Display.ForceVisible = false;
-    ui_.ProcessEvents();
+    s_.Shown = s_.Display;
+    ui_->ProcessEvents();
+    return device;
+}
 
+SerialOptions WestinghouseSend::Options() const {
     SerialOptions options;
     options.lineSettings = c_->LineSettings;
     options.handshake = 0;
@@ -198,22 +198,39 @@ bool WestinghouseSend::Open(const Suite& suite, const SendJob& job, std::string&
     options.rts = false;
     options.receiveThreshold = 0;
     options.discardNulls = false;
-    s_.SendState = 0;
-    if (const Status opened = TakePort(s_, c_->Port, device, options); !opened) {
-        EndSendProgress(s_, ui_);
-        return refuse("Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + opened.Text());
-    }
-    s_.Comms().SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
-    s_.ExecutiveMode = executive;
-    s_.DataMode = false;
-    s_.BlockCount = 0;
-    s_.TotalCount = 0;
-    s_.CommandCode = 0;
-    input_.clear();
-    next_ = 0;
-    failure_.clear();
-    sinceEvents_ = 0;
-    return true;
+    return options;
+}
+
+SendOutcome WestinghouseSend::OnPort(const Suite& suite, const std::string& device, bool executive,
+                                     const std::function<SendOutcome()>& exchange) {
+    return RunSendOnPort(s_, *ui_, suite, device, Options(), true, [&](Ui& jobUi) {
+        Ui* window = ui_;
+        ui_ = &jobUi;
+        SendOutcome outcome = SendOutcome::Failed;
+        if (const Status set = s_.Comms().Configure(Options()); !set) {
+            EndSendProgress(s_, *ui_);
+            const std::string lost = s_.Comms().Failure();
+            Tell(*ui_,
+                 lost.empty() ? "Cannot Open Port COM" + std::to_string(c_->Port) + "\n\n" + set.Text()
+                              : "Port COM" + std::to_string(c_->Port) + " Failed During The Send !\n\n" + lost,
+                 true);
+        } else {
+            s_.Comms().SetEventHandler(nullptr);  // the state stays 0: the line's events are not used
+            s_.SendState = 0;
+            s_.ExecutiveMode = executive;
+            s_.DataMode = false;
+            s_.BlockCount = 0;
+            s_.TotalCount = 0;
+            s_.CommandCode = 0;
+            input_.clear();
+            next_ = 0;
+            failure_.clear();
+            sinceEvents_ = 0;
+            outcome = exchange();
+        }
+        ui_ = window;
+        return outcome;
+    });
 }
 
 // The end of an exchange: the line let out (unless aborted), the port closed, the progress
@@ -226,22 +243,22 @@ SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
         while (!s_.Aborted && s_.Comms().OutBufferCount() > 0) {
             const int limit = s_.Clock.MillisecondsTo(deadline);
             if (limit == 0) break;
-            ui_.ProcessEvents();
+            ui_->ProcessEvents();
             if (!Line(limit)) break;
         }
         left = s_.Comms().OutBufferCount();
     }
     const bool aborted = s_.Aborted;
     s_.DataMode = false;
-    GiveBackPort(s_, !(aborted || left > 0 || !failure_.empty()));
-    EndSendProgress(s_, ui_);
+    if (aborted || left > 0 || !failure_.empty()) s_.Comms().DiscardOutput();
+    EndSendProgress(s_, *ui_);
     if (!failure_.empty()) {
-        Tell(ui_, failure_, true);
+        Tell(*ui_, failure_, true);
         return SendOutcome::Failed;
     }
     if (aborted) return SendOutcome::Aborted;
     if (left > 0) {
-        Tell(ui_,
+        Tell(*ui_,
              "Program " + job.Name + " Was Not Sent Whole !\n\nCOM" + std::to_string(c_->Port) + " still held " +
                  std::to_string(left) + " characters " + SecondsText(s_.DrainTimeOut) +
                  " seconds after the last should have left; the control did not take them.",
@@ -249,7 +266,7 @@ SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
         return SendOutcome::Failed;
     }
     if (!complete) {
-        Tell(ui_, "Program " + job.Name + " Was Not Sent Whole !\n\nThe control ended the transfer before the end of the file.",
+        Tell(*ui_, "Program " + job.Name + " Was Not Sent Whole !\n\nThe control ended the transfer before the end of the file.",
              true);
         return SendOutcome::Failed;
     }
@@ -258,7 +275,12 @@ SendOutcome WestinghouseSend::Finish(const SendJob& job, bool complete) {
 
 SendOutcome WestinghouseSend::Program(const Suite& suite, const SendJob& job) {
     std::string text;
-    if (!Open(suite, job, text, false)) return SendOutcome::Failed;
+    const auto device = Open(suite, job, text);
+    if (!device) return SendOutcome::Failed;
+    return OnPort(suite, *device, false, [&] { return ProgramExchange(job, text); });
+}
+
+SendOutcome WestinghouseSend::ProgramExchange(const SendJob& job, const std::string& text) {
 
     bool first = true;
     bool endReached = false;
@@ -330,7 +352,7 @@ SendOutcome WestinghouseSend::Program(const Suite& suite, const SendJob& job) {
             first = false;
             ShowLabel(job.Name);
             SendStringPaced(kDataMark);
-            CountSendProgress(s_, ui_);
+            CountSendProgress(s_, *ui_);
             continue;
         }
         if (!carried.empty()) {
@@ -342,7 +364,7 @@ SendOutcome WestinghouseSend::Program(const Suite& suite, const SendJob& job) {
             endReached = true;
             SendStringPaced(std::string_view(&kEndMark, 1));
             while (s_.BlockCount < kBlock && failure_.empty()) SendStringPaced(std::string_view(&kFill, 1));
-            CountSendProgress(s_, ui_);
+            CountSendProgress(s_, *ui_);
             continue;
         }
         const WestinghouseBytes e = EncodeWestinghouse(static_cast<unsigned char>(text[at++]));
@@ -355,7 +377,7 @@ SendOutcome WestinghouseSend::Program(const Suite& suite, const SendJob& job) {
                 else SendStringPaced(std::string_view(&second, 1));
             }
         }
-        CountSendProgress(s_, ui_);
+        CountSendProgress(s_, *ui_);
     }
     return Finish(job, endReached);
 }
@@ -364,13 +386,18 @@ void WestinghouseSend::ShowLabel(const std::string& name) {
     s_.Display.SendLabel = name;
     s_.Display.LabelVisible = true;
     s_.Display.FloodBarVisible = true;
-    ui_.ShowProgress(name);
-    ui_.ProcessEvents();
+    ui_->ShowProgress(name);
+    ui_->ProcessEvents();
 }
 
 SendOutcome WestinghouseSend::Executive(const Suite& suite, const SendJob& job) {
     std::string bytes;
-    if (!Open(suite, job, bytes, true)) return SendOutcome::Failed;
+    const auto device = Open(suite, job, bytes);
+    if (!device) return SendOutcome::Failed;
+    return OnPort(suite, *device, true, [&] { return ExecutiveExchange(job, bytes); });
+}
+
+SendOutcome WestinghouseSend::ExecutiveExchange(const SendJob& job, const std::string& bytes) {
     // The header, bytes 1 to 256, stays behind. The file's length is what the file holds.
     const auto size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
     s_.RecordNumber = 256;
@@ -441,7 +468,7 @@ SendOutcome WestinghouseSend::Executive(const Suite& suite, const SendJob& job) 
                     m.icon = MessageIcon::Exclamation;
                     m.text = "Westinghouse Has Sent \"" + IntegerText(static_cast<std::int16_t>(code)) +
                              "\" Unexpectedly \n\nContact Tarnivex";
-                    ui_.ShowMessage(m);
+                    ui_->ShowMessage(m);
                     break;
                 }
             }
@@ -454,7 +481,7 @@ SendOutcome WestinghouseSend::Executive(const Suite& suite, const SendJob& job) 
         }
         ++s_.RecordNumber;
         SendStringPaced(std::string_view(&bytes[static_cast<std::size_t>(s_.RecordNumber - 1)], 1));
-        CountSendProgress(s_, ui_);
+        CountSendProgress(s_, *ui_);
     }
     s_.ExecutiveMode = false;
     return Finish(job, closed && s_.RecordNumber >= size);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,7 @@ SendOutcome SendExecutive(SendSession& session, Ui& ui, const Suite& suite, cons
 // The two routines the sends share, on an open line.
 class WestinghouseSend {
 public:
-    WestinghouseSend(SendSession& session, Ui& ui) : s_(session), ui_(ui) {}
+    WestinghouseSend(SendSession& session, Ui& ui) : s_(session), ui_(&ui) {}
 
     // Writes the text a character at a time, each after room in the output queue and followed
     // by the character delay; counts data bytes; in an executive's data, a BEL goes out twice
@@ -61,13 +63,20 @@ private:
     void Events();
     void EventsWhenDue();
     bool Echo(int count);
-    bool Open(const Suite& suite, const SendJob& job, std::string& bytes, bool executive);
+    // The window's checks before the port is taken; the port's device, or none after a message.
+    std::optional<std::string> Open(const Suite& suite, const SendJob& job, std::string& bytes);
+    SerialOptions Options() const;
+    // The exchange on the port's thread, the line set up for it.
+    SendOutcome OnPort(const Suite& suite, const std::string& device, bool executive,
+                       const std::function<SendOutcome()>& exchange);
+    SendOutcome ProgramExchange(const SendJob& job, const std::string& text);
+    SendOutcome ExecutiveExchange(const SendJob& job, const std::string& bytes);
     SendOutcome Finish(const SendJob& job, bool complete);
     void Fail(std::string why);
     void ShowLabel(const std::string& name);
 
     SendSession& s_;
-    Ui& ui_;
+    Ui* ui_;  // the window's; the job's while the exchange runs on the port's thread
     const CommsSettings* c_ = nullptr;
     std::string input_;    // read from the line and not taken yet
     std::size_t next_ = 0;

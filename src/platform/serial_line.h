@@ -106,6 +106,9 @@ public:
 
     // Called from Pump for every event; may use the line (read, set the threshold).
     virtual void SetEventHandler(EventHandler handler) = 0;
+    // A descriptor whose becoming readable ends Pump's wait at once (-1: none): another thread
+    // wakes the line's owner through it. The owner empties it.
+    virtual void SetWakeDescriptor(int descriptor) { (void)descriptor; }
     // Moves the line along: hands queued output to the device and, when it took none, waits for
     // input, room for the output still held, a modem-line change or the device's failure, at
     // most the milliseconds (kUntilActivity: no limit of the caller's); then gathers input and

@@ -389,7 +389,10 @@ ModemLines TermiosSerialLine::DeviceLines() {
 ModemLines TermiosSerialLine::Lines() { return modemSource_ ? modemSource_() : DeviceLines(); }
 
 int TermiosSerialLine::WaitLimit(int milliseconds) {
-    int wait = AtMost(milliseconds, eventWait_ ? kEventLoopWaitMs : kUnwatchedWaitMs);
+    // An owner that can be woken needs no turn of its own every few milliseconds while nothing
+    // waits to go; output going out is looked at as often as before.
+    const bool idle = out_.empty() && deviceQueued_ == 0;
+    int wait = AtMost(milliseconds, eventWait_ || (wake_ >= 0 && idle) ? kEventLoopWaitMs : kUnwatchedWaitMs);
     // Modem lines that no descriptor reports are looked at now and then.
     if (modemSource_ ? modemChanged_ < 0 : deviceModemLines_)
         wait = std::min(wait, modemSource_ ? kUnwatchedWaitMs : kDevicePollMs);
@@ -413,9 +416,14 @@ void TermiosSerialLine::Pump(int milliseconds) {
     const bool handedOver = Flush();
     if (deviceQueued_ > 0) CountDeviceQueue();
     const int queuedBefore = deviceQueued_;
-    pollfd watch[2] = {{fd_, POLLIN, 0}, {modemChanged_, POLLIN, 0}};
+    // The device, then the modem lines' descriptor and the owner's wake-up when there are.
+    pollfd watch[3] = {{fd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     if (!out_.empty() && !OutputHeld()) watch[0].events |= POLLOUT;
-    const nfds_t count = modemChanged_ >= 0 ? 2 : 1;
+    nfds_t count = 1;
+    const nfds_t modemAt = modemChanged_ >= 0 ? count++ : 0;
+    if (modemAt) watch[modemAt].fd = modemChanged_;
+    const nfds_t wakeAt = wake_ >= 0 ? count++ : 0;
+    if (wakeAt) watch[wakeAt].fd = wake_;
     const int wait = milliseconds == 0 || handedOver ? 0 : WaitLimit(milliseconds);
     if (wait > 0 && eventWait_) {
         std::vector<pollfd> descriptors(watch, watch + count);
@@ -425,7 +433,7 @@ void TermiosSerialLine::Pump(int milliseconds) {
     } else {
         ::poll(watch, count, wait);
     }
-    if (count == 2 && (watch[1].revents & POLLIN)) {
+    if (modemAt && (watch[modemAt].revents & POLLIN)) {
         std::uint64_t changes = 0;
         (void)::read(modemChanged_, &changes, sizeof changes);
     }

@@ -60,6 +60,7 @@ public:
     ModemLines Lines() override;
     std::string Failure() const override { return failure_; }
     void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    void SetWakeDescriptor(int descriptor) override { wake_ = descriptor; }
     void Pump(int milliseconds) override;
 
     // The open descriptor (-1 when closed), for a window's event loop to watch.
@@ -89,6 +90,7 @@ private:
     EventHandler handler_;
     ModemSource modemSource_;
     int modemChanged_ = -1;
+    int wake_ = -1;
     EventWait eventWait_;
     std::string failure_;
 };

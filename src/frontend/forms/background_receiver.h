@@ -1,8 +1,8 @@
-// The background receive on the main window's event loop: the serial line's descriptor is
-// watched (no timer polls it), its data event runs the receive, a timer wakes it when a silence
-// on the line falls due, and the messages that the receive leaves are shown once that event has
-// been handled (never while a dialog's transfer has its port). It holds the ports' owner: the
-// background's line and the line of a transfer on another port, both waiting in the event loop.
+// The background receive on the main window's event loop. Its engines read their lines on
+// threads of their own; when one hands something over, its wake-up is queued to this window's
+// thread, which lets the receive store it and tell it. A timer wakes it when a try at a lost
+// port is due, and the messages that the receive leaves are shown once its turn is over. It
+// holds the ports' owner: the background's engine and those of transfers on other ports.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,6 @@
 #include "frontend/background_receive.h"
 #include "platform/serial_termios.h"
 
-class QSocketNotifier;
 class QTimer;
 
 namespace tarnivex {
@@ -27,7 +26,7 @@ public:
 
     // The panel of received programs follows the receive log through this.
     void SetListHandler(std::function<void(const ReceivePanel&)> handler) { listHandler_ = std::move(handler); }
-    // The status line follows the receive's state (listening, lent, off) through this.
+    // The status line follows the receive's state (listening, lent, waiting, off) through this.
     void SetStateHandler(std::function<void()> handler) { stateHandler_ = std::move(handler); }
 
     TermiosSerialLine RcvComms;
@@ -37,14 +36,11 @@ public:
     PortOwner Port;
 
 private:
-    void WatchPort();
-    void RcvComms_OnComm();
     void ShowMessages();
 
     Ui& ui_;
     std::function<void(const ReceivePanel&)> listHandler_;
     std::function<void()> stateHandler_;
-    QSocketNotifier* notifier_ = nullptr;
     QTimer* due_ = nullptr;
     bool showing_ = false;
     bool scheduled_ = false;

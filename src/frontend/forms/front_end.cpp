@@ -62,6 +62,8 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
         ReceiveList->clear();
         for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
         ReceiveFrame->setVisible(panel.FrameVisible);
+        // The newest line is the one to read.
+        ReceiveList->scrollToBottom();
     });
     Receiver->SetStateHandler([this] { ShowStatus(); });
 

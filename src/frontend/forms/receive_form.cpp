@@ -20,7 +20,6 @@
 #include "common/text_format.h"
 #include "frontend/background_receive.h"
 #include "platform/files.h"
-#include "platform/qt/serial_event_wait.h"
 #include "platform/ui.h"
 
 namespace tarnivex {

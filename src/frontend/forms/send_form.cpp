@@ -25,7 +25,6 @@
 #include "frontend/forms/front_end.h"
 #include "frontend/send_westinghouse.h"
 #include "platform/files.h"
-#include "platform/qt/serial_event_wait.h"
 
 namespace tarnivex {
 
@@ -192,7 +191,7 @@ void SendForm::ShowSendStatus() {
 }
 
 void SendForm::ShowSendDisplay() {
-    const SendDisplay& d = session_.Display;
+    const SendDisplay& d = session_.Shown;
     SendLabel->setText(ToQString(d.LabelVisible ? d.SendLabel : std::string()));
     SendLabel->setVisible(d.LabelVisible);
     FloodBar->setValue(d.FloodPercent);
@@ -235,6 +234,7 @@ void SendForm::Form_Load() {
     session_.Aborted = false;
     session_.SendState = 0;
     session_.Display = SendDisplay();
+    session_.Shown = SendDisplay();
     comms_.DialogGroup = suite_.MachineStem;
     comms_.DialogDirectory = suite_.JobDirectoryName;
     description_ = TrimBlanks(suite_.MachineDescription);

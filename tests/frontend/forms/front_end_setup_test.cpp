@@ -173,7 +173,7 @@ TEST_F(FrontEndSetupTest, TextEditorEntryWritesOnlyAnEditorThatIsThere) {
 
 TEST_F(FrontEndSetupTest, AProgramSentWhileTheEditorRunsIsStored) {
     Load();
-    ASSERT_TRUE(window->Receiver->RcvComms.IsOpen());
+    ASSERT_TRUE(window->Receiver->Receive.Engine().IsOpen());
     test::SuiteTree::WriteLines(Hold(), {});
     bool sent = false;
     int passes = 0;

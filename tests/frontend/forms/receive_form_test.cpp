@@ -109,7 +109,7 @@ protected:
         return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
     }
     // The background receive listens: its port open and not lent to a dialog's transfer.
-    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen() && !window->Receiver->Receive.Lent(); }
+    bool BackgroundOpen() const { return window->Receiver->Receive.Engine().IsOpen() && !window->Receiver->Receive.Lent(); }
 
     test::TempDir dir;
     test::SuiteTree tree;
@@ -468,14 +468,13 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
     EXPECT_EQ(window->ReceiveList->count(), 1);
 }
 
-TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheReceiveOffUntilThePortIsBackAndSaysSo) {
+TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortIsToldOnceAndTheReceiveWaitsForThePort) {
     Background(3);
     Load();
     ReceiveForm* form = Open();
     ASSERT_NE(form, nullptr);
     ControlScript script(control, TextSender("", "N1\r\nN2"));
-    ui.Answer(MessageAnswer::Ok);  // the dialog's box
-    ui.Answer(MessageAnswer::Ok);  // the background receive's
+    ui.Answer(MessageAnswer::Ok);  // the dialog's box, the only one
     bool gone = false;
     Receive(form, "PART8", &script, [&] {
         if (!gone && form->ReceiveChars->text() == "5") {
@@ -483,17 +482,14 @@ TEST_F(ReceiveFormTest, ALineLostDuringATransferOnTheBackgroundPortLeavesTheRece
             control.HangUp();
         }
     });
-    for (int i = 0; i < 100 && ui.messages.size() < 2; ++i) Idle(10ms);
+    Idle(300ms);
     ASSERT_TRUE(gone);
-    ASSERT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Line Was Lost Before The End (", 0), 0u)
         << ui.messages[0].text;
     EXPECT_EQ(Job("PART8.rcv"), "N1\r\nN2");
-    const std::string& off = ui.messages[1].text;
-    EXPECT_EQ(off.rfind("Cannot Open Port COM3 (" + control.DevicePath() + ") For The Background Receive !", 0), 0u) << off;
-    EXPECT_NE(off.find("The Background Receive Is Off."), std::string::npos) << off;
     EXPECT_FALSE(BackgroundOpen());
-    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM3");
 }
 
 TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheNextProgram) {
@@ -510,7 +506,10 @@ TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheN
               "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 0.3 Seconds: No Program "
               "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
     EXPECT_EQ(Job("Received.rcv"), "N1\r\nN2");
-    EXPECT_EQ(window->ReceiveList->count(), 0);
+    // The panel lists it, the newest line in view.
+    ASSERT_EQ(window->ReceiveList->count(), 1);
+    EXPECT_EQ(window->ReceiveList->item(0)->text().toStdString(),
+              "Received.rcv in " + suite.JobDirectoryName + " for Punch One 20 Station (Kept Aside)");
 }
 
 
@@ -568,7 +567,8 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         };
         form->ReceiveOk_Click();
         ui.onEvents = ui.onWait = nullptr;
-        EXPECT_EQ(waiting, "Waiting To Receive\n\nMIDY");
+        // It says so: the program coming in goes to its own name, not to this one.
+        EXPECT_EQ(waiting, "Waiting To Receive\n\nMIDY\n\nA Program Coming In Now Goes To Its Own Name First");
         EXPECT_EQ(Job("SLOW3.prg"), plate);
         if (exists) {
             EXPECT_EQ(ui.Texts().back(), "Nothing Received !");
@@ -605,14 +605,15 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     std::filesystem::remove(device);
     for (int i = 0; i < 300 && ui.messages.empty(); ++i) Idle(10ms);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("Port COM5 (" + device + ") Failed, The Background Receive Is Off !", 0), 0u)
+    EXPECT_EQ(ui.messages[0].text.rfind("Port COM5 (" + device + ") Failed !", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("The Background Receive Is Waiting For The Port"), std::string::npos)
         << ui.messages[0].text;
     EXPECT_FALSE(BackgroundOpen());
-    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM5");
     // Away for longer than a try: nothing opens, nothing is said.
     Idle(std::chrono::milliseconds(BackgroundReceive::kRetryMs + 500));
     EXPECT_FALSE(BackgroundOpen());
-    EXPECT_EQ(window->StatusBar->Texts().Centre, "Not Listening");
+    EXPECT_EQ(window->StatusBar->Texts().Centre, "Waiting For COM5");
     EXPECT_EQ(ui.messages.size(), 1u);
     // Back under its name.
     SimControl back;

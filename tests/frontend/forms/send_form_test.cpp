@@ -127,7 +127,7 @@ protected:
         ui.onEvents = ui.onWait = nullptr;
     }
     // The background receive listens: its port open and not lent to a dialog's transfer.
-    bool BackgroundOpen() const { return window->Receiver->RcvComms.IsOpen() && !window->Receiver->Receive.Lent(); }
+    bool BackgroundOpen() const { return window->Receiver->Receive.Engine().IsOpen() && !window->Receiver->Receive.Lent(); }
     std::string Wire() {
         control.WaitForQuiet(300);
         return control.Received();

@@ -72,25 +72,26 @@ protected:
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", lines);
     }
     void Open() {
-        background.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}});
+        background.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}, {}});
         background.OpenBackgroundReceive();
-        CountTaken();
+        CountFromNow();
     }
-    // The line's data event, counting the bytes it hands to the receive.
-    void CountTaken() {
-        line.SetEventHandler([this](SerialEvent e) {
-            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(line.InBufferCount());
-            background.RcvComms_OnComm(e);
-        });
+    // The bytes the receive's line brings are counted from here.
+    void CountFromNow() {
+        base = background.BytesRead();
+        sent = 0;
     }
-    // Sends bytes from the control and lets the line's events run until the receive has taken
+    std::size_t Taken() const { return static_cast<std::size_t>(background.BytesRead() - base); }
+    // Sends bytes from the control and lets the window's turns run until the receive has taken
     // every byte sent so far.
     void Feed(const std::string& bytes) {
         sent += bytes.size();
         sim.Send(bytes);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (taken < sent && line.IsOpen() && std::chrono::steady_clock::now() < deadline) background.Service(10);
-        EXPECT_EQ(taken, sent);
+        while (Taken() < sent && background.Engine().IsOpen() && std::chrono::steady_clock::now() < deadline)
+            background.Service(10);
+        background.Service(0);
+        EXPECT_EQ(Taken(), sent);
     }
     // The send dialog's side on the background's own port (COM5): the line taken from the
     // background receive and given back, settings that start at once, no leader, CR LF ends of
@@ -140,18 +141,18 @@ protected:
     TermiosSerialLine sendLine;
     test::ScriptedUi sendUi;
     ReceivePanel panel;
+    std::uint64_t base = 0;
     std::size_t sent = 0;
-    std::size_t taken = 0;
 };
 
 TEST_F(BackgroundTest, EndMarkWithinOneChunkStoresAndTheRestStartsTheNextProgram) {
     Open();
-    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(background.Engine().IsOpen());
     Feed("AB%C");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "AB%\r\n");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
-    EXPECT_TRUE(background.ReceiveTempOpen);
-    background.Lend(5);  // a dialog takes the port: what it was collecting goes aside
+    EXPECT_TRUE(background.Collecting());
+    background.CloseBackgroundReceive();  // what it was collecting goes aside
     EXPECT_EQ(Kept(), "C");
 }
 
@@ -162,11 +163,11 @@ TEST_F(BackgroundTest, EndMarkAtTheEndOfAChunkAndAcrossChunks) {
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));  // half a mark
     Feed("%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%%\r\n");
-    EXPECT_FALSE(background.ReceiveTempOpen);  // the mark ended the chunk
+    EXPECT_FALSE(background.Collecting());  // the mark ended the chunk
     Feed("N2%x%%");  // a mismatch after "%" empties the match and is not a new start
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2%x%%\r\n");
     Feed("C");
-    background.Lend(5);
+    background.CloseBackgroundReceive();
     EXPECT_EQ(Kept(), "C");
 }
 
@@ -334,17 +335,17 @@ TEST_F(BackgroundTest, PortOffOrEmptyEndMarkStoresNothing) {
     UseSettings({{2, "Port : 0"}}, 2);
     Open();
     EXPECT_FALSE(background.BackgroundActive);
-    EXPECT_FALSE(line.IsOpen());
+    EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_TRUE(background.PendingMessages.empty());
     EXPECT_TRUE(panel.FrameVisible);
     EXPECT_EQ(panel.Lines, std::vector<std::string>{"P1 in J1"});
     // The same short file with a port: listening, and without an end mark nothing is stored.
     UseSettings({{2, "Port : 5"}, {3, "9600"}, {4, "N"}, {5, "8"}, {6, "1"}}, 6);
     Open();
-    EXPECT_TRUE(line.IsOpen());
+    EXPECT_TRUE(background.Engine().IsOpen());
     Feed("N1\r\n%");
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
-    EXPECT_TRUE(background.ReceiveTempOpen);
+    EXPECT_TRUE(background.Collecting());
     EXPECT_TRUE(background.PendingMessages.empty());
     // Closed with it: nothing received is thrown away.
     background.CloseBackgroundReceive();
@@ -356,21 +357,41 @@ TEST_F(BackgroundTest, PortOffOrEmptyEndMarkStoresNothing) {
               "No Program Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
 }
 
-TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
-    WriteDevices(dir.Path() + "no-such-device");
+// A port that is not there when the receive opens is told once and tried again every few
+// seconds, quietly, like one lost later; the receive listens as soon as it opens.
+TEST_F(BackgroundTest, APortMissingAtTheStartIsToldOnceAndListenedToWhenItComes) {
+    const std::string device = dir.Path() + "ttyCOM5";
+    WriteDevices(device);
     Start();
     Open();
-    EXPECT_FALSE(line.IsOpen());
-    EXPECT_FALSE(background.BackgroundActive);
+    EXPECT_FALSE(background.Engine().IsOpen());
+    EXPECT_TRUE(background.BackgroundActive);
+    EXPECT_EQ(background.StatusText(), "Waiting For COM5");
     ASSERT_EQ(background.PendingMessages.size(), 1u);
-    EXPECT_NE(background.PendingMessages[0].find(dir.Path() + "no-such-device"), std::string::npos);
-    EXPECT_NE(background.PendingMessages[0].find("No such file"), std::string::npos);
-    // A dialog's transfer neither borrows nor gives back a port that is off.
-    background.Lend(5);
-    EXPECT_FALSE(background.Lent());
-    background.TakeBack("", false);
+    EXPECT_EQ(background.PendingMessages[0],
+              "Cannot Open Port COM5 (" + device + ") For The Background Receive !\n\n" + device +
+                  ": cannot be opened (No such file or directory)\n\nThe Background Receive Is Waiting For The Port: It "
+                  "Tries The Port Again Every 3 Seconds And Listens As Soon As It Opens.");
+    // Tried again while it is away: nothing opens, nothing more is said.
+    EXPECT_GT(background.MillisecondsToDue(), BackgroundReceive::kRetryMs - 500);
+    clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+    background.Service(0);
+    EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
-    // A restart tries again and tells again.
+    // The device comes: at the next try the receive listens, and the status line says so.
+    std::filesystem::create_symlink(sim.DevicePath(), device);
+    clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+    background.Service(0);
+    ASSERT_TRUE(background.Engine().IsOpen());
+    EXPECT_EQ(background.StatusText(), "Listening On COM5");
+    EXPECT_EQ(background.MillisecondsToDue(), -1);
+    EXPECT_EQ(background.PendingMessages.size(), 1u);
+    CountFromNow();
+    Feed("N1\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\n%\r\n");
+    // A restart tries again and tells again; the messages go up in order.
+    WriteDevices(dir.Path() + "no-such-device");
+    Start();
     Open();
     EXPECT_EQ(background.PendingMessages.size(), 2u);
     test::ScriptedUi ui;
@@ -380,6 +401,8 @@ TEST_F(BackgroundTest, APortThatDoesNotOpenIsToldOncePerOpen) {
     EXPECT_TRUE(background.PendingMessages.empty());
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].title, "Tarnivex");
+    background.CloseBackgroundReceive();
+    EXPECT_EQ(background.MillisecondsToDue(), -1);
 }
 
 // A device that goes away while the receive listens (an adapter pulled out) closes the port with
@@ -392,24 +415,25 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     WriteDevices(device);
     Start();
     int portChanges = 0;
-    background.SetHooks({{}, [&] { ++portChanges; }, {}, {}});
+    background.SetHooks({{}, [&] { ++portChanges; }, {}, {}, {}});
     background.OpenBackgroundReceive();
-    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(background.Engine().IsOpen());
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
-    CountTaken();
+    CountFromNow();
     Feed("N1");
     sim.HangUp();
     std::filesystem::remove(device);
-    for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
-    EXPECT_FALSE(line.IsOpen());
-    EXPECT_EQ(portChanges, 2);  // opened, then closed: the window stops watching it
-    EXPECT_EQ(background.StatusText(), "Not Listening");
-    // One message: the program cut off is kept aside, and the receive is off until the port is back.
+    for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
+    background.Service(0);
+    EXPECT_FALSE(background.Engine().IsOpen());
+    EXPECT_EQ(portChanges, 2);  // opened, then closed
+    EXPECT_EQ(background.StatusText(), "Waiting For COM5");
+    // One message: the program cut off is kept aside, and the receive waits for the port.
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     const std::string& text = background.PendingMessages[0];
     EXPECT_EQ(text.rfind("Incomplete Data Received On COM5 !\n\nThe Line Was Lost Before The End (", 0), 0u) << text;
-    EXPECT_NE(text.find("Port COM5 (" + device + ") Failed, The Background Receive Is Off. It Tries The Port Again Every 3 "
-                        "Seconds And Listens As Soon As It Opens."),
+    EXPECT_NE(text.find("Port COM5 (" + device + ") Failed, The Background Receive Is Waiting For The Port: It Tries The "
+                        "Port Again Every 3 Seconds And Listens As Soon As It Opens."),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("The Data Received Was Kept As " + suite.JobDirectory + "Received.rcv"), std::string::npos) << text;
@@ -424,37 +448,38 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
         clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
         EXPECT_EQ(background.MillisecondsToDue(), 0);
         background.Service(0);
-        EXPECT_FALSE(line.IsOpen());
+        EXPECT_FALSE(background.Engine().IsOpen());
         EXPECT_TRUE(nextTryIn());
     }
     EXPECT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(portChanges, 2);
-    EXPECT_EQ(background.StatusText(), "Not Listening");
+    EXPECT_EQ(background.StatusText(), "Waiting For COM5");
     // The device is back: at the next try the receive listens, and the status line shows it.
     test::SimControl back;
     std::filesystem::create_symlink(back.DevicePath(), device);
     line.SetModemSource([&back] { return back.Lines(); }, back.LinesChangedDescriptor());
     background.Service(0);
-    EXPECT_FALSE(line.IsOpen());  // not before its time
+    EXPECT_FALSE(background.Engine().IsOpen());  // not before its time
     clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
     background.Service(0);
-    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(background.Engine().IsOpen());
     EXPECT_EQ(portChanges, 3);
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
     EXPECT_EQ(background.MillisecondsToDue(), -1);
     EXPECT_EQ(background.PendingMessages.size(), 1u);
-    CountTaken();
-    taken = 0;
+    CountFromNow();
     back.Send("N2\r\n%");
-    for (int i = 0; i < 500 && taken < 5; ++i) background.Service(10);
+    for (int i = 0; i < 500 && Taken() < 5; ++i) background.Service(10);
+    background.Service(0);
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_TRUE(test::EveryByteInOnePlace("N1N2\r\n%", {suite.JobDirectory + "Received.rcv", suite.JobDirectory + "New Program 1.prg"}));
     // A second drop is told again, once.
     back.HangUp();
-    for (int i = 0; i < 20 && line.IsOpen(); ++i) background.Service(10);
-    EXPECT_FALSE(line.IsOpen());
+    for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
+    background.Service(0);
+    EXPECT_FALSE(background.Engine().IsOpen());
     ASSERT_EQ(background.PendingMessages.size(), 2u);
-    EXPECT_EQ(background.PendingMessages[1].rfind("Port COM5 (" + device + ") Failed, The Background Receive Is Off !", 0), 0u)
+    EXPECT_EQ(background.PendingMessages[1].rfind("Port COM5 (" + device + ") Failed !", 0), 0u)
         << background.PendingMessages[1];
     background.CloseBackgroundReceive();
     EXPECT_EQ(background.MillisecondsToDue(), -1);  // closed: no more tries
@@ -464,7 +489,7 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
 TEST_F(BackgroundTest, TheHeldOpenTemporaryFileIsNotInheritedByLaunchedPrograms) {
     Open();
     Feed("N1");
-    ASSERT_TRUE(background.ReceiveTempOpen);
+    ASSERT_TRUE(background.Collecting());
     const std::string temp = tree.ProgramDirectory() + "Receive.tmp";
     int found = 0;
     for (const DirEntry& entry : ListDirectory("/proc/self/fd")) {
@@ -490,27 +515,31 @@ TEST_F(BackgroundTest, LentToADialogOnTheSamePortAndTakenBackAfter) {
     EXPECT_TRUE(background.IsBackgroundPort(2));  // another number for the same device
     EXPECT_FALSE(background.IsBackgroundPort(1));
     Feed("N1");
-    EXPECT_EQ(background.Lend(2), &line);  // lent open, as it is
-    EXPECT_TRUE(background.Lent());
-    EXPECT_TRUE(line.IsOpen());
-    EXPECT_FALSE(background.ReceiveTempOpen);
-    EXPECT_EQ(background.StatusText(), "COM5 In Use");
-    // The part collected before is kept aside and told; the next program starts afresh.
-    EXPECT_EQ(Kept(), "N1");
-    ASSERT_EQ(background.PendingMessages.size(), 1u);
-    EXPECT_NE(background.PendingMessages[0].find("The Port Was Lent To A Transfer Before The End Of Program Came"),
-              std::string::npos);
-    background.TakeBack("", false);
-    EXPECT_TRUE(line.IsOpen());
+    {
+        // A transfer takes the port under its other number: the receive's own engine, open.
+        PortOwner owner(sendLine, &background);
+        PortLease lease(owner);
+        SerialOptions options;
+        options.lineSettings = "9600,E,7,2";
+        ASSERT_TRUE(lease.Take(2, sim.DevicePath(), options, FramerSettings(), clock, tree.ProgramDirectory()).Ok);
+        EXPECT_EQ(&lease.Engine(), &background.Engine());
+        EXPECT_TRUE(background.Lent());
+        EXPECT_TRUE(background.Engine().IsOpen());
+        EXPECT_FALSE(sendLine.IsOpen());
+        EXPECT_EQ(background.StatusText(), "COM5 In Use");
+    }
+    // Given back when the lease ended: the program coming in was not cut by it.
+    EXPECT_FALSE(background.Lent());
+    EXPECT_TRUE(background.Engine().IsOpen());
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
-    CountTaken();
-    Feed("N2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
+    EXPECT_TRUE(background.PendingMessages.empty());
+    Feed("2\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N12\r\n%\r\n");
 }
 
 TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortBack) {
     Open();
-    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(background.Engine().IsOpen());
     // The control reads slower than the send writes: when the send ends, the last kilobytes are
     // still on their way to it.
     sim.SetReadRate(100000);
@@ -520,7 +549,7 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
     // The send has given the line back: the receive holds it again, never closed.
     const std::size_t whenSent = sim.ReceivedCount();
     EXPECT_FALSE(background.Lent());
-    EXPECT_TRUE(line.IsOpen());
+    EXPECT_TRUE(background.Engine().IsOpen());
     const std::string wire = program + "%";
     EXPECT_LT(whenSent, wire.size());
     EXPECT_TRUE(sim.WaitForCount(wire.size(), 10000)) << sim.ReceivedCount() << " of " << wire.size();
@@ -528,8 +557,9 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
     EXPECT_TRUE(sim.Received() == wire);
     // The control then closes its end: the receive goes off, saying so once.
     sim.HangUp();
-    for (int i = 0; i < 50 && line.IsOpen(); ++i) background.Service(10);
-    EXPECT_FALSE(line.IsOpen());
+    for (int i = 0; i < 50 && background.Engine().IsOpen(); ++i) background.Service(10);
+    background.Service(0);
+    EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
@@ -552,23 +582,20 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_EQ(sendUi.messages[0].text.rfind("Port COM5 Failed During The Send !", 0), 0u) << sendUi.messages[0].text;
     // It says how far the send got: at least what the control had read when the line went.
     const std::string& failed = sendUi.messages[0].text;
-    const std::string far = "\n\nProgram LOST Was Not Sent. ";
+    const std::string far = "\n\nProgram LOST Was Not Sent Whole: ";
     const std::size_t at = failed.find(far);
     ASSERT_NE(at, std::string::npos) << failed;
     EXPECT_EQ(failed.substr(failed.size() - 37), " Characters Had Gone Out On The Line.") << failed;
     const long long goneOut = std::stoll(failed.substr(at + far.size()));
     EXPECT_GE(goneOut, 20000);
     EXPECT_LE(goneOut, static_cast<long long>(program.size()));
-    // The receive has taken the port back: the device is gone, and it says in one message that
-    // it is off.
+    // The receive has the port back: the device is gone, and the send's box said so; the
+    // receive waits for the port without a box of its own.
+    background.Service(0);
     EXPECT_FALSE(background.Lent());
-    EXPECT_FALSE(line.IsOpen());
-    ASSERT_EQ(background.PendingMessages.size(), 1u);
-    EXPECT_EQ(background.PendingMessages[0].rfind("Cannot Open Port COM5 (" + sim.DevicePath() + ") For The Background Receive !", 0),
-              0u)
-        << background.PendingMessages[0];
-    EXPECT_NE(background.PendingMessages[0].find("The Background Receive Is Off."), std::string::npos);
-    EXPECT_EQ(background.StatusText(), "Not Listening");
+    EXPECT_FALSE(background.Engine().IsOpen());
+    EXPECT_TRUE(background.PendingMessages.empty());
+    EXPECT_EQ(background.StatusText(), "Waiting For COM5");
     EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 0u);
 }
 
@@ -611,7 +638,9 @@ TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNe
     EXPECT_EQ(background.PendingMessages[0],
               "No NC Program Received On COM5 !\n\n4 Characters Above 127 On A 7-Bit Line, 1 Control Character (Code 3): "
               "No Program Was Stored.\n\nThe Data Received Was Kept As " + kept);
-    EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    EXPECT_EQ(Log(),
+              "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n"
+              "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     // Leader alone before a silence goes without a word; within the time-out the characters
     // belong to the program that follows.
     Feed("\r\n \x12");
@@ -629,13 +658,12 @@ TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOut
     const std::string plate = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg").value_or("");
     ASSERT_EQ(plate.size(), 570u);
     Feed(plate.substr(0, 300));
+    clock.Skip(4s);
     background.Service(0);
     EXPECT_TRUE(background.PendingMessages.empty());
-    EXPECT_EQ(background.MillisecondsToDue() > 4000, true);
     // The time-out passes with nothing more on the line: the box comes now, not with the next
     // program.
-    clock.Skip(6s);
-    EXPECT_EQ(background.MillisecondsToDue(), 0);
+    clock.Skip(2s);
     background.Service(0);
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
@@ -643,8 +671,8 @@ TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOut
               "Was Stored.\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
     EXPECT_TRUE(Kept() == plate.substr(0, 300));
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
-    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
-    EXPECT_EQ(background.MillisecondsToDue(), -1);
+    EXPECT_EQ(Log(), "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n");
+    RemoveFile(tree.ProgramDirectory() + "Receive.lst");
 
     // With no end mark set, the time-out ends a program normally.
     UseSettings({{12, "End :"}, {16, "Time Out : 5000"}});
@@ -681,8 +709,12 @@ TEST_F(BackgroundTest, WhatCannotBeNcTextIsKeptAsideNotStoredAsAProgram) {
         // The port finds damaged characters once the program has begun.
         if (c.parityErrors > 0) sim.SendWithLineErrors("", c.parityErrors, 0);
         Feed(c.sent.substr(1));
+        // Noise ends when the line is quiet: one burst, one file.
+        clock.Skip(3s);
+        background.Service(0);
         EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
-        EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "Receive.lst"));
+        EXPECT_EQ(Log(), "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n");
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
         EXPECT_EQ(Kept(), c.sent);
         ASSERT_EQ(background.PendingMessages.size(), 1u);
         EXPECT_EQ(background.PendingMessages[0],
@@ -696,7 +728,9 @@ TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFil
     Open();
     Feed(std::string("\xfe\x81\x02\xa7", 4) + "\x17PUNCH1\r\n\x18JOBS\r\n\x19PART7\r\n%\r\nN1 X1\r\n%\r\n%");
     EXPECT_EQ(Job("PUNCH1", "JOBS", "PART7.prg"), "%\r\nN1 X1\r\n%\r\n");
-    EXPECT_EQ(Log(), "PART7 in JOBS for Punch One 20 Station\r\n");
+    EXPECT_EQ(Log(),
+              "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n"
+              "PART7 in JOBS for Punch One 20 Station\r\n");
     EXPECT_EQ(Kept(), std::string("\xfe\x81\x02\xa7", 4));
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
@@ -709,10 +743,9 @@ TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFil
 TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuietLine) {
     UseSettings({{16, "Time Out : 3000"}});
     Open();
-    // A dialog's transfer borrowed the port and was cut off: the control is still sending.
-    background.Lend(5);
-    background.TakeBack(".000 I30.000 J40.000\r\nN90 X5\r\n", true);
-    CountTaken();
+    // A dialog's transfer had the port and was cut off: the control is still sending.
+    background.Engine().Continue();
+    Feed(".000 I30.000 J40.000\r\nN90 X5\r\n");
     Feed("N100 X6\r\n%\r\n%");
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
     EXPECT_TRUE(background.PendingMessages.empty());
@@ -728,10 +761,7 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
                   " Characters Came With No Quiet Line (3 Seconds) Or Program Header Before Them: They Continue A "
                   "Transfer That Was Cut Off.\n\nThe Data Received Was Kept As " + suite.JobDirectory +
                   "Received.rcv");
-    // After a transfer that ended whole, what comes is a program at once.
-    background.Lend(5);
-    background.TakeBack("", false);
-    CountTaken();
+    // Once the rest has ended, what comes is a program at once.
     Feed("N2\r\n%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_EQ(background.PendingMessages.size(), 1u);
@@ -798,11 +828,12 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
                                             "End : 1,37", "Fourth :", "Never Send :", "Drop :", "Time Out : 10000"});
     struct Case {
         const char* what;
-        const char* workFile;
+        const char* workFile;  // where what came is on disk as it comes
+        const char* keptAs;    // kept aside at the next start: the name typed, else the header's
         std::function<void(const std::string& work)> frontEnd;  // runs in the child until it is killed
     };
     const Case cases[] = {
-        {"the background receive", "Receive.tmp",
+        {"the background receive", "Receive.tmp", "SLOW3.rcv",
          [&](const std::string& work) {
              TermiosSerialLine childLine;
              BackgroundReceive receive(suite, childLine);
@@ -811,7 +842,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
              while (FileSize(work) < static_cast<std::int64_t>(killedAt)) receive.Service(10);
              for (;;) test::ForkedChild::Pause();
          }},
-        {"the receive dialog", "Commstmp.prg",
+        {"the receive dialog", "Receive COM5.tmp", "MIDY.rcv",
          [&](const std::string& work) {
              TermiosSerialLine childLine;
              test::ScriptedView view;
@@ -819,7 +850,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
              PortOwner port(childLine);
              ReceiveSession session(port, view);
              session.Settings = ReadCommsSettings(dialogCms);
-             session.CommsTempPath = work;
+             session.CommsTempPath = tree.ProgramDirectory() + "Commstmp.prg";
              session.Devices = suite.Devices;
              bool waiting = false;
              ui.onEvents = [&] {
@@ -850,16 +881,14 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
 
         // The next start: kept aside and told once; the work file is gone.
         BackgroundReceive restarted(suite, line, clock);
-        restarted.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}});
+        restarted.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}, {}});
         restarted.OpenBackgroundReceive();
-        ASSERT_TRUE(line.IsOpen());
-        line.SetEventHandler([&](SerialEvent e) {
-            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(line.InBufferCount());
-            restarted.RcvComms_OnComm(e);
-        });
+        ASSERT_TRUE(restarted.Engine().IsOpen());
+        const std::uint64_t before = restarted.BytesRead();
+        const auto taken = [&] { return static_cast<std::size_t>(restarted.BytesRead() - before); };
         EXPECT_FALSE(FileExists(work));
-        // Under the name its header gave.
-        const std::string first = suite.JobDirectory + "SLOW3.rcv";
+        // Under the name typed in the dialog that was receiving, else the one its header gave.
+        const std::string first = suite.JobDirectory + c.keptAs;
         EXPECT_EQ(ReadFileBytes(first).value_or("<missing>"), sent.substr(0, killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 1u);
         EXPECT_EQ(restarted.PendingMessages[0],
@@ -868,15 +897,14 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         // The control goes on sending the rest in pieces: the tail of a program, kept aside once the
         // line is quiet, never stored as one.
         std::size_t given = 0;
-        taken = 0;
         for (std::size_t at = killedAt; at < sent.size(); at += 20) {
             const std::string piece = sent.substr(at, 20);
             given += piece.size();
             sim.Send(piece);
             const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (taken < given && std::chrono::steady_clock::now() < deadline) restarted.Service(10);
+            while (taken() < given && std::chrono::steady_clock::now() < deadline) restarted.Service(10);
         }
-        EXPECT_EQ(taken, sent.size() - killedAt);
+        EXPECT_EQ(taken(), sent.size() - killedAt);
         clock.Skip(6s);
         restarted.Service(0);
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
@@ -886,12 +914,11 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
             << restarted.PendingMessages[1];
         EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received.rcv"}));
         // A whole program after that is stored.
-        taken = 0;
         sim.Send("%\r\nN1\r\n%\r\n");
-        for (int i = 0; i < 500 && taken < 10; ++i) restarted.Service(10);
+        for (int i = 0; i < 500 && taken() < given + 10; ++i) restarted.Service(10);
+        restarted.Service(0);
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
         restarted.CloseBackgroundReceive();
-        line.SetEventHandler(nullptr);
         for (const auto& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
         RemoveFile(suite.JobDirectory + "New Program 1.prg");
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
@@ -923,7 +950,7 @@ TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
         {"one burst of junk in pieces: one file, one box", {{16, "Time Out : 5000"}},
          {"\x81" "AB%\x92", "CD%\x93" "E", "F%\xfe"},
          {{"Received.rcv", "\x81" "AB%\x92" "CD%\x93" "EF%\xfe"}}, 1,
-         "No NC Program Received On COM5 !\n\n1 Character Above 127 On A 7-Bit Line: No Program Was Stored."},
+         "No NC Program Received On COM5 !\n\n4 Characters Above 127 On A 7-Bit Line: No Program Was Stored."},
         {"lines ended CR CR LF, end of program CR LF \"%\"", {{12, "End : 1,13,1,10,1,37"}},
          {"N1 X5\r\r\nN2\r\r", "\n%"},
          {{"New Program 1.prg", "N1 X5\r\nN2\r\n%\r\n"}}, 0, ""},

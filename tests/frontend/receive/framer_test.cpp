@@ -60,10 +60,12 @@ struct Step {
     int ms = 0;
     std::string bytes;
     std::function<void(Framer&, Clock::time_point)> action;  // instead of bytes
+    bool damaged = false;                                     // the port counted errors as they came
 };
 
-Step At(int ms, std::string bytes) { return {ms, std::move(bytes), {}}; }
-Step Do(int ms, std::function<void(Framer&, Clock::time_point)> action) { return {ms, {}, std::move(action)}; }
+Step At(int ms, std::string bytes) { return {ms, std::move(bytes), {}, false}; }
+Step Damaged(int ms, std::string bytes) { return {ms, std::move(bytes), {}, true}; }
+Step Do(int ms, std::function<void(Framer&, Clock::time_point)> action) { return {ms, {}, std::move(action), false}; }
 Step TickAt(int ms) {
     return Do(ms, [](Framer& f, Clock::time_point t) { f.Tick(t); });
 }
@@ -92,11 +94,11 @@ std::vector<std::string> Frame(const FramerSettings& settings, const std::vector
         } else if (byteByByte) {
             for (const char c : step.bytes) {
                 stream += c;
-                framer.Put(std::string_view(&c, 1), t);
+                framer.Put(std::string_view(&c, 1), t, step.damaged);
             }
         } else {
             stream += step.bytes;
-            framer.Put(step.bytes, t);
+            framer.Put(step.bytes, t, step.damaged);
         }
         take();
     }
@@ -158,9 +160,11 @@ TEST(FramerTest, ProgramsEndAtTheirMarkAndTheLineEndAfterItIsTheirs) {
         {"a header program as a send puts it on the line; the sender's last mark is leader",
          {At(0, kHeader + "%\r\nN1\r\n%\r\n%"), TickAt(5000)},
          {"Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Quiet:%"}},
-        {"a header ends a program that did not end",
-         {At(0, "N1\r\nN2\r\n" + kHeader + "N3\r\n%")},
-         {"Incomplete/Header:N1\\r\\nN2\\r\\n", "Program/Mark:" + kVisibleHeader + "N3\\r\\n%"}},
+        {"header codes after the program's first lines are its text",
+         {At(0, "\x19X\r\n\x17Y\r\n%")}, {"Program/Mark:<25>X\\r\\n<23>Y\\r\\n%"}},
+        {"a sender's last mark before the next tape is leader",
+         {At(0, "N1\r\n%\r\n%"), At(10, "%\r\nN5\r\n%")},
+         {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Leader/Mark:%", "Program/Mark:%\\r\\nN5\\r\\n%"}},
         {"a mark that holds a line end", {At(0, "N1\r\nM30\r\nN2\r\nM30\r\n")},
          {"Program/Mark:N1\\r\\nM30\\r\\n", "Program/Mark:N2\\r\\nM30\\r\\n"},
          [](FramerSettings& s) { s.EndMark = "M30\r\n"; }},
@@ -179,7 +183,8 @@ TEST(FramerTest, TheQuietEndsWhatDidNotEnd) {
          {At(0, "N1\r\n"), TickAt(60000), At(60001, "%")}, {"Program/Mark:N1\\r\\n%"},
          [](FramerSettings& s) { s.TimeOutMs = 0; }},
         {"leader alone goes after the quiet",
-         {At(0, "\r\n%\r\n"), TickAt(5000), At(5100, "N1\r\n%")}, {"Leader/Quiet:\\r\\n%\\r\\n", "Program/Mark:N1\\r\\n%"}},
+         {At(0, "\r\n%\r\n"), TickAt(5000), At(5100, "N1\r\n%")},
+         {"Leader/Mark:\\r\\n", "Leader/Quiet:%\\r\\n", "Program/Mark:N1\\r\\n%"}},
         {"a gap between two reads is quiet too", {At(0, "N1"), At(6000, "%\r\nN2\r\n%")},
          {"Incomplete/Quiet:N1", "Program/Mark:%\\r\\nN2\\r\\n%"}},
     });
@@ -198,11 +203,16 @@ TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {
          {At(0, "\xfe\x81\x02\xa7" + kHeader + "%\r\nN1\r\n%\r\n")},
          {"Noise/Header+:<254><129><2><167>", "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%",
           "Leader/Mark:\\r\\n"}},
+        {"noise, a header, more noise: all noise",
+         {At(0, "\xfe\x17\x80\x03 \xff\r\n\x91"), TickAt(5000)}, {"Noise/Quiet:<254><23><128><3> <255>\\r\\n<145>"}},
         {"noise inside a program makes it noise", {At(0, "N1\r\nN2\x81\r\nN3\r\n%\r\n"), TickAt(5000)},
          {"Noise/Quiet:N1\\r\\nN2<129>\\r\\nN3\\r\\n%\\r\\n"}},
         {"damaged characters: no program is taken out",
          {At(0, "N1\r\n"), Do(1, [](Framer& f, Clock::time_point) { f.LineErrors(); }), At(2, "%\r\nN2\r\n%"), TickAt(5002)},
          {"Noise/Quiet:N1\\r\\n%\\r\\nN2\\r\\n%"}},
+        {"a whole program that came damaged is no program",
+         {Damaged(0, "N1\r\n%"), TickAt(5000)},
+         {"Noise/Quiet:N1\\r\\n%"}},
         {"a character above 127 is text on an 8-bit line", {At(0, "N1 (\xc4)\r\n%")}, {"Program/Mark:N1 (<196>)\\r\\n%"},
          [](FramerSettings& s) { s.SevenBit = false; }},
         {"a named code is text", {At(0, "N1\x01\r\n%")}, {"Program/Mark:N1<1>\\r\\n%"},

@@ -30,21 +30,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A terminal line that counts how often its device is opened and closed, and runs a hook each
-// time it is set up (opened, or set to other options in place): the moments a port changes
-// hands.
+// A terminal line that counts how often its device is opened and closed.
 class WatchedLine : public SerialLine {
 public:
     Status Open(const std::string& device, const SerialOptions& options) override {
-        if (atSetUp) atSetUp();
         Status opened = inner.Open(device, options);
         if (opened) ++opens;
         return opened;
     }
-    Status Configure(const SerialOptions& options) override {
-        if (atSetUp) atSetUp();
-        return inner.Configure(options);
-    }
+    Status Configure(const SerialOptions& options) override { return inner.Configure(options); }
     void Close() override {
         if (inner.IsOpen()) ++closes;
         inner.Close();
@@ -64,12 +58,12 @@ public:
     ModemLines Lines() override { return inner.Lines(); }
     std::string Failure() const override { return inner.Failure(); }
     void SetEventHandler(EventHandler handler) override { inner.SetEventHandler(std::move(handler)); }
+    void SetWakeDescriptor(int descriptor) override { inner.SetWakeDescriptor(descriptor); }
     void Pump(int milliseconds) override { inner.Pump(milliseconds); }
 
     TermiosSerialLine inner;
     int opens = 0;
     int closes = 0;
-    std::function<void()> atSetUp;
 };
 
 // A text control's settings on a port: "%" ends a program; a send starts at once (RTS/CTS with
@@ -189,27 +183,29 @@ struct OwnerFixture {
 TEST(PortOwnerTest, WhatTheControlSendsAsTheDialogTakesThePortAndGivesItBackIsAllReceived) {
     OwnerFixture f;
     ASSERT_TRUE(f.held.IsOpen());
-    // The control sends a whole program right after the background's last read, before the
-    // dialog's first, and another right after the dialog's last read, before the background's
-    // next: the moments the line is set up for the other side.
+    // The control sends a whole program the moment the dialog has the port, and another the
+    // moment the dialog has given it back, before the window has looked at the receive again.
     const std::string first = "%\r\nN1 X1\r\nN2 Y2\r\n%\r\n";
     const std::string second = "%\r\nN5 X5\r\n%\r\n";
     bool firstSent = false;
-    bool secondSent = false;
     const auto handOver = [&] {
-        if (f.background.Lent() && !firstSent) {
+        if (f.port.Taken() && !firstSent) {
             firstSent = true;
             f.SendNow(first);
-        } else if (!f.background.Lent() && firstSent && !secondSent) {
-            secondSent = true;
-            f.SendNow(second);
         }
     };
-    f.held.atSetUp = handOver;
-    f.spare.atSetUp = handOver;
-    const ReceiveStoreResult result = f.Receive(3, "PART1");
+    f.dir.Write("Data/PUNCH1.cms", TextCms(3));
+    LoadReceiveSettings(f.session, f.suite);
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    f.ui.onEvents = [&] {
+        handOver();
+        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
+    };
+    f.ui.Answer(MessageAnswer::Ok);
+    const ReceiveStoreResult result = ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "PART1");
+    f.ui.onEvents = nullptr;
+    f.SendNow(second);
     EXPECT_TRUE(firstSent);
-    EXPECT_TRUE(secondSent);
     EXPECT_TRUE(result.Stored);
     EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"\"PART1\" Received !"});
     f.ListenUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 1.prg"); });

@@ -124,10 +124,13 @@ TEST(ReceiveDialogTest, AbortIsNothingReceivedAndSaysWhyAndWhereTheDataWent) {
     EXPECT_FALSE(result.Stored);
     EXPECT_EQ(f.Job("KEEP.prg"), "old");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text, "Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " + shown +
-                                         " Characters: No Program Was Stored.\n\nThe Data Received Was Kept As " +
-                                         f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv");
-    EXPECT_EQ(f.Job("KEEP.rcv").rfind("N1\r\nN", 0), 0u);
+    // The count told is what was kept.
+    const std::string kept = f.Job("KEEP.rcv");
+    EXPECT_EQ(f.ui.messages[0].text, "Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " +
+                                         std::to_string(kept.size()) + " Characters: No Program Was Stored.\n\nThe "
+                                         "Data Received Was Kept As " + f.suite.JobRoot + "PUNCH1/JOB1/KEEP.rcv");
+    EXPECT_EQ(kept.rfind("N1\r\nN", 0), 0u);
+    EXPECT_GE(kept.size(), static_cast<std::size_t>(std::stoi(shown)));
     EXPECT_FALSE(f.WorkFileExists());
 }
 
@@ -222,10 +225,10 @@ TEST(ReceiveDialogTest, WhatCannotBeNcTextIsNoProgramAndReplacesNothing) {
         {"noise ended by the time-out", noise, false,
          "No NC Program Received On COM3 !\n\n142 Characters Above 127 On A 7-Bit Line", "", noise},
         {"noise ended by an end mark in it", noise + "%", false,
-         "No NC Program Received On COM3 !\n\n142 Characters Above 127 On A 7-Bit Line", "", noise + "%\r\n"},
+         "No NC Program Received On COM3 !\n\n142 Characters Above 127 On A 7-Bit Line", "", noise + "%"},
         {"a program whose characters the port found damaged", "N1\r\nN2\r\n%", true,
          "No NC Program Received On COM3 !\n\n2 Parity Errors, 1 Framing Error: No Program Was Stored.", "",
-         "N1\r\nN2\r\n%\r\n"},
+         "N1\r\nN2\r\n%"},
         {"noise that runs into a header program", "\x81\x92\x03 \xfe" + header + "%\r\nN1\r\n%\r\n%", false,
          "Noise Received On COM3 Before A Program !\n\n5 Characters Came Before The Program Header: 3 Characters Above "
          "127 On A 7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From Its Header On.",
@@ -270,10 +273,8 @@ TEST(ReceiveDialogTest, WhatCannotBeNcTextIsNoProgramAndReplacesNothing) {
 
 // The dialog's port is also the background receive's: the dialog borrows it for the transfer.
 struct SharedPortFixture : DialogFixture {
-    test::ManualClock backgroundClock;
     TermiosSerialLine rcvComms;
-    BackgroundReceive background{suite, rcvComms, backgroundClock};
-    std::size_t taken = 0;
+    BackgroundReceive background{suite, rcvComms, clock};
 
     SharedPortFixture() {
         suite.JobDirectoryName = "JOB1";
@@ -287,21 +288,17 @@ struct SharedPortFixture : DialogFixture {
     }
     // Lets the background receive take what the control sends until it has been quiet a while.
     void Listen() {
-        rcvComms.SetEventHandler([this](SerialEvent e) {
-            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(rcvComms.InBufferCount());
-            background.RcvComms_OnComm(e);
-        });
         for (int quiet = 0; quiet < 20;) {
-            const std::size_t before = taken;
+            const std::uint64_t before = background.BytesRead();
             background.Service(10);
-            quiet = taken == before ? quiet + 1 : 0;
+            quiet = background.BytesRead() == before ? quiet + 1 : 0;
         }
     }
 };
 
 TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram) {
     SharedPortFixture f;
-    ASSERT_TRUE(f.rcvComms.IsOpen());
+    ASSERT_TRUE(f.background.Engine().IsOpen());
     std::string program;
     for (int i = 1; program.size() < 400; ++i) program += "N" + std::to_string(i * 10) + " X" + std::to_string(i) + ".000 I30.000 J40.000\r\n";
     program += "%";
@@ -311,22 +308,23 @@ TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram)
         if (!f.view.counter.empty() && std::stoi(f.view.counter) >= 60) f.view.abort = true;
     });
     // The port is the background's again at once; the control goes on sending the rest.
-    EXPECT_TRUE(f.rcvComms.IsOpen());
+    EXPECT_TRUE(f.background.Engine().IsOpen());
     EXPECT_TRUE(control.WaitFinished(10000));
     f.Listen();
     EXPECT_TRUE(f.background.PendingMessages.empty());  // nothing yet: the line has not been quiet
-    f.backgroundClock.Skip(11s);
+    f.clock.Skip(11s);
     f.background.Service(0);
-    // No program from the middle of a block: the rest is kept aside, told once with its count.
+    // No program from the middle of a block: the rest is kept aside under the name of the
+    // part the dialog kept, told once with its count.
     EXPECT_FALSE(FileExists(f.suite.JobDirectory + "New Program 1.prg"));
-    EXPECT_FALSE(FileExists(f.dir / "Receive.lst"));
-    const std::string rest = f.Job("Received.rcv");
+    EXPECT_EQ(ReadFileBytes(f.dir / "Receive.lst").value_or(""), "PART7 Rest.rcv in JOB1 (Kept Aside)\r\n");
+    const std::string rest = f.Job("PART7 Rest.rcv");
     ASSERT_EQ(f.background.PendingMessages.size(), 1u);
     EXPECT_EQ(f.background.PendingMessages[0],
               "Incomplete Data Received On COM3 !\n\n" + std::to_string(rest.size()) +
                   " Characters Came With No Quiet Line (10 Seconds) Or Program Header Before Them: They Continue A "
                   "Transfer That Was Cut Off.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
-                  "Received.rcv");
+                  "PART7 Rest.rcv");
     // Nothing that arrived was lost: what the dialog kept and the rest make the program.
     EXPECT_TRUE(f.Job("PART7.rcv") + rest == program) << f.Job("PART7.rcv").size() << " + " << rest.size();
     // After the quiet line the next program is a program again.
@@ -356,11 +354,11 @@ TEST(ReceiveDialogTest, AProgramSentJustAfterATimedOutReceiveIsStored) {
     f.ui.Answer(MessageAnswer::Ok);
     EXPECT_FALSE(f.Receive("PART7", &control, TimeOutWhenQuiet(f, control)).Stored);
     EXPECT_EQ(f.Job("PART7.rcv"), "N1\r\nN2");
-    ASSERT_TRUE(f.rcvComms.IsOpen());
+    ASSERT_TRUE(f.background.Engine().IsOpen());
     // Within the background's quiet time.
     f.sim.Send("%\r\nN5\r\n%\r\n");
     f.Listen();
-    f.backgroundClock.Skip(11s);
+    f.clock.Skip(11s);
     f.background.Service(0);
     EXPECT_EQ(f.Job("New Program 1.prg"), "%\r\nN5\r\n%\r\n");
     EXPECT_TRUE(f.background.PendingMessages.empty());

@@ -142,7 +142,7 @@ TEST(ReceiveFailureTest, ADeviceThatGoesAwayEndsTheTransferSaysWhyAndKeepsWhatCa
         f.UseSettings({}, westinghouse);
         WestinghouseScript script(p == Protocol::Executive);
         script.Transfer(std::string(512, 'N'));
-        ControlScript control(f.sim, westinghouse ? script.Steps() : TextSender("", "N1\r\nN2"));
+        ControlScript control(f.sim, westinghouse ? test::Paced(script.Steps(), 5) : TextSender("", "N1\r\nN2"));
         f.ui.Answer(MessageAnswer::Ok);
         bool hungUp = false;
         const auto start = std::chrono::steady_clock::now();
@@ -287,7 +287,9 @@ TEST(ReceivePortTest, EachFamilySetsUpThePortAsItsControlNeeds) {
         EXPECT_EQ(o.handshake, c.handshake) << c.line7;
         EXPECT_EQ(o.dtr, c.lines) << c.line7;
         EXPECT_EQ(o.rts, c.lines) << c.line7;
-        EXPECT_EQ(o.receiveThreshold, 0) << c.line7;  // no receive events
+        // The port's reader takes every byte of a text control as it comes; a Westinghouse
+        // receive reads for itself, one character at a time.
+        EXPECT_EQ(o.receiveThreshold, c.westinghouse ? 0 : 1) << c.line7;
         EXPECT_EQ(o.discardNulls, c.discardNulls) << c.line7;
         if (c.westinghouse) {
             EXPECT_EQ(f.session.Settings->CharacterDelay, 5);
@@ -304,16 +306,15 @@ TEST(ReceivePortTest, WaitsForDataBlockOnTheLineInsteadOfSpinning) {
         };
         TextReceive text(f.session, f.ui);
         WestinghouseReceive w(f.session, f.ui);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE((westinghouse ? w.ReceiveWestinghouseProgram("P", "") : text.ReceiveProgram("P", "")).Ok);
-        // Every wait blocks on the line until something happens there (no time-out runs before
-        // the first data), with one pass of events per wait.
-        ASSERT_GE(f.line.pumps.size(), 45u) << westinghouse;
-        for (std::size_t i = 0; i < f.line.pumps.size(); ++i) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        // Every wait of the port's reader blocks on the line until something happens there (no
+        // time-out runs before the first data): no more waits than the line's 10 ms allow.
+        ASSERT_GE(f.line.pumps.size(), 1u) << westinghouse;
+        EXPECT_LE(f.line.pumps.size(), static_cast<std::size_t>(took.count() / 10 + 5)) << westinghouse;
+        for (std::size_t i = 0; i < f.line.pumps.size(); ++i)
             EXPECT_EQ(f.line.pumps[i].first, kUntilActivity) << westinghouse << " " << i;
-            if (i > 0) {
-                EXPECT_LE(f.line.pumps[i].second - f.line.pumps[i - 1].second, 1) << westinghouse << " " << i;
-            }
-        }
     }
 }
 
@@ -335,15 +336,17 @@ TEST(ReceivePortTest, AReplyWaitingForRoomBlocksOnTheLineWithABoundAndNoEvents) 
     EXPECT_FALSE(FileExists(f.session.CommsTempPath));
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 5s);
-    // Nothing was written while the queue was full, and no events were handled in that wait,
-    // which blocked on the line for no more than the time left to its bound.
+    // Nothing was written while the queue was full, and that wait blocked on the line for no
+    // more than the time left to its bound.
     EXPECT_EQ(f.line.written, "");
-    ASSERT_FALSE(f.line.pumps.empty());
+    std::size_t bounded = 0;
     for (const auto& [ms, passes] : f.line.pumps) {
+        if (ms == kUntilActivity) continue;  // the port's reader before the transfer's
+        ++bounded;
         EXPECT_GT(ms, 0);
         EXPECT_LE(ms, 300);
-        EXPECT_EQ(passes, f.line.pumps.front().second);
     }
+    EXPECT_GE(bounded, 1u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // tests move forward by hand.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,6 +16,7 @@
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/receive_session.h"
+#include "frontend/received_data.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"
 
@@ -44,20 +47,20 @@ public:
 };
 
 // The steady clock plus whatever the test has moved it on by, and every pause taken, each
-// recorded and skipped.
+// recorded and skipped. The ports' threads read it while the test moves it.
 class ManualClock : public TransferClock {
 public:
-    time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
-    void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
+    time_point Now() override { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(skipped_.load()); }
+    void Skip(std::chrono::milliseconds ms) { skipped_ += std::chrono::nanoseconds(ms).count(); }
     void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
         pauses.push_back(milliseconds);
         Skip(std::chrono::milliseconds(milliseconds));
         turn(0);
     }
-    std::vector<int> pauses;
+    std::vector<int> pauses;  // read once the transfer is over
 
 private:
-    std::chrono::steady_clock::duration skipped_{};
+    std::atomic<std::int64_t> skipped_{0};
 };
 
 struct ReceiveFixture {
@@ -136,6 +139,14 @@ struct ReceiveFixture {
 
     bool WorkFileExists() const { return FileExists(dir / kCommsTempFile); }
     std::string WorkFile() const { return dir.Read(kCommsTempFile); }
+    // What a receive stores of a text program in the work file (as the control sent it): line
+    // ends CR LF, the characters dropped on receive and the suite's header left out, the line
+    // of its end mark ended.
+    std::string Stored() const {
+        return MakeReceivedProgram(WorkFile(), session.EndedAtMark,
+                                   session.Settings ? session.Settings->DropOnReceive : std::string())
+            .Text;
+    }
 };
 
 }  // namespace tarnivex::test

@@ -144,7 +144,7 @@ TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockStoresNothingAndKeepsTheDa
     WestinghouseFixture f;
     WestinghouseScript script(false);
     script.Transfer(std::string(1024, 'N'), 'N');
-    ControlScript control(f.sim, script.Steps());
+    ControlScript control(f.sim, test::Paced(script.Steps(), 5));
     f.ui.Answer(MessageAnswer::Ok);
     std::string shown;
     const Status status = f.Receive(control, false, [&] {
@@ -159,10 +159,15 @@ TEST(ReceiveWestinghouseTest, AbortInTheMiddleOfABlockStoresNothingAndKeepsTheDa
     EXPECT_FALSE(f.WorkFileExists());
     EXPECT_FALSE(f.line.IsOpen());
     EXPECT_FALSE(control.Finished());
-    // The first two data characters are never stored.
-    EXPECT_EQ(f.dir.Read("PART7.rcv"), std::string(std::stoul(shown) - 2, 'N'));
+    // What had come when Abort was pressed is kept, the first two data characters left out as
+    // they are never stored; the message counts what was kept.
+    const std::string kept = f.dir.Read("PART7.rcv");
+    EXPECT_GE(kept.size(), std::stoul(shown) - 2);
+    EXPECT_EQ(kept, std::string(kept.size(), 'N'));
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " + shown + " Characters", 0),
+    EXPECT_EQ(f.ui.messages[0].text.rfind("Incomplete Data Received On COM3 !\n\nThe Receive Was Aborted After " +
+                                              std::to_string(kept.size()) + " Characters",
+                                          0),
               0u)
         << f.ui.messages[0].text;
 }
@@ -255,7 +260,7 @@ TEST(ReceiveExecutiveTest, OnlyAbortDiscardsAnExecutive) {
     WestinghouseFixture f;
     WestinghouseScript script(true);
     script.Transfer(std::string(1024, 'E'));
-    ControlScript control(f.sim, script.Steps());
+    ControlScript control(f.sim, test::Paced(script.Steps(), 5));
     f.ui.Answer(MessageAnswer::Ok);
     const Status status = f.Receive(control, true, [&] {
         if (f.view.counter == "2") f.view.abort = true;

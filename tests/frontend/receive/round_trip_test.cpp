@@ -80,8 +80,9 @@ struct RoundTrip : test::ReceiveFixture {
         LoadReceiveSettings(session, suite);
     }
 
-    // Sends the program file with these settings (started by the control's first character);
-    // the control's copy of what went on the wire.
+    // Sends the program file with these settings (started by the control's XON: with no start
+    // character set, a control code that is no part of a program); the control's copy of what
+    // went on the wire.
     std::string Send(const std::string& name, const std::string& path) {
         TermiosSerialLine sendLine;
         sendLine.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
@@ -98,9 +99,9 @@ struct RoundTrip : test::ReceiveFixture {
         const std::size_t before = sim.ReceivedCount();
         bool asked = false;
         ui.onEvents = [&] {
-            if (!asked && send.SendState == 1 && sendLine.IsOpen()) {
+            if (!asked && send.SendState == 1 && sendPort.Taken()) {
                 asked = true;
-                sim.Send("A");
+                sim.Send("\x11");
             }
         };
         EXPECT_EQ(SendProgram(send, ui, suite, job), SendOutcome::Sent) << name;
@@ -143,19 +144,15 @@ struct RoundTrip : test::ReceiveFixture {
         TermiosSerialLine rcvComms;
         BackgroundReceive background(suite, rcvComms, backgroundClock);
         background.OpenBackgroundReceive();
-        EXPECT_TRUE(rcvComms.IsOpen());
-        std::size_t taken = 0;
-        rcvComms.SetEventHandler([&](SerialEvent e) {
-            if (e == SerialEvent::Receive) taken += static_cast<std::size_t>(rcvComms.InBufferCount());
-            background.RcvComms_OnComm(e);
-        });
+        EXPECT_TRUE(background.Engine().IsOpen());
+        const auto taken = [&] { return static_cast<std::size_t>(background.BytesRead()); };
         sim.Send(wire);
         // NULs of the leader are dropped by the port: everything else is taken.
         std::size_t nuls = 0;
         for (const char c : wire) nuls += c == '\0';
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (taken < wire.size() - nuls && std::chrono::steady_clock::now() < deadline) background.Service(10);
-        EXPECT_EQ(taken, wire.size() - nuls);
+        while (taken() < wire.size() - nuls && std::chrono::steady_clock::now() < deadline) background.Service(10);
+        EXPECT_EQ(taken(), wire.size() - nuls);
         // Then the line is quiet past the time-out: a program without end mark is complete, and
         // what followed a program's own mark (its line end, the sender's mark) was leader.
         backgroundClock.Skip(6s);

@@ -3,7 +3,9 @@
 // moves on by them instead of sleeping.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,17 +24,24 @@ namespace tarnivex::test {
 // moved it on by.
 class PauseClock : public TransferClock {
 public:
-    time_point Now() override { return std::chrono::steady_clock::now() + skipped_; }
+    time_point Now() override { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(skipped_.load()); }
     void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
         pauses.push_back(milliseconds);
-        skipped_ += std::chrono::milliseconds(milliseconds);
+        if (realPauses) {
+            TransferClock::Pause(milliseconds, turn);
+            return;
+        }
+        Skip(std::chrono::milliseconds(milliseconds));
         turn(0);
     }
-    void Skip(std::chrono::milliseconds ms) { skipped_ += ms; }
-    std::vector<int> pauses;
+    void Skip(std::chrono::milliseconds ms) { skipped_ += std::chrono::nanoseconds(ms).count(); }
+    std::vector<int> pauses;  // read once the send is over
+    // The pauses take their time: the send runs on its port's thread, and the test acts during
+    // one of them.
+    bool realPauses = false;
 
 private:
-    std::chrono::steady_clock::duration skipped_{};
+    std::atomic<std::int64_t> skipped_{0};
 };
 
 struct SendFixture {
@@ -49,6 +58,7 @@ struct SendFixture {
         line.SetModemSource([this] { return sim.Lines(); }, sim.LinesChangedDescriptor());
         dir.WriteLines("Devices.cfg", {"COM3, " + sim.DevicePath(), "******"});
         suite.Devices = DeviceMap::Read(dir.Path());
+        suite.ProgramDirectory = dir.Path();
         session.DialogGroup = "PUNCH1";
         UseSettings({});
     }
@@ -82,7 +92,7 @@ struct SendFixture {
     SendOutcome Send(const SendJob& job, std::function<void()> hook = {}, int limitMs = 10000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         ui.onEvents = [this, hook, deadline] {
-            opened = opened || line.IsOpen();
+            opened = opened || port.Taken();
             if (hook) hook();
             if (std::chrono::steady_clock::now() > deadline) {
                 timedOut = true;

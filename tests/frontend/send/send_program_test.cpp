@@ -62,12 +62,13 @@ TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
 }
 
 // What the control does while the workstation waits for the start.
-enum class Move { None, Input, InputWithDc1, Cts, Dsr, Force };
+enum class Move { None, Input, Xon, InputWithDc1, Cts, Dsr, Force };
 
 void Do(SendFixture& f, Move move) {
     switch (move) {
         case Move::None: break;
         case Move::Input: f.sim.Send("AB"); break;
+        case Move::Xon: f.sim.Send("\x11"); break;
         case Move::InputWithDc1: f.sim.Send("x\x11y"); break;
         case Move::Cts: f.sim.SetCts(!f.sim.Lines().cts); break;
         case Move::Dsr: f.sim.SetDsr(!f.sim.Lines().dsr); break;
@@ -86,12 +87,14 @@ TEST(SendProgramTest, EachStartModeWaitsForItsOwnCondition) {
     const Case cases[] = {
         // XON/XOFF is off while waiting, so DC1 reaches the start test.
         {"AUTO", "XON/XOFF", "17", {Move::Input, Move::Cts, Move::Dsr}, Move::InputWithDc1},
-        {"AUTO", "", "", {Move::Cts}, Move::Input},
-        {"ANY", "", "", {Move::Cts, Move::Dsr}, Move::Input},
+        // With no start character, a control code that is no part of a program: text may be a
+        // program coming in.
+        {"AUTO", "", "", {Move::Cts, Move::Input}, Move::Xon},
+        {"ANY", "", "", {Move::Cts, Move::Dsr, Move::Input}, Move::Xon},
         {"CTS", "", "", {Move::Input, Move::Dsr}, Move::Cts},
         {"DSR", "", "", {Move::Input, Move::Cts}, Move::Dsr},
         {"EVENT", "", "", {}, Move::Dsr},
-        {"FORCE", "XON", "", {}, Move::Input},  // without RTS/CTS it waits for the first event
+        {"FORCE", "XON", "", {}, Move::Xon},  // without RTS/CTS it waits for the first event
         {"MANUAL", "", "", {Move::Input, Move::Cts, Move::Dsr}, Move::Force},
         {"AUTO", "", "90", {Move::Input}, Move::Force},  // Force starts any mode
     };
@@ -308,6 +311,8 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
     for (const Case& c : cases) {
         SendFixture f;
         f.UseSettings({{7, c.handshake}, {8, "MANUAL"}, {17, "Start : 300"}});
+        // The hold comes during the pause after the start, before the first byte goes.
+        f.clock.realPauses = true;
         // Only the session's clock passes the drain time-out; an Abort comes long before it.
         f.session.DrainTimeOut = c.abort ? std::chrono::hours(1) : std::chrono::milliseconds(300);
         f.ui.Answer(MessageAnswer::Ok);
@@ -541,7 +546,10 @@ TEST(SendProgramTest, ALineThatGoesAwayStopsTheSendWithAMessageAndNoSpin) {
         EXPECT_TRUE(text.find("the device hung up") != std::string::npos ||
                     text.find("Input/output error") != std::string::npos)
             << c.what << ": " << text;
-        EXPECT_NE(text.find("Program BIG Was Not Sent."), std::string::npos) << c.what << ": " << text;
+        // It says how far it got: nothing, or some of it.
+        EXPECT_NE(text.find(c.after == 0 ? "Program BIG Was Not Sent." : "Program BIG Was Not Sent Whole: "),
+                  std::string::npos)
+            << c.what << ": " << text;
         EXPECT_TRUE(f.ui.messages[0].beep) << c.what;
     }
 }

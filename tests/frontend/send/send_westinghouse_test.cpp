@@ -281,12 +281,14 @@ TEST(SendWestinghouseProgramTest, AbortInCommandAndInDataMode) {
         if (inData) {
             f.UseSettings(1, 0, 0);  // events between characters
             WestinghouseSendScript w = WholeProgram(program);
-            steps = w.Steps();
+            // A control that takes its time: the operator's Abort comes in the middle of it.
+            steps = test::Paced(w.Steps(), 5);
         }
         ControlScript script(f.sim, steps);
         int passes = 0;
+        // In data: once the control has the first request's answer and a hundred data bytes.
         const auto hook = [&] {
-            if (inData ? f.session.DataMode && f.session.BlockCount >= 100 : ++passes > 50) SendAbort(f.session);
+            if (inData ? f.sim.ReceivedCount() >= 150 : ++passes > 50) SendAbort(f.session);
         };
         EXPECT_EQ(f.Send(f.File("P.PRG", program), false, &script, hook), SendOutcome::Aborted) << inData;
         EXPECT_FALSE(f.timedOut);
@@ -350,10 +352,11 @@ TEST(SendWestinghouseProgramTest, ControlThatGoesAwayFailsTheSend) {
     WestinghouseFixture f;
     f.UseSettings(1, 0, 0);
     WestinghouseSendScript w = WholeProgram(program);
-    ControlScript script(f.sim, w.Steps());
+    ControlScript script(f.sim, test::Paced(w.Steps(), 5));
     bool gone = false;
+    // In data: once the control has the first request's answer and some data bytes.
     const auto hook = [&] {
-        if (!gone && f.session.DataMode && f.session.BlockCount >= 50) {
+        if (!gone && f.sim.ReceivedCount() >= 100) {
             gone = true;
             f.sim.HangUp();
         }

@@ -62,7 +62,7 @@ struct WestinghouseFixture {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         bool started = false;
         ui.onEvents = [&, hook, deadline] {
-            if (script && !started && line.IsOpen()) {
+            if (script && !started && port.Taken()) {
                 started = true;
                 script->Start();
             }

@@ -1,0 +1,708 @@
+#include "frontend/port_engine.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <future>
+
+#include "platform/files.h"
+
+namespace tarnivex {
+
+namespace {
+
+bool SameOptions(const SerialOptions& a, const SerialOptions& b) {
+    return a.lineSettings == b.lineSettings && a.handshake == b.handshake && a.dtr == b.dtr && a.rts == b.rts &&
+           a.receiveThreshold == b.receiveThreshold && a.discardNulls == b.discardNulls;
+}
+
+// The engine reads every byte itself: a receive event for each.
+SerialOptions Reading(SerialOptions options) {
+    options.receiveThreshold = 1;
+    return options;
+}
+
+unsigned Damaged(const ModemLines& l) { return l.parityErrors + l.framingErrors + l.overruns; }
+
+}  // namespace
+
+// The line as a job sees it on the port's thread. A framed job reads nothing: what comes goes
+// to the framer; a raw job has the line to itself.
+class PortEngine::JobLine : public SerialLine {
+public:
+    explicit JobLine(PortEngine& engine) : e_(engine) {}
+    Status Open(const std::string&, const SerialOptions&) override {
+        return Status::Failure(e_.device_, "is open for the transfer already");
+    }
+    void Close() override {}
+    void CloseDiscarding() override { e_.line_.DiscardOutput(); }
+    Status Configure(const SerialOptions& options) override {
+        const SerialOptions set = e_.rawJob_ ? options : Reading(options);
+        Status s = e_.line_.Configure(set);
+        if (s) e_.applied_ = set;
+        return s;
+    }
+    void DiscardOutput() override { e_.line_.DiscardOutput(); }
+    bool IsOpen() const override { return e_.line_.IsOpen(); }
+    void SetReceiveThreshold(int count) override {
+        if (e_.rawJob_) e_.line_.SetReceiveThreshold(count);
+    }
+    // What came stays for the framer (or the raw job): only what waits to go is dropped.
+    void ClearBuffers() override { e_.line_.DiscardOutput(); }
+    int InBufferCount() override { return e_.rawJob_ ? e_.line_.InBufferCount() : 0; }
+    std::string ReadAll() override { return e_.rawJob_ ? e_.line_.ReadAll() : std::string(); }
+    void Write(const std::string& bytes) override { e_.line_.Write(bytes); }
+    int OutBufferCount() override { return e_.line_.OutBufferCount(); }
+    ModemLines Lines() override { return e_.line_.Lines(); }
+    std::string Failure() const override {
+        const std::string now = e_.line_.Failure();
+        return now.empty() ? e_.failure_ : now;
+    }
+    void SetEventHandler(EventHandler handler) override {
+        e_.jobHandler_ = handler;
+        if (e_.rawJob_) e_.line_.SetEventHandler(std::move(handler));
+    }
+    void Pump(int milliseconds) override { e_.JobTurn(milliseconds); }
+
+private:
+    PortEngine& e_;
+};
+
+PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink)
+    : line_(line), clock_(clock), sink_(sink) {
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+PortEngine::~PortEngine() {
+    Close();
+    if (wake_ >= 0) ::close(wake_);
+}
+
+void PortEngine::Wake() {
+    const std::uint64_t one = 1;
+    if (wake_ >= 0) (void)::write(wake_, &one, sizeof one);
+}
+
+void PortEngine::DrainWake() {
+    std::uint64_t count = 0;
+    if (wake_ >= 0) (void)::read(wake_, &count, sizeof count);
+}
+
+void PortEngine::Notify() {
+    {
+        std::lock_guard lock(mutex_);
+        ++newsCount_;
+    }
+    news_.notify_all();
+}
+
+void PortEngine::Post(std::function<void()> command) {
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    Wake();
+}
+
+void PortEngine::Call(std::function<void()> command) {
+    if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) {
+        command();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    Post([&] {
+        command();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+void PortEngine::RunCommands() {
+    for (;;) {
+        std::function<void()> command;
+        {
+            std::lock_guard lock(mutex_);
+            if (commands_.empty()) return;
+            command = std::move(commands_.front());
+            commands_.pop_front();
+        }
+        command();
+    }
+}
+
+void PortEngine::OpenSpool() {
+    // Made with the first byte that comes. Close-on-exec: a program launched meanwhile never
+    // holds it.
+    spoolFile_ = std::fopen(spool_.c_str(), spoolSize_ == 0 ? "wbe" : "abe");
+    if (!spoolFile_) spoolError_ = "Cannot Create File " + spool_ + " (" + std::strerror(errno) + ")";
+}
+
+Status PortEngine::Open(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
+                        const std::string& spool, bool raw) {
+    Close();
+    port_ = port;
+    device_ = device;
+    modeOptions_ = options;
+    modeFraming_ = framing;
+    spool_ = spool;
+    const std::string stem = spool.size() > 4 && spool.compare(spool.size() - 4, 4, ".tmp") == 0 ? spool.substr(0, spool.size() - 4) : spool;
+    nameNote_ = stem + ".nam";
+    failure_.clear();
+    line_.SetWakeDescriptor(wake_);
+    Status opened = line_.Open(device, Reading(options));
+    if (!opened) return opened;
+    applied_ = Reading(options);
+    wanted_.reset();
+    holdReading_ = raw;
+    framer_ = Framer(framing);
+    spoolBase_ = 0;
+    spoolSize_ = 0;
+    spoolError_.clear();
+    spoolFile_ = nullptr;
+    lines_ = line_.Lines();
+    line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = false;
+        claim_.reset();
+    }
+    open_ = true;
+    thread_ = std::thread([this] { Loop(); });
+    return opened;
+}
+
+Status PortEngine::Reopen() {
+    Status opened = Status::Failure(device_, "is not open");
+    Call([&] {
+        if (line_.IsOpen()) {
+            opened = Status::Success();
+            return;
+        }
+        failure_.clear();
+        applied_ = Reading(modeOptions_);
+        opened = line_.Open(device_, applied_);
+        if (!opened) return;
+        line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
+        lines_ = line_.Lines();
+        open_ = true;
+    });
+    return opened;
+}
+
+void PortEngine::Close(bool drain) {
+    if (!thread_.joinable()) {
+        if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
+        open_ = false;
+        return;
+    }
+    Call([this, drain] {
+        Deliver();
+        framer_.Close(SpanEnd::Closed);
+        HandleSpans();
+        {
+            std::lock_guard lock(mutex_);
+            if (claim_ && !claim_->done) {
+                claim_->done = true;
+                claim_->aborted = claim_->units.empty();
+                claim_->stage = ClaimStatus::Stage::Done;
+            }
+        }
+        line_.SetEventHandler(nullptr);
+        if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
+        if (spoolFile_) std::fclose(spoolFile_);
+        spoolFile_ = nullptr;
+        if (FileSize(spool_) == 0) RemoveFile(spool_);
+        if (FileExists(nameNote_)) RemoveFile(nameNote_);
+    });
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    Wake();
+    thread_.join();
+    line_.SetWakeDescriptor(-1);
+    open_ = false;
+    Notify();
+}
+
+void PortEngine::Loop() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) break;
+        }
+        if (job_) RunJob();
+        else Turn(kUntilActivity);
+    }
+}
+
+void PortEngine::Turn(int milliseconds) {
+    RunCommands();
+    if (!line_.IsOpen()) {
+        // Nothing to read: a command, the stop or the clock's next deadline ends the wait.
+        int wait = milliseconds < 0 ? 1000 : milliseconds;
+        if (const auto due = framer_.NextDeadline()) wait = std::min(wait, clock_.MillisecondsTo(*due));
+        pollfd p{wake_, POLLIN, 0};
+        if (wait > 0) ::poll(&p, 1, wait);
+        DrainWake();
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        UpdateClaim();
+        RunCommands();
+        return;
+    }
+    int wait = milliseconds;
+    if (const auto due = framer_.NextDeadline()) {
+        const int left = clock_.MillisecondsTo(*due);
+        wait = wait < 0 ? left : std::min(wait, left);
+    }
+    line_.Pump(wait);
+    DrainWake();
+    Deliver();
+    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
+    framer_.Tick(clock_.Now());
+    HandleSpans();
+    ApplyMode();
+    UpdateClaim();
+    RunCommands();
+}
+
+void PortEngine::JobTurn(int milliseconds) {
+    if (!rawJob_) {
+        Turn(milliseconds);
+        return;
+    }
+    RunCommands();
+    if (!line_.IsOpen()) {
+        pollfd p{wake_, POLLIN, 0};
+        ::poll(&p, 1, milliseconds < 0 ? 10 : std::min(milliseconds, 10));
+        DrainWake();
+        return;
+    }
+    // The raw job reads the line itself; a failure is its to see.
+    line_.Pump(milliseconds);
+    DrainWake();
+    RunCommands();
+}
+
+void PortEngine::RunJob() {
+    Job job = std::move(job_);
+    job_ = nullptr;
+    inJob_ = true;
+    rawJob_ = jobRaw_;
+    goAheads_ = 0;
+    jobHandler_ = nullptr;
+    if (rawJob_) {
+        // What came before is framed; from now on the job reads the line.
+        Deliver();
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        line_.SetEventHandler(nullptr);
+        holdReading_ = true;
+    }
+    JobLine line(*this);
+    job(line);
+    // A line the job found failed is the transfer's to tell.
+    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
+    if (rawJob_ && line_.IsOpen()) {
+        // What the job left unread is framed, as it came after the job's end.
+        const std::string rest = line_.ReadAll();
+        if (!rest.empty()) chunks_.push_back({rest, clock_.Now()});
+        line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
+    }
+    jobHandler_ = nullptr;
+    inJob_ = false;
+    rawJob_ = false;
+    holdReading_ = false;
+    framer_.SetGoAhead({});
+    Deliver();
+    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
+    jobRunning_ = false;
+    Notify();
+}
+
+void PortEngine::Run(Job job, bool raw) {
+    jobRunning_ = true;
+    Post([this, job = std::move(job), raw]() mutable {
+        job_ = std::move(job);
+        jobRaw_ = raw;
+    });
+}
+
+void PortEngine::HoldForRawJob() {
+    Call([this] {
+        Deliver();
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        holdReading_ = true;
+    });
+}
+
+void PortEngine::SetGoAhead(GoAheadRule rule) {
+    goAheads_ = 0;
+    framer_.SetGoAhead(rule);
+}
+
+void PortEngine::OnEvent(SerialEvent event) {
+    if (event == SerialEvent::Receive && !holdReading_) {
+        std::string bytes = line_.ReadAll();
+        if (!bytes.empty()) chunks_.push_back({std::move(bytes), clock_.Now()});
+    }
+    if (inJob_ && jobHandler_) jobHandler_(event);
+}
+
+void PortEngine::Deliver() {
+    if (line_.IsOpen() && !rawJob_ && !holdReading_ && line_.InBufferCount() > 0) {
+        std::string bytes = line_.ReadAll();
+        if (!bytes.empty()) chunks_.push_back({std::move(bytes), clock_.Now()});
+    }
+    std::vector<Chunk> chunks;
+    chunks.swap(chunks_);
+    for (Chunk& chunk : chunks) {
+        // On disk as it comes: a front end that dies now leaves what came.
+        if (!spoolFile_ && !chunk.bytes.empty()) OpenSpool();
+        if (spoolFile_) {
+            const bool written = std::fwrite(chunk.bytes.data(), 1, chunk.bytes.size(), spoolFile_) == chunk.bytes.size();
+            if ((!written || std::fflush(spoolFile_) != 0) && spoolError_.empty())
+                spoolError_ = "Cannot Write File " + spool_ + " (" + std::strerror(errno) + ")";
+        }
+        spoolSize_ += chunk.bytes.size();
+        bytesRead_ += chunk.bytes.size();
+        const std::uint64_t from = framer_.Offset();
+        // Errors the port counted by now came with these bytes.
+        bool damaged = false;
+        if (line_.IsOpen()) {
+            const ModemLines now = line_.Lines();
+            if (Damaged(now) != Damaged(lines_)) {
+                damaged = true;
+                AddLineErrors(lines_, now, unitErrors_);
+            }
+            lines_ = now;
+        }
+        framer_.Put(chunk.bytes, chunk.at, damaged);
+        {
+            std::lock_guard lock(mutex_);
+            if (claim_ && !claim_->done && claim_->stage != ClaimStatus::Stage::Behind) claim_->dataCame = true;
+            if (claim_ && !claim_->done && framer_.OpenTag() == claim_->tag) {
+                std::string out;
+                const std::uint64_t begin = std::max(from, framer_.UnitBegin());
+                for (std::uint64_t i = begin - from; i < chunk.bytes.size(); ++i) {
+                    const char c = chunk.bytes[i];
+                    claim_->count += claim_->counter.Put(c, claim_->request.Framing.Dropped.find(c) != std::string::npos, out);
+                    out.clear();
+                }
+            }
+        }
+        HandleSpans();
+    }
+}
+
+std::string PortEngine::NewUnitFile() {
+    const std::string stem = spool_.size() > 4 ? spool_.substr(0, spool_.size() - 4) : spool_;
+    for (;;) {
+        const std::string path = stem + " " + std::to_string(++units_) + ".tmp";
+        if (!PathExists(path)) return path;
+    }
+}
+
+void PortEngine::TakeFront(std::uint64_t size, const std::string& destination) {
+    if (size == 0) return;
+    if (spoolFile_) std::fflush(spoolFile_);
+    if (size >= spoolSize_) {
+        if (spoolFile_) std::fclose(spoolFile_);
+        spoolFile_ = nullptr;
+        if (destination.empty() || !RenameFile(spool_, destination)) {
+            if (!destination.empty()) (void)CopyFileBytes(spool_, destination, Durability::WorkFile);
+            RemoveFile(spool_);
+        }
+        spoolSize_ = 0;
+    } else {
+        const auto bytes = ReadFileBytes(spool_);
+        const std::string all = bytes ? *bytes : std::string();
+        const std::size_t cut = std::min<std::size_t>(all.size(), size);
+        if (!destination.empty()) (void)ReplaceFile(destination, all.substr(0, cut));
+        if (spoolFile_) std::fclose(spoolFile_);
+        spoolFile_ = nullptr;
+        if (!ReplaceFile(spool_, all.substr(cut)).Ok && spoolError_.empty())
+            spoolError_ = "Cannot Write File " + spool_ + " (" + std::strerror(errno) + ")";
+        spoolSize_ -= size;
+        OpenSpool();
+    }
+    spoolBase_ += size;
+}
+
+void PortEngine::HandleSpans() {
+    for (const Span& span : framer_.TakeSpans()) {
+        if (span.Kind == SpanKind::Leader || span.Kind == SpanKind::GoAhead) {
+            TakeFront(span.Size(), "");
+            if (span.Kind == SpanKind::GoAhead) {
+                ++goAheads_;
+                Notify();
+            }
+            // Leader alone, then the line quiet past the time-out: what was asked for came as
+            // nothing (every character of it dropped).
+            std::unique_lock lock(mutex_);
+            if (span.End == SpanEnd::Quiet && claim_ && !claim_->done && claim_->dataCame &&
+                claim_->request.Framing.TimeOutMs > 0 && framer_.PendingTag() == claim_->tag) {
+                framer_.Tag(0);
+                claim_->done = true;
+                claim_->timedOut = true;
+                claim_->stage = ClaimStatus::Stage::Done;
+                lock.unlock();
+                Notify();
+            }
+            continue;
+        }
+        std::unique_lock lock(mutex_);
+        const bool claimed = claim_ && !claim_->done && span.Tag == claim_->tag;
+        std::string name;
+        if (span.Tag != 0) {
+            if (claim_ && claim_->tag == span.Tag) name = claim_->request.Name;
+            else if (const auto it = names_.find(span.Tag); it != names_.end()) name = it->second;
+        }
+        const std::string destination =
+            claimed && span.Kind == SpanKind::Program ? claim_->request.WorkFile : NewUnitFile();
+        lock.unlock();
+        TakeFront(span.Size(), destination);
+        PortUnit unit;
+        unit.span = span;
+        unit.file = destination;
+        unit.port = port_;
+        unit.framing = framer_.Settings();
+        unit.name = name;
+        if (span.End == SpanEnd::Lost) unit.cause = failure_;
+        unit.error = spoolError_;
+        spoolError_.clear();
+        unit.portErrors = unitErrors_;
+        if (span.Last) unitErrors_ = TextCheck();
+        if (claimed) {
+            // What came of it counted whole, however it was read.
+            std::int64_t pieces = 0;
+            if (const auto bytes = ReadFileBytes(destination)) {
+                LineEndConverter counter;
+                std::string out;
+                for (const char c : *bytes) {
+                    pieces += counter.Put(c, unit.framing.Dropped.find(c) != std::string::npos, out);
+                    out.clear();
+                }
+                pieces += counter.Flush(out);
+                // The line of its end mark ends with a line end in what is stored.
+                if (span.Kind == SpanKind::Program && span.End == SpanEnd::Mark && !bytes->empty() &&
+                    bytes->back() != '\r' && bytes->back() != '\n')
+                    ++pieces;
+            }
+            lock.lock();
+            claim_->count = std::max(claim_->count, pieces);
+            claim_->units.push_back(unit);
+            if (span.End == SpanEnd::TimeOut || span.End == SpanEnd::Quiet) claim_->timedOut = true;
+            if (span.Last) {
+                claim_->done = true;
+                claim_->stage = ClaimStatus::Stage::Done;
+            }
+            lock.unlock();
+            Notify();
+        } else if (sink_) {
+            sink_->Take(std::move(unit));
+        } else {
+            RemoveFile(destination);
+        }
+    }
+    busy_ = framer_.InProgram() || framer_.Continuing();
+    collecting_ = framer_.UnitOpen() || framer_.Continuing();
+    if (!collecting_) unitErrors_ = TextCheck();
+}
+
+void PortEngine::LineLost(const std::string& cause) {
+    failure_ = cause;
+    framer_.Close(SpanEnd::Lost);
+    HandleSpans();
+    line_.SetEventHandler(nullptr);
+    line_.CloseDiscarding();
+    open_ = false;
+    bool transfer = inJob_;
+    {
+        std::lock_guard lock(mutex_);
+        if (claim_) {
+            transfer = true;
+            if (!claim_->done) {
+                claim_->done = true;
+                claim_->lineFailure = cause;
+                claim_->stage = ClaimStatus::Stage::Done;
+            }
+        }
+    }
+    if (sink_) sink_->LineFailed(port_, cause, transfer);
+    Notify();
+}
+
+void PortEngine::ApplyMode() {
+    if (!wanted_ || !line_.IsOpen() || inJob_) return;
+    // Another rate or format would spoil a program coming in: that waits for its end.
+    if (wanted_->lineSettings != applied_.lineSettings && (framer_.UnitOpen() || framer_.Continuing())) return;
+    if (!SameOptions(*wanted_, applied_) && line_.Configure(*wanted_)) applied_ = *wanted_;
+    wanted_.reset();
+}
+
+void PortEngine::SetMode(const SerialOptions& options, const FramerSettings& framing) {
+    Post([this, options, framing] {
+        modeOptions_ = options;
+        modeFraming_ = framing;
+        bool claimed = false;
+        {
+            std::lock_guard lock(mutex_);
+            claimed = claim_.has_value();
+        }
+        if (inJob_ || claimed) return;
+        wanted_ = Reading(options);
+        framer_.SetSettings(framing);
+        ApplyMode();
+    });
+}
+
+void PortEngine::RestoreMode() {
+    Call([this] {
+        {
+            std::lock_guard lock(mutex_);
+            if (claim_) return;
+        }
+        wanted_ = Reading(modeOptions_);
+        framer_.SetSettings(modeFraming_);
+        ApplyMode();
+    });
+}
+
+void PortEngine::Continue() {
+    Post([this] { framer_.Continue(clock_.Now()); });
+}
+
+void PortEngine::UpdateClaim() {
+    std::string start;
+    {
+        std::lock_guard lock(mutex_);
+        if (!claim_ || claim_->done) return;
+        const bool busy = framer_.InProgram() || framer_.Continuing();
+        if (framer_.OpenTag() == claim_->tag) {
+            claim_->stage = ClaimStatus::Stage::Receiving;
+        } else {
+            claim_->stage = busy ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
+            if (!claim_->startSent && !busy) {
+                // The control is asked for the program once it is sending none.
+                claim_->startSent = true;
+                start = claim_->request.StartCharacter;
+            }
+        }
+    }
+    if (!start.empty() && line_.IsOpen()) line_.Write(start);
+    Notify();
+}
+
+std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
+    std::uint64_t tag = 0;
+    Call([&] {
+        tag = ++tags_;
+        {
+            std::lock_guard lock(mutex_);
+            claim_.emplace();
+            claim_->tag = tag;
+            claim_->request = request;
+        }
+        // The name goes on disk with the data: a front end that dies keeps both together.
+        (void)ReplaceFile(nameNote_, request.Name);
+        Deliver();
+        framer_.SetSettings(request.Framing);
+        wanted_ = Reading(request.Options);
+        ApplyMode();
+        framer_.Tag(tag);
+        UpdateClaim();
+        if (!line_.IsOpen()) {
+            std::lock_guard lock(mutex_);
+            claim_->done = true;
+            claim_->lineFailure = failure_.empty() ? "the port is not open" : failure_;
+            claim_->stage = ClaimStatus::Stage::Done;
+        }
+    });
+    return tag;
+}
+
+ClaimStatus PortEngine::Progress(std::uint64_t claim) {
+    ClaimStatus status;
+    std::lock_guard lock(mutex_);
+    if (!claim_ || claim_->tag != claim) {
+        status.stage = ClaimStatus::Stage::Done;
+        status.Aborted = true;
+        return status;
+    }
+    status.stage = claim_->stage;
+    status.Count = claim_->count;
+    status.Units = claim_->units;
+    status.Aborted = claim_->aborted;
+    status.TimedOut = claim_->timedOut;
+    status.DataCame = claim_->dataCame;
+    status.LineFailure = claim_->lineFailure;
+    return status;
+}
+
+void PortEngine::AbortClaim(std::uint64_t claim) {
+    Call([&] {
+        {
+            std::lock_guard lock(mutex_);
+            if (!claim_ || claim_->tag != claim || claim_->done) return;
+        }
+        Deliver();
+        if (framer_.OpenTag() == claim) {
+            framer_.Cut(clock_.Now());
+            HandleSpans();
+        }
+        framer_.Tag(0);
+        {
+            std::lock_guard lock(mutex_);
+            if (!claim_->done) {
+                claim_->done = true;
+                claim_->aborted = claim_->units.empty();
+                claim_->stage = ClaimStatus::Stage::Done;
+            }
+        }
+        Notify();
+    });
+}
+
+
+void PortEngine::EndClaim(std::uint64_t claim) {
+    Call([&] {
+        {
+            std::lock_guard lock(mutex_);
+            if (!claim_ || claim_->tag != claim) return;
+            names_[claim] = claim_->request.Name;
+            if (!claim_->done) framer_.Tag(0);
+            claim_.reset();
+        }
+        if (FileExists(nameNote_)) RemoveFile(nameNote_);
+        framer_.SetSettings(modeFraming_);
+        wanted_ = Reading(modeOptions_);
+        ApplyMode();
+    });
+}
+
+void PortEngine::WaitForNews(int milliseconds) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t seen = newsCount_;
+    news_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return newsCount_ != seen; });
+}
+
+void PortEngine::Sync() {
+    Call([this] {
+        Deliver();
+        if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        ApplyMode();
+        UpdateClaim();
+    });
+}
+
+}  // namespace tarnivex
