@@ -39,6 +39,7 @@ TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
         {"the control's own end of block", kProgram, {{11, "1,59,2,10"}}, false, 0, "..N10 G00;\n\nN20 X1;\n\n%"},
         {"only NUL is never sent by default", std::string("A\tB%\0C\x7f\r\n", 9), {}, false, 0,
          "..A\tB%C\x7f\r\n%"},
+        {"8 data bits carry codes above 127", "A\xe9\xb0\r\n", {}, false, 0, "..A\xe9\xb0\r\n%"},
         {"never-send list", std::string("A\0B\x7f" "C\r\n", 7), {{14, "0,127,66"}}, false, 0, "..AC\r\n%"},
         {"terminal header instead of the leader", kProgram, {}, true, 0,
          "\x17PUNCH1\r\n\x18JOB1\r\n\x19PART7\r\n" + kProgram + "%"},
@@ -486,6 +487,19 @@ TEST(SendProgramTest, BadInputGivesAMessageAndLeavesThePortClosed) {
          "Cannot Open Port COM3"},
         {"line settings the port cannot take", [](SendFixture& f, SendJob&) { f.UseSettings({{4, "Q"}}); },
          "Cannot Open Port COM3"},
+        // Refused before the port opens: a line of 7 data bits would send it as another character.
+        {"a character a 7-bit line cannot carry",
+         [](SendFixture& f, SendJob& job) {
+             f.UseSettings({{4, "E"}, {5, "7"}});
+             job = f.Program("PLATE", "N10 G00\r\nN20 (R\xe9GLAGE)\r\nN30 M30\r\n");
+         },
+         "Program PLATE Cannot Be Sent On COM3 !\n\nLine 2 Holds The Character \"\xe9\" (Code 233)"},
+        {"... counted as the send reads the lines",
+         [](SendFixture& f, SendJob& job) {
+             f.UseSettings({{5, "7"}});
+             job = f.Program("PLATE", "A\nB\r\r\nC\rD\r\n\xb0");
+         },
+         "Line 5 Holds The Character \"\xb0\" (Code 176)"},
     };
     for (const Case& c : cases) {
         SendFixture f;
