@@ -201,23 +201,8 @@ void PortEngine::Close(bool drain) {
         return;
     }
     Call([this, drain] {
-        Deliver();
-        framer_.Close(SpanEnd::Closed);
-        HandleSpans();
-        {
-            std::lock_guard lock(mutex_);
-            if (claim_ && !claim_->done) {
-                claim_->done = true;
-                claim_->aborted = claim_->units.empty();
-                claim_->stage = ClaimStatus::Stage::Done;
-            }
-        }
-        line_.SetEventHandler(nullptr);
-        if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
-        if (spoolFile_) std::fclose(spoolFile_);
-        spoolFile_ = nullptr;
-        if (FileSize(spool_) == 0) RemoveFile(spool_);
-        if (FileExists(nameNote_)) RemoveFile(nameNote_);
+        lingering_ = false;
+        Shut(drain);
     });
     {
         std::lock_guard lock(mutex_);
@@ -228,6 +213,69 @@ void PortEngine::Close(bool drain) {
     line_.SetWakeDescriptor(-1);
     open_ = false;
     Notify();
+}
+
+void PortEngine::Shut(bool drain) {
+    Deliver();
+    framer_.Close(SpanEnd::Closed);
+    HandleSpans();
+    {
+        std::lock_guard lock(mutex_);
+        if (claim_ && !claim_->done) {
+            claim_->done = true;
+            claim_->aborted = claim_->units.empty();
+            claim_->stage = ClaimStatus::Stage::Done;
+        }
+    }
+    line_.SetEventHandler(nullptr);
+    if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
+    if (spoolFile_) std::fclose(spoolFile_);
+    spoolFile_ = nullptr;
+    if (FileSize(spool_) == 0) RemoveFile(spool_);
+    if (FileExists(nameNote_)) RemoveFile(nameNote_);
+}
+
+void PortEngine::CloseWhenIdle(bool drain) {
+    Call([this, drain] {
+        lingering_ = true;
+        lingerDrain_ = drain;
+        lastBytes_ = clock_.Now();
+        Deliver();
+        framer_.Tick(clock_.Now());
+        HandleSpans();
+        Linger();
+    });
+}
+
+bool PortEngine::KeepOpen() {
+    bool open = false;
+    Call([&] {
+        lingering_ = false;
+        open = line_.IsOpen();
+    });
+    return open;
+}
+
+void PortEngine::Linger() {
+    if (!lingering_) return;
+    const auto quiet = std::chrono::milliseconds(framer_.Settings().QuietMs());
+    // A program or noise coming, or the rest of a cut transfer once some of it has come (a cut
+    // with nothing after it waits for nothing).
+    const bool coming = framer_.UnitOpen() || (framer_.Continuing() && framer_.Offset() > framer_.UnitBegin());
+    if (line_.IsOpen() && coming && clock_.Now() - lastBytes_ < quiet) return;
+    lingering_ = false;
+    Shut(lingerDrain_);
+    open_ = false;
+    Notify();
+}
+
+std::optional<TransferClock::time_point> PortEngine::Deadline() const {
+    std::optional<TransferClock::time_point> due = framer_.NextDeadline();
+    if (lingering_) {
+        const auto quietEnd = lastBytes_ + std::chrono::milliseconds(framer_.Settings().QuietMs());
+        if (!due || quietEnd < *due) due = quietEnd;
+    }
+    return due;
 }
 
 void PortEngine::Loop() {
@@ -246,18 +294,19 @@ void PortEngine::Turn(int milliseconds) {
     if (!line_.IsOpen()) {
         // Nothing to read: a command, the stop or the clock's next deadline ends the wait.
         int wait = milliseconds < 0 ? 1000 : milliseconds;
-        if (const auto due = framer_.NextDeadline()) wait = std::min(wait, clock_.MillisecondsTo(*due));
+        if (const auto due = Deadline()) wait = std::min(wait, clock_.MillisecondsTo(*due));
         pollfd p{wake_, POLLIN, 0};
         if (wait > 0) ::poll(&p, 1, wait);
         DrainWake();
         framer_.Tick(clock_.Now());
         HandleSpans();
         UpdateClaim();
+        Linger();
         RunCommands();
         return;
     }
     int wait = milliseconds;
-    if (const auto due = framer_.NextDeadline()) {
+    if (const auto due = Deadline()) {
         const int left = clock_.MillisecondsTo(*due);
         wait = wait < 0 ? left : std::min(wait, left);
     }
@@ -269,6 +318,7 @@ void PortEngine::Turn(int milliseconds) {
     HandleSpans();
     ApplyMode();
     UpdateClaim();
+    Linger();
     RunCommands();
 }
 
@@ -373,6 +423,7 @@ void PortEngine::Deliver() {
         }
         spoolSize_ += chunk.bytes.size();
         bytesRead_ += chunk.bytes.size();
+        if (!chunk.bytes.empty()) lastBytes_ = std::max(lastBytes_, chunk.at);
         const std::uint64_t from = framer_.Offset();
         // Errors the port counted by now came with these bytes.
         bool damaged = false;

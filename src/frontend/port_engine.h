@@ -96,6 +96,12 @@ public:
     // Ends what is open (SpanEnd::Closed, handed on), stops reading and closes the line: let
     // out what it holds when `drain`, else dropping it.
     void Close(bool drain = false);
+    // The transfer is over while the control is still sending (a program, noise, the rest of
+    // a cut transfer that has begun to come): the line stays open until what comes has ended, or the line has been
+    // quiet for the framing's quiet time, then closes as Close does; the port's thread idles.
+    void CloseWhenIdle(bool drain);
+    // A new transfer on the port keeps it open after all; false when it has closed already.
+    bool KeepOpen();
     bool IsOpen() const { return open_; }
     // Reading: opened and not closed since, whether the line is open now or was lost.
     bool Running() const { return thread_.joinable(); }
@@ -173,6 +179,12 @@ private:
 
     void Loop();
     void RunJob();
+    // Ends what is open and closes the line (Close's work, on the port's thread).
+    void Shut(bool drain);
+    // Closes a lingering line once nothing comes (on the port's thread).
+    void Linger();
+    // When the port's thread must look again: the framer's deadline, a lingering line's quiet.
+    std::optional<TransferClock::time_point> Deadline() const;
     void JobTurn(int milliseconds);
     // One turn on the port's thread: commands, the line (up to the milliseconds), the bytes to
     // the framer, the clock's quiet, the spans handed on.
@@ -226,6 +238,9 @@ private:
     bool rawJob_ = false;
     bool holdReading_ = false;  // the line's bytes wait for a raw job
     SerialLine::EventHandler jobHandler_;
+    bool lingering_ = false;  // CloseWhenIdle: the line closes once nothing comes
+    bool lingerDrain_ = false;
+    TransferClock::time_point lastBytes_{};  // when bytes last came, or lingering began
 
     std::thread thread_;
     int wake_ = -1;

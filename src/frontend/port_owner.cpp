@@ -4,7 +4,17 @@
 
 namespace tarnivex {
 
-PortOwner::~PortOwner() { GiveBack(false); }
+PortOwner::~PortOwner() {
+    GiveBack(false);
+    CloseLingering();
+}
+
+void PortOwner::CloseLingering() {
+    if (!lingering_) return;
+    if (holder_) holder_->Watch(*lingering_, false);
+    lingering_->Close(false);
+    lingering_.reset();
+}
 
 Status PortOwner::Take(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
                        TransferClock& clock, const std::string& folder, bool raw) {
@@ -23,6 +33,16 @@ Status PortOwner::Take(int port, const std::string& device, const SerialOptions&
     // transfer opens it for itself meanwhile.
     const bool holders = holder_ && holder_->Holds(port);
     if (holders) holder_->Lent(port, true);
+    if (lingering_ && lingering_->Port() == port && lingering_->Device() == device && lingering_->KeepOpen()) {
+        // Still open for what the control sent after the last transfer: taken as it is.
+        own_ = std::move(lingering_);
+        own_->SetMode(options, framing);
+        if (raw) own_->HoldForRawJob();
+        taken_ = own_.get();
+        lent_ = false;
+        return Status::Success();
+    }
+    CloseLingering();
     own_ = std::make_unique<PortEngine>(spare_, clock, holder_ ? holder_->Sink() : nullptr);
     const std::string spool =
         holder_ ? holder_->SpoolFor(port) : JoinPath(folder, "Receive COM" + std::to_string(port) + ".tmp");
@@ -48,9 +68,15 @@ void PortOwner::GiveBack(bool complete) {
         holder_->Lent(port_, false);
         return;
     }
-    if (holder_) holder_->Watch(*own_, false);
-    own_->Close(complete);
-    own_.reset();
+    if (holder_) {
+        // A control still sending has its bytes read for the holder until they end; otherwise
+        // the line closes now.
+        own_->CloseWhenIdle(complete);
+        lingering_ = std::move(own_);
+    } else {
+        own_->Close(complete);
+        own_.reset();
+    }
     taken_ = nullptr;
     if (holder_ && holder_->Holds(port_)) holder_->Lent(port_, false);
 }

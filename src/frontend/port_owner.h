@@ -60,13 +60,20 @@ public:
     // The taken engine is the holder's.
     bool Lent() const { return lent_; }
     // The transfer is over: the holder's engine goes back to its own mode; an own engine is
-    // closed, letting out what it holds when `complete`, else dropping it.
+    // closed, letting out what it holds when `complete`, else dropping it. With a holder, a
+    // control still sending on an own port keeps it open until what it sends has ended, its
+    // bytes the holder's (a transfer on the same port meanwhile takes it as it is; one on
+    // another port closes it, since the spare line is one).
     void GiveBack(bool complete);
 
 private:
+    // Closes the own port left open for what was still coming.
+    void CloseLingering();
+
     SerialLine& spare_;
     PortHolder* holder_ = nullptr;
     std::unique_ptr<PortEngine> own_;
+    std::unique_ptr<PortEngine> lingering_;  // an own port given back while the control sent
     PortEngine* taken_ = nullptr;
     bool lent_ = false;
     int port_ = 0;

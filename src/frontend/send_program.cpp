@@ -94,6 +94,14 @@ std::string LineLostText(const CommsSettings& c, const SendSession& s, const Sen
            NotSentText(job.Name, s.SendState >= 2 ? GoneOut(s) : 0);
 }
 
+// The port refused the send's options: it went away (the line looked at once more says so),
+// or it cannot take them.
+std::string RefusedText(const CommsSettings& c, SendSession& s, const SendJob& job, const Status& set) {
+    if (!LineFailed(s) && s.Comms().IsOpen()) s.Comms().Pump(0);
+    if (LineFailed(s)) return LineLostText(c, s, job);
+    return "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + set.Text();
+}
+
 // What a waiting send takes as the control's go-ahead: its start character; with none, or
 // where any input or any event starts the send, a control code that is no part of a program.
 GoAheadRule RuleOf(const CommsSettings& c) {
@@ -252,8 +260,7 @@ SendOutcome SendOnPort(SendSession& s, Ui& ui, const Suite& suite, const SendJob
     if (const Status set = s.Comms().Configure(WaitingOptions(c)); !set) {
         s.Display.ForceVisible = false;
         EndSendProgress(s, ui);
-        Tell(ui, LineFailed(s) ? LineLostText(c, s, job) : "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + set.Text(),
-             true);
+        Tell(ui, RefusedText(c, s, job, set), true);
         return SendOutcome::Failed;
     }
     switch (WaitForTheStart(s, ui, c)) {
@@ -269,7 +276,7 @@ SendOutcome SendOnPort(SendSession& s, Ui& ui, const Suite& suite, const SendJob
     if (const Status set = s.Comms().Configure(SendingOptions(c)); !set) {
         s.Display.ForceVisible = false;
         EndSendProgress(s, ui);
-        Tell(ui, "Cannot Open Port COM" + std::to_string(c.Port) + "\n\n" + set.Text(), true);
+        Tell(ui, RefusedText(c, s, job, set), true);
         return SendOutcome::Failed;
     }
     // 6. Name alone, Force gone, pause, bar shown.

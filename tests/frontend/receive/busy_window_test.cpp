@@ -1,154 +1,21 @@
-// Where the windows and the line meet, as a workshop meets it: two controls on pseudo-terminals,
-// COM1 the background receive's and COM2 the machine's own, the window's thread the test's. The
-// window serves the background receive between its passes and shows its boxes as the main
-// window does; a box held open holds that thread for as long as the operator leaves it up.
+// Where the windows and the line meet: a box the window holds open stops nothing on the lines.
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/suite_config.h"
-#include "fixtures/scripted_ui.h"
-#include "fixtures/sim_control.h"
-#include "fixtures/suite_tree.h"
-#include "fixtures/temp_dir.h"
-#include "frontend/background_receive.h"
-#include "frontend/receive_dialog.h"
-#include "frontend/received_bytes.h"
-#include "frontend/send_program.h"
-#include "platform/files.h"
-#include "platform/serial_termios.h"
-#include "receive_fixture.h"
+#include "windows_fixture.h"
 
 namespace tarnivex {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> Cms(int port, int timeOutMs) {
-    return {"Protocol : Standard RS232", "Port : " + std::to_string(port), "9600", "N", "8", "1", "Handshake :",
-            "Start : AUTO", "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :",
-            "Never Send :", "Drop :", "Time Out : " + std::to_string(timeOutMs)};
-}
-
-std::string Header(const std::string& name) { return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n"; }
-
-// A program of about `size` bytes: "%", numbered blocks, "%".
-std::string Tape(std::size_t size, int seed = 1) {
-    std::string text = "%\r\n";
-    for (int n = 1; text.size() + 30 < size; ++n)
-        text += "N" + std::to_string(n * 10) + " X" + std::to_string((n * seed) % 997) + ".500 Y25.000\r\n";
-    return text + "%\r\n";
-}
-
-struct WindowsFixture {
-    test::TempDir dir;
-    test::SuiteTree tree{dir};
-    test::SimControl com1;  // the background receive's
-    test::SimControl com2;  // the machine's own control
-    TermiosSerialLine rcvComms;
-    TermiosSerialLine transferComms;
-    Suite suite;
-    test::ManualClock clock;
-    std::unique_ptr<BackgroundReceive> background;
-    std::unique_ptr<PortOwner> port;
-    test::ScriptedView view;
-    test::ScriptedUi ui;
-    CommsDialogState comms;
-
-    // The machine's own control on `machinePort` (1: the background's), with that time-out.
-    explicit WindowsFixture(int machinePort = 2, int machineTimeOutMs = 5000, int backgroundTimeOutMs = 5000,
-                            const std::string& com1Device = "") {
-        tree.Standard();
-        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
-                                    {"COM1, " + (com1Device.empty() ? com1.DevicePath() : com1Device),
-                                     "COM2, " + com2.DevicePath(), "******"});
-        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", Cms(1, backgroundTimeOutMs));
-        test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), Cms(machinePort, machineTimeOutMs));
-        rcvComms.SetModemSource([this] { return com1.Lines(); }, com1.LinesChangedDescriptor());
-        transferComms.SetModemSource(
-            [this, machinePort] { return machinePort == 1 ? com1.Lines() : com2.Lines(); },
-            machinePort == 1 ? com1.LinesChangedDescriptor() : com2.LinesChangedDescriptor());
-        suite.StartDirectory = tree.ProgramDirectory();
-        const Status started = StartSuite(suite);
-        EXPECT_TRUE(started.Ok) << started.Text();
-        MakeDirectories(suite.JobDirectory);
-        background = std::make_unique<BackgroundReceive>(suite, rcvComms, clock);
-        BackgroundReceive::Hooks hooks;
-        hooks.ListChanged = [this](const ReceivePanel& p) { panel = p; };
-        background->SetHooks(hooks);
-        background->OpenBackgroundReceive();
-        port = std::make_unique<PortOwner>(transferComms, background.get());
-        comms.CommsMode = CommsDialog::ReceiveProgram;
-        comms.DialogGroup = "PUNCH1";
-        comms.DialogDirectory = suite.JobDirectoryName;
-    }
-    ~WindowsFixture() {
-        port.reset();
-        background.reset();
-    }
-
-    // One pass of the main window's event loop: the background receive's turn, then its boxes.
-    void WindowPass() {
-        background->Service(0);
-        if (!background->PendingMessages.empty()) background->ShowPendingMessages(ui);
-    }
-    // The window idles until `done` or the time is up.
-    void IdleUntil(const std::function<bool()>& done, std::chrono::milliseconds most = 5s) {
-        const auto end = std::chrono::steady_clock::now() + most;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            background->Service(10);
-            if (!background->PendingMessages.empty()) background->ShowPendingMessages(ui);
-        }
-    }
-    std::string Job(const std::string& name) const {
-        return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
-    }
-    std::vector<std::string> Kept() const { return test::FilesWith(suite.JobDirectory, ".rcv"); }
-
-    ReceivePanel panel;
-};
-
-// A control that sends its bytes in pieces at a pace, on a thread of its own, once `start`.
-class Pacer {
-public:
-    Pacer(test::SimControl& sim, std::string bytes, std::size_t piece, std::chrono::milliseconds every,
-          std::function<bool()> start = {})
-        : thread_([&sim, bytes = std::move(bytes), piece, every, start = std::move(start), this] {
-              while (start && !start() && !stop_) std::this_thread::sleep_for(1ms);
-              begun_ = std::chrono::steady_clock::now();
-              began_ = true;
-              for (std::size_t at = 0; at < bytes.size() && !stop_; at += piece) {
-                  sim.Send(bytes.substr(at, piece));
-                  std::this_thread::sleep_for(every);
-              }
-              done_ = true;
-          }) {}
-    ~Pacer() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool Began() const { return began_; }
-    bool Done() const { return done_; }
-    // Time since the first piece went.
-    std::chrono::milliseconds Since() const {
-        return began_ ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun_)
-                      : 0ms;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> began_{false};
-    std::atomic<bool> done_{false};
-    std::chrono::steady_clock::time_point begun_{};
-    std::thread thread_;
-};
+using test::Header;
+using test::Pacer;
+using test::Tape;
+using test::WindowsFixture;
 
 // The receive dialog waits for a program on COM2, which comes at 10 bytes every 10 ms; a second
 // in, a header program on COM1 replaces a program, and its box stays up for longer than COM2's
@@ -200,17 +67,10 @@ TEST(BusyWindowTest, ABoxHeldOpenStallsNoSendOnAnotherPort) {
     WindowsFixture f;
     ASSERT_TRUE(ReplaceFile(f.suite.JobDirectory + "REPL.prg", "old"));
     const std::string program = Tape(300000);
-    SendJob job;
-    job.Directory = f.suite.JobDirectoryName;
-    job.Name = "BIG";
-    job.Path = f.suite.JobDirectory + "BIG.prg";
-    job.Size = static_cast<std::int32_t>(program.size());
-    ASSERT_TRUE(ReplaceFile(job.Path, program));
+    const SendJob job = f.Program("BIG", program);
     f.com2.SetReadRate(40000);
-    SendSession session(*f.port, f.clock);
-    session.DialogGroup = "PUNCH1";
-    session.Settings = ReadCommsSettings(f.tree.DataFile("PUNCH1.cms"));
-    ASSERT_TRUE(session.Settings.Ok());
+    const auto dialog = f.SendDialog();
+    SendSession& session = *dialog;
     std::size_t atBox = 0;
     std::size_t afterBox = 0;
     f.ui.onMessage = [&](const Message& m) {
