@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -720,6 +721,59 @@ TEST_F(BackgroundTest, WhatCannotBeNcTextIsKeptAsideNotStoredAsAProgram) {
         EXPECT_EQ(background.PendingMessages[0],
                   c.told + "\n\nThe Data Received Was Kept As " + suite.JobDirectory + "Received.rcv");
         background.CloseBackgroundReceive();
+    }
+}
+
+// Line noise of `size` bytes ending in `end`: characters above 127, letters, digits, blanks and
+// a few control codes (none of the header's), from the seed.
+std::string Junk(std::size_t size, const std::string& end, unsigned seed, bool high = true) {
+    std::mt19937 random(seed);
+    const std::string pool = std::string(high ? "\x81\x92\xa7\xc3\xe4\xfe\x9f\x01\x02\x1b" : "\x01\x02\x1b\x7f\x05") +
+                             "ABXYZ0123456789 .-";
+    std::string bytes;
+    while (bytes.size() + end.size() < size) bytes += pool[random() % pool.size()];
+    return bytes + end;
+}
+
+// A burst of junk on a quiet line, whatever it ends in, is kept aside with a box; the same
+// burst again later is kept again.
+TEST_F(BackgroundTest, JunkBurstsAreKeptAsideWithABoxWhateverTheyEndIn) {
+    struct Case {
+        const char* what;
+        std::string burst;
+        bool eightBits;  // the line's: characters above 127 may be NC text
+    };
+    const Case cases[] = {
+        {"ending in a line end", Junk(91, "\r\n", 1), false},
+        {"ending in the end mark", Junk(62, "%", 2), false},
+        {"ending in the end mark and a line end", Junk(61, "%\r\n", 3), false},
+        {"ending in junk", Junk(62, "\xfe", 2), false},
+        {"ending in a line end, 8 bits", Junk(91, "\r\n", 1), true},
+        {"ending in the end mark, 8 bits", Junk(62, "%", 2), true},
+        {"ending in the end mark and a line end, 8 bits", Junk(61, "%\r\n", 3), true},
+        {"control codes ending in a line end", Junk(91, "\r\n", 4, false), false},
+        {"control codes ending in the end mark", Junk(62, "%", 5, false), false},
+        {"control codes ending in the end mark and a line end", Junk(61, "%\r\n", 6, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        background.PendingMessages.clear();
+        if (c.eightBits) UseSettings({{4, "N"}, {5, "8"}, {6, "1"}});
+        else UseSettings({});
+        Open();
+        for (int burst = 1; burst <= 2; ++burst) {
+            Feed(c.burst);
+            clock.Skip(3s);
+            background.Service(0);
+            EXPECT_EQ(Kept(burst), c.burst) << "burst " << burst;
+            ASSERT_EQ(background.PendingMessages.size(), static_cast<std::size_t>(burst));
+            EXPECT_EQ(background.PendingMessages.back().rfind("No NC Program Received On COM5 !\n\n", 0), 0u)
+                << background.PendingMessages.back();
+        }
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
+        background.CloseBackgroundReceive();
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
     }
 }
 
