@@ -374,7 +374,10 @@ void Framer::Tag(std::uint64_t tag) {
         pendingTag_ = 0;
         return;
     }
-    if (mode_ == Mode::Unit && !InProgram() && unitTag_ == 0) unitTag_ = tag;
+    // A unit that has shown no header line and no whole line of blocks is still the one asked
+    // for (a tape just opened by its mark included); noise is the asker's to be told of.
+    const bool begun = !bad_ && (tape_.HeaderSeen() || tape_.BlockEnded());
+    if (mode_ == Mode::Unit && !begun && unitTag_ == 0) unitTag_ = tag;
     else pendingTag_ = tag;
 }
 

@@ -111,7 +111,8 @@ public:
     // The port closes or the line is lost: what is open ends.
     void Close(SpanEnd why);
 
-    // Tags the open unit when it is no program yet, else the next unit to open: its spans
+    // Tags the open unit when no header line and no whole line of blocks has come in it,
+    // else the next unit to open: its spans
     // carry the tag (a dialog's request for the next whole program). 0 takes back a tag not
     // yet given.
     void Tag(std::uint64_t tag);

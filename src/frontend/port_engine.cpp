@@ -636,7 +636,8 @@ void PortEngine::UpdateClaim() {
     {
         std::lock_guard lock(mutex_);
         if (!claim_ || claim_->done) return;
-        const bool busy = framer_.InProgram() || framer_.Continuing();
+        // A unit open and not the claim's is a program that began before it.
+        const bool busy = framer_.UnitOpen() || framer_.Continuing();
         if (framer_.OpenTag() == claim_->tag) {
             claim_->stage = ClaimStatus::Stage::Receiving;
         } else {
