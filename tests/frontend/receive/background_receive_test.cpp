@@ -865,6 +865,51 @@ TEST_F(BackgroundTest, ProgramsBackToBackAreEachFiledUnderTheirOwnHeader) {
     }
 }
 
+// Programs that do not open with the end mark, back to back in one burst, alone or after
+// header programs: each begins with its first block, not with the line end after the end
+// mark of the one before.
+TEST_F(BackgroundTest, ProgramsBackToBackWithoutAnOpeningMarkBeginWithTheirFirstBlock) {
+    UseSettings({{16, "Time Out : 5000"}});
+    const auto headerless = [](int n) { return "N1 X" + std::to_string(n) + "\r\nN2 M30\r\n%\r\n"; };
+    const auto withHeader = [](int n) {
+        return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19H" + std::to_string(n) + "\r\nN1 Y" + std::to_string(n) + "\r\n%\r\n";
+    };
+    struct Case {
+        const char* what;
+        int headerPrograms;  // sent first
+        int programs;        // without a header, after them
+    };
+    const Case cases[] = {{"twelve in a burst", 0, 12}, {"six after six header programs", 6, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Standard();
+        Start();
+        Open();
+        std::string stream;
+        std::vector<std::string> places;
+        for (int n = 1; n <= c.headerPrograms; ++n) {
+            stream += withHeader(n);
+            places.push_back(suite.JobDirectory + "H" + std::to_string(n) + ".prg");
+        }
+        for (int n = 1; n <= c.programs; ++n) {
+            stream += headerless(n);
+            places.push_back(suite.JobDirectory + "New Program " + std::to_string(n) + ".prg");
+        }
+        for (std::size_t at = 0; at < stream.size(); at += 64) Feed(stream.substr(at, 64));
+        for (int n = 1; n <= c.headerPrograms; ++n)
+            EXPECT_EQ(Job("PUNCH1", "Tarnivex", "H" + std::to_string(n) + ".prg"), "N1 Y" + std::to_string(n) + "\r\n%\r\n");
+        for (int n = 1; n <= c.programs; ++n)
+            EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program " + std::to_string(n) + ".prg"), headerless(n)) << n;
+        EXPECT_TRUE(test::EveryByteInOnePlace(stream, places));
+        EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg").size(), places.size());
+        EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".rcv").empty());
+        EXPECT_TRUE(background.PendingMessages.empty());
+        background.CloseBackgroundReceive();
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+    }
+}
+
 // A front end killed (kill -9) while a program comes in, in the background or in the receive
 // dialog: what had come is on disk; the next start keeps it aside as ".rcv" and says so once,
 // and the rest the control sends after is no program of its own. Every byte sent is in one of

@@ -82,5 +82,41 @@ TEST(DialogMomentTest, AProgramIsWholeWhateverMomentTheDialogTakesThePort) {
     }
 }
 
+// Twelve programs without an opening mark back to back: the dialog takes the first, the port
+// goes back to the background with the rest coming, and each of the eleven begins with its
+// first block.
+TEST(DialogMomentTest, ProgramsAfterTheDialogsAreFiledByTheBackgroundFromTheirFirstBlock) {
+    WindowsFixture f(1);
+    ReceiveSession session(*f.port, f.view, f.clock);
+    LoadReceiveSettings(session, f.suite);
+    const auto program = [](int n) { return "N1 X" + std::to_string(n) + "\r\nN2 M30\r\n%\r\n"; };
+    std::string stream;
+    for (int n = 1; n <= 12; ++n) stream += program(n);
+    bool sent = false;
+    const auto deadline = Clock::now() + 20s;
+    f.ui.AllowUnexpected();
+    f.ui.onEvents = [&] {
+        if (!sent && f.port->Taken()) {
+            sent = true;
+            f.com1.Send(stream);
+        }
+        f.WindowPass();
+        if (Clock::now() > deadline) f.view.abort = true;
+    };
+    const ReceiveStoreResult result = ReceiveAndStore(session, f.ui, f.suite, f.comms, "FIRST");
+    f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 11.prg"); });
+    f.ui.onEvents = nullptr;
+    EXPECT_TRUE(result.Stored);
+    EXPECT_EQ(f.Job("FIRST.prg"), program(1));
+    std::vector<std::string> places = {f.suite.JobDirectory + "FIRST.prg"};
+    for (int n = 2; n <= 12; ++n) {
+        const std::string name = "New Program " + std::to_string(n - 1) + ".prg";
+        EXPECT_EQ(f.Job(name), program(n)) << name;
+        places.push_back(f.suite.JobDirectory + name);
+    }
+    EXPECT_TRUE(test::EveryByteInOnePlace(stream, places));
+    EXPECT_TRUE(f.Kept().empty());
+}
+
 }  // namespace
 }  // namespace tarnivex
