@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -512,6 +513,25 @@ TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheN
               "Received.rcv in " + suite.JobDirectoryName + " for Punch One 20 Station (Kept Aside)");
 }
 
+
+// Programs come in one after the other while the main window is up: the panel lists each, the
+// newest line in view.
+TEST_F(ReceiveFormTest, TheProgramsReceivedPanelKeepsItsNewestLineInView) {
+    Load();
+    ASSERT_TRUE(BackgroundOpen());
+    window->show();
+    std::string burst;
+    for (int n = 1; n <= 25; ++n) burst += "N" + std::to_string(n) + " X1\r\n%\r\n";
+    other.Send(burst);
+    for (int i = 0; i < 500 && !FileExists(suite.JobDirectory + "New Program 25.prg"); ++i) Idle(10ms);
+    Idle(100ms);
+    ASSERT_GT(window->ReceiveList->count(), 1);
+    EXPECT_EQ(window->ReceiveList->item(window->ReceiveList->count() - 1)->text().toStdString(),
+              "New Program 25 in " + suite.JobDirectoryName + " for Punch One 20 Station");
+    const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "every line fits: nothing to scroll";
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
 
 // The background receive listens on the dialog's port; the control is sending a header program
 // in pieces when the dialog opens and Ok is pressed. That program is the background receive's
