@@ -804,9 +804,10 @@ TEST_F(JobRoad, ASecondGeneratorSaysAJobIsRunningAndStopsOrWaitsAsTheUserChooses
     const std::string othersJob = Bytes(program + "Program.pth");
     const std::string running = JobRunningText("Combi One Punch And Laser");
 
-    // No: the generator ends before its job dialog; the other job's files are as it left them.
+    // No: the generator ends before its job dialog, with a failing status (it made no
+    // program); the other job's files are as it left them.
     ui.Answer(MessageAnswer::No);
-    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
     EXPECT_TRUE(stopped.shown.empty());
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{running});
     EXPECT_EQ(Bytes(program + "Program.pth"), othersJob);

@@ -212,7 +212,11 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
     JobLock lock;
     const auto entry = lock.Enter(suite.ProgramDirectory, TrimSpace(suite.MachineDescription), ui);
     if (!entry) return Status::Failure(entry.Failure().File, "Cannot Lock File").Because(entry.Failure());
-    if (*entry == JobEntry::Stopped) return Status::Success();
+    if (*entry == JobEntry::Stopped) {
+        // Told that a job runs, the user chose not to wait: no program was made.
+        generator.Aborted = true;
+        return Status::Success();
+    }
     for (;;) {
         generator.Back = false;
         if (Status s = DeleteWorkFiles(suite); !s) return s;
