@@ -610,7 +610,7 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
     EXPECT_FALSE(FileExists(job + "PLATE.prg"));
     ExpectNoWorkFiles();
 
-    // Yes: the program is made for "Default".
+    // Yes: the program is made for "Default", with its preset turret: the plate's own program.
     ui.Answer(MessageAnswer::Yes);
     const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
@@ -619,6 +619,7 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
     const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
     ExpectNoWorkFiles();
 }
 

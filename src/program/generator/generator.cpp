@@ -201,6 +201,9 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         }
         // A name that is no plain name never reaches a path, not even the material program's.
         if (!IsPlainName(generator.MaterialName)) generator.MaterialName = "Default";
+        // The job is Default's, its preset turret too.
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        return SelectDefaultTurret(suite, generator, "Default");
     }
     LoadMaterialAndLibrary(suite, ui, generator.MaterialName);
     return SelectDefaultTurret(suite, generator, generator.MaterialName);

@@ -81,7 +81,8 @@ void ReadColours(const Suite& suite, Generator& generator);
 // of the drawing and its side files, the bend pass on a bent drawing, the second working copy,
 // the material and the preset turret. Sets the Cancel and Aborted flags (with a message) when
 // the drawing cannot be made into a program, and when it names a material that the database
-// lacks and the user does not choose to go on with "Default" (the default answer).
+// lacks and the user does not choose to go on with "Default" (the default answer); going on, the
+// job is Default's, with Default's preset turret.
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
