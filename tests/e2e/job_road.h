@@ -79,6 +79,7 @@ struct Answers {
 struct Driver : QtGeneratorDialogs {
     explicit Driver(Answers a) : answers(std::move(a)) {}
     void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
+        if (atJobDialog) atJobDialog();
         shown.push_back("job");
         NameForm form(suite, generator, ui);
         form.Form_Load();
@@ -132,6 +133,7 @@ struct Driver : QtGeneratorDialogs {
     }
     Answers answers;
     std::function<void()> afterTurret;  // what happens meanwhile, once the turret dialog is done
+    std::function<void()> atJobDialog;  // what happens meanwhile, as the job dialog comes up
     std::vector<std::string> shown;
     std::vector<std::string> prefilled;
     std::vector<bool> repositionTicked;  // the box as the turret dialog came up

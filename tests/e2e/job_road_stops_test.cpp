@@ -41,6 +41,43 @@ protected:
 
 const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?";
 
+// The disk full as the road starts: the job lock was held with an empty note, so every later
+// program of the same road found a lock that named no holder and asked whether to wait for a
+// job that was its own. Now the road stops where the note cannot be written, naming the lock
+// file and the cause, before the job dialog; nothing of the job is touched.
+TEST_F(JobRoadStops, ALockNoteThatCannotBeWrittenStopsTheRoadAtItsStart) {
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    {
+        // Started once, the installation is settled: the next start writes nothing before the
+        // lock, so the full disk meets the lock's note first.
+        Suite settled;
+        settled.StartDirectory = program;
+        ASSERT_TRUE(StartSuite(settled));
+    }
+
+    auto full = std::make_shared<test::FileSizeLimit>(0);
+    Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    driver.atJobDialog = [&] { full.reset(); };  // the disk has room again
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(StartGenerator(program, driver, ui), 1);
+    full.reset();
+    EXPECT_TRUE(driver.shown.empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Cannot Lock File (File too large) :\n\n" + program +
+                                                   "Job.lck\n\nThe Program Cannot Continue !"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    EXPECT_FALSE(PathExists(program + "Job.lck"));
+
+    // With room on the disk the next road runs through.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    const Driver next = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+}
+
 // A job that made no program ends the generator with a failing status when the stop was told:
 // another job running and "Wait For It To End ?" answered No, or a drawing without tools
 // ("Invalid Tooling !"); both ended 0. The user's own Cancel and "Overwrite it ? No" still end 0.
