@@ -41,6 +41,114 @@ protected:
 
 const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?";
 
+// The machine's material program gone (removed, a link left dangling in its place, or misnamed
+// in "Machine.lst"): the road skipped the export, the post skipped its check, and the program
+// went out without a single feed word, the generator ending 0. Now the road stops where the
+// material program should run, naming the file it looked for; the old program stays.
+TEST_F(JobRoadStops, AMaterialProgramTheMachineNamesButThatIsNotThereStopsTheJob) {
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string looked;  // the file named
+    } cases[] = {
+        {"removed", [&] { ASSERT_TRUE(RemoveFile(program + "Kalvonis")); }, program + "Kalvonis"},
+        {"a dangling link",
+         [&] {
+             ASSERT_TRUE(RemoveFile(program + "Kalvonis"));
+             std::filesystem::create_symlink(dir / "gone/Kalvonis", program + "Kalvonis");
+         },
+         program + "Kalvonis"},
+        {"misnamed in the machine list", [&] { NameMaterialProgram("Kalvonis2"); }, program + "Kalvonis2"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallMaterialProgram();
+        c.fault();
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                                  kOverwrite, "Material Program is Missing :\n" + c.looked + "\n\nProgram Creation Aborted"}));
+        if (ui.messages.size() == 2) {
+            EXPECT_TRUE(ui.messages[1].beep);
+        }
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        ExpectNoWorkFiles();
+    }
+}
+
+// A machine whose entry names no material program keeps the skip: its program is made without
+// exports, so the punches carry no feed of their set. The closing message says so.
+TEST_F(JobRoadStops, AMachineThatNamesNoMaterialProgramIsToldThatNoSettingsWereExported) {
+    NameMaterialProgram("");
+    WriteJobDrawing("PLATE", kPlate);
+    ui.Answer(MessageAnswer::Ok);  // the closing warnings
+    const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{
+                              machineList + ": \"Punch One 30 Station Turret\" names no material program: no punching "
+                              "settings were exported, so the program carries none of the values of the sets its "
+                              "tools name (1)"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string nc = Bytes(job + "PLATE.prg");
+    EXPECT_NE(nc.find("N100 T03X100.000 Y100.000"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find(" F"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
+
+// What stands where an export should be, each met by the program that reads it: the material
+// program uninstalled once it had run (its exports gone with it: the post skipped its check and
+// posted without feeds); a folder made in place of an export after it was written, or there
+// before the road (the material program took it for its export, and the post then said it was
+// missing). Now each stops the job saying what it found; the old program stays.
+TEST_F(JobRoadStops, AnExportThatIsMissingOrAFolderStopsTheJobSayingWhatItIs) {
+    const std::string bin = std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis";
+    const std::string exported = program + "PnchStg.1";
+    const std::string postStopped = "Post Processor ended with status 1 :\n" + program + "Brevlon\n\nProgram Creation Aborted";
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string told;  // by the generator
+        std::string box;   // by the program that met it
+    } cases[] = {
+        {"the material program uninstalled after its run",
+         [&] { MaterialProgramDoes(program, "'" + bin + "' || exit $?\nrm -f PnchStg.* Kalvonis\nexit 0"); }, postStopped,
+         "Brevlon\tPost Processor\tThe Punching Settings Of Set 1 Were Not Exported By Kalvonis : " + exported +
+             " is missing\\n\\nProgram Aborted\tOK\tOK"},
+        {"a folder in place of the export after it was written",
+         [&] { MaterialProgramDoes(program, "'" + bin + "' || exit $?\nrm -f PnchStg.1\nmkdir PnchStg.1\nexit 0"); },
+         postStopped,
+         "Brevlon\tPost Processor\tThe Punching Settings Of Set 1 Exported By Kalvonis Cannot Be Read : " + exported +
+             " is a folder, not a file\\n\\nProgram Aborted\tOK\tOK"},
+        {"a folder of the export's name before the road", [&] { ASSERT_TRUE(MakeDirectory(exported)); },
+         "Material Program ended with status 1 :\n" + program + "Kalvonis\n\nProgram Creation Aborted",
+         "Kalvonis\tTarnivex\tA Folder Stands Where The Punching Settings Export Goes :\\n\\n" + exported +
+             "\\n\\nThe Program Cannot Continue !\tOK\tOK"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallMaterialProgram();
+        std::filesystem::remove_all(exported);
+        c.fault();
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, c.told}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    }
+    // The folder is the user's: the job's clean-up leaves it.
+    EXPECT_TRUE(DirectoryExists(exported));
+}
+
 // The disk full as the road starts: the job lock was held with an empty note, so every later
 // program of the same road found a lock that named no holder and asked whether to wait for a
 // job that was its own. Now the road stops where the note cannot be written, naming the lock

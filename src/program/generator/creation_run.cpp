@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "platform/visible_text.h"
+#include "program/generator/settings_sets.h"
 #include "program/hits/hits_run.h"
 #include "program/hits/passes.h"
 #include "program/job/job_files.h"
@@ -146,24 +148,38 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         if (generator.Cancel) return Status::Success();
     }
 
-    // The material program exports the punching settings the drawing uses. The request of a
-    // program that still runs (a material database the front end opened before this job) is
-    // left to it: the job stops naming it.
-    if (Status s = PlaceRequest(suite, ui, {std::to_string(kRequestExport), generator.MaterialName}); !s) {
-        if (s.Cause.rfind(kRequestInUse, 0) != 0) return s;
-        Tell(ui, s.Cause + " :\n" + s.File + kAborted, true);
-        return s.MarkShown();
+    // The material program exports the punching settings the drawing uses. One that the machine
+    // names but that is not there would leave every tool without its feed: the job stops. A
+    // machine that names none has no exports, and the closing message says so.
+    const std::string materialName = TrimSpace(suite.MaterialProgram);
+    if (materialName.empty()) {
+        if (const std::string none = NoMaterialProgramWarning(suite); !none.empty()) warnings.push_back(none);
+    } else {
+        const FoundProgram materialProgram = MachineProgram(suite, materialName);
+        if (materialProgram.Missing()) {
+            const std::string looked = IsPlainName(materialName)
+                                           ? suite.ProgramDirectory + materialName
+                                           : "\"" + VisibleText(materialName) + "\" in Machine.lst is no file name of " +
+                                                 suite.ProgramDirectory;
+            Tell(ui, "Material Program is Missing :\n" + looked + kAborted, true);
+            generator.Cancel = generator.Aborted = true;
+            return Status::Success();
+        }
+        // The request of a program that still runs (a material database the front end opened
+        // before this job) is left to it: the job stops naming it.
+        if (Status s = PlaceRequest(suite, ui, {std::to_string(kRequestExport), generator.MaterialName}); !s) {
+            if (s.Cause.rfind(kRequestInUse, 0) != 0) return s;
+            Tell(ui, s.Cause + " :\n" + s.File + kAborted, true);
+            return s.MarkShown();
+        }
+        const Status material =
+            materialProgram.Runnable
+                ? RunChild(ui, seams, "Material Program", materialProgram.Path, suite.ProgramDirectory)
+                : CannotRun(ui, "Material Program", materialProgram.Path);
+        // This job's request goes in every case; then a stopped material program stops the job.
+        if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
+        if (!material) return material;
     }
-    const FoundProgram materialProgram = MachineProgram(suite, suite.MaterialProgram);
-    Status material = Status::Success();
-    if (materialProgram.Runnable) {
-        material = RunChild(ui, seams, "Material Program", materialProgram.Path, suite.ProgramDirectory);
-    } else if (!materialProgram.Missing()) {
-        material = CannotRun(ui, "Material Program", materialProgram.Path);
-    }
-    // This job's request goes in every case; then a stopped material program stops the job.
-    if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
-    if (!material) return material;
 
     if (suite.QuartzRhodesModel == kQuartzRhodesMk1) {
         for (const std::string& drawing : {work.MainDrawing(), work.SplitDrawing()}) {

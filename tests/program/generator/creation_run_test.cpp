@@ -377,22 +377,46 @@ TEST_F(CreationRunTest, MissingAutoRepositionIsToldAndEndsTheRun) {
     EXPECT_TRUE(generator.Aborted);
 }
 
-TEST_F(CreationRunTest, MissingOrUnsafeMaterialProgramIsSkippedSilently) {
-    for (const std::string stem : {"Kalvonis", "../program/Kalvonis", "Absent"}) {
-        SCOPED_TRACE(stem);
+// A material program that the machine names but that is not there was skipped without a word,
+// and the program went out without its tools' feeds. Now the job stops naming what was looked
+// for, and no post runs; a machine that names none keeps the skip.
+TEST_F(CreationRunTest, AMissingOrUnsafeMaterialProgramStopsTheJobAndNoneNamedIsSkipped) {
+    const std::string aborted = "\n\nProgram Creation Aborted";
+    const struct {
+        std::string stem;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"Kalvonis", {"Material Program is Missing :\n" + Program("Kalvonis") + aborted}},
+        {"../program/Kalvonis", {"Material Program is Missing :\n\"../program/Kalvonis\" in Machine.lst is no file "
+                                 "name of " + suite.ProgramDirectory + aborted}},
+        {"Absent", {"Material Program is Missing :\n" + Program("Absent") + aborted}},
+        {"", {}},
+    };
+    ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
         log.clear();
+        ui.messages.clear();
+        generator.Cancel = generator.Aborted = false;
         dialogs.shown = 0;
         dialogs.steps = {StandInDialogs::Accept("Part")};
         dialogs.header = {RunDialogs::Ok};
         dialogs.turret = {RunDialogs::Ok};
-        if (stem == "Kalvonis") {
-            ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
-        }
-        suite.MaterialProgram = stem;
+        suite.MaterialProgram = c.stem;
+        for (std::size_t i = 0; i < c.told.size(); ++i) ui.Answer(MessageAnswer::Ok);
         ASSERT_TRUE(Run());
-        EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Brevlon.exe"}));
-        EXPECT_TRUE(ui.messages.empty());
+        const bool stops = !c.told.empty();
+        const std::vector<std::string> started = {"passes", "header", "turret"};
+        std::vector<std::string> posted = started;
+        posted.push_back("Brevlon.exe");
+        EXPECT_EQ(log, stops ? started : posted);
+        EXPECT_EQ(ui.Texts(), c.told);
+        if (stops && !ui.messages.empty()) {
+            EXPECT_TRUE(ui.messages[0].beep);
+        }
+        EXPECT_EQ(generator.Aborted, stops);
         EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+        EXPECT_EQ(LastFile(), kLastPart);
     }
 }
 

@@ -114,22 +114,6 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     }
 }
 
-// The job road has the machine's material program export the punching settings of every tool
-// before the post runs. An export missing then (the program ended without it) would post the
-// tool without its feed and press values: the run stops naming the set and the file. A machine
-// without a material program has no exports, and its tools none.
-void CheckPunchingSettingsExports(const Suite& suite) {
-    const std::string program = TrimBlanks(suite.MaterialProgram);
-    if (!IsPlainName(program) || FindProgram(suite.ProgramDirectory, program + ".exe").Missing()) return;
-    for (const std::int32_t set : ExportedSettingsNumbers(suite)) {
-        if (set <= 0) continue;  // the post loads no settings for a tool without a set
-        const std::string path = WorkFiles(suite.ProgramDirectory).PunchSettings(LongText(set));
-        if (!FileExists(path))
-            AbortPost("The Punching Settings Of Set " + std::to_string(set) + " Were Not Exported By " + program +
-                      " : " + path + " is missing");
-    }
-}
-
 // The program and its report beside the job's drawing: both reach the disk whole before either
 // replaces its copy there, and the folder is synced once for the two.
 void CopyToJob(const PostRun& run) {
