@@ -149,6 +149,59 @@ TEST_F(JobRoadStops, AnExportThatIsMissingOrAFolderStopsTheJobSayingWhatItIs) {
     EXPECT_TRUE(DirectoryExists(exported));
 }
 
+// A store of two sets and the round 5 tool on set 3: its hits were posted with set 1's feed, the
+// generator ending 0 without a word. Now the road asks before the dialogs, naming the tool, the
+// set, the store and what would be used: No, or no one there to answer, stops the job with a
+// failing status and keeps the old program; Yes makes it with set 1's values, as the export does.
+TEST_F(JobRoadStops, ASetTheStoreLacksIsAskedAboutBeforeTheProgramIsMade) {
+    ASSERT_TRUE(ReplaceFile(store, UserSettingsStore().substr(0, 2 * 62)));  // "Default" 80 %, "Slow" 40 %
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    const std::string question = "Drawing \"PLATE\" Names Punching Settings That The Store Lacks:\n"
+                                 "Set 3 For The Tool \"Diameter 5\"\n\n"
+                                 "The Store Holds 2 Sets:\n" + store + "\n\n"
+                                 "The Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\n"
+                                 "Go On With Set 1 ?";
+
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::No);
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+    EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, question}));
+    if (ui.messages.size() == 2) {
+        EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    ExpectNoWorkFiles();
+
+    // Unattended, each box logged and answered with its default: the same stop, in the log.
+    ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
+    ui.messages.clear();
+    {
+        LoggedUi unattended(ui, "Tarniprg", boxLog);
+        Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+        EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
+        EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
+    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
+    ExpectNoWorkFiles();
+
+    // Yes: the round 5 tool's hits get set 1's feed, the others theirs.
+    ui.Answer(MessageAnswer::Yes);
+    const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string nc = Bytes(job + "PLATE.prg");
+    EXPECT_NE(nc.find(" F80\r\n"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find(" F40\r\n"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
+
 // The disk full as the road starts: the job lock was held with an empty note, so every later
 // program of the same road found a lock that named no holder and asked whether to wait for a
 // job that was its own. Now the road stops where the note cannot be written, naming the lock

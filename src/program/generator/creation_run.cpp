@@ -85,6 +85,15 @@ Status HeaderHasFields(const Suite& suite, bool& hasFields, std::string& skipped
     return Status::Success();
 }
 
+// A tool whose punching-settings set the store lacks would be exported with set 1's values: the
+// user says whether that is meant, before the dialogs; no one there (the default answer) means
+// it is not.
+bool AcceptLackingSets(const Suite& suite, const Generator& generator, Ui& ui) {
+    if (TrimSpace(suite.MaterialProgram).empty()) return true;
+    const LackingSets lacking = FindLackingSets(suite);
+    return lacking.Tools.empty() || AskYesNo(ui, LackingSetsQuestion(generator.ProgramName, lacking));
+}
+
 // The stages after the passes; the flags say how they ended.
 Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationSeams& seams,
                  WarningList& warnings) {
@@ -250,6 +259,8 @@ Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorD
         // The pass has shown why; the job ends as after a Cancel, but made no program.
         generator.Cancel = generator.Aborted = true;
         outcome = Status::Success();
+    } else if (!AcceptLackingSets(suite, generator, ui)) {
+        generator.Cancel = generator.Aborted = true;
     } else {
         outcome = RunStages(suite, generator, ui, dialogs, seams, run.Warnings);
     }

@@ -1,9 +1,11 @@
 #include "program/generator/settings_sets.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
+#include "material/punch_settings.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/visible_text.h"
@@ -27,6 +29,20 @@ std::string ToolText(const Suite& suite, const StationRecord& record) {
     return VisibleText(text);
 }
 
+// The store layout of the material program the machine names; none for a program of another
+// make, whose store the road cannot judge.
+std::optional<ProgramVariant> StoreVariant(const Suite& suite) {
+    const std::string program = TrimBlanks(suite.MaterialProgram);
+    if (EqualsIgnoreCase(program, "Kalvonis")) return ProgramVariant::Kalvonis;
+    if (EqualsIgnoreCase(program, "Persolde")) return ProgramVariant::Persolde;
+    return std::nullopt;
+}
+
+std::string SetCount(std::int32_t n) {
+    if (n == 0) return "No Sets";
+    return std::to_string(n) + (n == 1 ? " Set" : " Sets");
+}
+
 }  // namespace
 
 std::vector<ToolSettingsSet> WorkingDrawingSets(const Suite& suite) {
@@ -45,6 +61,32 @@ std::vector<ToolSettingsSet> WorkingDrawingSets(const Suite& suite) {
         }
     }
     return sets;
+}
+
+LackingSets FindLackingSets(const Suite& suite) {
+    LackingSets lacking;
+    const auto variant = StoreVariant(suite);
+    if (!variant) return lacking;
+    Suite judged = suite;
+    judged.Variant = *variant;
+    const auto store = ReadSettingsStore(judged, suite.MachineStem);
+    if (!store) return lacking;
+    lacking.StorePath = store->Path;
+    lacking.StoreCount = static_cast<std::int32_t>(store->Records.size());
+    // Set 1 is there whatever the store holds: the material program makes it as it starts.
+    const std::int32_t last = std::max<std::int32_t>(lacking.StoreCount, 1);
+    for (ToolSettingsSet& tool : WorkingDrawingSets(suite)) {
+        if (tool.Set > last) lacking.Tools.push_back(std::move(tool));
+    }
+    return lacking;
+}
+
+std::string LackingSetsQuestion(const std::string& programName, const LackingSets& lacking) {
+    std::string text = "Drawing \"" + VisibleText(programName) + "\" Names Punching Settings That The Store Lacks:";
+    for (const ToolSettingsSet& tool : lacking.Tools)
+        text += "\nSet " + std::to_string(tool.Set) + " For The Tool \"" + tool.Tool + "\"";
+    return text + "\n\nThe Store Holds " + SetCount(lacking.StoreCount) + ":\n" + lacking.StorePath +
+           "\n\nThe Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\nGo On With Set 1 ?";
 }
 
 std::string NoMaterialProgramWarning(const Suite& suite) {
