@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -694,6 +695,31 @@ TEST(PostRunJob, TextsFromFilesCannotBreakTheProgramsCommentsOrBlocks) {
                   warning(job.dir / "prog/MtrlStg.0" + ", line 1", "settings text", "ON _GAS__"));
 }
 
+// A drawing or job directory named outside the suite, and a header value, with bytes that a line
+// of 7 data bits turns into other characters ("\xC2\xA9" arrives as "B)", closing the comment):
+// each such byte is written as "_", and the run's closing message says where it came from.
+TEST(PostRunJob, BytesA7BitLineCannotCarryAreReplacedAndTold) {
+    JobFolder job;
+    job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/BRACKET", "Teil\xC2\xA9\xC2\xA5", "Q\xC4" "BC"});
+    job.dir.WriteLines("prog/Program.usr", {"Customer,Gro\xDF", "******"});
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    const Lines program = job.Output("jobs/JOB1/BRACKET.prg");
+    EXPECT_EQ(program, (Lines{"N10 (PROGRAM Teil____ JOB Q_BC)", "N20 G90 Gro_", "N30 M30"}));
+    for (const std::string& line : program) {
+        EXPECT_TRUE(test::KeepsItsComments(line)) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+            << line;
+    }
+    const std::string pth = job.dir / "prog/Program.pth";
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_EQ(job.ui.messages[0].text,
+              NcTextWarning(pth + ", line 3", 0, "job directory name", "Q\xC4" "BC") + "\n" +
+                  NcTextWarning(pth + ", line 2", 0, "program name", "Teil\xC2\xA9\xC2\xA5") + "\n" +
+                  NcTextWarning(job.dir / "prog/Program.usr" + ", line 1", 0, "header value", "Gro\xDF"));
+}
+
 // A part's name from the drawing stands in the program as it can be carried there; two parts
 // whose names differ only in such characters are still two parts with subroutines of their own.
 TEST(PostRunJob, PartNamesAreWrittenAsAProgramCarriesThemAndStillToldApart) {
@@ -734,10 +760,10 @@ TEST(PostRunJob, PartNamesAreWrittenAsAProgramCarriesThemAndStillToldApart) {
                                                           "(LAYOUT P_1_A0 2)", "(LAYOUT P_1_A0 0)", "END"}));
     ASSERT_EQ(job.ui.messages.size(), 1u);
     const std::string drawing = job.dir / "jobs/JOB1/BRACKET.drw";
-    EXPECT_EQ(job.ui.messages[0].text, drawing + ": the part name \"P(1)\" holds \"(\", \")\", \"%\" or control characters: "
-                                                 "written as \"P_1_\"\n" +
-                                           drawing + ": the part name \"P)1(\" holds \"(\", \")\", \"%\" or control "
-                                                     "characters: written as \"P_1_\"");
+    EXPECT_EQ(job.ui.messages[0].text, drawing + ": the part name \"P(1)\" holds \"(\", \")\", \"%\", control characters "
+                                                 "or non-ASCII characters: written as \"P_1_\"\n" +
+                                           drawing + ": the part name \"P)1(\" holds \"(\", \")\", \"%\", control "
+                                                     "characters or non-ASCII characters: written as \"P_1_\"");
 }
 
 TEST(PostRunJob, MaterialStagesAreInForceBeforeTheProgramStartsStageZeroLast) {
@@ -776,43 +802,72 @@ const std::string kLanguageTexts[] = {
     "[M30]",               // a word's command, written back
     "A[SET=P1=5]",
     "[BLOCK_MEMO_SET]",    // a name the numbering keeps
-    "B\xE2timent",         // the character that makes its line the substitute character
     "-9999",               // alone on its line: the empty-line mark
-    "\xAC",                // alone on its line: the zero-byte mark
 };
+
+// Texts with bytes that the hand-over uses as its own marks, which a 7-bit line cannot carry
+// either: they reach the program with each such byte replaced, as the closing message says.
+const struct {
+    std::string text, written;
+} kMarkTexts[] = {
+    {"B\xE2timent", "B_timent"},  // the character that makes its line the substitute character
+    {"\xAC", "_"},                // alone on its line: the zero-byte mark
+};
+
+// A job whose definition writes the material name in a comment, alone on a line and in the
+// report, to the program or (P9 = 100: every line of the first pass, as it stays) to the
+// secondary program.
+struct MaterialTextJob : JobFolder {
+    MaterialTextJob(const std::string& text, bool secondary) {
+        run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
+        dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL])", "[MATERIAL]",
+                        "[BLOCK_NUMBER1] G90", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******",
+                        "PROGRAM_REPORT=TRUE", "Material  [MATERIAL]", "******", "MULTIPART_START", "******", "END"});
+        dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "MATERIAL [S5][CONV=*]"});
+        dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,(TOOL)", "D,(TOOL)", "******"});
+        dir.WriteLines("data/Data/TEST.tme", {"P1,First block:10", "P4,Block step:10",
+                                              secondary ? "P9,Secondary:100" : "X,none:0", "******"});
+        DrawingHeader h = JobFolder::Header();
+        h.Text = text;
+        WriteDrawing(h, {});
+    }
+    // The program's lines, or the secondary program's as the first pass leaves them.
+    Lines Written(bool secondary) const {
+        return secondary ? Output("prog/ProgPlatino.prg") : Output("jobs/JOB1/BRACKET.prg");
+    }
+    static Lines Expected(const std::string& text, bool secondary) {
+        return secondary ? Lines{"[BLOCK_NUMBER1] (MATERIAL " + text + ")", text, "[BLOCK_NUMBER1] G90",
+                                 "[BLOCK_NUMBER1] M30"}
+                         : Lines{"N10 (MATERIAL " + text + ")", text, "N20 G90", "N30 M30"};
+    }
+};
+
+TEST(PostRunJob, OutsideTextsWithTheHandOversMarksAreWrittenReplacedAndTold) {
+    for (const auto& c : kMarkTexts) {
+        for (const bool secondary : {false, true}) {
+            SCOPED_TRACE(c.text + (secondary ? " (secondary program)" : ""));
+            MaterialTextJob job(c.text, secondary);
+            job.ui.Answer(MessageAnswer::Ok);
+            ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+            EXPECT_EQ(job.ui.Texts(), std::vector<std::string>{NcTextWarning(job.dir / "jobs/JOB1/BRACKET.drw", 0,
+                                                                             "material name", c.text)});
+            EXPECT_EQ(job.Written(secondary), MaterialTextJob::Expected(c.written, secondary));
+            EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Material  " + c.written}));
+        }
+    }
+}
 
 TEST(PostRunJob, OutsideTextsReachTheProgramAsTheyAreNeverAsPostLanguage) {
     for (const std::string& text : kLanguageTexts) {
         for (const bool secondary : {false, true}) {
             SCOPED_TRACE(text + (secondary ? " (secondary program)" : ""));
-            JobFolder job;
-            job.run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
-            job.dir.WriteLines("data/Data/TEST.pst",
-                               {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL])", "[MATERIAL]",
-                                "[BLOCK_NUMBER1] G90", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******",
-                                "PROGRAM_REPORT=TRUE", "Material  [MATERIAL]", "******", "MULTIPART_START", "******",
-                                "END"});
-            job.dir.WriteLines("data/Data/TEST.wrd",
-                               {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "MATERIAL [S5][CONV=*]"});
-            job.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,(TOOL)", "D,(TOOL)", "******"});
-            // P9 = 100: the first pass writes every line to the secondary program, as it stays.
-            job.dir.WriteLines("data/Data/TEST.tme",
-                               {"P1,First block:10", "P4,Block step:10", secondary ? "P9,Secondary:100" : "X,none:0",
-                                "******"});
-            DrawingHeader header = JobFolder::Header();
-            header.Text = text;
-            job.WriteDrawing(header, {});
+            MaterialTextJob job(text, secondary);
             ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
             EXPECT_TRUE(job.ui.messages.empty());
-            if (secondary) {
-                // Written as they stay, with the numbering names that the first pass keeps.
-                EXPECT_EQ(job.Output("prog/ProgPlatino.prg"),
-                          (Lines{"[BLOCK_NUMBER1] (MATERIAL " + text + ")", text, "[BLOCK_NUMBER1] G90",
-                                 "[BLOCK_NUMBER1] M30"}));
-            } else {
-                EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"),
-                          (Lines{"N10 (MATERIAL " + text + ")", text, "N20 G90", "N30 M30"}));
-            }
+            // The secondary program is written as it stays, with the numbering names that the
+            // first pass keeps.
+            EXPECT_EQ(job.Written(secondary), MaterialTextJob::Expected(text, secondary));
             EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Material  " + text}));
         }
     }
