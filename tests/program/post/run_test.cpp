@@ -3,17 +3,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 #include <map>
 
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
 #include "common/nc_text.h"
 #include "program/post/run/job_input.h"
 #include "program/post/run/post_run.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/nc_comments.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -393,7 +396,8 @@ TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
         {"prog/progsubs.sub", "Unable to write file : %f\ncannot be written (Is a directory)"},
         {"prog/Progmain.tmp", "Unable to write file : %f\ncannot be replaced (Is a directory)"},
         {"jobs/JOB1/BRACKET.rpt",
-         "Unable to copy the NC program to %s\n%f: cannot be replaced (Is a directory)"},
+         "Unable to copy the NC program to %s\n%f: cannot be replaced (Is a directory)\nThe program and the report in "
+         "the job folder were left as they were."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -407,6 +411,69 @@ TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
         EXPECT_EQ(job.Run(), 1);
         ASSERT_EQ(job.ui.messages.size(), 1u);
         EXPECT_EQ(job.ui.messages[0].text, expected + "\n\nProgram Aborted");
+    }
+}
+
+// The program and its report reach the job folder together or not at all: a report that cannot
+// be replaced (a folder in its place) leaves the last program there, and the message says so.
+// A run killed between the two renames leaves the new program beside the old report for a
+// moment only: the next run puts the old program back before anything else.
+TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
+    const auto posted = [](JobFolder& job) {
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    };
+    const std::string made = "N10 (PROGRAM BRACKET JOB JOB1)\r\nN20 G90 ACME\r\nN30 M30\r\n";
+    const auto job1 = [](const JobFolder& job) {
+        std::vector<std::string> names;
+        for (const DirEntry& e : ListDirectory(job.dir / "jobs/JOB1")) names.push_back(e.name);
+        return names;
+    };
+    {
+        SCOPED_TRACE("a folder in the report's place");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        ASSERT_TRUE(MakeDirectory(job.dir / "jobs/JOB1/BRACKET.rpt"));
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
+        ASSERT_EQ(job.ui.messages.size(), 1u);
+        EXPECT_EQ(job.ui.messages[0].text,
+                  "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" +
+                      (job.dir / "jobs/JOB1/BRACKET.rpt") +
+                      ": cannot be replaced (Is a directory)\nThe program and the report in the job folder were left "
+                      "as they were.\n\nProgram Aborted");
+    }
+    {
+        SCOPED_TRACE("a kill between the renames");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+        test::ForkedChild killed([&] {
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::BeforeRename && BaseName(target) == "BRACKET.rpt") std::raise(SIGKILL);
+            });
+            return job.Run();
+        });
+        EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), made) << "the new program beside the old report";
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+
+        // The next run stops before it reads anything (its sequence is gone), yet puts the old
+        // program back first.
+        ASSERT_TRUE(RemoveFile(job.dir / "prog/Program.seq"));
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.ui.Texts(),
+                  std::vector<std::string>{"File Not Found : " + (job.dir / "prog/Program.seq") + "\n\nProgram Aborted"});
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
+        EXPECT_FALSE(PathExists(job.dir / "prog/Jobcopy.jnl"));
     }
 }
 
