@@ -4,9 +4,8 @@
 // code), "%" ends the program on the tape and a control character (a line end among them)
 // breaks the block. A byte above 127 is no character to a line of 7 data bits: its top bit is
 // dropped or taken for parity, and a copyright sign (C2 A9) arrives as "B)", closing the
-// comment. Such
-// characters are refused where a user types or names a text and replaced where a text comes
-// from a file.
+// comment. Such characters are refused where a user types or names a text and replaced where a
+// text comes from a file.
 #pragma once
 
 #include <cstdint>

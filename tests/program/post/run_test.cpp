@@ -448,6 +448,32 @@ TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
                       "as they were.\n\nProgram Aborted");
     }
     {
+        // Should the old program not go back (its kept copy gone meanwhile), the message says
+        // which file holds the new program beside the old report.
+        SCOPED_TRACE("a folder in the report's place, the old program lost");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        ASSERT_TRUE(MakeDirectory(job.dir / "jobs/JOB1/BRACKET.rpt"));
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point != CommitPoint::AfterRename || BaseName(target) != "BRACKET.prg") return;
+            for (const DirEntry& e : ListDirectory(ParentPath(target)))
+                if (e.name.rfind("BRACKET.prg.old", 0) == 0) ::unlink(JoinPath(ParentPath(target), e.name).c_str());
+        });
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        SetCommitObserver(nullptr);
+        const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg";
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), made);
+        ASSERT_EQ(job.ui.messages.size(), 1u);
+        EXPECT_EQ(job.ui.messages[0].text,
+                  "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" +
+                      (job.dir / "jobs/JOB1/BRACKET.rpt") + ": cannot be replaced (Is a directory)\nThe new program "
+                      "has replaced " + prg + ", but the report beside it is still the old one, as the old program "
+                      "could not be put back: " + prg + ": cannot be put back as it was (No such file or directory)"
+                      "\n\nProgram Aborted");
+    }
+    {
         SCOPED_TRACE("a kill between the renames");
         JobFolder job;
         posted(job);
