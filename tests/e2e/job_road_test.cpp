@@ -447,7 +447,8 @@ struct RefusedName {
     std::string reason;  // the line under "Invalid Job Name !"
 };
 
-const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes, Control Characters And Non-ASCII "
+                                 "Characters (Such As Accented Letters) Are Not Allowed.";
 
 class JobDialogRefuses : public JobRoad, public ::testing::WithParamInterface<RefusedName> {};
 
@@ -520,7 +521,8 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
     const Driver driver = Run({"PLATE", {"12) M30 (", "Ann"}, false, false, false, {"12-M30", "Ann"}});
     EXPECT_TRUE(driver.headerRefused);
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    const std::string rule = "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string rule = "\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                             "Characters (Such As Accented Letters) Are Not Allowed.";
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                               "The Header Definition Is Damaged.\n\n" + definition +
                                   ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\" or "
@@ -528,7 +530,7 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
                               "Invalid Order Number !\n" + rule}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "Brevlon\tPost Processor\t" + job + "PLATE.drw: the material name \"Mild (S235)\" holds \"(\", "
-                           "\")\", \"%\" or control characters: written as \"Mild _S235_\"\tOK\tOK"});
+                           "\")\", \"%\", control characters or non-ASCII characters: written as \"Mild _S235_\"\tOK\tOK"});
     EXPECT_EQ(Bytes(job + "PLATE.usr"), "______,12-M30\r\nOPERATOR,Ann\r\n******\r\n");
 
     // The program read back as a control reads it: the comments of its head as the definition

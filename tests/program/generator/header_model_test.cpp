@@ -103,7 +103,8 @@ TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem)
 // field by its prompt and says which characters are not allowed.
 TEST_F(HeaderModelTest, OkRefusesAValueTheProgramCouldNotCarry) {
     const std::vector<HeaderField> fields = {{"ORDER", "Order Number :"}, {"NOTE", " :"}};
-    const std::string rule = "\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string rule = "\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                             "Characters (Such As Accented Letters) Are Not Allowed.";
     struct Case {
         std::vector<std::string> values;
         std::optional<std::string> message;
