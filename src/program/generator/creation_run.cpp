@@ -7,6 +7,7 @@
 #include "drawing/drawing_file.h"
 #include "drawing/entity_fields.h"
 #include "material/material_request.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -197,7 +198,19 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     }
 
     const FoundProgram post = MachineProgram(suite, suite.PostProgram);
-    if (post.Runnable) return RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
+    if (post.Runnable) {
+        const Status posted = RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
+        // A post that died between replacing the job's program and its report left the new
+        // program beside the old report: the old pair goes back now, so that the job folder
+        // holds what the stop just told says.
+        if (Status settled = FinishCommitTogether(work.JobCopyJournal()); !settled) {
+            Tell(ui, "The Post Processor Left The Job's Program Beside The Report Of Another :\n" + settled.Text() +
+                         kAborted,
+                 true);
+            return settled.MarkShown();
+        }
+        return posted;
+    }
     if (!post.Missing()) return CannotRun(ui, "Post Processor", post.Path);
     TellMissing(ui, "Post Processor");
     generator.Aborted = true;

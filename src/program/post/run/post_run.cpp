@@ -33,7 +33,6 @@ namespace tarnivex {
 
 namespace {
 
-constexpr std::string_view kJobCopyJournalName = "Jobcopy.jnl";
 
 std::string Resolved(const std::string& path) {
     const std::string r = ResolveExisting(path);
@@ -116,7 +115,7 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
 
 // The note of the copies into the job folder while they are made: a run that dies between
 // replacing the program and its report leaves it, and the next run puts the program back.
-std::string JobCopyJournal(const Suite& suite) { return WorkFiles(suite.ProgramDirectory).In(kJobCopyJournalName); }
+std::string JobCopyJournal(const Suite& suite) { return WorkFiles(suite.ProgramDirectory).JobCopyJournal(); }
 
 // What an earlier run that died while copying to its job folder left half done: the program it
 // had replaced is put back beside its report.
