@@ -302,8 +302,8 @@ namespace {
 
 constexpr const char* kJournalMark = "TARNIVEX GROUP 1";
 // A group is a few files of one library; a folder copy holds every data file of the suite.
-constexpr long long kGroupFilesAtMost = 64;
-constexpr long long kFolderFilesAtMost = 100000;
+constexpr unsigned long long kGroupFilesAtMost = 64;
+constexpr unsigned long long kFolderFilesAtMost = 100000;
 
 std::uint64_t Hash(const std::string& bytes) {
     std::uint64_t h = 14695981039346656037ull;
@@ -331,6 +331,41 @@ Result<std::optional<std::string>> Content(const std::string& path) {
     return std::optional<std::string>(std::move(*bytes));
 }
 
+// A journal read in turn: lines, decimal numbers and texts given as their length, a line feed,
+// the bytes and a line feed. Each gives nullopt where the text is not whole.
+class JournalReader {
+public:
+    explicit JournalReader(const std::string& text) : text_(text) {}
+    std::optional<std::string> Line() {
+        const auto end = text_.find('\n', at_);
+        if (end == std::string::npos) return std::nullopt;
+        std::string l = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return l;
+    }
+    std::optional<unsigned long long> Number() {
+        const auto l = Line();
+        if (!l || l->empty() || l->size() > 19 || l->find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoull(*l);
+    }
+    std::optional<std::string> Text() {
+        const auto size = Number();
+        if (!size || *size > text_.size() - at_) return std::nullopt;
+        std::string t = text_.substr(at_, static_cast<std::size_t>(*size));
+        at_ += static_cast<std::size_t>(*size);
+        if (Line() != std::optional<std::string>("")) return std::nullopt;
+        return t;
+    }
+    bool Line(std::string_view expected) { return Line() == std::optional<std::string>(expected); }
+    // The closing line, and nothing after it.
+    bool Ends() { return Line("END") && at_ == text_.size(); }
+
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
+
 struct JournalEntry {
     std::string Suffix;
     std::string Before;  // StateOf the file before the step
@@ -352,45 +387,25 @@ std::string EncodeJournal(const Journal& journal) {
 }
 
 // nullopt for anything that is not a whole journal of at most `maxFiles` files.
-std::optional<Journal> DecodeJournal(const std::string& text, long long maxFiles) {
-    std::size_t at = 0;
-    const auto line = [&]() -> std::optional<std::string> {
-        const auto end = text.find('\n', at);
-        if (end == std::string::npos) return std::nullopt;
-        std::string l = text.substr(at, end - at);
-        at = end + 1;
-        return l;
-    };
-    const auto number = [&]() -> std::optional<long long> {
-        const auto l = line();
-        if (!l || l->empty() || l->size() > 18 || l->find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        return std::stoll(*l);
-    };
-    if (line() != std::optional<std::string>(kJournalMark)) return std::nullopt;
+std::optional<Journal> DecodeJournal(const std::string& text, unsigned long long maxFiles) {
+    JournalReader in(text);
+    if (!in.Line(kJournalMark)) return std::nullopt;
     Journal journal;
-    const auto process = number();
-    const auto started = number();
-    const auto count = number();
+    const auto process = in.Number();
+    const auto started = in.Number();
+    const auto count = in.Number();
     if (!process || !started || !count || *process > INT_MAX || *count > maxFiles) return std::nullopt;
     journal.Process = static_cast<int>(*process);
-    journal.Started = static_cast<unsigned long long>(*started);
-    for (long long i = 0; i < *count; ++i) {
-        JournalEntry f;
-        const auto suffix = line();
-        const auto before = line();
-        const auto size = number();
-        if (!suffix || !before || !size || suffix->empty() || suffix->find('/') != std::string::npos)
-            return std::nullopt;
-        if (static_cast<unsigned long long>(*size) > text.size() - at) return std::nullopt;
-        f.Suffix = *suffix;
-        f.Before = *before;
-        f.After = text.substr(at, static_cast<std::size_t>(*size));
-        at += static_cast<std::size_t>(*size);
-        if (line() != std::optional<std::string>("")) return std::nullopt;
-        journal.Files.push_back(std::move(f));
+    journal.Started = *started;
+    for (unsigned long long i = 0; i < *count; ++i) {
+        const auto suffix = in.Line();
+        const auto before = in.Line();
+        if (!suffix || !before || suffix->empty() || suffix->find('/') != std::string::npos) return std::nullopt;
+        auto after = in.Text();
+        if (!after) return std::nullopt;
+        journal.Files.push_back({*suffix, *before, std::move(*after)});
     }
-    if (line() != std::optional<std::string>("END") || at != text.size()) return std::nullopt;
+    if (!in.Ends()) return std::nullopt;
     return journal;
 }
 
@@ -516,7 +531,7 @@ Status FinishFolderCopy(const std::string& folder, const std::string& journal) {
 namespace {
 
 constexpr const char* kCommitMark = "TARNIVEX COMMIT 1";
-constexpr long long kCommitFilesAtMost = 64;
+constexpr unsigned long long kCommitFilesAtMost = 64;
 
 // Where a file is on its disk: a file renamed keeps it, so a target that has it is the new one.
 struct FileIdentity {
@@ -561,47 +576,25 @@ std::string EncodeCommit(const CommitJournal& journal) {
 }
 
 std::optional<CommitJournal> DecodeCommit(const std::string& text) {
-    std::size_t at = 0;
-    const auto line = [&]() -> std::optional<std::string> {
-        const auto end = text.find('\n', at);
-        if (end == std::string::npos) return std::nullopt;
-        std::string l = text.substr(at, end - at);
-        at = end + 1;
-        return l;
-    };
-    const auto number = [&]() -> std::optional<unsigned long long> {
-        const auto l = line();
-        if (!l || l->empty() || l->size() > 19 || l->find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        return std::stoull(*l);
-    };
-    const auto textField = [&]() -> std::optional<std::string> {
-        const auto size = number();
-        if (!size || *size > text.size() - at) return std::nullopt;
-        std::string t = text.substr(at, static_cast<std::size_t>(*size));
-        at += static_cast<std::size_t>(*size);
-        if (line() != std::optional<std::string>("")) return std::nullopt;
-        return t;
-    };
-    if (line() != std::optional<std::string>(kCommitMark)) return std::nullopt;
+    JournalReader in(text);
+    if (!in.Line(kCommitMark)) return std::nullopt;
     CommitJournal journal;
-    const auto process = number();
-    const auto started = number();
-    const auto count = number();
+    const auto process = in.Number();
+    const auto started = in.Number();
+    const auto count = in.Number();
     if (!process || !started || !count || *process > INT_MAX || *count > kCommitFilesAtMost) return std::nullopt;
     journal.Process = static_cast<int>(*process);
     journal.Started = *started;
     for (unsigned long long i = 0; i < *count; ++i) {
-        CommitEntry f;
-        const auto target = textField();
-        const auto temporary = textField();
-        const auto device = number();
-        const auto inode = number();
-        const auto backup = textField();
+        const auto target = in.Text();
+        const auto temporary = in.Text();
+        const auto device = in.Number();
+        const auto inode = in.Number();
+        const auto backup = in.Text();
         if (!target || !temporary || !device || !inode || !backup || target->empty()) return std::nullopt;
         journal.Files.push_back({*target, *temporary, {*device, *inode}, *backup});
     }
-    if (line() != std::optional<std::string>("END") || at != text.size()) return std::nullopt;
+    if (!in.Ends()) return std::nullopt;
     return journal;
 }
 

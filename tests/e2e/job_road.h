@@ -143,6 +143,10 @@ struct Driver : QtGeneratorDialogs {
 };
 
 // A fresh sample installation made by the command a new user runs, with the built programs.
+inline std::string LoggedText(const std::string& text);
+inline int StartGenerator(const std::string& program, Driver& driver, Ui& ui,
+                          const std::function<std::function<void()>()>& around = {});
+
 class JobRoad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -236,6 +240,23 @@ protected:
         EXPECT_EQ(left, kept) << "work files left in the program folder";
     }
 
+    // The same road unattended (each box logged and answered with its default: No) stops at the
+    // question, ends 1 and makes no program.
+    void ExpectUnattendedStopAt(const std::string& question) {
+        ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
+        ui.messages.clear();
+        {
+            LoggedUi unattended(ui, "Tarniprg", boxLog);
+            Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+            EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
+            EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
+        }
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
+        EXPECT_FALSE(FileExists(job + "PLATE.prg"));
+        ExpectNoWorkFiles();
+    }
+
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
 
     // The machine of the configuration, as "File > Select Machine" leaves it: line 4.
@@ -314,7 +335,8 @@ inline std::string LoggedText(const std::string& text) {
 
 // One start of the generator on the user's answers through `ui`, with `around` made while the
 // creation run works (after the job dialog and the working copies); its exit status.
-inline int StartGenerator(const std::string& program, Driver& driver, Ui& ui, const std::function<std::function<void()>()>& around = {}) {
+inline int StartGenerator(const std::string& program, Driver& driver, Ui& ui,
+                          const std::function<std::function<void()>()>& around) {
     Suite suite;
     suite.Variant = ProgramVariant::Tarniprg;
     suite.StartDirectory = program;

@@ -177,18 +177,7 @@ TEST_F(JobRoadStops, ASetTheStoreLacksIsAskedAboutBeforeTheProgramIsMade) {
     ExpectNoWorkFiles();
 
     // Unattended, each box logged and answered with its default: the same stop, in the log.
-    ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
-    ui.messages.clear();
-    {
-        LoggedUi unattended(ui, "Tarniprg", boxLog);
-        Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
-        EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
-        EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
-    }
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
-    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
-    ExpectNoWorkFiles();
+    ExpectUnattendedStopAt(question);
 
     // Yes: the round 5 tool's hits get set 1's feed, the others theirs.
     ui.Answer(MessageAnswer::Yes);

@@ -525,8 +525,8 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
                              "Characters (Such As Accented Letters) Are Not Allowed.";
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                               "The Header Definition Is Damaged.\n\n" + definition +
-                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\" or "
-                                  "control characters: written as \"______\"",
+                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\", "
+                                  "control characters or non-ASCII characters: written as \"______\"",
                               "Invalid Order Number !\n" + rule}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "Brevlon\tPost Processor\t" + job + "PLATE.drw: the material name \"Mild (S235)\" holds \"(\", "
@@ -599,18 +599,7 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
     ExpectNoWorkFiles();
 
     // Unattended, each box logged and answered with its default: the same stop, in the log.
-    ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
-    ui.messages.clear();
-    {
-        LoggedUi unattended(ui, "Tarniprg", boxLog);
-        Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
-        EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
-        EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
-    }
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
-    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
-    ExpectNoWorkFiles();
+    ExpectUnattendedStopAt(question);
 
     // Yes: the program is made for "Default", with its preset turret: the plate's own program.
     ui.Answer(MessageAnswer::Yes);
