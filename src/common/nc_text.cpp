@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_format.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -11,6 +12,22 @@ std::string NcTextRefusal(std::string_view message) {
     text.reserve(message.size() + 1 + kNcTextRule.size());
     text.append(message).append(1, '\n').append(kNcTextRule);
     return text;
+}
+
+std::string TypedNameRefusal(std::string_view message, const std::string& name, bool inPrograms) {
+    const auto because = [&](std::string_view rule) {
+        return std::string(message).append(1, '\n').append(rule);
+    };
+    if (inPrograms && !IsNcText(name)) return NcTextRefusal(message);
+    if (ReadsAsPath(name)) return because(kPathNameRule);
+    if (name.size() > kLongestName) return because(kLongNameRule);
+    if (!IsTypedName(name)) return std::string(message);
+    return "";
+}
+
+bool ReadsAsPath(std::string_view name) {
+    return name == "." || name.find("..") != std::string_view::npos ||
+           name.find_first_of("/\\:") != std::string_view::npos;
 }
 
 bool IsNcText(std::string_view text) { return std::none_of(text.begin(), text.end(), IsNcUnsafe); }
@@ -31,8 +48,8 @@ std::string NcTextWarning(const std::string& file, std::int64_t line, const std:
     std::string written(original);
     MakeNcText(written);
     return Status::Failure(file, "the " + what + " \"" + VisibleText(original) +
-                                     "\" holds \"(\", \")\", \"%\" or control characters: written as \"" + written +
-                                     "\"")
+                                     "\" holds \"(\", \")\", \"%\", control characters or non-ASCII characters: "
+                                     "written as \"" + written + "\"")
         .AtLine(line)
         .Text();
 }

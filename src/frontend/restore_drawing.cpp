@@ -1,5 +1,7 @@
 #include "frontend/restore_drawing.h"
 
+#include <utility>
+
 #include "common/file_lists.h"
 #include "common/last_file.h"
 #include "common/nc_text.h"
@@ -44,9 +46,10 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
 }
 
 ChoiceCheck<RestoreField> CheckRestoreChoice(const std::string& name, const std::string& directory) {
-    if (!ValidRestoreName(name)) return Refusal<RestoreField>{"Invalid Drawing Name !", RestoreField::NameBox};
     // The drawing's name stands in the comments of the programs made from it.
-    if (!IsNcText(name)) return Refusal<RestoreField>{NcTextRefusal("Invalid Drawing Name !"), RestoreField::NameBox};
+    if (std::string why = TypedNameRefusal("Invalid Drawing Name !", name, true); !why.empty())
+        return Refusal<RestoreField>{std::move(why), RestoreField::NameBox};
+    if (!ValidRestoreName(name)) return Refusal<RestoreField>{"Invalid Drawing Name !", RestoreField::NameBox};
     if (directory.empty()) return Refusal<RestoreField>{"No Directory Selected !", RestoreField::DirectoryList};
     return std::nullopt;
 }

@@ -77,6 +77,8 @@ Status WritePunchSettings(const Suite& suite, std::int32_t record, const Materia
     std::vector<std::string> lines;  // made at the first file that is missing
     for (std::int32_t n : files) {
         const std::string path = PunchSettingsExportPath(suite, n);
+        // A folder of the export's name is no export: the post would find none.
+        if (DirectoryExists(path)) return Status::Failure(path, "A Folder Stands Where The Punching Settings Export Goes");
         if (PathExists(path)) continue;  // each set once per job, at the first tool using it
         if (lines.empty()) {
             // A store that is not there exports the cleared set, as the program made it none.

@@ -254,39 +254,6 @@ bool AtomicFile::Commit() {
     return true;
 }
 
-Status AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> files) {
-    // The writes of all the files are started first, so that their syncs wait for the disk
-    // together rather than one after the other.
-    for (AtomicFile* f : files) {
-        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0) {
-            const int fd = ::fileno(f->file_);
-            Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
-        }
-    }
-    const AtomicFile* failed = nullptr;
-    for (AtomicFile* f : files) {
-        if (!f->Seal() && !failed) failed = f;
-    }
-    if (failed) {
-        for (AtomicFile* f : files) f->Discard();
-        return failed->status_;
-    }
-    std::vector<std::string> folders;
-    for (AtomicFile* f : files) {
-        if (!f->Replace()) {
-            for (AtomicFile* rest : files) rest->Discard();
-            failed = f;
-            break;
-        }
-        const std::string folder = ParentPath(f->target_);
-        if (f->durability_ == Durability::Synced && std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    }
-    // The folders of the files replaced are synced even after a failed rename: what was replaced stays.
-    for (const std::string& folder : folders) SyncFolder(folder);
-    return failed ? failed->status_ : Status::Success();
-}
-
 void AtomicFile::Discard() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
@@ -335,8 +302,8 @@ namespace {
 
 constexpr const char* kJournalMark = "TARNIVEX GROUP 1";
 // A group is a few files of one library; a folder copy holds every data file of the suite.
-constexpr long long kGroupFilesAtMost = 64;
-constexpr long long kFolderFilesAtMost = 100000;
+constexpr unsigned long long kGroupFilesAtMost = 64;
+constexpr unsigned long long kFolderFilesAtMost = 100000;
 
 std::uint64_t Hash(const std::string& bytes) {
     std::uint64_t h = 14695981039346656037ull;
@@ -364,6 +331,41 @@ Result<std::optional<std::string>> Content(const std::string& path) {
     return std::optional<std::string>(std::move(*bytes));
 }
 
+// A journal read in turn: lines, decimal numbers and texts given as their length, a line feed,
+// the bytes and a line feed. Each gives nullopt where the text is not whole.
+class JournalReader {
+public:
+    explicit JournalReader(const std::string& text) : text_(text) {}
+    std::optional<std::string> Line() {
+        const auto end = text_.find('\n', at_);
+        if (end == std::string::npos) return std::nullopt;
+        std::string l = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return l;
+    }
+    std::optional<unsigned long long> Number() {
+        const auto l = Line();
+        if (!l || l->empty() || l->size() > 19 || l->find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoull(*l);
+    }
+    std::optional<std::string> Text() {
+        const auto size = Number();
+        if (!size || *size > text_.size() - at_) return std::nullopt;
+        std::string t = text_.substr(at_, static_cast<std::size_t>(*size));
+        at_ += static_cast<std::size_t>(*size);
+        if (Line() != std::optional<std::string>("")) return std::nullopt;
+        return t;
+    }
+    bool Line(std::string_view expected) { return Line() == std::optional<std::string>(expected); }
+    // The closing line, and nothing after it.
+    bool Ends() { return Line("END") && at_ == text_.size(); }
+
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
+
 struct JournalEntry {
     std::string Suffix;
     std::string Before;  // StateOf the file before the step
@@ -385,45 +387,25 @@ std::string EncodeJournal(const Journal& journal) {
 }
 
 // nullopt for anything that is not a whole journal of at most `maxFiles` files.
-std::optional<Journal> DecodeJournal(const std::string& text, long long maxFiles) {
-    std::size_t at = 0;
-    const auto line = [&]() -> std::optional<std::string> {
-        const auto end = text.find('\n', at);
-        if (end == std::string::npos) return std::nullopt;
-        std::string l = text.substr(at, end - at);
-        at = end + 1;
-        return l;
-    };
-    const auto number = [&]() -> std::optional<long long> {
-        const auto l = line();
-        if (!l || l->empty() || l->size() > 18 || l->find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        return std::stoll(*l);
-    };
-    if (line() != std::optional<std::string>(kJournalMark)) return std::nullopt;
+std::optional<Journal> DecodeJournal(const std::string& text, unsigned long long maxFiles) {
+    JournalReader in(text);
+    if (!in.Line(kJournalMark)) return std::nullopt;
     Journal journal;
-    const auto process = number();
-    const auto started = number();
-    const auto count = number();
+    const auto process = in.Number();
+    const auto started = in.Number();
+    const auto count = in.Number();
     if (!process || !started || !count || *process > INT_MAX || *count > maxFiles) return std::nullopt;
     journal.Process = static_cast<int>(*process);
-    journal.Started = static_cast<unsigned long long>(*started);
-    for (long long i = 0; i < *count; ++i) {
-        JournalEntry f;
-        const auto suffix = line();
-        const auto before = line();
-        const auto size = number();
-        if (!suffix || !before || !size || suffix->empty() || suffix->find('/') != std::string::npos)
-            return std::nullopt;
-        if (static_cast<unsigned long long>(*size) > text.size() - at) return std::nullopt;
-        f.Suffix = *suffix;
-        f.Before = *before;
-        f.After = text.substr(at, static_cast<std::size_t>(*size));
-        at += static_cast<std::size_t>(*size);
-        if (line() != std::optional<std::string>("")) return std::nullopt;
-        journal.Files.push_back(std::move(f));
+    journal.Started = *started;
+    for (unsigned long long i = 0; i < *count; ++i) {
+        const auto suffix = in.Line();
+        const auto before = in.Line();
+        if (!suffix || !before || suffix->empty() || suffix->find('/') != std::string::npos) return std::nullopt;
+        auto after = in.Text();
+        if (!after) return std::nullopt;
+        journal.Files.push_back({*suffix, *before, std::move(*after)});
     }
-    if (line() != std::optional<std::string>("END") || at != text.size()) return std::nullopt;
+    if (!in.Ends()) return std::nullopt;
     return journal;
 }
 
@@ -540,6 +522,252 @@ Status FinishFolderCopy(const std::string& folder, const std::string& journal) {
         if (PathExists(target)) continue;
         if (Status written = WriteWhole(target, f.After); !written) return written;
     }
+    if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
+    return Status::Success();
+}
+
+// ---- Files committed together ----
+
+namespace {
+
+constexpr const char* kCommitMark = "TARNIVEX COMMIT 1";
+constexpr unsigned long long kCommitFilesAtMost = 64;
+
+// Where a file is on its disk: a file renamed keeps it, so a target that has it is the new one.
+struct FileIdentity {
+    unsigned long long Device = 0;
+    unsigned long long Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// One target of a joint commit, as its journal notes it.
+struct CommitEntry {
+    std::string Target;
+    std::string Temporary;
+    FileIdentity New;    // the temporary's, which the target has once replaced
+    std::string Backup;  // the target's old content under a second name; "" for none
+};
+
+struct CommitJournal {
+    int Process = 0;
+    unsigned long long Started = 0;
+    std::vector<CommitEntry> Files;
+};
+
+// Texts as their length, a line feed, the bytes and a line feed: a path may hold anything.
+void PutText(std::string& out, const std::string& text) { out += std::to_string(text.size()) + "\n" + text + "\n"; }
+
+std::string EncodeCommit(const CommitJournal& journal) {
+    std::string out = std::string(kCommitMark) + "\n" + std::to_string(journal.Process) + "\n" +
+                      std::to_string(journal.Started) + "\n" + std::to_string(journal.Files.size()) + "\n";
+    for (const CommitEntry& f : journal.Files) {
+        PutText(out, f.Target);
+        PutText(out, f.Temporary);
+        out += std::to_string(f.New.Device) + "\n" + std::to_string(f.New.Inode) + "\n";
+        PutText(out, f.Backup);
+    }
+    return out + "END\n";
+}
+
+std::optional<CommitJournal> DecodeCommit(const std::string& text) {
+    JournalReader in(text);
+    if (!in.Line(kCommitMark)) return std::nullopt;
+    CommitJournal journal;
+    const auto process = in.Number();
+    const auto started = in.Number();
+    const auto count = in.Number();
+    if (!process || !started || !count || *process > INT_MAX || *count > kCommitFilesAtMost) return std::nullopt;
+    journal.Process = static_cast<int>(*process);
+    journal.Started = *started;
+    for (unsigned long long i = 0; i < *count; ++i) {
+        const auto target = in.Text();
+        const auto temporary = in.Text();
+        const auto device = in.Number();
+        const auto inode = in.Number();
+        const auto backup = in.Text();
+        if (!target || !temporary || !device || !inode || !backup || target->empty()) return std::nullopt;
+        journal.Files.push_back({*target, *temporary, {*device, *inode}, *backup});
+    }
+    if (!in.Ends()) return std::nullopt;
+    return journal;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The target's present content kept under `backup`: a second name for the same file where the
+// file system gives one (nothing is copied), else a copy.
+Status KeepAside(const std::string& target, const std::string& backup) {
+    ::unlink(backup.c_str());  // one a process of this number left
+    if (::link(target.c_str(), backup.c_str()) == 0) return Status::Success();
+    auto bytes = ReadFileBytes(target);
+    if (!bytes) return bytes.Failure();
+    const int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Status::SystemFailure(backup, "cannot be written", errno);
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int cause = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(backup.c_str());
+            return Status::SystemFailure(backup, "cannot be written", cause);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int cause = errno;
+        ::unlink(backup.c_str());
+        return Status::SystemFailure(backup, "cannot be written", cause);
+    }
+    return Status::Success();
+}
+
+// A replaced target back as it was before the step: its old content, or no file where there was
+// none. Unless `replaced` is known, only a target that holds the new content is put back.
+Status PutBack(const CommitEntry& f, bool replaced) {
+    if (!replaced && IdentityOf(f.Target) != std::optional<FileIdentity>(f.New)) return Status::Success();
+    if (f.Backup.empty()) {
+        if (::unlink(f.Target.c_str()) != 0 && errno != ENOENT)
+            return Status::SystemFailure(f.Target, "cannot be put back as it was (deleted)", errno);
+        return Status::Success();
+    }
+    if (::rename(f.Backup.c_str(), f.Target.c_str()) != 0)
+        return Status::SystemFailure(f.Target, "cannot be put back as it was", errno);
+    return Status::Success();
+}
+
+// What a step leaves behind whichever way it went: the temporaries not renamed, the kept copies.
+void RemoveLeftovers(const std::vector<CommitEntry>& files) {
+    for (const CommitEntry& f : files) {
+        if (!f.Temporary.empty() && IdentityOf(f.Temporary) == std::optional<FileIdentity>(f.New))
+            ::unlink(f.Temporary.c_str());
+        if (!f.Backup.empty()) ::unlink(f.Backup.c_str());
+    }
+}
+
+}  // namespace
+
+AtomicFile::Joint AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> files, const std::string& journal) {
+    Joint joint;
+    const auto fail = [&](Status failure) {
+        for (AtomicFile* f : files) f->Discard();
+        joint.Failure = std::move(failure);
+        return joint;
+    };
+    // The writes of all the files are started first, so that their syncs wait for the disk
+    // together rather than one after the other.
+    for (AtomicFile* f : files) {
+        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0) {
+            const int fd = ::fileno(f->file_);
+            Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
+        }
+    }
+    const AtomicFile* failed = nullptr;
+    for (AtomicFile* f : files) {
+        if (!f->Seal() && !failed) failed = f;
+    }
+    if (failed) return fail(failed->status_);
+
+    // What the step does, noted before it starts: each target's new file, and where the old
+    // content of every target but the last is kept, so that a rename that fails can be undone.
+    std::vector<CommitEntry> entries;
+    const int self = static_cast<int>(::getpid());
+    std::size_t index = 0;
+    for (AtomicFile* f : files) {
+        CommitEntry entry{f->target_, f->temporary_, IdentityOf(f->temporary_).value_or(FileIdentity{}), ""};
+        if (++index < files.size() && IsRegularFile(f->target_)) entry.Backup = f->target_ + ".old" + std::to_string(self);
+        entries.push_back(std::move(entry));
+    }
+    CommitJournal notes{self, ProcessStartTime(self), entries};
+    std::string noted;
+    if (!journal.empty()) {
+        // One that a process which died left is settled first: its step must not be forgotten.
+        if (Status earlier = FinishCommitTogether(journal); !earlier) return fail(earlier);
+        // Only a process that dies is undone through it: the page cache holds it for that.
+        AtomicFile note;
+        if (!note.Open(journal, Durability::WorkFile) || !note.Write(EncodeCommit(notes)) || !note.Commit())
+            return fail(note.Failure());
+        noted = note.Target();
+    }
+    const auto dropJournal = [&] {
+        if (!noted.empty()) ::unlink(noted.c_str());
+    };
+    for (const CommitEntry& entry : entries) {
+        if (entry.Backup.empty()) continue;
+        if (Status kept = KeepAside(entry.Target, entry.Backup); !kept) {
+            RemoveLeftovers(entries);
+            dropJournal();
+            return fail(kept);
+        }
+    }
+
+    std::vector<std::string> folders;
+    index = 0;
+    for (AtomicFile* f : files) {
+        if (!f->Replace()) {
+            failed = f;
+            break;
+        }
+        const std::string folder = ParentPath(f->target_);
+        if (f->durability_ == Durability::Synced && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        ++index;
+    }
+    if (failed) {
+        for (AtomicFile* rest : files) rest->Discard();
+        joint.Failure = failed->status_;
+        for (std::size_t k = 0; k < index; ++k) {
+            if (Status back = PutBack(entries[k], true); !back) {
+                if (joint.PutBack.Ok) joint.PutBack = back;
+                joint.LeftReplaced.push_back(entries[k].Target);
+            }
+        }
+    }
+    RemoveLeftovers(entries);
+    dropJournal();
+    // The folders of the files replaced are synced also after a failure: what was put back
+    // stays so.
+    for (const std::string& folder : folders) SyncFolder(folder);
+    return joint;
+}
+
+Status FinishCommitTogether(const std::string& journal) {
+    const std::string journalPath = ResolveExisting(journal);
+    if (journalPath.empty()) return Status::Success();
+    auto text = ReadFileBytes(journalPath);
+    if (!text) return text.Failure();
+    const std::optional<CommitJournal> notes = DecodeCommit(*text);
+    // A journal is written whole or not at all: one that does not read is damaged, and what
+    // its step changed cannot be told.
+    if (!notes) return Status::Failure(journalPath, "is damaged");
+    if (notes->Process != static_cast<int>(::getpid()) && ProcessRuns(notes->Process) &&
+        (notes->Started == 0 || ProcessStartTime(notes->Process) == notes->Started))
+        return Status::Success();  // its step is still under way
+    const std::vector<CommitEntry>& files = notes->Files;
+    // The targets are replaced in order: the last one replaced means the step went through.
+    const bool done = !files.empty() && IdentityOf(files.back().Target) == std::optional<FileIdentity>(files.back().New);
+    if (!done) {
+        for (const CommitEntry& f : files) {
+            if (Status back = PutBack(f, false); !back) return back;
+        }
+    }
+    RemoveLeftovers(files);
+    std::vector<std::string> folders;
+    for (const CommitEntry& f : files) {
+        const std::string folder = ParentPath(f.Target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
     if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
     return Status::Success();
 }

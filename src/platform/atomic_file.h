@@ -51,12 +51,25 @@ public:
     // Drops the new content: the temporary is closed and removed.
     void Discard();
 
-    // Commits several rewrites as one: every Synced content reaches the disk before any target
-    // is replaced, and each folder is synced once after all its renames (the program and its
-    // report beside the drawing cost one folder sync, not two). A failure before the first
-    // rename replaces nothing; a rename that fails leaves the targets renamed before it replaced
-    // and the rest untouched. The failure names its file.
-    static Status CommitTogether(std::initializer_list<AtomicFile*> files);
+    // How a joint commit ended: every target replaced, or none, or (where one that was replaced
+    // could not be put back) those named in LeftReplaced.
+    struct Joint {
+        Status Failure;                        // success when every target was replaced
+        std::vector<std::string> LeftReplaced;  // after a failure: targets that hold their new content
+        Status PutBack;                        // why the first of them could not be put back
+        explicit operator bool() const { return Failure.Ok; }
+    };
+
+    // Commits several rewrites as one step (a program and its report): every Synced content
+    // reaches the disk before any target is replaced, and each folder is synced once after all
+    // its renames (the program and its report beside the drawing cost one folder sync, not
+    // two). The targets are replaced in order, each but the last first kept under a second
+    // name; a rename that fails puts back those replaced before it (a target that was not there
+    // is removed again), so that no target or all of them change. The failure names its file.
+    // With `journal` (a file's path), the step is noted there while its renames run, so that
+    // FinishCommitTogether can undo what a process that died between them left (a journal left
+    // there so is settled first).
+    static Joint CommitTogether(std::initializer_list<AtomicFile*> files, const std::string& journal = {});
 
     bool IsOpen() const { return file_ != nullptr; }
     // The file Commit() replaces (the link's file for a symbolic link).
@@ -95,6 +108,14 @@ SyncFigures SyncTotals();
 
 // Whether a file name is the temporary of a rewrite (see Open), and of which process.
 bool IsRewriteTemporary(const std::string& name, int* process = nullptr);
+
+// Completes the step of a journal that CommitTogether left when its process died: a step whose
+// last target was replaced is done, and what it kept aside is removed; otherwise every target
+// it had replaced is put back as it was (or removed, where there was none), and its temporaries
+// are removed. Without a journal, or while its process runs, nothing is done. A journal that
+// does not read whole, or a target that cannot be put back, fails naming the file; the journal
+// then stays, for a later attempt.
+Status FinishCommitTogether(const std::string& journal);
 
 // Test seam: told of every commit just before its rename and just after it, with the file it
 // replaces, so that a test can end the process at a chosen point of a rewrite. None by default.

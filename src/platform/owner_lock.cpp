@@ -12,6 +12,24 @@
 
 namespace tarnivex {
 
+namespace {
+
+// The note as the whole content of the file; 0, or the errno value that stopped it.
+int WriteNote(int fd, const std::string& text) {
+    if (::ftruncate(fd, 0) != 0) return errno;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
 OwnerLock::~OwnerLock() { Unlock(); }
 
 OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string& note) {
@@ -50,8 +68,13 @@ OwnerLock::Outcome OwnerLock::TryLock(const std::string& path, const std::string
         const int self = static_cast<int>(::getpid());
         const std::string text =
             std::to_string(self) + "\n" + std::to_string(ProcessStartTime(self)) + "\n" + note + "\n";
-        // A note that cannot be written leaves the lock held all the same: others are only told less.
-        if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
+        // A lock whose note says no holder would look to the holder's own children like another's:
+        // they would wait for their own starter. Not written whole (a full disk), it is not taken.
+        if (const int cause = WriteNote(fd_, text); cause != 0) {
+            Unlock();
+            status_ = Status::SystemFailure(file, "cannot be written", cause);
+            return Outcome::Failed;
+        }
         return Outcome::Taken;
     }
     status_ = Status::Failure(path, "keeps being replaced");

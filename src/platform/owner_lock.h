@@ -22,7 +22,8 @@ public:
 
     // Takes the lock of `path` without waiting; the file is made when it is missing (an existing
     // one is found whatever its letter case). Taken: the file now names this process, its start
-    // and `note` (one line). Failed: the file cannot be made or locked, with Failure() set.
+    // and `note` (one line). Failed: the file cannot be made, locked or written (then it is let go
+    // and removed), with Failure() set.
     Outcome TryLock(const std::string& path, const std::string& note);
     // Removes the file and releases the lock; nothing when it is not held.
     void Unlock();

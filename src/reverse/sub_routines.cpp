@@ -100,8 +100,9 @@ bool CopySubRoutine(Ui& ui, const std::string& libraryFolder, const std::string&
     return true;
 }
 
-void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path) {
-    OpenInEditor(ui, programDirectory, path, false, false, {});
+void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path,
+                            const KeepOpener& keep) {
+    OpenInEditor(ui, programDirectory, path, false, false, {}, keep);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "common/suite.h"
 #include "common/files/dialog_choice.h"
+#include "common/files/editor_launch.h"
 
 namespace tarnivex {
 class Ui;
@@ -41,8 +42,9 @@ bool CopySubRoutine(Ui& ui, const std::string& libraryFolder, const std::string&
 
 // Opens the file (made empty when missing) in the text editor of "Editor.cfg" in the program
 // folder, or the desktop's, without waiting; the path is the editor's own argument, never
-// part of a command line.
-void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path);
+// part of a command line. An opener still at work after its first moment goes to `keep`.
+void OpenSubRoutineInEditor(Ui& ui, const std::string& programDirectory, const std::string& path,
+                            const KeepOpener& keep = {});
 
 // ---- The sub-routine dialog's Ok, by its mode ----------------------------------------------
 

@@ -7,12 +7,13 @@
 namespace tarnivex {
 namespace {
 
-// Every byte value once: only the comment brackets, the end-of-tape mark and the control
-// characters are refused; Latin-1 letters and the other punctuation of names pass.
-TEST(NcText, RefusesExactlyTheBracketsThePercentSignAndControlCharacters) {
+// Every byte value once: the comment brackets, the end-of-tape mark, the control characters
+// and every byte above 127 (which a line of 7 data bits turns into another character) are
+// refused; the letters, digits and other punctuation of names pass.
+TEST(NcText, RefusesTheBracketsThePercentSignControlCharactersAndBytesA7BitLineCannotCarry) {
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        const bool unsafe = b < 32 || b == 127 || c == '(' || c == ')' || c == '%';
+        const bool unsafe = b < 32 || b >= 127 || c == '(' || c == ')' || c == '%';
         EXPECT_EQ(IsNcUnsafe(c), unsafe) << "byte " << b;
         EXPECT_EQ(IsNcText(std::string(1, c)), !unsafe) << "byte " << b;
     }
@@ -23,7 +24,10 @@ TEST(NcText, ReplacesEachRefusedCharacterAndKeepsTheRest) {
         std::string text;
         std::string written;
     } cases[] = {
-        {"PLATE-1 & Co. \xE9t\xE9", "PLATE-1 & Co. \xE9t\xE9"},
+        {"PLATE-1 & Co. +.,;:=", "PLATE-1 & Co. +.,;:="},
+        {"\xE9t\xE9", "_t_"},                      // one Latin-1 byte each
+        {"Teil\xC2\xA9\xC2\xA5", "Teil____"},        // two bytes each in UTF-8
+        {"Q\xC4" "BC", "Q_BC"},
         {"X) M30 (Y", "X_ M30 _Y"},
         {"12) M30 (", "12_ M30 _"},
         {"Mild (S235)", "Mild _S235_"},
@@ -41,19 +45,58 @@ TEST(NcText, ReplacesEachRefusedCharacterAndKeepsTheRest) {
     }
 }
 
+const std::string kRule =
+    "\"(\", \")\", \"%\", Control Characters And Non-ASCII Characters (Such As Accented Letters) Are Not Allowed.";
+
 TEST(NcText, ARefusalKeepsItsMessageAndSaysWhatIsNotAllowedOnTheNextLine) {
-    EXPECT_EQ(NcTextRefusal("Invalid Directory Name !"),
-              "Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    EXPECT_EQ(NcTextRefusal("Invalid Directory Name !"), "Invalid Directory Name !\n" + kRule);
+}
+
+// A name typed into a name box: refused with the rule it breaks, the characters a program cannot
+// carry first where the name stands in programs; a name that breaks none of the rules but is no
+// typed name (an empty one, a sign the box does not take) gets the message alone.
+TEST(NcText, ATypedNameIsRefusedWithTheRuleItBreaks) {
+    const std::string path = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+    struct Case {
+        std::string name;
+        bool inPrograms;
+        std::string why;  // the line after the message; "-" the message alone, "" passes
+    } cases[] = {
+        {"PLATE 2", true, ""},
+        {std::string(32, 'x'), true, ""},
+        {"Part (2)", false, ""},
+        {"Part (2)", true, kRule},
+        {"Teil\xC2\xA9", true, kRule},
+        {"Teil\xC2\xA9", false, "-"},
+        {"../PLATE2", false, path},
+        {"..PLATE2", true, path},
+        {"PLATE..2", true, path},
+        {".", true, path},
+        {"A:B", true, path},
+        {"a\\b", false, path},
+        {std::string(33, 'x'), true, "A Name Has At Most 32 Characters."},
+        {"", true, "-"},
+        {"50%", false, "-"},
+        {"Say \"Hi\"", true, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = c.why.empty() ? "" : c.why == "-" ? "Invalid File Name !" : "Invalid File Name !\n" + c.why;
+        EXPECT_EQ(TypedNameRefusal("Invalid File Name !", c.name, c.inPrograms), expected);
+    }
 }
 
 TEST(NcText, TheWarningNamesTheFileTheLineTheTextAndWhatIsWritten) {
     EXPECT_EQ(NcTextWarning("/p/Program.pth", 2, "program name", "X) M30 (Y"),
-              "/p/Program.pth, line 2: the program name \"X) M30 (Y\" holds \"(\", \")\", \"%\" or control "
-              "characters: written as \"X_ M30 _Y\"");
+              "/p/Program.pth, line 2: the program name \"X) M30 (Y\" holds \"(\", \")\", \"%\", control characters "
+              "or non-ASCII characters: written as \"X_ M30 _Y\"");
     // A control character in the message would break its line, or show nothing.
     EXPECT_EQ(NcTextWarning("/p/Progmain.drw", 0, "material name", std::string("Mild\r\n\x7f") + '\0'),
-              "/p/Progmain.drw: the material name \"Mild<0D><0A><7F><00>\" holds \"(\", \")\", \"%\" or control "
-              "characters: written as \"Mild____\"");
+              "/p/Progmain.drw: the material name \"Mild<0D><0A><7F><00>\" holds \"(\", \")\", \"%\", control "
+              "characters or non-ASCII characters: written as \"Mild____\"");
+    EXPECT_EQ(NcTextWarning("/p/Program.pth", 2, "program name", "Teil\xC2\xA9"),
+              "/p/Program.pth, line 2: the program name \"Teil\xC2\xA9\" holds \"(\", \")\", \"%\", control characters "
+              "or non-ASCII characters: written as \"Teil__\"");
 }
 
 }  // namespace

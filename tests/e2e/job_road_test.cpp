@@ -5,272 +5,10 @@
 // the outputs there instead (check every changed line by hand before committing them).
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <filesystem>
-#include <random>
-#include <string>
-#include <vector>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-
-#include "platform/qt/qt_text.h"
-#include "fixtures/forms_app.h"
-#include "fixtures/golden_file.h"
-#include "fixtures/nc_comments.h"
-#include "fixtures/scripted_ui.h"
-#include "fixtures/temp_dir.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "program/generator/creation_run.h"
-#include "program/generator/forms/header_form.h"
-#include "program/generator/forms/name_form.h"
-#include "program/generator/forms/turret_form.h"
-#include "drawing/bind.h"
-#include "drawing/drawing_file.h"
-#include "drawing/entity_fields.h"
-#include "fixtures/drawing_builder.h"
-#include "program/generator/bend_data.h"
-#include "program/job/job_files.h"
-#include "program/job/job_lock.h"
-#include "program/job/work_files.h"
-#include "frontend/data_files.h"
-#include "fixtures/forked_child.h"
-#include "common/suite_config.h"
-#include "platform/atomic_file.h"
-#include "fixtures/read_permissions.h"
-#include "material/material_request.h"
-#include "material/punch_settings.h"
-#include "fixtures/record_listing.h"
-#include "fixtures/file_size_limit.h"
-#include "program/generator/job_dialog.h"
+#include "job_road.h"
 
 namespace tarnivex {
 namespace {
-
-std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
-
-// The dialog answers of one job.
-struct Answers {
-    std::string drawing;                // picked in the job dialog
-    std::vector<std::string> header;    // typed into the header dialog's fields, in order
-    bool sort = false;                  // the turret dialog's sort option
-    bool reposition = false;            // the turret dialog's auto-reposition box
-    bool keepReposition = false;        // leave the box as the dialog shows it
-    std::vector<std::string> headerAgain = {};  // typed again when Ok refused the first values
-    bool cancelTurret = false;          // cancel the turret dialog instead of confirming it
-};
-
-// Acts on the real forms, offscreen, as a user would; records what was shown and what the
-// header dialog showed before it was typed into.
-struct Driver : QtGeneratorDialogs {
-    explicit Driver(Answers a) : answers(std::move(a)) {}
-    void ShowJobDialog(Suite& suite, Generator& generator, Ui& ui) override {
-        shown.push_back("job");
-        NameForm form(suite, generator, ui);
-        form.Form_Load();
-        form.show();
-        QApplication::processEvents();
-        const auto items = form.NameList->findItems(ToQString(answers.drawing), Qt::MatchFixedString);
-        ASSERT_EQ(items.size(), 1) << answers.drawing << " is not in the job dialog's list";
-        form.NameList->setCurrentItem(items[0]);
-        form.NameOk->click();
-        jobDialogOpen.push_back(!form.Unloaded());
-    }
-    Status ShowHeaderDialog(Suite& suite, Generator& generator, Ui& ui) override {
-        shown.push_back("header");
-        HeaderForm form(suite, generator, ui);
-        if (!form.Form_Load()) return form.Failure();
-        form.show();
-        for (std::size_t i = 0; i < answers.header.size(); ++i) {
-            QLineEdit* field = form.Text[i + 1];
-            prefilled.push_back(FromQString(field->text()));
-            field->setText(ToQString(answers.header[i]));
-        }
-        form.HeaderOk->click();
-        if (!form.Unloaded() && !answers.headerAgain.empty()) {
-            headerRefused = true;
-            for (std::size_t i = 0; i < answers.headerAgain.size(); ++i)
-                form.Text[i + 1]->setText(ToQString(answers.headerAgain[i]));
-            form.HeaderOk->click();
-        }
-        return form.Failure();
-    }
-    Status ShowTurretDialog(Suite& suite, Generator& generator, Ui& ui) override {
-        shown.push_back("turret");
-        TurretForm form(suite, generator, ui);
-        if (!form.Form_Load()) return form.Failure();
-        form.show();
-        QApplication::processEvents();
-        if (!form.Unloaded()) {
-            repositionTicked.push_back(form.RodexilCheck->isChecked());
-            if (const auto* scripted = dynamic_cast<const test::ScriptedUi*>(&ui))
-                messagesBeforeConfirming = scripted->messages.size();
-            if (answers.cancelTurret) {
-                form.LayoutCncl->click();
-                return form.Failure();
-            }
-            form.SortCheck->setChecked(answers.sort);
-            if (!answers.keepReposition) form.RodexilCheck->setChecked(answers.reposition);
-            form.LayoutOk->click();
-            if (afterTurret) afterTurret();
-        }
-        return form.Failure();
-    }
-    Answers answers;
-    std::function<void()> afterTurret;  // what happens meanwhile, once the turret dialog is done
-    std::vector<std::string> shown;
-    std::vector<std::string> prefilled;
-    std::vector<bool> repositionTicked;  // the box as the turret dialog came up
-    std::vector<bool> jobDialogOpen;     // the job dialog still open after its Ok
-    bool headerRefused = false;          // the header dialog stayed open after the first Ok
-    std::size_t messagesBeforeConfirming = 0;  // messages shown when the stations were confirmed
-};
-
-// A fresh sample installation made by the command a new user runs, with the built programs.
-class JobRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::FormsApp();
-        // What the children report goes to the log; dates in the outputs are fixed.
-        setenv("TARNIVEX_UI_LOG", boxLog.c_str(), 1);
-        setenv("SOURCE_DATE_EPOCH", "1796000000", 1);
-        auto install = StartProcess(std::string(TARNIVEX_SOURCE_DIR) + "/scripts/install-sample",
-                                    {dir / "site", std::string(TARNIVEX_BINARY_DIR) + "/bin"}, dir.Path());
-        ASSERT_TRUE(install);
-        ASSERT_EQ(install->Wait(), 0);
-        ASSERT_TRUE(MakeDirectories(job));
-    }
-    void TearDown() override {
-        unsetenv("TARNIVEX_UI_LOG");
-        unsetenv("SOURCE_DATE_EPOCH");
-    }
-
-    // The drawing of the listing, after the entities given first (bend lines lead a drawing).
-    void WriteJobDrawing(const std::string& name, const std::vector<std::string>& listing,
-                         const std::vector<DrawingEntity>& first = {}) const {
-        Drawing drawing = test::DrawingFromListing(listing);
-        std::vector<DrawingEntity> leading;
-        for (DrawingEntity e : first) {
-            BindEntity(e, BindContext{});
-            leading.push_back(e);
-        }
-        drawing.Entities.insert(drawing.Entities.begin(), leading.begin(), leading.end());
-        const Status saved = SaveDrawing(job + name + ".drw", drawing);
-        ASSERT_TRUE(saved) << saved.Text();
-    }
-
-    // One start of the generator with these answers, through to its end.
-    Driver Run(const Answers& answers, const std::function<void()>& afterTurret = {}, int exitStatus = 0) {
-        Driver driver(answers);
-        driver.afterTurret = afterTurret;
-        Suite suite;
-        suite.Variant = ProgramVariant::Tarniprg;
-        suite.StartDirectory = program;
-        Generator generator;
-        const CreationRun run = [&driver](Suite& s, Generator& g, Ui& u) { return RunProgramCreation(s, g, u, driver); };
-        EXPECT_EQ(GeneratorMain(suite, generator, ui, driver, run), exitStatus);
-        return driver;
-    }
-
-    // The boxes the children showed since the last call, one line each.
-    std::vector<std::string> Boxes() {
-        const auto text = ReadFileBytes(boxLog);
-        (void)RemoveFile(boxLog);
-        std::vector<std::string> lines;
-        if (!text) return lines;
-        std::string line;
-        for (const char c : *text) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        return lines;
-    }
-
-    // Compares a job file with its golden file, or writes it there when asked.
-    void ExpectGolden(const std::string& produced, const std::string& golden) const {
-        const auto actual = ReadFileBytes(produced);
-        ASSERT_TRUE(actual) << produced << " was not written";
-        if (test::RewriteGolden()) {
-            ASSERT_TRUE(ReplaceFile(GoldenPath(golden), *actual));
-            return;
-        }
-        const auto expected = ReadFileBytes(GoldenPath(golden));
-        ASSERT_TRUE(expected) << GoldenPath(golden) << " is missing";
-        EXPECT_TRUE(*expected == *actual) << golden << " differs from " << produced << ":\n"
-                                          << test::Differences(*expected, *actual, 5);
-    }
-
-    // Nothing of the job is left in the program folder: no work file of the generator, of
-    // auto-reposition or of the post, no request for the material program; but those named.
-    void ExpectNoWorkFiles(const std::vector<std::string>& kept = {}) const {
-        std::vector<std::string> left;
-        for (const auto& e : ListDirectory(program)) {
-            if (e.isDirectory) continue;
-            const std::string stem = ToUpper(e.name.substr(0, e.name.find('.')));
-            bool work = EqualsIgnoreCase(e.name, "Settings.cfg") || stem == "REPOSRC" || stem == "REPOTEMP";
-            for (const auto pattern : kJobWorkFilePatterns) {
-                if (stem == ToUpper(std::string(pattern.substr(0, pattern.find('.'))))) work = true;
-            }
-            if (work) left.push_back(e.name);
-        }
-        EXPECT_EQ(left, kept) << "work files left in the program folder";
-    }
-
-    std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
-
-    // The machine of the configuration, as "File > Select Machine" leaves it: line 4.
-    void SelectMachine(int number) const {
-        auto lines = ReadTextLines(program + "Tarnivex.cfg");
-        ASSERT_TRUE(lines && lines->size() >= 4);
-        (*lines)[3] = " " + std::to_string(number) + " ";
-        ASSERT_TRUE(WriteTextLines(program + "Tarnivex.cfg", *lines));
-    }
-
-    test::TempDir dir;
-    const std::string program = dir / "site/program/";
-    const std::string job = dir / "site/jobs/PUNCH1/Tarnivex/";
-    const std::string combiJob = dir / "site/jobs/COMBI1/Tarnivex/";
-    const std::string boxLog = dir / "boxes.log";
-    test::ScriptedUi ui;
-};
-
-// One clamp setting: single hits with a round and a square tool, the square turned; a linear
-// pattern, a grid and an arc pattern; a stop after a hit. Tools of the sample's library.
-const std::vector<std::string> kPlate = {
-    "material Default",
-    "sheet 1000 500",
-    "thickness 1.5",
-    "clamp 1 300",
-    "clamp 2 700",
-    "tool R10 A \"Diameter\" 10 0 0 0 type=1 class=20 settings=1",
-    "tool R5 A \"Diameter\" 5 0 0 0 type=1 class=20 settings=1",
-    "tool S20 B \"Square\" 20 0 0 0 type=2 class=20 settings=1",
-    "punch 100 100 R10",
-    "punch 200 100 S20 angle=45 end=stop:0",
-    "punch 300 100 S20",
-    "entity 220 x5=100 y5=200 x6=200 y6=200 p2=25 c1=5 tool=R5 name=Linear Pattern",
-    "entity 225 x1=300 y1=200 p2=30 p4=40 c1=3 c2=2 tool=R10 name=Grid Pattern",
-    "entity 230 x4=600 y4=250 p1=100 p10=0 p11=90 p12=30 c1=4 tool=R5 name=Arc Pattern",
-};
 
 TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
     // The installed sample holds PLATE for a new user to try: it is the drawing of the listing.
@@ -306,28 +44,6 @@ TEST_F(JobRoad, PlateOnOneClampSettingThenSortedInTheSameInstallation) {
     EXPECT_EQ(Bytes(job + "PLATE.usr"), "ORDER,ORD-1043\r\nOPERATOR,Ann\r\n******\r\n");
     EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
     ExpectNoWorkFiles();
-}
-
-// The user's punching settings: "Default" (feed 80 %), "Slow" (40 %) and "Fast" (120 %), as the
-// material program keeps them: 186 bytes.
-std::string UserSettingsStore() {
-    std::string bytes;
-    for (const auto& [name, feed] : std::vector<std::pair<std::string, std::int16_t>>{{"Default", 80}, {"Slow", 40}, {"Fast", 120}}) {
-        PunchSettings set;
-        set.Flag = -1;
-        set.Name = name + std::string(kSettingsNameWidth - name.size(), ' ');
-        set.AllowNibbling = -1;
-        set.FeedPercent = feed;
-        bytes += EncodeSettings(set, ProgramVariant::Kalvonis);
-    }
-    return bytes;
-}
-
-// The plate with its round 5 tool in the user's set 3.
-std::vector<std::string> PlateWithSetThree() {
-    std::vector<std::string> listing = kPlate;
-    listing[6] = "tool R5 A \"Diameter\" 5 0 0 0 type=1 class=20 settings=3";
-    return listing;
 }
 
 // A store that cannot be read, is empty, is cut short or holds random bytes in a set used to be
@@ -394,16 +110,6 @@ TEST_F(JobRoad, ADamagedPunchingSettingsStoreStopsTheJobAndKeepsTheOldProgram) {
 }
 
 // ---- The material request "Settings.cfg" ----
-
-// The machine's material program replaced by a script that does `fault` in the program folder
-// and then, unless it says otherwise, runs the built material program: another program acting on
-// the road's request between the road's writing and its material program's reading.
-void MaterialProgramDoes(const std::string& program, const std::string& fault) {
-    const std::string script = "#!/bin/sh\n" + fault + "\nexec '" + std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis'\n";
-    ASSERT_TRUE(RemoveFile(program + "Kalvonis"));
-    ASSERT_TRUE(ReplaceFile(program + "Kalvonis", script));
-    ASSERT_EQ(::chmod((program + "Kalvonis").c_str(), 0755), 0);
-}
 
 // The road's request removed, or replaced by one of another mode that names no writer, before
 // its material program read it: the material program ended 0 without exporting and the program
@@ -741,7 +447,8 @@ struct RefusedName {
     std::string reason;  // the line under "Invalid Job Name !"
 };
 
-const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+const std::string kJobNameRule = "\"(\", \")\", \"%\", Commas, Double Quotes, Control Characters And Non-ASCII "
+                                 "Characters (Such As Accented Letters) Are Not Allowed.";
 
 class JobDialogRefuses : public JobRoad, public ::testing::WithParamInterface<RefusedName> {};
 
@@ -814,15 +521,16 @@ TEST_F(JobRoad, NamesAndTextsThatWouldBreakTheProgramsCommentsNeverReachIt) {
     const Driver driver = Run({"PLATE", {"12) M30 (", "Ann"}, false, false, false, {"12-M30", "Ann"}});
     EXPECT_TRUE(driver.headerRefused);
     EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    const std::string rule = "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string rule = "\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                             "Characters (Such As Accented Letters) Are Not Allowed.";
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                               "The Header Definition Is Damaged.\n\n" + definition +
-                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\" or "
-                                  "control characters: written as \"______\"",
+                                  ", line 1: the header key \"<01><02>,<0D><7F><1B>\" holds \"(\", \")\", \"%\", \",\", "
+                                  "control characters or non-ASCII characters: written as \"______\"",
                               "Invalid Order Number !\n" + rule}));
     EXPECT_EQ(Boxes(), std::vector<std::string>{
                            "Brevlon\tPost Processor\t" + job + "PLATE.drw: the material name \"Mild (S235)\" holds \"(\", "
-                           "\")\", \"%\" or control characters: written as \"Mild _S235_\"\tOK\tOK"});
+                           "\")\", \"%\", control characters or non-ASCII characters: written as \"Mild _S235_\"\tOK\tOK"});
     EXPECT_EQ(Bytes(job + "PLATE.usr"), "______,12-M30\r\nOPERATOR,Ann\r\n******\r\n");
 
     // The program read back as a control reads it: the comments of its head as the definition
@@ -863,29 +571,6 @@ TEST_F(JobRoad, NamesThatLookLikePostLanguageReachTheProgramAsTheyAre) {
 
 // ---- A job that makes no program says so, and ends so ----
 
-// A box as a child's box log has it: a line feed as "\n".
-std::string LoggedText(const std::string& text) {
-    std::string logged;
-    for (const char ch : text) logged += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    return logged;
-}
-
-// One start of the generator on the user's answers through `ui`, with `around` made while the
-// creation run works (after the job dialog and the working copies); its exit status.
-int StartGenerator(const std::string& program, Driver& driver, Ui& ui, const std::function<std::function<void()>()>& around = {}) {
-    Suite suite;
-    suite.Variant = ProgramVariant::Tarniprg;
-    suite.StartDirectory = program;
-    Generator generator;
-    const CreationRun run = [&](Suite& s, Generator& g, Ui& u) {
-        const std::function<void()> undo = around ? around() : std::function<void()>{};
-        Status status = RunProgramCreation(s, g, u, driver);
-        if (undo) undo();
-        return status;
-    };
-    return GeneratorMain(suite, generator, ui, driver, run);
-}
-
 // A drawing of "Copper", which the database lacks, was posted as "Default" with Default's
 // punching settings and tools, and the generator ended 0 without a word. Now the road asks
 // before the program is made: No, or no one there to answer (the default), stops the job with a
@@ -914,20 +599,9 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
     ExpectNoWorkFiles();
 
     // Unattended, each box logged and answered with its default: the same stop, in the log.
-    ASSERT_TRUE(RemoveFile(job + "PLATE.prg"));
-    ui.messages.clear();
-    {
-        LoggedUi unattended(ui, "Tarniprg", boxLog);
-        Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
-        EXPECT_EQ(StartGenerator(program, driver, unattended), 1);
-        EXPECT_EQ(driver.shown, std::vector<std::string>{"job"});
-    }
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
-    EXPECT_FALSE(FileExists(job + "PLATE.prg"));
-    ExpectNoWorkFiles();
+    ExpectUnattendedStopAt(question);
 
-    // Yes: the program is made for "Default".
+    // Yes: the program is made for "Default", with its preset turret: the plate's own program.
     ui.Answer(MessageAnswer::Yes);
     const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
@@ -936,6 +610,7 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
     const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
     ExpectNoWorkFiles();
 }
 
@@ -1115,29 +790,16 @@ INSTANTIATE_TEST_SUITE_P(Part, CombiOnePart, ::testing::Values("Bracket", "Cover
 
 // ---- One job road at a time in the program folder ----
 
-// Another program generator's job on the same installation, in the middle of its road: it holds
-// the job lock and has written its job file, until the test lets it go on.
-int OtherGeneratorsJob(const std::string& program) {
-    SilentUi silent;
-    JobLock lock;
-    const auto entry = lock.Enter(program, "Combi One Punch And Laser", silent);
-    if (!entry || *entry != JobEntry::Own) return 2;
-    if (!WriteProgramPaths(program + "Program.pth", {"/elsewhere/COMBI1/Tarnivex/Nest", "Nest", "Tarnivex",
-                                                     "Combi One Punch And Laser"}))
-        return 3;
-    test::ForkedChild::Pause();
-    return 0;
-}
-
 TEST_F(JobRoad, ASecondGeneratorSaysAJobIsRunningAndStopsOrWaitsAsTheUserChooses) {
     test::ForkedChild other([&] { return OtherGeneratorsJob(program); });
     ASSERT_TRUE(other.WaitPaused());
     const std::string othersJob = Bytes(program + "Program.pth");
     const std::string running = JobRunningText("Combi One Punch And Laser");
 
-    // No: the generator ends before its job dialog; the other job's files are as it left them.
+    // No: the generator ends before its job dialog, with a failing status (it made no
+    // program); the other job's files are as it left them.
     ui.Answer(MessageAnswer::No);
-    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
     EXPECT_TRUE(stopped.shown.empty());
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{running});
     EXPECT_EQ(Bytes(program + "Program.pth"), othersJob);

@@ -50,7 +50,9 @@ TEST_F(RestoreDrawingTest, TheNameIsCheckedBeforeTheDirectory) {
     const Case cases[] = {
         {"", "", "Invalid Drawing Name !", RestoreField::NameBox},
         {"Auto-Reposition", "Tarnivex", "Invalid Drawing Name !", RestoreField::NameBox},
-        {"a/b", "Tarnivex", "Invalid Drawing Name !", RestoreField::NameBox},
+        {"a/b", "Tarnivex", "Invalid Drawing Name !\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.",
+         RestoreField::NameBox},
+        {"Teil\xC2\xA9", "Tarnivex", NcTextRefusal("Invalid Drawing Name !"), RestoreField::NameBox},
         {"BRACKET (LEFT)", "Tarnivex", NcTextRefusal("Invalid Drawing Name !"), RestoreField::NameBox},
         {"Bracket", "", "No Directory Selected !", RestoreField::DirectoryList},
         {"Bracket", "Tarnivex", "", RestoreField::NameBox},

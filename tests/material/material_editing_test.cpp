@@ -110,7 +110,8 @@ TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
             ui.Answer(MessageAnswer::Ok);
             EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << name;
             EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !\n"
-                                               "\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+                                               "\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                                               "Characters (Such As Accented Letters) Are Not Allowed.");
             EXPECT_TRUE(ui.messages.back().beep);
         }
     }

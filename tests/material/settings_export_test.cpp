@@ -212,6 +212,18 @@ TEST_P(DrawingExportTest, ExistingExportIsKept) {
     EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.2", "PnchStg.4"}));
 }
 
+// A folder of an export's name was taken for the export, and the post then found none. Now the
+// export stops there, naming it, and leaves the folder as it is.
+TEST_P(DrawingExportTest, AFolderWhereAnExportGoesStopsTheExportNamingIt) {
+    WriteSteel();
+    ASSERT_TRUE(MakeDirectory(m.ProgramFile("PnchStg.4")));
+    WriteDrawing("Steel", {Punch(2), Punch(4)});
+    const Status exported = UpdateDrawingSettings(m.suite, state);
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.Text(), m.ProgramFile("PnchStg.4") + ": A Folder Stands Where The Punching Settings Export Goes");
+    EXPECT_TRUE(DirectoryExists(m.ProgramFile("PnchStg.4")));
+}
+
 TEST_P(DrawingExportTest, RecordOutsideTheStoreExportsDefaultUnderBothNumbers) {
     WriteSteel();
     WriteDrawing("Steel", {Punch(9), Punch(0)});

@@ -25,6 +25,12 @@ mode_t ModeOf(const std::string& path) {
 
 std::size_t EntriesIn(const std::string& dir) { return ListDirectory(dir).size(); }
 
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListDirectory(dir)) names.push_back(e.name);
+    return names;
+}
+
 TEST(AtomicFile, TargetKeepsOldContentUntilCommitThenNewWithItsMode) {
     // A work file skips only the sync: it is replaced just as whole.
     for (const Durability durability : {Durability::Synced, Durability::WorkFile}) {
@@ -176,8 +182,8 @@ TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
         ASSERT_TRUE(program.Open(dir / "BIG.prg", c.durability) && program.Write("new program"));
         ASSERT_TRUE(report.Open(dir / (std::string(c.reportFolder) + "BIG.rpt"), c.durability) && report.Write("new report"));
         const SyncFigures before = SyncTotals();
-        const Status committed = AtomicFile::CommitTogether({&program, &report});
-        ASSERT_TRUE(committed) << committed.Text();
+        const AtomicFile::Joint committed = AtomicFile::CommitTogether({&program, &report});
+        ASSERT_TRUE(committed) << committed.Failure.Text();
         EXPECT_EQ(SyncTotals().Count - before.Count, c.syncs);
         EXPECT_EQ(dir.Read("BIG.prg"), "new program");
         EXPECT_EQ(dir.Read(std::string(c.reportFolder) + "BIG.rpt"), "new report");
@@ -188,14 +194,16 @@ TEST(AtomicFile, FilesCommittedTogetherAreSyncedEachWithOneSyncPerFolder) {
     }
 }
 
-// Nothing is replaced when one content cannot be made whole; a rename that fails leaves the
-// files renamed before it replaced and the later ones as they were.
-TEST(AtomicFile, FilesCommittedTogetherFailNamingTheFile) {
+// Nothing is replaced when one content cannot be made whole, nor when a rename fails: the files
+// renamed before it are put back as they were (one that was not there is removed again), so
+// that a program never stands beside another's report. Where one cannot be put back, the
+// outcome names it and why.
+TEST(AtomicFile, FilesCommittedTogetherFailNamingTheFileAndChangeNone) {
     {
         TempDir dir;
         dir.Write("BIG.prg", "old program");
         dir.Write("BIG.rpt", "old report");
-        Status committed;
+        AtomicFile::Joint committed;
         {
             const test::FileSizeLimit limit(4);
             AtomicFile program, report;
@@ -205,27 +213,69 @@ TEST(AtomicFile, FilesCommittedTogetherFailNamingTheFile) {
             committed = AtomicFile::CommitTogether({&program, &report});
         }
         EXPECT_FALSE(committed);
-        EXPECT_NE(committed.Text().find("BIG.rpt"), std::string::npos) << committed.Text();
+        EXPECT_NE(committed.Failure.Text().find("BIG.rpt"), std::string::npos) << committed.Failure.Text();
+        EXPECT_TRUE(committed.LeftReplaced.empty());
         EXPECT_EQ(dir.Read("BIG.prg"), "old program");
         EXPECT_EQ(dir.Read("BIG.rpt"), "old report");
         EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file survives";
     }
-    {
-        TempDir dir;
-        dir.Write("BIG.prg", "old program");
+    const struct {
+        const char* what;
+        bool programBefore;  // BIG.prg was there
+        bool journal;
+    } cases[] = {
+        {"a program replaced", true, false},
+        {"a program replaced, with a journal", true, true},
+        {"no program before", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, work;
+        if (c.programBefore) dir.Write("BIG.prg", "old program");
+        const std::string journal = c.journal ? work / "Copy.jnl" : "";
         AtomicFile program, report, last;
         ASSERT_TRUE(program.Open(dir / "BIG.prg") && program.Write("new program"));
         ASSERT_TRUE(report.Open(dir / "BIG.rpt") && report.Write("new report"));
         ASSERT_TRUE(last.Open(dir / "BIG.txt") && last.Write("new text"));
         // Meanwhile a folder with something in it took the report's name.
         dir.Write("BIG.rpt/inside", "x");
-        const Status committed = AtomicFile::CommitTogether({&program, &report, &last});
+        const AtomicFile::Joint committed = AtomicFile::CommitTogether({&program, &report, &last}, journal);
         EXPECT_FALSE(committed);
-        EXPECT_NE(committed.Text().find("BIG.rpt: cannot be replaced"), std::string::npos) << committed.Text();
-        EXPECT_EQ(dir.Read("BIG.prg"), "new program");
+        EXPECT_NE(committed.Failure.Text().find("BIG.rpt: cannot be replaced"), std::string::npos)
+            << committed.Failure.Text();
+        EXPECT_TRUE(committed.LeftReplaced.empty());
+        if (c.programBefore) {
+            EXPECT_EQ(dir.Read("BIG.prg"), "old program");
+        } else {
+            EXPECT_FALSE(PathExists(dir / "BIG.prg"));
+        }
         EXPECT_EQ(dir.Read("BIG.rpt/inside"), "x");
         EXPECT_FALSE(PathExists(dir / "BIG.txt"));
-        EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file survives";
+        EXPECT_EQ(Names(dir.Path()), c.programBefore ? (std::vector<std::string>{"BIG.prg", "BIG.rpt"})
+                                                     : std::vector<std::string>{"BIG.rpt"})
+            << "no temporary or kept copy survives";
+        EXPECT_EQ(EntriesIn(work.Path()), 0u) << "the journal goes";
+    }
+    {
+        // The old program cannot be put back (its kept copy went meanwhile): the outcome says so.
+        TempDir dir;
+        dir.Write("BIG.prg", "old program");
+        dir.Write("BIG.rpt/inside", "x");
+        AtomicFile program, report;
+        ASSERT_TRUE(program.Open(dir / "BIG.prg") && program.Write("new program"));
+        ASSERT_TRUE(report.Open(dir / "BIG.rpt") && report.Write("new report"));
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point != CommitPoint::AfterRename || BaseName(target) != "BIG.prg") return;
+            for (const std::string& name : Names(ParentPath(target)))
+                if (name.rfind("BIG.prg.old", 0) == 0) ::unlink(JoinPath(ParentPath(target), name).c_str());
+        });
+        const AtomicFile::Joint committed = AtomicFile::CommitTogether({&program, &report});
+        SetCommitObserver(nullptr);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(committed.LeftReplaced, std::vector<std::string>{dir / "BIG.prg"});
+        EXPECT_EQ(committed.PutBack.File, dir / "BIG.prg");
+        EXPECT_EQ(committed.PutBack.SystemError, ENOENT) << committed.PutBack.Text();
+        EXPECT_EQ(dir.Read("BIG.prg"), "new program");
     }
 }
 
@@ -303,12 +353,6 @@ int RewriteInChild(const std::string& path, CommitObserver observer) {
     AtomicFile file;
     const bool ok = file.Open(path) && file.Write(std::string(100000, 'n')) && file.Commit();
     return ok ? 0 : 1;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const DirEntry& e : ListDirectory(dir)) names.push_back(e.name);
-    return names;
 }
 
 TEST(AtomicFile, TemporaryNamesCarryTheirProcess) {
@@ -599,6 +643,111 @@ TEST(CopyIntoNewFolder, TheCompletionKeepsWhatTheFolderHoldsAndADamagedJournalIs
     EXPECT_EQ(status.File, damaged.Journal());
     EXPECT_TRUE(PathExists(damaged.Journal())) << "a journal that cannot be read is not thrown away";
     EXPECT_EQ(damaged.Contents(), "a.mch=factory a.mch;");
+}
+
+// A program and its report committed together in a child that is killed at a chosen point.
+struct Pair {
+    TempDir dir;
+    std::string journal = dir / "work/Copy.jnl";
+    explicit Pair(bool programBefore = true) {
+        if (programBefore) dir.Write("job/BIG.prg", "old program");
+        dir.Write("job/BIG.rpt", "old report");
+        EXPECT_TRUE(MakeDirectory(dir / "work"));
+    }
+    std::string Files() const {
+        const auto read = [&](const char* name) { return PathExists(dir / name) ? dir.Read(name) : std::string("-"); };
+        return read("job/BIG.prg") + " | " + read("job/BIG.rpt");
+    }
+    int Commit() const {
+        AtomicFile program, report;
+        if (!program.Open(dir / "job/BIG.prg") || !program.Write("new program")) return 1;
+        if (!report.Open(dir / "job/BIG.rpt") || !report.Write("new report")) return 1;
+        return AtomicFile::CommitTogether({&program, &report}, journal) ? 0 : 1;
+    }
+    void KilledAt(CommitPoint point, const std::string& file) const {
+        stopPoint = point;
+        stopAt = file;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillThere);
+            return Commit();
+        });
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+};
+
+// A kill between the renames leaves the new program beside the old report; the completion puts
+// the old program back (or takes the new one away where there was none), and after the last
+// rename it only tidies up: either way the pair belongs together, and nothing else is left.
+TEST(CommitTogether, AKillBetweenTheRenamesIsUndoneAndAfterThemCompleted) {
+    const struct {
+        const char* what;
+        bool programBefore;
+        CommitPoint point;
+        const char* file;
+        std::string left;      // as the kill leaves the pair
+        std::string finished;  // after the completion
+    } cases[] = {
+        {"before the program's rename", true, CommitPoint::BeforeRename, "BIG.prg", "old program | old report",
+         "old program | old report"},
+        {"between the renames", true, CommitPoint::BeforeRename, "BIG.rpt", "new program | old report",
+         "old program | old report"},
+        {"between the renames, no program before", false, CommitPoint::BeforeRename, "BIG.rpt", "new program | old report",
+         "- | old report"},
+        {"after the report's rename", true, CommitPoint::AfterRename, "BIG.rpt", "new program | new report",
+         "new program | new report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair pair(c.programBefore);
+        pair.KilledAt(c.point, c.file);
+        EXPECT_EQ(pair.Files(), c.left);
+        EXPECT_TRUE(PathExists(pair.journal));
+        const Status finished = FinishCommitTogether(pair.journal);
+        ASSERT_TRUE(finished) << finished.Text();
+        EXPECT_EQ(pair.Files(), c.finished);
+        EXPECT_EQ(Names(pair.dir / "job"), c.programBefore || c.finished.rfind("new", 0) == 0
+                                               ? (std::vector<std::string>{"BIG.prg", "BIG.rpt"})
+                                               : std::vector<std::string>{"BIG.rpt"})
+            << "no temporary or kept copy is left";
+        EXPECT_EQ(EntriesIn(pair.dir / "work"), 0u) << "the journal goes";
+        // Done once: a second completion finds nothing to do.
+        ASSERT_TRUE(FinishCommitTogether(pair.journal));
+        EXPECT_EQ(pair.Files(), c.finished);
+    }
+}
+
+// A step still under way is left to its process; a journal that does not read whole is named
+// and kept, and the files stay as they are.
+TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
+    {
+        Pair pair;
+        stopPoint = CommitPoint::BeforeRename;
+        stopAt = "BIG.rpt";
+        test::ForkedChild child([&] {
+            SetCommitObserver(PauseThere);
+            return pair.Commit();
+        });
+        ASSERT_TRUE(child.WaitPaused());
+        ASSERT_TRUE(FinishCommitTogether(pair.journal));
+        EXPECT_EQ(pair.Files(), "new program | old report");
+        child.Resume();
+        EXPECT_EQ(child.Wait(), ProcessEnd{});
+        EXPECT_EQ(pair.Files(), "new program | new report");
+        EXPECT_EQ(Names(pair.dir / "job"), (std::vector<std::string>{"BIG.prg", "BIG.rpt"}));
+        EXPECT_FALSE(PathExists(pair.journal));
+    }
+    {
+        Pair pair;
+        pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
+        const std::string journal = pair.dir.Read("work/Copy.jnl");
+        pair.dir.Write("work/Copy.jnl", journal.substr(0, journal.size() - 3));
+        const Status finished = FinishCommitTogether(pair.journal);
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(finished.Text(), pair.journal + ": is damaged");
+        EXPECT_TRUE(PathExists(pair.journal));
+        EXPECT_EQ(pair.Files(), "new program | old report");
+    }
+    EXPECT_TRUE(FinishCommitTogether(TempDir() / "none.jnl")) << "no journal, nothing to do";
 }
 
 }  // namespace

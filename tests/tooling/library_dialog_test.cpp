@@ -238,8 +238,10 @@ TEST_F(LibraryJobs, ANameRefusedAtOkWritesNothing) {
         {"..", "Invalid Library Name !"},
         {"x*", "Invalid Library Name !"},
         // The name keys let brackets through, but the name may stand in a program's comment.
-        {"Lead (2)", "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed."},
-        {"old)", "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed."},
+        {"Lead (2)", "Invalid Library Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                     "Characters (Such As Accented Letters) Are Not Allowed."},
+        {"old)", "Invalid Library Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                 "Characters (Such As Accented Letters) Are Not Allowed."},
         {"full library", "Library Already Exists !"},
         {"FULL LIBRARY", "Library Already Exists !"},
         {"shop &2+", "Library Already Exists !"},

@@ -231,7 +231,8 @@ TEST_F(SpecialEditor, ANameThatWouldBreakAProgramsCommentIsRefused) {
         const auto added = Add(name);
         ASSERT_FALSE(added) << name;
         EXPECT_EQ(added.Failure().Cause,
-                  "Invalid Tool Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+                  "Invalid Tool Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                  "Characters (Such As Accented Letters) Are Not Allowed.");
     }
     EXPECT_FALSE(FileExists(Base() + "S"));
     ASSERT_TRUE(Add("FLANGE"));

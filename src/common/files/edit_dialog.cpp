@@ -74,8 +74,8 @@ Renumbering ReadRenumbering(const std::string& startText, const std::string& inc
     return numbering;
 }
 
-bool EditFile(Ui& ui, const Suite& suite, const std::string& file) {
-    return OpenInEditor(ui, suite.ProgramDirectory, file, false, false, {});
+bool EditFile(Ui& ui, const Suite& suite, const std::string& file, const KeepOpener& keep) {
+    return OpenInEditor(ui, suite.ProgramDirectory, file, false, false, {}, keep);
 }
 
 ChoiceCheck<EditField> CheckEditChoice(const Suite& suite, const EditChoice& choice) {
@@ -107,11 +107,11 @@ ChoiceCheck<EditField> CheckEditChoice(const Suite& suite, const EditChoice& cho
     return std::nullopt;
 }
 
-void RunEditChoice(const Suite& suite, Ui& ui, const EditChoice& choice) {
+void RunEditChoice(const Suite& suite, Ui& ui, const EditChoice& choice, const KeepOpener& keep) {
     const EditActionRow& row = RowOf(choice.Action);
     if (row.List != EditSelection::Several) {
         const std::string name = row.List == EditSelection::None ? choice.NewName : choice.Names.front();
-        EditFile(ui, suite, suite.JobDirectory + name + row.Extension);
+        EditFile(ui, suite, suite.JobDirectory + name + row.Extension, keep);
         SaveLastFile(suite, suite.JobDirectoryName, name);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "common/suite.h"
 #include "common/files/dialog_choice.h"
+#include "common/files/editor_launch.h"
 
 namespace tarnivex {
 
@@ -48,8 +49,8 @@ struct Renumbering {
 Renumbering ReadRenumbering(const std::string& startText, const std::string& incrementText);
 
 // Opens the file in the configured text editor without waiting, creating it empty first when
-// it is missing.
-bool EditFile(Ui& ui, const Suite& suite, const std::string& file);
+// it is missing. A desktop opener still at work goes to `keep`, to be watched.
+bool EditFile(Ui& ui, const Suite& suite, const std::string& file, const KeepOpener& keep = {});
 
 enum class EditField { List, NameBox, StartBox };
 
@@ -65,8 +66,9 @@ struct EditChoice {
 // directory, the new name, the numbering.
 ChoiceCheck<EditField> CheckEditChoice(const Suite& suite, const EditChoice& choice);
 
-// The work once the choice passed: the file opened in the editor and remembered as the last one,
-// or the question, then each chosen program of the current job directory changed.
-void RunEditChoice(const Suite& suite, Ui& ui, const EditChoice& choice);
+// The work once the choice passed: the file opened in the editor and remembered as the last one
+// (an opener still at work goes to `keep`), or the question, then each chosen program of the
+// current job directory changed.
+void RunEditChoice(const Suite& suite, Ui& ui, const EditChoice& choice, const KeepOpener& keep = {});
 
 }  // namespace tarnivex

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -83,18 +85,32 @@ std::string OpenerExitMeaning(int code) {
     }
 }
 
-// Starts the desktop's opener on the file and waits a moment for its verdict: "" when it opened
-// the file (or is still at it), else why not.
-std::string OpenWithDesktop(Ui& ui, const std::string& opener, const std::string& target,
+// Why the desktop's opener that ended did not open the file; "" when it did.
+std::string OpenerFailure(const std::string& opener, const ProcessEnd& end) {
+    if (!end.Failed()) return {};
+    if (end.Signal != 0) return opener + " " + end.Text();
+    return opener + ": " + OpenerExitMeaning(end.Status) + " (exit status " + std::to_string(end.Status) + ")";
+}
+
+// The desktop's opener on the file, after a moment's wait for its verdict.
+struct DesktopOpen {
+    std::string Failure;                 // why it did not open the file; "" when it did or is at it
+    std::optional<ChildProcess> AtWork;  // the opener, still running
+};
+
+DesktopOpen OpenWithDesktop(Ui& ui, const std::string& opener, const std::string& target,
                             const std::string& workingDirectory) {
     auto child = StartProcess(opener, {target}, workingDirectory);
-    if (!child) return child.Failure().Text();
+    if (!child) return {child.Failure().Text(), std::nullopt};
     const auto deadline = std::chrono::steady_clock::now() + kOpenerCheck;
     while (child->Running() && std::chrono::steady_clock::now() < deadline) ui.WaitForEvents(20);
-    // Still running: it runs the editor itself and ends with it; the child is left to it.
-    if (child->Running() || child->ExitCode() == 0) return {};
-    return opener + ": " + OpenerExitMeaning(child->ExitCode()) + " (exit status " +
-           std::to_string(child->ExitCode()) + ")";
+    if (child->Running()) return {"", std::move(*child)};
+    return {OpenerFailure(opener, child->End()), std::nullopt};
+}
+
+// Reaps an opener that nobody watches, whenever it ends.
+void ReapWhenEnded(ChildProcess child) {
+    std::thread([child = std::move(child)]() mutable { child.Wait(); }).detach();
 }
 
 // A file made empty for the editor, taken away again when no editor got it.
@@ -105,6 +121,7 @@ public:
         if (path_.empty()) path_ = path;
     }
     const std::string& Path() const { return path_; }
+    bool Made() const { return made_; }
     Status Make() {
         if (FileExists(path_)) return Status::Success();
         made_ = true;
@@ -122,11 +139,15 @@ private:
 
 enum class Opened { Yes, NotStarted, EndedWithError };
 
-// The editor did not start: the reason, then where the editor is named.
+// The message of an editor that did not start: the reason, then where the editor is named.
+void TellNotStarted(Ui& ui, const std::string& programDirectory, const std::string& file, const std::string& reason) {
+    Tell(ui, "Unable To Start The Text Editor For \"" + file + "\" !\n" + reason + "\n\n" +
+                 EditorSettingsHelp(programDirectory));
+}
+
 Opened CannotStart(Ui& ui, const std::string& programDirectory, FileForEditor& file, const std::string& reason) {
     file.Undo();
-    Tell(ui, "Unable To Start The Text Editor For \"" + file.Path() + "\" !\n" + reason + "\n\n" +
-                 EditorSettingsHelp(programDirectory));
+    TellNotStarted(ui, programDirectory, file.Path(), reason);
     return Opened::NotStarted;
 }
 
@@ -138,9 +159,26 @@ Opened FileNotMade(Ui& ui, FileForEditor& file, const Status& made) {
 }
 
 Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
-            const std::function<void(bool visible)>& setWindowVisible);
+            const std::function<void(bool visible)>& setWindowVisible, const KeepOpener& keep);
 
 }  // namespace
+
+LateOpener::LateOpener(ChildProcess child, std::string opener, std::string file, std::string programDirectory,
+                       bool fileMade)
+    : child_(std::move(child)), opener_(std::move(opener)), file_(std::move(file)),
+      programDirectory_(std::move(programDirectory)), fileMade_(fileMade) {}
+
+bool LateOpener::Watch(Ui& ui) {
+    if (ended_) return false;
+    if (child_.Running()) return true;
+    ended_ = true;
+    const std::string failure = OpenerFailure(opener_, child_.End());
+    if (failure.empty()) return false;
+    // Nothing opened it: an empty file made for the editor would only look like a lost program.
+    if (fileMade_ && FileSize(file_) == 0) (void)RemoveFile(file_);
+    TellNotStarted(ui, programDirectory_, file_, failure);
+    return false;
+}
 
 std::string ConfiguredEditor(const std::string& programDirectory) {
     const std::string path = ResolveExisting(JoinPath(programDirectory, "Editor.cfg"));
@@ -159,14 +197,14 @@ const std::vector<std::string>& FallbackTextEditors() {
 }
 
 bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
-                  const std::function<void(bool visible)>& setWindowVisible) {
-    return Open(ui, programDirectory, file, wait, hide, setWindowVisible) == Opened::Yes;
+                  const std::function<void(bool visible)>& setWindowVisible, const KeepOpener& keep) {
+    return Open(ui, programDirectory, file, wait, hide, setWindowVisible, keep) == Opened::Yes;
 }
 
 namespace {
 
 Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
-            const std::function<void(bool visible)>& setWindowVisible) {
+            const std::function<void(bool visible)>& setWindowVisible, const KeepOpener& keep) {
     FileForEditor target(TrimBlanks(file));
     const std::string configured = ConfiguredEditor(programDirectory);
     std::string editor = InstalledEditor(configured);
@@ -177,7 +215,15 @@ Opened Open(Ui& ui, const std::string& programDirectory, const std::string& file
             const std::string opener = FindExecutable({kDesktopOpener});
             if (!opener.empty()) {
                 if (Status made = target.Make(); !made) return FileNotMade(ui, target, made);
-                openerFailure = OpenWithDesktop(ui, opener, target.Path(), programDirectory);
+                DesktopOpen open = OpenWithDesktop(ui, opener, target.Path(), programDirectory);
+                if (open.AtWork) {
+                    // Still at it: it may yet fail, and it must be reaped when it ends.
+                    if (keep) keep(LateOpener(std::move(*open.AtWork), opener, target.Path(), programDirectory,
+                                              target.Made()));
+                    else ReapWhenEnded(std::move(*open.AtWork));
+                    return Opened::Yes;
+                }
+                openerFailure = open.Failure;
                 if (openerFailure.empty()) return Opened::Yes;
             }
             editor = FirstUsualEditor().Path;
@@ -246,7 +292,7 @@ bool EditEditorSettings(Ui& ui, const std::string& programDirectory, bool hide,
             Tell(ui, "Editor.cfg Cannot Be Written !\n\n" + written.Text());
             return false;
         }
-        const Opened opened = Open(ui, programDirectory, path, true, hide, setWindowVisible);
+        const Opened opened = Open(ui, programDirectory, path, true, hide, setWindowVisible, {});
         if (opened == Opened::NotStarted) {
             if (before) (void)ReplaceFile(path, *before);
             else (void)RemoveFile(path);

@@ -5,9 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace tarnivex {
 
 class Ui;
+
+// The desktop's opener still at work when the editor's start was judged: it runs the editor
+// itself until the user closes it, or it hands the file on or fails later. Watched until it has
+// ended: a failure, however late, is told, and the process is reaped.
+class LateOpener {
+public:
+    LateOpener(ChildProcess child, std::string opener, std::string file, std::string programDirectory,
+               bool fileMade);
+
+    // True while the opener runs. Once it has ended it is reaped; a failure is told (and an empty
+    // file made for the editor taken away again), and false is returned from then on.
+    bool Watch(Ui& ui);
+    int Pid() const { return child_.Pid(); }
+
+private:
+    ChildProcess child_;
+    std::string opener_;
+    std::string file_;
+    std::string programDirectory_;
+    bool fileMade_ = false;
+    bool ended_ = false;
+};
+
+// Takes an opener still at work, to call its Watch until it gives false. Without one, the opener
+// is only reaped when it ends, and nothing is told.
+using KeepOpener = std::function<void(LateOpener opener)>;
 
 // The editor program that "Editor.cfg" in the program folder names: line 1 up to its first
 // blank (what follows is not used). "" when the file is missing or its first line is empty.
@@ -25,9 +53,9 @@ const std::vector<std::string>& FallbackTextEditors();
 // desktop's opener (xdg-open), whose outcome is awaited for a moment because its start says
 // nothing; else the first usual editor on PATH. When no editor can be started, a message names
 // the command and the reason, nothing is written (a file created for the editor is removed
-// again) and the result is false.
+// again) and the result is false. An opener still at work after that moment goes to `keep`.
 bool OpenInEditor(Ui& ui, const std::string& programDirectory, const std::string& file, bool wait, bool hide,
-                  const std::function<void(bool visible)>& setWindowVisible);
+                  const std::function<void(bool visible)>& setWindowVisible, const KeepOpener& keep = {});
 
 // The set-up entry "Text Editor": "Editor.cfg" opened in the editor as every data file is.
 // When it names no installed editor, the first usual editor on PATH is written as its line 1

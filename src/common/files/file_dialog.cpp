@@ -1,5 +1,7 @@
 #include "common/files/file_dialog.h"
 
+#include <utility>
+
 #include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -63,10 +65,10 @@ ChoiceCheck<FileField> CheckFileChoice(const FileChoice& choice) {
             break;
         case FileTarget::NewName:
             if (choice.Names.empty()) return Refusal<FileField>{"No File Selected !", FileField::FileList};
-            if (!IsTypedName(choice.NewName)) return Refusal<FileField>{"Invalid File Name !", FileField::NameBox};
             // A drawing's name stands in the comments of the programs made from it.
-            if ((choice.FileKinds & 1) != 0 && !IsNcText(choice.NewName))
-                return Refusal<FileField>{NcTextRefusal("Invalid File Name !"), FileField::NameBox};
+            if (std::string why = TypedNameRefusal("Invalid File Name !", choice.NewName, (choice.FileKinds & 1) != 0);
+                !why.empty())
+                return Refusal<FileField>{std::move(why), FileField::NameBox};
             break;
         case FileTarget::Directory:
             if (choice.Names.empty()) return Refusal<FileField>{"No Files Selected !", FileField::FileList};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "common/last_file.h"
 #include "common/machine_list.h"
@@ -118,10 +119,9 @@ ChoiceCheck<DirectoryField> CheckDirectoryChoice(const Suite& suite, const Direc
     const bool box = mode != nullptr && mode->BoxLabel != nullptr;
     if (list && choice.Selected.empty()) return Refusal<DirectoryField>{"No Directory Selected !", DirectoryField::List};
     if (box) {
-        if (!IsTypedName(choice.Typed)) return Refusal<DirectoryField>{"Invalid Directory Name !", DirectoryField::Box};
         // A job directory's name stands in its programs' comments.
-        if (!IsNcText(choice.Typed))
-            return Refusal<DirectoryField>{NcTextRefusal("Invalid Directory Name !"), DirectoryField::Box};
+        if (std::string why = TypedNameRefusal("Invalid Directory Name !", choice.Typed, true); !why.empty())
+            return Refusal<DirectoryField>{std::move(why), DirectoryField::Box};
         if (DirectoryGroupExists(suite, suite.MachineStem, choice.Typed))
             return Refusal<DirectoryField>{"Directory " + Quoted(choice.Typed) + " Already Exists !", DirectoryField::Box};
     }

@@ -1,12 +1,16 @@
 #include "common/forms/dialog_support.h"
 
+#include <utility>
+
 #include <QApplication>
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "platform/qt/qt_text.h"
 #include "common/text_format.h"
+#include "common/files/editor_launch.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -30,6 +34,33 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     return FilterKeyAscii(ui_, code, mode_, current, selected) == 0;
 }
+
+namespace {
+
+// Looks at the opener ten times a second. The timer stands still while it looks, so that a box
+// telling its failure does not have it looked at again meanwhile.
+class OpenerWatch : public QObject {
+public:
+    OpenerWatch(Ui& ui, LateOpener opener)
+        : QObject(QCoreApplication::instance()), ui_(ui), opener_(std::move(opener)), timer_(new QTimer(this)) {
+        timer_->setInterval(100);
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout, this, [this] {
+            if (opener_.Watch(ui_)) timer_->start();
+            else deleteLater();
+        });
+        timer_->start();
+    }
+
+private:
+    Ui& ui_;
+    LateOpener opener_;
+    QTimer* timer_;
+};
+
+}  // namespace
+
+void KeepWatching(Ui& ui, LateOpener opener) { new OpenerWatch(ui, std::move(opener)); }
 
 HourglassOn::HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 HourglassOn::~HourglassOn() { QApplication::restoreOverrideCursor(); }

@@ -1,5 +1,5 @@
 // What the suite's dialogs share: the key filter of their name boxes, the list guard they hold
-// while their lists fill, the hourglass while they work.
+// while their lists fill, the hourglass while they work, the watch of an editor's opener.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,13 @@ class QLineEdit;
 
 namespace tarnivex {
 
+class LateOpener;
 class Ui;
+
+// Watches a desktop opener that was still at work when the editor's start was judged, from the
+// event loop, until it has ended (told when it failed, reaped). The watch belongs to the
+// application, so that it outlives the dialog that started the opener.
+void KeepWatching(Ui& ui, LateOpener opener);
 
 // Each key typed into the box goes through FilterKeyAscii with the mode, the box's trimmed text
 // and its selection length; a key the filter swallows never reaches the box.

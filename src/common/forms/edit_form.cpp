@@ -255,7 +255,8 @@ void EditForm::EditOk_Click() {
         Focus(refused->Focus);
         return;
     }
-    RunEditChoice(suite_, ui_, choice);
+    Ui& ui = ui_;
+    RunEditChoice(suite_, ui_, choice, [&ui](LateOpener opener) { KeepWatching(ui, std::move(opener)); });
     Close(QDialog::Accepted);
 }
 

@@ -7,9 +7,12 @@
 #include "drawing/drawing_file.h"
 #include "drawing/entity_fields.h"
 #include "material/material_request.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "platform/visible_text.h"
+#include "program/generator/settings_sets.h"
 #include "program/hits/hits_run.h"
 #include "program/hits/passes.h"
 #include "program/job/job_files.h"
@@ -83,6 +86,15 @@ Status HeaderHasFields(const Suite& suite, bool& hasFields, std::string& skipped
     return Status::Success();
 }
 
+// A tool whose punching-settings set the store lacks would be exported with set 1's values: the
+// user says whether that is meant, before the dialogs; no one there (the default answer) means
+// it is not.
+bool AcceptLackingSets(const Suite& suite, const Generator& generator, Ui& ui) {
+    if (TrimSpace(suite.MaterialProgram).empty()) return true;
+    const LackingSets lacking = FindLackingSets(suite);
+    return lacking.Tools.empty() || AskYesNo(ui, LackingSetsQuestion(generator.ProgramName, lacking));
+}
+
 // The stages after the passes; the flags say how they ended.
 Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationSeams& seams,
                  WarningList& warnings) {
@@ -146,24 +158,38 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
         if (generator.Cancel) return Status::Success();
     }
 
-    // The material program exports the punching settings the drawing uses. The request of a
-    // program that still runs (a material database the front end opened before this job) is
-    // left to it: the job stops naming it.
-    if (Status s = PlaceRequest(suite, ui, {std::to_string(kRequestExport), generator.MaterialName}); !s) {
-        if (s.Cause.rfind(kRequestInUse, 0) != 0) return s;
-        Tell(ui, s.Cause + " :\n" + s.File + kAborted, true);
-        return s.MarkShown();
+    // The material program exports the punching settings the drawing uses. One that the machine
+    // names but that is not there would leave every tool without its feed: the job stops. A
+    // machine that names none has no exports, and the closing message says so.
+    const std::string materialName = TrimSpace(suite.MaterialProgram);
+    if (materialName.empty()) {
+        if (const std::string none = NoMaterialProgramWarning(suite); !none.empty()) warnings.push_back(none);
+    } else {
+        const FoundProgram materialProgram = MachineProgram(suite, materialName);
+        if (materialProgram.Missing()) {
+            const std::string looked = IsPlainName(materialName)
+                                           ? suite.ProgramDirectory + materialName
+                                           : "\"" + VisibleText(materialName) + "\" in Machine.lst is no file name of " +
+                                                 suite.ProgramDirectory;
+            Tell(ui, "Material Program is Missing :\n" + looked + kAborted, true);
+            generator.Cancel = generator.Aborted = true;
+            return Status::Success();
+        }
+        // The request of a program that still runs (a material database the front end opened
+        // before this job) is left to it: the job stops naming it.
+        if (Status s = PlaceRequest(suite, ui, {std::to_string(kRequestExport), generator.MaterialName}); !s) {
+            if (s.Cause.rfind(kRequestInUse, 0) != 0) return s;
+            Tell(ui, s.Cause + " :\n" + s.File + kAborted, true);
+            return s.MarkShown();
+        }
+        const Status material =
+            materialProgram.Runnable
+                ? RunChild(ui, seams, "Material Program", materialProgram.Path, suite.ProgramDirectory)
+                : CannotRun(ui, "Material Program", materialProgram.Path);
+        // This job's request goes in every case; then a stopped material program stops the job.
+        if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
+        if (!material) return material;
     }
-    const FoundProgram materialProgram = MachineProgram(suite, suite.MaterialProgram);
-    Status material = Status::Success();
-    if (materialProgram.Runnable) {
-        material = RunChild(ui, seams, "Material Program", materialProgram.Path, suite.ProgramDirectory);
-    } else if (!materialProgram.Missing()) {
-        material = CannotRun(ui, "Material Program", materialProgram.Path);
-    }
-    // This job's request goes in every case; then a stopped material program stops the job.
-    if (!RemoveOwnRequest(suite)) return Status::Failure(RequestFilePath(suite), "Cannot Delete File").Because(errno);
-    if (!material) return material;
 
     if (suite.QuartzRhodesModel == kQuartzRhodesMk1) {
         for (const std::string& drawing : {work.MainDrawing(), work.SplitDrawing()}) {
@@ -172,7 +198,19 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
     }
 
     const FoundProgram post = MachineProgram(suite, suite.PostProgram);
-    if (post.Runnable) return RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
+    if (post.Runnable) {
+        const Status posted = RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
+        // A post that died between replacing the job's program and its report left the new
+        // program beside the old report: the old pair goes back now, so that the job folder
+        // holds what the stop just told says.
+        if (Status settled = FinishCommitTogether(work.JobCopyJournal()); !settled) {
+            Tell(ui, "The Post Processor Left The Job's Program Beside The Report Of Another :\n" + settled.Text() +
+                         kAborted,
+                 true);
+            return settled.MarkShown();
+        }
+        return posted;
+    }
     if (!post.Missing()) return CannotRun(ui, "Post Processor", post.Path);
     TellMissing(ui, "Post Processor");
     generator.Aborted = true;
@@ -234,6 +272,8 @@ Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorD
         // The pass has shown why; the job ends as after a Cancel, but made no program.
         generator.Cancel = generator.Aborted = true;
         outcome = Status::Success();
+    } else if (!AcceptLackingSets(suite, generator, ui)) {
+        generator.Cancel = generator.Aborted = true;
     } else {
         outcome = RunStages(suite, generator, ui, dialogs, seams, run.Warnings);
     }

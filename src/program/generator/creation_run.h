@@ -44,7 +44,10 @@ void ShowCreationWarnings(Ui& ui, const WarningList& warnings);
 // in the flags; a header definition or working drawing that cannot be read is the failure. So is
 // a child that ends by a signal or with a failing status, or a child's file that is there but
 // cannot be run: the job stops with a message naming it (the failure comes back as shown) and
-// no later child runs on its half-done work.
+// no later child runs on its half-done work. After the passes the user is asked about tools
+// whose punching-settings set the store lacks; No stops the job. A material program that the
+// machine names but that is not there stops it too; one that names none is skipped, with a
+// closing warning when the tools name sets.
 Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs,
                           const CreationSeams& seams);
 Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs);

@@ -201,6 +201,9 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
         }
         // A name that is no plain name never reaches a path, not even the material program's.
         if (!IsPlainName(generator.MaterialName)) generator.MaterialName = "Default";
+        // The job is Default's, its preset turret too.
+        LoadMaterialAndLibrary(suite, ui, "Default");
+        return SelectDefaultTurret(suite, generator, "Default");
     }
     LoadMaterialAndLibrary(suite, ui, generator.MaterialName);
     return SelectDefaultTurret(suite, generator, generator.MaterialName);
@@ -212,7 +215,11 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
     JobLock lock;
     const auto entry = lock.Enter(suite.ProgramDirectory, TrimSpace(suite.MachineDescription), ui);
     if (!entry) return Status::Failure(entry.Failure().File, "Cannot Lock File").Because(entry.Failure());
-    if (*entry == JobEntry::Stopped) return Status::Success();
+    if (*entry == JobEntry::Stopped) {
+        // Told that a job runs, the user chose not to wait: no program was made.
+        generator.Aborted = true;
+        return Status::Success();
+    }
     for (;;) {
         generator.Back = false;
         if (Status s = DeleteWorkFiles(suite); !s) return s;

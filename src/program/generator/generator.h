@@ -81,13 +81,14 @@ void ReadColours(const Suite& suite, Generator& generator);
 // of the drawing and its side files, the bend pass on a bent drawing, the second working copy,
 // the material and the preset turret. Sets the Cancel and Aborted flags (with a message) when
 // the drawing cannot be made into a program, and when it names a material that the database
-// lacks and the user does not choose to go on with "Default" (the default answer).
+// lacks and the user does not choose to go on with "Default" (the default answer); going on, the
+// job is Default's, with Default's preset turret.
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
 // when the job passed the job dialog. A failure comes back with the work files left in place.
 // The whole loop holds the program folder's job lock; when another job holds it and the user
-// chooses not to wait, the loop ends at once, touching nothing.
+// chooses not to wait, the loop ends at once, touching nothing, and the job counts as aborted.
 Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The whole program on a context: start-up, the job loop, the end. Failures are shown as the

@@ -43,8 +43,8 @@ Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& f
         std::replace(field.Key.begin(), field.Key.end(), ',', kNcTextReplacement);
         if ((unsafe || comma) && replaced) {
             replaced->push_back(Status::Failure(path, "the header key \"" + VisibleText(key) +
-                                                          "\" holds \"(\", \")\", \"%\", \",\" or control "
-                                                          "characters: written as \"" + field.Key + "\"")
+                                                          "\" holds \"(\", \")\", \"%\", \",\", control characters "
+                                                          "or non-ASCII characters: written as \"" + field.Key + "\"")
                                     .AtLine(lineNumber)
                                     .Text());
         }

@@ -28,7 +28,7 @@ std::string HeaderDefinitionPath(const Suite& suite);
 // Field lines up to the first line holding "FORMAT" or "******", at most twelve; the end of
 // the file ends them too. A line without ":" is all key with an empty prompt; one without ","
 // after its ":" has all the text after the colon as prompt. A missing file fails. What a key
-// cannot carry into "Program.usr" and the program ("(", ")", "%", ",", control characters) is
+// cannot carry into "Program.usr" and the program ("(", ")", "%", ",", control and non-ASCII characters) is
 // replaced, and `replaced` gets a line naming the file, the line and the key as written.
 Status ReadHeaderDefinition(const std::string& path, std::vector<HeaderField>& fields,
                             std::vector<std::string>* replaced = nullptr);

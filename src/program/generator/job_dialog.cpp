@@ -36,18 +36,17 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName) {
 }
 
 std::string JobNameRefusal(const Suite& suite, const std::string& programName) {
-    static const std::string kRule =
-        "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
     auto refused = [](const std::string& text) {
         return !IsNcText(text) || text.find_first_of(",\"") != std::string::npos;
     };
-    if (refused(programName)) return kRule;
+    if (refused(programName)) return std::string(kJobNameTextRule);
     // The name is a file's name in the job folder, and other programs take it for a path's last
     // part: ".." (a drawing "...drw") or a path's separators would make it another file's.
-    if (programName == "." || programName.find("..") != std::string::npos ||
-        programName.find_first_of("/\\:") != std::string::npos)
-        return std::string(kPathNameRule);
-    if (refused(suite.JobDirectoryName)) return "Job Directory \"" + suite.JobDirectoryName + "\": " + kRule;
+    if (ReadsAsPath(programName)) return std::string(kPathNameRule);
+    if (programName.size() > kLongestName) return std::string(kLongNameRule);
+    const std::string& directory = suite.JobDirectoryName;
+    if (refused(directory)) return "Job Directory \"" + directory + "\": " + std::string(kJobNameTextRule);
+    if (directory.size() > kLongestName) return "Job Directory \"" + directory + "\": " + std::string(kLongNameRule);
     if (suite.JobRoot.find_first_of(",\"") != std::string::npos)
         return "Job Root \"" + suite.JobRoot + "\": Commas And Double Quotes Are Not Allowed.";
     return "";

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/file_lists.h"
+#include "common/nc_text.h"
 #include "common/suite.h"
 #include "program/generator/generator.h"
 
@@ -30,12 +31,15 @@ DrawingPreview PreviewOf(const Suite& suite, const std::string& listedName);
 // The reason line of "Invalid Job Name !" for a drawing (or its job directory) whose name the
 // job road cannot carry, "" when it can. The later programs read "Program.pth" item by item, so
 // a comma or a double quote would send their output elsewhere; the name and the job directory
-// stand in the NC program's comments, which "(", ")", "%" or a control character would break;
-// nor may the name read as a path.
+// stand in the NC program's comments, which "(", ")", "%", a control character or a byte a
+// 7-bit line cannot carry would break, and in its first block, which stays short; nor may the
+// name read as a path.
 std::string JobNameRefusal(const Suite& suite, const std::string& programName);
 
-// The reason line for a drawing whose name would read as a path ("...drw" is listed as "..").
-inline constexpr std::string_view kPathNameRule = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+// What a drawing's or job directory's name may not hold, "Commas" and "Double Quotes" among it.
+inline constexpr std::string_view kJobNameTextRule =
+    "\"(\", \")\", \"%\", Commas, Double Quotes, Control Characters And Non-ASCII Characters (Such As Accented "
+    "Letters) Are Not Allowed.";
 
 // The reason line for a drawing whose name has blanks at an end.
 inline constexpr std::string_view kBlankEndsRule = "Blanks At Either End Of The Name Are Not Allowed.";

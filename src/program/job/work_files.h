@@ -71,6 +71,11 @@ inline constexpr std::string_view kPostEndName = "Progend.prg";
 inline constexpr std::string_view kPostSplitProgramName = "Nisshinbo.prg";
 inline constexpr std::string_view kPostSplitSubroutinesName = "Nisshinbo.sub";
 
+// The post's note of the copy of the program and its report into the job folder while the two
+// replace their old copies: a post that dies between them leaves it, and the old pair is put
+// back from it.
+inline constexpr std::string_view kJobCopyJournalName = "Jobcopy.jnl";
+
 // What the generator deletes at the start and at the end of each job, in this order: every
 // file of the program directory that matches one of these (letter case aside). The last two
 // are the post's subroutine split ("Progend.prg", "Nisshinbo.prg", "Nisshinbo.sub"), which a
@@ -111,6 +116,7 @@ struct WorkFiles {
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
     std::string FinishedFlag() const { return In(kFinishedFlagName); }
+    std::string JobCopyJournal() const { return In(kJobCopyJournalName); }
     std::string RepositionSource() const { return In(kRepositionSourceName); }
     std::string RepositionOutput() const { return In(kRepositionOutputName); }
     // "Repotemp.2" .. "Repotemp.5".

@@ -138,7 +138,11 @@ void SubForm::SubOk_Click() {
     done(QDialog::Accepted);
 }
 
-void SubForm::EditSubRoutine(const std::string& path) { OpenSubRoutineInEditor(ui_, suite_.ProgramDirectory, path); }
+void SubForm::EditSubRoutine(const std::string& path) {
+    // An opener that fails late is still told, after the dialog has gone.
+    OpenSubRoutineInEditor(ui_, suite_.ProgramDirectory, path,
+                           [&ui = ui_](LateOpener opener) { KeepWatching(ui, std::move(opener)); });
+}
 
 void SubForm::SubCncl_Click() { done(QDialog::Rejected); }
 

@@ -1,10 +1,12 @@
 #include "common/files/editor_launch.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -283,6 +285,64 @@ TEST(EditorLaunchTest, TheDesktopOpenersOutcomeIsCheckedAndAFailureIsToldOrMende
         if (c.usualEditor) {
             EXPECT_EQ(WaitForLines(dir / "args.txt").at(1), file);
         }
+    }
+}
+
+// An opener still at work after the moment the start waits for goes to the caller's keeper:
+// watched until it ends, it is reaped whenever that is, and a failure then is told as one within
+// the moment is (an empty file made for the editor taken away again).
+TEST(EditorLaunchTest, AnOpenerThatEndsLateIsReapedAndItsFailureTold) {
+    struct Case {
+        const char* what;
+        const char* end;      // how the stand-in "xdg-open" ends, 4 s after its start
+        bool fileThere;       // the file exists before
+        std::string message;  // a part of the box's text; "" no box
+    } cases[] = {
+        {"it fails late", "exit 4", true, "xdg-open: the action failed (exit status 4)"},
+        {"it fails late on a file made for it", "exit 2", false, "xdg-open: the file does not exist (exit status 2)"},
+        {"it ends late with the editor", "exit 0", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string opener = dir.Write("bin/xdg-open", std::string("#!/bin/sh\nPATH=/usr/bin:/bin\n") +
+                                                                 "echo $$ > \"" + (dir / "pid.txt") + "\"\nsleep 4\n" +
+                                                                 c.end + "\n");
+        ::chmod(opener.c_str(), 0755);
+        PathOverride path(dir / "bin");
+        test::ScriptedUi ui;
+        const std::string file = dir / "jobs/PART.prg";
+        MakeDirectories(dir / "jobs");
+        if (c.fileThere) dir.Write("jobs/PART.prg", "N10\r\n");
+        std::vector<LateOpener> kept;
+        EXPECT_TRUE(OpenInEditor(ui, dir.Path(), file, false, false, {},
+                                 [&](LateOpener late) { kept.push_back(std::move(late)); }));
+        EXPECT_TRUE(ui.messages.empty()) << "nothing is known yet";
+        ASSERT_EQ(kept.size(), 1u);
+        const std::vector<std::string> pid = WaitForLines(dir / "pid.txt");
+        ASSERT_EQ(pid.size(), 1u);
+        EXPECT_EQ(kept[0].Pid(), std::stoi(pid[0]));
+
+        if (!c.message.empty()) ui.Answer(MessageAnswer::Ok);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool running = true;
+        while ((running = kept[0].Watch(ui)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(running);
+        EXPECT_NE(::kill(kept[0].Pid(), 0), 0) << "the opener is reaped, not left a zombie";
+        EXPECT_FALSE(kept[0].Watch(ui)) << "told once";
+        if (c.message.empty()) {
+            EXPECT_TRUE(ui.messages.empty()) << ui.Texts()[0];
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            const std::string& text = ui.messages[0].text;
+            EXPECT_EQ(text.rfind("Unable To Start The Text Editor For \"" + file + "\" !\n" + (dir / "bin/") +
+                                     c.message + "\n\n",
+                                 0),
+                      0u)
+                << text;
+        }
+        EXPECT_EQ(FileExists(file), c.fileThere || c.message.empty());
     }
 }
 

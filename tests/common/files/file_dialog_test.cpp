@@ -41,6 +41,8 @@ protected:
     test::ScriptedUi ui;
 };
 
+const std::string kPathRefused = "Invalid File Name !\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+
 TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
     struct Case {
         const char* name;
@@ -53,7 +55,16 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
         {"delete", {FileAction::Delete, {"Part"}, "", "", false, 0, 3}, "", FileField::FileList},
         {"rename nothing", {FileAction::Rename, {}, "New", "", false, 0, 3}, "No File Selected !", FileField::FileList},
         {"rename to nothing", {FileAction::Rename, {"Part"}, "", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
-        {"copy to a path", {FileAction::CopyAs, {"Part"}, "../x", "", false, 0, 3}, "Invalid File Name !", FileField::NameBox},
+        // A path is refused with the rule, whether its "/" was typed (the box drops it) or pasted.
+        {"copy to a path", {FileAction::CopyAs, {"Part"}, "../PLATE2", "", false, 0, 3}, kPathRefused, FileField::NameBox},
+        {"copy to a path whose / was dropped", {FileAction::CopyAs, {"Part"}, "..PLATE2", "", false, 0, 2}, kPathRefused,
+         FileField::NameBox},
+        {"rename to a long name", {FileAction::Rename, {"Part"}, std::string(33, 'x'), "", false, 0, 3},
+         "Invalid File Name !\nA Name Has At Most 32 Characters.", FileField::NameBox},
+        {"copy a drawing as non-ASCII", {FileAction::CopyAs, {"Part"}, "Teil\xC2\xA9", "", false, 0, 1},
+         NcTextRefusal("Invalid File Name !"), FileField::NameBox},
+        {"copy a program only as non-ASCII", {FileAction::CopyAs, {"Part"}, "Teil\xC2\xA9", "", false, 0, 2},
+         "Invalid File Name !", FileField::NameBox},
         {"copy as", {FileAction::CopyAs, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
         {"rename a drawing to a comment's end", {FileAction::Rename, {"Part"}, "X) M30 (Y", "", false, 0, 1},
          NcTextRefusal("Invalid File Name !"), FileField::NameBox},

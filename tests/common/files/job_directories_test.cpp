@@ -135,7 +135,9 @@ protected:
 };
 
 const std::string kBracketsRefused =
-    "Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    "Invalid Directory Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII Characters (Such As Accented "
+    "Letters) Are Not Allowed.";
+const std::string kPathRefused = "Invalid Directory Name !\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
 
 TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
     struct Case {
@@ -149,13 +151,18 @@ TEST_F(DirectoryDialogTest, EachModeChecksItsListAndItsBoxInTurn) {
         {1, "", "", "No Directory Selected !", DirectoryField::List},
         {1, "Other", "", "", DirectoryField::List},
         {2, "", "", "Invalid Directory Name !", DirectoryField::Box},
-        {2, "", "a/b", "Invalid Directory Name !", DirectoryField::Box},
-        {2, "", std::string(33, 'x'), "Invalid Directory Name !", DirectoryField::Box},
+        {2, "", "a/b", kPathRefused, DirectoryField::Box},
+        {2, "", "..b", kPathRefused, DirectoryField::Box},
+        {2, "", std::string(33, 'x'), "Invalid Directory Name !\nA Name Has At Most 32 Characters.", DirectoryField::Box},
+        {2, "", "Jobs +-&_.", "", DirectoryField::Box},
         {2, "", "other", "Directory \"other\" Already Exists !", DirectoryField::Box},
         {2, "", "New Job", "", DirectoryField::Box},
         // The name stands in the comments of the programs made there.
         {2, "", "Jobs (old)", kBracketsRefused, DirectoryField::Box},
         {2, "", "X) M30 (Y", kBracketsRefused, DirectoryField::Box},
+        // Pasted past the key filter: bytes a 7-bit line turns into other characters.
+        {2, "", "J\xF6" "bs", kBracketsRefused, DirectoryField::Box},
+        {2, "", "Teil\xC2\xA9", kBracketsRefused, DirectoryField::Box},
         // Rename: the entry first, then the new name.
         {3, "", "", "No Directory Selected !", DirectoryField::List},
         {3, "Other", "", "Invalid Directory Name !", DirectoryField::Box},

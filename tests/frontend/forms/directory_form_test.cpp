@@ -90,12 +90,17 @@ TEST_F(DirectoryFormTest, CreateChecksTheNameWhole) {
     auto form = Open(2);
     EXPECT_EQ(form->windowTitle().toStdString(), "Create New Directory");
     EXPECT_FALSE(form->ListFrame->isVisible());
-    // Pasted text passes the key filter: the name is checked on Ok.
-    for (const std::string& bad : std::vector<std::string>{"", "    ", "..", ".", "a/b", "Job*", std::string(33, 'x')}) {
-        form->DirectoryBox->setText(ToQString(bad));
-        Expect("Invalid Directory Name !");
+    // Pasted text passes the key filter: the name is checked on Ok, and the rule it breaks said.
+    const std::string path = "\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+    const struct {
+        std::string name, why;
+    } refused[] = {{"", ""},   {"    ", ""},  {"..", path}, {".", path}, {"a/b", path}, {"Job*", ""},
+                   {std::string(33, 'x'), "\nA Name Has At Most 32 Characters."}};
+    for (const auto& bad : refused) {
+        form->DirectoryBox->setText(ToQString(bad.name));
+        Expect("Invalid Directory Name !" + bad.why);
         form->DirectoryOk->click();
-        EXPECT_TRUE(form->isVisible()) << bad;
+        EXPECT_TRUE(form->isVisible()) << bad.name;
     }
     // The existence test ignores letter case, as the folder lookup does.
     form->DirectoryBox->setText("  tarnivex ");
@@ -103,7 +108,8 @@ TEST_F(DirectoryFormTest, CreateChecksTheNameWhole) {
     form->DirectoryOk->click();
     // The key filter lets brackets through; the name would stand in its programs' comments.
     form->DirectoryBox->setText(ToQString("Jobs (old)"));
-    Expect("Invalid Directory Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    Expect("Invalid Directory Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+           "Characters (Such As Accented Letters) Are Not Allowed.");
     form->DirectoryOk->click();
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(Exists("Jobs (old)"));

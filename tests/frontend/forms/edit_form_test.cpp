@@ -2,9 +2,11 @@
 
 #include "common/forms/search_form.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -146,6 +148,47 @@ TEST_F(EditFormTest, OpeningAFileStartsTheEditorOnItAndRemembersIt) {
     }
     EXPECT_EQ(Program("PUNCH1/Tarnivex", "Fresh Part.prg"), "");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// With no editor named, "Edit Program" hands the program to the desktop's opener. One that
+// fails only after the moment the dialog waits for (the dialog has closed meanwhile) is still
+// told, and reaped, never left behind as a finished process nobody waited for.
+TEST_F(EditFormTest, AnOpenerThatFailsLateIsToldAndReaped) {
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Editor.cfg", {"", "******"});
+    const std::string opener = dir.Write("opener/xdg-open", "#!/bin/sh\nPATH=/usr/bin:/bin\necho $$ > \"" +
+                                                                (dir / "opener.pid") + "\"\nsleep 4\nexit 4\n");
+    ::chmod(opener.c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (dir / "opener").c_str(), 1);
+
+    auto form = Open(1);
+    test::Choose(form->EditList[1], "Nut");
+    form->EditOk->click();
+    EXPECT_EQ(form->EditMode(), 0) << "the dialog closed";
+    EXPECT_TRUE(ui.messages.empty()) << "nothing is known yet";
+    form.reset();
+
+    ui.Answer(MessageAnswer::Ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ui.messages.empty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Unable To Start The Text Editor For \"" + Job("PUNCH1/Tarnivex") +
+                                            "Nut.prg\" !\n" + opener + ": the action failed (exit status 4)\n\n",
+                                        0),
+              0u)
+        << ui.messages[0].text;
+    const auto pid = ReadTextLines(dir / "opener.pid").value_or(std::vector<std::string>{});
+    ASSERT_EQ(pid.size(), 1u);
+    EXPECT_NE(::kill(std::stoi(pid[0]), 0), 0) << "reaped";
+    EXPECT_EQ(Program("PUNCH1/Tarnivex", "Nut.prg"), "N5 G00\r\n");
+    // Nothing is left watching: later events tell nothing more.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 TEST_F(EditFormTest, WithNothingChosenTheLastProgramOpensInItsOwnJobDirectory) {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,8 @@ namespace tarnivex {
 namespace {
 
 using Names = std::set<std::string>;
+
+const std::string kPathRefused = "Invalid File Name !\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
 
 // PUNCH1 (current): "Tarnivex" (current) holds the part "Part" with both halves and every
 // companion, the drawing "Bolt" and the program "Nut"; "Source" and "Target" are further job
@@ -152,8 +155,8 @@ TEST_F(FileFormTest, RenameAndCopyUnderANewName) {
     form->FileBox->setText(" Washer ");
     Answer({MessageAnswer::Yes, MessageAnswer::Ok});
     form->FileOk->click();
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"No File Selected !", "Invalid File Name !", "Invalid File Name !",
-                                                    "Invalid File Name !", "Invalid File Name !",
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"No File Selected !", kPathRefused, kPathRefused,
+                                                    "Invalid File Name !", kPathRefused,
                                                     "Rename \"Bolt\"\nAs \"Washer\" ?", "1 File Renamed !"}));
     EXPECT_TRUE(FileExists(Job("PUNCH1/Tarnivex") + "Washer.drw"));
     EXPECT_FALSE(FileExists(Job("PUNCH1/Tarnivex") + "Bolt.drw"));
@@ -168,6 +171,35 @@ TEST_F(FileFormTest, RenameAndCopyUnderANewName) {
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Copy \"Washer\"\nAs \"Part\" ?",
                                                     "\"Part\" Already Exists !\n\nOverwrite It ?", "No Files Copied !"}));
     EXPECT_EQ(ReadFileBytes(Job("PUNCH1/Tarnivex") + "Part.drw").value_or(""), "x");
+}
+
+// "Copy File As" to "../PLATE2": the box drops the "/" as it is typed (a beep), and what is
+// left, like the whole path pasted in, is refused with the rule: nothing is asked or copied.
+TEST_F(FileFormTest, ACopyToANameThatReadsAsAPathIsRefusedWithTheRule) {
+    const Names before = FileSet("PUNCH1/Tarnivex");
+    const Names above = FileSet("PUNCH1");
+    auto form = Open(3);
+    test::Choose(form->FileList[1], "Part");
+    form->FileBox->clear();
+    form->FileBox->setFocus();
+    for (const char key : std::string("../PLATE2")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
+        QCoreApplication::sendEvent(form->FileBox, &press);
+    }
+    EXPECT_EQ(FromQString(form->FileBox->text()), "..PLATE2");
+    EXPECT_EQ(ui.beeps, 1);
+    ui.Answer(MessageAnswer::Ok);
+    form->FileOk->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->FileBox->hasFocus());
+    form->FileBox->setText("../PLATE2");
+    ui.Answer(MessageAnswer::Ok);
+    form->FileOk->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kPathRefused, kPathRefused}));
+    EXPECT_TRUE(ui.messages[0].beep);
+    EXPECT_EQ(FileSet("PUNCH1/Tarnivex"), before);
+    EXPECT_EQ(FileSet("PUNCH1"), above);
 }
 
 TEST_F(FileFormTest, ANewNameThatDiffersOnlyInLetterCaseTouchesNothing) {

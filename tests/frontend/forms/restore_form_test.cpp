@@ -55,11 +55,16 @@ TEST_F(RestoreFormTest, TheNameIsCheckedWhole) {
     EXPECT_EQ(test::Items(form->NameCombo), (std::vector<std::string>{"Plate"}));
     EXPECT_TRUE(form->NameCombo->currentText().isEmpty());
     EXPECT_EQ(form->DirectoryList->currentText().toStdString(), "Tarnivex");
-    for (const char* bad : {"", "   ", "Auto-Reposition", "a/b", "..", "Part*"}) {
+    const std::string path = "\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+    const struct {
+        const char* name;
+        std::string why;  // the line after the message, where the name breaks a rule that has one
+    } refused[] = {{"", ""}, {"   ", ""}, {"Auto-Reposition", ""}, {"a/b", path}, {"..", path}, {"Part*", ""}};
+    for (const auto& [bad, why] : refused) {
         form->NameCombo->setEditText(bad);
         ui.Answer(MessageAnswer::Ok);
         form->RestoreOk->click();
-        EXPECT_EQ(ui.Texts().back(), "Invalid Drawing Name !") << bad;
+        EXPECT_EQ(ui.Texts().back(), "Invalid Drawing Name !" + why) << bad;
         EXPECT_TRUE(ui.messages.back().beep);
         EXPECT_TRUE(form->isVisible());
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,10 @@
 #include "common/warning_list.h"
 #include "platform/process.h"
 #include "program/job/job_files.h"
+#include "program/job/work_files.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "fixtures/forked_child.h"
 
 namespace tarnivex {
 namespace {
@@ -377,22 +382,46 @@ TEST_F(CreationRunTest, MissingAutoRepositionIsToldAndEndsTheRun) {
     EXPECT_TRUE(generator.Aborted);
 }
 
-TEST_F(CreationRunTest, MissingOrUnsafeMaterialProgramIsSkippedSilently) {
-    for (const std::string stem : {"Kalvonis", "../program/Kalvonis", "Absent"}) {
-        SCOPED_TRACE(stem);
+// A material program that the machine names but that is not there was skipped without a word,
+// and the program went out without its tools' feeds. Now the job stops naming what was looked
+// for, and no post runs; a machine that names none keeps the skip.
+TEST_F(CreationRunTest, AMissingOrUnsafeMaterialProgramStopsTheJobAndNoneNamedIsSkipped) {
+    const std::string aborted = "\n\nProgram Creation Aborted";
+    const struct {
+        std::string stem;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"Kalvonis", {"Material Program is Missing :\n" + Program("Kalvonis") + aborted}},
+        {"../program/Kalvonis", {"Material Program is Missing :\n\"../program/Kalvonis\" in Machine.lst is no file "
+                                 "name of " + suite.ProgramDirectory + aborted}},
+        {"Absent", {"Material Program is Missing :\n" + Program("Absent") + aborted}},
+        {"", {}},
+    };
+    ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
         log.clear();
+        ui.messages.clear();
+        generator.Cancel = generator.Aborted = false;
         dialogs.shown = 0;
         dialogs.steps = {StandInDialogs::Accept("Part")};
         dialogs.header = {RunDialogs::Ok};
         dialogs.turret = {RunDialogs::Ok};
-        if (stem == "Kalvonis") {
-            ASSERT_TRUE(RemoveFile(Program("Kalvonis.exe")));
-        }
-        suite.MaterialProgram = stem;
+        suite.MaterialProgram = c.stem;
+        for (std::size_t i = 0; i < c.told.size(); ++i) ui.Answer(MessageAnswer::Ok);
         ASSERT_TRUE(Run());
-        EXPECT_EQ(log, (std::vector<std::string>{"passes", "header", "turret", "Brevlon.exe"}));
-        EXPECT_TRUE(ui.messages.empty());
+        const bool stops = !c.told.empty();
+        const std::vector<std::string> started = {"passes", "header", "turret"};
+        std::vector<std::string> posted = started;
+        posted.push_back("Brevlon.exe");
+        EXPECT_EQ(log, stops ? started : posted);
+        EXPECT_EQ(ui.Texts(), c.told);
+        if (stops && !ui.messages.empty()) {
+            EXPECT_TRUE(ui.messages[0].beep);
+        }
+        EXPECT_EQ(generator.Aborted, stops);
         EXPECT_FALSE(FileExists(Program("Settings.cfg")));
+        EXPECT_EQ(LastFile(), kLastPart);
     }
 }
 
@@ -418,6 +447,46 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
         EXPECT_TRUE(generator.Aborted);
         generator.Aborted = false;
     }
+}
+
+// The post is killed between replacing the job's program and its report: the stop the user is
+// told of is true of the job folder, which holds the old pair again once the post has ended.
+std::string stopAtFile;
+void KillBeforeRenameOf(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::BeforeRename && BaseName(target) == stopAtFile) std::raise(SIGKILL);
+}
+
+TEST_F(CreationRunTest, APostKilledBetweenTheProgramAndItsReportLeavesTheOldPairInTheJob) {
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    const auto shell = seams.Shell;
+    seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
+        if (StripExtension(BaseName(program)) != "Brevlon") return shell(u, program, directory);
+        stopAtFile = "Part.rpt";
+        test::ForkedChild post([&] {
+            SetCommitObserver(KillBeforeRenameOf);
+            AtomicFile prg, rpt;
+            if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
+            if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
+            return AtomicFile::CommitTogether({&prg, &rpt}, WorkFiles(suite.ProgramDirectory).JobCopyJournal()) ? 0 : 1;
+        });
+        return post.Wait();
+    };
+    ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
+    ui.Answer(MessageAnswer::Ok);
+    const Status status = Run();
+    EXPECT_FALSE(status);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text.rfind("Post Processor was stopped by signal 9 (", 0), 0u) << ui.messages[1].text;
+    EXPECT_EQ(Bytes(Job("Part.prg")), "old program");
+    EXPECT_EQ(Bytes(Job("Part.rpt")), "old report");
+    EXPECT_FALSE(FileExists(WorkFiles(suite.ProgramDirectory).JobCopyJournal()));
+    std::vector<std::string> left;
+    for (const auto& e : ListDirectory(ParentPath(Job("Part.prg")))) left.push_back(e.name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"})) << "nothing kept aside is left";
 }
 
 TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {

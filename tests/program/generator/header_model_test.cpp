@@ -6,6 +6,7 @@
 
 #include "generator_fixture.h"
 #include "program/generator/header_model.h"
+#include "platform/visible_text.h"
 
 namespace tarnivex {
 namespace {
@@ -80,19 +81,23 @@ TEST_F(HeaderModelTest, DefinitionLinesAsTheReaderTakesThem) {
 // What is replaced is said, naming the file and the line.
 TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem) {
     Definition(std::string("ORDER : Order Number, 10\r\n") + "\x01\x02,\rX(Y)%\x7f : Junk\x03, 5\r\n" +
-               "A, x : Order (max 10), 1\r\nFORMAT\r\n");
+               "A, x : Order (max 10), 1\r\nK\xe9Y : Accent, 1\r\nFORMAT\r\n");
     const HeaderFormData data = Load();
-    ASSERT_EQ(data.Fields.size(), 3u);
+    ASSERT_EQ(data.Fields.size(), 4u);
     EXPECT_EQ(data.Fields[0], (HeaderField{"ORDER", "Order Number :"}));
     EXPECT_EQ(data.Fields[1].Key, "____X_Y___");
     EXPECT_EQ(data.Fields[2], (HeaderField{"A_ x", "Order (max 10) :"}));  // prompts are only shown
+    EXPECT_EQ(data.Fields[3].Key, "K_Y");  // a 7-bit line would carry the accent as another character
     const std::string file = HeaderDefinitionPath(suite);
-    const std::string rule = " holds \"(\", \")\", \"%\", \",\" or control characters: written as ";
+    const std::string rule =
+        " holds \"(\", \")\", \"%\", \",\", control characters or non-ASCII characters: written as ";
     EXPECT_EQ(data.Replaced,
               (std::vector<std::string>{file + ", line 2: the header key \"<01><02>,<0D>X(Y)%<7F>\"" + rule + "\"____X_Y___\"",
-                                        file + ", line 3: the header key \"A, x\"" + rule + "\"A_ x\""}));
-    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B"}));
-    EXPECT_EQ(Bytes(Program("Program.usr")), "ORDER,12\r\n____X_Y___,J\r\nA_ x,B\r\n******\r\n");
+                                        file + ", line 3: the header key \"A, x\"" + rule + "\"A_ x\"",
+                                        file + ", line 4: the header key \"" + VisibleText("K\xe9Y") + "\"" + rule +
+                                            "\"K_Y\""}));
+    ASSERT_TRUE(WriteHeaderValues(suite, generator, data.Fields, {"12", "J", "B", "C"}));
+    EXPECT_EQ(Bytes(Program("Program.usr")), "ORDER,12\r\n____X_Y___,J\r\nA_ x,B\r\nK_Y,C\r\n******\r\n");
 
     // A sound definition has nothing to say.
     Definition("ORDER : Order, 1\r\nFORMAT\r\n");
@@ -103,7 +108,8 @@ TEST_F(HeaderModelTest, ADamagedDefinitionsKeysAreWrittenAsAProgramCanCarryThem)
 // field by its prompt and says which characters are not allowed.
 TEST_F(HeaderModelTest, OkRefusesAValueTheProgramCouldNotCarry) {
     const std::vector<HeaderField> fields = {{"ORDER", "Order Number :"}, {"NOTE", " :"}};
-    const std::string rule = "\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string rule = "\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                             "Characters (Such As Accented Letters) Are Not Allowed.";
     struct Case {
         std::vector<std::string> values;
         std::optional<std::string> message;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
@@ -148,6 +149,29 @@ TEST_F(JobLockTest, AProgramStartedByTheJobRoadGoesOnUnderItsLock) {
     });
     EXPECT_EQ(child.Wait(), ProcessEnd{});
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A full disk as the road starts: the lock was held with an empty note, and the road's own
+// programs, finding a holder they could not name, asked whether to wait for it. Now the lock is
+// not taken: the failure names the file and the cause, and no lock or file is left behind.
+TEST_F(JobLockTest, ALockWhoseNoteCannotBeWrittenIsNotTaken) {
+    JobLock road;
+    {
+        test::FileSizeLimit full(0);
+        const auto entry = road.Enter(Program(), "Punch One 20 Station", ui);
+        ASSERT_FALSE(entry);
+        EXPECT_EQ(entry.Failure().Text(), Program() + "Job.lck: cannot be written (File too large)");
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(PathExists(Program() + "Job.lck"));
+    // Nothing holds the folder: another program takes the lock at once.
+    ForkedChild other([&] {
+        SilentUi silent;
+        JobLock lock;
+        const auto entry = lock.Enter(Program(), "Combi One", silent);
+        return entry && *entry == JobEntry::Own ? 0 : 1;
+    });
+    EXPECT_EQ(other.Wait(), ProcessEnd{});
 }
 
 TEST_F(JobLockTest, TheLockOfAKilledJobIsTakenOverWithoutAWord) {

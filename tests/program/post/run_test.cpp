@@ -2,17 +2,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <limits>
 #include <map>
 
 #include "common/warning_list.h"
 #include "drawing/drawing_file.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "program/hits/shape_library.h"
 #include "common/nc_text.h"
 #include "program/post/run/job_input.h"
 #include "program/post/run/post_run.h"
 #include "fixtures/drawing_builder.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/nc_comments.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -392,7 +396,8 @@ TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
         {"prog/progsubs.sub", "Unable to write file : %f\ncannot be written (Is a directory)"},
         {"prog/Progmain.tmp", "Unable to write file : %f\ncannot be replaced (Is a directory)"},
         {"jobs/JOB1/BRACKET.rpt",
-         "Unable to copy the NC program to %s\n%f: cannot be replaced (Is a directory)"},
+         "Unable to copy the NC program to %s\n%f: cannot be replaced (Is a directory)\nThe program and the report in "
+         "the job folder were left as they were."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -406,6 +411,95 @@ TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
         EXPECT_EQ(job.Run(), 1);
         ASSERT_EQ(job.ui.messages.size(), 1u);
         EXPECT_EQ(job.ui.messages[0].text, expected + "\n\nProgram Aborted");
+    }
+}
+
+// The program and its report reach the job folder together or not at all: a report that cannot
+// be replaced (a folder in its place) leaves the last program there, and the message says so.
+// A run killed between the two renames leaves the new program beside the old report for a
+// moment only: the next run puts the old program back before anything else.
+TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
+    const auto posted = [](JobFolder& job) {
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    };
+    const std::string made = "N10 (PROGRAM BRACKET JOB JOB1)\r\nN20 G90 ACME\r\nN30 M30\r\n";
+    const auto job1 = [](const JobFolder& job) {
+        std::vector<std::string> names;
+        for (const DirEntry& e : ListDirectory(job.dir / "jobs/JOB1")) names.push_back(e.name);
+        return names;
+    };
+    {
+        SCOPED_TRACE("a folder in the report's place");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        ASSERT_TRUE(MakeDirectory(job.dir / "jobs/JOB1/BRACKET.rpt"));
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
+        ASSERT_EQ(job.ui.messages.size(), 1u);
+        EXPECT_EQ(job.ui.messages[0].text,
+                  "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" +
+                      (job.dir / "jobs/JOB1/BRACKET.rpt") +
+                      ": cannot be replaced (Is a directory)\nThe program and the report in the job folder were left "
+                      "as they were.\n\nProgram Aborted");
+    }
+    {
+        // Should the old program not go back (its kept copy gone meanwhile), the message says
+        // which file holds the new program beside the old report.
+        SCOPED_TRACE("a folder in the report's place, the old program lost");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        ASSERT_TRUE(MakeDirectory(job.dir / "jobs/JOB1/BRACKET.rpt"));
+        SetCommitObserver([](CommitPoint point, const std::string& target) {
+            if (point != CommitPoint::AfterRename || BaseName(target) != "BRACKET.prg") return;
+            for (const DirEntry& e : ListDirectory(ParentPath(target)))
+                if (e.name.rfind("BRACKET.prg.old", 0) == 0) ::unlink(JoinPath(ParentPath(target), e.name).c_str());
+        });
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        SetCommitObserver(nullptr);
+        const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg";
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), made);
+        ASSERT_EQ(job.ui.messages.size(), 1u);
+        EXPECT_EQ(job.ui.messages[0].text,
+                  "Unable to copy the NC program to " + (job.dir / "jobs/JOB1/BRACKET") + "\n" +
+                      (job.dir / "jobs/JOB1/BRACKET.rpt") + ": cannot be replaced (Is a directory)\nThe new program "
+                      "has replaced " + prg + ", but the report beside it is still the old one, as the old program "
+                      "could not be put back: " + prg + ": cannot be put back as it was (No such file or directory)"
+                      "\n\nProgram Aborted");
+    }
+    {
+        SCOPED_TRACE("a kill between the renames");
+        JobFolder job;
+        posted(job);
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+        job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+        test::ForkedChild killed([&] {
+            SetCommitObserver([](CommitPoint point, const std::string& target) {
+                if (point == CommitPoint::BeforeRename && BaseName(target) == "BRACKET.rpt") std::raise(SIGKILL);
+            });
+            return job.Run();
+        });
+        EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), made) << "the new program beside the old report";
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+
+        // The next run stops before it reads anything (its sequence is gone), yet puts the old
+        // program back first.
+        ASSERT_TRUE(RemoveFile(job.dir / "prog/Program.seq"));
+        job.ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.ui.Texts(),
+                  std::vector<std::string>{"File Not Found : " + (job.dir / "prog/Program.seq") + "\n\nProgram Aborted"});
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
+        EXPECT_FALSE(PathExists(job.dir / "prog/Jobcopy.jnl"));
     }
 }
 
@@ -694,6 +788,31 @@ TEST(PostRunJob, TextsFromFilesCannotBreakTheProgramsCommentsOrBlocks) {
                   warning(job.dir / "prog/MtrlStg.0" + ", line 1", "settings text", "ON _GAS__"));
 }
 
+// A drawing or job directory named outside the suite, and a header value, with bytes that a line
+// of 7 data bits turns into other characters ("\xC2\xA9" arrives as "B)", closing the comment):
+// each such byte is written as "_", and the run's closing message says where it came from.
+TEST(PostRunJob, BytesA7BitLineCannotCarryAreReplacedAndTold) {
+    JobFolder job;
+    job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/BRACKET", "Teil\xC2\xA9\xC2\xA5", "Q\xC4" "BC"});
+    job.dir.WriteLines("prog/Program.usr", {"Customer,Gro\xDF", "******"});
+    job.ui.Answer(MessageAnswer::Ok);
+    ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+    const Lines program = job.Output("jobs/JOB1/BRACKET.prg");
+    EXPECT_EQ(program, (Lines{"N10 (PROGRAM Teil____ JOB Q_BC)", "N20 G90 Gro_", "N30 M30"}));
+    for (const std::string& line : program) {
+        EXPECT_TRUE(test::KeepsItsComments(line)) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+            << line;
+    }
+    const std::string pth = job.dir / "prog/Program.pth";
+    ASSERT_EQ(job.ui.messages.size(), 1u);
+    EXPECT_EQ(job.ui.messages[0].title, "Post Processor");
+    EXPECT_EQ(job.ui.messages[0].text,
+              NcTextWarning(pth + ", line 3", 0, "job directory name", "Q\xC4" "BC") + "\n" +
+                  NcTextWarning(pth + ", line 2", 0, "program name", "Teil\xC2\xA9\xC2\xA5") + "\n" +
+                  NcTextWarning(job.dir / "prog/Program.usr" + ", line 1", 0, "header value", "Gro\xDF"));
+}
+
 // A part's name from the drawing stands in the program as it can be carried there; two parts
 // whose names differ only in such characters are still two parts with subroutines of their own.
 TEST(PostRunJob, PartNamesAreWrittenAsAProgramCarriesThemAndStillToldApart) {
@@ -734,10 +853,10 @@ TEST(PostRunJob, PartNamesAreWrittenAsAProgramCarriesThemAndStillToldApart) {
                                                           "(LAYOUT P_1_A0 2)", "(LAYOUT P_1_A0 0)", "END"}));
     ASSERT_EQ(job.ui.messages.size(), 1u);
     const std::string drawing = job.dir / "jobs/JOB1/BRACKET.drw";
-    EXPECT_EQ(job.ui.messages[0].text, drawing + ": the part name \"P(1)\" holds \"(\", \")\", \"%\" or control characters: "
-                                                 "written as \"P_1_\"\n" +
-                                           drawing + ": the part name \"P)1(\" holds \"(\", \")\", \"%\" or control "
-                                                     "characters: written as \"P_1_\"");
+    EXPECT_EQ(job.ui.messages[0].text, drawing + ": the part name \"P(1)\" holds \"(\", \")\", \"%\", control characters "
+                                                 "or non-ASCII characters: written as \"P_1_\"\n" +
+                                           drawing + ": the part name \"P)1(\" holds \"(\", \")\", \"%\", control "
+                                                     "characters or non-ASCII characters: written as \"P_1_\"");
 }
 
 TEST(PostRunJob, MaterialStagesAreInForceBeforeTheProgramStartsStageZeroLast) {
@@ -776,43 +895,72 @@ const std::string kLanguageTexts[] = {
     "[M30]",               // a word's command, written back
     "A[SET=P1=5]",
     "[BLOCK_MEMO_SET]",    // a name the numbering keeps
-    "B\xE2timent",         // the character that makes its line the substitute character
     "-9999",               // alone on its line: the empty-line mark
-    "\xAC",                // alone on its line: the zero-byte mark
 };
+
+// Texts with bytes that the hand-over uses as its own marks, which a 7-bit line cannot carry
+// either: they reach the program with each such byte replaced, as the closing message says.
+const struct {
+    std::string text, written;
+} kMarkTexts[] = {
+    {"B\xE2timent", "B_timent"},  // the character that makes its line the substitute character
+    {"\xAC", "_"},                // alone on its line: the zero-byte mark
+};
+
+// A job whose definition writes the material name in a comment, alone on a line and in the
+// report, to the program or (P9 = 100: every line of the first pass, as it stays) to the
+// secondary program.
+struct MaterialTextJob : JobFolder {
+    MaterialTextJob(const std::string& text, bool secondary) {
+        run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
+        dir.WriteLines("data/Data/TEST.pst",
+                       {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL])", "[MATERIAL]",
+                        "[BLOCK_NUMBER1] G90", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******",
+                        "PROGRAM_REPORT=TRUE", "Material  [MATERIAL]", "******", "MULTIPART_START", "******", "END"});
+        dir.WriteLines("data/Data/TEST.wrd", {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "MATERIAL [S5][CONV=*]"});
+        dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,(TOOL)", "D,(TOOL)", "******"});
+        dir.WriteLines("data/Data/TEST.tme", {"P1,First block:10", "P4,Block step:10",
+                                              secondary ? "P9,Secondary:100" : "X,none:0", "******"});
+        DrawingHeader h = JobFolder::Header();
+        h.Text = text;
+        WriteDrawing(h, {});
+    }
+    // The program's lines, or the secondary program's as the first pass leaves them.
+    Lines Written(bool secondary) const {
+        return secondary ? Output("prog/ProgPlatino.prg") : Output("jobs/JOB1/BRACKET.prg");
+    }
+    static Lines Expected(const std::string& text, bool secondary) {
+        return secondary ? Lines{"[BLOCK_NUMBER1] (MATERIAL " + text + ")", text, "[BLOCK_NUMBER1] G90",
+                                 "[BLOCK_NUMBER1] M30"}
+                         : Lines{"N10 (MATERIAL " + text + ")", text, "N20 G90", "N30 M30"};
+    }
+};
+
+TEST(PostRunJob, OutsideTextsWithTheHandOversMarksAreWrittenReplacedAndTold) {
+    for (const auto& c : kMarkTexts) {
+        for (const bool secondary : {false, true}) {
+            SCOPED_TRACE(c.text + (secondary ? " (secondary program)" : ""));
+            MaterialTextJob job(c.text, secondary);
+            job.ui.Answer(MessageAnswer::Ok);
+            ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
+            EXPECT_EQ(job.ui.Texts(), std::vector<std::string>{NcTextWarning(job.dir / "jobs/JOB1/BRACKET.drw", 0,
+                                                                             "material name", c.text)});
+            EXPECT_EQ(job.Written(secondary), MaterialTextJob::Expected(c.written, secondary));
+            EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Material  " + c.written}));
+        }
+    }
+}
 
 TEST(PostRunJob, OutsideTextsReachTheProgramAsTheyAreNeverAsPostLanguage) {
     for (const std::string& text : kLanguageTexts) {
         for (const bool secondary : {false, true}) {
             SCOPED_TRACE(text + (secondary ? " (secondary program)" : ""));
-            JobFolder job;
-            job.run.Services.LoadMaterialAndLibrary = [](Suite&, Ui&, std::string&) {};
-            job.dir.WriteLines("data/Data/TEST.pst",
-                               {"PROGRAM_START=TRUE", "[BLOCK_NUMBER1] (MATERIAL [MATERIAL])", "[MATERIAL]",
-                                "[BLOCK_NUMBER1] G90", "******", "PROGRAM_END=TRUE", "[BLOCK_NUMBER1] M30", "******",
-                                "PROGRAM_REPORT=TRUE", "Material  [MATERIAL]", "******", "MULTIPART_START", "******",
-                                "END"});
-            job.dir.WriteLines("data/Data/TEST.wrd",
-                               {"BLOCK_NUMBER1 [P1][CONV=N][FORMAT=D0]", "MATERIAL [S5][CONV=*]"});
-            job.dir.WriteLines("data/Data/TEST.lyt", {"TOOL_LAYOUT=TRUE", "A,(TOOL)", "D,(TOOL)", "******"});
-            // P9 = 100: the first pass writes every line to the secondary program, as it stays.
-            job.dir.WriteLines("data/Data/TEST.tme",
-                               {"P1,First block:10", "P4,Block step:10", secondary ? "P9,Secondary:100" : "X,none:0",
-                                "******"});
-            DrawingHeader header = JobFolder::Header();
-            header.Text = text;
-            job.WriteDrawing(header, {});
+            MaterialTextJob job(text, secondary);
             ASSERT_EQ(job.Run(), 0) << (job.ui.messages.empty() ? "" : job.ui.messages[0].text);
             EXPECT_TRUE(job.ui.messages.empty());
-            if (secondary) {
-                // Written as they stay, with the numbering names that the first pass keeps.
-                EXPECT_EQ(job.Output("prog/ProgPlatino.prg"),
-                          (Lines{"[BLOCK_NUMBER1] (MATERIAL " + text + ")", text, "[BLOCK_NUMBER1] G90",
-                                 "[BLOCK_NUMBER1] M30"}));
-            } else {
-                EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.prg"),
-                          (Lines{"N10 (MATERIAL " + text + ")", text, "N20 G90", "N30 M30"}));
-            }
+            // The secondary program is written as it stays, with the numbering names that the
+            // first pass keeps.
+            EXPECT_EQ(job.Written(secondary), MaterialTextJob::Expected(text, secondary));
             EXPECT_EQ(job.Output("jobs/JOB1/BRACKET.rpt"), (Lines{"Material  " + text}));
         }
     }

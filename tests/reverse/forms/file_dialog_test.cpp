@@ -120,7 +120,7 @@ TEST_F(ReverseFileDialogTest, EachModeRunsItsOperationOnTheCurrentJobDirectory) 
         Choose(form.FileList[1], "Nut");
         EXPECT_EQ(FromQString(form.FileBox->text()), "Nut");
         form.FileBox->setText("../Nut");  // pasted
-        Expect("Invalid File Name !");
+        Expect("Invalid File Name !\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.");
         form.FileOk->click();
         EXPECT_TRUE(form.isVisible());
         form.FileBox->setText("Screw");

@@ -186,7 +186,8 @@ TEST_F(LibraryWindow, TheNameBoxFiltersTypedKeysAndOkChecksAPastedName) {
     form->LibraryBox->setText(" New (2) ");
     ui.Answer(MessageAnswer::Ok);
     form->LibraryOk->click();
-    EXPECT_EQ(ui.Texts().back(), "Invalid Library Name !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.");
+    EXPECT_EQ(ui.Texts().back(), "Invalid Library Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                                 "Characters (Such As Accented Letters) Are Not Allowed.");
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(FileExists(Tools() + "New (2).lkp"));
 

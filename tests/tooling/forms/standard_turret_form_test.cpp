@@ -325,7 +325,8 @@ TEST_F(TurretCopies, ACopyThatCannotBeWrittenLeavesNothingBehind) {
 
 TEST_F(TurretCopies, AnInvalidCopyNameIsRefusedAndCancelGivesTheMenusBack) {
     Prepare();
-    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                                 "Characters (Such As Accented Letters) Are Not Allowed.";
     // The key filter lets brackets through, but the name stands in the programs made with it.
     for (const std::string& name : {std::string("  "), std::string(33, 'C'), std::string("A,B"), std::string("Copy (2)")}) {
         ui.Answer(MessageAnswer::Ok);
@@ -775,7 +776,8 @@ TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
     EXPECT_EQ(FromQString(P().NameBox->text()), "A 1");
     EXPECT_EQ(ui.beeps, 2);
 
-    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.";
+    const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                                 "Characters (Such As Accented Letters) Are Not Allowed.";
     // The key filter lets brackets through, but the name stands in the programs made with it.
     for (const std::string& name :
          {std::string("   "), std::string(33, 'N'), std::string("A,B"), std::string("A\nB"), std::string("New (1)")}) {

@@ -194,6 +194,7 @@ void TurretForm::Form_GotFocus() {
     if (model_.InvalidTooling) {
         Tell(ui_, "Invalid Tooling !");
         generator_.Cancel = true;
+        generator_.Aborted = true;  // a stop the user was told of, not a Cancel of theirs
         closing_ = true;
         done(QDialog::Rejected);
         return;

@@ -7,9 +7,11 @@
 #include "common/text_format.h"
 #include "drawing/entity_fields.h"
 #include "material/material_file.h"
+#include "material/settings_export.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "program/job/job_files.h"
+#include "program/job/work_files.h"
 #include "program/post/language/expressions.h"
 #include "program/post/state/post_abort.h"
 #include "program/post/state/post_numbers.h"
@@ -63,6 +65,19 @@ std::string OutputText(PostRun& run, std::string text, const std::string& file, 
 }
 
 }  // namespace
+
+void CheckPunchingSettingsExports(const Suite& suite) {
+    const std::string program = TrimBlanks(suite.MaterialProgram);
+    if (program.empty()) return;
+    for (const std::int32_t set : ExportedSettingsNumbers(suite)) {
+        if (set <= 0) continue;  // the post loads no settings for a tool without a set
+        const std::string path = WorkFiles(suite.ProgramDirectory).PunchSettings(LongText(set));
+        const std::string which = "The Punching Settings Of Set " + std::to_string(set);
+        if (DirectoryExists(path))
+            AbortPost(which + " Exported By " + program + " Cannot Be Read : " + path + " is a folder, not a file");
+        if (!FileExists(path)) AbortPost(which + " Were Not Exported By " + program + " : " + path + " is missing");
+    }
+}
 
 void ReadSequenceFile(const Suite& suite, PostRun& run) {
     const auto read = ReadProgramSequence(run.Files.SequenceFile, INT16_MAX);

@@ -9,6 +9,12 @@
 
 namespace tarnivex {
 
+// The job road has the material program that the machine names export the punching settings of
+// every tool before the post runs. An export missing then (the program ended without it, or was
+// taken away), or a folder in its place, would post the tool without its feed and press values:
+// the run stops naming the set, the file and what is there. A machine that names no material
+// program has no exports: its road said so.
+void CheckPunchingSettingsExports(const Suite& suite);
 // Counts the tool lines of "Program.seq" into ToolCount.
 void ReadSequenceFile(const Suite& suite, PostRun& run);
 // JobStem, ProgramName and JobDirectoryName from "Program.pth".

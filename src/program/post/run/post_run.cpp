@@ -12,10 +12,8 @@
 #include "drawing/entity_helpers.h"
 #include "material/material_file.h"
 #include "material/material_load.h"
-#include "material/settings_export.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/ui.h"
 #include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
@@ -34,6 +32,7 @@
 namespace tarnivex {
 
 namespace {
+
 
 std::string Resolved(const std::string& path) {
     const std::string r = ResolveExisting(path);
@@ -114,35 +113,39 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     }
 }
 
-// The job road has the machine's material program export the punching settings of every tool
-// before the post runs. An export missing then (the program ended without it) would post the
-// tool without its feed and press values: the run stops naming the set and the file. A machine
-// without a material program has no exports, and its tools none.
-void CheckPunchingSettingsExports(const Suite& suite) {
-    const std::string program = TrimBlanks(suite.MaterialProgram);
-    if (!IsPlainName(program) || FindProgram(suite.ProgramDirectory, program + ".exe").Missing()) return;
-    for (const std::int32_t set : ExportedSettingsNumbers(suite)) {
-        if (set <= 0) continue;  // the post loads no settings for a tool without a set
-        const std::string path = WorkFiles(suite.ProgramDirectory).PunchSettings(LongText(set));
-        if (!FileExists(path))
-            AbortPost("The Punching Settings Of Set " + std::to_string(set) + " Were Not Exported By " + program +
-                      " : " + path + " is missing");
-    }
+// The note of the copies into the job folder while they are made: a run that dies between
+// replacing the program and its report leaves it, and the next run puts the program back.
+std::string JobCopyJournal(const Suite& suite) { return WorkFiles(suite.ProgramDirectory).JobCopyJournal(); }
+
+// What an earlier run that died while copying to its job folder left half done: the program it
+// had replaced is put back beside its report.
+void FinishEarlierJobCopy(const Suite& suite) {
+    if (Status finished = FinishCommitTogether(JobCopyJournal(suite)); !finished)
+        AbortPost("Unable to put back the job's program that an interrupted run replaced without its report",
+                  finished);
 }
 
-// The program and its report beside the job's drawing: both reach the disk whole before either
-// replaces its copy there, and the folder is synced once for the two.
-void CopyToJob(const PostRun& run) {
+// The program and its report beside the job's drawing, replaced together: both reach the disk
+// whole before either replaces its copy there, and one that cannot be replaced leaves the other
+// as it was, so that the job never holds a program beside the report of another. The folder is
+// synced once for the two.
+void CopyToJob(const Suite& suite, const PostRun& run) {
     const PostFileNames& f = run.Files;
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
         return file.Open(to) && file.CopyFrom(from);
     };
-    Status copied;
-    if (!copy(program, f.ProgramFile, run.JobStem + ".prg")) copied = program.Failure();
-    else if (!copy(report, f.ReportFile, run.JobStem + ".rpt")) copied = report.Failure();
-    else copied = AtomicFile::CommitTogether({&program, &report});
-    if (!copied) AbortPost("Unable to copy the NC program to " + run.JobStem, copied);
+    const std::string message = "Unable to copy the NC program to " + run.JobStem;
+    if (!copy(program, f.ProgramFile, run.JobStem + ".prg")) AbortPost(message, program.Failure());
+    if (!copy(report, f.ReportFile, run.JobStem + ".rpt")) AbortPost(message, report.Failure());
+    const AtomicFile::Joint joint = AtomicFile::CommitTogether({&program, &report}, JobCopyJournal(suite));
+    if (joint) return;
+    const std::string cause = message + "\n" + CauseLine(message, joint.Failure);
+    if (joint.LeftReplaced.empty())
+        AbortPost(cause + "\nThe program and the report in the job folder were left as they were.");
+    AbortPost(cause + "\nThe new program has replaced " + joint.LeftReplaced.front() +
+              ", but the report beside it is still the old one, as the old program could not be put back: " +
+              joint.PutBack.Text());
 }
 
 // The run's warnings, once, in one message.
@@ -296,6 +299,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     interpreter.SetLayoutReader(&layout);
     RegisterBanks& r = run.Banks;
     try {
+        FinishEarlierJobCopy(suite);
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
         CheckJob(suite, ui, run);
@@ -386,7 +390,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        CopyToJob(run);                                     // 26
+        CopyToJob(suite, run);                              // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;

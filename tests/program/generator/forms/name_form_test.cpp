@@ -229,13 +229,19 @@ TEST_F(NameFormTest, MissingDrawingAndTheOverwriteQuestion) {
 }
 
 // A name the later programs would read wrongly from "Program.pth", or that would break the NC
-// program's comments it stands in, is refused with what is not allowed; the dialog stays open
-// and holds no program name.
+// program's comments it stands in (bytes a 7-bit line turns into other characters among them),
+// or is longer than any name the suite lets a user type, is refused with what is not allowed;
+// the dialog stays open and holds no program name.
 TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsOrTheProgramIsRefused) {
-    const std::string rule = "\"(\", \")\", \"%\", Commas, Double Quotes And Control Characters Are Not Allowed.";
+    const std::string rule = "\"(\", \")\", \"%\", Commas, Double Quotes, Control Characters And Non-ASCII "
+                             "Characters (Such As Accented Letters) Are Not Allowed.";
+    const std::string longest = "A Name Has At Most 32 Characters.";
     struct Case {
         std::string file, listed, reason;
     } cases[] = {
+        {"Teil\xC2\xA9\xC2\xA5", "Teil\xC2\xA9\xC2\xA5", rule},  // UTF-8: arrives as "TeilB)B%"
+        {"Q\xC4" "BC", "Q\xC4" "BC", rule},                    // one Latin-1 byte
+        {std::string(33, 'P'), std::string(33, 'P'), longest},
         {"Left,Right", "Left,Right", rule},
         {"Say \"Hi\"", "Say \"Hi\"", rule},
         {"X) M30 (Y", "X) M30 (Y", rule},
@@ -260,16 +266,30 @@ TEST_F(NameFormTest, ANameThatWouldBreakTheJobPathsOrTheProgramIsRefused) {
         EXPECT_EQ(generator.JobStem, "");
     }
     // The job directory's name stands in the program too.
-    ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/Jobs (old)/"));
-    SaveSheet(tree.JobRoot() + "PUNCH1/Jobs (old)/Part.drw", 100, 100);
-    ASSERT_TRUE(SaveSystemConfig(suite, "Jobs (old)"));
+    for (const std::string& directory : std::vector<std::string>{"Jobs (old)", "J\xF6" "bs", std::string(33, 'J')}) {
+        SCOPED_TRACE(directory);
+        ASSERT_TRUE(MakeDirectories(tree.JobRoot() + "PUNCH1/" + directory + "/"));
+        SaveSheet(tree.JobRoot() + "PUNCH1/" + directory + "/Part.drw", 100, 100);
+        ASSERT_TRUE(SaveSystemConfig(suite, directory));
+        Open();
+        ui.messages.clear();
+        Select("Part");
+        ui.Answer(MessageAnswer::Ok);
+        form->NameOk->click();
+        EXPECT_FALSE(form->Unloaded());
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"" + directory +
+                                                       "\": " + (directory.size() > 32 ? longest : rule)});
+    }
+    // The longest name a user can type is taken.
+    ASSERT_TRUE(SaveSystemConfig(suite, "Tarnivex"));
+    SaveSheet(Job(std::string(32, 'P') + ".drw"), 100, 100);
     Open();
     ui.messages.clear();
-    Select("Part");
-    ui.Answer(MessageAnswer::Ok);
+    Select(std::string(32, 'P'));
     form->NameOk->click();
-    EXPECT_FALSE(form->Unloaded());
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Job Name !\nJob Directory \"Jobs (old)\": " + rule});
+    EXPECT_TRUE(form->Unloaded());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(generator.ProgramName, std::string(32, 'P'));
 }
 
 TEST_F(NameFormTest, EscapeCancelsTheFrameClosesWithoutAFlagAndACancelledSearchChangesNothing) {

@@ -443,7 +443,8 @@ TEST_F(TurretChoiceFormTest, TheRefusalsOfSaving) {
         ui.Answer(MessageAnswer::Ok);
         f.NameOk->click();
         EXPECT_EQ(ui.Texts().back(),
-                  "Invalid Turret Description\n\"(\", \")\", \"%\" And Control Characters Are Not Allowed.")
+                  "Invalid Turret Description\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
+                  "Characters (Such As Accented Letters) Are Not Allowed.")
             << name;
         EXPECT_TRUE(f.NameFrame->isVisible()) << name;
     }

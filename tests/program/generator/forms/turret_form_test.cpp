@@ -228,6 +228,7 @@ TEST_F(TurretFormTest, ADrawingWithoutToolsIsReportedAndCancels) {
     TurretForm& f = Open();
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Invalid Tooling !"}));
     EXPECT_TRUE(generator.Cancel);
+    EXPECT_TRUE(generator.Aborted) << "a told stop, not the user's Cancel: no program was made";
     EXPECT_TRUE(f.Unloaded());
     EXPECT_FALSE(f.isVisible());
 }

@@ -1,0 +1,285 @@
+// Where the job road stops or asks before a program that would be wrong is made, and how the
+// generator ends then: a material program that the machine names but that is not there, a
+// punching-settings export that is missing or a folder, a set that the store lacks, a lock that
+// cannot name its holder, and the told stops that made no program.
+#include <gtest/gtest.h>
+
+#include "job_road.h"
+
+namespace tarnivex {
+namespace {
+
+class JobRoadStops : public JobRoad {
+protected:
+    void SetUp() override {
+        JobRoad::SetUp();
+        machineList = program + "Machine.lst";
+        soundMachineList = Bytes(machineList);
+    }
+
+    // The punching machine's entry in "Machine.lst" with `field` as its material program.
+    void NameMaterialProgram(const std::string& field) const {
+        std::string text = soundMachineList;
+        const std::string entry = "PUNCH1, Kalvonis, Brevlon";
+        const auto at = text.find(entry);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, entry.size(), "PUNCH1, " + field + ", Brevlon");
+        ASSERT_TRUE(ReplaceFile(machineList, text));
+    }
+
+    // The installation's material program as the sample links it in.
+    void InstallMaterialProgram() const {
+        std::filesystem::remove(program + "Kalvonis");
+        std::filesystem::create_symlink(std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis", program + "Kalvonis");
+        ASSERT_TRUE(ReplaceFile(machineList, soundMachineList));
+    }
+
+    std::string machineList;
+    std::string soundMachineList;
+    const std::string store = dir / "site/data/Material/PUNCH1/Punch.stg";
+};
+
+const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?";
+
+// The machine's material program gone (removed, a link left dangling in its place, or misnamed
+// in "Machine.lst"): the road skipped the export, the post skipped its check, and the program
+// went out without a single feed word, the generator ending 0. Now the road stops where the
+// material program should run, naming the file it looked for; the old program stays.
+TEST_F(JobRoadStops, AMaterialProgramTheMachineNamesButThatIsNotThereStopsTheJob) {
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string looked;  // the file named
+    } cases[] = {
+        {"removed", [&] { ASSERT_TRUE(RemoveFile(program + "Kalvonis")); }, program + "Kalvonis"},
+        {"a dangling link",
+         [&] {
+             ASSERT_TRUE(RemoveFile(program + "Kalvonis"));
+             std::filesystem::create_symlink(dir / "gone/Kalvonis", program + "Kalvonis");
+         },
+         program + "Kalvonis"},
+        {"misnamed in the machine list", [&] { NameMaterialProgram("Kalvonis2"); }, program + "Kalvonis2"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallMaterialProgram();
+        c.fault();
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                                  kOverwrite, "Material Program is Missing :\n" + c.looked + "\n\nProgram Creation Aborted"}));
+        if (ui.messages.size() == 2) {
+            EXPECT_TRUE(ui.messages[1].beep);
+        }
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        ExpectNoWorkFiles();
+    }
+}
+
+// A machine whose entry names no material program keeps the skip: its program is made without
+// exports, so the punches carry no feed of their set. The closing message says so.
+TEST_F(JobRoadStops, AMachineThatNamesNoMaterialProgramIsToldThatNoSettingsWereExported) {
+    NameMaterialProgram("");
+    WriteJobDrawing("PLATE", kPlate);
+    ui.Answer(MessageAnswer::Ok);  // the closing warnings
+    const Driver driver = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(driver.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{
+                              machineList + ": \"Punch One 30 Station Turret\" names no material program: no punching "
+                              "settings were exported, so the program carries none of the values of the sets its "
+                              "tools name (1)"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string nc = Bytes(job + "PLATE.prg");
+    EXPECT_NE(nc.find("N100 T03X100.000 Y100.000"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find(" F"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
+
+// What stands where an export should be, each met by the program that reads it: the material
+// program uninstalled once it had run (its exports gone with it: the post skipped its check and
+// posted without feeds); a folder made in place of an export after it was written, or there
+// before the road (the material program took it for its export, and the post then said it was
+// missing). Now each stops the job saying what it found; the old program stays.
+TEST_F(JobRoadStops, AnExportThatIsMissingOrAFolderStopsTheJobSayingWhatItIs) {
+    const std::string bin = std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis";
+    const std::string exported = program + "PnchStg.1";
+    const std::string postStopped = "Post Processor ended with status 1 :\n" + program + "Brevlon\n\nProgram Creation Aborted";
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string told;  // by the generator
+        std::string box;   // by the program that met it
+    } cases[] = {
+        {"the material program uninstalled after its run",
+         [&] { MaterialProgramDoes(program, "'" + bin + "' || exit $?\nrm -f PnchStg.* Kalvonis\nexit 0"); }, postStopped,
+         "Brevlon\tPost Processor\tThe Punching Settings Of Set 1 Were Not Exported By Kalvonis : " + exported +
+             " is missing\\n\\nProgram Aborted\tOK\tOK"},
+        {"a folder in place of the export after it was written",
+         [&] { MaterialProgramDoes(program, "'" + bin + "' || exit $?\nrm -f PnchStg.1\nmkdir PnchStg.1\nexit 0"); },
+         postStopped,
+         "Brevlon\tPost Processor\tThe Punching Settings Of Set 1 Exported By Kalvonis Cannot Be Read : " + exported +
+             " is a folder, not a file\\n\\nProgram Aborted\tOK\tOK"},
+        {"a folder of the export's name before the road", [&] { ASSERT_TRUE(MakeDirectory(exported)); },
+         "Material Program ended with status 1 :\n" + program + "Kalvonis\n\nProgram Creation Aborted",
+         "Kalvonis\tTarnivex\tA Folder Stands Where The Punching Settings Export Goes :\\n\\n" + exported +
+             "\\n\\nThe Program Cannot Continue !\tOK\tOK"},
+    };
+    WriteJobDrawing("PLATE", kPlate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallMaterialProgram();
+        std::filesystem::remove_all(exported);
+        c.fault();
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, c.told}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    }
+    // The folder is the user's: the job's clean-up leaves it.
+    EXPECT_TRUE(DirectoryExists(exported));
+}
+
+// A store of two sets and the round 5 tool on set 3: its hits were posted with set 1's feed, the
+// generator ending 0 without a word. Now the road asks before the dialogs, naming the tool, the
+// set, the store and what would be used: No, or no one there to answer, stops the job with a
+// failing status and keeps the old program; Yes makes it with set 1's values, as the export does.
+TEST_F(JobRoadStops, ASetTheStoreLacksIsAskedAboutBeforeTheProgramIsMade) {
+    ASSERT_TRUE(ReplaceFile(store, UserSettingsStore().substr(0, 2 * 62)));  // "Default" 80 %, "Slow" 40 %
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    const std::string question = "Drawing \"PLATE\" Names Punching Settings That The Store Lacks:\n"
+                                 "Set 3 For The Tool \"Diameter 5\"\n\n"
+                                 "The Store Holds 2 Sets:\n" + store + "\n\n"
+                                 "The Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\n"
+                                 "Go On With Set 1 ?";
+
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+    ui.Answer(MessageAnswer::No);
+    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+    EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, question}));
+    if (ui.messages.size() == 2) {
+        EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    ExpectNoWorkFiles();
+
+    // Unattended, each box logged and answered with its default: the same stop, in the log.
+    ExpectUnattendedStopAt(question);
+
+    // Yes: the round 5 tool's hits get set 1's feed, the others theirs.
+    ui.Answer(MessageAnswer::Yes);
+    const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string nc = Bytes(job + "PLATE.prg");
+    EXPECT_NE(nc.find(" F80\r\n"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find(" F40\r\n"), std::string::npos) << nc;
+    ExpectNoWorkFiles();
+}
+
+// The disk full as the road starts: the job lock was held with an empty note, so every later
+// program of the same road found a lock that named no holder and asked whether to wait for a
+// job that was its own. Now the road stops where the note cannot be written, naming the lock
+// file and the cause, before the job dialog; nothing of the job is touched.
+TEST_F(JobRoadStops, ALockNoteThatCannotBeWrittenStopsTheRoadAtItsStart) {
+    WriteJobDrawing("PLATE", kPlate);
+    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+    {
+        // Started once, the installation is settled: the next start writes nothing before the
+        // lock, so the full disk meets the lock's note first.
+        Suite settled;
+        settled.StartDirectory = program;
+        ASSERT_TRUE(StartSuite(settled));
+    }
+
+    auto full = std::make_shared<test::FileSizeLimit>(0);
+    Driver driver({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    driver.atJobDialog = [&] { full.reset(); };  // the disk has room again
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(StartGenerator(program, driver, ui), 1);
+    full.reset();
+    EXPECT_TRUE(driver.shown.empty());
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Cannot Lock File (File too large) :\n\n" + program +
+                                                   "Job.lck\n\nThe Program Cannot Continue !"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+    EXPECT_FALSE(PathExists(program + "Job.lck"));
+
+    // With room on the disk the next road runs through.
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    const Driver next = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    ExpectGolden(job + "PLATE.prg", "PLATE.prg");
+}
+
+// A job that made no program ends the generator with a failing status when the stop was told:
+// another job running and "Wait For It To End ?" answered No, or a drawing without tools
+// ("Invalid Tooling !"); both ended 0. The user's own Cancel and "Overwrite it ? No" still end 0.
+TEST_F(JobRoadStops, AJobThatMadeNoProgramEndsNonZeroUnlessTheUserLeftIt) {
+    const std::vector<std::string> untooled = {"material Default", "sheet 1000 500", "thickness 1.5", "clamp 1 300",
+                                               "clamp 2 700"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> listing;
+        bool otherJob;  // another road holds the program folder
+        Answers answers;
+        std::vector<MessageAnswer> replies;
+        std::vector<std::string> told;
+        std::vector<std::string> shown;
+        int status;
+    };
+    Answers cancelled{"PLATE", {"ORD-1042", "Ann"}, false, false};
+    cancelled.cancelTurret = true;
+    const Case cases[] = {
+        {"another job runs: No", kPlate, true, {"PLATE", {"ORD-1042", "Ann"}, false, false}, {MessageAnswer::No},
+         {JobRunningText("Combi One Punch And Laser")}, {}, 1},
+        {"no tools", untooled, false, {"PLATE", {"ORD-1042", "Ann"}, false, false},
+         {MessageAnswer::Yes, MessageAnswer::Ok}, {kOverwrite, "Invalid Tooling !"}, {"job", "header", "turret"}, 1},
+        {"the turret dialog cancelled", kPlate, false, cancelled, {MessageAnswer::Yes}, {kOverwrite},
+         {"job", "header", "turret"}, 0},
+        {"Overwrite it ? No", kPlate, false, {"PLATE", {"ORD-1042", "Ann"}, false, false}, {MessageAnswer::No},
+         {kOverwrite}, {"job"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteJobDrawing("PLATE", c.listing);
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        std::unique_ptr<test::ForkedChild> other;
+        if (c.otherJob) {
+            other = std::make_unique<test::ForkedChild>([&] { return OtherGeneratorsJob(program); });
+            ASSERT_TRUE(other->WaitPaused());
+        }
+        ui.messages.clear();
+        for (const MessageAnswer answer : c.replies) ui.Answer(answer);
+        const Driver driver = Run(c.answers, {}, c.status);
+        EXPECT_EQ(driver.shown, c.shown);
+        EXPECT_EQ(ui.Texts(), c.told);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        if (other) {
+            other->Resume();
+            EXPECT_EQ(other->Wait(), ProcessEnd{});
+            ASSERT_TRUE(RemoveFile(program + "Program.pth"));  // the other job's
+        }
+        ExpectNoWorkFiles();
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
