@@ -43,7 +43,7 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
             shownStage = status.stage;
             if (status.stage == ClaimStatus::Stage::Behind)
                 s_.View.SetStatusText("Waiting To Receive\n\n" + name +
-                                      "\n\nA Program Coming In Now Goes To Its Own Name First");
+                                      "\nA Program Coming In Now Goes To Its Own Name First");
             else if (status.stage == ClaimStatus::Stage::Waiting)
                 SetStatusText("Waiting To Receive", name);
         }

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/forms/form_rows.h"
@@ -285,6 +286,9 @@ void FrontEnd::ReceiveList_GotFocus() {
 
 bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ReceiveList && event->type() == QEvent::FocusIn) ReceiveList_GotFocus();
+    // Filled before it had a size (at the start), the list scrolls once its size is known.
+    if (watched == ReceiveList && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        QTimer::singleShot(0, ReceiveList, [list = ReceiveList] { list->scrollToBottom(); });
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -52,7 +52,9 @@ ReceiveForm::ReceiveForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState
     rows.Add(DirectoryLabel, DirectoryFrame, "Directory", {90, 0, 4215, 240});
     rows.Add(DirectoryList, DirectoryFrame, nullptr, {90, 240, 4215, 330})
         .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });
-    rows.Add(ReceiveLabel[2], ReceiveFrame, "Waiting to Receive", {180, 200, 4215, 700})->setAlignment(Qt::AlignCenter);
+    // Top-aligned and tall enough for a note under the name while the character count is hidden.
+    rows.Add(ReceiveLabel[2], ReceiveFrame, "Waiting to Receive", {180, 200, 4215, 1120})
+        ->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ReceiveLabel[2]->setWordWrap(true);
     rows.Add(ReceiveChars, ReceiveFrame, nullptr, {1380, 950, 1815, 300})->setReadOnly(true);
     ReceiveChars->setAlignment(Qt::AlignCenter);

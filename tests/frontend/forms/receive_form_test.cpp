@@ -515,11 +515,21 @@ TEST_F(ReceiveFormTest, TheIncompleteDataBoxComesWhenTheTimeOutPassesNotWithTheN
 
 
 // Programs come in one after the other while the main window is up: the panel lists each, the
-// newest line in view.
+// newest line in view. So does a long log at the start, filled before the window had a size.
 TEST_F(ReceiveFormTest, TheProgramsReceivedPanelKeepsItsNewestLineInView) {
+    std::vector<std::string> log;
+    for (int n = 1; n <= 30; ++n) log.push_back("OLD" + std::to_string(n) + " in " + suite.JobDirectoryName);
+    test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Receive.lst", log);
     Load();
     ASSERT_TRUE(BackgroundOpen());
     window->show();
+    Idle(100ms);
+    {
+        const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
+        ASSERT_EQ(window->ReceiveList->count(), 30);
+        ASSERT_GT(bar->maximum(), 0) << "every line fits: nothing to scroll";
+        EXPECT_EQ(bar->value(), bar->maximum()) << "the log at the start";
+    }
     std::string burst;
     for (int n = 1; n <= 25; ++n) burst += "N" + std::to_string(n) + " X1\r\n%\r\n";
     other.Send(burst);
@@ -588,7 +598,7 @@ TEST_F(ReceiveFormTest, ADialogOpenedWhileAProgramComesInTakesTheNextWholeProgra
         form->ReceiveOk_Click();
         ui.onEvents = ui.onWait = nullptr;
         // It says so: the program coming in goes to its own name, not to this one.
-        EXPECT_EQ(waiting, "Waiting To Receive\n\nMIDY\n\nA Program Coming In Now Goes To Its Own Name First");
+        EXPECT_EQ(waiting, "Waiting To Receive\n\nMIDY\nA Program Coming In Now Goes To Its Own Name First");
         EXPECT_EQ(Job("SLOW3.prg"), plate);
         if (exists) {
             EXPECT_EQ(ui.Texts().back(), "Nothing Received !");

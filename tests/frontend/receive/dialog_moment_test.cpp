@@ -19,7 +19,7 @@ using test::Header;
 using test::WindowsFixture;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBehindNote = "Waiting To Receive\n\nOPEN1\n\nA Program Coming In Now Goes To Its Own Name First";
+const std::string kBehindNote = "Waiting To Receive\n\nOPEN1\nA Program Coming In Now Goes To Its Own Name First";
 
 TEST(DialogMomentTest, AProgramIsWholeWhateverMomentTheDialogTakesThePort) {
     struct Case {
