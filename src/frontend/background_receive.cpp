@@ -342,7 +342,7 @@ void BackgroundReceive::HandleInbox() {
                                                    unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or(""))
                                                                      : unit.name);
             Tell(KeptAsideText(why.Headline, why.Why, kept));
-            if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), suite_.MachineDescription) + " (Kept Aside)");
+            LogKeptAside(kept);
             continue;
         }
         HandleUnit(unit);
@@ -388,6 +388,11 @@ void BackgroundReceive::AddToLog(const std::string& line) {
     FillReceiveList();
 }
 
+// The panel lists what was kept aside beside the programs, so that it is found.
+void BackgroundReceive::LogKeptAside(const std::string& kept) {
+    if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), suite_.MachineDescription) + " (Kept Aside)");
+}
+
 void BackgroundReceive::KeepUnit(const PortUnit& unit) {
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
@@ -398,8 +403,7 @@ void BackgroundReceive::KeepUnit(const PortUnit& unit) {
     if (base.empty()) base = KeptBase(ReadFileBytes(unit.file).value_or(""));
     const std::string kept = KeepAsideFile(unit.file, suite_.JobDirectory, suite_.ProgramDirectory, base);
     Tell(KeptAsideText(why.Headline, why.Why, kept));
-    if (!kept.empty())
-        AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), suite_.MachineDescription) + " (Kept Aside)");
+    LogKeptAside(kept);
 }
 
 void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
@@ -529,6 +533,7 @@ void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
             base = TrimBlanks(*typed);
         if (base.empty()) base = KeptBase(*bytes);
         const std::string where = KeepAsideFile(work, suite_.JobDirectory, suite_.ProgramDirectory, base);
+        LogKeptAside(where);
         kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
                                      : "The Data Received Was Kept As " + where);
     }

@@ -156,6 +156,7 @@ private:
     // The work files of receives that ended with the front end: kept aside, never deleted unread.
     void KeepWhatAKilledReceiveLeft();
     void AddToLog(const std::string& line);
+    void LogKeptAside(const std::string& kept);
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
     void Changed();

@@ -993,6 +993,8 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         EXPECT_EQ(restarted.PendingMessages[0],
                   "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was "
                   "Stored.\n\nThe Data Received Was Kept As " + first);
+        ASSERT_FALSE(panel.Lines.empty());
+        EXPECT_EQ(panel.Lines.front().rfind(std::string(c.keptAs) + " in Tarnivex", 0), 0u) << panel.Lines.front();
         // The control goes on sending the rest in pieces: the tail of a program, kept aside once the
         // line is quiet, never stored as one.
         std::size_t given = 0;
