@@ -312,12 +312,7 @@ void PortEngine::Turn(int milliseconds) {
     }
     line_.Pump(wait);
     DrainWake();
-    Deliver();
-    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
-    framer_.Tick(clock_.Now());
-    HandleSpans();
-    ApplyMode();
-    UpdateClaim();
+    Settle();
     Linger();
     RunCommands();
 }
@@ -747,14 +742,17 @@ void PortEngine::WaitForNews(int milliseconds) {
 }
 
 void PortEngine::Sync() {
-    Call([this] {
-        Deliver();
-        if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
-        framer_.Tick(clock_.Now());
-        HandleSpans();
-        ApplyMode();
-        UpdateClaim();
-    });
+    Call([this] { Settle(); });
+}
+
+// What came is framed and handed on, a lost line told, the clock's deadlines met.
+void PortEngine::Settle() {
+    Deliver();
+    if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
+    framer_.Tick(clock_.Now());
+    HandleSpans();
+    ApplyMode();
+    UpdateClaim();
 }
 
 }  // namespace tarnivex

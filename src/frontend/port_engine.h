@@ -196,6 +196,7 @@ private:
     void DrainWake();
     void OnEvent(SerialEvent event);
     void Deliver();
+    void Settle();
     void HandleSpans();
     void TakeFront(std::uint64_t size, const std::string& destination);
     std::string NewUnitFile();

@@ -79,6 +79,16 @@ struct Case {
 TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
     const std::string big = Tape(300000, 3);
     const std::string during = HeaderProgram("DURING");
+    // Forced, and 10,000 bytes out, the control sends a program of its own.
+    const auto duringBigSend = [&during](Moves& m) {
+        if (m.step == 0 && m.Waiting()) {
+            SendForce(m.send);
+            m.Next();
+        } else if (m.step == 1 && m.Control().ReceivedCount() > 10000) {
+            m.Pace(during);
+            m.Next();
+        }
+    };
     const std::string midway = HeaderProgram("MIDWAY");
     const std::string before = HeaderProgram("BEFORE");
     const Case cases[] = {
@@ -161,15 +171,7 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
          {},
          big,
          200000,
-         [&during](Moves& m) {
-             if (m.step == 0 && m.Waiting()) {
-                 SendForce(m.send);
-                 m.Next();
-             } else if (m.step == 1 && m.Control().ReceivedCount() > 10000) {
-                 m.Pace(during);
-                 m.Next();
-             }
-         },
+         duringBigSend,
          {{"DURING", WithoutHeader(during, "DURING")}},
          {}},
         {"a program the control sends during a 300 KB send is filed whole, on the machine's own port",
@@ -177,15 +179,7 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
          {},
          big,
          200000,
-         [&during](Moves& m) {
-             if (m.step == 0 && m.Waiting()) {
-                 SendForce(m.send);
-                 m.Next();
-             } else if (m.step == 1 && m.Control().ReceivedCount() > 10000) {
-                 m.Pace(during);
-                 m.Next();
-             }
-         },
+         duringBigSend,
          {{"DURING", WithoutHeader(during, "DURING")}},
          {}},
     };
