@@ -61,6 +61,9 @@
 
 namespace tarnivex {
 
+// The question before an old program is replaced.
+inline const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?";
+
 inline std::string GoldenPath(const std::string& name) { return std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/" + name; }
 
 // The dialog answers of one job.
@@ -255,6 +258,33 @@ protected:
         EXPECT_EQ(Boxes(), std::vector<std::string>{"Tarniprg\tTarnivex\t" + LoggedText(question) + "\tYes/No\tNo"});
         EXPECT_FALSE(FileExists(job + "PLATE.prg"));
         ExpectNoWorkFiles();
+    }
+
+    // A question the road asks before the dialogs after the job's: No stops the job with a
+    // failing status and keeps the old program; unattended, the same stop; Yes makes the program.
+    void ExpectAskedThenMadeOnYes(const std::string& question) {
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::No);
+        const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
+        EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, question}));
+        EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
+        ExpectNoWorkFiles();
+
+        // Unattended, each box logged and answered with its default: the same stop, in the log.
+        ExpectUnattendedStopAt(question);
+
+        ui.Answer(MessageAnswer::Yes);
+        const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
+        EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
     }
 
     std::string Bytes(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }

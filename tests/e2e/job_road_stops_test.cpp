@@ -39,8 +39,6 @@ protected:
     const std::string store = dir / "site/data/Material/PUNCH1/Punch.stg";
 };
 
-const std::string kOverwrite = "Program \"PLATE\"\n\nAlready Exists!  Overwrite it ?";
-
 // The machine's material program gone (removed, a link left dangling in its place, or misnamed
 // in "Machine.lst"): the road skipped the export, the post skipped its check, and the program
 // went out without a single feed word, the generator ending 0. Now the road stops where the
@@ -162,29 +160,8 @@ TEST_F(JobRoadStops, ASetTheStoreLacksIsAskedAboutBeforeTheProgramIsMade) {
                                  "The Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\n"
                                  "Go On With Set 1 ?";
 
-    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
-    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
-    ui.Answer(MessageAnswer::No);
-    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
-    EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, question}));
-    if (ui.messages.size() == 2) {
-        EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
-    }
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
-    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
-    ExpectNoWorkFiles();
-
-    // Unattended, each box logged and answered with its default: the same stop, in the log.
-    ExpectUnattendedStopAt(question);
-
+    ExpectAskedThenMadeOnYes(question);
     // Yes: the round 5 tool's hits get set 1's feed, the others theirs.
-    ui.Answer(MessageAnswer::Yes);
-    const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
-    EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
     const std::string nc = Bytes(job + "PLATE.prg");
     EXPECT_NE(nc.find(" F80\r\n"), std::string::npos) << nc;
     EXPECT_EQ(nc.find(" F40\r\n"), std::string::npos) << nc;

@@ -584,29 +584,8 @@ TEST_F(JobRoad, AMaterialTheDatabaseLacksIsAskedAboutBeforeTheProgramIsMade) {
         "The Program Would Be Made For The Material \"Default\", With Its Punching Settings And Tools.\n\n"
         "Go On With \"Default\" ?";
 
-    ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
-    ui.Answer(MessageAnswer::Yes);  // overwrite the old program
-    ui.Answer(MessageAnswer::No);
-    const Driver stopped = Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, {}, 1);
-    EXPECT_EQ(stopped.shown, std::vector<std::string>{"job"});
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text, question);
-    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
-    EXPECT_EQ(ui.messages[1].defaultButton, MessageAnswer::No);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
-    EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
-    EXPECT_EQ(Bytes(program + "Lastfile.lst"), "Tarnivex\r\nPLATE\r\n******\r\n");
-    ExpectNoWorkFiles();
-
-    // Unattended, each box logged and answered with its default: the same stop, in the log.
-    ExpectUnattendedStopAt(question);
-
+    ExpectAskedThenMadeOnYes(question);
     // Yes: the program is made for "Default", with its preset turret: the plate's own program.
-    ui.Answer(MessageAnswer::Yes);
-    const Driver made = Run({"PLATE", {"ORD-1042", "Ann"}, false, false});
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{question});
-    EXPECT_EQ(made.shown, (std::vector<std::string>{"job", "header", "turret"}));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{});
     const std::vector<std::string> lines = ControlLines(Bytes(job + "PLATE.prg"));
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[3], "N30 (MATERIAL Default THICKNESS 1.5)");
