@@ -10,7 +10,6 @@
 #include "common/suite_config.h"
 #include "common/text_format.h"
 #include "frontend/comms_settings.h"
-#include "frontend/receive_session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"

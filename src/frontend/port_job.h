@@ -12,11 +12,24 @@
 #include <vector>
 
 #include "frontend/port_engine.h"
-#include "frontend/receive_session.h"
 #include "platform/serial_line.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
+
+// The part of the receive dialog that a transfer drives; the dialog implements it.
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    // The transfer layout: name entry, directory choice, Ok and Cancel hidden; the status text
+    // and the Abort button shown (focused, answering Esc); the counter box emptied and hidden.
+    virtual void ShowTransferLayout() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // The counter box shown, holding this text.
+    virtual void ShowCount(const std::string& text) = 0;
+    // Abort was pressed.
+    virtual bool AbortPressed() = 0;
+};
 
 // The Ui of a job: on the port's thread it shows nothing itself. Messages wait for the window
 // (the job takes the default answer at once), progress and beeps are handed over as they

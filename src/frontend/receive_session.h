@@ -13,6 +13,7 @@
 
 #include "frontend/comms_settings.h"
 #include "frontend/port_engine.h"
+#include "frontend/port_job.h"
 #include "frontend/port_owner.h"
 #include "frontend/received_data.h"
 #include "platform/clock.h"
@@ -24,22 +25,6 @@
 namespace tarnivex {
 
 struct Suite;
-
-inline constexpr const char* kCommsTempFile = "Commstmp.prg";
-
-// The part of the receive dialog that a transfer drives; the dialog implements it.
-class TransferView {
-public:
-    virtual ~TransferView() = default;
-    // The transfer layout: name entry, directory choice, Ok and Cancel hidden; the status text
-    // and the Abort button shown (focused, answering Esc); the counter box emptied and hidden.
-    virtual void ShowTransferLayout() = 0;
-    virtual void SetStatusText(const std::string& text) = 0;
-    // The counter box shown, holding this text.
-    virtual void ShowCount(const std::string& text) = 0;
-    // Abort was pressed.
-    virtual bool AbortPressed() = 0;
-};
 
 // The dialog's time-out timer, kept as a deadline that the waits check.
 class TimeOutTimer {

@@ -14,6 +14,10 @@
 
 namespace tarnivex {
 
+// The receive dialog's work file in the program folder; the background receive keeps what a
+// killed dialog left in it.
+inline constexpr const char* kCommsTempFile = "Commstmp.prg";
+
 inline constexpr const char* kKeptAsideExtension = ".rcv";
 
 // Line ends as a receive stores them: CR, LF, CR LF, LF CR and CR CR LF each become one CR LF,
