@@ -209,6 +209,7 @@ struct SendPlan {
     std::string program;  // the file sent
     int port = 0;
     bool force = false;
+    SendOutcome expected = SendOutcome::Sent;  // Failed: its line is pulled out while it waits
     std::optional<SendOutcome> outcome;
 };
 
@@ -238,7 +239,8 @@ struct Step {
         Force,          // the send's Force
         SendDone,
         HoldBox,        // the next box shown stays up `ms`
-        Drop,           // COM1's control is pulled out and another plugged in
+        Drop,           // COM1's control is pulled out and another plugged in; the background listens again
+        Pull,           // COM2's control is pulled out under the transfer and another plugged in
     };
     Kind kind = Kind::Pause;
     int port = 0;
@@ -299,6 +301,7 @@ std::string Schedule::Describe(const Step& s) const {
         case Step::Kind::SendDone: return "the send is done";
         case Step::Kind::HoldBox: return "the next box stays up " + std::to_string(s.ms) + " ms";
         case Step::Kind::Drop: return "COM1's control is pulled out and plugged in again";
+        case Step::Kind::Pull: return "COM2's control is pulled out and another plugged in";
     }
     return "?";
 }
@@ -486,6 +489,16 @@ private:
         return item;
     }
 
+    Place KeptPlace(const std::string& name, const std::string& bytes, int port, const std::string& from) {
+        Place place;
+        place.kind = Place::Kind::KeptNamed;
+        place.name = name;
+        place.text = bytes;
+        place.port = port;
+        place.from = from;
+        return place;
+    }
+
     Item KeptItem(const std::string& what, const std::string& bytes, int port, const std::string& dialogName) {
         Place place;
         place.kind = dialogName.empty() ? Place::Kind::KeptReceived : Place::Kind::KeptNamed;
@@ -503,6 +516,7 @@ private:
     // Something the background receive gets on the port; `noise`: noise may come.
     void BackgroundItem(int port, bool noise) {
         const int roll = d_.Int(1, 100);
+        if (roll <= 10 && StalledProgram(port)) return;
         if (roll <= 60 || (!noise && roll <= 80)) {
             const bool header = d_.Chance(45);
             ProgramText p = Program(header);
@@ -518,6 +532,45 @@ private:
         } else {
             Queue(port, KeptItem("junk", Junk(), port, ""));
         }
+    }
+
+    // A program the control stalls in, between two lines, for longer than the time-out: what
+    // came is kept aside, and what comes after the stall, a whole line on, is a program of its
+    // own without a header. False when the program has no line to go on from.
+    bool StalledProgram(int port) {
+        ProgramText p = Program(d_.Chance(45));
+        std::vector<std::size_t> from;
+        for (std::size_t j = 1; j < p.lines.size(); ++j)
+            if (!p.lines[j].empty() && p.lines[j][0] != ' ' && p.lines[j][0] != '\t') from.push_back(j);
+        if (from.empty()) return false;
+        const std::size_t j = from[static_cast<std::size_t>(d_.Int(0, static_cast<int>(from.size()) - 1))];
+        std::string before = p.HeadBytes() + p.OpeningBytes();
+        for (std::size_t i = 0; i < j; ++i) before += p.lines[i] + p.eol;
+        ProgramText after;
+        after.eol = p.eol;
+        after.lines.assign(p.lines.begin() + static_cast<std::ptrdiff_t>(j), p.lines.end());
+        Place kept;
+        kept.kind = p.name.empty() ? Place::Kind::KeptReceived : Place::Kind::KeptNamed;
+        kept.name = p.name.empty() ? std::string() : p.name + ".rcv";
+        kept.text = before;
+        kept.port = port;
+        kept.from = "COM" + std::to_string(port) + " program stalled before its line " + std::to_string(j + 1);
+        Place rest;
+        rest.kind = Place::Kind::NewProgram;
+        rest.order = state_[port].newPrograms++;
+        rest.text = after.Stored();
+        rest.port = port;
+        rest.from = "COM" + std::to_string(port) + " program after its stall";
+        Item item;
+        item.what = "a program (" + std::string(p.name.empty() ? "no header" : "header " + p.name) +
+                    ") stalled before its line " + std::to_string(j + 1) + ", line end \"" + Visible(p.eol) + "\"";
+        item.segments.push_back({before, Where::Kept, Add(kept)});
+        item.segments.push_back({after.Wire(), Where::Program, Add(rest)});
+        item.segments.push_back({p.eol, Where::Leader});
+        Chunk(item, before.size(), LongGap());
+        HoldBoxMaybe(30);
+        Queue(port, item);
+        return true;
     }
 
     void BackgroundAct() {
@@ -552,7 +605,26 @@ private:
         Push({Step::Kind::DialogWaiting, port});
         AlongsideMaybe();
         const int variant = d_.Int(1, 100);
-        if (variant <= 65) {
+        if (port == 2 && variant <= 8) {
+            // COM2 pulled out while the dialog waits, or while its program comes in.
+            plan.stored = false;
+            if (d_.Chance(50)) {
+                Pause(d_.Int(0, 300));
+            } else {
+                ProgramText p = Program(d_.Chance(40));
+                const std::string wire = p.Wire();
+                const std::size_t cut = static_cast<std::size_t>(
+                    d_.Int(static_cast<int>(p.FirstContent()) + 2, static_cast<int>(wire.size()) - 1));
+                Item item;
+                item.what = "the dialog's program, its line pulled out after " + std::to_string(cut) + " bytes";
+                item.segments.push_back({wire.substr(0, cut), Where::Kept, Add(KeptPlace(plan.name + ".rcv", wire.substr(0, cut), port, "the dialog's program, cut off by the line's loss"))});
+                const std::uint64_t before = state_[port].queued;
+                Queue(port, item);
+                Push({Step::Kind::WaitRead, port, -1, 0, before + cut});
+            }
+            Push({Step::Kind::Pull, 2});
+            state_[2].quietDue = false;
+        } else if (variant <= 65) {
             HoldBoxMaybe(30);
             const int kind = d_.Int(1, 100);
             if (kind <= 70) {
@@ -631,7 +703,13 @@ private:
         AlongsideMaybe();
         const int count = d_.Int(0, 2);
         for (int i = 0; i < count; ++i) BackgroundItem(port, s_.startCharacter);
-        if (plan.force) {
+        if (port == 2 && d_.Chance(8)) {
+            // COM2 pulled out while the send waits: it fails, nothing goes out.
+            s_.sends.back().expected = SendOutcome::Failed;
+            Settle(2);
+            Push({Step::Kind::Pull, 2});
+            state_[2].quietDue = false;
+        } else if (plan.force) {
             Pause(d_.Int(0, 600));
             if (port == 2) Settle(2);  // the port closes after the send
             Push({Step::Kind::Force, port});
@@ -873,7 +951,8 @@ private:
             case Step::Kind::Settle: return Settled(step.port);
             case Step::Kind::SettleAll: return SettledAll();
             case Step::Kind::Pause: return Clock::now() - since_ >= std::chrono::milliseconds(step.ms);
-            case Step::Kind::WaitRead: return Read(step.port) >= step.at;
+            // A transfer that ended first (a box held the window meanwhile) waits for nothing.
+            case Step::Kind::WaitRead: return Read(step.port) >= step.at || (step.port == 2 && !dialog_ && !send_);
             case Step::Kind::DialogWaiting: return dialog_ && f_.port->Taken();
             case Step::Kind::SendWaiting: return send_ && send_->SendState == 1 && f_.port->Taken();
             default: return true;
@@ -913,6 +992,7 @@ private:
             case Step::Kind::Dialog: RunDialog(s_.dialogs[static_cast<std::size_t>(step.dialog)]); break;
             case Step::Kind::Send: RunSend(s_.sends[static_cast<std::size_t>(step.send)]); break;
             case Step::Kind::Drop: Drop(); break;
+            case Step::Kind::Pull: f_.Replug(step.port); break;
             default: break;
         }
     }
@@ -1124,8 +1204,9 @@ void Runner::Check() {
         std::string want;
         for (const SendPlan& plan : s_.sends) {
             if (plan.port != port) continue;
-            if (plan.outcome != SendOutcome::Sent) Problem("send " + plan.name + " did not go");
-            want += plan.program + "%";
+            if (plan.outcome != plan.expected)
+                Problem("send " + plan.name + (plan.outcome == SendOutcome::Sent ? " went" : " did not go"));
+            if (plan.expected == SendOutcome::Sent) want += plan.program + "%";
         }
         std::string wire = f_.ReceivedOn(port);
         if (s_.startCharacter) wire.erase(std::remove(wire.begin(), wire.end(), kDc1), wire.end());
@@ -1146,24 +1227,63 @@ void Runner::Check() {
 
 // ---- Many at once --------------------------------------------------------------------------
 
+// What the schedules did, told with the result.
+struct Tally {
+    std::map<std::string, int> counts;
+    std::uint64_t bytes = 0;
+
+    void Add(const Schedule& s) {
+        for (const Step& step : s.steps) {
+            switch (step.kind) {
+                case Step::Kind::Play: {
+                    const Item& item = s.items[static_cast<std::size_t>(step.item)];
+                    bytes += item.Bytes().size();
+                    for (const Segment& segment : item.segments) {
+                        if (segment.where == Where::Program) ++counts["programs"];
+                        else if (segment.where == Where::Kept) ++counts["kept aside"];
+                        else if (segment.where == Where::GoAhead) ++counts["go-aheads"];
+                    }
+                    break;
+                }
+                case Step::Kind::Dialog: ++counts["dialogs"]; break;
+                case Step::Kind::Abort: ++counts["aborts"]; break;
+                case Step::Kind::Send: ++counts["sends"]; break;
+                case Step::Kind::Force: ++counts["forced"]; break;
+                case Step::Kind::HoldBox: ++counts["boxes held"]; break;
+                case Step::Kind::Drop:
+                case Step::Kind::Pull: ++counts["lines pulled out"]; break;
+                default: break;
+            }
+        }
+    }
+    std::string Text() const {
+        std::string out = std::to_string(bytes) + " bytes sent";
+        for (const auto& [what, n] : counts) out += ", " + std::to_string(n) + " " + what;
+        return out;
+    }
+};
+
 struct Outcome {
     std::uint64_t seed;
     std::string report;  // empty: every byte in its place
+    Tally tally;
 };
 
 Outcome RunOne(std::uint64_t seed) {
     Schedule schedule = Generator(seed).Make();
+    Tally tally;
+    tally.Add(schedule);
     std::vector<std::string> problems;
     {
         Runner runner(schedule);
         problems = runner.Run();
     }
-    if (problems.empty()) return {seed, {}};
+    if (problems.empty()) return {seed, {}, tally};
     std::ostringstream out;
     out << "schedule " << seed << " (replay alone: TARNIVEX_SCHEDULE_SEED=" << seed << ")\n" << schedule.Listing();
     out << "what went wrong:\n";
     for (const std::string& p : problems) out << "  - " << p << "\n";
-    return {seed, out.str()};
+    return {seed, out.str(), tally};
 }
 
 std::optional<long long> Environment(const char* name) {
@@ -1197,13 +1317,19 @@ TEST(RandomScheduleTest, EveryByteTheControlsSendEndsInOnePlace) {
     for (std::thread& worker : workers) worker.join();
     std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.seed < b.seed; });
     std::size_t failed = 0;
+    Tally all;
+    for (const Outcome& outcome : outcomes) {
+        all.bytes += outcome.tally.bytes;
+        for (const auto& [what, n] : outcome.tally.counts) all.counts[what] += n;
+    }
     for (const Outcome& outcome : outcomes)
         if (!outcome.report.empty()) {
             ++failed;
             ADD_FAILURE() << outcome.report;
         }
     EXPECT_EQ(outcomes.size(), seeds.size());
-    std::cout << "[ schedules ] " << outcomes.size() << " run, " << failed << " with a byte out of place\n";
+    std::cout << "[ schedules ] " << outcomes.size() << " run, " << failed << " with a byte out of place: " << all.Text()
+              << "\n";
 }
 
 }  // namespace
