@@ -253,7 +253,7 @@ struct Step {
 
 bool TopLevel(Step::Kind kind) {
     return kind == Step::Kind::Dialog || kind == Step::Kind::DialogDone || kind == Step::Kind::Send ||
-           kind == Step::Kind::SendDone || kind == Step::Kind::Drop || kind == Step::Kind::SettleAll;
+           kind == Step::Kind::SendDone || kind == Step::Kind::SettleAll;
 }
 
 struct Schedule {
@@ -262,6 +262,7 @@ struct Schedule {
     int backgroundTimeOut = 500;
     int machineTimeOut = 500;
     bool startCharacter = false;  // the machine's start character DC1; none: AUTO takes any control code
+    int readRate = 0;             // bytes a second the controls read (0: as fast as they come)
     int quiet = 500;              // the longest time-out
     std::map<std::string, std::string> before;  // programs in the job directory before
     std::vector<Item> items;
@@ -309,7 +310,8 @@ std::string Schedule::Describe(const Step& s) const {
 std::string Schedule::Listing() const {
     std::ostringstream out;
     out << "machine on COM" << machinePort << ", time-outs " << backgroundTimeOut << " ms (background) and "
-        << machineTimeOut << " ms (machine), start character " << (startCharacter ? "DC1" : "none (AUTO)") << "\n";
+        << machineTimeOut << " ms (machine), start character " << (startCharacter ? "DC1" : "none (AUTO)")
+        << ", the controls read " << (readRate > 0 ? std::to_string(readRate) + " bytes a second" : "at once") << "\n";
     for (std::size_t i = 0; i < steps.size(); ++i) out << "  " << i << ". " << Describe(steps[i]) << "\n";
     return out.str();
 }
@@ -325,6 +327,7 @@ public:
         s_.backgroundTimeOut = 50 * d_.Int(8, 16);
         s_.machineTimeOut = 50 * d_.Int(8, 16);
         s_.startCharacter = d_.Chance(50);
+        s_.readRate = d_.Chance(50) ? 0 : 1000 * d_.Int(10, 60);
         s_.quiet = std::max(s_.backgroundTimeOut, s_.machineTimeOut);
         for (const char* old : {"OLD1", "OLD2"}) {
             s_.before[old] = std::string("N1 (") + old + ")\r\n%\r\n";
@@ -440,9 +443,9 @@ private:
         }
     }
 
-    int Queue(int port, Item item) {
+    int Queue(int port, Item item, int gap = -1) {
         PortState& st = state_[port];
-        item.gapBefore = st.quietDue ? LongGap() : d_.Chance(70) ? d_.Int(0, 30) : LongGap();
+        item.gapBefore = gap >= 0 ? gap : st.quietDue ? LongGap() : d_.Chance(70) ? d_.Int(0, 30) : LongGap();
         if (item.ends.empty()) Chunk(item);
         st.queued += item.Bytes().size();
         st.quietDue = item.quietAfter > 0;
@@ -517,6 +520,11 @@ private:
     void BackgroundItem(int port, bool noise) {
         const int roll = d_.Int(1, 100);
         if (roll <= 10 && StalledProgram(port)) return;
+        if (roll <= 18) {
+            HoldBoxMaybe(30);
+            Queue(port, Endless(port, ""));
+            return;
+        }
         if (roll <= 60 || (!noise && roll <= 80)) {
             const bool header = d_.Chance(45);
             ProgramText p = Program(header);
@@ -532,6 +540,27 @@ private:
         } else {
             Queue(port, KeptItem("junk", Junk(), port, ""));
         }
+    }
+
+    // A program whose end never comes: kept aside as it came once the line is quiet, under its
+    // header's name, the dialog's, else "Received".
+    Item Endless(int port, const std::string& dialogName) {
+        ProgramText p = Program(d_.Chance(45));
+        const std::string wire = p.Wire();
+        const std::string bytes = wire.substr(0, wire.size() - 1);
+        const std::string name = !dialogName.empty() ? dialogName : p.name;
+        Place place;
+        place.kind = name.empty() ? Place::Kind::KeptReceived : Place::Kind::KeptNamed;
+        place.name = name.empty() ? std::string() : name + ".rcv";
+        place.text = bytes;
+        place.port = port;
+        place.from = "COM" + std::to_string(port) + " program whose end never came";
+        Item item;
+        item.what = "a program (" + std::string(p.name.empty() ? "no header" : "header " + p.name) +
+                    ") whose end never comes";
+        item.segments.push_back({bytes, Where::Kept, Add(place)});
+        item.quietAfter = 1;
+        return item;
     }
 
     // A program the control stalls in, between two lines, for longer than the time-out: what
@@ -581,6 +610,11 @@ private:
     // Meanwhile on COM1, while a transfer has COM2.
     void AlongsideMaybe() {
         if (s_.machinePort != 2 || !d_.Chance(50)) return;
+        if (d_.Chance(15)) {
+            Settle(1);
+            PullOutCom1();
+            return;
+        }
         const int count = d_.Int(1, 2);
         for (int i = 0; i < count; ++i) BackgroundItem(1, true);
     }
@@ -627,7 +661,7 @@ private:
         } else if (variant <= 65) {
             HoldBoxMaybe(30);
             const int kind = d_.Int(1, 100);
-            if (kind <= 70) {
+            if (kind <= 65) {
                 ProgramText p = Program(d_.Chance(40));
                 Place place;
                 place.kind = Place::Kind::Named;
@@ -637,8 +671,11 @@ private:
                 place.from = "the dialog's program";
                 Queue(port, ProgramItem(p, Add(place), d_.Chance(15) && !p.name.empty()));
                 plan.stored = true;
+            } else if (kind <= 75) {
+                Queue(port, Endless(port, plan.name));
+                plan.stored = false;
             } else {
-                const bool noise = kind <= 85;
+                const bool noise = kind <= 88;
                 Queue(port, KeptItem(noise ? "noise" : "junk", noise ? Noise() : Junk(), port, plan.name));
                 plan.stored = false;
             }
@@ -671,6 +708,12 @@ private:
             Push({Step::Kind::WaitRead, port, -1, 0, before + cut});
             Push({Step::Kind::Abort, port});
             plan.place = at;
+            // A header program right after it ends the rest at once (on COM2 the port may be
+            // closed by then: the dialog got the whole program).
+            if (port == 1 && d_.Chance(40)) {
+                ProgramText next = Program(true);
+                Queue(1, BackgroundProgram(1, next, false), d_.Int(0, 30));
+            }
         }
         AlongsideMaybe();
         Push({Step::Kind::DialogDone, port});
@@ -685,7 +728,12 @@ private:
         plan.name = "OUT" + std::to_string(s_.sends.size() + 1);
         plan.port = port;
         plan.force = d_.Chance(30);
-        plan.program = "N10 G00 X" + std::to_string(s_.sends.size() + 1) + "\r\nN20 M30 (" + plan.name + ")\r\n";
+        plan.program = "N10 G00 X" + std::to_string(s_.sends.size() + 1) + " (" + plan.name + ")\r\n";
+        const int blocks = d_.Chance(50) ? d_.Int(1, 20) : d_.Int(100, 600);
+        for (int n = 2; n <= blocks; ++n)
+            plan.program += "N" + std::to_string(10 * n) + " G01 X" + std::to_string(d_.Int(0, 2500)) + " Y" +
+                            std::to_string(d_.Int(0, 1250)) + "\r\n";
+        plan.program += "N" + std::to_string(10 * blocks + 10) + " M30\r\n";
         s_.before[plan.name] = plan.program;
         Place kept;  // the program sent stays as it was
         kept.kind = Place::Kind::Named;
@@ -703,12 +751,19 @@ private:
         AlongsideMaybe();
         const int count = d_.Int(0, 2);
         for (int i = 0; i < count; ++i) BackgroundItem(port, s_.startCharacter);
-        if (port == 2 && d_.Chance(8)) {
+        const int end = d_.Int(1, 100);
+        if (port == 2 && end <= 8) {
             // COM2 pulled out while the send waits: it fails, nothing goes out.
             s_.sends.back().expected = SendOutcome::Failed;
             Settle(2);
             Push({Step::Kind::Pull, 2});
             state_[2].quietDue = false;
+        } else if (end >= 95) {
+            // The operator gives up waiting.
+            s_.sends.back().expected = SendOutcome::Aborted;
+            Pause(d_.Int(0, 400));
+            if (port == 2) Settle(2);
+            Push({Step::Kind::Abort, port});
         } else if (plan.force) {
             Pause(d_.Int(0, 600));
             if (port == 2) Settle(2);  // the port closes after the send
@@ -721,12 +776,19 @@ private:
             item.segments.push_back({std::string(1, goAhead), Where::GoAhead, send});
             Queue(port, item);
         }
+        // The background's port goes on receiving while the program goes out. Right after a
+        // Force the rule may not be down yet: no noise where any control code is a go-ahead.
+        if (port == 1 && end < 95 && d_.Chance(40)) BackgroundItem(1, s_.startCharacter || !plan.force);
         Push({Step::Kind::SendDone, port});
     }
 
     void DropAct() {
         Push({Step::Kind::SettleAll, 0});
         state_[1].noisePlaying = false;
+        PullOutCom1();
+    }
+
+    void PullOutCom1() {
         if (d_.Chance(50)) {
             // Pulled out while a program comes in: what came is kept aside, the rest never comes.
             ProgramText p = Program(d_.Chance(45));
@@ -902,6 +964,7 @@ private:
         f_.SetMachine(s_.machinePort, s_.machineTimeOut,
                       {{9, s_.startCharacter ? "Start Character : 17" : "Start Character :"}, {15, "Drop : 127"}});
         for (const auto& [name, text] : s_.before) EXPECT_TRUE(ReplaceFile(f_.suite.JobDirectory + name + ".prg", text).Ok);
+        for (int port = 1; port <= 2; ++port) f_.Control(port).SetReadRate(static_cast<std::size_t>(s_.readRate));
         if (!f_.background->Engine().IsOpen()) Problem("the background receive did not open COM1");
     }
 
@@ -937,7 +1000,20 @@ private:
     }
     bool SettledAll() {
         return !dialog_ && !send_ && Settled(1) && players_[2]->Idle() &&
-               Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300);
+               Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300) && WireDrained(1) &&
+               WireDrained(2);
+    }
+    // The control has read all that the sends put on its line: a control that reads slowly may
+    // still be reading when the send has ended, and pulling it out then, or opening the port
+    // again (which empties a pseudo-terminal's buffer), would lose bytes a real line had
+    // delivered.
+    bool WireDrained(int port) {
+        std::size_t want = 0;
+        for (const SendPlan& plan : s_.sends)
+            if (plan.port == port && plan.outcome == SendOutcome::Sent) want += plan.program.size() + 1;
+        std::string wire = f_.ReceivedOn(port);
+        if (s_.startCharacter) wire.erase(std::remove(wire.begin(), wire.end(), kDc1), wire.end());
+        return wire.size() >= want;
     }
     void Baseline(int port) {
         if (port != 2) return;
@@ -955,6 +1031,10 @@ private:
             case Step::Kind::WaitRead: return Read(step.port) >= step.at || (step.port == 2 && !dialog_ && !send_);
             case Step::Kind::DialogWaiting: return dialog_ && f_.port->Taken();
             case Step::Kind::SendWaiting: return send_ && send_->SendState == 1 && f_.port->Taken();
+            case Step::Kind::Dialog:
+            case Step::Kind::Send:
+            case Step::Kind::Drop:
+            case Step::Kind::Pull: return WireDrained(step.port);
             default: return true;
         }
     }
@@ -984,7 +1064,10 @@ private:
             case Step::Kind::Play: players_[step.port]->Queue(&s_.items[static_cast<std::size_t>(step.item)]); break;
             case Step::Kind::DialogWaiting:
             case Step::Kind::SendWaiting: Baseline(step.port); break;
-            case Step::Kind::Abort: f_.view.abort = true; break;
+            case Step::Kind::Abort:
+                if (send_) SendAbort(*send_);
+                else f_.view.abort = true;
+                break;
             case Step::Kind::Force:
                 if (send_) SendForce(*send_);
                 break;
@@ -992,7 +1075,7 @@ private:
             case Step::Kind::Dialog: RunDialog(s_.dialogs[static_cast<std::size_t>(step.dialog)]); break;
             case Step::Kind::Send: RunSend(s_.sends[static_cast<std::size_t>(step.send)]); break;
             case Step::Kind::Drop: Drop(); break;
-            case Step::Kind::Pull: f_.Replug(step.port); break;
+            case Step::Kind::Pull: f_.Replug(step.port).SetReadRate(static_cast<std::size_t>(s_.readRate)); break;
             default: break;
         }
     }
@@ -1026,7 +1109,7 @@ private:
     // The control on COM1 is pulled out and another plugged in under the same name; the
     // background waits for the port and listens again at its next try.
     void Drop() {
-        f_.Replug(1);
+        f_.Replug(1).SetReadRate(static_cast<std::size_t>(s_.readRate));
         const auto until = [this](const std::function<bool()>& done, const char* what) {
             const auto end = Clock::now() + 15s;
             while (!done()) {
@@ -1041,8 +1124,9 @@ private:
         if (!until([this] { return f_.background->StatusText() == "Waiting For COM1"; },
                    "the background never noticed the line was gone"))
             return;
-        // Nothing is open anywhere: the next try may come at once.
-        f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+        // With no transfer running nothing is open anywhere, and the next try may come at once;
+        // under a transfer on COM2 it comes in its time.
+        if (depth_ == 0) f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
         until([this] { return f_.background->Engine().IsOpen(); }, "the background never listened again");
     }
 
