@@ -287,8 +287,8 @@ TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
                                                     0),
               0u)
         << f.background.PendingMessages[0];
-    // Once the rest has ended the port closes.
-    f.ListenUntil([&] { return !f.spare.IsOpen(); });
+    // Once the rest has ended the port closes (a look at the port's engine goes after that).
+    f.background.Service(0);
     EXPECT_FALSE(f.spare.IsOpen());
 }
 

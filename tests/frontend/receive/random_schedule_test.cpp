@@ -1,9 +1,11 @@
 // Many seeded random schedules of a workshop at its two controls, run at once: programs with and
-// without the suite's header and an opening "%", noise, junk, a receive dialog opened, answered
-// and closed or aborted, a send waiting for its go-ahead and going, boxes held open, the line
-// pulled out and plugged in again, quiet gaps longer and shorter than the time-out, bytes in
-// random chunks at random paces. Every byte the controls sent must end in exactly one place: a
-// stored program under its right name, a kept-aside ".rcv", or a go-ahead a waiting send took.
+// without the suite's header and an opening "%", programs whose end never comes or that stall
+// past the time-out, noise, junk, a receive dialog opened, answered and closed or aborted, a send
+// waiting for its go-ahead and going (or forced, or given up), boxes held open, a control pulled
+// out and another plugged in, quiet gaps longer and shorter than the time-out, bytes in random
+// chunks at random paces, controls that read what is sent to them slowly. Every byte the
+// controls sent must end in exactly one place: a stored program under its right name, a
+// kept-aside ".rcv", or a go-ahead a waiting send took.
 //
 // Replay: TARNIVEX_SCHEDULE_SEED=n runs schedule n alone; TARNIVEX_SCHEDULES=n runs n of them,
 // from seed TARNIVEX_SCHEDULE_FIRST (1 unless set).
@@ -18,20 +20,25 @@
 //   n, so in the order they end); a dialog under the name typed.
 // - The line end after a program's closing "%", and the lone "%" this suite's send puts after a
 //   program, are leader: nothing received, stored nowhere.
-// - Noise (control codes that are no NC text) and printable junk that no "%" ends are kept
-//   aside byte for byte once the line has been quiet for the time-out: as "Received n.rcv" by the
-//   background, as "<typed name>.rcv" by the dialog they came to.
+// - What ends only with a quiet line is kept aside byte for byte once the line has been quiet
+//   for the time-out: noise (control codes that are no NC text), printable junk that no "%"
+//   ends, a program whose end never comes, the lines of a program before the control stalled
+//   in it (what comes after the stall is a program without a header of its own). The background
+//   keeps it under the header's name, else as "Received n.rcv"; the dialog it came to under the
+//   name typed.
 // - A go-ahead is one byte, taken by the waiting send: in no file, and the send goes.
 // - A program cut off by the line's loss is kept aside as it came up to the loss, under its
-//   header's name or "Received". One cut by the dialog's Abort is kept aside in two files, the
-//   part before the cut ("<typed name>.rcv") and its rest ("<typed name> Rest.rcv"), which
-//   together hold the program and its line end as they came; an Abort that comes after the
-//   program's end stores it whole.
+//   header's name, the dialog's typed name, or "Received". One cut by the dialog's Abort is kept
+//   aside in two files, the part before the cut ("<typed name>.rcv") and its rest ("<typed name>
+//   Rest.rcv", ended by the quiet or by the next program's header), which together hold the
+//   program and its line end as they came; an Abort that comes after the program's end stores
+//   it whole.
 //
 // The rules the schedules keep, so that each byte has one place by the framer's rules:
 // 1. Chunks of one item follow each other well within the time-out; what ends only by a quiet
-//    line (noise, junk, the lone "%" after a program, the rest of a cut transfer) is followed by
-//    a quiet well past the time-out. Programs may follow each other at once.
+//    line (noise, junk, a program whose end never comes, the lone "%" after a program, the rest
+//    of a cut transfer unless a header program follows it) is followed by a quiet well past the
+//    time-out. Programs may follow each other at once.
 // 2. A receive dialog asks for a program on a settled line: all sent has been read and nothing
 //    is open; or on the background's port while a program whose first line has been read comes
 //    in (that one goes to its own name). The first item sent after it asked is its.
@@ -39,8 +46,9 @@
 //    then: a dialog's one item, or a waiting send's items before its go-ahead or Force.
 // 4. A go-ahead comes on a settled line. While a send waits, nothing its rule would take comes
 //    but the go-ahead: no noise where any control code is one, no DC1 in noise where DC1 is.
-// 5. The line is pulled out only with no transfer running and all settled, or within a program
-//    whose bytes have all been read (the rest never comes).
+// 5. A control is pulled out only with all settled and no transfer on its port, or within a
+//    program whose bytes have all been read (the rest never comes); and, like a port opened
+//    again, only once it has read all the sends put on its line.
 // 6. Each header program has a name of its own (some replace a program that was there).
 #include <algorithm>
 #include <atomic>
@@ -1124,9 +1132,12 @@ private:
         if (!until([this] { return f_.background->StatusText() == "Waiting For COM1"; },
                    "the background never noticed the line was gone"))
             return;
-        // With no transfer running nothing is open anywhere, and the next try may come at once;
-        // under a transfer on COM2 it comes in its time.
-        if (depth_ == 0) f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
+        // With no transfer running and COM2 quiet (the rest of a transfer cut there may keep its
+        // port open a while), nothing is open anywhere and the next try may come at once;
+        // otherwise it comes in its time.
+        const bool quiet2 = players_[2]->Idle() &&
+                            Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300);
+        if (depth_ == 0 && quiet2) f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
         until([this] { return f_.background->Engine().IsOpen(); }, "the background never listened again");
     }
 
