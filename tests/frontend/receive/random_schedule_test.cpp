@@ -43,7 +43,8 @@
 //    is open; or on the background's port while a program whose first line has been read comes
 //    in (that one goes to its own name). The first item sent after it asked is its.
 // 3. The machine's own port COM2 is open only while a transfer has it, so its control sends only
-//    then: a dialog's one item, or a waiting send's items before its go-ahead or Force.
+//    then: a dialog's one item, or a waiting send's items before its go-ahead or Force. The next
+//    transfer there begins at an operator's pace, once the control has sent that item whole.
 // 4. A go-ahead comes on a settled line. While a send waits, nothing its rule would take comes
 //    but the go-ahead: no noise where any control code is one, no DC1 in noise where DC1 is.
 // 5. A control is pulled out only with all settled and no transfer on its port, or within a
@@ -1041,6 +1042,12 @@ private:
             case Step::Kind::SendWaiting: return send_ && send_->SendState == 1 && f_.port->Taken();
             case Step::Kind::Dialog:
             case Step::Kind::Send:
+                // At an operator's pace: a transfer on COM2 begins once its control has sent
+                // the last one's item whole (the line end after a program ends nowhere, not in
+                // the next transfer).
+                if (step.port == 2 && !(players_[2]->Idle() && Clock::now() - players_[2]->LastEnd() > 100ms))
+                    return false;
+                return WireDrained(step.port);
             case Step::Kind::Drop:
             case Step::Kind::Pull: return WireDrained(step.port);
             default: return true;
