@@ -405,7 +405,8 @@ private:
             if (n == 1) line += " (" + id + ")";
             line += " X" + std::to_string(d_.Int(0, 999)) + "." + std::to_string(d_.Int(0, 999));
             if (d_.Chance(50)) line += " Y" + std::to_string(d_.Int(0, 999));
-            if (d_.Chance(15)) line.insert(static_cast<std::size_t>(d_.Int(1, static_cast<int>(line.size()) - 1)), 1, kDel);
+            if (d_.Chance(15))
+                line.insert(static_cast<std::size_t>(d_.Int(1, static_cast<int>(line.size()) - 1)), 1, kDel);
             if (d_.Chance(20)) line += d_.Pick(std::vector<std::string>{" ", "  ", "\t", " \t "});
             if (header && n > 1 && d_.Chance(15)) line = d_.Pick(std::vector<std::string>{" ", "\t", "  "}) + line;
             p.lines.push_back(line);
@@ -660,7 +661,9 @@ private:
                     d_.Int(static_cast<int>(p.FirstContent()) + 2, static_cast<int>(wire.size()) - 1));
                 Item item;
                 item.what = "the dialog's program, its line pulled out after " + std::to_string(cut) + " bytes";
-                item.segments.push_back({wire.substr(0, cut), Where::Kept, Add(KeptPlace(plan.name + ".rcv", wire.substr(0, cut), port, "the dialog's program, cut off by the line's loss"))});
+                const int kept = Add(KeptPlace(plan.name + ".rcv", wire.substr(0, cut), port,
+                                               "the dialog's program, cut off by the line's loss"));
+                item.segments.push_back({wire.substr(0, cut), Where::Kept, kept});
                 const std::uint64_t before = state_[port].queued;
                 Queue(port, item);
                 Push({Step::Kind::WaitRead, port, -1, 0, before + cut});
@@ -780,7 +783,9 @@ private:
         } else {
             Settle(port);
             Item item;
-            const char goAhead = s_.startCharacter ? kDc1 : d_.Pick(std::vector<char>{'\x05', '\x06', '\x07', '\x11', '\x12', '\x13', '\x14', '\x0e'});
+            const char goAhead = s_.startCharacter
+                                     ? kDc1
+                                     : d_.Pick(std::vector<char>{'\x05', '\x06', '\x07', '\x11', '\x12', '\x13', '\x14', '\x0e'});
             item.what = "the go-ahead";
             item.segments.push_back({std::string(1, goAhead), Where::GoAhead, send});
             Queue(port, item);
@@ -803,7 +808,8 @@ private:
             ProgramText p = Program(d_.Chance(45));
             const std::string wire = p.Wire();
             const std::size_t head = p.name.empty() ? p.FirstContent() + 2 : Header(p.name).size() + 2;
-            const std::size_t cut = static_cast<std::size_t>(d_.Int(static_cast<int>(head), static_cast<int>(wire.size()) - 1));
+            const std::size_t cut =
+                static_cast<std::size_t>(d_.Int(static_cast<int>(head), static_cast<int>(wire.size()) - 1));
             Place place;
             place.kind = p.name.empty() ? Place::Kind::KeptReceived : Place::Kind::KeptNamed;
             place.name = p.name.empty() ? std::string() : p.name + ".rcv";
@@ -1185,13 +1191,16 @@ void Runner::Check() {
     for (int port = 1; port <= 2; ++port) {
         std::string queued;
         for (const Step& step : s_.steps)
-            if (step.kind == Step::Kind::Play && step.port == port) queued += s_.items[static_cast<std::size_t>(step.item)].Bytes();
-        if (players_[port]->Log() != queued) Problem("COM" + std::to_string(port) + "'s control did not send all its items");
+            if (step.kind == Step::Kind::Play && step.port == port)
+                queued += s_.items[static_cast<std::size_t>(step.item)].Bytes();
+        if (players_[port]->Log() != queued)
+            Problem("COM" + std::to_string(port) + "'s control did not send all its items");
     }
 
     std::map<std::string, std::string> files;  // the job directory's
     for (const DirEntry& entry : ListDirectory(f_.suite.JobDirectory))
-        if (!entry.isDirectory) files[entry.name] = ReadFileBytes(f_.suite.JobDirectory + entry.name).value_or("<unreadable>");
+        if (!entry.isDirectory)
+            files[entry.name] = ReadFileBytes(f_.suite.JobDirectory + entry.name).value_or("<unreadable>");
     std::map<std::string, std::string> left = files;  // not accounted for yet
     const auto take = [&](const std::string& name, const std::string& want, const std::string& from) {
         const auto it = left.find(name);
@@ -1255,13 +1264,19 @@ void Runner::Check() {
     for (auto it = left.begin(); it != left.end();) {
         const std::string& name = it->first;
         const std::string prefix = "New Program ";
-        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 && name.compare(name.size() - 4, 4, ".prg") == 0) {
+        const bool newProgram = name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
+                                name.compare(name.size() - 4, 4, ".prg") == 0;
+        if (newProgram) {
             numbered[std::atoi(name.substr(prefix.size()).c_str())] = it->second;
             it = left.erase(it);
         } else {
             ++it;
         }
     }
+    // The first free numbers, none skipped.
+    if (!numbered.empty() && numbered.rbegin()->first != static_cast<int>(numbered.size()))
+        Problem("the new programs are numbered up to " + std::to_string(numbered.rbegin()->first) + ", for " +
+                std::to_string(numbered.size()) + " programs");
     std::map<int, int> lastOnPort;
     for (const Place* p : newPrograms) {
         int found = 0;
@@ -1313,7 +1328,8 @@ void Runner::Check() {
         std::string wire = f_.ReceivedOn(port);
         if (s_.startCharacter) wire.erase(std::remove(wire.begin(), wire.end(), kDc1), wire.end());
         if (wire != want)
-            Problem("COM" + std::to_string(port) + "'s control received \"" + Visible(wire) + "\", not \"" + Visible(want) + "\"");
+            Problem("COM" + std::to_string(port) + "'s control received \"" + Visible(wire) + "\", not \"" +
+                    Visible(want) + "\"");
     }
 
     // Nothing left behind in the program folder: no spool, no unit, no work file, no name note.
