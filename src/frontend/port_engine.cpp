@@ -259,9 +259,10 @@ bool PortEngine::KeepOpen() {
 void PortEngine::Linger() {
     if (!lingering_) return;
     const auto quiet = std::chrono::milliseconds(framer_.Settings().QuietMs());
-    // A program or noise coming, or the rest of a cut transfer once some of it has come (a cut
-    // with nothing after it waits for nothing).
-    const bool coming = framer_.UnitOpen() || (framer_.Continuing() && framer_.Offset() > framer_.UnitBegin());
+    // A program or noise coming, or the rest of a cut transfer: a control that was cut off in a
+    // pause between two pieces sends the next one all the same, and it is kept, not lost with
+    // the port.
+    const bool coming = framer_.UnitOpen() || framer_.Continuing();
     if (line_.IsOpen() && coming && clock_.Now() - lastBytes_ < quiet) return;
     lingering_ = false;
     Shut(lingerDrain_);

@@ -97,8 +97,9 @@ public:
     // out what it holds when `drain`, else dropping it.
     void Close(bool drain = false);
     // The transfer is over while the control is still sending (a program, noise, the rest of
-    // a cut transfer that has begun to come): the line stays open until what comes has ended, or the line has been
-    // quiet for the framing's quiet time, then closes as Close does; the port's thread idles.
+    // a cut transfer, which the control sends whether or not any of it has come yet): the line
+    // stays open until what comes has ended, or the line has been quiet for the framing's
+    // quiet time, then closes as Close does; the port's thread idles.
     void CloseWhenIdle(bool drain);
     // A new transfer on the port keeps it open after all; false when it has closed already.
     bool KeepOpen();

@@ -86,6 +86,9 @@ Status TextReceive::ReceiveProgram(const std::string& name, const std::string& /
     lease_.Complete(true);
     lease_.Release();
     if (program) {
+        // An Abort the window got to only after the program's end had come cut nothing: the
+        // program came whole and is stored, not thrown away.
+        s_.Aborted = false;
         if (!told.empty()) s_.NoiseText = told.front();
         return Status::Success();
     }

@@ -250,5 +250,47 @@ TEST(PortOwnerTest, TheBackgroundPortIsOpenedOnceAndAnotherPortOnlyForItsTransfe
     EXPECT_TRUE(f.background.PendingMessages.empty());
 }
 
+// A receive on a port of its own, aborted while the control pauses between two pieces of a
+// program: the control knows nothing of the Abort and sends the rest once the dialog has given
+// the port back, well within the time-out. The port waits for that rest until the line is
+// quiet; the rest is kept aside beside the part the dialog kept, nothing lost.
+TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
+    OwnerFixture f;
+    std::string cms = TextCms(4);
+    cms.replace(cms.find("Time Out : 10000"), 16, "Time Out : 2000");
+    f.dir.Write("Data/PUNCH1.cms", cms);
+    LoadReceiveSettings(f.session, f.suite);
+    const std::string first = "%\r\nN1 X1\r\nN2 Y2\r\n";
+    const std::string rest = "N3 X3\r\nN4 Y4\r\n%\r\n";
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    f.ui.onEvents = [&] {
+        if (!sent && f.port.Taken()) {
+            sent = true;
+            f.other.Send(first);
+        }
+        // The operator aborts once the first piece is in, while the control pauses.
+        if (sent && f.port.Taken() && f.port.Engine()->BytesRead() >= first.size()) f.view.abort = true;
+        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
+    };
+    f.ui.AllowUnexpected();
+    const ReceiveStoreResult result = ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "PAUSED");
+    f.ui.onEvents = nullptr;
+    EXPECT_FALSE(result.Stored);
+    EXPECT_EQ(f.Job("PAUSED.rcv"), first);
+    f.other.Send(rest);
+    f.ListenUntil([&] { return FileExists(f.suite.JobDirectory + "PAUSED Rest.rcv"); });
+    EXPECT_EQ(f.Job("PAUSED Rest.rcv"), rest);
+    ASSERT_EQ(f.background.PendingMessages.size(), 1u);
+    EXPECT_EQ(f.background.PendingMessages[0].rfind("Incomplete Data Received On COM4 !\n\n" + std::to_string(rest.size()) +
+                                                        " Characters Came With No Quiet Line",
+                                                    0),
+              0u)
+        << f.background.PendingMessages[0];
+    // Once the rest has ended the port closes (a look at the port's engine goes after that).
+    f.background.Service(0);
+    EXPECT_FALSE(f.spare.IsOpen());
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -134,6 +134,24 @@ TEST(ReceiveDialogTest, AbortIsNothingReceivedAndSaysWhyAndWhereTheDataWent) {
     EXPECT_FALSE(f.WorkFileExists());
 }
 
+// Abort pressed as the program's end comes in, and seen by the window only once the program has
+// come whole (the window was busy meanwhile): the Abort cut nothing, and the program is stored
+// as received, not thrown away as nothing.
+TEST(ReceiveDialogTest, AnAbortSeenOnlyAfterTheProgramCameWholeStoresIt) {
+    DialogFixture f;
+    const std::string program = "%\r\nN1 X1\r\nN2 Y2\r\n%\r\n";
+    ControlScript control(f.sim, TextSender("", program));
+    f.ui.Answer(MessageAnswer::Ok);
+    const ReceiveStoreResult result = f.Receive("LATE", &control, [&] {
+        if (f.WorkFileExists()) f.view.abort = true;
+    });
+    EXPECT_TRUE(f.view.abort);
+    EXPECT_TRUE(result.Stored);
+    EXPECT_EQ(f.Job("LATE.prg"), program);
+    EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"\"LATE\" Received !"});
+    EXPECT_FALSE(f.WorkFileExists());
+}
+
 }  // namespace
 }  // namespace tarnivex
 

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,12 +66,19 @@ struct WindowsFixture {
     CommsDialogState comms;
 
     // The machine's own control on `machinePort` (1: the background's), with that time-out.
+    // `pluggable`: the ports name their devices through links, so that a control pulled out
+    // and plugged in again (Replug) takes the same name.
     explicit WindowsFixture(int machinePort = 2, int machineTimeOutMs = 5000, int backgroundTimeOutMs = 5000,
-                            const std::string& com1Device = "") {
+                            const std::string& com1Device = "", bool pluggable = false) {
         tree.Standard();
+        if (pluggable) {
+            std::filesystem::create_symlink(com1.DevicePath(), LinkOf(1));
+            std::filesystem::create_symlink(com2.DevicePath(), LinkOf(2));
+        }
+        const std::string device1 = pluggable ? LinkOf(1) : com1Device.empty() ? com1.DevicePath() : com1Device;
+        const std::string device2 = pluggable ? LinkOf(2) : com2.DevicePath();
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Devices.cfg",
-                                    {"COM1, " + (com1Device.empty() ? com1.DevicePath() : com1Device),
-                                     "COM2, " + com2.DevicePath(), "******"});
+                                    {"COM1, " + device1, "COM2, " + device2, "******"});
         test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms", Cms(1, backgroundTimeOutMs));
         test::SuiteTree::WriteLines(tree.DataFile("PUNCH1.cms"), Cms(machinePort, machineTimeOutMs));
         rcvComms.SetModemSource([this] { return com1.Lines(); }, com1.LinesChangedDescriptor());
@@ -113,6 +122,36 @@ struct WindowsFixture {
     }
     std::vector<std::string> Kept() const { return test::FilesWith(suite.JobDirectory, ".rcv"); }
 
+    // The device name of a port made pluggable.
+    std::string LinkOf(int port) const { return dir.Path() + "ttyCOM" + std::to_string(port); }
+    // The control on the port now: the first, or the last one plugged in for it.
+    test::SimControl& Control(int port) {
+        std::lock_guard lock(plugged_);
+        auto& replaced = port == 1 ? replaced1_ : replaced2_;
+        if (!replaced.empty()) return *replaced.back();
+        return port == 1 ? com1 : com2;
+    }
+    // The control on a pluggable port goes away (its end of the line closes, as an unplugged
+    // cable's does) and another is plugged in under the same name. The one pulled out stays
+    // for the test to read what it received.
+    test::SimControl& Replug(int port) {
+        Control(port).HangUp();
+        std::filesystem::remove(LinkOf(port));
+        auto control = std::make_unique<test::SimControl>();
+        std::filesystem::create_symlink(control->DevicePath(), LinkOf(port));
+        std::lock_guard lock(plugged_);
+        auto& replaced = port == 1 ? replaced1_ : replaced2_;
+        replaced.push_back(std::move(control));
+        return *replaced.back();
+    }
+    // Everything the controls on the port have received, the pulled-out ones first.
+    std::string ReceivedOn(int port) {
+        std::lock_guard lock(plugged_);
+        std::string all = (port == 1 ? com1 : com2).Received();
+        for (const auto& control : port == 1 ? replaced1_ : replaced2_) all += control->Received();
+        return all;
+    }
+
     // The machine's settings with these lines changed (counted from 1).
     void SetMachine(int machinePort, int timeOutMs, const std::map<int, std::string>& change) {
         std::vector<std::string> lines = Cms(machinePort, timeOutMs);
@@ -139,6 +178,11 @@ struct WindowsFixture {
     }
 
     ReceivePanel panel;
+
+private:
+    std::mutex plugged_;
+    std::vector<std::unique_ptr<test::SimControl>> replaced1_;
+    std::vector<std::unique_ptr<test::SimControl>> replaced2_;
 };
 
 // A control that sends its bytes in pieces at a pace, on a thread of its own, once `start`.
