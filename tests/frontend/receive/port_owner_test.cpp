@@ -292,5 +292,45 @@ TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
     EXPECT_FALSE(f.spare.IsOpen());
 }
 
+// A receive on a port of its own aborted once all the control sent had come: nothing of a rest
+// comes. The operator receives again at once, and the program the control now sends is the new
+// dialog's, not the rest of the one aborted.
+TEST(PortOwnerTest, AReceiveStartedRightAfterAnAbortedOneTakesTheNextProgram) {
+    OwnerFixture f;
+    f.dir.Write("Data/PUNCH1.cms", TextCms(4));
+    LoadReceiveSettings(f.session, f.suite);
+    const std::string first = "%\r\nN1 X1\r\n";
+    bool sent = false;
+    auto deadline = std::chrono::steady_clock::now() + 15s;
+    f.ui.onEvents = [&] {
+        if (!sent && f.port.Taken()) {
+            sent = true;
+            f.other.Send(first);
+        }
+        if (sent && f.port.Taken() && f.port.Engine()->BytesRead() >= first.size()) f.view.abort = true;
+        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
+    };
+    f.ui.AllowUnexpected();
+    EXPECT_FALSE(ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "CUT").Stored);
+    EXPECT_EQ(f.Job("CUT.rcv"), first);
+    f.view.abort = false;
+    f.session.Aborted = false;
+    const std::string next = "%\r\nN7 X7\r\n%\r\n";
+    sent = false;
+    deadline = std::chrono::steady_clock::now() + 15s;
+    f.ui.onEvents = [&] {
+        if (!sent && f.port.Taken()) {
+            sent = true;
+            f.other.Send(next);
+        }
+        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
+    };
+    const ReceiveStoreResult result = ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "NEXT");
+    f.ui.onEvents = nullptr;
+    EXPECT_TRUE(result.Stored) << result.Message;
+    EXPECT_EQ(f.Job("NEXT.prg"), next);
+    EXPECT_FALSE(FileExists(f.suite.JobDirectory + "CUT Rest.rcv"));
+}
+
 }  // namespace
 }  // namespace tarnivex
