@@ -35,10 +35,11 @@
 //   it whole.
 //
 // The rules the schedules keep, so that each byte has one place by the framer's rules:
-// 1. Chunks of one item follow each other well within the time-out; what ends only by a quiet
-//    line (noise, junk, a program whose end never comes, the lone "%" after a program, the rest
-//    of a cut transfer unless a header program follows it) is followed by a quiet well past the
-//    time-out. Programs may follow each other at once.
+// 1. Chunks of one item follow each other well within the time-out (time-outs 450 to 800 ms,
+//    pauses up to 25 ms); what ends only by a quiet line (noise, junk, a program whose end never
+//    comes, the lone "%" after a program, the rest of a cut transfer unless a header program
+//    follows it) is followed by a quiet well past the time-out, counted from when the port's
+//    reader had read what came before it. Programs may follow each other at once.
 // 2. A receive dialog asks for a program on a settled line: all sent has been read and nothing
 //    is open; or on the background's port while a program whose first line has been read comes
 //    in (that one goes to its own name). The first item sent after it asked is its.
@@ -333,8 +334,8 @@ public:
 
     Schedule Make() {
         s_.machinePort = d_.Chance(50) ? 1 : 2;
-        s_.backgroundTimeOut = 50 * d_.Int(8, 16);
-        s_.machineTimeOut = 50 * d_.Int(8, 16);
+        s_.backgroundTimeOut = 50 * d_.Int(9, 16);
+        s_.machineTimeOut = 50 * d_.Int(9, 16);
         s_.startCharacter = d_.Chance(50);
         s_.readRate = d_.Chance(50) ? 0 : 1000 * d_.Int(10, 60);
         s_.quiet = std::max(s_.backgroundTimeOut, s_.machineTimeOut);
@@ -840,10 +841,16 @@ private:
 
 // ---- A control playing its items ----------------------------------------------------------
 
+// A pause meant to be longer than the time-out begins once the port's reader has read all that
+// was sent before it: a reader kept waiting by a loaded machine could otherwise stamp the last
+// bytes late and see a shorter quiet than the control kept.
+constexpr int kLongPauseMs = 100;
+
 class Player {
 public:
-    explicit Player(std::function<test::SimControl&()> control)
-        : control_(std::move(control)), thread_([this] { Run(); }) {}
+    // `read`: the bytes the port's reader has read, counted as this control's are sent.
+    Player(std::function<test::SimControl&()> control, std::function<std::uint64_t()> read)
+        : control_(std::move(control)), read_(std::move(read)), thread_([this] { Run(); }) {}
     ~Player() {
         {
             std::lock_guard lock(mutex_);
@@ -879,6 +886,13 @@ private:
         std::unique_lock lock(mutex_);
         return !changed_.wait_for(lock, ms, [this] { return stop_; });
     }
+    // Waits, 3 s at most, until the reader has read all sent; the time then.
+    Clock::time_point ReadAll() {
+        const auto end = Clock::now() + 3s;
+        while (read_() < sent_ && Clock::now() < end && Wait(2ms)) {
+        }
+        return Clock::now();
+    }
     void Run() {
         for (;;) {
             const Item* item = nullptr;
@@ -888,7 +902,8 @@ private:
                 if (stop_) return;
                 item = queue_.front();
             }
-            const auto start = LastEnd() + std::chrono::milliseconds(item->gapBefore);
+            const auto from = item->gapBefore >= kLongPauseMs ? std::max(LastEnd(), ReadAll()) : LastEnd();
+            const auto start = from + std::chrono::milliseconds(item->gapBefore);
             if (start > Clock::now() && !Wait(std::chrono::duration_cast<std::chrono::milliseconds>(start - Clock::now())))
                 return;
             const std::string bytes = item->Bytes();
@@ -903,6 +918,7 @@ private:
                     log_ += chunk;
                     lastEnd_ = Clock::now();
                 }
+                if (i + 1 < item->ends.size() && item->pauses[i] >= kLongPauseMs) ReadAll();
                 if (i + 1 < item->ends.size() && item->pauses[i] > 0 && !Wait(std::chrono::milliseconds(item->pauses[i])))
                     return;
             }
@@ -914,6 +930,7 @@ private:
     }
 
     std::function<test::SimControl&()> control_;
+    std::function<std::uint64_t()> read_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<const Item*> queue_;
@@ -932,8 +949,11 @@ public:
     explicit Runner(Schedule& s)
         : s_(s),
           f_(s.machinePort, s.machineTimeOut, s.backgroundTimeOut, "", true),
-          players_{nullptr, std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(1); }),
-                   std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(2); })} {}
+          players_{nullptr,
+                   std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(1); },
+                                            [this] { return f_.background->BytesRead(); }),
+                   std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(2); },
+                                            [this] { return read2_.load(); })} {}
 
     // What went wrong, empty when every byte is where it belongs.
     std::vector<std::string> Run() {
@@ -1005,7 +1025,10 @@ private:
     std::uint64_t Read(int port) {
         if (port == 1) return f_.background->BytesRead();
         PortEngine* engine = EngineOf(2);
-        return engine ? engine->BytesRead() - readBase2_ + sentBase2_ : 0;
+        if (!engine) return 0;
+        // Another transfer's engine than the one the baseline was taken on: nothing read yet.
+        const std::uint64_t read = engine->BytesRead();
+        return read >= readBase2_ ? read - readBase2_ + sentBase2_ : sentBase2_;
     }
     bool Settled(int port) {
         const Player& p = *players_[port];
@@ -1063,6 +1086,7 @@ private:
     // The next steps, as far as they are ready; inside a transfer only those that the
     // transfer's window can take.
     void Poll() {
+        if (EngineOf(2)) read2_ = Read(2);
         while (next_ < s_.steps.size() && !stuck_) {
             const Step& step = s_.steps[next_];
             if (!started_) {
@@ -1172,6 +1196,7 @@ private:
 
     Schedule& s_;
     WindowsFixture f_;
+    std::atomic<std::uint64_t> read2_{0};  // Read(2), for COM2's control, as last looked at
     std::unique_ptr<Player> players_[3];
     std::size_t next_ = 0;
     bool started_ = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -140,12 +141,19 @@ TEST(ReceiveDialogTest, AbortIsNothingReceivedAndSaysWhyAndWhereTheDataWent) {
 TEST(ReceiveDialogTest, AnAbortSeenOnlyAfterTheProgramCameWholeStoresIt) {
     DialogFixture f;
     const std::string program = "%\r\nN1 X1\r\nN2 Y2\r\n%\r\n";
-    ControlScript control(f.sim, TextSender("", program));
     f.ui.Answer(MessageAnswer::Ok);
-    const ReceiveStoreResult result = f.Receive("LATE", &control, [&] {
-        if (f.WorkFileExists()) f.view.abort = true;
+    bool pressed = false;
+    const ReceiveStoreResult result = f.Receive("LATE", nullptr, [&] {
+        if (pressed || !f.port.Taken()) return;
+        // The program comes in whole while the window is busy; then it gets to the Abort click.
+        f.sim.Send(program);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!f.WorkFileExists() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.view.abort = true;
+        pressed = true;
     });
-    EXPECT_TRUE(f.view.abort);
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(result.Stored);
     EXPECT_EQ(f.Job("LATE.prg"), program);
     EXPECT_EQ(f.ui.Texts(), std::vector<std::string>{"\"LATE\" Received !"});

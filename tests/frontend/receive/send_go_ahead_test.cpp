@@ -222,7 +222,6 @@ TEST(SendGoAheadTest, ForceWhileTheBackgroundCollectsStartsTheSendAtOnce) {
     f.IdleUntil([&] { return control.Since() > 500ms; });
     const auto dialog = f.SendDialog();
     Clock::time_point forced{};
-    Clock::time_point started{};
     const auto deadline = Clock::now() + 30s;
     f.ui.AllowUnexpected();
     f.ui.onEvents = [&] {
@@ -230,17 +229,18 @@ TEST(SendGoAheadTest, ForceWhileTheBackgroundCollectsStartsTheSendAtOnce) {
             SendForce(*dialog);
             forced = Clock::now();
         }
-        if (started == Clock::time_point{} && f.com1.ReceivedCount() > 0) started = Clock::now();
         f.WindowPass();
         if (Clock::now() > deadline) SendAbort(*dialog);
     };
     EXPECT_EQ(SendProgram(*dialog, f.ui, f.suite, f.Program("OUT", kSend)), SendOutcome::Sent);
-    // The control's reader may not have counted the bytes before the send ended; they had gone out.
-    if (started == Clock::time_point{}) started = Clock::now();
     f.IdleUntil([&] { return control.Done(); }, 10s);
     f.IdleUntil([] { return false; }, 1500ms);
     f.ui.onEvents = nullptr;
     ASSERT_NE(forced, Clock::time_point{});
+    // When the send's first byte reached the control, as the control saw it (a send this short
+    // can be over between two passes of the window).
+    ASSERT_TRUE(f.com1.WaitForCount(1, 5000));
+    const Clock::time_point started = f.com1.ArrivalOf(0);
     EXPECT_LT(started - forced, 1s);
     EXPECT_EQ(f.com1.Received(), kSend + "%");
     EXPECT_EQ(f.Job("SLOW.prg"), WithoutHeader(slow, "SLOW"));
