@@ -250,6 +250,25 @@ TEST(PortOwnerTest, TheBackgroundPortIsOpenedOnceAndAnotherPortOnlyForItsTransfe
     EXPECT_TRUE(f.background.PendingMessages.empty());
 }
 
+// A receive on COM4 into `name`: once the port is taken the control sends `first`, and the
+// operator aborts as soon as all of it has been read.
+ReceiveStoreResult AbortOnceRead(OwnerFixture& f, const std::string& first, const std::string& name) {
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    f.ui.onEvents = [&] {
+        if (!sent && f.port.Taken()) {
+            sent = true;
+            f.other.Send(first);
+        }
+        if (sent && f.port.Taken() && f.port.Engine()->BytesRead() >= first.size()) f.view.abort = true;
+        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
+    };
+    f.ui.AllowUnexpected();
+    ReceiveStoreResult result = ReceiveAndStore(f.session, f.ui, f.suite, f.comms, name);
+    f.ui.onEvents = nullptr;
+    return result;
+}
+
 // A receive on a port of its own, aborted while the control pauses between two pieces of a
 // program: the control knows nothing of the Abort and sends the rest once the dialog has given
 // the port back, well within the time-out. The port waits for that rest until the line is
@@ -262,21 +281,8 @@ TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
     LoadReceiveSettings(f.session, f.suite);
     const std::string first = "%\r\nN1 X1\r\nN2 Y2\r\n";
     const std::string rest = "N3 X3\r\nN4 Y4\r\n%\r\n";
-    bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    f.ui.onEvents = [&] {
-        if (!sent && f.port.Taken()) {
-            sent = true;
-            f.other.Send(first);
-        }
-        // The operator aborts once the first piece is in, while the control pauses.
-        if (sent && f.port.Taken() && f.port.Engine()->BytesRead() >= first.size()) f.view.abort = true;
-        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
-    };
-    f.ui.AllowUnexpected();
-    const ReceiveStoreResult result = ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "PAUSED");
-    f.ui.onEvents = nullptr;
-    EXPECT_FALSE(result.Stored);
+    // The operator aborts once the first piece is in, while the control pauses.
+    EXPECT_FALSE(AbortOnceRead(f, first, "PAUSED").Stored);
     EXPECT_EQ(f.Job("PAUSED.rcv"), first);
     f.other.Send(rest);
     f.ListenUntil([&] { return FileExists(f.suite.JobDirectory + "PAUSED Rest.rcv"); });
@@ -300,24 +306,13 @@ TEST(PortOwnerTest, AReceiveStartedRightAfterAnAbortedOneTakesTheNextProgram) {
     f.dir.Write("Data/PUNCH1.cms", TextCms(4));
     LoadReceiveSettings(f.session, f.suite);
     const std::string first = "%\r\nN1 X1\r\n";
-    bool sent = false;
-    auto deadline = std::chrono::steady_clock::now() + 15s;
-    f.ui.onEvents = [&] {
-        if (!sent && f.port.Taken()) {
-            sent = true;
-            f.other.Send(first);
-        }
-        if (sent && f.port.Taken() && f.port.Engine()->BytesRead() >= first.size()) f.view.abort = true;
-        if (std::chrono::steady_clock::now() > deadline) f.view.abort = true;
-    };
-    f.ui.AllowUnexpected();
-    EXPECT_FALSE(ReceiveAndStore(f.session, f.ui, f.suite, f.comms, "CUT").Stored);
+    EXPECT_FALSE(AbortOnceRead(f, first, "CUT").Stored);
     EXPECT_EQ(f.Job("CUT.rcv"), first);
     f.view.abort = false;
     f.session.Aborted = false;
     const std::string next = "%\r\nN7 X7\r\n%\r\n";
-    sent = false;
-    deadline = std::chrono::steady_clock::now() + 15s;
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
     f.ui.onEvents = [&] {
         if (!sent && f.port.Taken()) {
             sent = true;
