@@ -961,7 +961,9 @@ public:
         const auto deadline = Clock::now() + 150s;
         f_.ui.AllowUnexpected();
         f_.ui.onMessage = [this](const Message&) {
-            if (holds_.empty()) return;
+            // An operator about to abort a transfer whose control pauses for it reads no box at
+            // leisure (the pause would outlast the time-out): the hold goes to the next box.
+            if (holds_.empty() || AbortDue()) return;
             const int ms = holds_.front();
             holds_.pop_front();
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -1085,6 +1087,12 @@ private:
 
     // The next steps, as far as they are ready; inside a transfer only those that the
     // transfer's window can take.
+    bool AbortDue() const {
+        for (std::size_t i = next_; i < s_.steps.size() && i < next_ + 2; ++i)
+            if (s_.steps[i].kind == Step::Kind::Abort) return true;
+        return false;
+    }
+
     void Poll() {
         if (EngineOf(2)) read2_ = Read(2);
         while (next_ < s_.steps.size() && !stuck_) {
