@@ -843,14 +843,14 @@ private:
 
 // A pause meant to be longer than the time-out begins once the port's reader has read all that
 // was sent before it: a reader kept waiting by a loaded machine could otherwise stamp the last
-// bytes late and see a shorter quiet than the control kept.
-constexpr int kLongPauseMs = 100;
-
+// bytes late and see a shorter quiet than the control kept. Shorter pauses (inside a program)
+// wait for nothing.
 class Player {
 public:
-    // `read`: the bytes the port's reader has read, counted as this control's are sent.
-    Player(std::function<test::SimControl&()> control, std::function<std::uint64_t()> read)
-        : control_(std::move(control)), read_(std::move(read)), thread_([this] { Run(); }) {}
+    // `read`: the bytes the port's reader has read, counted as this control's are sent;
+    // `quietMs`: the shortest time-out, from which on a pause is meant to outlast it.
+    Player(std::function<test::SimControl&()> control, std::function<std::uint64_t()> read, int quietMs)
+        : control_(std::move(control)), read_(std::move(read)), quietMs_(quietMs), thread_([this] { Run(); }) {}
     ~Player() {
         {
             std::lock_guard lock(mutex_);
@@ -902,7 +902,7 @@ private:
                 if (stop_) return;
                 item = queue_.front();
             }
-            const auto from = item->gapBefore >= kLongPauseMs ? std::max(LastEnd(), ReadAll()) : LastEnd();
+            const auto from = item->gapBefore >= quietMs_ ? std::max(LastEnd(), ReadAll()) : LastEnd();
             const auto start = from + std::chrono::milliseconds(item->gapBefore);
             if (start > Clock::now() && !Wait(std::chrono::duration_cast<std::chrono::milliseconds>(start - Clock::now())))
                 return;
@@ -918,7 +918,7 @@ private:
                     log_ += chunk;
                     lastEnd_ = Clock::now();
                 }
-                if (i + 1 < item->ends.size() && item->pauses[i] >= kLongPauseMs) ReadAll();
+                if (i + 1 < item->ends.size() && item->pauses[i] >= quietMs_) ReadAll();
                 if (i + 1 < item->ends.size() && item->pauses[i] > 0 && !Wait(std::chrono::milliseconds(item->pauses[i])))
                     return;
             }
@@ -931,6 +931,7 @@ private:
 
     std::function<test::SimControl&()> control_;
     std::function<std::uint64_t()> read_;
+    int quietMs_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<const Item*> queue_;
@@ -951,9 +952,11 @@ public:
           f_(s.machinePort, s.machineTimeOut, s.backgroundTimeOut, "", true),
           players_{nullptr,
                    std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(1); },
-                                            [this] { return f_.background->BytesRead(); }),
+                                            [this] { return f_.background->BytesRead(); },
+                                            std::min(s.backgroundTimeOut, s.machineTimeOut)),
                    std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(2); },
-                                            [this] { return read2_.load(); })} {}
+                                            [this] { return read2_.load(); },
+                                            std::min(s.backgroundTimeOut, s.machineTimeOut))} {}
 
     // What went wrong, empty when every byte is where it belongs.
     std::vector<std::string> Run() {
