@@ -358,6 +358,20 @@ public:
         return t;
     }
     bool Line(std::string_view expected) { return Line() == std::optional<std::string>(expected); }
+    // The journal's mark, then its writer (process and start) and how many files it holds.
+    struct Head {
+        int Process = 0;
+        unsigned long long Started = 0;
+        unsigned long long Count = 0;
+    };
+    std::optional<Head> Opening(std::string_view mark, unsigned long long maxCount) {
+        if (!Line(mark)) return std::nullopt;
+        const auto process = Number();
+        const auto started = Number();
+        const auto count = Number();
+        if (!process || !started || !count || *process > INT_MAX || *count > maxCount) return std::nullopt;
+        return Head{static_cast<int>(*process), *started, *count};
+    }
     // The closing line, and nothing after it.
     bool Ends() { return Line("END") && at_ == text_.size(); }
 
@@ -389,15 +403,12 @@ std::string EncodeJournal(const Journal& journal) {
 // nullopt for anything that is not a whole journal of at most `maxFiles` files.
 std::optional<Journal> DecodeJournal(const std::string& text, unsigned long long maxFiles) {
     JournalReader in(text);
-    if (!in.Line(kJournalMark)) return std::nullopt;
+    const auto head = in.Opening(kJournalMark, maxFiles);
+    if (!head) return std::nullopt;
     Journal journal;
-    const auto process = in.Number();
-    const auto started = in.Number();
-    const auto count = in.Number();
-    if (!process || !started || !count || *process > INT_MAX || *count > maxFiles) return std::nullopt;
-    journal.Process = static_cast<int>(*process);
-    journal.Started = *started;
-    for (unsigned long long i = 0; i < *count; ++i) {
+    journal.Process = head->Process;
+    journal.Started = head->Started;
+    for (unsigned long long i = 0; i < head->Count; ++i) {
         const auto suffix = in.Line();
         const auto before = in.Line();
         if (!suffix || !before || suffix->empty() || suffix->find('/') != std::string::npos) return std::nullopt;
@@ -577,15 +588,12 @@ std::string EncodeCommit(const CommitJournal& journal) {
 
 std::optional<CommitJournal> DecodeCommit(const std::string& text) {
     JournalReader in(text);
-    if (!in.Line(kCommitMark)) return std::nullopt;
+    const auto head = in.Opening(kCommitMark, kCommitFilesAtMost);
+    if (!head) return std::nullopt;
     CommitJournal journal;
-    const auto process = in.Number();
-    const auto started = in.Number();
-    const auto count = in.Number();
-    if (!process || !started || !count || *process > INT_MAX || *count > kCommitFilesAtMost) return std::nullopt;
-    journal.Process = static_cast<int>(*process);
-    journal.Started = *started;
-    for (unsigned long long i = 0; i < *count; ++i) {
+    journal.Process = head->Process;
+    journal.Started = head->Started;
+    for (unsigned long long i = 0; i < head->Count; ++i) {
         const auto target = in.Text();
         const auto temporary = in.Text();
         const auto device = in.Number();
