@@ -26,6 +26,10 @@ std::string KeptBase(const std::string& bytes) {
     return AcceptableReceivedName(program.Name.Value) ? program.Name.Value : std::string("Received");
 }
 
+// Beside the spool: a program was coming in when the receive closed, and what the control
+// sends after it is its rest. Holds the name it was kept aside under.
+constexpr const char* kCutNoteFile = "Receive.cut";
+
 std::string RetryText() {
     return "It Tries The Port Again Every " + std::to_string(BackgroundReceive::kRetryMs / 1000) +
            " Seconds And Listens As Soon As It Opens.";
@@ -193,6 +197,14 @@ void BackgroundReceive::OpenBackgroundReceive() {
         started_ = true;
         KeepWhatAKilledReceiveLeft();
     }
+    // A program cut by the last close: what comes first is its rest, kept aside beside it.
+    const std::string cutNote = suite_.ProgramDirectory + kCutNoteFile;
+    if (FileExists(cutNote)) {
+        restName_ = TrimBlanks(ReadFileBytes(cutNote).value_or(""));
+        if (!AcceptableReceivedName(restName_)) restName_.clear();
+        continues_ = true;
+        RemoveFile(cutNote);
+    }
     FillReceiveList();
     // An open port tells the window itself.
     if (!BackgroundActive || !OpenPort(true)) Changed();
@@ -299,20 +311,22 @@ void BackgroundReceive::Watch(PortEngine& engine, bool open) {
     if (open) watched_.push_back(&engine);
 }
 
+void BackgroundReceive::SetHooks(Hooks hooks) {
+    // An engine's thread may be waking the window right now.
+    std::lock_guard lock(inboxMutex_);
+    hooks_ = std::move(hooks);
+}
+
 void BackgroundReceive::Take(PortUnit unit) {
-    {
-        std::lock_guard lock(inboxMutex_);
-        inbox_.push_back(std::move(unit));
-    }
+    std::lock_guard lock(inboxMutex_);
+    inbox_.push_back(std::move(unit));
     inboxChanged_.notify_all();
     if (hooks_.Woken) hooks_.Woken();
 }
 
 void BackgroundReceive::LineFailed(int port, const std::string& cause, bool transfer) {
-    {
-        std::lock_guard lock(inboxMutex_);
-        failures_.push_back({port, cause, transfer});
-    }
+    std::lock_guard lock(inboxMutex_);
+    failures_.push_back({port, cause, transfer});
     inboxChanged_.notify_all();
     if (hooks_.Woken) hooks_.Woken();
 }
@@ -363,8 +377,30 @@ void BackgroundReceive::HandleInbox() {
 
 void BackgroundReceive::HandleUnit(const PortUnit& unit) {
     if (unit.file.empty() || !FileExists(unit.file)) {
-        if (!unit.error.empty()) Tell("Cannot Write The Data Received On COM" + std::to_string(unit.port) + " !\n\n" + unit.error);
+        // Nothing of it is on disk: the loss is told, never passed over.
+        const std::string why = !unit.error.empty() ? unit.error
+                                                    : "The File Of The " + std::to_string(unit.span.Size()) +
+                                                          " Characters Received Is Missing (" + unit.file + ")";
+        Tell("Cannot Write The Data Received On COM" + std::to_string(unit.port) + " !\n\n" + why +
+             "\n\nNothing Of It Could Be Kept.");
         return;
+    }
+    if (IsBackgroundPort(unit.port)) {
+        if (unit.span.Kind == SpanKind::Rest && unit.name.empty() && !restName_.empty()) {
+            // The rest of the program the last close cut goes under that program's name.
+            PortUnit rest = unit;
+            rest.name = restName_;
+            restName_.clear();
+            KeepUnit(rest);
+            return;
+        }
+        restName_.clear();
+        if (unit.span.Kind == SpanKind::Incomplete && unit.span.End == SpanEnd::Closed) {
+            // Cut by the close: the control goes on sending it, and that is no program of its own.
+            const std::string base = unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or("")) : unit.name;
+            if (const Status noted = ReplaceFile(suite_.ProgramDirectory + kCutNoteFile, base); !noted)
+                Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
+        }
     }
     if (unit.span.Kind == SpanKind::Program && unit.error.empty()) StoreReceivedProgram(unit);
     else KeepUnit(unit);

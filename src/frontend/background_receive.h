@@ -76,7 +76,7 @@ public:
     BackgroundReceive& operator=(const BackgroundReceive&) = delete;
 
     // Set before the receive opens.
-    void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void SetHooks(Hooks hooks);
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
     // A port that does not open is told once and tried again every kRetryMs until it opens.
@@ -172,12 +172,13 @@ private:
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool continues_ = false;   // what comes first may continue a receive the front end lost
+    std::string restName_;     // the name the cut program was kept under: its rest goes beside it
     bool retrying_ = false;    // the port is tried again at retryAt_
     TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
     bool servicing_ = false;   // inside Service
 
-    std::mutex inboxMutex_;
+    std::mutex inboxMutex_;  // guards the inbox, and the Woken hook the engines' threads call
     std::condition_variable inboxChanged_;
     std::vector<PortUnit> inbox_;
     std::vector<Failure> failures_;

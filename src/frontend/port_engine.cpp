@@ -1,5 +1,6 @@
 #include "frontend/port_engine.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -60,7 +61,10 @@ public:
     ModemLines Lines() override { return e_.line_.Lines(); }
     std::string Failure() const override {
         const std::string now = e_.line_.Failure();
-        return now.empty() ? e_.failure_ : now;
+        if (!now.empty()) return now;
+        if (!e_.failure_.empty()) return e_.failure_;
+        // Closed under the job: it ends now, failed, whatever it waits for.
+        return e_.closing_ ? kClosedUnderTransfer : std::string();
     }
     void SetEventHandler(EventHandler handler) override {
         e_.jobHandler_ = handler;
@@ -135,11 +139,52 @@ void PortEngine::RunCommands() {
     }
 }
 
-void PortEngine::OpenSpool() {
-    // Made with the first byte that comes. Close-on-exec: a program launched meanwhile never
-    // holds it.
-    spoolFile_ = std::fopen(spool_.c_str(), spoolSize_ == 0 ? "wbe" : "abe");
-    if (!spoolFile_) spoolError_ = "Cannot Create File " + spool_ + " (" + std::strerror(errno) + ")";
+std::size_t PortEngine::WriteOut(int fd, const char* data, std::size_t size, int& cause) {
+    std::size_t done = 0;
+    cause = 0;
+    while (done < size) {
+        std::size_t most = size - done;
+        // The room a test left on the disk: past it, the disk is full.
+        const std::int64_t room = room_.load();
+        if (room >= 0) most = std::min<std::size_t>(most, static_cast<std::size_t>(room));
+        if (most == 0) {
+            cause = ENOSPC;
+            return done;
+        }
+        const ssize_t n = ::write(fd, data + done, most);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            cause = n < 0 ? errno : ENOSPC;
+            return done;
+        }
+        if (room >= 0) room_ -= n;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void PortEngine::FlushSpool() {
+    if (pending_.empty()) return;
+    if (spoolFd_ < 0) {
+        // Made with the first byte that comes. Close-on-exec: a program launched meanwhile never
+        // holds it.
+        spoolFd_ = ::open(spool_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (spoolDisk_ == 0 ? O_TRUNC : 0), 0666);
+        if (spoolFd_ < 0) {
+            spoolFault_ = std::strerror(errno);
+            return;
+        }
+    }
+    int cause = 0;
+    const std::size_t written = WriteOut(spoolFd_, pending_.data(), pending_.size(), cause);
+    pending_.erase(0, written);
+    spoolDisk_ += written;
+    // What the disk did not take waits here and is tried again with the next bytes.
+    if (!pending_.empty()) spoolFault_ = std::strerror(cause);
+}
+
+void PortEngine::CloseSpool() {
+    if (spoolFd_ >= 0) ::close(spoolFd_);
+    spoolFd_ = -1;
 }
 
 Status PortEngine::Open(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
@@ -153,6 +198,7 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     const std::string stem = spool.size() > 4 && spool.compare(spool.size() - 4, 4, ".tmp") == 0 ? spool.substr(0, spool.size() - 4) : spool;
     nameNote_ = stem + ".nam";
     failure_.clear();
+    closing_ = false;
     line_.SetWakeDescriptor(wake_);
     Status opened = line_.Open(device, Reading(options));
     if (!opened) return opened;
@@ -162,8 +208,10 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     framer_ = Framer(framing);
     spoolBase_ = 0;
     spoolSize_ = 0;
-    spoolError_.clear();
-    spoolFile_ = nullptr;
+    spoolDisk_ = 0;
+    pending_.clear();
+    spoolFault_.clear();
+    spoolFd_ = -1;
     lines_ = line_.Lines();
     line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
     {
@@ -200,6 +248,9 @@ void PortEngine::Close(bool drain) {
         open_ = false;
         return;
     }
+    // A job still running sees its line failed at its next look, and ends.
+    closing_ = true;
+    Wake();
     Call([this, drain] {
         lingering_ = false;
         Shut(drain);
@@ -223,14 +274,15 @@ void PortEngine::Shut(bool drain) {
         std::lock_guard lock(mutex_);
         if (claim_ && !claim_->done) {
             claim_->done = true;
-            claim_->aborted = claim_->units.empty();
+            // Closed under a dialog's wait: the port failed it, no operator aborted it.
+            if (closing_ && claim_->units.empty()) claim_->lineFailure = kClosedUnderTransfer;
+            else claim_->aborted = claim_->units.empty();
             claim_->stage = ClaimStatus::Stage::Done;
         }
     }
     line_.SetEventHandler(nullptr);
     if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
-    if (spoolFile_) std::fclose(spoolFile_);
-    spoolFile_ = nullptr;
+    CloseSpool();
     if (FileSize(spool_) == 0) RemoveFile(spool_);
     if (FileExists(nameNote_)) RemoveFile(nameNote_);
 }
@@ -415,17 +467,15 @@ void PortEngine::Deliver() {
         std::string bytes = line_.ReadAll();
         if (!bytes.empty()) chunks_.push_back({std::move(bytes), clock_.Now()});
     }
+    // What the disk did not take before: it may have room again.
+    FlushSpool();
     std::vector<Chunk> chunks;
     chunks.swap(chunks_);
     for (Chunk& chunk : chunks) {
         // On disk as it comes: a front end that dies now leaves what came.
-        if (!spoolFile_ && !chunk.bytes.empty()) OpenSpool();
-        if (spoolFile_) {
-            const bool written = std::fwrite(chunk.bytes.data(), 1, chunk.bytes.size(), spoolFile_) == chunk.bytes.size();
-            if ((!written || std::fflush(spoolFile_) != 0) && spoolError_.empty())
-                spoolError_ = "Cannot Write File " + spool_ + " (" + std::strerror(errno) + ")";
-        }
+        pending_ += chunk.bytes;
         spoolSize_ += chunk.bytes.size();
+        FlushSpool();
         bytesRead_ += chunk.bytes.size();
         if (!chunk.bytes.empty()) lastBytes_ = std::max(lastBytes_, chunk.at);
         const std::uint64_t from = framer_.Offset();
@@ -465,36 +515,83 @@ std::string PortEngine::NewUnitFile() {
     }
 }
 
-void PortEngine::TakeFront(std::uint64_t size, const std::string& destination) {
-    if (size == 0) return;
-    if (spoolFile_) std::fflush(spoolFile_);
-    if (size >= spoolSize_) {
-        if (spoolFile_) std::fclose(spoolFile_);
-        spoolFile_ = nullptr;
-        if (destination.empty() || !RenameFile(spool_, destination)) {
-            if (!destination.empty()) (void)CopyFileBytes(spool_, destination, Durability::WorkFile);
-            RemoveFile(spool_);
-        }
-        spoolSize_ = 0;
-    } else {
+std::string PortEngine::TakeFront(std::uint64_t size, const std::string& destination, std::string& error) {
+    if (size == 0) return {};
+    FlushSpool();
+    // The spool is the span, then what came after it: on disk up to spoolDisk_, the rest in
+    // pending_ while the disk takes none of it.
+    std::string rest;
+    std::uint64_t restLost = 0;  // of what came after the span, on disk and unreadable
+    if (spoolDisk_ > size) {
         const auto bytes = ReadFileBytes(spool_);
-        const std::string all = bytes ? *bytes : std::string();
-        const std::size_t cut = std::min<std::size_t>(all.size(), size);
-        if (!destination.empty()) (void)ReplaceFile(destination, all.substr(0, cut));
-        if (spoolFile_) std::fclose(spoolFile_);
-        spoolFile_ = nullptr;
-        if (!ReplaceFile(spool_, all.substr(cut)).Ok && spoolError_.empty())
-            spoolError_ = "Cannot Write File " + spool_ + " (" + std::strerror(errno) + ")";
-        spoolSize_ -= size;
-        OpenSpool();
+        if (bytes && bytes->size() >= spoolDisk_) rest = bytes->substr(size, spoolDisk_ - size);
+        else restLost = spoolDisk_ - size;
     }
+    const std::size_t tailSize = size > spoolDisk_ ? static_cast<std::size_t>(size - spoolDisk_) : 0;
+    const std::string tail = pending_.substr(0, std::min(tailSize, pending_.size()));
+    rest += pending_.substr(tail.size());
+    CloseSpool();
+    std::string file = destination;
+    if (destination.empty()) {
+        RemoveFile(spool_);
+    } else {
+        // The spool becomes the span's file, so that a full disk costs it nothing; only what
+        // follows the span is written again.
+        bool placed = false;
+        if (spoolDisk_ == 0) {
+            const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            placed = fd >= 0;
+            if (placed) ::close(fd);
+        } else if (RenameFile(spool_, destination)) {
+            placed = true;
+        } else if (CopyFileBytes(spool_, destination, Durability::WorkFile)) {
+            placed = RemoveFile(spool_);
+        } else {
+            // Beside the spool then, named as its own file.
+            error = "Cannot Write File " + destination + " (" + std::strerror(errno) + ")";
+            file = NewUnitFile();
+            placed = RenameFile(spool_, file);
+        }
+        if (placed && spoolDisk_ > size && !TruncateFile(file, size) && error.empty())
+            error = "Cannot Write File " + file + " (" + std::strerror(errno) + ")";
+        std::size_t written = 0;
+        int cause = 0;
+        if (placed && !tail.empty()) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+                written = WriteOut(fd, tail.data(), tail.size(), cause);
+                ::close(fd);
+            } else {
+                cause = errno;
+            }
+        }
+        const std::uint64_t kept = placed ? std::min(size, spoolDisk_) + written : 0;
+        if (kept < size) {
+            const std::string why = cause != 0 ? std::strerror(cause) : !spoolFault_.empty() ? spoolFault_ : std::strerror(errno);
+            error = "Only " + std::to_string(kept) + " Of The " + std::to_string(size) +
+                    " Characters Received Could Be Written (" + (placed ? file : spool_) + ": " + why + ")";
+            // Nothing of it on disk: no file at all, the loss is told.
+            if (placed && kept == 0) RemoveFile(file);
+            if (!placed || kept == 0) file.clear();
+        }
+    }
+    if (restLost > 0 && !destination.empty())
+        error += std::string(error.empty() ? "" : "; ") + "The " + std::to_string(restLost) +
+                 " Characters That Came After It Could Not Be Read Back From " + spool_;
+    spoolDisk_ = 0;
+    pending_ = std::move(rest);
+    spoolSize_ = pending_.size();
     spoolBase_ += size;
+    if (pending_.empty()) spoolFault_.clear();
+    FlushSpool();
+    return file;
 }
 
 void PortEngine::HandleSpans() {
     for (const Span& span : framer_.TakeSpans()) {
         if (span.Kind == SpanKind::Leader || span.Kind == SpanKind::GoAhead) {
-            TakeFront(span.Size(), "");
+            std::string dropped;
+            (void)TakeFront(span.Size(), "", dropped);
             if (span.Kind == SpanKind::GoAhead) {
                 ++goAheads_;
                 Notify();
@@ -523,22 +620,22 @@ void PortEngine::HandleSpans() {
         const std::string destination =
             claimed && span.Kind == SpanKind::Program ? claim_->request.WorkFile : NewUnitFile();
         lock.unlock();
-        TakeFront(span.Size(), destination);
+        std::string error;
+        const std::string file = TakeFront(span.Size(), destination, error);
         PortUnit unit;
         unit.span = span;
-        unit.file = destination;
+        unit.file = file;
         unit.port = port_;
         unit.framing = framer_.Settings();
         unit.name = name;
         if (span.End == SpanEnd::Lost) unit.cause = failure_;
-        unit.error = spoolError_;
-        spoolError_.clear();
+        unit.error = error;
         unit.portErrors = unitErrors_;
         if (span.Last) unitErrors_ = TextCheck();
         if (claimed) {
             // What came of it counted whole, however it was read.
             std::int64_t pieces = 0;
-            if (const auto bytes = ReadFileBytes(destination)) {
+            if (const auto bytes = ReadFileBytes(file)) {
                 LineEndConverter counter;
                 std::string out;
                 for (const char c : *bytes) {
@@ -563,8 +660,8 @@ void PortEngine::HandleSpans() {
             Notify();
         } else if (sink_) {
             sink_->Take(std::move(unit));
-        } else {
-            RemoveFile(destination);
+        } else if (!file.empty()) {
+            RemoveFile(file);
         }
     }
     busy_ = framer_.InProgram() || framer_.Continuing();

@@ -32,6 +32,9 @@
 
 namespace tarnivex {
 
+// Why a job's line failed when the port was closed under it (the front end ending).
+inline constexpr const char* kClosedUnderTransfer = "The port was closed before the transfer ended.";
+
 // A span handed on with its bytes in a file of their own.
 struct PortUnit {
     Span span;
@@ -151,6 +154,12 @@ public:
     // The port's thread has taken what the line holds and what the clock has ended (tests that
     // move their clock by hand, and the window before it looks).
     void Sync();
+    // A disk with room for this many more bytes of what the engine writes (its spool and the
+    // files it takes out of it), then full; -1: as the disk has. Any thread.
+    void SetDiskRoom(std::int64_t bytes) {
+        room_ = bytes;
+        Wake();
+    }
     // Bytes read from the line so far.
     std::uint64_t BytesRead() const { return bytesRead_; }
     // The framer is inside a program, or the rest of a cut transfer is coming (as last seen).
@@ -200,13 +209,19 @@ private:
     void Deliver();
     void Settle();
     void HandleSpans();
-    void TakeFront(std::uint64_t size, const std::string& destination);
+    // The spool's first bytes into their file (destination, else one beside the spool; none:
+    // dropped); the file they are in, with `error` set when not all of them could be written.
+    std::string TakeFront(std::uint64_t size, const std::string& destination, std::string& error);
+    // Writes, as far as the disk takes them; the errno that stopped it in `cause`.
+    std::size_t WriteOut(int fd, const char* data, std::size_t size, int& cause);
+    // What waits in memory goes on disk, as far as it takes it.
+    void FlushSpool();
+    void CloseSpool();
     std::string NewUnitFile();
     void LineLost(const std::string& cause);
     void ApplyMode();
     void UpdateClaim();
     void Notify();
-    void OpenSpool();
 
     SerialLine& line_;
     TransferClock& clock_;
@@ -223,9 +238,11 @@ private:
     std::optional<SerialOptions> wanted_;
     std::string spool_;
     std::string nameNote_;  // beside the spool: the name of the claim being received
-    std::FILE* spoolFile_ = nullptr;
-    std::uint64_t spoolSize_ = 0;
-    std::string spoolError_;  // a write to the spool failed
+    int spoolFd_ = -1;
+    std::uint64_t spoolSize_ = 0;  // the bytes since the last span taken
+    std::uint64_t spoolDisk_ = 0;  // of them, on disk (the first ones)
+    std::string pending_;          // the others, which the disk did not take yet
+    std::string spoolFault_;       // why the disk did not take them
     std::uint64_t spoolBase_ = 0;  // the framer's offset of the spool's first byte
     int units_ = 0;
     std::vector<Chunk> chunks_;
@@ -256,6 +273,8 @@ private:
     bool jobRaw_ = false;
     std::atomic<bool> jobRunning_{false};
     std::string failure_;  // why the line was lost, for a job that goes on asking
+    std::atomic<bool> closing_{false};  // Close has begun: a running job fails
+    std::atomic<std::int64_t> room_{-1};
     std::uint64_t newsCount_ = 0;
 };
 

@@ -16,6 +16,11 @@ void PortOwner::CloseLingering() {
     lingering_.reset();
 }
 
+void PortOwner::CloseForEnd() {
+    if (taken_ && !lent_) taken_->Close(false);
+    CloseLingering();
+}
+
 Status PortOwner::Take(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
                        TransferClock& clock, const std::string& folder, bool raw) {
     if (taken_) GiveBack(false);

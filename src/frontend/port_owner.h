@@ -66,6 +66,11 @@ public:
     // another port closes it, since the spare line is one).
     void GiveBack(bool complete);
 
+    // The front end ends: the port of a transfer on a port of its own is closed under it (the
+    // transfer fails and gives it back as usual), and one left open for what was still coming
+    // is closed now, its last bytes handed to the holder.
+    void CloseForEnd();
+
 private:
     // Closes the own port left open for what was still coming.
     void CloseLingering();

@@ -1,10 +1,13 @@
 #include "platform/serial_termios.h"
 
 #include "platform/files.h"
+#include "platform/owner_lock.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +21,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -210,23 +217,108 @@ Status ApplyOptions(int fd, const std::string& device, const LineSettings& setti
 
 }  // namespace
 
+namespace {
+
+// The ports this process holds: one lock file each, naming the process, however many of its
+// lines have the port open.
+struct HeldPort {
+    int lines = 0;
+    std::unique_ptr<OwnerLock> lock;
+};
+std::mutex heldMutex;
+std::map<std::string, HeldPort>& Held() {
+    static std::map<std::string, HeldPort> held;
+    static int holder = ::getpid();
+    if (holder != ::getpid()) {
+        // A child forked from a holder holds nothing: the locks are its parent's, left as they are.
+        for (auto& entry : held) (void)entry.second.lock.release();
+        held.clear();
+        holder = ::getpid();
+    }
+    return held;
+}
+
+std::string LockFolder() {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : temp.string();
+}
+
+}  // namespace
+
+std::string SerialPortLockFile(const std::string& device) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0) return {};
+    const std::string key = std::to_string(major(st.st_rdev)) + "-" + std::to_string(minor(st.st_rdev));
+    return JoinPath(LockFolder(), "Tarnivex Port " + key + ".lock");
+}
+
+Status TermiosSerialLine::TakePort(const std::string& device) {
+    const std::string file = SerialPortLockFile(device);
+    if (file.empty()) return Status::SystemFailure(device, "cannot be opened", errno);
+    std::lock_guard lock(heldMutex);
+    HeldPort& held = Held()[file];
+    if (held.lines == 0) {
+        auto owner = std::make_unique<OwnerLock>();
+        switch (owner->TryLock(file, ProcessName(CurrentProcess()) + " on " + device)) {
+            case OwnerLock::Outcome::Taken: held.lock = std::move(owner); break;
+            case OwnerLock::Outcome::HeldByAnother: {
+                Held().erase(file);
+                const auto holder = ReadLockOwner(file);
+                if (!holder) return Status::Failure(device, "is in use by another program");
+                return Status::Failure(device, "is in use by process " + std::to_string(holder->Process) +
+                                                   (holder->Note.empty() ? std::string() : " (" + holder->Note + ")"));
+            }
+            // A lock file that cannot be made (a folder of another user's): the device's own
+            // lock still keeps other programs out.
+            case OwnerLock::Outcome::Failed: break;
+        }
+    }
+    ++held.lines;
+    lockFile_ = file;
+    return Status::Success();
+}
+
+int TermiosSerialLine::OpenLines(const std::string& file) {
+    std::lock_guard lock(heldMutex);
+    const auto it = Held().find(file);
+    return it == Held().end() ? 0 : it->second.lines;
+}
+
+void TermiosSerialLine::GivePort() {
+    if (lockFile_.empty()) return;
+    std::lock_guard lock(heldMutex);
+    const auto it = Held().find(lockFile_);
+    if (it != Held().end() && --it->second.lines <= 0) Held().erase(it);
+    lockFile_.clear();
+}
+
 Status TermiosSerialLine::Open(const std::string& device, const SerialOptions& options) {
     CloseDiscarding();
     const auto settings = ParseLineSettings(options.lineSettings);
     if (!settings) return settings.Failure();
     if (device.empty()) return Status::Failure("", "no device");
+    // One process at a time reads a port: another front end on it would split its bytes.
+    if (Status taken = TakePort(device); !taken) return taken;
     // Close-on-exec: a program started while the port is open must not hold it.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Status::SystemFailure(device, "cannot be opened", errno);
-    if (::ioctl(fd, TIOCEXCL) != 0) {
-        const Status failed = Status::SystemFailure(device, "cannot be taken for this program alone", errno);
-        ::close(fd);
+    if (fd < 0) {
+        const Status failed = errno == EBUSY ? Status::Failure(device, "is in use by another program")
+                                             : Status::SystemFailure(device, "cannot be opened", errno);
+        GivePort();
         return failed;
     }
-    if (Status applied = ApplyOptions(fd, device, *settings, options); !applied) {
+    const auto refuse = [&](const Status& failed) {
         ::close(fd);
-        return applied;
-    }
+        GivePort();
+        return failed;
+    };
+    if (::ioctl(fd, TIOCEXCL) != 0) return refuse(Status::SystemFailure(device, "cannot be taken for this program alone", errno));
+    // The exclusive open keeps no privileged program out; the device's lock does, for one that
+    // takes it too.
+    if (OpenLines(lockFile_) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return refuse(Status::Failure(device, "is in use by another program"));
+    if (Status applied = ApplyOptions(fd, device, *settings, options); !applied) return refuse(applied);
     // Only what came in before is dropped. The output queue is left alone: the last close let
     // it drain, and on a pseudo-terminal it holds what the far end has not read yet.
     ::tcflush(fd, TCIFLUSH);
@@ -280,16 +372,20 @@ void TermiosSerialLine::Close() {
     // What the device took goes out before the close; nothing it holds is flushed. A
     // pseudo-terminal returns at once and keeps the bytes for its far end.
     ::tcdrain(fd_);
+    ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
+    GivePort();
     Forget();
 }
 
 void TermiosSerialLine::CloseDiscarding() {
     if (fd_ < 0) return;
     ::tcflush(fd_, TCOFLUSH);
+    ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
+    GivePort();
     Forget();
 }
 

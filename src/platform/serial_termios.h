@@ -20,6 +20,10 @@ void SetLineAttributes(termios& t, const LineSettings& settings, int handshake);
 // parity"): what it reports after they were set (`taken`) against what was asked.
 std::vector<std::string> RefusedLineSettings(const LineSettings& settings, int handshake, const termios& taken);
 
+// The lock file of a device, naming the process that has it open ("" when there is no such
+// device). A second process is refused the device, told which process holds it.
+std::string SerialPortLockFile(const std::string& device);
+
 class TermiosSerialLine : public SerialLine {
 public:
     using ModemSource = std::function<ModemLines()>;
@@ -68,6 +72,10 @@ public:
 
 private:
     void Forget();          // the state of a closed line
+    // The device for this process: refused, naming the holder, when another process has it.
+    Status TakePort(const std::string& device);
+    void GivePort();
+    static int OpenLines(const std::string& file);  // lines of this process with the port open
     void Gather();          // reads what the device has into in_
     bool Flush();           // writes queued output that the device takes now; whether it took any
     void CountDeviceQueue();  // asks the device how much it still has to send
@@ -77,6 +85,7 @@ private:
 
     int fd_ = -1;
     std::string device_;
+    std::string lockFile_;  // the port's lock, while open
     SerialOptions options_;
     std::string in_;
     std::string out_;

@@ -40,7 +40,9 @@ BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
 }
 
 BackgroundReceiver::~BackgroundReceiver() {
+    // Every engine's thread has ended before the hooks go: none calls them any more.
     Port.GiveBack(false);
+    Port.CloseForEnd();
     Receive.CloseBackgroundReceive();
     Receive.SetHooks({});
 }

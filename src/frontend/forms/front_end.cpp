@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -180,6 +181,9 @@ Status FrontEnd::Form_Load() {
 void FrontEnd::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    // Every port closes now: a transfer under way ends failed and says so, a program coming in
+    // is kept aside and told.
+    Receiver->Port.CloseForEnd();
     Receiver->Receive.CloseBackgroundReceive();
     // A receive dialog closed after this gives back no port.
     Receiver->Receive.BackgroundActive = false;
@@ -188,6 +192,18 @@ void FrontEnd::Form_Unload() {
 void FrontEnd::closeEvent(QCloseEvent* event) {
     Form_Unload();
     event->accept();
+    EndWhenTold();
+}
+
+void FrontEnd::EndWhenTold() {
+    // A dialog whose transfer the close ended gives its port back and shows its box first; a
+    // box up is read first. The program then ends, whichever way it was closed.
+    if (Receiver->Port.Taken() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, &FrontEnd::EndWhenTold);
+        return;
+    }
+    while (!Receiver->Receive.PendingMessages.empty()) Receiver->Receive.ShowPendingMessages(ui_);
+    if (EndProgram) EndProgram(0);
 }
 
 void FrontEnd::OpenBackgroundReceive() { Receiver->Receive.OpenBackgroundReceive(); }
@@ -244,8 +260,8 @@ void FrontEnd::Launch(LaunchEntry entry) {
 // and the set-up entries in front_end_setup.cpp, import and export in front_end_external.cpp.
 
 void FrontEnd::ExitItem_Click() {
+    // As the window's close: nothing the close has to tell is dropped by the end.
     close();
-    QCoreApplication::exit(0);
 }
 
 void FrontEnd::DrawingPackage_Click() { Launch(LaunchEntry::DrawingPackage); }

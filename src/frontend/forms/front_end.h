@@ -4,9 +4,11 @@
 #pragma once
 
 #include "common/forms/status_strip.h"
+#include <functional>
 #include <map>
 #include <string>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -67,6 +69,8 @@ public:
     ReceiveForm* ReceiveDialog() const;
     // The send dialog while it is open, else null.
     SendForm* SendDialog() const;
+    // Ends the program with the code, once the window has closed and told what it had to.
+    std::function<void(int code)> EndProgram = [](int code) { QCoreApplication::exit(code); };
 
 public slots:
     void MachineItem_Click();
@@ -123,6 +127,8 @@ private:
     // A data file of the set-up menu in the text editor, the window hidden until it ends.
     void EditDataFile(const std::string& key);
     void Fail(const Status& status);
+    // Ends the program once the close's transfers have ended and its boxes have been read.
+    void EndWhenTold();
 
     Suite& suite_;
     Ui& ui_;
