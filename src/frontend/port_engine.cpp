@@ -57,7 +57,8 @@ public:
     int InBufferCount() override { return e_.rawJob_ ? e_.line_.InBufferCount() : 0; }
     std::string ReadAll() override { return e_.rawJob_ ? e_.line_.ReadAll() : std::string(); }
     void Write(const std::string& bytes) override { e_.line_.Write(bytes); }
-    int OutBufferCount() override { return e_.line_.OutBufferCount(); }
+    // Closed under the job: what it still held when the close dropped it.
+    int OutBufferCount() override { return e_.line_.IsOpen() ? e_.line_.OutBufferCount() : e_.droppedAtClose_; }
     ModemLines Lines() override { return e_.line_.Lines(); }
     std::string Failure() const override {
         const std::string now = e_.line_.Failure();
@@ -199,6 +200,7 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     nameNote_ = stem + ".nam";
     failure_.clear();
     closing_ = false;
+    droppedAtClose_ = 0;
     line_.SetWakeDescriptor(wake_);
     Status opened = line_.Open(device, Reading(options));
     if (!opened) return opened;
@@ -281,6 +283,7 @@ void PortEngine::Shut(bool drain) {
         }
     }
     line_.SetEventHandler(nullptr);
+    if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
     if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
     CloseSpool();
     if (FileSize(spool_) == 0) RemoveFile(spool_);

@@ -275,6 +275,7 @@ private:
     std::string failure_;  // why the line was lost, for a job that goes on asking
     std::atomic<bool> closing_{false};  // Close has begun: a running job fails
     std::atomic<std::int64_t> room_{-1};
+    int droppedAtClose_ = 0;  // what a job had queued when the close dropped it
     std::uint64_t newsCount_ = 0;
 };
 

@@ -72,14 +72,17 @@ void RaskinHandshake(SendSession& s, Ui& ui) {
     s.Engine->SetGoAhead({});
 }
 
-// How far a send that did not end got: the characters that had left the port's queue.
+// How far a send that did not end got: the characters that had left the port's queue (a port
+// closed under the send tells what it dropped).
 std::int64_t GoneOut(const SendSession& s) {
-    const std::int64_t queued = s.Comms().IsOpen() ? s.Comms().OutBufferCount() : 0;
+    const std::int64_t queued = s.Comms().OutBufferCount();
     return std::max<std::int64_t>(0, s.Written - queued);
 }
 
+// What the port was handed and let out of its queue: a device or a cable that still buffers
+// may have dropped some of it, so this is no count of what the control received.
 std::string GoneOutText(std::int64_t out) {
-    return std::to_string(out) + (out == 1 ? " Character Had" : " Characters Had") + " Gone Out On The Line.";
+    return std::to_string(out) + (out == 1 ? " Character Had" : " Characters Had") + " Been Handed To The Port.";
 }
 
 // "Was Not Sent." when nothing had gone out; else how far it got.

@@ -191,6 +191,9 @@ void FrontEnd::Form_Unload() {
 
 void FrontEnd::closeEvent(QCloseEvent* event) {
     Form_Unload();
+    // The program ends here once all is told, not when its last window goes: a box still to
+    // come (a dialog's, the receive's) would be dropped, or a nested loop keep it from ending.
+    QApplication::setQuitOnLastWindowClosed(false);
     event->accept();
     EndWhenTold();
 }

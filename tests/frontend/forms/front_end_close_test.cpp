@@ -69,6 +69,7 @@ TEST(FrontEndCloseTest, AProgramComingInWhenTheFrontEndEndsIsKeptAsideAndToldBef
             std::this_thread::sleep_for(5ms);
         }
         ASSERT_TRUE(window.Receiver->Receive.Collecting());
+        ui.Answer(MessageAnswer::Ok);
         way.close(window);
         EXPECT_EQ(endedWith, 0);
         ASSERT_EQ(toldBeforeEnd, 1u);

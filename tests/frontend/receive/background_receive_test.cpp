@@ -586,7 +586,7 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     const std::string far = "\n\nProgram LOST Was Not Sent Whole: ";
     const std::size_t at = failed.find(far);
     ASSERT_NE(at, std::string::npos) << failed;
-    EXPECT_EQ(failed.substr(failed.size() - 37), " Characters Had Gone Out On The Line.") << failed;
+    EXPECT_EQ(failed.substr(failed.size() - 40), " Characters Had Been Handed To The Port.") << failed;
     const long long goneOut = std::stoll(failed.substr(at + far.size()));
     EXPECT_GE(goneOut, 20000);
     EXPECT_LE(goneOut, static_cast<long long>(program.size()));
@@ -1044,10 +1044,6 @@ TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
          {{"Received.rcv", "\x81\x92\x03"}, {"New Program 1.prg", "%\r\nN1 X5\r\n%\r\n"}}, 1,
          "Noise Received On COM5 Before A Program !\n\n3 Characters Came Before The Program: 2 Characters Above 127 On A "
          "7-Bit Line, 1 Control Character (Code 3). The Program Was Taken From The End Of Program Mark That Opened It On."},
-        {"a header program cut off: kept under the name its header gave", {},
-         {header + "%\r\nN1 X5\r\nN2"},
-         {{"SLOW3.rcv", header + "%\r\nN1 X5\r\nN2"}}, 1,
-         "Incomplete Data Received On COM5 !\n\nThe Background Receive Was Closed Before The End Of Program Came"},
         {"one burst of junk in pieces: one file, one box", {{16, "Time Out : 5000"}},
          {"\x81" "AB%\x92", "CD%\x93" "E", "F%\xfe"},
          {{"Received.rcv", "\x81" "AB%\x92" "CD%\x93" "EF%\xfe"}}, 1,
@@ -1055,6 +1051,11 @@ TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
         {"lines ended CR CR LF, end of program CR LF \"%\"", {{12, "End : 1,13,1,10,1,37"}},
          {"N1 X5\r\r\nN2\r\r", "\n%"},
          {{"New Program 1.prg", "N1 X5\r\nN2\r\n%\r\n"}}, 0, ""},
+        // Last: what comes after a program the close cut is its rest.
+        {"a header program cut off: kept under the name its header gave", {},
+         {header + "%\r\nN1 X5\r\nN2"},
+         {{"SLOW3.rcv", header + "%\r\nN1 X5\r\nN2"}}, 1,
+         "Incomplete Data Received On COM5 !\n\nThe Background Receive Was Closed Before The End Of Program Came"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

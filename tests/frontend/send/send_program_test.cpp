@@ -177,7 +177,7 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     const std::string& text = f.ui.messages[0].text;
     const std::string aborted = "Program BIG Was Not Sent Whole !\n\nThe Send Was Aborted. ";
     ASSERT_EQ(text.rfind(aborted, 0), 0u) << text;
-    EXPECT_EQ(text.substr(text.size() - 37), " Characters Had Gone Out On The Line.") << text;
+    EXPECT_EQ(text.substr(text.size() - 40), " Characters Had Been Handed To The Port.") << text;
     const std::size_t goneOut = std::stoul(text.substr(aborted.size()));
     EXPECT_GE(goneOut, wire.size());
     EXPECT_LE(goneOut, wire.size() + test::SimControl::PseudoTerminalCapacity(64));
@@ -361,7 +361,7 @@ TEST(SendProgramTest, ALineThatDoesNotDrainFailsTheSend) {
             // Aborted while held: it says so, and that nothing reached the control.
             ASSERT_EQ(f.ui.messages.size(), 1u) << c.what;
             EXPECT_EQ(f.ui.messages[0].text,
-                      "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 0 Characters Had Gone Out On The Line.")
+                      "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 0 Characters Had Been Handed To The Port.")
                 << c.what;
         }
     }
@@ -418,7 +418,7 @@ TEST(SendProgramTest, RaskinControlThatNeverAnswersHoldsTheSendUntilAbort) {
     EXPECT_EQ(outcome, SendOutcome::Aborted);
     EXPECT_EQ(f.Wire(), "..");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].text, "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 2 Characters Had Gone Out On The Line.");
+    EXPECT_EQ(f.ui.messages[0].text, "Program PART7 Was Not Sent Whole !\n\nThe Send Was Aborted. 2 Characters Had Been Handed To The Port.");
 }
 
 TEST(SendProgramTest, PausesAreWaitedAfterStartHeaderEachBlockAndEnd) {
