@@ -1,5 +1,9 @@
 #include "frontend/background_receive.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +44,16 @@ bool IsWorkFileOfAReceive(const std::string& name) {
     const std::string upper = ToUpper(name);
     if (upper == ToUpper(kCommsTempFile)) return true;
     return upper.rfind("RECEIVE", 0) == 0 && upper.size() >= 11 && upper.compare(upper.size() - 4, 4, ".TMP") == 0;
+}
+
+// A receive's file that a running front end writes now (it holds its lock): not a killed
+// receive's, and not this one's to touch.
+bool InUseByAReceive(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace
@@ -252,7 +266,8 @@ void BackgroundReceive::CloseBackgroundReceive() {
     engine_.Close();
     retrying_ = false;
     HandleInbox();
-    if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0)
+    if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0 &&
+        !InUseByAReceive(ReceiveTempPath))
         RemoveFile(ReceiveTempPath);
     if (wasOpen) Changed();
 }
@@ -541,6 +556,7 @@ bool BackgroundReceive::IsBackgroundPort(int port) const {
 void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
     std::vector<std::string> kept;
     std::vector<std::string> notes;
+    std::vector<std::string> live;  // the name notes of receives going on in another front end
     for (const DirEntry& entry : ListDirectory(suite_.ProgramDirectory)) {
         if (entry.isDirectory) continue;
         const std::string upper = ToUpper(entry.name);
@@ -550,6 +566,12 @@ void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
         }
         if (!IsWorkFileOfAReceive(entry.name)) continue;
         const std::string work = JoinPath(suite_.ProgramDirectory, entry.name);
+        if (InUseByAReceive(work)) {
+            // Another front end's receive, going on: its name note stays with it.
+            const std::string stem = work.size() > 4 ? work.substr(0, work.size() - 4) : work;
+            live.push_back(ToUpper(stem + ".nam"));
+            continue;
+        }
         const auto bytes = ReadFileBytes(work);
         if (!bytes) {
             // Left where it is, for whoever can read it.
@@ -572,7 +594,8 @@ void BackgroundReceive::KeepWhatAKilledReceiveLeft() {
         kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
                                      : "The Data Received Was Kept As " + where);
     }
-    for (const std::string& note : notes) RemoveFile(note);
+    for (const std::string& note : notes)
+        if (std::find(live.begin(), live.end(), ToUpper(note)) == live.end()) RemoveFile(note);
     if (kept.empty()) return;
     // The control may still be sending the rest of it: that is no program of its own.
     continues_ = true;

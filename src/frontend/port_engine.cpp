@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +175,9 @@ void PortEngine::FlushSpool() {
             spoolFault_ = std::strerror(errno);
             return;
         }
+        // Held while it is this engine's: another front end starting on the same folder leaves
+        // it alone.
+        (void)::flock(spoolFd_, LOCK_EX | LOCK_NB);
     }
     int cause = 0;
     const std::size_t written = WriteOut(spoolFd_, pending_.data(), pending_.size(), cause);

@@ -93,5 +93,29 @@ TEST(PortLockTest, ASecondFrontEndsBackgroundReceiveSaysThePortIsInUseAndReadsNo
     EXPECT_TRUE(f.ui.Texts().empty());
 }
 
+TEST(PortLockTest, ASecondFrontEndStartingLeavesTheFirstsReceiveAlone) {
+    WindowsFixture f;
+    const std::string program = Tape(4000);
+    const std::string spool = f.suite.ProgramDirectory + "Receive.tmp";
+    f.com1.Send(program.substr(0, 1500));
+    f.IdleUntil([&] { return FileSize(spool) >= 1500; });
+    ASSERT_EQ(FileSize(spool), 1500);
+    // The second front end starts on the same folder while the first takes a program in: what
+    // the first writes is no killed receive's.
+    test::ForkedChild second([&] {
+        TermiosSerialLine line;
+        BackgroundReceive receive(f.suite, line);
+        receive.OpenBackgroundReceive();
+        receive.CloseBackgroundReceive();
+        return FileSize(spool) == 1500 && test::FilesWith(f.suite.JobDirectory, ".rcv").empty() ? 0 : 3;
+    });
+    EXPECT_EQ(second.Wait(), (ProcessEnd{0, 0}));
+    f.com1.Send(program.substr(1500));
+    f.IdleUntil([&] { return FileExists(f.suite.JobDirectory + "New Program 1.prg"); });
+    EXPECT_EQ(f.Job("New Program 1.prg"), program);
+    EXPECT_TRUE(f.Kept().empty());
+    EXPECT_TRUE(f.ui.Texts().empty());
+}
+
 }  // namespace
 }  // namespace tarnivex
