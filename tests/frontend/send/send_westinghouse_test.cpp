@@ -483,19 +483,19 @@ namespace tarnivex {
 namespace {
 
 TEST(SendExecutiveTest, ALineThatTakesNothingFailsTheSend) {
-    // The control asks for a segment and then all but stops reading: the output queue stays
-    // full past its time-out.
+    // The control asks for a segment and then stops reading: the output queue stays full past
+    // its time-out.
     const std::string file = std::string(256, 'H') + std::string(200000, 'D');
     WestinghouseFixture f;
     f.session.OutputTimeOut = std::chrono::milliseconds(300);
     WestinghouseSendScript w(true, ExecutiveStream(file));
     w.Request();
     ControlScript script(f.sim, w.Steps());
-    bool slowed = false;
+    bool stopped = false;
     const auto hook = [&] {
-        if (!slowed && f.session.DataMode) {
-            slowed = true;
-            f.sim.SetReadRate(10);
+        if (!stopped && f.session.DataMode) {
+            stopped = true;
+            f.sim.StopReading();
         }
     };
     f.ui.Answer(MessageAnswer::Ok);
