@@ -1,6 +1,7 @@
 #include "frontend/forms/send_form.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -379,8 +380,12 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
 }
 
 TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
+    // The second is longer than what the line holds on its way, so that it is still being sent
+    // when the control, part-way into it, holds the line with CTS; Abort is pressed during the
+    // hold and the hold ends once it has been.
+    const std::size_t length = 2 * SimControl::PseudoTerminalCapacity(64) + 20000;
     std::string big;
-    for (int i = 0; i < 4000; ++i) big += "N" + std::to_string(i) + " X1 Y2\r\n";
+    for (int i = 0; big.size() < length; ++i) big += "N" + std::to_string(i) + " X1 Y2\r\n";
     Put("Tarnivex", "P2", big);
     Load();
     SendForm* form = Open();
@@ -388,18 +393,20 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     Pick(form, "Tarnivex", "P1");
     Pick(form, "Tarnivex", "P2");
     Pick(form, "Other", "P3");
-    bool pressed = false;
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> held{false};
     const std::string first = Framed("Tarnivex", "P1", "N1\r\n");
+    control.OnHold([&](bool on) { held = held || on; });
+    control.HoldWithCts(first.size() + 200, 0, [&] { return pressed.load(); });
     ui.Answer(MessageAnswer::Ok);
     Send(form, [&] {
-        // Part-way into the second program's body, as the control has it.
-        if (!pressed && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2" &&
-            control.ReceivedCount() > first.size() + 200) {
+        if (!pressed && held && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2") {
             pressed = true;
             form->SendAbrt->click();
         }
     });
     ASSERT_TRUE(pressed);
+    EXPECT_TRUE(control.WaitForHoldDone(5000));
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
     // The abort is told, with how far the second got, before the third goes.
     ASSERT_EQ(ui.messages.size(), 1u);
