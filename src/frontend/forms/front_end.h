@@ -5,6 +5,7 @@
 
 #include "common/forms/status_strip.h"
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -122,6 +123,8 @@ private:
     void ShowEditForm(EditAction action);
     // A data file of the set-up menu in the text editor, the window hidden until it ends.
     void EditDataFile(const std::string& key);
+    // Reopens the background receive when "Tarnivex.cms" is no longer `before`.
+    void ApplyBackgroundSettings(const std::optional<std::string>& before);
     void Fail(const Status& status);
 
     Suite& suite_;
