@@ -233,6 +233,39 @@ TEST_F(SendFormTest, AFloppyThatIsNotReadyKeepsTheDirectory) {
     form->ProgramCncl->click();
 }
 
+// The line under a waiting send names its port and what starts it, as the start test takes it.
+TEST(SendWaitingTextTest, NamesThePortAndWhatStartsTheSend) {
+    struct Case {
+        std::int16_t mode;
+        std::int16_t handshake;
+        std::string startCharacter;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kStartManual, kNoHandshake, "", "COM3 Waits For Force"},
+        {kStartAuto, kXonXoff, "\x11", "COM3 Waits For DC1"},
+        {kStartAuto, kNoHandshake, "Z", "COM3 Waits For \"Z\""},
+        {kStartAuto, kNoHandshake, "\x7f", "COM3 Waits For DEL"},
+        {kStartAuto, kNoHandshake, "\xe9", "COM3 Waits For Code 233"},
+        {kStartAuto, kNoHandshake, "", "COM3 Waits For A Control Code (DC1)"},
+        {kStartAny, kNoHandshake, "", "COM3 Waits For A Control Code (DC1)"},
+        {kStartCts, kNoHandshake, "", "COM3 Waits For CTS To Change"},
+        {kStartDsr, kNoHandshake, "", "COM3 Waits For DSR To Change"},
+        {kStartEvent, kNoHandshake, "", "COM3 Waits For A Control Code (DC1) Or A Line Event"},
+        {kStartForce, kXonXoff, "", "COM3 Waits For A Control Code (DC1) Or A Line Event"},
+        {kStartForce, kRtsCts, "", "Starting On COM3"},
+        {kStartForce, kXonXoffAndRtsCts, "", "Starting On COM3"},
+    };
+    for (const Case& c : cases) {
+        CommsSettings settings;
+        settings.Port = 3;
+        settings.StartMode = c.mode;
+        settings.Handshake = c.handshake;
+        settings.StartCharacter = c.startCharacter;
+        EXPECT_EQ(WaitingForStartText(settings), c.text) << c.mode << " " << c.handshake;
+    }
+}
+
 TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
     std::vector<std::string> cms = TerminalCms(3);
     cms[6] = "Handshake :";
@@ -243,15 +276,20 @@ TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
     ASSERT_NE(form, nullptr);
     Pick(form, "Tarnivex", "P1");
     bool forced = false;
+    std::string waitingText;
     Send(form, [&] {
         if (!forced && form->Session().SendState == 1 && form->SendFrc->isVisibleTo(form) &&
             form->SendAbrt->isVisibleTo(form)) {
             forced = true;
+            // What the window says while it waits: the port, and that Force alone starts it.
+            if (form->WaitLabel->isVisibleTo(form)) waitingText = form->WaitLabel->text().toStdString();
             form->SendFrc->click();
         }
     });
     EXPECT_TRUE(forced);
+    EXPECT_EQ(waitingText, "COM3 Waits For Force");
     EXPECT_FALSE(form->SendFrc->isVisibleTo(form));
+    EXPECT_FALSE(form->WaitLabel->isVisibleTo(form));
     EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
     EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n"));
     EXPECT_FALSE(timedOut);
