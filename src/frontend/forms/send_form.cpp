@@ -74,7 +74,7 @@ std::string WaitingForStartText(const CommsSettings& c) {
         case kStartForce:
             if (c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) return "Starting On " + port;
             [[fallthrough]];
-        case kStartEvent: return on + code + " Or A Line Event";
+        case kStartEvent: return on + code + " Or Event";
         default: return on + "Force";
     }
 }

@@ -251,8 +251,8 @@ TEST(SendWaitingTextTest, NamesThePortAndWhatStartsTheSend) {
         {kStartAny, kNoHandshake, "", "COM3 Waits For A Control Code (DC1)"},
         {kStartCts, kNoHandshake, "", "COM3 Waits For CTS To Change"},
         {kStartDsr, kNoHandshake, "", "COM3 Waits For DSR To Change"},
-        {kStartEvent, kNoHandshake, "", "COM3 Waits For A Control Code (DC1) Or A Line Event"},
-        {kStartForce, kXonXoff, "", "COM3 Waits For A Control Code (DC1) Or A Line Event"},
+        {kStartEvent, kNoHandshake, "", "COM3 Waits For A Control Code (DC1) Or Event"},
+        {kStartForce, kXonXoff, "", "COM3 Waits For A Control Code (DC1) Or Event"},
         {kStartForce, kRtsCts, "", "Starting On COM3"},
         {kStartForce, kXonXoffAndRtsCts, "", "Starting On COM3"},
     };
