@@ -89,7 +89,7 @@ std::string KeepReceivedDataIn(const std::string& programDirectory, const std::s
     return RenameFile(source, kept(*free)) ? kept(*free) : std::string();
 }
 
-KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size) {
+KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size, bool dialog) {
     const Span& span = unit.span;
     const std::string none = ": No Program Was Stored.";
     if (!unit.error.empty()) return {"Cannot Write The Data Received On " + port + " !", unit.error + none};
@@ -114,7 +114,9 @@ KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::in
         case SpanEnd::Lost: return {IncompleteHeadline(port), LineLostWhy(unit.cause)};
         case SpanEnd::Cut: return {IncompleteHeadline(port), AbortedWhy(size)};
         default:
-            return {IncompleteHeadline(port), "The Background Receive Was Closed Before The End Of Program Came" + none};
+            return {IncompleteHeadline(port),
+                    (dialog ? "The Dialog's Transfer On " + port : std::string("The Background Receive")) +
+                        " Was Closed Before The End Of Program Came" + none};
     }
 }
 
@@ -446,7 +448,7 @@ void BackgroundReceive::LogKeptAside(const std::string& kept) {
 void BackgroundReceive::KeepUnit(const PortUnit& unit) {
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
-    const KeptAsideWhy why = WhyKeptAside(unit, port, size);
+    const KeptAsideWhy why = WhyKeptAside(unit, port, size, !IsBackgroundPort(unit.port));
     // The two halves of a cut transfer go under one name.
     std::string base = unit.name;
     if (unit.span.Kind == SpanKind::Rest && !base.empty()) base += " Rest";

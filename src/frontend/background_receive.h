@@ -49,12 +49,13 @@ std::string KeepReceivedDataIn(const std::string& programDirectory, const std::s
                                const std::string& directoryPath, const std::string& stem);
 
 // What the message says of a unit that is no whole program, by how it ended: the headline and
-// the reason ("No Program Was Stored" and why). `port` names it ("COM3").
+// the reason ("No Program Was Stored" and why). `port` names it ("COM3"); `dialog`: it came on
+// a dialog's transfer, whose end closed the port, not on the background receive.
 struct KeptAsideWhy {
     std::string Headline;
     std::string Why;
 };
-KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size);
+KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size, bool dialog = false);
 
 class BackgroundReceive : public PortHolder, public ReceiveSink {
 public:

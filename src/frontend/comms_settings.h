@@ -13,15 +13,19 @@ namespace tarnivex {
 
 // The handshake of "Handshake": a sum of its two kinds.
 enum HandshakeValue : std::int16_t { kNoHandshake = 0, kXonXoff = 1, kRtsCts = 2, kXonXoffAndRtsCts = 3 };
-// How a send waits for the control's go-ahead ("Start Mode").
+// How a send waits for the control's go-ahead ("Start Mode"). Force starts any of them. Where no
+// start character is set, the byte that starts a send is a control code that is no part of a
+// program (DC1, say: not a line end, tab, NUL, header code, end-mark character or character
+// dropped on receive), since printable text may be a program the control is sending.
 enum StartModeValue : std::int16_t {
-    kStartManual = 0,     // none: the send starts at once
-    kStartAuto = 1,       // the start character, or any character when none is set
-    kStartAny = 2,        // any character
-    kStartCts = 3,        // the CTS line rising
-    kStartDsr = 4,        // the DSR line rising
-    kStartEvent = 5,      // any event of the line
-    kStartForce = 6,      // at once, the hardware handshake already open
+    kStartManual = 0,     // Force alone
+    kStartAuto = 1,       // the start character; with none set, such a control code
+    kStartAny = 2,        // such a control code
+    kStartCts = 3,        // a change of the CTS line, either way
+    kStartDsr = 4,        // a change of the DSR line, either way
+    kStartEvent = 5,      // such a control code, or any event of the line (modem line, break)
+    kStartForce = 6,      // at once with RTS/CTS handshake (the control's CTS holds the flow);
+                          // otherwise as kStartEvent
 };
 
 struct CommsSettings {

@@ -649,11 +649,9 @@ void PortEngine::HandleSpans() {
                     pieces += counter.Put(c, unit.framing.Dropped.find(c) != std::string::npos, out);
                     out.clear();
                 }
+                // What the control sent, its line ends counted once: the line end that the store
+                // adds after an end mark the control ended no line with is none of it.
                 pieces += counter.Flush(out);
-                // The line of its end mark ends with a line end in what is stored.
-                if (span.Kind == SpanKind::Program && span.End == SpanEnd::Mark && !bytes->empty() &&
-                    bytes->back() != '\r' && bytes->back() != '\n')
-                    ++pieces;
             }
             lock.lock();
             claim_->count = std::max(claim_->count, pieces);

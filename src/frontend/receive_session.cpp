@@ -50,7 +50,7 @@ std::string KeepClaimedUnit(const ReceiveSession& session, const PortUnit& unit,
     const std::string& work = session.CommsTempPath;
     const std::string programFolder = work.substr(0, work.find_last_of('/') + 1);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
-    KeptAsideWhy why = WhyKeptAside(unit, "COM" + std::to_string(unit.port), size);
+    KeptAsideWhy why = WhyKeptAside(unit, "COM" + std::to_string(unit.port), size, true);
     const std::string kept = KeepAsideFile(unit.file, session.KeepDirectory, programFolder, name);
     return KeptAsideText(why.Headline, why.Why, kept);
 }

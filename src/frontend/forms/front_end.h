@@ -6,6 +6,7 @@
 #include "common/forms/status_strip.h"
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
@@ -126,6 +127,8 @@ private:
     void ShowEditForm(EditAction action);
     // A data file of the set-up menu in the text editor, the window hidden until it ends.
     void EditDataFile(const std::string& key);
+    // Reopens the background receive when "Tarnivex.cms" is no longer `before`.
+    void ApplyBackgroundSettings(const std::optional<std::string>& before);
     void Fail(const Status& status);
     // Ends the program once the close's transfers have ended and its boxes have been read.
     void EndWhenTold();

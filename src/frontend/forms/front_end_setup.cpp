@@ -1,12 +1,18 @@
 // The main window's edit-dialog entries and its set-up entries: data files in the text editor,
 // "Restore Defaults", "Export System Setup" and "&Help".
+#include <optional>
+#include <string>
+#include <utility>
+
 #include <QApplication>
 
 #include "common/forms/dialog_support.h"
 #include "common/forms/edit_form.h"
+#include "frontend/background_receive.h"
 #include "frontend/data_files.h"
 #include "common/files/editor_launch.h"
 #include "frontend/forms/front_end.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -14,6 +20,13 @@ namespace tarnivex {
 namespace {
 bool InRange(int index, int last) { return index >= 1 && index <= last; }
 std::string Indexed(const char* key, int index) { return std::string(key) + "(" + std::to_string(index) + ")"; }
+
+// The background receive's settings as they are now: what an edit or a restore is measured by.
+std::optional<std::string> BackgroundSettingsNow(const Suite& suite) {
+    auto bytes = ReadFileBytes(suite.ProgramDirectory + kBackgroundSettingsFile);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
 
 }  // namespace
 
@@ -50,10 +63,20 @@ void FrontEnd::EditDataFile(const std::string& key) {
         if (wasVisible) setVisible(visible);
     };
     // "Text Editor" first makes sure "Editor.cfg" names an editor that is there.
+    const auto background = BackgroundSettingsNow(suite_);
     if (key == "DataFileGeneral(1)") EditEditorSettings(ui_, suite_.ProgramDirectory, true, showWindow);
     else OpenInEditor(ui_, suite_.ProgramDirectory, file, true, true, showWindow);
+    ApplyBackgroundSettings(background);
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();
+}
+
+// Settings changed under a running background receive take effect at once, as a machine change
+// does: the port, the time-out and the framing are those of the file from now on.
+void FrontEnd::ApplyBackgroundSettings(const std::optional<std::string>& before) {
+    if (BackgroundSettingsNow(suite_) == before) return;
+    OpenBackgroundReceive();
+    ShowStatus();
 }
 
 void FrontEnd::DataFileGeneral_Click(int index) { EditDataFile(Indexed("DataFileGeneral", index)); }
@@ -68,10 +91,12 @@ void FrontEnd::RestoreDefaults_Click() {
     DisableFrontEndMenus(menus_);
     ApplyMenus();
     std::vector<Status> failures;
+    const auto background = BackgroundSettingsNow(suite_);
     {
         HourglassOn hourglass;
         failures = RestoreDefaultFiles(suite_);
     }
+    ApplyBackgroundSettings(background);
     if (!failures.empty()) Tell(ui_, RestoreFailureMessage(failures), true);
     EnableFrontEndMenus(menus_, suite_);
     ApplyMenus();

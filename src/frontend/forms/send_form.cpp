@@ -42,6 +42,43 @@ void SendFormUi::WaitForEvents(int milliseconds) {
     inner_.WaitForEvents(milliseconds);
 }
 
+// ---- What a waiting send waits for ---------------------------------------------------------
+
+namespace {
+
+// A byte as the operator finds it in the control's manual: its ASCII name, or the character.
+std::string ByteName(char c) {
+    static const char* const kNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                           "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                           "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32) return kNames[code];
+    if (code == 127) return "DEL";
+    if (code > 127) return "Code " + std::to_string(code);
+    return "\"" + std::string(1, c) + "\"";
+}
+
+}  // namespace
+
+std::string WaitingForStartText(const CommsSettings& c) {
+    const std::string port = "COM" + std::to_string(c.Port);
+    const std::string on = port + " Waits For ";
+    // Printable text may be a program coming in: only a control code starts a send on a byte.
+    const std::string code = "A Control Code (DC1)";
+    switch (c.StartMode) {
+        case kStartAuto: return on + (c.StartCharacter.empty() ? code : ByteName(c.StartCharacter[0]));
+        case kStartAny: return on + code;
+        case kStartCts: return on + "CTS To Change";
+        case kStartDsr: return on + "DSR To Change";
+        case kStartForce:
+            if (c.Handshake == kRtsCts || c.Handshake == kXonXoffAndRtsCts) return "Starting On " + port;
+            [[fallthrough]];
+        case kStartEvent: return on + code + " Or Event";
+        default: return on + "Force";
+    }
+}
+
 // ---- Window -------------------------------------------------------------------------------
 
 namespace {
@@ -127,6 +164,9 @@ SendForm::SendForm(Suite& suite, Ui& ui, PortOwner& port, CommsDialogState& comm
     rows.Add(SendLabel, SendFrame, "Program Name", {180, 200, 4215, 700})->setAlignment(Qt::AlignCenter);
     SendLabel->setWordWrap(true);
     rows.Add(FloodBar, SendFrame, nullptr, {180, 950, 4215, 300})->setRange(0, 100);
+    // In the bar's place: the bar shows only once the send has started.
+    rows.Add(WaitLabel, SendFrame, "", {180, 950, 4215, 300})->setAlignment(Qt::AlignCenter);
+    WaitLabel->setVisible(false);
     rows.Add(SendFrc, SendFrame, "Force", {900, 1350, 1335, 420}).On(&QPushButton::clicked, &SendForm::SendFrc_Click);
     rows.Add(SendAbrt, SendFrame, "Abort", {2400, 1350, 1335, 420}).On(&QPushButton::clicked, &SendForm::SendAbrt_Click);
     rows.Place(scale_);
@@ -197,6 +237,9 @@ void SendForm::ShowSendDisplay() {
     FloodBar->setValue(d.FloodPercent);
     FloodBar->setVisible(d.FloodBarVisible);
     SendFrc->setVisible(d.ForceVisible);
+    const bool waiting = d.ForceVisible && session_.Settings;
+    WaitLabel->setText(ToQString(waiting ? WaitingForStartText(*session_.Settings) : std::string()));
+    WaitLabel->setVisible(waiting);
 }
 
 void SendForm::ProgramLayout() {

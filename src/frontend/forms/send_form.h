@@ -34,6 +34,10 @@ class StatusStrip;
 
 // The dialog's view of the user: message boxes and events go to the program's Ui; the send
 // progress goes to the dialog's own send frame.
+// The line under a waiting send's program: its port and what starts it, e.g. "COM3 Waits For
+// DC1" (Force starts any).
+std::string WaitingForStartText(const CommsSettings& settings);
+
 class SendFormUi : public Ui {
 public:
     SendFormUi(Ui& inner, SendForm& form) : inner_(inner), form_(form) {}
@@ -105,6 +109,7 @@ public:
 
     QGroupBox* SendFrame = nullptr;
     QLabel* SendLabel = nullptr;
+    QLabel* WaitLabel = nullptr;   // while a send waits: its port and what starts it
     QProgressBar* FloodBar = nullptr;
     QPushButton* SendFrc = nullptr;
     QPushButton* SendAbrt = nullptr;

@@ -191,6 +191,59 @@ TEST_F(FrontEndSetupTest, AProgramSentWhileTheEditorRunsIsStored) {
     EXPECT_LT(passes, 1000);
 }
 
+// Background settings changed through the set-up take effect at once: the port named now is the
+// one listened on, and a program its control sends is stored. Settings saved unchanged leave the
+// receive alone.
+TEST_F(FrontEndSetupTest, BackgroundSettingsEditedOrRestoredTakeEffectAtOnce) {
+    test::SimControl second;
+    const std::string p = tree.ProgramDirectory();
+    test::SuiteTree::WriteLines(p + "Devices.cfg", {"COM5, " + control.DevicePath(), "COM6, " + second.DevicePath(),
+                                                    "A:, " + Floppy(), "******"});
+    const std::string defaults = tree.DataDirectory() + "Data/Default/";
+    ASSERT_TRUE(MakeDirectories(defaults));
+    ASSERT_TRUE(CopyFileBytes(p + "Tarnivex.cms", defaults + "Tarnivex.cms"));
+    Load();
+    const auto status = [&] { return window->StatusBar->Texts().Centre; };
+    ASSERT_EQ(status(), "Listening On COM5");
+    const auto edit = [&](const std::function<void()>& change) {
+        test::SuiteTree::WriteLines(Hold(), {});
+        ui.onWait = [&] {
+            if (!FileExists(Hold())) return;
+            change();
+            RemoveFile(Hold());
+        };
+        Click("DataFileComms(2)");
+        ui.onWait = nullptr;
+    };
+    const auto storedAs = [&](const std::string& name) {
+        const std::string path = suite.JobDirectory + name + ".prg";
+        for (int i = 0; i < 500 && !FileExists(path); ++i) window->Receiver->Receive.Service(10);
+        return ReadFileBytes(path).value_or("<missing>");
+    };
+    // Saved as it was, under a program coming in: the receive goes on and gets it whole.
+    control.Send("C5\r\n");
+    for (int i = 0; i < 500 && !window->Receiver->Receive.Collecting(); ++i) window->Receiver->Receive.Service(10);
+    ASSERT_TRUE(window->Receiver->Receive.Collecting());
+    edit([&] { test::SuiteTree::WriteLines(p + "Tarnivex.cms", TextCms(5)); });
+    control.Send("%");
+    EXPECT_EQ(storedAs("New Program 1"), "C5\r\n%\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+
+    edit([&] { test::SuiteTree::WriteLines(p + "Tarnivex.cms", TextCms(6)); });
+    EXPECT_EQ(status(), "Listening On COM6");
+    second.Send("C6\r\n%");
+    EXPECT_EQ(storedAs("New Program 2"), "C6\r\n%\r\n");
+
+    // Restore Defaults brings back COM5 (the files of the machine, whose defaults this tree lacks,
+    // are named as kept).
+    ui.Answer(MessageAnswer::Ok);
+    ui.Answer(MessageAnswer::Ok);
+    Click("RestoreDefaults");
+    EXPECT_EQ(status(), "Listening On COM5");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text.find("Tarnivex.cms"), std::string::npos) << ui.messages[1].text;
+}
+
 TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
     Load();
     const std::string defaults = tree.DataDirectory() + "Data/Default/";

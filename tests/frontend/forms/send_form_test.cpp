@@ -1,6 +1,7 @@
 #include "frontend/forms/send_form.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -232,6 +233,39 @@ TEST_F(SendFormTest, AFloppyThatIsNotReadyKeepsTheDirectory) {
     form->ProgramCncl->click();
 }
 
+// The line under a waiting send names its port and what starts it, as the start test takes it.
+TEST(SendWaitingTextTest, NamesThePortAndWhatStartsTheSend) {
+    struct Case {
+        std::int16_t mode;
+        std::int16_t handshake;
+        std::string startCharacter;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kStartManual, kNoHandshake, "", "COM3 Waits For Force"},
+        {kStartAuto, kXonXoff, "\x11", "COM3 Waits For DC1"},
+        {kStartAuto, kNoHandshake, "Z", "COM3 Waits For \"Z\""},
+        {kStartAuto, kNoHandshake, "\x7f", "COM3 Waits For DEL"},
+        {kStartAuto, kNoHandshake, "\xe9", "COM3 Waits For Code 233"},
+        {kStartAuto, kNoHandshake, "", "COM3 Waits For A Control Code (DC1)"},
+        {kStartAny, kNoHandshake, "", "COM3 Waits For A Control Code (DC1)"},
+        {kStartCts, kNoHandshake, "", "COM3 Waits For CTS To Change"},
+        {kStartDsr, kNoHandshake, "", "COM3 Waits For DSR To Change"},
+        {kStartEvent, kNoHandshake, "", "COM3 Waits For A Control Code (DC1) Or Event"},
+        {kStartForce, kXonXoff, "", "COM3 Waits For A Control Code (DC1) Or Event"},
+        {kStartForce, kRtsCts, "", "Starting On COM3"},
+        {kStartForce, kXonXoffAndRtsCts, "", "Starting On COM3"},
+    };
+    for (const Case& c : cases) {
+        CommsSettings settings;
+        settings.Port = 3;
+        settings.StartMode = c.mode;
+        settings.Handshake = c.handshake;
+        settings.StartCharacter = c.startCharacter;
+        EXPECT_EQ(WaitingForStartText(settings), c.text) << c.mode << " " << c.handshake;
+    }
+}
+
 TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
     std::vector<std::string> cms = TerminalCms(3);
     cms[6] = "Handshake :";
@@ -242,15 +276,20 @@ TEST_F(SendFormTest, ForceStartsASendThatWaitsForTheControl) {
     ASSERT_NE(form, nullptr);
     Pick(form, "Tarnivex", "P1");
     bool forced = false;
+    std::string waitingText;
     Send(form, [&] {
         if (!forced && form->Session().SendState == 1 && form->SendFrc->isVisibleTo(form) &&
             form->SendAbrt->isVisibleTo(form)) {
             forced = true;
+            // What the window says while it waits: the port, and that Force alone starts it.
+            if (form->WaitLabel->isVisibleTo(form)) waitingText = form->WaitLabel->text().toStdString();
             form->SendFrc->click();
         }
     });
     EXPECT_TRUE(forced);
+    EXPECT_EQ(waitingText, "COM3 Waits For Force");
     EXPECT_FALSE(form->SendFrc->isVisibleTo(form));
+    EXPECT_FALSE(form->WaitLabel->isVisibleTo(form));
     EXPECT_EQ(form->Outcomes(), std::vector<SendOutcome>{SendOutcome::Sent});
     EXPECT_EQ(Wire(), Framed("Tarnivex", "P1", "N1\r\n"));
     EXPECT_FALSE(timedOut);
@@ -379,8 +418,12 @@ TEST_F(SendFormTest, ProgramsOfTwoDirectoriesGoWithTheirOwnDirectoryInTheHeader)
 }
 
 TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
+    // The second is longer than what the line holds on its way, so that it is still being sent
+    // when the control, part-way into it, holds the line with CTS; Abort is pressed during the
+    // hold and the hold ends once it has been.
+    const std::size_t length = 2 * SimControl::PseudoTerminalCapacity(64) + 20000;
     std::string big;
-    for (int i = 0; i < 4000; ++i) big += "N" + std::to_string(i) + " X1 Y2\r\n";
+    for (int i = 0; big.size() < length; ++i) big += "N" + std::to_string(i) + " X1 Y2\r\n";
     Put("Tarnivex", "P2", big);
     Load();
     SendForm* form = Open();
@@ -388,18 +431,20 @@ TEST_F(SendFormTest, AbortingTheSecondOfThreeSendsTheFirstAndTheThird) {
     Pick(form, "Tarnivex", "P1");
     Pick(form, "Tarnivex", "P2");
     Pick(form, "Other", "P3");
-    bool pressed = false;
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> held{false};
     const std::string first = Framed("Tarnivex", "P1", "N1\r\n");
+    control.OnHold([&](bool on) { held = held || on; });
+    control.HoldWithCts(first.size() + 200, 0, [&] { return pressed.load(); });
     ui.Answer(MessageAnswer::Ok);
     Send(form, [&] {
-        // Part-way into the second program's body, as the control has it.
-        if (!pressed && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2" &&
-            control.ReceivedCount() > first.size() + 200) {
+        if (!pressed && held && form->Session().SendState == 2 && form->Session().Display.SendLabel == "P2") {
             pressed = true;
             form->SendAbrt->click();
         }
     });
     ASSERT_TRUE(pressed);
+    EXPECT_TRUE(control.WaitForHoldDone(5000));
     EXPECT_EQ(form->Outcomes(), (std::vector<SendOutcome>{SendOutcome::Sent, SendOutcome::Aborted, SendOutcome::Sent}));
     // The abort is told, with how far the second got, before the third goes.
     ASSERT_EQ(ui.messages.size(), 1u);

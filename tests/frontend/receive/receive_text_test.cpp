@@ -131,6 +131,23 @@ TEST(ReceiveTextTest, StartCharacterGoesToTheControlWhichThenSends) {
     EXPECT_EQ(f.sim.WaitForQuiet(100), 0u);
 }
 
+// The counter ends on what the control sent, each line end counted once, not on the line end
+// that the store adds after the end of program.
+TEST(ReceiveTextTest, TheCounterCountsWhatTheControlSent) {
+    struct Case {
+        std::string sent;
+        const char* counted;
+    };
+    const Case cases[] = {{"AB%", "3"}, {"N1\r\nN2\r\n%", "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        ReceiveFixture f;
+        ControlScript control(f.sim, TextSender("", c.sent));
+        EXPECT_TRUE(ReceiveText(f, control).Ok);
+        EXPECT_EQ(f.view.counter, c.counted);
+    }
+}
+
 TEST(ReceiveTextTest, AnEndOfProgramHoldingALineEndIsFoundWhateverLineEndsTheControlSends) {
     // End mark CR, LF, "%": found on the characters as they came, and on the line ends as the
     // store makes them (a control that ends its lines CR CR LF or LF alone). A "%" with no line
@@ -312,11 +329,11 @@ TEST(ReceiveTextTest, StatusAndCounterFollowTheTransfer) {
     EXPECT_TRUE(ReceiveText(f, control).Ok);
     EXPECT_EQ(f.view.layouts, 1);
     EXPECT_EQ(f.view.statuses, (std::vector<std::string>{"Waiting To Receive\n\nPART7", "Receiving\n\nPART7"}));
-    // Shown from the first data on, rising to one count per piece of the program (a line end
-    // is one).
+    // Shown from the first data on, rising to one count per piece of the program the control
+    // sent (a line end is one).
     ASSERT_GE(f.view.counts.size(), 2u);
     EXPECT_EQ(f.view.counts.front(), "0");
-    EXPECT_EQ(f.view.counts.back(), "5");
+    EXPECT_EQ(f.view.counts.back(), "4");
     for (std::size_t i = 1; i < f.view.counts.size(); ++i)
         EXPECT_LT(std::stoi(f.view.counts[i - 1]), std::stoi(f.view.counts[i]));
 }

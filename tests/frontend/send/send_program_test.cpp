@@ -156,12 +156,24 @@ TEST(SendProgramTest, AbortWhileWaitingSendsNothingAndClosesThePort) {
 
 TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     SendFixture f;
+    // Longer than what the line holds on its way, so that the send is still in the body when
+    // the control, 1000 characters in, holds the line with CTS; Abort is pressed during the hold.
+    const std::size_t inFlight = test::SimControl::PseudoTerminalCapacity(64);
     std::string program;
-    for (int i = 0; i < 3000; ++i) program += "N" + std::to_string(i) + " X1.5 Y2.5\r\n";
+    for (int i = 0; program.size() < 2 * inFlight + 20000; ++i) program += "N" + std::to_string(i) + " X1.5 Y2.5\r\n";
+    std::atomic<bool> held{false};
+    std::atomic<bool> pressed{false};
+    f.sim.OnHold([&](bool on) { held = held || on; });
+    f.sim.HoldWithCts(1000, 0, [&] { return pressed.load(); });
     f.ui.Answer(MessageAnswer::Ok);
     const auto outcome = f.Send(f.Program("BIG", program), [&] {
-        if (f.session.SendState == 2 && f.sim.ReceivedCount() > 1000) SendAbort(f.session);
+        if (!pressed && held && f.session.SendState == 2) {
+            SendAbort(f.session);
+            pressed = true;
+        }
     });
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(f.sim.WaitForHoldDone(5000));
     EXPECT_EQ(outcome, SendOutcome::Aborted);
     EXPECT_FALSE(f.line.IsOpen());
     const std::string wire = f.Wire();
@@ -180,7 +192,7 @@ TEST(SendProgramTest, AbortDuringTheBodyStopsItAndLeavesOutTheEndOfProgram) {
     EXPECT_EQ(text.substr(text.size() - 40), " Characters Had Been Handed To The Port.") << text;
     const std::size_t goneOut = std::stoul(text.substr(aborted.size()));
     EXPECT_GE(goneOut, wire.size());
-    EXPECT_LE(goneOut, wire.size() + test::SimControl::PseudoTerminalCapacity(64));
+    EXPECT_LE(goneOut, wire.size() + inFlight);
 }
 
 // The most the workstation hands its device in one write: the sender lets at most 64

@@ -483,23 +483,19 @@ namespace tarnivex {
 namespace {
 
 TEST(SendExecutiveTest, ALineThatTakesNothingFailsTheSend) {
-    // The control asks for a segment and then all but stops reading: the output queue stays
-    // full past its time-out.
+    // The control asks for a segment and stops reading 2000 bytes into it, far from the
+    // segment's end even with all the line holds on its way: the output queue stays full past its
+    // time-out.
     const std::string file = std::string(256, 'H') + std::string(200000, 'D');
     WestinghouseFixture f;
     f.session.OutputTimeOut = std::chrono::milliseconds(300);
     WestinghouseSendScript w(true, ExecutiveStream(file));
     w.Request();
     ControlScript script(f.sim, w.Steps());
-    bool slowed = false;
-    const auto hook = [&] {
-        if (!slowed && f.session.DataMode) {
-            slowed = true;
-            f.sim.SetReadRate(10);
-        }
-    };
+    ASSERT_LT(2000 + test::SimControl::PseudoTerminalCapacity(64), std::size_t{65536});
+    f.sim.StopReadingAfter(2000);
     f.ui.Answer(MessageAnswer::Ok);
-    EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script, hook), SendOutcome::Failed);
+    EXPECT_EQ(f.Send(f.File("EXEC.BIN", file), true, &script), SendOutcome::Failed);
     EXPECT_FALSE(f.timedOut);
     EXPECT_FALSE(f.line.IsOpen());
     ASSERT_EQ(f.ui.messages.size(), 1u);

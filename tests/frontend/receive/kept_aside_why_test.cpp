@@ -1,0 +1,38 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frontend/background_receive.h"
+
+namespace tarnivex {
+namespace {
+
+// A program cut off by the port's close is told as the close of whoever had the port: the
+// background receive, or the dialog whose transfer ended.
+TEST(KeptAsideWhyTest, APortClosedUnderAProgramNamesWhoClosedIt) {
+    struct Case {
+        SpanEnd end;
+        bool dialog;
+        const char* why;
+    };
+    const Case cases[] = {
+        {SpanEnd::Closed, false, "The Background Receive Was Closed Before The End Of Program Came: No Program Was Stored."},
+        {SpanEnd::Closed, true,
+         "The Dialog's Transfer On COM3 Was Closed Before The End Of Program Came: No Program Was Stored."},
+        // Ends that are no close say the same whoever had the port.
+        {SpanEnd::Header, true, "No End Of Program Came Before The Next Program's Header: No Program Was Stored."},
+        {SpanEnd::Header, false, "No End Of Program Came Before The Next Program's Header: No Program Was Stored."},
+    };
+    for (const Case& c : cases) {
+        PortUnit unit;
+        unit.span.Kind = SpanKind::Incomplete;
+        unit.span.End = c.end;
+        unit.port = 3;
+        const KeptAsideWhy why = WhyKeptAside(unit, "COM3", 10, c.dialog);
+        EXPECT_EQ(why.Headline, "Incomplete Data Received On COM3 !") << c.why;
+        EXPECT_EQ(why.Why, c.why);
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
