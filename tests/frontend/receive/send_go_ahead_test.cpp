@@ -150,6 +150,40 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
          },
          {},
          {"zz"}},
+        {"XON/XOFF, any input: DC3 alone starts nothing, DC1 does",
+         2,
+         {{7, "Handshake : XON/XOFF"}},
+         kSend,
+         0,
+         [](Moves& m) {
+             if (m.step == 0 && m.Waiting()) {
+                 m.Control().Send("\x13");
+                 m.Next();
+             } else if (m.step == 1 && m.After(1500ms)) {
+                 if (m.send.SendState != 1 || m.Control().ReceivedCount() != 0) m.note = "started by DC3";
+                 m.Control().Send("\x11");
+                 m.Next();
+             }
+         },
+         {},
+         {}},
+        {"XON/XOFF, any input: DC1 and DC3 in one read start the send and hold it until DC1",
+         1,
+         {{7, "Handshake : XON/XOFF"}},
+         kSend,
+         0,
+         [](Moves& m) {
+             if (m.step == 0 && m.Waiting()) {
+                 m.Control().Send("\x11\x13");
+                 m.Next();
+             } else if (m.step == 1 && m.After(1500ms)) {
+                 if (m.Control().ReceivedCount() != 0) m.note = "DC3 held nothing";
+                 m.Control().Send("\x11");
+                 m.Next();
+             }
+         },
+         {},
+         {}},
         {"Force 0.6 s into a program the control sends: the program is filed whole",
          2,
          {{9, "Start Character : 17"}},
