@@ -883,8 +883,8 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
             kept[name] = ReadFileBytes(suite.JobDirectory + name).value_or("<unreadable>");
         EXPECT_EQ(filed, c.filed);
         EXPECT_EQ(kept, c.kept);
-        ASSERT_EQ(background.PendingMessages.size(), c.told.size());
-        for (std::size_t i = 0; i < c.told.size(); ++i) {
+        EXPECT_EQ(background.PendingMessages.size(), c.told.size());
+        for (std::size_t i = 0; i < c.told.size() && i < background.PendingMessages.size(); ++i) {
             const std::string& text = background.PendingMessages[i];
             EXPECT_EQ(text.substr(0, text.find("\n\n")), "Incomplete Data Received On COM5 !") << text;
             EXPECT_NE(text.find("\n\n" + c.told[i] + "\n\n"), std::string::npos) << text;
