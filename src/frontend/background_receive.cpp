@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "common/limits.h"
@@ -66,6 +67,50 @@ std::string NewProgramName(const std::string& directoryPath) {
     return free ? name(*free) : "New Program " + std::to_string(kLargestFileNumber + 1);
 }
 
+NewProgramNames::NewProgramNames()
+    : folder_{[](const std::string& folder) {
+                  std::vector<std::string> names;
+                  for (const DirEntry& e : ListDirectory(folder))
+                      if (!e.isDirectory) names.push_back(e.name);
+                  return names;
+              },
+              // The exact name only: a miss here must not cost a look at the whole folder.
+              [](const std::string& path) {
+                  std::error_code error;
+                  return std::filesystem::exists(path, error);
+              }} {}
+
+std::string NewProgramNames::Next(const std::string& directoryPath) {
+    auto [it, added] = known_.try_emplace(directoryPath);
+    Known& known = it->second;
+    if (added) {
+        // Names as the folder spells them: the disk's lookups ignore letter case.
+        const std::string prefix = "NEW PROGRAM ";
+        for (const std::string& name : folder_.List(directoryPath)) {
+            const std::string upper = ToUpper(name);
+            if (upper.size() <= prefix.size() + 4 || upper.compare(0, prefix.size(), prefix) != 0 ||
+                upper.compare(upper.size() - 4, 4, ".PRG") != 0)
+                continue;
+            const std::string digits = upper.substr(prefix.size(), upper.size() - prefix.size() - 4);
+            if (digits.size() > 9 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            known.taken.insert(std::stoi(digits));
+        }
+    }
+    for (int n = known.from; n <= kLargestFileNumber; ++n) {
+        if (known.taken.count(n)) continue;
+        const std::string name = "New Program " + std::to_string(n);
+        if (folder_.Exists(directoryPath + name + ".prg")) {
+            known.taken.insert(n);
+            continue;
+        }
+        known.taken.insert(n);
+        known.from = n + 1;
+        return name;
+    }
+    return "New Program " + std::to_string(kLargestFileNumber + 1);
+}
+
 bool AcceptableReceivedName(const std::string& name) { return name.size() <= 32 && IsPlainName(name); }
 
 std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
@@ -109,6 +154,9 @@ KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::in
         case SpanEnd::Quiet: return {IncompleteHeadline(port), NoEndOfProgramWhy(unit.framing.TimeOutMs)};
         case SpanEnd::Header:
             return {IncompleteHeadline(port), "No End Of Program Came Before The Next Program's Header" + none};
+        case SpanEnd::Broken:
+            return {IncompleteHeadline(port),
+                    "Its Last Line Was Cut Off, Then The Next Program Began: No Program Was Stored."};
         case SpanEnd::GoAhead:
             return {IncompleteHeadline(port), "No End Of Program Came Before The Go-Ahead Of A Waiting Send" + none};
         case SpanEnd::Lost: return {IncompleteHeadline(port), LineLostWhy(unit.cause)};
@@ -185,7 +233,14 @@ std::string BackgroundReceive::SpoolFor(int port) const {
 }
 
 void BackgroundReceive::OpenBackgroundReceive() {
+    closedInProgram_ = false;
     CloseBackgroundReceive();
+    // Opened again while the control was sending a program (another machine chosen): what it
+    // goes on sending continues that program, never one of its own.
+    if (closedInProgram_) continues_ = true;
+    closedInProgram_ = false;
+    // The folders are looked at afresh: names freed meanwhile are given again.
+    names_ = NewProgramNames();
     told_ = false;
     lent_ = false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
@@ -449,10 +504,20 @@ void BackgroundReceive::KeepUnit(const PortUnit& unit) {
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
     const KeptAsideWhy why = WhyKeptAside(unit, port, size, !IsBackgroundPort(unit.port));
-    // The two halves of a cut transfer go under one name.
+    // The two halves of a cut transfer go under one name: the rest beside the program that did
+    // not end before it on that port.
     std::string base = unit.name;
-    if (unit.span.Kind == SpanKind::Rest && !base.empty()) base += " Rest";
+    if (unit.span.Kind == SpanKind::Rest) {
+        if (base.empty()) base = keptBase_[unit.port];
+        if (!base.empty()) base += " Rest";
+    }
     if (base.empty()) base = KeptBase(ReadFileBytes(unit.file).value_or(""));
+    if (unit.span.Kind == SpanKind::Incomplete) keptBase_[unit.port] = base;
+    // A program (or its rest) cut off by closing the port mid-way: what the control still sends
+    // is its rest.
+    if ((unit.span.Kind == SpanKind::Incomplete || unit.span.Kind == SpanKind::Rest) &&
+        unit.span.End == SpanEnd::Closed && IsBackgroundPort(unit.port))
+        closedInProgram_ = true;
     const std::string kept = KeepAsideFile(unit.file, suite_.JobDirectory, suite_.ProgramDirectory, base);
     Tell(KeptAsideText(why.Headline, why.Why, kept));
     LogKeptAside(kept);
@@ -521,7 +586,7 @@ void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
     }
     // A program the header names replaces one of that name, as a send would; the user is told.
     const bool replaces = !name.empty() && FileExists(path + name + ".prg");
-    if (name.empty()) name = NewProgramName(path);
+    if (name.empty()) name = names_.Next(path);
     const std::string file = path + name + ".prg";
 
     // The old program stays whole until the new one is complete.

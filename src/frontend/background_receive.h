@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,30 @@ inline constexpr const char* kReceiveTempFile = "Receive.tmp";
 
 // The first name "New Program n" (n = 1, 2, ...) with no "<name>.prg" in the folder.
 std::string NewProgramName(const std::string& directoryPath);
+
+// The same names for a receive that files many programs: each folder is listed once, then the
+// numbers after the last one given are tried, one look at the disk each, so that filing a
+// program costs the same whatever the folder holds. A number freed later is given again only
+// once the folder is listed anew (the background receive lists afresh each time it opens).
+class NewProgramNames {
+public:
+    struct Folder {
+        std::function<std::vector<std::string>(const std::string& folder)> List;  // the names in it
+        std::function<bool(const std::string& path)> Exists;                    // that very name is there
+    };
+    NewProgramNames();  // the disk
+    explicit NewProgramNames(Folder folder) : folder_(std::move(folder)) {}
+    // The next name for `directoryPath` (a folder path ending in "/"); it counts as taken.
+    std::string Next(const std::string& directoryPath);
+
+private:
+    struct Known {
+        std::set<int> taken;
+        int from = 1;
+    };
+    Folder folder_;
+    std::map<std::string, Known> known_;
+};
 
 // A name from the line or from the user that may become a folder or file name: one plain name
 // component of 1 to 32 characters.
@@ -170,10 +196,14 @@ private:
     PortEngine engine_;
     Hooks hooks_;
     std::vector<PortEngine*> watched_;
+    NewProgramNames names_;
+    // Per port: the name the last program that did not end was kept under; its rest goes beside it.
+    std::map<int, std::string> keptBase_;
     bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool continues_ = false;   // what comes first may continue a receive the front end lost
     std::string restName_;     // the name the cut program was kept under: its rest goes beside it
+    bool closedInProgram_ = false;  // closing the port cut a program that was coming in
     bool retrying_ = false;    // the port is tried again at retryAt_
     TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port

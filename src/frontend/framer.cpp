@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/files/text_tools.h"
 #include "frontend/transfer_header.h"
 
 namespace tarnivex {
@@ -20,6 +21,12 @@ bool PrefixOfALineEnd(const std::string& s) {
 bool IsALineEnd(const std::string& s) {
     return std::any_of(kLineEnds.begin(), kLineEnds.end(), [&s](std::string_view e) { return e == s; });
 }
+
+constexpr char kXon = '\x11';
+constexpr char kXoff = '\x13';
+
+// Characters that neither begin nor end a line's text: blanks and tape control bytes.
+bool QuietCharacter(char c) { return c == ' ' || c == '\t' || IsTapeControl(c); }
 
 TapeStart NewTape(const FramerSettings& s) {
     TapeStart tape(s.EndMark, s.Dropped);
@@ -61,6 +68,9 @@ void Framer::ResetSegment() {
     unit_ = 0;
     unitTag_ = 0;
     swallowed_.clear();
+    freshRest_ = false;
+    freshMark_ = 0;
+    probing_ = false;
 }
 
 void Framer::ToIdle(std::uint64_t at) {
@@ -109,7 +119,19 @@ bool Framer::InProgram() const {
     return mode_ == Mode::Unit && !bad_ && (tape_.HeaderSeen() || tape_.Opened() || tape_.BlockEnded());
 }
 
+void Framer::SetGoAhead(GoAheadRule rule) {
+    if (rule.Kind != GoAheadKind::None) {
+        // The watch runs from the wait's start until the next wait: DC1 and DC3 that come
+        // before the send has set its line to XON/XOFF are the framer's to see.
+        flowWatch_ = rule.XonXoff;
+        held_ = false;
+    }
+    rule_ = rule;
+}
+
 bool Framer::IsGoAhead(char c) const {
+    // Under XON/XOFF a DC3 is the control stopping the send, never its start.
+    if (rule_.XonXoff && c == kXoff) return false;
     switch (rule_.Kind) {
         case GoAheadKind::None: return false;
         case GoAheadKind::Character: return c == rule_.Character;
@@ -133,7 +155,13 @@ void Framer::TakeGoAhead(std::uint64_t at) {
 
 void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
     Tick(time);
+    const bool paused = last_ && time - *last_ >= std::chrono::milliseconds(kBrokenLinePauseMs);
     last_ = time;
+    if (paused && mode_ == Mode::Unit && !bad_ && midLine_ && !bytes.empty()) {
+        probing_ = true;
+        breakFrom_ = offset_;
+        breakMatched_ = 0;
+    }
     if (damaged) LineErrors();
     damagedChunk_ = damaged;
     for (const char c : bytes) Step(c);
@@ -142,6 +170,12 @@ void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
 
 void Framer::Step(char c) {
     const std::uint64_t at = offset_++;
+    if (flowWatch_) {
+        if (c == kXoff) held_ = true;
+        else if (c == kXon) held_ = false;
+    }
+    if (c == '\r' || c == '\n') midLine_ = false;
+    else if (!QuietCharacter(c)) midLine_ = true;
     switch (mode_) {
         case Mode::AfterMark:
             if (AfterMarkStep(c, at)) return;
@@ -203,7 +237,29 @@ void Framer::IdleStep(char c, std::uint64_t at) {
     }
 }
 
+bool Framer::BreakStep(char c, std::uint64_t at) {
+    if (c == kHeaderMachineCode && breakMatched_ == 0) {
+        probing_ = false;
+        EndUnit(at, SpanEnd::Header);
+        IdleStep(c, at);
+        return true;
+    }
+    const std::string& mark = settings_.EndMark;
+    if (mark.empty() || c != mark[breakMatched_]) {
+        probing_ = false;
+        return false;
+    }
+    if (++breakMatched_ < mark.size()) return false;
+    // The whole mark came at once after the pause: it opens the next program's tape.
+    probing_ = false;
+    const std::uint64_t from = breakFrom_;
+    EndUnit(from, SpanEnd::Broken);
+    for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
+    return true;
+}
+
 void Framer::UnitStep(char c, std::uint64_t at) {
+    if (probing_ && BreakStep(c, at)) return;
     if (!InProgram() && IsGoAhead(c)) {
         TakeGoAhead(at);
         return;
@@ -254,12 +310,57 @@ void Framer::UnitStep(char c, std::uint64_t at) {
     candidate_->tape.RestartAtMark();
 }
 
+void Framer::EndRest(std::uint64_t finish, SpanEnd why) {
+    // A rest that held nothing but leader is no data.
+    Emit(freshRest_ ? SpanKind::Leader : SpanKind::Rest, why, begin_, finish);
+    ToIdle(finish);
+}
+
+bool Framer::FreshRestStep(char c, std::uint64_t at) {
+    if (freshMark_ == 0 && IsGoAhead(c)) {
+        EndRest(at, SpanEnd::GoAhead);
+        TakeGoAhead(at);
+        return true;
+    }
+    const std::string& mark = settings_.EndMark;
+    if (!mark.empty() && c == mark[freshMark_]) {
+        if (++freshMark_ < mark.size()) return true;
+        // The next program's tape opens at once: no rest came.
+        const std::uint64_t from = at + 1 - mark.size();
+        EndRest(from, SpanEnd::Quiet);
+        for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
+        return true;
+    }
+    if (freshMark_ == 0 && (c == '\r' || c == '\n' || QuietCharacter(c))) return true;
+    freshRest_ = false;
+    return false;
+}
+
 void Framer::RestStep(char c, std::uint64_t at) {
-    // Nothing in the rest of a cut transfer ends or begins a program but the suite's header.
-    if (c != kHeaderMachineCode) return;
-    Emit(SpanKind::Rest, SpanEnd::Header, begin_, at);
-    ToIdle(at);
-    IdleStep(c, at);
+    // Nothing in the rest of a cut transfer ends or begins a program but the suite's header
+    // (and, before anything else of a time-out's rest, the next tape's end mark).
+    if (c == kHeaderMachineCode) {
+        EndRest(at, SpanEnd::Header);
+        IdleStep(c, at);
+        return;
+    }
+    if (freshRest_) (void)FreshRestStep(c, at);
+}
+
+void Framer::TimeOutUnit(time_point timedOutAt) {
+    const std::uint64_t unit = unit_;
+    const std::uint64_t tag = unitTag_;
+    const bool anything = tape_.HoldsAnything();
+    EndUnit(offset_, SpanEnd::Quiet);
+    if (!anything) return;
+    // What the control sends after the time-out until the line is quiet again is the rest of
+    // this program, never a program of its own; the quiet counts from the time-out.
+    mode_ = Mode::Rest;
+    unit_ = unit;
+    unitTag_ = tag;
+    freshRest_ = true;
+    freshMark_ = 0;
+    last_ = timedOutAt;
 }
 
 void Framer::Tick(time_point now) {
@@ -276,15 +377,15 @@ void Framer::Tick(time_point now) {
                     Emit(SpanKind::Program, SpanEnd::TimeOut, begin_, offset_);
                     ToIdle(offset_);
                 } else {
-                    EndUnit(offset_, SpanEnd::Quiet);
+                    TimeOutUnit(*last_ + std::chrono::milliseconds(settings_.TimeOutMs));
+                    // The rest's own quiet may have passed too.
+                    if (mode_ == Mode::Rest && now - *last_ >= std::chrono::milliseconds(settings_.QuietMs()))
+                        EndRest(offset_, SpanEnd::Quiet);
                 }
             }
             break;
         case Mode::Rest:
-            if (passed(settings_.QuietMs())) {
-                Emit(SpanKind::Rest, SpanEnd::Quiet, begin_, offset_);
-                ToIdle(offset_);
-            }
+            if (passed(settings_.QuietMs())) EndRest(offset_, SpanEnd::Quiet);
             break;
         case Mode::Idle:
         case Mode::AfterMark:
@@ -357,10 +458,7 @@ void Framer::Continue(time_point now) {
 void Framer::Close(SpanEnd why) {
     switch (mode_) {
         case Mode::Unit: EndUnit(offset_, why); break;
-        case Mode::Rest:
-            Emit(SpanKind::Rest, why, begin_, offset_);
-            ToIdle(offset_);
-            break;
+        case Mode::Rest: EndRest(offset_, why); break;
         case Mode::Idle:
         case Mode::AfterMark:
             Emit(SpanKind::Leader, why, begin_, offset_);

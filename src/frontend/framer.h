@@ -4,8 +4,8 @@
 // file and shows nothing; the port's reader feeds it and acts on the spans it gives.
 //
 // Every byte put belongs to exactly one span, and spans follow each other in the order the
-// bytes came: a program, a program that did not end, noise, the rest of a cut transfer, a
-// go-ahead or leader. Leader is what begins no program: line ends, blanks, tape control bytes,
+// bytes came: a program, a program that did not end, noise, the rest of a cut transfer or of a
+// program the time-out ended, a go-ahead or leader. Leader is what begins no program: line ends, blanks, tape control bytes,
 // characters dropped on receive and end marks that open a tape, and the line end that follows
 // a program's end mark. Bytes of a program are never a go-ahead.
 #pragma once
@@ -47,6 +47,9 @@ enum class GoAheadKind {
 struct GoAheadRule {
     GoAheadKind Kind = GoAheadKind::None;
     char Character = 0;
+    // The send runs with XON/XOFF flow control: DC3 stops it and is never its go-ahead, and a
+    // DC3 that comes with or after the go-ahead (no DC1 after it) holds the send.
+    bool XonXoff = false;
 };
 
 enum class SpanKind {
@@ -65,6 +68,7 @@ enum class SpanEnd {
     Header,   // the suite's header began the next program (noise: its own program, at the header)
     Program,  // (noise) a program its end mark opened began in it and was taken from there on
     GoAhead,  // a waiting send's go-ahead came
+    Broken,   // its last line was cut by a pause, then at once the next program's end mark came
     Cut,      // the transfer that took it was cut
     Closed,   // the port was closed
     Lost,     // the line was lost
@@ -91,8 +95,11 @@ public:
     void SetSettings(FramerSettings settings);
     const FramerSettings& Settings() const { return settings_; }
     // The go-ahead a waiting send takes from now on; one byte is taken, then the rule is none.
-    void SetGoAhead(GoAheadRule rule) { rule_ = rule; }
+    // A rule with XON/XOFF starts the watch of DC1 and DC3 afresh; setting none keeps it.
+    void SetGoAhead(GoAheadRule rule);
     GoAheadRule GoAhead() const { return rule_; }
+    // Under XON/XOFF: the last of DC1 and DC3 that came since the rule was set was DC3.
+    bool FlowHeld() const { return held_; }
 
     // Bytes that came at `time`, `damaged` when the port counted errors as they came (no program
     // is taken out of what holds them). A quiet since the last bytes ends first what it ends.
@@ -131,8 +138,12 @@ public:
     // The control is sending a program: the open unit holds a header line, a tape opened by
     // its end mark or a whole line of blocks, and no noise.
     bool InProgram() const;
-    // The rest of a cut transfer is coming.
+    // The rest of a cut transfer, or of a program the time-out ended, is coming.
     bool Continuing() const { return mode_ == Mode::Rest; }
+
+    // A pause this long inside a line of a program, then at once an end mark or a header: the
+    // program was broken off there and the next one begins.
+    static constexpr std::int32_t kBrokenLinePauseMs = 500;
     std::uint64_t Offset() const { return offset_; }
 
 private:
@@ -142,6 +153,13 @@ private:
     void IdleStep(char c, std::uint64_t at);
     void UnitStep(char c, std::uint64_t at);
     void RestStep(char c, std::uint64_t at);
+    // A rest after a time-out that holds nothing yet: true when `c` is taken here.
+    bool FreshRestStep(char c, std::uint64_t at);
+    // After a pause inside a line: true when `c` broke the program off.
+    bool BreakStep(char c, std::uint64_t at);
+    void EndRest(std::uint64_t finish, SpanEnd why);
+    // The program that did not end before the time-out: its rest may follow.
+    void TimeOutUnit(time_point timedOutAt);
     bool AfterMarkStep(char c, std::uint64_t at);
     bool IsGoAhead(char c) const;
     void TakeGoAhead(std::uint64_t at);
@@ -182,6 +200,20 @@ private:
     };
     std::optional<Candidate> candidate_;
     std::string swallowed_;  // the line end after a program's end mark, so far
+
+    // The rest after a time-out: nothing but leader came in it yet; an end mark or a header now
+    // begins the next program.
+    bool freshRest_ = false;
+    std::size_t freshMark_ = 0;  // characters of the end mark matched in it
+    bool midLine_ = false;       // the last character put was inside a line
+    // After a pause inside a line of a program: where the bytes after it begin, and the
+    // characters of the end mark matched from there.
+    bool probing_ = false;
+    std::uint64_t breakFrom_ = 0;
+    std::size_t breakMatched_ = 0;
+    // XON/XOFF watch of a send's go-ahead.
+    bool flowWatch_ = false;
+    bool held_ = false;
 
     std::vector<Span> spans_;
 };

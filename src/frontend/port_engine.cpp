@@ -669,6 +669,7 @@ void PortEngine::HandleSpans() {
             RemoveFile(file);
         }
     }
+    flowHeld_ = framer_.FlowHeld();
     busy_ = framer_.InProgram() || framer_.Continuing();
     collecting_ = framer_.UnitOpen() || framer_.Continuing();
     if (!collecting_) unitErrors_ = TextCheck();

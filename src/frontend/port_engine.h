@@ -143,6 +143,8 @@ public:
     // been taken since it was set.
     void SetGoAhead(GoAheadRule rule);
     bool GoAheadTaken() const { return goAheads_ > 0; }
+    // Under XON/XOFF: a DC3 came with or after the go-ahead and no DC1 since (the send holds).
+    bool GoAheadHeld() const { return flowHeld_; }
     // On the port's thread, inside a job: the window's requests (a look at the line, a claim
     // elsewhere) are served.
     void Serve() { RunCommands(); }
@@ -252,6 +254,7 @@ private:
     std::atomic<bool> collecting_{false};
     TextCheck unitErrors_;  // damage the port reported while the open unit came
     std::atomic<int> goAheads_{0};
+    std::atomic<bool> flowHeld_{false};
     std::map<std::uint64_t, std::string> names_;  // tags of claims over: their names
     std::uint64_t tags_ = 0;
     bool inJob_ = false;

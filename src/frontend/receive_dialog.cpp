@@ -88,6 +88,11 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
         received = WestinghouseReceive(session, ui).ReceiveExecutive(name, target);
     }
     const std::string& workFile = session.CommsTempPath;
+    if (session.Declined) {
+        ReceiveStoreResult declined;
+        declined.Declined = true;
+        return declined;
+    }
     if (!received.Ok) {
         // The failure has been told, with what became of the data that had come (the work
         // file itself, when nothing else would take them).
@@ -111,6 +116,16 @@ ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite&
         Tell(ui, result.Message);
     }
     return result;
+}
+
+ReceiveStoreResult ConfirmReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite,
+                                          const CommsDialogState& comms, const std::string& name) {
+    session.Confirm = [&] { return ConfirmReceiveTarget(suite, ui, comms, name).has_value(); };
+    struct Forget {
+        ReceiveSession& s;
+        ~Forget() { s.Confirm = nullptr; }
+    } forget{session};
+    return ReceiveAndStore(session, ui, suite, comms, name);
 }
 
 ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms, bool executive, bool aborted,

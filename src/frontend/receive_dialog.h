@@ -50,6 +50,7 @@ struct ReceiveStoreResult {
     bool Stored = false;
     std::string Message;  // the message the dialog shows: information when stored, else a warning
     std::string Noise;    // when not empty, a warning shown before it: noise kept aside
+    bool Declined = false;  // No to the overwrite question: nothing received, the dialog stays
 };
 
 // The dialog's end: the program's text replaces "<directory path><name>.prg" whole. A failed
@@ -100,5 +101,12 @@ ReceiveStoreResult EndReceive(const Suite& suite, const CommsDialogState& comms,
 // when nothing came, else the store's.
 ReceiveStoreResult ReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite, const CommsDialogState& comms,
                                    const std::string& name);
+
+// The dialog's Ok once the name has passed: the transfer takes its port, then asks whether a
+// program of that name is to be replaced (ConfirmReceiveTarget), then receives and stores as
+// ReceiveAndStore. What the control sends while the question is open is filed or kept by the
+// receive that reads the port. No: Declined, nothing received, the port given back.
+ReceiveStoreResult ConfirmReceiveAndStore(ReceiveSession& session, Ui& ui, const Suite& suite,
+                                          const CommsDialogState& comms, const std::string& name);
 
 }  // namespace tarnivex

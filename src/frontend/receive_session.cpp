@@ -81,18 +81,26 @@ bool ReceiveTransfer::Begin(const std::string& name, bool westinghouse) {
     }
     c_ = &*s_.Settings;
     s_.Waiting = true;
+    s_.Declined = false;
     s_.TimeOut.Stop();
     lastEvents_ = s_.Clock.Now();
-    s_.View.ShowTransferLayout();
-    SetStatusText("Waiting To Receive", name);
 
     // A stale work file is never taken for this transfer's.
     if (FileExists(s_.CommsTempPath)) RemoveFile(s_.CommsTempPath);
+    // The port is read from before any question: what the control sends meanwhile is framed
+    // like anything else, never left on the line to be thrown away when the port opens.
     const ReceivePortSetup setup = ReceivePortOptions(*c_, westinghouse);
     const auto device = s_.Devices.TransferDevice(c_->Port);
     const Status opened = device ? lease_.Take(c_->Port, *device, setup.Options, FramingOf(*c_), s_.Clock,
                                                ParentPath(s_.CommsTempPath), westinghouse)
                                  : device.Failure();
+    if (opened && s_.Confirm && !s_.Confirm()) {
+        s_.Declined = true;
+        return false;
+    }
+    lastEvents_ = s_.Clock.Now();
+    s_.View.ShowTransferLayout();
+    SetStatusText("Waiting To Receive", name);
     if (!opened) {
         Fail(Status::Failure(device ? *device : "", "Cannot Open Port " + Port() + "\n\n" + opened.Text()));
         return false;

@@ -68,6 +68,11 @@ struct ReceiveSession {
     bool EndedAtMark = false;
     // Noise that came before the program, kept aside: the message to show before the program's.
     std::string NoiseText;
+    // Asked once the transfer has its port and before anything else (the overwrite question):
+    // false leaves the port to the receive that holds it, nothing received, and sets Declined.
+    // What the control sends while it is asked is framed, filed or kept like any other bytes.
+    std::function<bool()> Confirm;
+    bool Declined = false;
 
     // Cleared by the dialog when it loads and unloads, not by the protocols.
     std::atomic<bool> Aborted{false};  // Abort was pressed, or the transfer produced nothing
@@ -111,9 +116,10 @@ protected:
     ReceiveTransfer(const ReceiveTransfer&) = delete;
     ReceiveTransfer& operator=(const ReceiveTransfer&) = delete;
 
-    // The window's start: settings usable, transfer layout with "Waiting To Receive", the port
-    // taken from the ports' owner (the background receive's own engine, when the port is its).
-    // False when one of them cannot be had; Finish then shows why and leaves nothing behind.
+    // The window's start: settings usable, the port taken from the ports' owner (the background
+    // receive's own engine, when the port is its), the session's Confirm asked, the transfer
+    // layout with "Waiting To Receive". False when one of them cannot be had or Confirm said no;
+    // Finish then shows why and leaves nothing behind.
     bool Begin(const std::string& name, bool westinghouse);
     // The window's end: the port given back (its last replies let out unless the transfer was
     // aborted), the job's messages shown. A transfer that brought nothing leaves no work file

@@ -107,14 +107,16 @@ std::string RefusedText(const CommsSettings& c, SendSession& s, const SendJob& j
 
 // What a waiting send takes as the control's go-ahead: its start character; with none, or
 // where any input or any event starts the send, a control code that is no part of a program.
+bool XonXoff(const CommsSettings& c) { return (c.Handshake & kXonXoff) != 0; }
+
 GoAheadRule RuleOf(const CommsSettings& c) {
     switch (c.StartMode) {
         case kStartAuto:
-            if (!c.StartCharacter.empty()) return {GoAheadKind::Character, c.StartCharacter[0]};
-            return {GoAheadKind::AnyControl, 0};
+            if (!c.StartCharacter.empty()) return {GoAheadKind::Character, c.StartCharacter[0], XonXoff(c)};
+            return {GoAheadKind::AnyControl, 0, XonXoff(c)};
         case kStartAny:
         case kStartEvent:
-        case kStartForce: return {GoAheadKind::AnyControl, 0};
+        case kStartForce: return {GoAheadKind::AnyControl, 0, XonXoff(c)};
         default: return {};
     }
 }
@@ -153,7 +155,9 @@ Waited WaitForTheStart(SendSession& s, Ui& ui, const CommsSettings& c) {
             waited = Waited::Aborted;
             break;
         }
-        if (s.Started) break;
+        // A DC3 that came with the go-ahead or after it holds the send until a DC1 (the line
+        // takes XON/XOFF itself only once it is set for the transfer).
+        if (s.Started && !(s.Engine->GoAheadTaken() && s.Engine->GoAheadHeld())) break;
         if (LineFailed(s)) {
             waited = Waited::Failed;
             break;

@@ -1,7 +1,7 @@
 // Bytes arriving from a control at arbitrary times, cut into arbitrary reads, with the
-// framer's own events among them (a go-ahead rule set, a tag, a cut, damaged characters, the
-// port closed): every byte must end in exactly one span, the spans following each other in
-// order, whatever comes.
+// framer's own events among them (a go-ahead rule set, with or without XON/XOFF, a tag, a cut,
+// damaged characters, the port closed) and pauses long enough to break a line off: every byte
+// must end in exactly one span, the spans following each other in order, whatever comes.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         count = std::min(count, size - i);
         now += std::chrono::milliseconds((step & 7) * 100);
         switch (step >> 5) {
-            case 0: framer.SetGoAhead({GoAheadKind::Character, static_cast<char>(count)}); break;
-            case 1: framer.SetGoAhead({GoAheadKind::AnyControl, 0}); break;
+            case 0: framer.SetGoAhead({GoAheadKind::Character, static_cast<char>(count), (step & 8) != 0}); break;
+            case 1: framer.SetGoAhead({GoAheadKind::AnyControl, 0, (step & 8) != 0}); break;
             case 2: framer.Tag(count); break;
             case 3: framer.Cut(now); break;
             case 4: framer.LineErrors(); break;

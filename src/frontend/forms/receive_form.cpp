@@ -168,13 +168,15 @@ void ReceiveForm::ReceiveOk_Click() {
         ReceiveCombo->setFocus();
         return;
     }
-    if (!ConfirmReceiveTarget(suite_, ui_, comms_, name)) {
+    abortPressed_ = false;
+    // The port is taken before the overwrite question, so that nothing the control sends
+    // meanwhile is lost.
+    const ReceiveStoreResult result = ConfirmReceiveAndStore(session_, ui_, suite_, comms_, name);  // its message has been shown
+    inTransfer_ = false;
+    if (result.Declined) {
         ReceiveCombo->setFocus();
         return;
     }
-    abortPressed_ = false;
-    (void)ReceiveAndStore(session_, ui_, suite_, comms_, name);  // its message has been shown
-    inTransfer_ = false;
     done(QDialog::Accepted);
 }
 

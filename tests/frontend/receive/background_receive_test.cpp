@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -821,6 +822,140 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
+
+// A program that did not end: what the control sends after it until the line is quiet again is
+// kept aside beside it and told, never filed as a program; a program broken off inside a line
+// and followed at once by the next one is kept aside whole and the next filed under its name.
+TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled) {
+    const auto header = [](const std::string& name) { return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n"; };
+    const std::string cut = "%\r\nN1 X1.000\r\nN2 Y212.0";
+    const std::string rest = "28 T1\r\nN3 X5.000\r\nN4 M30\r\n%\r\n";
+    const std::string restWhy = " Characters Came With No Quiet Line (5 Seconds) Or Program Header Before Them: They "
+                                "Continue A Transfer That Was Cut Off.";
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;             // between the cut program and what follows
+        std::string after;                          // what follows
+        std::map<std::string, std::string> filed;   // programs in the job directory
+        std::map<std::string, std::string> kept;    // ".rcv" files there
+        std::vector<std::string> told;              // the messages' second paragraphs
+    };
+    const Case cases[] = {
+        {"a pause past the time-out inside a line: the rest goes beside the program",
+         [&] { clock.Skip(5300ms); }, rest, {},
+         {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
+         {"No End Of Program Came, Then Nothing For 5 Seconds: No Program Was Stored.",
+          std::to_string(rest.size()) + restWhy}},
+        {"the receive opened again (another machine chosen) mid-program: the rest goes beside it",
+         [&] {
+             background.OpenBackgroundReceive();
+             CountFromNow();
+         },
+         rest, {},
+         {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
+         {"The Background Receive Was Closed Before The End Of Program Came: No Program Was Stored.",
+          std::to_string(rest.size()) + restWhy}},
+        {"a pause within the time-out inside a line, then at once a tape: broken off, the next filed",
+         [&] { clock.Skip(3000ms); }, "%\r\nN1 X5\r\nN2 M30\r\n%\r\n",
+         {{"New Program 1.prg", "%\r\nN1 X5\r\nN2 M30\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},
+         {"Its Last Line Was Cut Off, Then The Next Program Began: No Program Was Stored."}},
+        {"a pause within the time-out inside a line, then at once a header: broken off, the next under its name",
+         [&] { clock.Skip(1000ms); }, header("NEXTH4") + "%\r\nN1 X5\r\n%\r\n",
+         {{"NEXTH4.prg", "%\r\nN1 X5\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},
+         {"No End Of Program Came Before The Next Program's Header: No Program Was Stored."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Standard();
+        Start();
+        UseSettings({{16, "Time Out : 5000"}});
+        Open();
+        background.PendingMessages.clear();
+        Feed(header("PAUSEIN") + cut);
+        c.breakIt();
+        Feed(c.after);
+        clock.Skip(6s);
+        background.Service(0);
+        std::map<std::string, std::string> filed, kept;
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg"))
+            filed[name] = ReadFileBytes(suite.JobDirectory + name).value_or("<unreadable>");
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".rcv"))
+            kept[name] = ReadFileBytes(suite.JobDirectory + name).value_or("<unreadable>");
+        EXPECT_EQ(filed, c.filed);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(background.PendingMessages.size(), c.told.size());
+        for (std::size_t i = 0; i < c.told.size() && i < background.PendingMessages.size(); ++i) {
+            const std::string& text = background.PendingMessages[i];
+            EXPECT_EQ(text.substr(0, text.find("\n\n")), "Incomplete Data Received On COM5 !") << text;
+            EXPECT_NE(text.find("\n\n" + c.told[i] + "\n\n"), std::string::npos) << text;
+        }
+        // Once the line has been quiet, what comes is a program of its own.
+        Feed("N7\r\n%\r\n");
+        const std::string next = c.filed.count("New Program 1.prg") ? "New Program 2.prg" : "New Program 1.prg";
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", next), "N7\r\n%\r\n");
+        background.CloseBackgroundReceive();
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg")) RemoveFile(suite.JobDirectory + name);
+        for (const std::string& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
+    }
+}
+
+// Filing looks at the folder once, then at the one name it gives: a burst of programs costs
+// the same whatever the folder holds.
+TEST(NewProgramNamesTest, TheNextNameCostsTheSameWhateverTheFolderHolds) {
+    struct Case {
+        const char* what;
+        int held;                       // "New Program 1" .. this many in the folder
+        std::vector<int> holes;         // numbers among them missing
+        std::vector<std::string> more;  // other names in the folder
+        std::vector<std::string> first; // the names given first, in order
+    };
+    const Case cases[] = {
+        {"an empty folder", 0, {}, {}, {"New Program 1", "New Program 2"}},
+        {"two thousand programs", 2000, {}, {}, {"New Program 2001", "New Program 2002"}},
+        {"holes are filled first, lowest first", 5000, {7, 4000}, {}, {"New Program 7", "New Program 4000", "New Program 5001"}},
+        {"names the disk matches ignoring case count as taken", 0, {},
+         {"new program 1.PRG", "NEW PROGRAM 2.prg", "New Program 03.prg", "New Program 3.drw", "Other.prg"},
+         {"New Program 3", "New Program 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> names(c.more.begin(), c.more.end());
+        for (int n = 1; n <= c.held; ++n)
+            if (std::find(c.holes.begin(), c.holes.end(), n) == c.holes.end())
+                names.insert("New Program " + std::to_string(n) + ".prg");
+        int lists = 0;
+        int looks = 0;
+        NewProgramNames given({[&](const std::string& folder) {
+                                   EXPECT_EQ(folder, "/job/");
+                                   ++lists;
+                                   return std::vector<std::string>(names.begin(), names.end());
+                               },
+                               [&](const std::string& path) {
+                                   ++looks;
+                                   return names.count(path.substr(std::string("/job/").size())) > 0;
+                               }});
+        for (const std::string& expected : c.first) {
+            const std::string name = given.Next("/job/");
+            EXPECT_EQ(name, expected);
+            names.insert(name + ".prg");  // filed
+        }
+        // A burst of fifty more: one look at the disk each, the folder listed once in all.
+        looks = 0;
+        for (int i = 0; i < 50; ++i) names.insert(given.Next("/job/") + ".prg");
+        EXPECT_EQ(lists, 1);
+        EXPECT_EQ(looks, 50);
+    }
+    // A name someone else took since the folder was listed is seen and passed over.
+    std::set<std::string> names;
+    NewProgramNames given({[&](const std::string&) { return std::vector<std::string>(names.begin(), names.end()); },
+                           [&](const std::string& path) { return names.count(path.substr(5)) > 0; }});
+    EXPECT_EQ(given.Next("/job/"), "New Program 1");
+    names.insert("New Program 2.prg");
+    EXPECT_EQ(given.Next("/job/"), "New Program 3");
+    // Another folder has its own numbers.
+    EXPECT_EQ(given.Next("/other/"), "New Program 1");
+}
 
 // Programs as the post writes them, each behind the suite's header, sent back to back (in
 // chunks, with and without a pause between them): each is filed under its own name, the second

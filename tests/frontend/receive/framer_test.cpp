@@ -39,6 +39,7 @@ const char* EndName(SpanEnd e) {
         case SpanEnd::Cut: return "Cut";
         case SpanEnd::Closed: return "Closed";
         case SpanEnd::Lost: return "Lost";
+        case SpanEnd::Broken: return "Broken";
     }
     return "?";
 }
@@ -190,6 +191,74 @@ TEST(FramerTest, TheQuietEndsWhatDidNotEnd) {
     });
 }
 
+TEST(FramerTest, WhatFollowsAProgramTheTimeOutEndedIsItsRest) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 Y2";
+    const std::string cutShown = "Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2";
+    RunCases({
+        {"the rest of the line after the time-out: kept with it, never a program",
+         {At(0, cut), At(5300, "12.028 T1\r\nN3\r\n%\r\n"), TickAt(10299), TickAt(10300)},
+         {cutShown, "Rest/Quiet:12.028 T1\\r\\nN3\\r\\n%\\r\\n"}},
+        {"seen only when the rest comes (no tick at the time-out)",
+         {At(0, cut), At(5300, "12.028 T1\r\n%\r\n"), TickAt(10300)},
+         {cutShown, "Rest/Quiet:12.028 T1\\r\\n%\\r\\n"}},
+        {"a header ends the rest: its program is its own",
+         {At(0, cut), At(5300, "12.0\r\n%\r\n" + kHeader + "N1\r\n%")},
+         {cutShown, "Rest/Header:12.0\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
+        {"the next tape's mark at once: no rest, the next program",
+         {At(0, cut), At(5300, "%\r\nN5\r\n%")}, {cutShown, "Program/Mark:%\\r\\nN5\\r\\n%"}},
+        {"line ends, then the next tape's mark: leader, then the next program",
+         {At(0, cut), At(5300, "\r\n%\r\nN5\r\n%")},
+         {cutShown, "Leader/Quiet:\\r\\n", "Program/Mark:%\\r\\nN5\\r\\n%"}},
+        {"leader alone after the time-out is no rest",
+         {At(0, cut), At(5300, "\r\n\r\n"), TickAt(10300)}, {cutShown, "Leader/Quiet:\\r\\n\\r\\n"}},
+        {"nothing within a quiet after the time-out: what comes later is a program of its own",
+         {At(0, cut), TickAt(5000), TickAt(10000), At(10001, "N5\r\n%")}, {cutShown, "Program/Mark:N5\\r\\n%"}},
+        {"the same, seen only when the program comes",
+         {At(0, cut), At(10000, "N5\r\n%")}, {cutShown, "Program/Mark:N5\\r\\n%"}},
+        {"the rest carries the program's tag",
+         {Do(0, [](Framer& f, Clock::time_point) { f.Tag(7); }), At(0, "N1\r\nN2 X"), At(5300, "5\r\n"),
+          TickAt(10300)},
+         {"Incomplete/Quiet[7]:N1\\r\\nN2 X", "Rest/Quiet[7]:5\\r\\n"}},
+        {"a waiting send's go-ahead before anything of a rest came: taken",
+         {Do(0, AnyGoAhead()), At(0, cut), At(5300, "\r\n\x12")},
+         {cutShown, "Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<18>"}},
+        {"no mark set: the time-out ends a whole program, and what follows is one too",
+         {At(0, "N1\r\n"), TickAt(5000), At(5300, "N2\r\n"), TickAt(10300)},
+         {"Program/TimeOut:N1\\r\\n", "Program/TimeOut:N2\\r\\n"}, [](FramerSettings& s) { s.EndMark.clear(); }},
+    });
+}
+
+TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
+    const std::string broken = kHeader + "%\r\nN1 X1\r\nN2 Y477.063 T";
+    const std::string brokenShown = kVisibleHeader + "%\\r\\nN1 X1\\r\\nN2 Y477.063 T";
+    std::vector<Case> cases;
+    for (const int pause : {1000, 3000, 4600}) {
+        cases.push_back({"a pause inside a line, then the next tape's mark at once",
+                         {At(0, broken), At(pause, "%\r\nN1 X5\r\n%\r\n")},
+                         {"Incomplete/Broken:" + brokenShown, "Program/Mark:%\\r\\nN1 X5\\r\\n%", "Leader/Mark:\\r\\n"}});
+        cases.push_back({"a pause inside a line, then a header at once",
+                         {At(0, broken), At(pause, kHeader + "%\r\nN1\r\n%")},
+                         {"Incomplete/Header:" + brokenShown, "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
+    }
+    cases.push_back({"a pause inside a line, then the rest of the line: one program",
+                     {At(0, "N1\r\nN2 Y4"), At(3000, "77\r\n%")}, {"Program/Mark:N1\\r\\nN2 Y477\\r\\n%"}});
+    cases.push_back({"a pause after a whole line, then the mark: the program's end",
+                     {At(0, "N1\r\nN2\r\n"), At(3000, "%\r\n")},
+                     {"Program/Mark:N1\\r\\nN2\\r\\n%", "Leader/Mark:\\r\\n"}});
+    cases.push_back({"no pause: a mark inside a line ends the program",
+                     {At(0, "N1\r\nN2 T"), At(100, "%\r\n")}, {"Program/Mark:N1\\r\\nN2 T%", "Leader/Mark:\\r\\n"}});
+    cases.push_back({"a pause inside the end mark itself: the program's end",
+                     {At(0, "N1\r\nN2 M3"), At(3000, "0\r\n")}, {"Program/Mark:N1\\r\\nN2 M30\\r\\n"},
+                     [](FramerSettings& s) { s.EndMark = "M30\r\n"; }});
+    cases.push_back({"noise is no program to break off",
+                     {At(0, "N1\x81 T"), At(3000, "%\r\nN2\r\n%"), TickAt(8000)},
+                     {"Noise/Program+:N1<129> T", "Program/Mark:%\\r\\nN2\\r\\n%"}});
+    cases.push_back({"the broken program keeps the tag, the next is the line's",
+                     {Do(0, [](Framer& f, Clock::time_point) { f.Tag(7); }), At(0, "%\r\nN1 T"), At(2000, "%\r\nN2\r\n%")},
+                     {"Incomplete/Broken[7]:%\\r\\nN1 T", "Program/Mark:%\\r\\nN2\\r\\n%"}});
+    RunCases(cases);
+}
+
 TEST(FramerTest, NoiseIsKeptWholeAndAProgramAfterItIsTakenOut) {
     RunCases({
         {"a junk burst ending in a line end is noise, whole",
@@ -239,6 +308,59 @@ TEST(FramerTest, OnlyAByteOfNoProgramIsAGoAhead) {
          {"Leader/GoAhead:\\r\\n", "GoAhead/GoAhead:<17>", "Leader/Quiet:<17>"}},
         {"no rule: DC1 is leader", {At(0, "\x11N1\r\n%")}, {"Program/Mark:<17>N1\\r\\n%"}},
     });
+}
+
+// Under XON/XOFF a DC3 stops the send: it never starts one, and one that comes with or after
+// the go-ahead, no DC1 after it, holds the send.
+TEST(FramerTest, XonXoffDecidesNoGoAheadButHoldsTheSend) {
+    struct FlowCase {
+        const char* what;
+        bool xonXoff;
+        std::vector<std::string> reads;  // each read 100 ms after the last; "|" clears the rule
+        bool started;
+        bool held;
+    };
+    const std::vector<FlowCase> cases = {
+        {"DC3 alone starts nothing", true, {"\x13"}, false, true},
+        {"DC3 alone is the go-ahead without XON/XOFF", false, {"\x13"}, true, false},
+        {"DC1 starts the send", true, {"\x11"}, true, false},
+        {"DC1 and DC3 in one read: started and held", true, {"\x11\x13"}, true, true},
+        {"DC3 right after the go-ahead holds", true, {"\x11", "\x13"}, true, true},
+        {"DC3 after the wait is over still holds", true, {"\x11", "|", "\x13"}, true, true},
+        {"DC1 after the DC3 lets it go", true, {"\x11\x13", "\x11"}, true, false},
+        {"DC3 then another control code: started, held", true, {"\x13\x12"}, true, true},
+        {"DC3 then DC1: started, not held", true, {"\x13", "\x11"}, true, false},
+    };
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool byteByByte : {false, true}) {
+            Framer f(Percent());
+            f.SetGoAhead({GoAheadKind::AnyControl, 0, c.xonXoff});
+            Clock::time_point t{};
+            bool started = false;
+            for (const std::string& read : c.reads) {
+                t += 100ms;
+                if (read == "|") {
+                    f.SetGoAhead({});
+                    continue;
+                }
+                if (byteByByte) {
+                    for (const char ch : read) f.Put(std::string_view(&ch, 1), t);
+                } else {
+                    f.Put(read, t);
+                }
+                for (const Span& span : f.TakeSpans()) started = started || span.Kind == SpanKind::GoAhead;
+            }
+            EXPECT_EQ(started, c.started) << (byteByByte ? "byte by byte" : "");
+            EXPECT_EQ(f.FlowHeld(), c.held) << (byteByByte ? "byte by byte" : "");
+        }
+    }
+    // A new wait starts the watch afresh.
+    Framer f(Percent());
+    f.SetGoAhead({GoAheadKind::AnyControl, 0, true});
+    f.Put("\x11\x13", Clock::time_point{});
+    f.SetGoAhead({GoAheadKind::AnyControl, 0, true});
+    EXPECT_FALSE(f.FlowHeld());
 }
 
 TEST(FramerTest, ACutTransfersRestIsNoProgram) {

@@ -23,7 +23,9 @@
 // - What ends only with a quiet line is kept aside byte for byte once the line has been quiet
 //   for the time-out: noise (control codes that are no NC text), printable junk that no "%"
 //   ends, a program whose end never comes, the lines of a program before the control stalled
-//   in it (what comes after the stall is a program without a header of its own). The background
+//   in it. What comes after a program or junk the time-out ended, before the line has been
+//   quiet once more, would be its rest: a control that stalls goes on only after that (what
+//   comes after the stall is then a program without a header of its own). The background
 //   keeps it under the header's name, else as "Received n.rcv"; the dialog it came to under the
 //   name typed.
 // - A go-ahead is one byte, taken by the waiting send: in no file, and the send goes.
@@ -39,7 +41,8 @@
 //    pauses up to 25 ms); what ends only by a quiet line (noise, junk, a program whose end never
 //    comes, the lone "%" after a program, the rest of a cut transfer unless a header program
 //    follows it) is followed by a quiet well past the time-out, counted from when the port's
-//    reader had read what came before it. Programs may follow each other at once.
+//    reader had read what came before it; after printable text the time-out ended, well past
+//    twice the time-out. Programs may follow each other at once.
 // 2. A receive dialog asks for a program on a settled line: all sent has been read and nothing
 //    is open; or on the background's port while a program whose first line has been read comes
 //    in (that one goes to its own name). The first item sent after it asked is its.
@@ -363,6 +366,7 @@ public:
 private:
     struct PortState {
         bool quietDue = false;    // the last item ends only with the quiet
+        bool restDue = false;     // and what follows it at once would be its rest
         bool noisePlaying = false;  // noise queued since the port last settled
         std::uint64_t queued = 0;   // bytes queued in all
         int newPrograms = 0;
@@ -382,6 +386,8 @@ private:
         if (d_.Chance(percent)) Push({Step::Kind::HoldBox, 0, -1, d_.Int(200, 2500)});
     }
     int LongGap() { return s_.quiet + d_.Int(300, 600); }
+    // Past the time-out and the quiet after it, in which what comes is the rest of what it ended.
+    int RestGap() { return 2 * s_.quiet + d_.Int(300, 600); }
 
     std::string Id() { return "P" + std::to_string(++ids_); }
     std::string HeaderName() {
@@ -456,10 +462,12 @@ private:
 
     int Queue(int port, Item item, int gap = -1) {
         PortState& st = state_[port];
-        item.gapBefore = gap >= 0 ? gap : st.quietDue ? LongGap() : d_.Chance(70) ? d_.Int(0, 30) : LongGap();
+        const int quiet = st.restDue ? RestGap() : LongGap();
+        item.gapBefore = gap >= 0 ? gap : st.quietDue ? quiet : d_.Chance(70) ? d_.Int(0, 30) : LongGap();
         if (item.ends.empty()) Chunk(item);
         st.queued += item.Bytes().size();
         st.quietDue = item.quietAfter > 0;
+        st.restDue = item.quietAfter > 1;
         s_.items.push_back(std::move(item));
         const int index = static_cast<int>(s_.items.size()) - 1;
         Push({Step::Kind::Play, port, index});
@@ -523,7 +531,8 @@ private:
         Item item;
         item.what = what;
         item.segments.push_back({bytes, Where::Kept, Add(place)});
-        item.quietAfter = 1;
+        // Printable junk is text the time-out ends, like a program: a quiet after it too.
+        item.quietAfter = what == "junk" ? 2 : 1;
         return item;
     }
 
@@ -570,13 +579,13 @@ private:
         item.what = "a program (" + std::string(p.name.empty() ? "no header" : "header " + p.name) +
                     ") whose end never comes";
         item.segments.push_back({bytes, Where::Kept, Add(place)});
-        item.quietAfter = 1;
+        item.quietAfter = 2;
         return item;
     }
 
-    // A program the control stalls in, between two lines, for longer than the time-out: what
-    // came is kept aside, and what comes after the stall, a whole line on, is a program of its
-    // own without a header. False when the program has no line to go on from.
+    // A program the control stalls in, between two lines, for longer than the time-out and the
+    // quiet after it: what came is kept aside, and what comes after the stall, a whole line on,
+    // is a program of its own without a header. False when the program has no line to go on from.
     bool StalledProgram(int port) {
         ProgramText p = Program(d_.Chance(45));
         std::vector<std::size_t> from;
@@ -607,7 +616,7 @@ private:
         item.segments.push_back({before, Where::Kept, Add(kept)});
         item.segments.push_back({after.Wire(), Where::Program, Add(rest)});
         item.segments.push_back({p.eol, Where::Leader});
-        Chunk(item, before.size(), LongGap());
+        Chunk(item, before.size(), RestGap());
         HoldBoxMaybe(30);
         Queue(port, item);
         return true;
@@ -671,6 +680,7 @@ private:
             }
             Push({Step::Kind::Pull, 2});
             state_[2].quietDue = false;
+            state_[2].restDue = false;
         } else if (variant <= 65) {
             HoldBoxMaybe(30);
             const int kind = d_.Int(1, 100);
@@ -771,6 +781,7 @@ private:
             Settle(2);
             Push({Step::Kind::Pull, 2});
             state_[2].quietDue = false;
+            state_[2].restDue = false;
         } else if (end >= 95) {
             // The operator gives up waiting.
             s_.sends.back().expected = SendOutcome::Aborted;
@@ -828,6 +839,7 @@ private:
         HoldBoxMaybe(30);
         Push({Step::Kind::Drop, 1});
         state_[1].quietDue = false;
+        state_[1].restDue = false;
     }
 
     Dice d_;

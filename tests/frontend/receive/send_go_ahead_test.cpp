@@ -50,6 +50,7 @@ struct Moves {
     int step = 0;
     Clock::time_point at = Clock::now();
     std::string note;  // what went wrong in the case's own checks
+    Clock::time_point released{};  // when the control sent the DC1 that lets a held send go
 
     bool Waiting() const { return send.SendState == 1 && f.port->Taken(); }
     // The control on the send's port.
@@ -74,6 +75,7 @@ struct Case {
     std::function<void(Moves&)> moves;    // on every pass of the window
     std::map<std::string, std::string> filed;  // name: what the background stored
     std::vector<std::string> kept;              // the ".rcv" files' bytes
+    bool held = false;  // nothing of the send reaches the control before it is released
 };
 
 TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
@@ -150,6 +152,44 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
          },
          {},
          {"zz"}},
+        {"XON/XOFF, any input: DC3 alone starts nothing, DC1 does",
+         2,
+         {{7, "Handshake : XON/XOFF"}},
+         kSend,
+         0,
+         [](Moves& m) {
+             if (m.step == 0 && m.Waiting()) {
+                 m.Control().Send("\x13");
+                 m.Next();
+             } else if (m.step == 1 && m.After(1500ms)) {
+                 if (m.send.SendState != 1 || m.Control().ReceivedCount() != 0) m.note = "started by DC3";
+                 m.released = Clock::now();
+                 m.Control().Send("\x11");
+                 m.Next();
+             }
+         },
+         {},
+         {},
+         true},
+        {"XON/XOFF, any input: DC1 and DC3 in one read start the send and hold it until DC1",
+         1,
+         {{7, "Handshake : XON/XOFF"}},
+         kSend,
+         0,
+         [](Moves& m) {
+             if (m.step == 0 && m.Waiting()) {
+                 m.Control().Send("\x11\x13");
+                 m.Next();
+             } else if (m.step == 1 && m.After(1500ms)) {
+                 if (m.Control().ReceivedCount() != 0) m.note = "DC3 held nothing";
+                 m.released = Clock::now();
+                 m.Control().Send("\x11");
+                 m.Next();
+             }
+         },
+         {},
+         {},
+         true},
         {"Force 0.6 s into a program the control sends: the program is filed whole",
          2,
          {{9, "Start Character : 17"}},
@@ -209,6 +249,15 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
         std::vector<std::string> kept;
         for (const std::string& file : f.Kept()) kept.push_back(f.Job(file));
         EXPECT_EQ(kept, c.kept) << c.what;
+        if (c.held) {
+            // The send's first byte reached the control only after the DC1 that released it.
+            if (moves.released == Clock::time_point{}) {
+                ADD_FAILURE() << c.what << ": never released, the send went by itself";
+            } else {
+                ASSERT_TRUE(moves.Control().WaitForCount(1, 5000)) << c.what;
+                EXPECT_GE(moves.Control().ArrivalOf(0), moves.released) << c.what;
+            }
+        }
     }
 }
 
