@@ -781,3 +781,14 @@ Status FinishCommitTogether(const std::string& journal) {
 }
 
 }  // namespace tarnivex
+
+namespace tarnivex {
+
+void SweepDeadTemporaries(const std::string& folder) {
+    std::string plain = folder;
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    const std::string found = ResolveExisting(plain);
+    RemoveStaleTemporaries(found.empty() ? plain : found);
+}
+
+}  // namespace tarnivex
