@@ -179,8 +179,8 @@ Status FinishFolderCopy(const std::string& folder, const std::string& journal);
 namespace tarnivex {
 
 // Removes from `folder` the temporaries of rewrites (see Open) that processes no longer running
-// left there, as the first rewrite of a process in a folder does: for a window that starts
-// without rewriting anything, so that a kill's leftovers do not stay in its folder.
+// left there, as the first rewrite of a process in a folder does, but each time it is called: for
+// a window that starts without rewriting anything, so that a kill's leftovers do not stay.
 void SweepDeadTemporaries(const std::string& folder);
 
 }  // namespace tarnivex
