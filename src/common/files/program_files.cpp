@@ -103,8 +103,8 @@ bool SameFolder(const std::string& a, const std::string& b) {
 constexpr const char* kStepJournal = "~Part.step.jnl";
 constexpr const char* kDropNote = "~Part.drop.lst";
 constexpr const char* kDropMark = "TARNIVEX DROP 1";
-// The group journal reads at most 64 files; one is the drop list.
-constexpr std::size_t kStepFilesAtMost = 63;
+// As many files, the drop list among them, as the group journal reads back.
+constexpr std::size_t kStepFilesAtMost = 64;
 
 // What a dropped file held: its size and a hash of its bytes.
 std::string StateOf(const std::string& bytes) {
@@ -335,6 +335,13 @@ PartStepEnd ReplacePartFiles(const PartStep& step) {
     if (Status settled = SettlePartSteps(folder); !settled) {
         end.Failure = settled;
         return end;
+    }
+    // The folder holds one note at a time: another program's step under way there goes first.
+    for (const char* note : {kStepJournal, kDropNote}) {
+        if (const std::string found = ResolveExisting(JoinPath(folder, note)); !found.empty()) {
+            end.Failure = Status::Failure(found, "belongs to a change another program is making: try again");
+            return end;
+        }
     }
     DropList list{CurrentProcess(), ProcessStartTime(CurrentProcess()), {}};
     for (const std::string& path : step.Drops) {

@@ -379,6 +379,35 @@ TEST(PartStepTest, AKillAnywhereLeavesTheOldPartOrTheNewOneOnceTheFolderIsSettle
     }
 }
 
+void PauseOnceTheNoteStands(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "~Part.step.jnl") test::ForkedChild::Pause();
+}
+
+TEST(PartStepTest, AStepWaitsForAnotherProgramsStepInTheSameFolder) {
+    const KeyPlate part;
+    part.dir.Write("PUNCH1/Job A/OTHER.drw", "other drawing");
+    test::ForkedChild first([&] {
+        SetCommitObserver(PauseOnceTheNoteStands);
+        test::ScriptedUi ui;
+        ui.AllowUnexpected();
+        ui.Answer(MessageAnswer::Yes);
+        return part.Run(ui, false) == 1 ? 0 : 1;
+    });
+    ASSERT_TRUE(first.WaitPaused());
+    // The second program neither settles nor overwrites the step under way.
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(CopyProgramFiles(ui, "PUNCH1", part.job, "OTHER", part.job, "COPY", DrawingFiles), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("another program"), std::string::npos) << ui.messages[0].text;
+    EXPECT_FALSE(FileExists(part.job + "COPY.drw"));
+    first.Resume();
+    EXPECT_EQ(first.Wait(), ProcessEnd{});
+    Contents expected = part.After(false);
+    expected["OTHER.drw"] = "other drawing";
+    EXPECT_EQ(ContentsOf(part.job), expected);
+}
+
 TEST_F(ProgramFilesTest, APartThatCannotAllMoveStaysWholeAndIsNotCounted) {
     const Names part1 = {"Part1.b01", "Part1.drw", "Part1.inf", "Part1.nst",
                          "Part1.prg", "Part1.seq", "Part1.stp", "Part1.usr"};
