@@ -3,7 +3,9 @@
 #include "common/last_file.h"
 #include "common/machine_list.h"
 #include "common/suite_config.h"
+#include "common/files/program_files.h"
 #include "material/material_load.h"
+#include "platform/ui.h"
 
 namespace tarnivex {
 
@@ -21,6 +23,12 @@ void LoadDefaultMaterial(Suite& suite, Ui& ui) { LoadMaterialAndLibrary(suite, u
 
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     if (Status s = LoadSuite(suite, ui); !s) return s;
+    // A copy, move, restore or import that a kill cut short is completed, and what killed
+    // rewrites left in the job folder goes, before its files are listed.
+    if (!suite.JobDirectory.empty()) {
+        if (Status settled = SettlePartSteps(suite.JobDirectory); !settled)
+            Tell(ui, "Unable To Complete The Last Change Of \"" + settled.File + "\" !\n\n" + settled.FullCause(), true);
+    }
     ClearLastFile(suite);
     if (openBackgroundReceive) openBackgroundReceive();
     return Status::Success();

@@ -7,6 +7,7 @@
 #include "common/nc_text.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
+#include "common/files/program_files.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -25,21 +26,32 @@ RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFo
         result.Failure = Status::Failure(JoinPath(targetFolder, name + ".drw"), "is not a job directory file");
         return result;
     }
-    if (Status copied = CopyFileBytes(undoDrawing, JoinPath(targetFolder, name + ".drw")); !copied) {
-        result.Failure = copied;
+    // The drawing and its bend files are read whole first and replace the old ones together:
+    // a file that cannot be read or written leaves the old drawing as it was.
+    PartStep step;
+    step.Folder = targetFolder;
+    auto drawing = ReadFileBytes(undoDrawing);
+    if (!drawing) {
+        result.Failure = drawing.Failure();
         return result;
     }
+    step.Files.push_back({name + ".drw", std::move(*drawing)});
     // The bend files: the undo stem, then "b" and the rest of their extension.
     const std::string undoFolder = ParentPath(undoDrawing);
     const std::string stem = BaseName(suite.UndoStem);  // "Restore."
     for (const DirEntry& entry : ListDirectory(undoFolder)) {
         if (entry.isDirectory || entry.name.size() <= stem.size()) continue;
         if (!EqualsIgnoreCase(entry.name.substr(0, stem.size() + 1), stem + "b")) continue;
-        const std::string copy = JoinPath(targetFolder, name + "." + FileExtension(entry.name));
-        if (Status copied = CopyFileBytes(JoinPath(undoFolder, entry.name), copy); !copied) {
-            result.Failure = copied;
+        auto bytes = ReadFileBytes(JoinPath(undoFolder, entry.name));
+        if (!bytes) {
+            result.Failure = bytes.Failure();
             return result;
         }
+        step.Files.push_back({name + "." + FileExtension(entry.name), std::move(*bytes)});
+    }
+    if (const PartStepEnd end = ReplacePartFiles(step); !end) {
+        result.Failure = end.Failure;
+        return result;
     }
     result.Outcome = RestoreOutcome::Restored;
     return result;

@@ -22,8 +22,9 @@ struct RestoreResult {
 
 // Copies the undo drawing to `targetFolder` name ".drw" (replacing one of any letter case,
 // which keeps its spelling) and each undo file whose extension starts with "b" (letter case
-// aside) to name "." its extension. Each file is replaced whole or not at all; a failure stops
-// at that file and says why. The undo copy is never changed.
+// aside) to name "." its extension. The files are replaced together or not at all: a failure
+// (or a kill) on the way leaves the old drawing and its bend files as they were, and says why.
+// The undo copy is never changed.
 RestoreResult RestoreUndoDrawing(const Suite& suite, const std::string& targetFolder, const std::string& name);
 
 // ---- The restore dialog's Ok ---------------------------------------------------------------

@@ -781,3 +781,25 @@ Status FinishCommitTogether(const std::string& journal) {
 }
 
 }  // namespace tarnivex
+
+namespace tarnivex {
+
+void SweepDeadTemporaries(const std::string& folder) {
+    std::string plain = folder;
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    const std::string found = ResolveExisting(plain);
+    const std::string dir = found.empty() ? plain : found;
+    // Spares the first rewrite its own sweep...
+    RemoveStaleTemporaries(dir);
+    // ...and sweeps even where the once-a-process sweep ran before (in the process this one was
+    // forked from, or before a temporary was left).
+    const int self = static_cast<int>(::getpid());
+    for (const DirEntry& entry : ListDirectory(dir)) {
+        int process = 0;
+        if (entry.isDirectory || !IsRewriteTemporary(entry.name, &process)) continue;
+        if (process == self || ProcessRuns(process)) continue;
+        ::unlink(JoinPath(dir, entry.name).c_str());
+    }
+}
+
+}  // namespace tarnivex

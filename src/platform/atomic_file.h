@@ -175,3 +175,12 @@ Status CopyIntoNewFolder(const std::vector<std::string>& sources, const std::str
 Status FinishFolderCopy(const std::string& folder, const std::string& journal);
 
 }  // namespace tarnivex
+
+namespace tarnivex {
+
+// Removes from `folder` the temporaries of rewrites (see Open) that processes no longer running
+// left there, as the first rewrite of a process in a folder does, but each time it is called: for
+// a window that starts without rewriting anything, so that a kill's leftovers do not stay.
+void SweepDeadTemporaries(const std::string& folder);
+
+}  // namespace tarnivex

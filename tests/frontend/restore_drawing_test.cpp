@@ -1,17 +1,24 @@
 #include "frontend/restore_drawing.h"
 
+#include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/nc_text.h"
 #include "common/suite.h"
+#include "common/files/program_files.h"
 #include "fixtures/choice_check.h"
+#include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/front_end_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -92,6 +99,128 @@ TEST_F(RestoreDrawingTest, ADrawingOfThatNameIsReplacedOnlyAfterYesAndItsDirecto
     EXPECT_FALSE(end.DirectoryChanged);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"No Drawing Restored !"});
     EXPECT_EQ(suite.JobDirectoryName, "Other");
+}
+
+using Contents = std::map<std::string, std::string>;
+
+Contents ContentsOf(const std::string& folder) {
+    Contents out;
+    for (const auto& e : ListDirectory(folder))
+        out[e.name] = e.isDirectory ? "<folder>" : ReadFileBytes(JoinPath(folder, e.name)).value_or("<unreadable>");
+    return out;
+}
+
+// A drawing with its preview and bend file in the job, and an undo copy with both of its own.
+class RestoreTogetherTest : public RestoreDrawingTest {
+protected:
+    void SetUp() override {
+        RestoreDrawingTest::SetUp();
+        dir.Write("jobs/PUNCH1/Tarnivex/Bracket.drw", "old drawing");
+        dir.Write("jobs/PUNCH1/Tarnivex/Bracket.bmp", "old preview");
+        dir.Write("jobs/PUNCH1/Tarnivex/Bracket.b01", "old bends");
+        ASSERT_TRUE(ReplaceFile(suite.UndoStem + "bmp", "undo preview"));
+        ASSERT_TRUE(ReplaceFile(suite.UndoStem + "b01", "undo bends"));
+        before = ContentsOf(Job("Tarnivex"));
+        after = before;
+        after["Bracket.drw"] = "undo drawing";
+        after["Bracket.bmp"] = "undo preview";
+        after["Bracket.b01"] = "undo bends";
+    }
+    Contents before, after;
+};
+
+TEST_F(RestoreTogetherTest, NothingIsReplacedUnlessEveryFileCanBe) {
+    // The undo preview is larger than what the disk still takes.
+    ASSERT_TRUE(ReplaceFile(suite.UndoStem + "bmp", std::string(300 * 1024, 'p')));
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    RestoreEnd end;
+    {
+        const test::FileSizeLimit full(128 * 1024);
+        end = RestoreChosenDrawing(suite, ui, "Bracket", "Tarnivex");
+    }
+    EXPECT_FALSE(end.Restored);
+    EXPECT_EQ(ContentsOf(Job("Tarnivex")), before);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text.rfind("Unable To Restore Drawing \"Bracket\" !\n\n", 0), 0u) << ui.messages[1].text;
+    EXPECT_TRUE(ui.messages[1].beep);
+
+    // A bend file of the undo copy that cannot be read.
+    ASSERT_TRUE(ReplaceFile(suite.UndoStem + "bmp", "undo preview"));
+    ASSERT_TRUE(RemoveFile(suite.UndoStem + "b01"));
+    ASSERT_EQ(::symlink("gone", (suite.UndoStem + "b01").c_str()), 0);
+    ui.messages.clear();
+    ui.Answer(MessageAnswer::Yes);
+    ui.Answer(MessageAnswer::Ok);
+    end = RestoreChosenDrawing(suite, ui, "Bracket", "Tarnivex");
+    EXPECT_FALSE(end.Restored);
+    EXPECT_EQ(ContentsOf(Job("Tarnivex")), before);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_NE(ui.messages[1].text.find("Restore.b01"), std::string::npos) << ui.messages[1].text;
+}
+
+int killAt = 0;
+int moments = 0;
+void KillAtMoment(CommitPoint, const std::string&) {
+    if (++moments == killAt) ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(RestoreTogetherTest, AKillAnywhereLeavesTheOldDrawingOrTheRestoredOneOnceTheFolderIsSettled) {
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at rename moment " + std::to_string(n));
+        ASSERT_LT(n, 60) << "the restore never ran to its end";
+        for (const auto& [name, bytes] : before) dir.Write("jobs/PUNCH1/Tarnivex/" + name, bytes);
+        killAt = n;
+        moments = 0;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillAtMoment);
+            return RestoreUndoDrawing(suite, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
+        });
+        const ProcessEnd end = child.Wait();
+        // The front end's next start.
+        ASSERT_TRUE(SettlePartSteps(Job("Tarnivex")));
+        const Contents now = ContentsOf(Job("Tarnivex"));
+        if (end.Signal != SIGKILL) {
+            EXPECT_EQ(end, ProcessEnd{});
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++killed;
+        if (now != after) {
+            EXPECT_EQ(now, before);
+        }
+    }
+    EXPECT_GE(killed, 3);
+}
+
+void KillAfterTheDrawing(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "Bracket.drw") ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(RestoreTogetherTest, TheFrontEndsStartCompletesARestoreKilledHalfWayAndSweepsItsLeftovers) {
+    ASSERT_EQ(suite.JobDirectory, Job("Tarnivex"));
+    test::ForkedChild restore([&] {
+        SetCommitObserver(KillAfterTheDrawing);
+        return RestoreUndoDrawing(suite, Job("Tarnivex"), "Bracket").Outcome == RestoreOutcome::Restored ? 0 : 1;
+    });
+    ASSERT_EQ(restore.Wait().Signal, SIGKILL);
+    // The restored drawing beside the old preview, and the rest of the step's leftovers.
+    const Contents killed = ContentsOf(Job("Tarnivex"));
+    EXPECT_EQ(killed.at("Bracket.drw"), "undo drawing");
+    EXPECT_EQ(killed.at("Bracket.bmp"), "old preview");
+    EXPECT_GT(killed.size(), after.size());
+
+    // The next start runs in a process of its own, as it does for the user.
+    test::ForkedChild start([&] {
+        Suite started;
+        started.StartDirectory = tree.ProgramDirectory();
+        test::ScriptedUi quiet;
+        quiet.AllowUnexpected();
+        return LoadSettings(started, quiet, nullptr).Ok && quiet.messages.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(start.Wait(), ProcessEnd{});
+    EXPECT_EQ(ContentsOf(Job("Tarnivex")), after);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/record_io.h"
 #include "common/text_format.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "fixtures/suite_tree.h"
@@ -74,6 +77,31 @@ protected:
     test::ScriptedUi ui;
     BendModule module;
 };
+
+TEST_F(BendModuleTest, TheStartSweepsWhatKilledRewritesLeftBesideTheTable) {
+    ASSERT_TRUE(MakeDirectories(ParentPath(Table())));
+    ASSERT_TRUE(ReplaceFile(Table(), Bytes({Die(5)})));
+    test::ForkedChild gone([] { return 0; });
+    const int dead = gone.Pid();
+    ASSERT_EQ(gone.Wait(), ProcessEnd{});
+    const std::string folder = ParentPath(Table());
+    const std::string left = JoinPath(folder, "Steel.bnd.tmp" + std::to_string(dead) + "-AbC123");
+    // The rewrite of a program still running is its own.
+    const std::string running = JoinPath(folder, "Steel.bnd.tmp" + std::to_string(::getppid()) + "-AbC123");
+    ASSERT_TRUE(ReplaceFile(left, "half"));
+    ASSERT_TRUE(ReplaceFile(running, "under way"));
+    // Its own process: a start sweeps each folder once.
+    test::ForkedChild start([&] {
+        test::ScriptedUi quiet;
+        quiet.AllowUnexpected();
+        BendModule started;
+        return BendProgramMain(suite, quiet, started).ShowWindow ? 0 : 1;
+    });
+    EXPECT_EQ(start.Wait(), ProcessEnd{});
+    EXPECT_FALSE(PathExists(left));
+    EXPECT_TRUE(PathExists(running));
+    EXPECT_EQ(File(Table()), Bytes({Die(5)}));
+}
 
 TEST_F(BendModuleTest, FirstStartOnANewMaterialWritesOneDefaultRecord) {
     const BendStart start = BendProgramMain(suite, ui, module);

@@ -166,40 +166,40 @@ std::int16_t WholeNumber(const std::string& text) { return ToInteger16(LeadingNu
 }  // namespace
 
 bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete) {
-    std::vector<std::unique_ptr<AtomicFile>> staged;
-    std::vector<std::string> targets;
+    if (copies.empty() && obsolete.empty()) return true;
+    // Every target lies in one folder: the job's files there are replaced as one step.
+    PartStep step;
+    step.Folder = ParentPath(copies.empty() ? obsolete.front() : copies.front().target);
     for (const FileCopy& copy : copies) {
-        auto file = std::make_unique<AtomicFile>();
-        if (!file->Open(copy.target) || !file->CopyFrom(copy.source)) {
-            ReportCopy(ui, copy.source, copy.target, file->Failure());
+        auto bytes = ReadFileBytes(copy.source);
+        if (!bytes) {
+            ReportCopy(ui, copy.source, copy.target, bytes.Failure());
             return false;
         }
-        // A full disc may show only when the buffer is written: find out before anything of
-        // the old job is deleted.
-        errno = 0;
-        if (std::fflush(file->Stream()) != 0 || std::ferror(file->Stream())) {
-            ReportCopy(ui, copy.source, copy.target, Status::SystemFailure(copy.target, "cannot be written", errno));
-            return false;
-        }
-        targets.push_back(Existing(copy.target));
-        staged.push_back(std::move(file));
+        step.Files.push_back({BaseName(copy.target), std::move(*bytes)});
     }
     for (const std::string& path : obsolete) {
-        if (std::find(targets.begin(), targets.end(), path) != targets.end()) continue;
-        errno = 0;
-        if (!RemoveFile(path)) {
-            const Status failed = Status::SystemFailure(path, "cannot be deleted", errno);
-            Tell(ui, "Unable To Delete \"" + path + "\" !\n\n" + failed.Text(), true);
-            return false;
-        }
+        const bool replaced = std::any_of(step.Files.begin(), step.Files.end(), [&](const NewPartFile& f) {
+            return EqualsIgnoreCase(f.FileName, BaseName(path));
+        });
+        if (!replaced) step.Drops.push_back(path);
     }
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (!staged[i]->Commit()) {
-            ReportCopy(ui, copies[i].source, copies[i].target, staged[i]->Failure());
-            return false;
-        }
+    const PartStepEnd end = ReplacePartFiles(step);
+    if (end) return true;
+    if (end.Replaced) {
+        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
+        return false;
     }
-    return true;
+    // The failure names a target, or the step's own note.
+    const FileCopy* failed = copies.empty() ? nullptr : &copies.front();
+    for (const FileCopy& copy : copies)
+        if (EqualsIgnoreCase(BaseName(copy.target), BaseName(end.Failure.File)) || end.Failure.File == copy.source)
+            failed = &copy;
+    if (failed)
+        ReportCopy(ui, failed->source, failed->target, end.Failure);
+    else
+        Tell(ui, "Unable To Delete \"" + end.Failure.File + "\" !\n\n" + end.Failure.Text(), true);
+    return false;
 }
 
 std::int16_t UniqueFileName(Ui& ui, const std::string& folder) {

@@ -3,9 +3,9 @@
 // (Normal, 8 Character, Lookup with its "Work.lkp" index), and the machine's export settings
 // that the import/export dialog remembers.
 //
-// A job's files are replaced only once every new file has been copied whole: the copies go to
-// temporaries beside their targets, the job's other old files are deleted, then the copies take
-// their places. A copy or delete that fails is shown (file and cause) and the job counts 0.
+// A job's files in the target folder are replaced together as one step (ReplacePartFiles): a
+// failure or a kill on the way never leaves new files beside old ones. A copy or delete that
+// fails is shown (file and cause) and the job counts 0.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,9 @@ struct FileCopy {
     std::string target;
 };
 
-// Copies every source whole into a temporary beside its target; only then deletes the
-// `obsolete` files that no copy replaces and puts the copies in place. A failure is shown (the
-// file and its cause); false then, and a failed copy leaves the target folder as it was.
+// Puts every source in its target's place and deletes the `obsolete` files that no copy
+// replaces, all as one step (every target lies in one folder). A failure is shown (the file and
+// its cause); false then, and a failed copy leaves the target folder as it was.
 bool ReplaceJobFiles(Ui& ui, const std::vector<FileCopy>& copies, const std::vector<std::string>& obsolete);
 
 // The first number n from 1 for which the folder holds no file n or n.<anything>. 0, after a

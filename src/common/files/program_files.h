@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -36,15 +37,53 @@ Status DeleteProgramFiles(const std::string& directory, const std::string& name,
 // "Already Exists !" before an existing destination part is replaced. Returns 1 when done,
 // 0 when the user declined, the kind is not 1 to 3, a name is not a plain name, source and
 // destination are the same part (nothing changes), or a file could not be copied or deleted
-// (reported with its cause; what was done before it stays done). A destination file that is
-// replaced keeps the spelling it has on disk. A moved source file is deleted only after
-// its copy succeeded. "usr", "seq" and "stp" files go only into the current machine's folders
-// (a destination whose path contains `machineStem`, letter case aside).
+// (reported with its cause and with what was kept). The part goes over as one step (see
+// ReplacePartFiles): the old destination part, and for a move the source, stay whole until all
+// of the new one is in place. A destination file that is replaced keeps the spelling it has on
+// disk. "usr", "seq" and "stp" files go only into the current machine's folders (a destination
+// whose path contains `machineStem`, letter case aside).
 int CopyProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind);
 int MoveProgramFiles(Ui& ui, const std::string& machineStem, const std::string& sourceDirectory,
                      const std::string& sourceName, const std::string& destinationDirectory,
                      const std::string& destinationName, int kind);
+
+// ---- A part's files replaced as one step ----------------------------------------------------
+
+// New content of one file of a folder.
+struct NewPartFile {
+    std::string FileName;  // in the step's folder; an existing file of any letter case keeps its spelling
+    std::string Bytes;
+};
+
+// What one step does to a part: files of `Folder` that get new content, and files (in any
+// folder) that go once the new ones are in place.
+struct PartStep {
+    std::string Folder;
+    std::vector<NewPartFile> Files;
+    std::vector<std::string> Drops;
+};
+
+struct PartStepEnd {
+    Status Failure;         // success when every file was written and every drop made
+    bool Replaced = false;  // the new files are in place (a drop may still have failed)
+    bool Pending = false;   // a failure left the step noted: the folder's next settling completes it
+    explicit operator bool() const { return Failure.Ok; }
+};
+
+// Replaces the files of a step together: every new content is whole on disk before the first
+// file is replaced, a failure on the way puts back what was replaced, and a process killed on
+// the way leaves a note in the folder that SettlePartSteps completes (forward: the new files put
+// in place, the drops made). A file is dropped only while it holds what it held when the step
+// began. A drop that cannot be made is checked for (its folder not writable) before anything
+// changes. An earlier step noted in the folder is settled first.
+PartStepEnd ReplacePartFiles(const PartStep& step);
+
+// Completes what a step killed on the way left in `folder` (nothing while its process runs) and
+// removes the temporaries of rewrites that processes no longer running left there; each window
+// does so at its start for the folders it shows. A note that cannot be completed fails naming
+// the file; it stays for a later attempt.
+Status SettlePartSteps(const std::string& folder);
 
 }  // namespace tarnivex

@@ -30,6 +30,7 @@
 #include "material/forms/opening_size.h"
 #include "material/forms/tool_settings.h"
 #include "material/material_lists.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -109,6 +110,8 @@ StockManager::StockManager(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(
 
 Status StockManager::Form_Load() {
     if (Status started = StartSuite(suite_); !started) return started;
+    // What a killed rewrite of the list left beside it.
+    SweepDeadTemporaries(ParentPath(ListPath()));
     if (!FileExists(ListPath())) {
         if (Status made = WriteTextLines(ListPath(), {kStockListEnd}); !made)
             return Status::Failure(ListPath(), "Cannot Write File").Because(made);

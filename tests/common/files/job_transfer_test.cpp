@@ -1,5 +1,7 @@
 #include "common/files/job_transfer.h"
 
+#include <csignal>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -7,11 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/suite.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -280,6 +285,59 @@ TEST_F(JobTransferTest, AnExportThatCannotWriteSaysWhyAndCountsNothing) {
     EXPECT_EQ(Export(floppy, "Part", "../Part", 3), 0);
     EXPECT_EQ(Export(floppy, "Part", "New", 2, false, false, "x/y"), 0);
     EXPECT_TRUE(Files(floppy).empty());
+}
+
+int killAt = 0;
+int moments = 0;
+void KillAtMoment(CommitPoint, const std::string&) {
+    if (++moments == killAt) ::kill(::getpid(), SIGKILL);
+}
+
+std::map<std::string, std::string> ContentsOf(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : ListDirectory(folder))
+        out[e.name] = e.isDirectory ? "<folder>" : ReadFileBytes(JoinPath(folder, e.name)).value_or("<unreadable>");
+    return out;
+}
+
+TEST_F(JobTransferTest, AKillAnywhereInAnExportLeavesTheOldJobOrTheNewOneOnceTheFolderIsSettled) {
+    PutPart();
+    const std::map<std::string, std::string> before = {
+        {"Part.drw", "old drawing"}, {"Part.bmp", "old preview"}, {"Part.dxf", "old dxf"}, {"Part.prg", "old program"}};
+    // The drawings only, outside the machine's tree: the old dxf goes, the program stays.
+    const std::map<std::string, std::string> after = {
+        {"Part.drw", "job drw"}, {"Part.bmp", "job bmp"}, {"Part.nst", "job nst"}, {"Part.prg", "old program"}};
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at rename moment " + std::to_string(n));
+        ASSERT_LT(n, 60) << "the export never ran to its end";
+        const test::TempDir out;
+        const std::string target = out / "floppy/";
+        for (const auto& [name, bytes] : before) out.Write("floppy/" + name, bytes);
+        killAt = n;
+        moments = 0;
+        test::ForkedChild child([&] {
+            SetCommitObserver(KillAtMoment);
+            test::ScriptedUi answers;
+            answers.AllowUnexpected();
+            answers.Answer(MessageAnswer::Yes);
+            return ExportFile(answers, stem, jobA, "Part", target, "Part", 1, false, false, "prg") == 1 ? 0 : 1;
+        });
+        const ProcessEnd end = child.Wait();
+        // What the next export into the folder, or the window showing it, settles first.
+        ASSERT_TRUE(SettlePartSteps(target));
+        const auto now = ContentsOf(target);
+        if (end.Signal != SIGKILL) {
+            EXPECT_EQ(end, ProcessEnd{});
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++killed;
+        if (now != after) {
+            EXPECT_EQ(now, before);
+        }
+    }
+    EXPECT_GE(killed, 3);
 }
 
 // ---- Lookup format ----------------------------------------------------------------------------

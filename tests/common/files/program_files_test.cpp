@@ -1,14 +1,21 @@
 #include "common/files/program_files.h"
 
+#include <csignal>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/suite.h"
+#include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -248,6 +255,213 @@ TEST_F(ProgramFilesTest, NamesThatAreNotPlainAreRefused) {
     EXPECT_EQ(Files(jobA), With(allOfPart, others));
     EXPECT_TRUE(Files(jobB).empty());
     EXPECT_TRUE(FileExists(dir / "PUNCH1/Part.drw"));
+}
+
+// ---- A part replaced as one step -------------------------------------------------------------
+
+using Contents = std::map<std::string, std::string>;
+
+// Every entry of a folder with what it holds (a folder as "<folder>").
+Contents ContentsOf(const std::string& folder) {
+    Contents out;
+    for (const auto& e : ListDirectory(folder))
+        out[e.name] = e.isDirectory ? "<folder>" : ReadFileBytes(JoinPath(folder, e.name)).value_or("<unreadable>");
+    return out;
+}
+
+// The rename moment (before or after one) at which a child is killed, counted from 1.
+int killAt = 0;
+int moments = 0;
+void KillAtMoment(CommitPoint, const std::string&) {
+    if (++moments == killAt) ::kill(::getpid(), SIGKILL);
+}
+
+// Runs `step` in a child killed at its nth rename moment: false when the step ends first.
+bool KilledAt(int n, const std::function<int()>& step) {
+    killAt = n;
+    moments = 0;
+    test::ForkedChild child([&] {
+        SetCommitObserver(KillAtMoment);
+        return step();
+    });
+    const ProcessEnd end = child.Wait();
+    EXPECT_TRUE(end.Signal == SIGKILL || end == ProcessEnd{}) << end.Text();
+    return end.Signal == SIGKILL;
+}
+
+// "PLATE" copied, moved or renamed over "KEYPLATE" of the same job: the new drawing brings no
+// "dxf", so the old one goes with the step.
+struct KeyPlate {
+    test::TempDir dir;
+    std::string job = dir / "PUNCH1/Job A/";
+    Contents before;
+    KeyPlate(const std::string& preview = "new preview") {
+        dir.Write("PUNCH1/Job A/PLATE.drw", "new drawing");
+        dir.Write("PUNCH1/Job A/PLATE.bmp", preview);
+        dir.Write("PUNCH1/Job A/PLATE.prg", "program");
+        dir.Write("PUNCH1/Job A/KEYPLATE.drw", "old drawing");
+        dir.Write("PUNCH1/Job A/KEYPLATE.bmp", "old preview");
+        dir.Write("PUNCH1/Job A/KEYPLATE.dxf", "old dxf");
+        before = ContentsOf(job);
+    }
+    int Run(Ui& ui, bool move) const {
+        return move ? MoveProgramFiles(ui, "PUNCH1", job, "PLATE", job, "KEYPLATE", DrawingFiles)
+                    : CopyProgramFiles(ui, "PUNCH1", job, "PLATE", job, "KEYPLATE", DrawingFiles);
+    }
+    Contents After(bool move) const {
+        Contents after = before;
+        after["KEYPLATE.drw"] = before.at("PLATE.drw");
+        after["KEYPLATE.bmp"] = before.at("PLATE.bmp");
+        after.erase("KEYPLATE.dxf");
+        if (move) {
+            after.erase("PLATE.drw");
+            after.erase("PLATE.bmp");
+        }
+        return after;
+    }
+};
+
+TEST(PartStepTest, ADiskTooFullForTheNewPartKeepsTheOldOneAndSaysSo) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        // The new preview is larger than what the disk still takes.
+        const KeyPlate part(std::string(300 * 1024, 'p'));
+        test::ScriptedUi ui;
+        ui.Answer(MessageAnswer::Yes);
+        ui.Answer(MessageAnswer::Ok);
+        int result = -1;
+        {
+            const test::FileSizeLimit full(128 * 1024);
+            result = part.Run(ui, move);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ContentsOf(part.job), part.before);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        const Message& box = ui.messages[1];
+        EXPECT_EQ(box.text.rfind("Unable To Copy \"" + part.dir.Path(), 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("PLATE.bmp\" To \""), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("KEYPLATE.bmp\" !\n\n"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("\n\n\"KEYPLATE\" Is Kept As It Was !"), std::string::npos) << box.text;
+        EXPECT_TRUE(box.beep);
+    }
+}
+
+TEST(PartStepTest, AKillAnywhereLeavesTheOldPartOrTheNewOneOnceTheFolderIsSettled) {
+    for (const bool move : {false, true}) {
+        int killed = 0, settledForward = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(move ? "move" : "copy") + ", killed at rename moment " + std::to_string(n));
+            ASSERT_LT(n, 60) << "the step never ran to its end";
+            const KeyPlate part;
+            const bool wasKilled = KilledAt(n, [&] {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                ui.Answer(MessageAnswer::Yes);
+                return part.Run(ui, move) == 1 ? 0 : 1;
+            });
+            // The window's next start.
+            ASSERT_TRUE(SettlePartSteps(part.job));
+            const Contents now = ContentsOf(part.job);
+            if (!wasKilled) {
+                EXPECT_EQ(now, part.After(move));
+                break;
+            }
+            ++killed;
+            if (now == part.After(move)) {
+                ++settledForward;
+            } else {
+                EXPECT_EQ(now, part.before);
+            }
+        }
+        // The step has several renames, and a kill after its note stands is completed.
+        EXPECT_GE(killed, 4);
+        EXPECT_GE(settledForward, 1);
+    }
+}
+
+void PauseOnceTheNoteStands(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && BaseName(target) == "~Part.step.jnl") test::ForkedChild::Pause();
+}
+
+TEST(PartStepTest, AStepWaitsForAnotherProgramsStepInTheSameFolder) {
+    const KeyPlate part;
+    part.dir.Write("PUNCH1/Job A/OTHER.drw", "other drawing");
+    test::ForkedChild first([&] {
+        SetCommitObserver(PauseOnceTheNoteStands);
+        test::ScriptedUi ui;
+        ui.AllowUnexpected();
+        ui.Answer(MessageAnswer::Yes);
+        return part.Run(ui, false) == 1 ? 0 : 1;
+    });
+    ASSERT_TRUE(first.WaitPaused());
+    // The second program neither settles nor overwrites the step under way.
+    test::ScriptedUi ui;
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(CopyProgramFiles(ui, "PUNCH1", part.job, "OTHER", part.job, "COPY", DrawingFiles), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("another program"), std::string::npos) << ui.messages[0].text;
+    EXPECT_FALSE(FileExists(part.job + "COPY.drw"));
+    first.Resume();
+    EXPECT_EQ(first.Wait(), ProcessEnd{});
+    Contents expected = part.After(false);
+    expected["OTHER.drw"] = "other drawing";
+    EXPECT_EQ(ContentsOf(part.job), expected);
+}
+
+TEST_F(ProgramFilesTest, APartThatCannotAllMoveStaysWholeAndIsNotCounted) {
+    const Names part1 = {"Part1.b01", "Part1.drw", "Part1.inf", "Part1.nst",
+                         "Part1.prg", "Part1.seq", "Part1.stp", "Part1.usr"};
+    for (const auto& f : part1) dir.Write("PUNCH1/Job A/" + f, "part 1 " + f);
+    dir.Write("PUNCH1/Job A/Part2.drw", "part 2");
+    // What stands in the way of the program: a folder of its name.
+    ASSERT_TRUE(MakeDirectories(jobB + "Part1.prg"));
+    const Contents sourceBefore = ContentsOf(jobA);
+
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, "Part1", jobB, "Part1", DrawingAndProgramFiles), 0);
+    EXPECT_EQ(ContentsOf(jobA), sourceBefore);
+    EXPECT_EQ(Files(jobB), (Names{"Part1.prg"}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Unable To Copy \"", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Nothing Has Been Moved !"), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(ui.messages[0].beep);
+
+    // The next part goes on its own.
+    EXPECT_EQ(MoveProgramFiles(ui, stem, jobA, "Part2", jobB, "Part2", DrawingAndProgramFiles), 1);
+    EXPECT_EQ(Files(jobB), (Names{"Part1.prg", "Part2.drw"}));
+    EXPECT_FALSE(FileExists(jobA + "Part2.drw"));
+}
+
+TEST(PartStepTest, SettlingDropsOnlyWhatTheStepLeftAndSweepsDeadTemporaries) {
+    // A step killed after its new files stood: its drop list names the old "dxf" and, for the
+    // move, the source drawing, which was made anew since and must stay.
+    int killedAfter = 0;
+    for (int n = 1; n < 60 && killedAfter == 0; ++n) {
+        const KeyPlate attempt;
+        if (!KilledAt(n, [&] {
+                test::ScriptedUi ui;
+                ui.AllowUnexpected();
+                ui.Answer(MessageAnswer::Yes);
+                return attempt.Run(ui, true) == 1 ? 0 : 1;
+            }))
+            break;
+        // Only a kill that left every new file in place but the sources still there.
+        const Contents now = ContentsOf(attempt.job);
+        if (!now.count("KEYPLATE.dxf") || !now.count("PLATE.drw") || now.at("KEYPLATE.bmp") != "new preview") continue;
+        killedAfter = n;
+        attempt.dir.Write("PUNCH1/Job A/PLATE.drw", "drawn again");
+        // A dead process's temporary, as a kill leaves it.
+        test::ForkedChild gone([] { return 0; });
+        const int deadPid = gone.Pid();
+        EXPECT_EQ(gone.Wait(), ProcessEnd{});
+        const std::string temporary = "KEYPLATE.drw.tmp" + std::to_string(deadPid) + "-AbC123";
+        attempt.dir.Write("PUNCH1/Job A/" + temporary, "half");
+        ASSERT_TRUE(SettlePartSteps(attempt.job));
+        Contents expected = attempt.After(true);
+        expected["PLATE.drw"] = "drawn again";
+        EXPECT_EQ(ContentsOf(attempt.job), expected);
+    }
+    EXPECT_GT(killedAfter, 0) << "no kill left the drops undone";
 }
 
 TEST(DirectoryGroupNameTest, FieldsOfTheLastMatchingEntry) {

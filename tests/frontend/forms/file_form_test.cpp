@@ -294,8 +294,9 @@ TEST_F(FileFormTest, ACopyThatCannotBeWrittenIsReportedAndNotCounted) {
     test::Choose(form->DirectoryList[1], "Target");
     Answer({MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Ok});
     {
-        // Writes past 64 bytes fail, for root as for anyone: "Bolt" is too big, "Part" is not.
-        test::FileSizeLimit limit(64);
+        // Writes past 160 bytes fail, for root as for anyone: "Bolt" is too big, "Part" is not
+        // (nor the note of its step, which holds its five small files).
+        test::FileSizeLimit limit(160);
         form->FileOk->click();
     }
     const auto texts = ui.Texts();

@@ -15,6 +15,7 @@
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
 #include "material/forms/stock_manager.h"
 #include "material/stock_list.h"
 #include "platform/files.h"
@@ -99,6 +100,19 @@ protected:
     std::unique_ptr<StockManager> window;
     std::string list;
 };
+
+TEST_F(StockManagerTest, TheStartSweepsWhatKilledRewritesLeftBesideTheList) {
+    ForkedChild gone([] { return 0; });
+    const int dead = gone.Pid();
+    ASSERT_EQ(gone.Wait(), ProcessEnd{});
+    const std::string left = JoinPath(ParentPath(list), "Stock.lst.tmp" + std::to_string(dead) + "-AbC123");
+    ASSERT_TRUE(ReplaceFile(left, "half a list"));
+    // The next start, in a process of its own.
+    ForkedChild start([&] { return window->Form_Load().Ok ? 0 : 1; });
+    EXPECT_EQ(start.Wait(), ProcessEnd{});
+    EXPECT_FALSE(PathExists(left));
+    EXPECT_TRUE(FileExists(list));
+}
 
 TEST_F(StockManagerTest, ItOpensIdleWithBothFramesHidden) {
     EXPECT_EQ(window->windowTitle(), "Stock Manager");
