@@ -202,11 +202,11 @@ float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
 Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
                               StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
     if (slot < 1 || slot > 4 || toolNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
-    std::set<std::string> changed = {std::string(1, letter), "dft"};
+    std::set<std::string> locked = {std::string(1, letter), "dft"};
     if (const DefaultToolRecord& was = defaultTools[static_cast<std::size_t>(slot - 1)];
         was.ToolNumber > 0 && !was.ShapeCode.empty())
-        changed.insert(std::string(1, was.ShapeCode[0] == 'R' ? 'A' : was.ShapeCode[0]));
-    const LibraryTurns turns(toolBase, changed);
+        locked.insert(std::string(1, was.ShapeCode[0] == 'R' ? 'A' : was.ShapeCode[0]));
+    const LibraryTurns turns(toolBase, locked);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto si = static_cast<std::size_t>(slot - 1);
 

@@ -61,9 +61,10 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
     if (suite.Punching || start.RouterMachine)
         for (const Status& left : FinishLibrarySteps(suite)) Tell(ui, left.Text(), true);
     LoadMaterialAndLibrary(suite, ui, "Default");
-    if (suite.Punching)
+    if (suite.Punching) {
         if (Status finished = FinishTurretSteps(suite.Material.TurretBase); !finished) Tell(ui, finished.Text(), true);
         else suite.Material.TurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
+    }
     return start;
 }
 

@@ -153,7 +153,9 @@ TEST(LibrarySteps, ADeleteKilledBetweenAnyTwoFilesLeavesTheLibraryWholeOrGone) {
             } else {
                 EXPECT_EQ(m.FilesOf("Old."), std::vector<std::string>{}) << "left of a library that is not listed";
             }
-            if (!killed) EXPECT_FALSE(Contains(m.Listed(), "Old"));
+            if (!killed) {
+                EXPECT_FALSE(Contains(m.Listed(), "Old"));
+            }
             EXPECT_EQ(m.FilesOf("~"), std::vector<std::string>{});
         });
 }
@@ -205,10 +207,16 @@ TEST(TurretSteps, ACopyOrDeletionKilledAtAnyRenameLeavesTheIndexAndFilesAgreeing
             m.suite.Material.ToolLibraryName = "Full Library";
             EXPECT_TRUE(SelectLibrary(m.suite, "Shop").empty());
             ExpectTurretsAgree(m);
+            const auto entries = ReadTurretEntries(m.Turrets() + "Shop.lkp");
+            ASSERT_TRUE(entries);
             std::vector<std::string> names;
-            for (const TurretIndexEntry& e : ReadTurretEntries(m.Turrets() + "Shop.lkp").value()) names.push_back(e.Name);
-            if (!killed) EXPECT_EQ(names, c.done);
-            if (Contains(names, "Beta")) EXPECT_EQ(m.Read(m.Turrets() + "Shop.3"), m.Read(m.Turrets() + "Shop.1"));
+            for (const TurretIndexEntry& e : *entries) names.push_back(e.Name);
+            if (!killed) {
+                EXPECT_EQ(names, c.done);
+            }
+            if (Contains(names, "Beta")) {
+                EXPECT_EQ(m.Read(m.Turrets() + "Shop.3"), m.Read(m.Turrets() + "Shop.1"));
+            }
         });
     }
 }
