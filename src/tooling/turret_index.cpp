@@ -251,6 +251,17 @@ Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::i
     return ReplaceGroup(turretPrefix, std::string(kLibraryJournalExtension), files);
 }
 
+Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& entry,
+                     const std::vector<std::string>& stationLines) {
+    std::vector<std::string> station = stationLines;
+    station.push_back("******");
+    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp", IndexDamage::Refused);
+    if (!lines) return lines.Failure();
+    return ReplaceGroup(turretPrefix, std::string(kLibraryJournalExtension),
+                        {{IntegerText(entry.Number), JoinTextLines(station)},
+                         {"lkp", JoinTextLines(IndexLinesAdding(*lines, entry, entry.Name))}});
+}
+
 Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number) {
     const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp", IndexDamage::Refused);
     if (!lines) return lines.Failure();

@@ -107,6 +107,11 @@ Status FinishTurretSteps(const std::string& turretPrefix);
 // The caller holds the index turn and numbered `to` under it.
 Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::int16_t to,
                       const TurretIndexEntry* entry, const std::string& placeBy);
+// Writes a new turret's station file (the station lines and "******") and adds its index entry
+// (placed by its own name) in the same step: both stand, or neither. The caller holds the index
+// turn and numbered the entry under it.
+Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& entry,
+                     const std::vector<std::string>& stationLines);
 // Deletes turret `number`: its index lines, then its station file (when there is one), as one
 // step that SettleTurretSteps completes after a kill. The caller holds the index turn. An index
 // that cannot be rewritten leaves the turret whole; a station file that cannot be deleted is

@@ -17,6 +17,7 @@
 #include "tooling/library_dialog.h"
 #include "tooling/turret_actions.h"
 #include "tooling/turret_index.h"
+#include "tooling/turret_rows.h"
 
 namespace tarnivex {
 namespace {
@@ -184,7 +185,7 @@ void ExpectTurretsAgree(Machine& m) {
     EXPECT_FALSE(PathExists(m.Turrets() + "Shop.deleting"));
 }
 
-TEST(TurretSteps, ACopyOrDeletionKilledAtAnyRenameLeavesTheIndexAndFilesAgreeing) {
+TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFilesAgreeing) {
     const struct {
         const char* what;
         std::function<void(Machine&)> step;
@@ -199,6 +200,13 @@ TEST(TurretSteps, ACopyOrDeletionKilledAtAnyRenameLeavesTheIndexAndFilesAgreeing
              DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
          },
          {"Gamma"}},
+        {"save a new turret",
+         [](Machine& m) {
+             TurretWindowState turrets;
+             turrets.CurrentTurret = {"Zeta", 0};
+             (void)SaveTurret(m.suite, turrets, {});
+         },
+         {"Alpha", "Gamma", "Zeta"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
