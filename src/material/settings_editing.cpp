@@ -2,6 +2,7 @@
 
 #include "common/text_format.h"
 #include "platform/files.h"
+#include "platform/rewrite_turn.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -37,6 +38,23 @@ bool IsSettingsDescription(const std::string& trimmed) {
         if (!NameCharacter(ch)) return false;
     return true;
 }
+
+namespace {
+
+// The record ChooseSettingsRecord picks, without its questions.
+std::int32_t RecordFor(const Suite& suite, const MaterialProgramState& state, const std::string& name,
+                       const PunchSettings& edited) {
+    std::int32_t record = 0;
+    if (!(SettingsEditorModeOf(state.SettingsMode).ToolRequest && name.empty())) record = SettingsIndex(suite, name);
+    if (record == 0) {
+        PunchSettings stored = edited;
+        stored.Name = Padded(name);
+        record = FindSameSettings(suite, stored);
+    }
+    return record;
+}
+
+}  // namespace
 
 SettingsRecordChoice ChooseSettingsRecord(const Suite& suite, Ui& ui, const MaterialProgramState& state,
                                           const std::string& name, bool changed, const PunchSettings& edited) {
@@ -79,8 +97,17 @@ SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramSt
     PunchSettings edited = controls.Values;
     edited.Flag = -1;
     edited.Name = Padded(name);
-    const SettingsRecordChoice choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
-    if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
+    SettingsRecordChoice choice;
+    // The record is chosen again, and the set stored, in one turn on the store: another program
+    // may have added a set at the end, or one of this name, while a question was open.
+    RewriteLock turn;
+    for (;;) {
+        choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
+        if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
+        (void)TakeRewriteTurn(turn, SettingsStorePath(suite));
+        if (RecordFor(suite, state, name, edited) == choice.Record) break;
+        turn.Unlock();
+    }
 
     if (Status stored = StoreSettings(suite, choice.Record, edited); !stored) {
         Tell(ui, Status::Failure(SettingsStorePath(suite), "Cannot Write File").Because(stored).Text());

@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/atomic_file.h"
+#include "platform/rewrite_turn.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -163,10 +164,27 @@ std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std
     return std::nullopt;
 }
 
-Status SaveStockItem(const std::string& listPath, const StockItem& item) {
-    if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
+namespace {
+
+// The list's turn: every change reads, changes and replaces it in one turn, so that two programs
+// changing the list at once both keep their change. A missing list is made empty for it.
+bool TakeListTurn(RewriteLock& lock, const std::string& listPath) {
+    return TakeRewriteTurn(lock, listPath, JoinTextLines({kStockListEnd}));
+}
+
+Status CheckedItem(const std::string& listPath, const StockItem& item) {
     if (!IsStockText(item.Description) || !IsStockText(item.Material))
         return Status::Failure(listPath, "A Double Quote Or Line End Cannot Be Stored");
+    return Status::Success();
+}
+
+}  // namespace
+
+Status SaveStockItem(const std::string& listPath, const StockItem& item) {
+    if (item.Id < 1) return Status::Failure(listPath, "Invalid Stock Item Number");
+    if (Status checked = CheckedItem(listPath, item); !checked) return checked;
+    RewriteLock turn;
+    (void)TakeListTurn(turn, listPath);
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     bool replaced = false;
@@ -179,7 +197,29 @@ Status SaveStockItem(const std::string& listPath, const StockItem& item) {
     return WriteStockList(listPath, *items);
 }
 
+Status AddStockItem(const std::string& listPath, StockItem& item) {
+    if (Status checked = CheckedItem(listPath, item); !checked) return checked;
+    RewriteLock turn;
+    (void)TakeListTurn(turn, listPath);
+    auto items = LoadForChange(listPath);
+    if (!items) return items.Failure();
+    std::set<int> taken;
+    for (const StockItem& old : *items) {
+        // Another program added this description since it was checked.
+        if (old.Description == item.Description)
+            return Status::Failure(listPath, "Sheet Description Already Exists !");
+        taken.insert(old.Id);
+    }
+    const auto free = FirstFreeNumber(1, std::numeric_limits<std::int16_t>::max(), [&](int n) { return taken.contains(n); });
+    if (!free) return Status::Failure(listPath, "All Stock Item Numbers Are In Use");
+    item.Id = static_cast<std::int16_t>(*free);
+    items->push_back(item);
+    return WriteStockList(listPath, *items);
+}
+
 Status DeleteStockItem(const std::string& listPath, std::int16_t id) {
+    RewriteLock turn;
+    (void)TakeListTurn(turn, listPath);
     auto items = LoadForChange(listPath);
     if (!items) return items.Failure();
     std::erase_if(*items, [id](const StockItem& i) { return i.Id == id; });

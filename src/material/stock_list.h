@@ -76,8 +76,14 @@ std::optional<std::int16_t> FindStockItem(const std::string& listPath, const std
 // is written again in the list's number forms. The new list replaces the old one whole: on any
 // failure the old list stays as it was and the status names the list and the cause. An item
 // numbered below 1, or whose texts the format cannot hold, is refused the same way, as is a
-// list that exists but cannot be read or that StockListFault refuses.
+// list that exists but cannot be read or that StockListFault refuses. Every change of the list is
+// made in one turn of the programs that change it.
 Status SaveStockItem(const std::string& listPath, const StockItem& item);
+// Adds a new item after the last one, numbered (Id set) as the smallest free number of the list
+// as it is when saved, so that two programs adding at once never take the same number. An item
+// whose description the list already holds is refused ("Sheet Description Already Exists !"),
+// as are texts the format cannot hold and a list that cannot be used, as above.
+Status AddStockItem(const std::string& listPath, StockItem& item);
 // Removes the item with that number (nothing else changes but the number forms), as above.
 Status DeleteStockItem(const std::string& listPath, std::int16_t id);
 

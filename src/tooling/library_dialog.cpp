@@ -1,5 +1,7 @@
 #include "tooling/library_dialog.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "tooling/library_files.h"
+#include "tooling/turret_index.h"
 
 namespace tarnivex {
 
@@ -60,41 +63,149 @@ Status DeleteAsSpelled(const std::string& folder, const std::string& name) {
     return Status::SystemFailure(folder + name, "cannot be deleted", error.value());
 }
 
-// The new library's initial files that it lacks as spelled.
-void WriteMissingInitialFiles(const LibraryFolders& folders, const std::string& name, int stationCount,
-                              std::vector<Status>& failures, std::vector<std::string>& made) {
+std::atomic<LibraryStepObserver> stepObserver{nullptr};
+
+void Observe(const std::string& file) {
+    if (const LibraryStepObserver observer = stepObserver.load()) observer(file);
+}
+
+// A library is listed by its special-tool index in the tools folder: a new library's is written
+// last and a deleted library's deleted first, so that a library is listed only whole.
+std::string MarkOf(const std::string& name) { return name + ".lkp"; }
+
+// The note of a library being made or deleted, in the tools folder. "~" stands in no library's
+// name, so the note belongs to no library and lists as none.
+constexpr const char* kStepNoteStart = "~";
+constexpr const char* kStepNoteEnd = ".libstep";
+constexpr const char* kMaking = "make";
+constexpr const char* kDeleting = "delete";
+
+std::string NotePath(const LibraryFolders& folders, const std::string& name) {
+    return folders.Tools + kStepNoteStart + name + kStepNoteEnd;
+}
+
+Status WriteNote(const LibraryFolders& folders, const std::string& name, const char* step) {
+    return WriteTextLines(NotePath(folders, name), {step, name, "******"});
+}
+
+Status RemoveNote(const LibraryFolders& folders, const std::string& name) {
+    std::error_code error;
+    std::filesystem::remove(NotePath(folders, name), error);
+    if (!error) return Status::Success();
+    return Status::SystemFailure(NotePath(folders, name), "cannot be deleted", error.value());
+}
+
+// Deletes every file of the library, its mark first, as spelled; the failures are added.
+void DeleteLibraryFiles(const LibraryFolders& folders, const std::string& name, std::vector<Status>& failures) {
+    if (ExistsAsSpelled(folders.Tools, MarkOf(name))) {
+        if (Status deleted = DeleteAsSpelled(folders.Tools, MarkOf(name)); !deleted) {
+            failures.push_back(deleted);
+            return;  // still listed: the rest stays with it
+        }
+        Observe(folders.Tools + MarkOf(name));
+    }
+    for (const std::string* folder : {&folders.Tools, &folders.Turrets})
+        for (const std::string& file : LibraryFilesAsSpelled(*folder, name)) {
+            if (Status deleted = DeleteAsSpelled(*folder, file); !deleted) failures.push_back(deleted);
+            else Observe(*folder + file);
+        }
+}
+
+// One file of the new library: a copy of a source file, or initial lines.
+struct PlannedFile {
+    const std::string* Folder;
+    std::string Name;
+    std::string Source;  // empty: Lines
+    std::vector<std::string> Lines;
+};
+
+// The files of the new library, the mark last: the source's files whose extension has one to
+// three characters, in the tools folder and then in the turrets folder, then the initial files
+// that these do not give.
+std::vector<PlannedFile> PlanLibrary(const LibraryFolders& folders, const std::string& name, const std::string& source,
+                                     int stationCount) {
+    std::vector<PlannedFile> plan;
+    const auto planned = [&](const std::string& folder, const std::string& file) {
+        for (const PlannedFile& p : plan)
+            if (p.Folder == &folder && p.Name == file) return true;
+        return false;
+    };
+    if (!source.empty()) {
+        for (const std::string* folder : {&folders.Tools, &folders.Turrets})
+            for (const std::string& file : LibraryFilesAsSpelled(*folder, source)) {
+                const std::string extension = file.substr(source.size() + 1);
+                if (extension.size() > kLongestCopiedExtension) continue;
+                plan.push_back({folder, name + "." + extension, *folder + file, {}});
+            }
+    }
     const struct {
         const std::string& folder;
         const char* extension;
         std::vector<std::string> lines;
-    } files[] = {
+    } initial[] = {
         {folders.Tools, "lkp", {"******"}},
         {folders.Turrets, "lkp", {"******"}},
         {folders.Turrets, "0", BlankTurretLines(stationCount)},
     };
-    for (const auto& f : files) {
+    for (const auto& f : initial) {
         const std::string file = name + "." + f.extension;
-        if (ExistsAsSpelled(f.folder, file)) continue;
-        const std::string bytes = JoinTextLines(f.lines);
-        const Status written = PlaceAsSpelled(f.folder, file, [&](AtomicFile& out) { return out.Write(bytes); });
-        if (!written) failures.push_back(written);
-        else made.push_back(f.folder + file);
+        if (!planned(f.folder, file)) plan.push_back({&f.folder, file, "", f.lines});
     }
+    std::stable_partition(plan.begin(), plan.end(),
+                          [&](const PlannedFile& p) { return !(p.Folder == &folders.Tools && p.Name == MarkOf(name)); });
+    return plan;
 }
 
-void CopyLibraryFiles(const std::string& folder, const std::string& source, const std::string& name,
-                      std::vector<Status>& failures, std::vector<std::string>& made) {
-    for (const std::string& file : LibraryFilesAsSpelled(folder, name))
-        if (Status deleted = DeleteAsSpelled(folder, file); !deleted) failures.push_back(deleted);
-    for (const std::string& file : LibraryFilesAsSpelled(folder, source)) {
-        const std::string extension = file.substr(source.size() + 1);
-        if (extension.size() > kLongestCopiedExtension) continue;
-        const Status copied = PlaceAsSpelled(folder, name + "." + extension,
-                                             [&](AtomicFile& out) { return out.CopyFrom(folder + file); });
-        if (!copied) failures.push_back(copied);
-        else made.push_back(folder + name + "." + extension);
+// Completes the step a note stands for: a library whose mark stands was made whole; one without
+// it is not a library, and what is left of it goes (a library being made, or being deleted).
+Status SettleNote(const LibraryFolders& folders, const std::string& notePath) {
+    const auto lines = ReadTextLines(notePath);
+    if (!lines) return Status::NotRead(notePath, "Library Note", lines.Failure());
+    // A note cut short by its kill was written before any file of the step.
+    if (lines->size() == 3 && lines->back() == "******") {
+        const std::string& name = (*lines)[1];
+        const bool deleting = (*lines)[0] == kDeleting;
+        if (deleting || !ExistsAsSpelled(folders.Tools, MarkOf(name))) {
+            std::vector<Status> failures;
+            DeleteLibraryFiles(folders, name, failures);
+            if (!failures.empty()) return failures.front();
+        }
     }
+    std::error_code error;
+    std::filesystem::remove(notePath, error);
+    if (error) return Status::SystemFailure(notePath, "cannot be deleted", error.value());
+    return Status::Success();
 }
+
+std::vector<std::string> NotesIn(const LibraryFolders& folders) {
+    std::vector<std::string> notes;
+    const std::string start = kStepNoteStart;
+    const std::string end = kStepNoteEnd;
+    for (const DirEntry& e : ListDirectory(folders.Tools)) {
+        if (e.isDirectory || e.name.size() <= start.size() + end.size()) continue;
+        if (e.name.compare(0, start.size(), start) != 0) continue;
+        if (e.name.compare(e.name.size() - end.size(), end.size(), end) != 0) continue;
+        notes.push_back(folders.Tools + e.name);
+    }
+    return notes;
+}
+
+// Under the folder's turn: every note that a program which died left.
+std::vector<Status> SettleNotes(const LibraryFolders& folders) {
+    std::vector<Status> failures;
+    for (const std::string& note : NotesIn(folders))
+        if (Status settled = SettleNote(folders, note); !settled) failures.push_back(settled);
+    return failures;
+}
+
+// Libraries are made and deleted by one program at a time: the turn is the tools folder's.
+class FolderTurn {
+public:
+    explicit FolderTurn(const LibraryFolders& folders) { (void)lock_.Lock(folders.Tools); }
+
+private:
+    RewriteLock lock_;
+};
 
 }  // namespace
 
@@ -112,14 +223,21 @@ std::vector<std::string> LibraryFilesAsSpelled(const std::string& folder, const 
 }
 
 std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) {
-    std::vector<Status> failures;
+    std::vector<Status> failures = FinishLibrarySteps(suite);
+    const std::string name = TrimBlanks(libraryName);
+    if (const LibraryFolders folders = LibraryFoldersOf(suite); !ExistsAsSpelled(folders.Tools, MarkOf(name))) {
+        failures.push_back(Status::Failure(folders.Tools + MarkOf(name),
+                                           "Library \"" + name + "\" Is Not There Whole: It Was Not Selected"));
+        return failures;
+    }
     MaterialState& m = suite.Material;
-    m.ToolLibraryName = TrimBlanks(libraryName);
+    m.ToolLibraryName = name;
     m.ToolBase = ToolBasePath(suite.DataDirectory, suite.MachineStem, m.ToolLibraryName);
     m.TurretBase = TurretBasePath(suite.DataDirectory, suite.MachineStem, m.ToolLibraryName);
     if (Status written = WriteInitialLibraryFiles(m.ToolBase, m.TurretBase, suite.TurretStationCount, true); !written)
         failures.push_back(written);
     // The turret count belongs to the library's turret index.
+    if (Status finished = FinishTurretSteps(m.TurretBase); !finished) failures.push_back(finished);
     m.TurretCount = CountIndexEntries(suite, m.TurretBase);
 
     m.DefaultTools.fill(DefaultToolRecord{});
@@ -145,30 +263,56 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
     return NewLibraryCheck::Valid;
 }
 
+void SetLibraryStepObserver(LibraryStepObserver observer) { stepObserver.store(observer); }
+
+std::vector<Status> FinishLibrarySteps(const Suite& suite) {
+    const LibraryFolders folders = LibraryFoldersOf(suite);
+    if (NotesIn(folders).empty()) return {};
+    const FolderTurn turn(folders);
+    return SettleNotes(folders);
+}
+
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source) {
-    std::vector<Status> failures;
     const LibraryFolders folders = LibraryFoldersOf(suite);
     const std::string newName = TrimBlanks(name);
-    const std::string from = TrimBlanks(source);
-    std::vector<std::string> made;
-    if (!from.empty() && from != kEmptySource) {
-        CopyLibraryFiles(folders.Tools, from, newName, failures, made);
-        CopyLibraryFiles(folders.Turrets, from, newName, failures, made);
-    }
-    WriteMissingInitialFiles(folders, newName, suite.TurretStationCount, failures, made);
-    if (failures.empty()) return failures;
-    // A library that could not be made whole (a full disk) is not left half made, where it
-    // would pass for the library it should have been: what was made for it goes again.
-    bool allRemoved = true;
-    for (auto file = made.rbegin(); file != made.rend(); ++file) {
-        std::error_code error;
-        std::filesystem::remove(*file, error);
-        if (error) {
-            allRemoved = false;
-            failures.push_back(Status::SystemFailure(*file, "is left of the library that was not made: it cannot be deleted",
-                                                     error.value()));
+    std::string from = TrimBlanks(source);
+    if (from == kEmptySource) from.clear();
+    const FolderTurn turn(folders);
+    std::vector<Status> failures = SettleNotes(folders);
+    if (!failures.empty()) return failures;
+    if (ExistsAsSpelled(folders.Tools, MarkOf(newName)))
+        return {Status::Failure(folders.Tools + MarkOf(newName), "Library Already Exists !")};
+
+    if (Status noted = WriteNote(folders, newName, kMaking); !noted) return {noted};
+    // What is left of a library of that name that is listed no more goes first: the new library
+    // holds only its own files.
+    DeleteLibraryFiles(folders, newName, failures);
+    if (failures.empty()) {
+        for (const PlannedFile& file : PlanLibrary(folders, newName, from, suite.TurretStationCount)) {
+            const std::string bytes = JoinTextLines(file.Lines);
+            const Status placed = PlaceAsSpelled(*file.Folder, file.Name, [&](AtomicFile& out) {
+                return file.Source.empty() ? out.Write(bytes) : out.CopyFrom(file.Source);
+            });
+            if (!placed) {
+                failures.push_back(placed);
+                break;
+            }
+            Observe(*file.Folder + file.Name);
         }
     }
+    if (failures.empty()) {
+        if (Status removed = RemoveNote(folders, newName); !removed) failures.push_back(removed);
+        return failures;
+    }
+    // A library that could not be made whole (a full disk) is not left half made, where it
+    // would pass for the library it should have been: what was made for it goes again.
+    std::vector<Status> left;
+    DeleteLibraryFiles(folders, newName, left);
+    const bool allRemoved = left.empty();
+    for (const Status& file : left)
+        failures.push_back(Status::Failure(file.File, "is left of the library that was not made: it cannot be deleted")
+                               .Because(file));
+    if (allRemoved) (void)RemoveNote(folders, newName);
     failures.push_back(Status::Failure("", "Library \"" + newName + "\" Was Not Made" +
                                                (allRemoved ? ": The Files Made For It Have Been Removed."
                                                            : ": The Files Named Above Are Left Of It.")));
@@ -181,12 +325,20 @@ std::string DeleteLibrariesQuestion(const std::vector<std::string>& names) {
 }
 
 std::vector<Status> DeleteLibraries(const Suite& suite, const std::vector<std::string>& names) {
-    std::vector<Status> failures;
     const LibraryFolders folders = LibraryFoldersOf(suite);
-    for (const std::string& name : names)
-        for (const std::string* folder : {&folders.Tools, &folders.Turrets})
-            for (const std::string& file : LibraryFilesAsSpelled(*folder, TrimBlanks(name)))
-                if (Status deleted = DeleteAsSpelled(*folder, file); !deleted) failures.push_back(deleted);
+    const FolderTurn turn(folders);
+    std::vector<Status> failures = SettleNotes(folders);
+    for (const std::string& listed : names) {
+        const std::string name = TrimBlanks(listed);
+        if (Status noted = WriteNote(folders, name, kDeleting); !noted) {
+            failures.push_back(noted);
+            continue;
+        }
+        // Its mark goes first: from then on the library is listed no more, and a kill leaves the
+        // note, by which the next start deletes the rest.
+        DeleteLibraryFiles(folders, name, failures);
+        if (Status removed = RemoveNote(folders, name); !removed) failures.push_back(removed);
+    }
     return failures;
 }
 
@@ -209,6 +361,7 @@ const LibraryDialogMode* LibraryDialogModeOf(std::int16_t mode) {
 LibraryDialog::LibraryDialog(Suite& suite, ToolLibraryState& state, Ui& ui) : suite_(suite), state_(state), ui_(ui) {}
 
 void LibraryDialog::Load() {
+    Report(FinishLibrarySteps(suite_));
     state_.FillingLists = true;
     const auto fill = [&](ChoiceList& list, bool includeCurrent, ListSelection selectionMode, bool extra) {
         const ToolLibraryList filled =

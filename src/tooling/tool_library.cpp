@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/record_io.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/rewrite_turn.h"
 #include "tooling/tool_procedures.h"
 
 namespace tarnivex {
@@ -74,6 +76,22 @@ Status ReplaceShapeAndDefaults(const std::string& toolBase, char letter, const s
     return ReplaceGroup(toolBase, std::string(kLibraryJournalExtension), files);
 }
 
+// The turns of one step on files of a library that another program may change too: each file it
+// reads and replaces, taken in one order (the letters, then "dft") by every step, so that two
+// steps never wait on each other, and held until the step is done.
+class LibraryTurns {
+public:
+    LibraryTurns(const std::string& toolBase, const std::set<std::string>& suffixes) {
+        for (const std::string& suffix : suffixes) {
+            locks_.push_back(std::make_unique<RewriteLock>());
+            (void)TakeRewriteTurn(*locks_.back(), toolBase + suffix);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<RewriteLock>> locks_;
+};
+
 }  // namespace
 
 bool DefaultPointsInto(const DefaultToolRecord& d, char shapeLetter) {
@@ -102,6 +120,9 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
                                 std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
     tool.DefaultRole = 0;
+    std::set<std::string> changed = {std::string(1, letter)};
+    if (renumberDefaults) changed.insert("dft");
+    const LibraryTurns turns(toolBase, changed);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = ReadToolFile(path);
     if (!records) return ReadFailure(path);
@@ -144,6 +165,7 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
 Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>& deleted,
                    std::array<DefaultToolRecord, 4>& defaultTools) {
     const std::string path = toolBase + letter;
+    const LibraryTurns turns(toolBase, {std::string(1, letter), "dft"});
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto records = ReadToolFile(path);
     if (!records) return ReadFailure(path);
@@ -180,6 +202,11 @@ float DefaultToolAngle(int slot, char letter, std::int16_t stationClass) {
 Status SetDefaultTool(const std::string& toolBase, char letter, int toolNumber, int slot,
                               StationPair station, std::array<DefaultToolRecord, 4>& defaultTools) {
     if (slot < 1 || slot > 4 || toolNumber < 1) return Status::Failure(toolBase + "dft", "no such default tool");
+    std::set<std::string> locked = {std::string(1, letter), "dft"};
+    if (const DefaultToolRecord& was = defaultTools[static_cast<std::size_t>(slot - 1)];
+        was.ToolNumber > 0 && !was.ShapeCode.empty())
+        locked.insert(std::string(1, was.ShapeCode[0] == 'R' ? 'A' : was.ShapeCode[0]));
+    const LibraryTurns turns(toolBase, locked);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
     const auto si = static_cast<std::size_t>(slot - 1);
 

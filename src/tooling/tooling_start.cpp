@@ -8,6 +8,8 @@
 #include "material/material_load.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "tooling/library_dialog.h"
+#include "tooling/turret_index.h"
 #include "tooling/tool_procedures.h"
 
 namespace tarnivex {
@@ -54,7 +56,15 @@ ToolingStart StartTooling(Suite& suite, Ui& ui) {
             }
         }
     }
+    // A library made or deleted half way by a program that died is made whole or gone before
+    // any library is read; so is a turret copied or deleted half way.
+    if (suite.Punching || start.RouterMachine)
+        for (const Status& left : FinishLibrarySteps(suite)) Tell(ui, left.Text(), true);
     LoadMaterialAndLibrary(suite, ui, "Default");
+    if (suite.Punching) {
+        if (Status finished = FinishTurretSteps(suite.Material.TurretBase); !finished) Tell(ui, finished.Text(), true);
+        else suite.Material.TurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
+    }
     return start;
 }
 

@@ -1,7 +1,5 @@
 #include "tooling/turret_actions.h"
 
-#include <cerrno>
-
 #include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -27,37 +25,50 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
     }
     const std::string prefix = suite.Material.TurretBase;
     const std::string indexPath = prefix + "lkp";
-    const auto entries = ReadTurretEntries(indexPath);
-    if (!entries) {
-        Tell(ui, entries.Failure().Text());
-        return CopyNameOutcome::Done;
-    }
-    std::int16_t target = FindTurretNumber(*entries, name, true);
-    const bool overwrite = target != 0;
-    if (overwrite) {
-        if (!AskYesNo(ui, Quoted(name) + " Already Exists !\n\nOverwrite it ?")) return CopyNameOutcome::AskAgain;
-    } else {
-        const auto number = NewTurretNumber(prefix);
-        if (!number) {
-            Tell(ui, number.Failure().Text());
+    for (;;) {
+        const auto entries = ReadTurretEntries(indexPath);
+        if (!entries) {
+            Tell(ui, entries.Failure().Text());
             return CopyNameOutcome::Done;
         }
-        target = *number;
-    }
-    // Onto its own number the copy is the source already: making the target anew would lose it.
-    if (target != source.Number) {
-        if (const Status copied = CopyTurretFile(prefix, source.Number, target); !copied) {
-            Tell(ui, copied.Text());
+        const std::int16_t existing = FindTurretNumber(*entries, name, true);
+        if (existing != 0 && !AskYesNo(ui, Quoted(name) + " Already Exists !\n\nOverwrite it ?"))
+            return CopyNameOutcome::AskAgain;
+        // The number is taken and the copy made in one turn on the index, so that another
+        // program's copy or new turret can neither take the same number nor lose its entry.
+        RewriteLock turn;
+        (void)TakeTurretIndexTurn(turn, prefix);
+        if (const Status settled = SettleTurretSteps(prefix); !settled) {
+            Tell(ui, settled.Text());
             return CopyNameOutcome::Done;
         }
-    }
-    if (!overwrite) {
-        if (const Status added = AddTurretIndexEntry(indexPath, {name, target}, source.Name); !added) {
-            // No file without its entry.
-            RemoveFile(TurretFilePath(prefix, target));
-            Tell(ui, added.Text());
+        const auto now = ReadTurretEntries(indexPath);
+        if (!now) {
+            Tell(ui, now.Failure().Text());
             return CopyNameOutcome::Done;
         }
+        // Another program added or deleted that name while the question was open: decide again.
+        if (FindTurretNumber(*now, name, true) != existing) continue;
+        std::int16_t target = existing;
+        if (existing == 0) {
+            const auto number = NewTurretNumber(prefix);
+            if (!number) {
+                Tell(ui, number.Failure().Text());
+                return CopyNameOutcome::Done;
+            }
+            target = *number;
+        }
+        // Onto its own number the copy is the source already: making the target anew would lose it.
+        if (target != source.Number) {
+            const TurretIndexEntry entry{name, target};
+            if (const Status copied = CopyTurretStep(prefix, source.Number, target, existing == 0 ? &entry : nullptr,
+                                                     source.Name);
+                !copied) {
+                Tell(ui, copied.Text());
+                return CopyNameOutcome::Done;
+            }
+        }
+        break;
     }
     Tell(ui, "Turret " + Quoted(TrimBlanks(source.Name)) + "\n\nHas Been Duplicated as\n\n" + Quoted(name));
     return CopyNameOutcome::Done;
@@ -73,17 +84,14 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
                                                       : "Delete " + count + " Turrets ?";
     if (!AskYesNo(ui, question)) return;
     const std::string prefix = suite.Material.TurretBase;
+    RewriteLock turn;
+    (void)TakeTurretIndexTurn(turn, prefix);
+    if (const Status settled = SettleTurretSteps(prefix); !settled) Tell(ui, settled.Text());
     int deleted = 0;
     std::string deletedName;
     for (const TurretIndexEntry& turret : selected) {
-        // The index first: should it fail, the turret is still whole.
-        if (const Status dropped = DropTurretIndexEntries(prefix + "lkp", turret.Number); !dropped) {
+        if (const Status dropped = DeleteTurretStep(prefix, turret.Number); !dropped) {
             Tell(ui, dropped.Text());
-            continue;
-        }
-        const std::string path = TurretFilePath(prefix, turret.Number);
-        if (PathExists(path) && !RemoveFile(path)) {
-            Tell(ui, Status::SystemFailure(path, "Cannot Delete File", errno).Text());
             continue;
         }
         ++deleted;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "material/turret_index_file.h"
+#include "platform/atomic_file.h"
 #include "platform/status.h"
 
 namespace tarnivex {
@@ -86,6 +87,37 @@ Status CopyTurretFile(const std::string& turretPrefix, std::int16_t from, std::i
 // The number a new turret or copy gets: the first without a station file. Fails when every
 // number up to 32767 has one.
 Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix);
+// ---- Steps on a turret and the index together ----
+
+// The turn on a library's turret index, held by every step that numbers a turret or changes the
+// index with its station files, so that two programs doing so take turns. A missing index is
+// first made empty. False when there is no index to take it on.
+bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix);
+
+// Completes what a step on a turret and the index left when its program died: a copy whose
+// station file and index entry were being replaced together is put in place; a deletion has
+// its index lines dropped and then its station file deleted. The caller holds the index turn.
+// A step that cannot be completed fails naming the file, and is tried again next time.
+Status SettleTurretSteps(const std::string& turretPrefix);
+// The same, taking the index turn for it.
+Status FinishTurretSteps(const std::string& turretPrefix);
+
+// Makes turret `to` a copy of turret `from`'s station file and, with `entry`, adds its index
+// entry (placed by `placeBy`, see IndexLinesAdding) in the same step: both stand, or neither.
+// The caller holds the index turn and numbered `to` under it.
+Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::int16_t to,
+                      const TurretIndexEntry* entry, const std::string& placeBy);
+// Writes a new turret's station file (the station lines and "******") and adds its index entry
+// (placed by its own name) in the same step: both stand, or neither. The caller holds the index
+// turn and numbered the entry under it.
+Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& entry,
+                     const std::vector<std::string>& stationLines);
+// Deletes turret `number`: its index lines, then its station file (when there is one), as one
+// step that SettleTurretSteps completes after a kill. The caller holds the index turn. An index
+// that cannot be rewritten leaves the turret whole; a station file that cannot be deleted is
+// named and stays behind, unlisted.
+Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number);
+
 // A turret name (trimmed): 1 to 32 letters, digits, blanks and "&()+-._", no blank first.
 bool IsTurretName(const std::string& name);
 

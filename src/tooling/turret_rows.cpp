@@ -182,6 +182,12 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
     const std::string& prefix = suite.Material.TurretBase;
     const WorkingTurret& t = turrets.Turret;
     const bool isNew = turrets.CurrentTurret.Number < 1;
+    // A new turret is numbered, and its file and entry written, in one turn on the index.
+    RewriteLock turn;
+    if (isNew) {
+        (void)TakeTurretIndexTurn(turn, prefix);
+        if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
+    }
     std::int16_t number = turrets.CurrentTurret.Number;
     if (isNew) {
         const auto free = NewTurretNumber(prefix);
@@ -202,15 +208,12 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
         s.TypeNumber = t.TurretStationTypes[i];
         lines.push_back(TurretWindowLine(s));
     }
-    const std::string file = TurretFilePath(prefix, number);
-    if (Status written = WriteTurretFile(file, lines); !written) return written;
     if (isNew) {
-        const std::string name = TrimBlanks(turrets.CurrentTurret.Name);
-        if (Status added = AddTurretIndexEntry(prefix + "lkp", {name, number}, name); !added) {
-            // The number stays free: the station file of an unlisted turret goes again.
-            RemoveFile(file);
-            return added;
-        }
+        // The station file and its entry stand together or not at all.
+        const TurretIndexEntry entry{TrimBlanks(turrets.CurrentTurret.Name), number};
+        if (Status written = NewTurretStep(prefix, entry, lines); !written) return written;
+    } else if (Status written = WriteTurretFile(TurretFilePath(prefix, number), lines); !written) {
+        return written;
     }
     turrets.CurrentTurret.Number = number;
     return Status::Success();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/rival_saves.h"
 #include "fixtures/scripted_ui.h"
 #include "material/material_request.h"
 #include "material/settings_editing.h"
@@ -248,6 +249,26 @@ TEST_F(SettingsOkTest, DeletingBlanksTheChosenNamesAndKeepsTheirValues) {
     EXPECT_TRUE(ConfirmDeleteSettings(machine.suite, ui, {{"Soft", 5}}, "Soft"));
     EXPECT_EQ(ui.Texts()[3], "Delete \"Soft\" ?");
     EXPECT_EQ(ui.Texts()[4], "1 Settings Record Deleted !");
+}
+
+// Two editors adding a set at once, meeting at the replace: both chose the record after the
+// last; the second stores its set behind the first instead of over it, and both are kept.
+TEST_F(SettingsOkTest, TwoSetsAddedAtOnceAreBothKept) {
+    Mode(1, 0, "");
+    const test::RivalEnds ends =
+        test::RunRivalSaves([&] { return Ok("Set Two", Values(50)).Outcome == SettingsOkOutcome::Stored ? 0 : 1; },
+                            [&] { return Ok("Set Three", Values(60)).Outcome == SettingsOkOutcome::Stored ? 0 : 1; });
+    EXPECT_EQ(ends.First, ProcessEnd{});
+    EXPECT_EQ(ends.Second, ProcessEnd{});
+    EXPECT_EQ(Count(), 7);
+    const std::int32_t two = SettingsIndex(machine.suite, "Set Two");
+    const std::int32_t three = SettingsIndex(machine.suite, "Set Three");
+    EXPECT_GT(two, 5);
+    EXPECT_GT(three, 5);
+    EXPECT_NE(two, three);
+    EXPECT_EQ(Record(two).FeedPercent, 50);
+    EXPECT_EQ(Record(three).FeedPercent, 60);
+    EXPECT_EQ(Record(5).Name, Pad("Soft"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fixtures/file_size_limit.h"
+#include "fixtures/rival_saves.h"
 #include "fixtures/temp_dir.h"
 #include "material/stock_list.h"
 #include "platform/files.h"
@@ -259,6 +262,66 @@ TEST_F(StockListTest, ItemsTheLineFormatCannotHoldAreRefused) {
     EXPECT_EQ(ReadFileBytes(list).value_or(""), before);
     EXPECT_TRUE(IsStockText("2500x1250, offcut (X)"));
     EXPECT_FALSE(IsStockText("12\" sheet"));
+}
+
+}  // namespace
+}  // namespace tarnivex::test
+
+namespace tarnivex::test {
+namespace {
+
+// Two programs changing the list at once, meeting at the replace: each change is kept. A new
+// item is numbered when it is saved, so two windows that both saw number 2 free do not take it
+// both (the second would replace the first by number).
+TEST_F(StockListTest, TwoChangesSavedAtOnceAreBothKept) {
+    const struct {
+        const char* what;
+        std::function<Status()> first;
+        std::function<Status()> second;
+        std::vector<std::string> kept;  // descriptions, in list order
+    } cases[] = {
+        {"two new items numbered alike before saving",
+         [&] {
+             StockItem item = Item(NextFreeStockId(list), "Sheet A");
+             return AddStockItem(list, item);
+         },
+         [&] {
+             StockItem item = Item(NextFreeStockId(list), "Sheet B");
+             return AddStockItem(list, item);
+         },
+         {"Old", "Sheet A", "Sheet B"}},
+        {"an edit and a new item", [&] { return SaveStockItem(list, Item(1, "Old, edited")); },
+         [&] {
+             StockItem item = Item(2, "Sheet B");
+             return AddStockItem(list, item);
+         },
+         {"Old, edited", "Sheet B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put({StockItemLine(Item(1, "Old")), "******"});
+        const test::RivalEnds ends = test::RunRivalSaves([&] { return c.first() ? 0 : 1; },
+                                                         [&] { return c.second() ? 0 : 1; });
+        EXPECT_EQ(ends.First, ProcessEnd{});
+        EXPECT_EQ(ends.Second, ProcessEnd{});
+        std::vector<std::string> kept;
+        std::set<std::int16_t> numbers;
+        for (const StockItem& item : StockItems(list)) {
+            kept.push_back(item.Description);
+            numbers.insert(item.Id);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(numbers.size(), kept.size()) << "two items share a number";
+    }
+}
+
+TEST_F(StockListTest, ADescriptionAddedMeanwhileIsRefusedNotDoubled) {
+    Put({StockItemLine(Item(1, "Sheet A")), "******"});
+    StockItem item = Item(2, "Sheet A");
+    const Status added = AddStockItem(list, item);
+    EXPECT_FALSE(added);
+    EXPECT_NE(added.Text().find("Sheet Description Already Exists !"), std::string::npos) << added.Text();
+    EXPECT_EQ(Ids(), std::vector<std::int16_t>{1});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
+#include "fixtures/rival_saves.h"
 #include "fixtures/temp_dir.h"
 #include "common/record_io.h"
 #include "platform/atomic_file.h"
@@ -397,6 +398,29 @@ TEST(DefaultToolMarks, AngleRule) {
     EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 39), 0);
     EXPECT_EQ(DefaultToolAngle(kYShearing, 'D', 40), 90);
     EXPECT_EQ(DefaultToolAngle(kXShearing, 'D', 12), 0);
+}
+
+// Two programs adding a tool to the same shape file at once (16 and 17 mm), meeting at the
+// replace: both tools are kept, in size order, and the default tool pointing behind them follows
+// both.
+TEST(ToolLibraryRivals, TwoToolsAddedAtOnceAreBothKept) {
+    Library lib;
+    lib.Shape('A', Sizes('A', {10, 20}));
+    lib.Defaults({DefaultOn('A', 2), DefaultToolRecord{}, DefaultToolRecord{}, DefaultToolRecord{}});
+    const auto add = [&](float size) {
+        return [&lib, size] {
+            auto defaults = lib.defaults;
+            return InsertOrReplaceTool(lib.base, 'A', Tool('A', size), 0, ToolInsertionRule::FirstDimension, true,
+                                       defaults)
+                       ? 0
+                       : 1;
+        };
+    };
+    const test::RivalEnds ends = test::RunRivalSaves(add(16), add(17));
+    EXPECT_EQ(ends.First, ProcessEnd{});
+    EXPECT_EQ(ends.Second, ProcessEnd{});
+    EXPECT_EQ(lib.Sizes('A'), (std::vector<float>{10, 16, 17, 20}));
+    EXPECT_EQ(lib.OnFile()[0].ToolNumber, 4);
 }
 
 }  // namespace

@@ -279,7 +279,10 @@ void StockManager::DefOk_Click() {
         return;
     }
     DefineFrame->hide();
-    if (Status saved = SaveStockItem(ListPath(), check.Item); !saved) Tell(ui_, saved.Text());
+    StockItem item = check.Item;
+    // A new item takes its number when it is saved: another window may have added one since.
+    const Status saved = StockMode == kEditStock ? SaveStockItem(ListPath(), item) : AddStockItem(ListPath(), item);
+    if (!saved) Tell(ui_, saved.Text());
     EnableMenu();
 }
 

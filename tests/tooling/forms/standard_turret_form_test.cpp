@@ -418,7 +418,8 @@ TEST_F(TurretDeletion, OneOrSeveralGoOnlyAfterAYes) {
 // A station file that cannot be deleted, or an index that cannot be rewritten, is named with
 // its cause and not counted.
 TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) {
-    // An index that cannot be rewritten: the turret stays whole.
+    // Nothing can be written (the deletion's note, made before the index is rewritten): the
+    // turret stays whole, and the file is named.
     Prepare();
     const std::string index = ReadTurret("lkp");
     ui.Answer(MessageAnswer::Yes);
@@ -429,7 +430,8 @@ TEST_F(TurretDeletion, FilesThatCannotBeRewrittenOrDeletedAreToldAndNotCounted) 
         P().ListOk->click();
     }
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "lkp: ", 0), 0u) << ui.messages[1].text;
+    EXPECT_EQ(ui.messages[1].text.rfind(Turrets() + "deleting: cannot be written (File too large)", 0), 0u)
+        << ui.messages[1].text;
     EXPECT_EQ(ReadTurret("lkp"), index);
     EXPECT_TRUE(PathExists(Turrets() + "3"));
     EXPECT_EQ(SwitchedState(), "11111111");

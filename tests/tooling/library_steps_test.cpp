@@ -1,0 +1,256 @@
+// Libraries and turrets made, copied or deleted by a program that is killed half way, or by two
+// programs at once: a library or a turret is there whole or not at all, and no change is lost.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/forked_child.h"
+#include "fixtures/rival_saves.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "tooling/library_dialog.h"
+#include "tooling/turret_actions.h"
+#include "tooling/turret_index.h"
+#include "tooling/turret_rows.h"
+
+namespace tarnivex {
+namespace {
+
+// The kill comes after the n-th rename of a rewrite, or the n-th file of a library step.
+int killAfter = 0;
+int seen = 0;
+void KillAfterRename(CommitPoint point, const std::string&) {
+    if (point == CommitPoint::AfterRename && ++seen == killAfter) ::raise(SIGKILL);
+}
+void KillAfterFile(const std::string&) {
+    if (++seen == killAfter) ::raise(SIGKILL);
+}
+
+const std::vector<std::string> kToolFiles = {"1", "A", "B", "dft", "lkp"};
+const std::vector<std::string> kTurretFiles = {"0", "1", "2", "lkp"};
+
+// A machine "M1" of 24 stations whose current library is "Full Library", with library "Shop"
+// (tool files 1, A, B, dft, lkp; turrets 0, 1 "Alpha", 2 "Gamma" and the index).
+struct Machine {
+    test::TempDir dir;
+    Suite suite;
+    ToolLibraryState state;
+    test::ScriptedUi ui;
+
+    Machine() {
+        suite.DataDirectory = dir.Path() + "data/";
+        suite.MachineStem = "M1";
+        suite.Punching = true;
+        suite.TurretStationCount = 24;
+        EXPECT_TRUE(MakeDirectories(Tools()));
+        EXPECT_TRUE(MakeDirectories(Turrets()));
+        suite.Material.ToolLibraryName = "Full Library";
+        Put(Tools() + "Full Library.lkp", "******\r\n");
+        Library("Shop");
+        suite.Material.ToolLibraryName = "Shop";
+        suite.Material.ToolBase = Tools() + "Shop.";
+        suite.Material.TurretBase = Turrets() + "Shop.";
+        ui.AllowUnexpected();
+    }
+    void Library(const std::string& name) {
+        for (const std::string& ext : kToolFiles) Put(Tools() + name + "." + ext, "tool file " + ext + "\r\n");
+        Put(Tools() + name + ".lkp", "Hook, 1 \r\n******\r\n");
+        for (const std::string& ext : kTurretFiles) Put(Turrets() + name + "." + ext, "turret " + ext + "\r\n******\r\n");
+        Put(Turrets() + name + ".lkp", "Alpha, 1 \r\nGamma, 2 \r\n******\r\n");
+    }
+    std::string Tools() const { return suite.DataDirectory + "Tools/M1/"; }
+    std::string Turrets() const { return suite.DataDirectory + "Turrets/M1/"; }
+    static void Put(const std::string& path, const std::string& content) { ASSERT_TRUE(ReplaceFile(path, content)); }
+    static std::string Read(const std::string& path) { return ReadFileBytes(path).value_or("<missing>"); }
+    // The libraries the select list offers, as the next start shows them.
+    std::vector<std::string> Listed() {
+        state.LibraryMode = 1;
+        suite.Material.ToolLibraryName = "Full Library";
+        LibraryDialog dialog(suite, state, ui);
+        dialog.Load();
+        return dialog.SelectList.Items;
+    }
+    // The names of both folders that begin with `prefix`.
+    std::vector<std::string> FilesOf(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const std::string& folder : {Tools(), Turrets()})
+            for (const DirEntry& e : ListDirectory(folder))
+                if (e.name.compare(0, prefix.size(), prefix) == 0) names.push_back(folder + e.name);
+        return names;
+    }
+    // Library `name` holds every file of "Shop" with the same content.
+    void ExpectWholeCopy(const std::string& name) const {
+        for (const std::string& ext : kToolFiles)
+            EXPECT_EQ(Read(Tools() + name + "." + ext), Read(Tools() + "Shop." + ext)) << name << "." << ext;
+        for (const std::string& ext : kTurretFiles)
+            EXPECT_EQ(Read(Turrets() + name + "." + ext), Read(Turrets() + "Shop." + ext)) << name << "." << ext;
+    }
+};
+
+bool Contains(const std::vector<std::string>& items, const std::string& item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Runs `step` in a child killed after the n-th point for n = 1, 2, ... until the step ends by
+// itself; `check` looks at each machine the kill left (killed: false for the step that ended).
+void KillAtEveryPoint(bool atFiles, const std::function<void(Machine&)>& step,
+                      const std::function<void(Machine&, bool killed)>& check) {
+    for (int n = 1; n < 100; ++n) {
+        SCOPED_TRACE("killed at point " + std::to_string(n));
+        Machine machine;
+        test::ForkedChild child([&] {
+            killAfter = n;
+            seen = 0;
+            if (atFiles) SetLibraryStepObserver(KillAfterFile);
+            else SetCommitObserver(KillAfterRename);
+            step(machine);
+            return 0;
+        });
+        const ProcessEnd end = child.Wait();
+        if (end == ProcessEnd{}) {
+            EXPECT_GT(n, 1) << "the step was never cut";
+            check(machine, false);
+            return;
+        }
+        ASSERT_EQ(end, (ProcessEnd{0, SIGKILL}));
+        check(machine, true);
+    }
+    ADD_FAILURE() << "the step never ended";
+}
+
+TEST(LibrarySteps, ACopyKilledBetweenAnyTwoFilesIsListedWholeOrNotAtAll) {
+    KillAtEveryPoint(
+        false, [](Machine& m) { (void)CreateLibrary(m.suite, "New", "Shop"); },
+        [](Machine& m, bool killed) {
+            if (Contains(m.Listed(), "New")) {
+                m.ExpectWholeCopy("New");
+                // Selected, it has its two turrets.
+                EXPECT_TRUE(SelectLibrary(m.suite, "New").empty());
+                EXPECT_EQ(m.suite.Material.TurretCount, 2);
+            } else {
+                EXPECT_TRUE(killed);
+                EXPECT_EQ(m.FilesOf("New."), std::vector<std::string>{}) << "left of a library that is not listed";
+            }
+            EXPECT_EQ(m.FilesOf("~"), std::vector<std::string>{});
+        });
+}
+
+TEST(LibrarySteps, ADeleteKilledBetweenAnyTwoFilesLeavesTheLibraryWholeOrGone) {
+    KillAtEveryPoint(
+        true,
+        [](Machine& m) {
+            m.Library("Old");
+            (void)DeleteLibraries(m.suite, {"Old"});
+        },
+        [](Machine& m, bool killed) {
+            if (Contains(m.Listed(), "Old")) {
+                m.ExpectWholeCopy("Old");
+            } else {
+                EXPECT_EQ(m.FilesOf("Old."), std::vector<std::string>{}) << "left of a library that is not listed";
+            }
+            if (!killed) {
+                EXPECT_FALSE(Contains(m.Listed(), "Old"));
+            }
+            EXPECT_EQ(m.FilesOf("~"), std::vector<std::string>{});
+        });
+}
+
+// A library that is not there whole is not made current with empty files in place of its own.
+TEST(LibrarySteps, ALibraryWithoutItsIndexIsNotSelected) {
+    Machine m;
+    ASSERT_TRUE(RemoveFile(m.Tools() + "Shop.lkp"));
+    m.suite.Material.ToolLibraryName = "Full Library";
+    const std::vector<Status> failures = SelectLibrary(m.suite, "Shop");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].Text().find("Library \"Shop\" Is Not There Whole"), std::string::npos) << failures[0].Text();
+    EXPECT_EQ(m.suite.Material.ToolLibraryName, "Full Library");
+    EXPECT_FALSE(PathExists(m.Tools() + "Shop.lkp"));
+}
+
+// Every turret the index lists has its file, and no numbered file is left unlisted.
+void ExpectTurretsAgree(Machine& m) {
+    const auto entries = ReadTurretEntries(m.Turrets() + "Shop.lkp");
+    ASSERT_TRUE(entries);
+    std::set<int> listed;
+    for (const TurretIndexEntry& e : *entries) listed.insert(e.Number);
+    for (int n = 1; n < 10; ++n)
+        EXPECT_EQ(PathExists(m.Turrets() + "Shop." + std::to_string(n)), listed.count(n) == 1) << "turret " << n;
+    EXPECT_FALSE(PathExists(m.Turrets() + "Shop.journal"));
+    EXPECT_FALSE(PathExists(m.Turrets() + "Shop.deleting"));
+}
+
+TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFilesAgreeing) {
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> step;
+        std::vector<std::string> done;  // the index once the step ended
+    } cases[] = {
+        {"copy Alpha as Beta",
+         [](Machine& m) { (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta"); },
+         {"Alpha", "Beta", "Gamma"}},
+        {"delete Alpha",
+         [](Machine& m) {
+             m.ui.Answer(MessageAnswer::Yes);
+             DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+         },
+         {"Gamma"}},
+        {"save a new turret",
+         [](Machine& m) {
+             TurretWindowState turrets;
+             turrets.CurrentTurret = {"Zeta", 0};
+             (void)SaveTurret(m.suite, turrets, {});
+         },
+         {"Alpha", "Gamma", "Zeta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KillAtEveryPoint(false, c.step, [&](Machine& m, bool killed) {
+            // The next start.
+            m.suite.Material.ToolLibraryName = "Full Library";
+            EXPECT_TRUE(SelectLibrary(m.suite, "Shop").empty());
+            ExpectTurretsAgree(m);
+            const auto entries = ReadTurretEntries(m.Turrets() + "Shop.lkp");
+            ASSERT_TRUE(entries);
+            std::vector<std::string> names;
+            for (const TurretIndexEntry& e : *entries) names.push_back(e.Name);
+            if (!killed) {
+                EXPECT_EQ(names, c.done);
+            }
+            if (Contains(names, "Beta")) {
+                EXPECT_EQ(m.Read(m.Turrets() + "Shop.3"), m.Read(m.Turrets() + "Shop.1"));
+            }
+        });
+    }
+}
+
+// Two programs duplicating a turret each at once, meeting at the replace: each copy gets a
+// number of its own and its entry, and each entry's file holds its own source's stations.
+TEST(TurretSteps, TwoCopiesMadeAtOnceAreBothKept) {
+    Machine m;
+    const auto copy = [&](TurretIndexEntry source, std::string name) {
+        return [&m, source, name] {
+            return NameTurretCopy(m.suite, m.ui, source, name) == CopyNameOutcome::Done ? 0 : 1;
+        };
+    };
+    const test::RivalEnds ends = test::RunRivalSaves(copy({"Alpha", 1}, "Beta"), copy({"Gamma", 2}, "Delta"));
+    EXPECT_EQ(ends.First, ProcessEnd{});
+    EXPECT_EQ(ends.Second, ProcessEnd{});
+    const auto entries = ReadTurretEntries(m.Turrets() + "Shop.lkp").value();
+    std::vector<std::string> names;
+    for (const TurretIndexEntry& e : entries) names.push_back(e.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
+    const auto number = [&](const std::string& name) { return FindTurretNumber(entries, name, true); };
+    EXPECT_NE(number("Beta"), number("Delta"));
+    EXPECT_EQ(m.Read(TurretFilePath(m.Turrets() + "Shop.", number("Beta"))), m.Read(m.Turrets() + "Shop.1"));
+    EXPECT_EQ(m.Read(TurretFilePath(m.Turrets() + "Shop.", number("Delta"))), m.Read(m.Turrets() + "Shop.2"));
+    ExpectTurretsAgree(m);
+}
+
+}  // namespace
+}  // namespace tarnivex
