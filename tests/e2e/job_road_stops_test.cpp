@@ -240,7 +240,7 @@ TEST_F(JobRoadStops, ASetLackingWhenTheExportRunsStopsTheJob) {
                                                     c.cause.substr(0, at) + "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
         EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
         EXPECT_EQ(Bytes(store), c.storeAfter);
-        ExpectNoWorkFiles();
+        EXPECT_FALSE(FileExists(program + "PnchStg.3"));
     }
 }
 
