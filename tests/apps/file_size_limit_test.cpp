@@ -1,7 +1,6 @@
 // A program started under a file-size limit ("ulimit -f") that its output passes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,14 +25,16 @@ namespace {
 TEST(FileSizeLimit, AWritePastTheLimitIsAFailureTheProgramNames) {
     test::TempDir dir;
     const std::string written = dir / "PLATE.prg";
-    const std::string err = dir / "stderr";
+    // Standard error goes to a pipe: a file there would be held to the limit too.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
     test::ForkedChild program([&] {
         // As a shell starts it: the signal at its default, the limit a few bytes.
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{16, 16};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
-        const int to = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (to < 0 || ::dup2(to, STDERR_FILENO) < 0) return 91;
+        ::close(pipeEnds[0]);
+        if (::dup2(pipeEnds[1], STDERR_FILENO) < 0) return 91;
         // No display: the boxes go to standard error.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -50,11 +51,14 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFailureTheProgramNames) {
                           },
                           ReportProgramFailure);
     });
+    ::close(pipeEnds[1]);
     EXPECT_EQ(program.Wait(), (ProcessEnd{1, 0}));
-    const auto told = ReadFileBytes(err);
-    ASSERT_TRUE(told);
-    EXPECT_NE(told->find(written), std::string::npos) << *told;
-    EXPECT_NE(told->find("File too large"), std::string::npos) << *told;
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    EXPECT_NE(told.find(written), std::string::npos) << told;
+    EXPECT_NE(told.find("File too large"), std::string::npos) << told;
     EXPECT_FALSE(PathExists(written));
 }
 
