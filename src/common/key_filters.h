@@ -11,6 +11,10 @@ enum KeyFilterMode : int {
     kSignedDecimalKeys = -5,   // digits, a sign and a point
     kEquationKeys = -8,        // digits, letters and "()*+-./^"
     kNameKeys = -32,           // a name: at most 32 letters, digits, blanks and "&()+-._"
+    // The same for a box whose Ok refuses a name with the rule it breaks: a letter outside A to
+    // Z and a 33rd character go into the box, to be refused there with their rule, rather than
+    // vanish as they are typed ("PLÄTE" would be offered as "PLTE").
+    kCheckedNameKeys = -33,
 };
 
 }  // namespace tarnivex

@@ -21,8 +21,14 @@ std::string TypedNameRefusal(std::string_view message, const std::string& name, 
     if (inPrograms && !IsNcText(name)) return NcTextRefusal(message);
     if (ReadsAsPath(name)) return because(kPathNameRule);
     if (name.size() > kLongestName) return because(kLongNameRule);
-    if (!IsTypedName(name)) return std::string(message);
+    // Nothing typed, or a blank first, needs no rule; any other character does.
+    if (!IsTypedName(name)) return TrimBlanks(name).empty() || name[0] == ' ' ? std::string(message) : because(TypedNameRule(inPrograms));
     return "";
+}
+
+std::string TypedNameRule(bool inPrograms) {
+    return std::string("A Name Holds Only Letters A To Z, Digits, Blanks And ") +
+           (inPrograms ? "\"&\", \"+\", \"-\", \".\", \"_\"." : "\"&\", \"(\", \")\", \"+\", \"-\", \".\", \"_\".");
 }
 
 bool ReadsAsPath(std::string_view name) {

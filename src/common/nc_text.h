@@ -33,6 +33,11 @@ inline constexpr std::size_t kLongestName = 32;
 // The reason line for a name longer than kLongestName.
 inline constexpr std::string_view kLongNameRule = "A Name Has At Most 32 Characters.";
 
+// The reason line for a name of other characters than a typed name holds (a "*", or a "?" that
+// may stand for a letter the box could not keep); `inPrograms` leaves out the brackets, which
+// such a name may not hold.
+std::string TypedNameRule(bool inPrograms);
+
 // The reason line for a name that would read as a path ("...drw" is listed as "..").
 inline constexpr std::string_view kPathNameRule = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
 

@@ -312,12 +312,26 @@ std::chrono::steady_clock::duration LineTime(const std::string& lineSettings, in
         static_cast<double>(bytes) * bits / l->baud));
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at `at` (2 to 4 bytes), or 1 where the bytes make none.
+std::size_t Utf8Length(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    if (length == 1 || at + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+}  // namespace
+
 std::optional<UncarriedCharacter> CharacterTheLineCannotCarry(const std::string& program, const std::string& lineSettings) {
     if (!SevenBitLine(lineSettings)) return std::nullopt;
     int line = 1;
     for (std::size_t i = 0; i < program.size(); ++i) {
         const auto code = static_cast<unsigned char>(program[i]);
-        if (code >= 128) return UncarriedCharacter{line, code};
+        if (code >= 128) return UncarriedCharacter{line, code, program.substr(i, Utf8Length(program, i))};
         // Lines as the send reads them: CR LF, CR CR LF, a lone CR, a lone LF.
         if (code == '\r') {
             if (program.compare(i + 1, 1, "\n") == 0) ++i;
@@ -333,9 +347,22 @@ std::optional<UncarriedCharacter> CharacterTheLineCannotCarry(const std::string&
 std::string UncarriedText(const std::string& name, int port, const std::string& lineSettings, const UncarriedCharacter& c) {
     const auto parsed = ParseLineSettings(lineSettings);
     const int bits = parsed ? parsed->dataBits : 7;
+    std::string codes;
+    for (const char b : c.Bytes) codes += (codes.empty() ? "" : " ") + std::to_string(static_cast<unsigned char>(b));
+    std::string what;
+    if (c.Bytes == "\xEF\xBB\xBF") {
+        what = "A Byte-Order Mark (Bytes " + codes +
+               ": An Invisible Mark That Some Editors Put At The Start Of A File To Say It Is UTF-8)";
+    } else if (c.Bytes.size() > 1) {
+        what = "The Character \"" + c.Bytes + "\" (UTF-8 Bytes " + codes + ")";
+    } else {
+        // A byte of no UTF-8 character: the letter it is in Latin-1, the text most programs use.
+        const std::string latin1 = {static_cast<char>(0xC0 | (c.Code >> 6)), static_cast<char>(0x80 | (c.Code & 0x3F))};
+        what = c.Code >= 160 ? "The Character \"" + latin1 + "\" (Code " + codes + ")"
+                             : "A Control Character (Code " + codes + ")";
+    }
     return "Program " + name + " Cannot Be Sent On COM" + std::to_string(port) + " !\n\nLine " + std::to_string(c.Line) +
-           " Holds The Character \"" + std::string(1, static_cast<char>(c.Code)) + "\" (Code " + std::to_string(c.Code) +
-           "), Which A Line Of " + std::to_string(bits) +
+           " Holds " + what + ", Which A Line Of " + std::to_string(bits) +
            " Data Bits Cannot Carry: Only Codes Up To 127 Go Out On It.\n\nNothing Was Sent.";
 }
 

@@ -100,10 +100,12 @@ enum class SendOutcome { Sent, Aborted, Failed };
 SendOutcome SendProgram(SendSession& session, Ui& ui, const Suite& suite, const SendJob& job);
 
 // The first character of the program that the line of these settings cannot carry (above 127
-// on a line of 7 data bits or fewer), and its line, counted from 1.
+// on a line of 7 data bits or fewer), and its line, counted from 1. `Bytes` holds the character
+// as written: a whole UTF-8 sequence where the bytes make one, else the one byte.
 struct UncarriedCharacter {
     int Line = 0;
     unsigned char Code = 0;
+    std::string Bytes;
 };
 std::optional<UncarriedCharacter> CharacterTheLineCannotCarry(const std::string& program, const std::string& lineSettings);
 // "Program PLATE Cannot Be Sent On COM1 !" and why, naming the line and the character.

@@ -139,6 +139,8 @@ Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& s
     return result;
 }
 
+bool IsDeletedSet(const PunchSettings& s) { return s.Flag == 0 && TrimBlanks(s.Name).empty(); }
+
 std::string SettingsRecordFault(const PunchSettings& s) {
     if (!OneOf(s.Flag, {-1, 0})) return "Flag Is " + std::to_string(s.Flag) + ", Not -1 Or 0";
     for (const char c : s.Name) {
@@ -273,6 +275,8 @@ Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& recor
         auto record = store.Record(n);
         if (!record) continue;
         record->Name = std::string(kSettingsNameWidth, ' ');
+        // A blank name alone is a tool's unnamed set, which the tool still uses.
+        record->Flag = 0;
         SaveRecord(store.bytes, store.length, n, EncodeSettings(*record, suite.Variant));
     }
     return ReplaceFile(StoreFileForWriting(suite), store.bytes);

@@ -46,6 +46,11 @@ struct SettingsStore {
 };
 Result<SettingsStore> ReadSettingsStore(const Suite& suite, const std::string& stem);
 
+// A set that the settings manager deleted, or a record the store was extended over: flag 0 and
+// no name. A tool's unnamed set keeps the flag -1 that every stored set has. Record 1 is never
+// deleted: the material program keeps it named "Default".
+bool IsDeletedSet(const PunchSettings& settings);
+
 // Why a record does not hold a set ("" when it does): a flag or nibbling choice other than -1
 // and 0, or a control character in the name. Only a damaged file holds such a record; the
 // other fields' values all have their export, however far outside their lists.
@@ -100,8 +105,9 @@ std::int32_t FindSameSettings(const Suite& suite, const PunchSettings& settings)
 Status WriteSettingsRecord(const Suite& suite, std::int32_t n, const PunchSettings& settings);
 // The editor's store: flag -1, the name trimmed and padded to 32, written at record n.
 Status StoreSettings(const Suite& suite, std::int32_t n, PunchSettings settings);
-// The settings manager's delete: the names of these records blanked, everything else kept; a
-// store that ReadSettingsStore refuses is left as it is.
+// The settings manager's delete: the names of these records blanked and their flags 0, so that
+// the set counts as deleted (IsDeletedSet), the values kept; a store that ReadSettingsStore
+// refuses is left as it is.
 Status DeleteSettings(const Suite& suite, const std::vector<std::int32_t>& records);
 
 }  // namespace tarnivex

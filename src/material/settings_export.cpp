@@ -22,6 +22,11 @@ std::int16_t ResolveRamSpeed(std::int16_t setValue, std::int16_t materialValue) 
     return speed >= 1 && speed <= 6 ? speed : 6;
 }
 
+std::string LackedSetCause(std::int32_t record, std::int32_t count) {
+    const std::string held = count == 0 ? "No Sets" : std::to_string(count) + (count == 1 ? " Set" : " Sets");
+    return "The Store Lacks Punching Settings Set " + std::to_string(record) + ": It Holds " + held;
+}
+
 }  // namespace
 
 std::string PunchSettingsExportPath(const Suite& suite, std::int32_t record) {
@@ -72,8 +77,11 @@ Status WritePunchSettings(const Suite& suite, std::int32_t record, const Materia
     const auto store = ReadSettingsStore(suite, suite.MachineStem);
     if (!store) return store.Failure();
     const auto count = static_cast<std::int32_t>(store->Records.size());
+    // A tool without a set (0) gets set 1 under both numbers. A set the store lacks, or one
+    // deleted, stops the export: set 1's values in its place would be posted without a word.
+    if (record > count && record > 1) return Status::Failure(store->Path, LackedSetCause(record, count));
     std::vector<std::int32_t> files = {record};
-    if (record < 1 || record > count) files = {1, record};
+    if (record < 1) files = {1, record};
     std::vector<std::string> lines;  // made at the first file that is missing
     for (std::int32_t n : files) {
         const std::string path = PunchSettingsExportPath(suite, n);
@@ -84,9 +92,13 @@ Status WritePunchSettings(const Suite& suite, std::int32_t record, const Materia
             // A store that is not there exports the cleared set, as the program made it none.
             PunchSettings settings;
             const std::int32_t exported = files.front();
-            if (exported >= 1 && exported <= count) settings = store->Records[static_cast<std::size_t>(exported - 1)];
+            if (exported <= count) settings = store->Records[static_cast<std::size_t>(exported - 1)];
             if (const std::string fault = SettingsRecordFault(settings); !fault.empty())
                 return Status::Failure(store->Path, "Damaged Punching Settings: " + fault).AtRecord(exported);
+            if (exported > 1 && IsDeletedSet(settings))
+                return Status::Failure(store->Path, "Punching Settings Set " + std::to_string(exported) +
+                                                        " Was Deleted: Its Values Are No Set Any More")
+                    .AtRecord(exported);
             const auto parameterLines = ReadPostParameterLines(suite.DataPrefix + "prm");
             if (!parameterLines) return parameterLines.Failure();
             lines = PunchSettingsExportLines(settings, material, *parameterLines, suite.Variant);

@@ -35,12 +35,12 @@ std::vector<std::string> PunchSettingsExportLines(const PunchSettings& settings,
                                                   const std::vector<std::string>& parameterLines,
                                                   ProgramVariant variant);
 
-// Writes the export of one record unless its file exists. A record number outside the store
-// exports record 1, both as "PnchStg.1" and under the number itself, where the post processor
-// looks for it. A store that cannot be used, a record that holds no set, a post-parameter file
-// that is not what its format says, a folder where the export goes, or an export that cannot be
-// written fails naming the file and the record or line: no export is better than one with
-// another set's values.
+// Writes the export of one record unless its file exists. A record number below 1 (a tool
+// without a set) exports record 1, both as "PnchStg.1" and under the number itself, where the
+// post processor looks for it. A store that cannot be used, a record beyond the store, a deleted
+// set (IsDeletedSet), a record that holds no set, a post-parameter file that is not what its
+// format says, a folder where the export goes, or an export that cannot be written fails naming
+// the file and the record or line: no export is better than one with another set's values.
 Status WritePunchSettings(const Suite& suite, std::int32_t record, const MaterialRecord& material);
 
 // The settings record numbers whose exports request mode 10 writes for the working drawing:

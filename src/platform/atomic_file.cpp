@@ -675,7 +675,12 @@ AtomicFile::Joint AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> 
     // The writes of all the files are started first, so that their syncs wait for the disk
     // together rather than one after the other.
     for (AtomicFile* f : files) {
-        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced && std::fflush(f->file_) == 0) {
+        if (f->file_ && !f->failed_ && f->durability_ == Durability::Synced) {
+            // A full disk shows here first; the stream keeps only its error flag, not the cause.
+            if (std::fflush(f->file_) != 0) {
+                f->Fail(f->target_, "cannot be written", errno);
+                continue;
+            }
             const int fd = ::fileno(f->file_);
             Timed([fd] { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
         }

@@ -53,8 +53,9 @@ TEST(NcText, ARefusalKeepsItsMessageAndSaysWhatIsNotAllowedOnTheNextLine) {
 }
 
 // A name typed into a name box: refused with the rule it breaks, the characters a program cannot
-// carry first where the name stands in programs; a name that breaks none of the rules but is no
-// typed name (an empty one, a sign the box does not take) gets the message alone.
+// carry first where the name stands in programs. A sign the box does not take ("*", or the "?"
+// that a letter outside Latin-1 becomes) was refused with the message alone; it gets the rule of
+// what a name holds. Only an empty name gets the message alone.
 TEST(NcText, ATypedNameIsRefusedWithTheRuleItBreaks) {
     const std::string path = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
     struct Case {
@@ -67,7 +68,7 @@ TEST(NcText, ATypedNameIsRefusedWithTheRuleItBreaks) {
         {"Part (2)", false, ""},
         {"Part (2)", true, kRule},
         {"Teil\xC2\xA9", true, kRule},
-        {"Teil\xC2\xA9", false, "-"},
+        {"Teil\xC2\xA9", false, TypedNameRule(false)},
         {"../PLATE2", false, path},
         {"..PLATE2", true, path},
         {"PLATE..2", true, path},
@@ -76,8 +77,11 @@ TEST(NcText, ATypedNameIsRefusedWithTheRuleItBreaks) {
         {"a\\b", false, path},
         {std::string(33, 'x'), true, "A Name Has At Most 32 Characters."},
         {"", true, "-"},
-        {"50%", false, "-"},
-        {"Say \"Hi\"", true, "-"},
+        {"50%", false, TypedNameRule(false)},
+        {"Say \"Hi\"", true, TypedNameRule(true)},
+        {"Job*", true, TypedNameRule(true)},
+        {"Teil?", true, TypedNameRule(true)},
+        {" Lead", false, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

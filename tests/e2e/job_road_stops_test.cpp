@@ -168,6 +168,82 @@ TEST_F(JobRoadStops, ASetTheStoreLacksIsAskedAboutBeforeTheProgramIsMade) {
     ExpectNoWorkFiles();
 }
 
+// The user's store with set 3 ("Fast", 120 %) deleted in the settings manager: its values stay
+// on the store, and the round 5 tool on set 3 was posted with them (F120) without a word. Now a
+// deleted set is one the store lacks: the road asks, and Yes gives the tool set 1's feed.
+TEST_F(JobRoadStops, ASetDeletedInTheSettingsManagerIsAskedAboutAsLacking) {
+    ASSERT_TRUE(ReplaceFile(store, UserSettingsStore()));
+    Suite machine;
+    machine.Variant = ProgramVariant::Kalvonis;
+    machine.MaterialDirectory = dir / "site/data/Material/PUNCH1/";
+    ASSERT_TRUE(DeleteSettings(machine, {3}));
+    ASSERT_EQ(Bytes(store).size(), 186u);
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    const std::string question = "Drawing \"PLATE\" Names Punching Settings That The Store Lacks:\n"
+                                 "Set 3 For The Tool \"Diameter 5\" (Deleted)\n\n"
+                                 "The Store Holds 3 Sets:\n" + store + "\n\n"
+                                 "The Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\n"
+                                 "Go On With Set 1 ?";
+
+    ExpectAskedThenMadeOnYes(question);
+    const std::string nc = Bytes(job + "PLATE.prg");
+    EXPECT_NE(nc.find(" F80\r\n"), std::string::npos) << nc;
+    EXPECT_EQ(nc.find(" F120\r\n"), std::string::npos) << nc;
+    // The job's own drawing still names set 3: only the road's working copies took set 1.
+    Drawing saved;
+    ASSERT_TRUE(LoadDrawing(job + "PLATE.drw", saved));
+    bool namesThree = false;
+    for (const DrawingEntity& e : saved.Entities) namesThree = namesThree || e.Tool.SettingsIndex == 3;
+    EXPECT_TRUE(namesThree);
+    ExpectNoWorkFiles();
+}
+
+// Set 3 lacking where the road could not see it: "Machine.lst" naming the material program by
+// another name (a link "Kalv2" to it), so the road asked nothing; the store cut to two sets, or
+// set 3 deleted, once the road had looked. The export put set 1's values in set 3's place and
+// the program went out with F80 for the round 5 tool, ending 0. Now the export stops naming the
+// store and the set, the road stops, and the old program stays.
+TEST_F(JobRoadStops, ASetLackingWhenTheExportRunsStopsTheJob) {
+    const std::string sound = UserSettingsStore();
+    std::string deleted = sound;
+    deleted.replace(124, 62, std::string(62, '\0'));  // flag 0, no name: as deleted, values gone too
+    const struct {
+        const char* name;
+        std::string materialProgram;  // as "Machine.lst" names it
+        std::string storeBefore;      // as the road finds it
+        std::string storeAfter;       // as the export finds it
+        std::string cause;            // the export's
+    } cases[] = {
+        {"a material program named by another name", "Kalv2", sound.substr(0, 124), sound.substr(0, 124),
+         store + ": The Store Lacks Punching Settings Set 3: It Holds 2 Sets"},
+        {"the store cut to two sets after the question", "Kalvonis", sound, sound.substr(0, 124),
+         store + ": The Store Lacks Punching Settings Set 3: It Holds 2 Sets"},
+        {"set 3 deleted after the question", "Kalvonis", sound, deleted,
+         store + ", record 3: Punching Settings Set 3 Was Deleted: Its Values Are No Set Any More"},
+    };
+    WriteJobDrawing("PLATE", PlateWithSetThree());
+    std::filesystem::create_symlink(std::string(TARNIVEX_BINARY_DIR) + "/bin/Kalvonis", program + "Kalv2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NameMaterialProgram(c.materialProgram);
+        ASSERT_TRUE(ReplaceFile(store, c.storeBefore));
+        ASSERT_TRUE(ReplaceFile(job + "PLATE.prg", "old program\r\n"));
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);  // overwrite the old program
+        ui.Answer(MessageAnswer::Ok);   // the job is stopped
+        Run({"PLATE", {"ORD-1042", "Ann"}, false, false}, [&] { ASSERT_TRUE(ReplaceFile(store, c.storeAfter)); }, 1);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kOverwrite, "Material Program ended with status 1 :\n" + program +
+                                                                         c.materialProgram +
+                                                                         "\n\nProgram Creation Aborted"}));
+        const auto at = c.cause.find(": ", c.cause.find("Punch.stg"));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Kalvonis\tTarnivex\t" + c.cause.substr(at + 2) + " :\\n\\n" +
+                                                    c.cause.substr(0, at) + "\\n\\nThe Program Cannot Continue !\tOK\tOK"});
+        EXPECT_EQ(Bytes(job + "PLATE.prg"), "old program\r\n");
+        EXPECT_EQ(Bytes(store), c.storeAfter);
+        EXPECT_FALSE(FileExists(program + "PnchStg.3"));
+    }
+}
+
 // The disk full as the road starts: the job lock was held with an empty note, so every later
 // program of the same road found a lock that named no holder and asked whether to wait for a
 // job that was its own. Now the road stops where the note cannot be written, naming the lock

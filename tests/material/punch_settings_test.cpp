@@ -245,13 +245,24 @@ TEST_P(SettingsStoreTest, StoreAndDeleteKeepEveryRecordInPlace) {
     EXPECT_EQ(SettingsCount(suite, "PUNCH1", false), 1);
     ReadSettings(suite, 2, back);
     EXPECT_EQ(back.Name, std::string(32, ' '));
-    EXPECT_EQ(back.FeedPercent, 40);  // a deleted set keeps its values for the tools that use it
-    EXPECT_EQ(back.Flag, -1);
+    EXPECT_EQ(back.FeedPercent, 40);  // its values stay on the store, no longer a set
+    // A blank name alone was the mark, which a tool's unnamed set has too: the job posted a
+    // deleted set's values as a set's. Its flag 0 tells them apart.
+    EXPECT_EQ(back.Flag, 0);
+    EXPECT_TRUE(IsDeletedSet(back));
+    ASSERT_TRUE(StoreSettings(suite, 2, MaterialMachine::Set("", 0, 40)));  // a tool's unnamed set
+    ReadSettings(suite, 2, back);
+    EXPECT_FALSE(IsDeletedSet(back));
 
-    // A record past the end extends the store; the gap reads as cleared, unnamed records.
+    // A record past the end extends the store; the gap reads as cleared, unnamed records, which
+    // hold no set.
     ASSERT_TRUE(StoreSettings(suite, 6, MaterialMachine::Set("Six")));
     EXPECT_EQ(SettingsCount(suite, "PUNCH1", true), 6);
     EXPECT_EQ(SettingsName(suite, 5), "");
+    ReadSettings(suite, 5, back);
+    EXPECT_TRUE(IsDeletedSet(back));
+    ReadSettings(suite, 6, back);
+    EXPECT_FALSE(IsDeletedSet(back));
     EXPECT_EQ(SettingsIndex(suite, "six"), 6);
     EXPECT_FALSE(StoreSettings(suite, 0, MaterialMachine::Set("Zero")));
 }

@@ -236,9 +236,12 @@ TEST_F(SettingsOkTest, DeletingBlanksTheChosenNamesAndKeepsTheirValues) {
     EXPECT_TRUE(ConfirmDeleteSettings(machine.suite, ui, {{"Thick", 3}, {"Thin", 2}}, "Thick"));
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Delete 2 Settings ?", "Delete 2 Settings ?",
                                                     "2 Settings Records Deleted !"}));
+    // The values stay; the flag 0 says the set is deleted, which a blank name alone did not.
     PunchSettings blanked = thick;
     blanked.Name = Pad("");
+    blanked.Flag = 0;
     EXPECT_EQ(Record(3), blanked);
+    EXPECT_TRUE(IsDeletedSet(Record(2)));
     EXPECT_EQ(Record(2).Name, Pad(""));
     EXPECT_EQ(Record(2).FeedPercent, 40);
     EXPECT_EQ(Count(), 5);

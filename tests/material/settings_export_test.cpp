@@ -127,11 +127,14 @@ class DrawingExportTest : public ::testing::TestWithParam<ProgramVariant> {
 protected:
     void SetUp() override {
         m.WriteParameterNames(kParameterNames);
-        // 1 Default, 2 material values, 3 unused, 4 fixed values, 5 a deleted set (name blanked).
+        // 1 Default, 2 material values, 3 unused, 4 fixed values, 5 a tool's unnamed set, 6 a set
+        // deleted in the settings manager (flag 0, no name, its values left).
         PunchSettings fixed = Settings(0, 40, 3, 7, {0, 0, 0, 0, 0, 3}, {1, -1, 0, 1});
         fixed.Name = "Fixed";
+        PunchSettings deleted = MaterialMachine::Set("", 0, 120);
+        deleted.Flag = 0;
         m.WriteStore({MaterialMachine::Set("Default"), MaterialMachine::Set("From Material"),
-                      MaterialMachine::Set("Unused", 0, 10), fixed, MaterialMachine::Set("", 0, 25)});
+                      MaterialMachine::Set("Unused", 0, 10), fixed, MaterialMachine::Set("", 0, 25), deleted});
     }
     bool Simple() const { return GetParam() == ProgramVariant::Persolde; }
 
@@ -224,16 +227,48 @@ TEST_P(DrawingExportTest, AFolderWhereAnExportGoesStopsTheExportNamingIt) {
     EXPECT_TRUE(DirectoryExists(m.ProgramFile("PnchStg.4")));
 }
 
-TEST_P(DrawingExportTest, RecordOutsideTheStoreExportsDefaultUnderBothNumbers) {
+// A tool without a set (0) takes set 1, under both numbers, where the post looks for it.
+TEST_P(DrawingExportTest, AToolWithoutASetExportsDefaultUnderBothNumbers) {
     WriteSteel();
-    WriteDrawing("Steel", {Punch(9), Punch(0)});
+    WriteDrawing("Steel", {Punch(0)});
     ASSERT_TRUE(UpdateDrawingSettings(m.suite, state));
-    EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.0", "PnchStg.1", "PnchStg.9"}));
+    EXPECT_EQ(ExportFiles(), (std::vector<std::string>{"PnchStg.0", "PnchStg.1"}));
     const auto first = Lines("PnchStg.1");
     EXPECT_EQ(first.front(), "V1,7.50");  // record 1: nibbling allowed, the material's feed
     EXPECT_EQ(first[1], "V2,90");
-    EXPECT_EQ(Lines("PnchStg.9"), first);
     EXPECT_EQ(Lines("PnchStg.0"), first);
+}
+
+// A set beyond the store was exported with set 1's values under its number, and a deleted set
+// with the values it kept: the post gave the tool a feed of another set, without a word. Now
+// the export stops at it naming the store and the set; the sets before it stay exported.
+TEST_P(DrawingExportTest, ASetTheStoreLacksOrHoldsDeletedStopsTheExport) {
+    WriteSteel();
+    const std::string store = SettingsStorePath(m.suite);
+    const struct {
+        const char* what;
+        std::int32_t set;
+        std::string text;
+    } cases[] = {
+        {"beyond the store", 9, store + ": The Store Lacks Punching Settings Set 9: It Holds 6 Sets"},
+        {"just beyond it", 7, store + ": The Store Lacks Punching Settings Set 7: It Holds 6 Sets"},
+        {"deleted", 6, store + ", record 6: Punching Settings Set 6 Was Deleted: Its Values Are No Set Any More"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& f : ExportFiles()) ASSERT_TRUE(RemoveFile(m.ProgramFile(f)));
+        WriteDrawing("Steel", {Punch(2), Punch(c.set), Punch(4)});
+        const Status exported = UpdateDrawingSettings(m.suite, state);
+        ASSERT_FALSE(exported);
+        EXPECT_EQ(exported.Text(), c.text);
+        EXPECT_EQ(ExportFiles(), std::vector<std::string>{"PnchStg.2"});
+    }
+    // A store of one set lacks every other.
+    m.WriteStore({MaterialMachine::Set("Default")});
+    for (const auto& f : ExportFiles()) ASSERT_TRUE(RemoveFile(m.ProgramFile(f)));
+    WriteDrawing("Steel", {Punch(2)});
+    EXPECT_EQ(UpdateDrawingSettings(m.suite, state).Text(), store + ": The Store Lacks Punching Settings Set 2: It Holds 1 Set");
+    EXPECT_TRUE(ExportFiles().empty());
 }
 
 TEST_P(DrawingExportTest, MaterialWithoutFileOrWithABadNameUsesTheDefaults) {

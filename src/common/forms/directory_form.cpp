@@ -9,6 +9,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/key_filters.h"
 #include "common/forms/form_rows.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
@@ -44,7 +45,7 @@ DirectoryForm::DirectoryForm(Suite& suite, Ui& ui, int directoryMode, QWidget* p
     rows_.Add(DirectoryOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &DirectoryForm::DirectoryOk_Click);
     rows_.Add(DirectoryCncl, ButtonFrame, "Cancel", {2970, 200, 1335, 420})
         .On(&QPushButton::clicked, &DirectoryForm::DirectoryCncl_Click);
-    new KeyFilter(DirectoryBox, ui_, -32);
+    new KeyFilter(DirectoryBox, ui_, kCheckedNameKeys);
     DirectoryBox->installEventFilter(this);
 }
 

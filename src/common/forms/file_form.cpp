@@ -11,6 +11,7 @@
 
 #include "common/file_lists.h"
 #include "common/forms/dialog_support.h"
+#include "common/key_filters.h"
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
@@ -71,7 +72,7 @@ FileForm::FileForm(Suite& suite, Ui& ui, FileAction action, std::int16_t& dialog
     rows_.Add(BoxFrame, FileFrame, nullptr, {90, below, 4395, 650});
     rows_.Add(BoxLabel, BoxFrame, "As", {90, 0, 4215, 240});
     rows_.Add(FileBox, BoxFrame, nullptr, {90, 240, 4215, 360});
-    new KeyFilter(FileBox, ui_, -32);
+    new KeyFilter(FileBox, ui_, kCheckedNameKeys);
     FileBox->installEventFilter(this);
     rows_.Add(ButtonFrame, FileFrame, nullptr, {90, buttons, 4395, 730});
     rows_.Add(FileOk, ButtonFrame, "Ok", {1530, 200, 1335, 420}).On(&QPushButton::clicked, &FileForm::FileOk_Click);

@@ -1,6 +1,7 @@
 #include "platform/qt/program_main.h"
 
 #include <QApplication>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -20,6 +21,10 @@ int RunWith(Ui& ui, QtUi* qtUi, const ProgramIdentity& start, const ProgramBody&
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramIdentity& start, const ProgramBody& body, const FailureReport& report) {
+    // A file-size limit ("ulimit -f") would kill the program at the write that passes it, with
+    // no word and the file half-written; ignored, the write fails with "File too large" and the
+    // program says where, as for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const ScreenCheck check = FindScreen();
         switch (ChooseUiMode(start.kind, check)) {

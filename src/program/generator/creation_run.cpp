@@ -86,13 +86,16 @@ Status HeaderHasFields(const Suite& suite, bool& hasFields, std::string& skipped
     return Status::Success();
 }
 
-// A tool whose punching-settings set the store lacks would be exported with set 1's values: the
-// user says whether that is meant, before the dialogs; no one there (the default answer) means
-// it is not.
-bool AcceptLackingSets(const Suite& suite, const Generator& generator, Ui& ui) {
-    if (TrimSpace(suite.MaterialProgram).empty()) return true;
+// A tool whose punching-settings set the store lacks (or holds deleted) has no values of its
+// own: the user says before the dialogs whether it takes set 1's; no one there (the default
+// answer) means it does not. Yes makes the tool name set 1 in the working drawings.
+Status AcceptLackingSets(const Suite& suite, const Generator& generator, Ui& ui, bool& accepted) {
+    accepted = true;
+    if (TrimSpace(suite.MaterialProgram).empty()) return Status::Success();
     const LackingSets lacking = FindLackingSets(suite);
-    return lacking.Tools.empty() || AskYesNo(ui, LackingSetsQuestion(generator.ProgramName, lacking));
+    if (lacking.Tools.empty()) return Status::Success();
+    accepted = AskYesNo(ui, LackingSetsQuestion(generator.ProgramName, lacking));
+    return accepted ? UseSetOneForLackingSets(suite, lacking) : Status::Success();
 }
 
 // The stages after the passes; the flags say how they ended.
@@ -272,8 +275,8 @@ Status RunProgramCreation(Suite& suite, Generator& generator, Ui& ui, GeneratorD
         // The pass has shown why; the job ends as after a Cancel, but made no program.
         generator.Cancel = generator.Aborted = true;
         outcome = Status::Success();
-    } else if (!AcceptLackingSets(suite, generator, ui)) {
-        generator.Cancel = generator.Aborted = true;
+    } else if (bool accepted = true; !(outcome = AcceptLackingSets(suite, generator, ui, accepted)) || !accepted) {
+        if (outcome) generator.Cancel = generator.Aborted = true;
     } else {
         outcome = RunStages(suite, generator, ui, dialogs, seams, run.Warnings);
     }

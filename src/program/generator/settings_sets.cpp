@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/record_io.h"
 #include "common/text_format.h"
 #include "drawing/drawing_file.h"
 #include "material/punch_settings.h"
@@ -76,17 +77,56 @@ LackingSets FindLackingSets(const Suite& suite) {
     // Set 1 is there whatever the store holds: the material program makes it as it starts.
     const std::int32_t last = std::max<std::int32_t>(lacking.StoreCount, 1);
     for (ToolSettingsSet& tool : WorkingDrawingSets(suite)) {
-        if (tool.Set > last) lacking.Tools.push_back(std::move(tool));
+        const auto at = static_cast<std::size_t>(tool.Set - 1);
+        const bool deleted = tool.Set > 1 && tool.Set <= lacking.StoreCount && IsDeletedSet(store->Records[at]);
+        if (deleted && std::find(lacking.Deleted.begin(), lacking.Deleted.end(), tool.Set) == lacking.Deleted.end())
+            lacking.Deleted.push_back(tool.Set);
+        if (tool.Set > last || deleted) lacking.Tools.push_back(std::move(tool));
     }
     return lacking;
 }
 
 std::string LackingSetsQuestion(const std::string& programName, const LackingSets& lacking) {
     std::string text = "Drawing \"" + VisibleText(programName) + "\" Names Punching Settings That The Store Lacks:";
-    for (const ToolSettingsSet& tool : lacking.Tools)
-        text += "\nSet " + std::to_string(tool.Set) + " For The Tool \"" + tool.Tool + "\"";
+    for (const ToolSettingsSet& tool : lacking.Tools) {
+        const bool deleted = std::find(lacking.Deleted.begin(), lacking.Deleted.end(), tool.Set) != lacking.Deleted.end();
+        text += "\nSet " + std::to_string(tool.Set) + " For The Tool \"" + tool.Tool + "\"" + (deleted ? " (Deleted)" : "");
+    }
     return text + "\n\nThe Store Holds " + SetCount(lacking.StoreCount) + ":\n" + lacking.StorePath +
            "\n\nThe Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\nGo On With Set 1 ?";
+}
+
+Status UseSetOneForLackingSets(const Suite& suite, const LackingSets& lacking) {
+    std::vector<std::int32_t> sets;
+    for (const ToolSettingsSet& tool : lacking.Tools) sets.push_back(tool.Set);
+    if (sets.empty()) return Status::Success();
+    const WorkFiles work(suite.ProgramDirectory);
+    for (const std::string& path : {work.SplitDrawing(), work.MainDrawing()}) {
+        if (ResolveExisting(path).empty() && path != work.SplitDrawing()) continue;
+        DrawingFile drawing;
+        DrawingEntity entity;
+        if (!drawing.Open(path, DrawingFile::Mode::ReadWrite) || !drawing.Read(1, entity)) return drawing.Failure();
+        // The bytes as they stand, but for the set numbers: nothing else of the drawing changes.
+        const std::int32_t last = std::min(entity.RecordCount, drawing.RecordsOnFile());
+        for (std::int32_t n = 2; n <= last; ++n) {
+            const char* read = drawing.ReadBytes(n);
+            if (read == nullptr) return drawing.Failure();
+            std::string record(read, DrawingEntity::kSize);
+            bool changed = false;
+            for (const std::size_t slot : {recordat::Tool, recordat::Tool2}) {
+                char* tool = record.data() + slot;
+                const std::int32_t set = fieldbytes::LoadLong(tool + recordat::SettingsIndex);
+                if (fieldbytes::LoadInteger(tool + recordat::Defined) == 0 ||
+                    std::find(sets.begin(), sets.end(), set) == sets.end())
+                    continue;
+                fieldbytes::StoreLong(tool + recordat::SettingsIndex, 1);
+                changed = true;
+            }
+            if (changed && !drawing.WriteBytes(n, record.data())) return drawing.Failure();
+        }
+        if (!drawing.Close()) return drawing.Failure();
+    }
+    return Status::Success();
 }
 
 std::string NoMaterialProgramWarning(const Suite& suite) {

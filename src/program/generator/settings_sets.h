@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/suite.h"
+#include "platform/status.h"
 
 namespace tarnivex {
 
@@ -23,17 +24,25 @@ struct ToolSettingsSet {
 // the drawing. Empty without a readable working drawing.
 std::vector<ToolSettingsSet> WorkingDrawingSets(const Suite& suite);
 
-// The store of the machine's material program and the tools whose sets lie beyond it.
+// The store of the machine's material program and the tools whose sets lie beyond it or were
+// deleted.
 struct LackingSets {
     std::string StorePath;
     std::int32_t StoreCount = 0;  // records on the store, deleted sets too
     std::vector<ToolSettingsSet> Tools;
+    std::vector<std::int32_t> Deleted;  // those of Tools' sets that the store holds deleted
 };
 
-// The tools whose set the store of the machine's material program lacks. Nothing lacks where
-// the store cannot be judged: a material program of another make keeps its own store, and a
-// store that cannot be read stops that program's export, which names it.
+// The tools whose set the store of the machine's material program lacks or holds deleted.
+// Nothing lacks where the store cannot be judged: a material program of another make keeps its
+// own store, and a store that cannot be read stops that program's export, which names it. The
+// export itself stops at a set that is lacking when it runs.
 LackingSets FindLackingSets(const Suite& suite);
+
+// The user's Yes to the question: the lacking tools' slots of the working drawings
+// ("Progsplt.drw", and "Progmain.drw" where it is there) name set 1, so that the export and the
+// post give them set 1's values as that set's own.
+Status UseSetOneForLackingSets(const Suite& suite, const LackingSets& lacking);
 
 // The question the road asks about them, naming the drawing, each tool and set, the store and
 // what the export would use instead.

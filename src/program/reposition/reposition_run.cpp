@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "platform/visible_text.h"
 #include "program/job/job_machine.h"
 #include "program/reposition/clamp_calculation.h"
 #include "program/reposition/clamp_search.h"
@@ -41,6 +42,15 @@ std::string SafeSavedName(const std::string& name) {
     if (safe == ".") safe = "_";
     return safe;
 }
+
+}  // namespace
+
+std::string SavedDrawingExistsQuestion(const std::string& name, const std::string& folder) {
+    return "Drawing \"" + VisibleText(name) + "\" Already Exists In\n" + VisibleText(folder) +
+           "\n\nReplace It With The Repositioned Drawing ?";
+}
+
+namespace {
 
 // Record 1 of a drawing with its clamp fields replaced; the rest of the file as it was.
 Status SetHeaderClamps(const std::string& path, const std::array<float, 4>& clamps) {
@@ -353,7 +363,13 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
                        savedName + ".drw",
              true);
     }
-    if (Status st = CopyFileBytes(files.MainDrawing(), run.JobFolder + savedName + ".drw"); !st) return st;
+    // A file of that name may be the user's drawing or another job's: it is replaced only when
+    // the user says so. Not saved, the copy is only missing; the program is made all the same.
+    const std::string saved = run.JobFolder + savedName + ".drw";
+    const bool taken = PathExists(saved);
+    if (!taken || AskYesNo(c.ui, SavedDrawingExistsQuestion(savedName + ".drw", run.JobFolder))) {
+        if (Status st = CopyFileBytes(files.MainDrawing(), saved); !st) return st;
+    }
 
     DeleteWorkFile(files.RepositionOutput());
     DeleteWorkFile(run.RepoSrcPath);

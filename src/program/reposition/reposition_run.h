@@ -196,6 +196,10 @@ struct RepositionPasses {
 // every splitter.
 RepositionPasses PendingRepositionPasses();
 
+// The question before the saved copy of the result replaces a file of its name in the job
+// folder (Yes/No, default No: not replaced, the copy not saved).
+std::string SavedDrawingExistsQuestion(const std::string& name, const std::string& folder);
+
 // The run after the set-up, from the source copy to the result flag.
 Status RunReposition(RepositionContext& c, const RepositionPasses& passes);
 

@@ -64,7 +64,13 @@ TEST_F(FileDialogTest, EachModeChecksWhatItNeedsInTurn) {
         {"copy a drawing as non-ASCII", {FileAction::CopyAs, {"Part"}, "Teil\xC2\xA9", "", false, 0, 1},
          NcTextRefusal("Invalid File Name !"), FileField::NameBox},
         {"copy a program only as non-ASCII", {FileAction::CopyAs, {"Part"}, "Teil\xC2\xA9", "", false, 0, 2},
-         "Invalid File Name !", FileField::NameBox},
+         "Invalid File Name !\n" + TypedNameRule(false), FileField::NameBox},
+        // "?" is what a letter outside Latin-1 becomes in the box's text.
+        {"copy as a name a letter outside Latin-1 left as ?", {FileAction::CopyAs, {"Part"}, "Teil?", "", false, 0, 3},
+         "Invalid File Name !\n" + TypedNameRule(true), FileField::NameBox},
+        {"copy a program only as Job*", {FileAction::CopyAs, {"Part"}, "Job*", "", false, 0, 2},
+         "Invalid File Name !\nA Name Holds Only Letters A To Z, Digits, Blanks And \"&\", \"(\", \")\", \"+\", \"-\", "
+         "\".\", \"_\".", FileField::NameBox},
         {"copy as", {FileAction::CopyAs, {"Part"}, "Part 2", "", false, 0, 3}, "", FileField::FileList},
         {"rename a drawing to a comment's end", {FileAction::Rename, {"Part"}, "X) M30 (Y", "", false, 0, 1},
          NcTextRefusal("Invalid File Name !"), FileField::NameBox},

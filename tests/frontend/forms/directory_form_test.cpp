@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <unistd.h>
 
+#include "common/nc_text.h"
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "frontend/forms/front_end.h"
@@ -94,7 +95,7 @@ TEST_F(DirectoryFormTest, CreateChecksTheNameWhole) {
     const std::string path = "\n\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
     const struct {
         std::string name, why;
-    } refused[] = {{"", ""},   {"    ", ""},  {"..", path}, {".", path}, {"a/b", path}, {"Job*", ""},
+    } refused[] = {{"", ""},   {"    ", ""},  {"..", path}, {".", path}, {"a/b", path}, {"Job*", "\n" + TypedNameRule(true)},
                    {std::string(33, 'x'), "\nA Name Has At Most 32 Characters."}};
     for (const auto& bad : refused) {
         form->DirectoryBox->setText(ToQString(bad.name));
@@ -130,6 +131,36 @@ TEST_F(DirectoryFormTest, KeysOutsideTheNameAlphabetNeverReachTheBox) {
     }
     EXPECT_EQ(form->DirectoryBox->text().toStdString(), "Ab.");
     EXPECT_EQ(ui.beeps, 3);  // the leading blank, "/" and "*"
+}
+
+// An accented letter vanished as it was typed ("PLÄTE" became "PLTE") and a 33rd character with
+// a beep only. Now both reach the box, and Ok refuses the name with the rule it breaks.
+TEST_F(DirectoryFormTest, TypedLettersOutsideTheRuleReachTheBoxAndAreRefusedWithIt) {
+    const struct {
+        QString typed;
+        std::string why;
+    } cases[] = {
+        {QString::fromUtf8("PL\xC3\x84TE"), "\n\"(\", \")\", \"%\", Control Characters And Non-ASCII Characters (Such "
+                                               "As Accented Letters) Are Not Allowed."},
+        {QString(33, QChar('J')), "\nA Name Has At Most 32 Characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ui.beeps = 0;
+        auto form = Open(2);
+        form->DirectoryBox->setFocus();
+        for (const QChar key : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QCoreApplication::sendEvent(form->DirectoryBox, &press);
+        }
+        EXPECT_EQ(form->DirectoryBox->text(), c.typed);
+        EXPECT_EQ(ui.beeps, 0);
+        Expect("Invalid Directory Name !" + c.why);
+        form->DirectoryOk->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(ListDirectory(Job("PUNCH1")).size(), 3u);
+    }
+    CheckMessages();
 }
 
 TEST_F(DirectoryFormTest, RenameAsksAndFollowsTheAnswer) {

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "common/nc_text.h"
 #include "platform/qt/qt_text.h"
 #include "dialog_fixture.h"
 #include "fixtures/file_size_limit.h"
@@ -200,6 +201,43 @@ TEST_F(FileFormTest, ACopyToANameThatReadsAsAPathIsRefusedWithTheRule) {
     EXPECT_TRUE(ui.messages[0].beep);
     EXPECT_EQ(FileSet("PUNCH1/Tarnivex"), before);
     EXPECT_EQ(FileSet("PUNCH1"), above);
+}
+
+// "Copy File As" dropped an accented letter as it was typed ("PLÄTE" was offered as "PLTE") and
+// stopped at 32 characters, each with a beep only, while the refusals speak of accented letters.
+// Now both reach the box, and Ok refuses the name with the rule it breaks; nothing is copied.
+TEST_F(FileFormTest, TypedLettersOutsideTheRuleReachTheBoxAndAreRefusedWithIt) {
+    const Names before = FileSet("PUNCH1/Tarnivex");
+    const struct {
+        const char* what;
+        QString typed;
+        std::string refusal;
+    } cases[] = {
+        {"an accented letter", QString::fromUtf8("PL\xC3\x84TE"), NcTextRefusal("Invalid File Name !")},
+        {"a letter outside Latin-1", QString::fromUtf8("PL\xE2\x84\xA6TE"),
+         "Invalid File Name !\n" + TypedNameRule(true)},
+        {"a 33rd character", QString(33, QChar('P')), "Invalid File Name !\nA Name Has At Most 32 Characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        ui.beeps = 0;
+        auto form = Open(3);
+        test::Choose(form->FileList[1], "Part");
+        form->FileBox->clear();
+        form->FileBox->setFocus();
+        for (const QChar key : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QCoreApplication::sendEvent(form->FileBox, &press);
+        }
+        EXPECT_EQ(form->FileBox->text(), c.typed);
+        EXPECT_EQ(ui.beeps, 0);
+        ui.Answer(MessageAnswer::Ok);
+        form->FileOk->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.refusal});
+        EXPECT_EQ(FileSet("PUNCH1/Tarnivex"), before);
+    }
 }
 
 TEST_F(FileFormTest, ANewNameThatDiffersOnlyInLetterCaseTouchesNothing) {

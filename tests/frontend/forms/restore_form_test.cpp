@@ -1,3 +1,4 @@
+#include "common/nc_text.h"
 #include "frontend/forms/restore_form.h"
 
 #include <memory>
@@ -59,7 +60,7 @@ TEST_F(RestoreFormTest, TheNameIsCheckedWhole) {
     const struct {
         const char* name;
         std::string why;  // the line after the message, where the name breaks a rule that has one
-    } refused[] = {{"", ""}, {"   ", ""}, {"Auto-Reposition", ""}, {"a/b", path}, {"..", path}, {"Part*", ""}};
+    } refused[] = {{"", ""}, {"   ", ""}, {"Auto-Reposition", ""}, {"a/b", path}, {"..", path}, {"Part*", "\n" + TypedNameRule(true)}};
     for (const auto& [bad, why] : refused) {
         form->NameCombo->setEditText(bad);
         ui.Answer(MessageAnswer::Ok);

@@ -505,13 +505,35 @@ TEST(SendProgramTest, BadInputGivesAMessageAndLeavesThePortClosed) {
              f.UseSettings({{4, "E"}, {5, "7"}});
              job = f.Program("PLATE", "N10 G00\r\nN20 (R\xe9GLAGE)\r\nN30 M30\r\n");
          },
-         "Program PLATE Cannot Be Sent On COM3 !\n\nLine 2 Holds The Character \"\xe9\" (Code 233)"},
+         "Program PLATE Cannot Be Sent On COM3 !\n\nLine 2 Holds The Character \"\xc3\xa9\" (Code 233), Which A Line "
+         "Of 7 Data Bits Cannot Carry: Only Codes Up To 127 Go Out On It.\n\nNothing Was Sent."},
         {"... counted as the send reads the lines",
          [](SendFixture& f, SendJob& job) {
              f.UseSettings({{5, "7"}});
              job = f.Program("PLATE", "A\nB\r\r\nC\rD\r\n\xb0");
          },
-         "Line 5 Holds The Character \"\xb0\" (Code 176)"},
+         "Line 5 Holds The Character \"\xc2\xb0\" (Code 176)"},
+        // A letter written in UTF-8 was shown as its first byte alone ("\xC3", Code 195).
+        {"a letter of a program written in UTF-8",
+         [](SendFixture& f, SendJob& job) {
+             f.UseSettings({{5, "7"}});
+             job = f.Program("TEIL", "N10 G00\r\nN20 (R\xc3\xa9GLAGE)\r\n");
+         },
+         "Line 2 Holds The Character \"\xc3\xa9\" (UTF-8 Bytes 195 169), Which A Line Of 7 Data Bits"},
+        // A byte-order mark was shown as a character of line 1 that the user never wrote.
+        {"a byte-order mark",
+         [](SendFixture& f, SendJob& job) {
+             f.UseSettings({{5, "7"}});
+             job = f.Program("TEIL", "\xef\xbb\xbfN10 G00\r\n");
+         },
+         "Line 1 Holds A Byte-Order Mark (Bytes 239 187 191: An Invisible Mark That Some Editors Put At The Start "
+         "Of A File To Say It Is UTF-8), Which A Line Of 7 Data Bits"},
+        {"a control code of the upper half",
+         [](SendFixture& f, SendJob& job) {
+             f.UseSettings({{5, "7"}});
+             job = f.Program("TEIL", "N10 \x85\r\n");
+         },
+         "Line 1 Holds A Control Character (Code 133), Which"},
     };
     for (const Case& c : cases) {
         SendFixture f;

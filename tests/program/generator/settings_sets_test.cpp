@@ -32,12 +32,12 @@ protected:
         GeneratorTest::SetUp();
         ASSERT_TRUE(InitProgramGenerator(suite, generator, ui));
     }
-    void WriteWorkingDrawing(const std::vector<DrawingEntity>& entities) const {
+    void WriteWorkingDrawing(const std::vector<DrawingEntity>& entities, const std::string& name = "Progsplt.drw") const {
         test::DrawingBuilder builder;
         builder.Material("Steel");
         // As they are: binding would clear the second tool of a punch.
         for (const auto& e : entities) builder.AddRaw(e);
-        builder.Save(Program("Progsplt.drw"));
+        builder.Save(Program(name));
     }
     // `count` named sets in the layout of the given program.
     void WriteStore(std::size_t count, ProgramVariant variant) const {
@@ -125,6 +125,43 @@ TEST_F(SettingsSetsTest, TheQuestionNamesEachToolAndSetTheStoreAndWhatWouldBeUse
               "The Program Would Be Made With The Values Of Set 1 \"Default\" In Their Place.\n\nGo On With Set 1 ?");
     lacking.StoreCount = 0;
     EXPECT_NE(LackingSetsQuestion("PLATE", lacking).find("The Store Holds No Sets:\n"), std::string::npos);
+}
+
+// A set deleted in the settings manager keeps its values on the store, and the tools naming it
+// were posted with them. Now it lacks as one beyond the store does, and the question says it was
+// deleted. Yes makes the lacking tools name set 1 in both working drawings, nothing else changed.
+TEST_F(SettingsSetsTest, ADeletedSetLacksAndYesMakesItsToolsNameSetOne) {
+    WriteWorkingDrawing(PlateTools());
+    WriteWorkingDrawing(PlateTools(), "Progmain.drw");
+    WriteStore(4, ProgramVariant::Kalvonis);
+    std::string bytes = *ReadFileBytes(Store());
+    PunchSettings deleted;
+    deleted.Flag = 0;
+    deleted.FeedPercent = 120;
+    bytes.replace(2 * 62, 62, EncodeSettings(deleted, ProgramVariant::Kalvonis));
+    ASSERT_TRUE(ReplaceFile(Store(), bytes));
+    suite.MaterialProgram = "Kalvonis";
+
+    const LackingSets lacking = FindLackingSets(suite);
+    EXPECT_EQ(lacking.Tools, (std::vector<ToolSettingsSet>{{"Square 20", 3}, {"Diameter 5", 3}}));
+    EXPECT_EQ(lacking.Deleted, std::vector<std::int32_t>{3});
+    EXPECT_EQ(lacking.StoreCount, 4);
+    const std::string question = LackingSetsQuestion("PLATE", lacking);
+    EXPECT_NE(question.find("Set 3 For The Tool \"Square 20\" (Deleted)\nSet 3 For The Tool \"Diameter 5\" (Deleted)\n\n"
+                            "The Store Holds 4 Sets:"),
+              std::string::npos)
+        << question;
+
+    ASSERT_TRUE(UseSetOneForLackingSets(suite, lacking));
+    std::vector<DrawingEntity> expected = PlateTools();
+    for (DrawingEntity& e : expected) {
+        for (StationRecord* tool : {&e.Tool, &e.Tool2})
+            if (tool->Defined != 0 && tool->SettingsIndex == 3) tool->SettingsIndex = 1;
+    }
+    WriteWorkingDrawing(expected, "Expected.drw");
+    EXPECT_EQ(Bytes(Program("Progsplt.drw")), Bytes(Program("Expected.drw")));
+    EXPECT_EQ(Bytes(Program("Progmain.drw")), Bytes(Program("Expected.drw")));
+    EXPECT_TRUE(FindLackingSets(suite).Tools.empty());
 }
 
 // A machine that names no material program: the closing warning lists the sets that went

@@ -78,6 +78,8 @@ protected:
         tree.InstallPrograms({"Tarnidrw.exe", "Tarniprg.exe"});
         WriteSettings("Repositioned", "10");
         ASSERT_TRUE(MakeDirectories(Job("")));
+        // A job of its own: no saved copy of an earlier run, which the next would ask about.
+        (void)RemoveFile(Job("Repositioned.drw"));
         SuiteTree::WriteLines(Program("Program.pth"),
                               {Job("BRACKET"), "BRACKET", "Tarnivex", machine.description, "******"});
         suite = Suite{};

@@ -243,6 +243,49 @@ TEST_F(RunTest, TheSavedCopyTakesOnlyAPlainNameAndOtherwiseASafeOne) {
     }
 }
 
+// A drawing of the saved copy's name in the job folder (the user's "Repositioned.drw", or another
+// job's "QUAD_.drw" that the name "QUAD*" was made into) was replaced without a word. Now the run
+// asks: No (also unattended, the default) keeps it and saves no copy; Yes replaces it. The run
+// ends as it would have either way.
+TEST_F(RunTest, TheSavedCopyReplacesAFileOfItsNameOnlyWhenTheUserSaysSo) {
+    const std::string other = "another job's drawing";
+    const struct {
+        const char* setting;
+        const char* saved;
+        bool invalidName;
+        MessageAnswer answer;
+        bool replaced;
+    } cases[] = {
+        {"Repositioned", "Repositioned.drw", false, MessageAnswer::No, false},
+        {"Repositioned", "Repositioned.drw", false, MessageAnswer::Yes, true},
+        {"QUAD*", "QUAD_.drw", true, MessageAnswer::No, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.replaced ? ", Yes" : ", No"));
+        Install(RepositionMachine{});
+        WriteSettings(c.setting, "10");
+        WriteJob();
+        ASSERT_TRUE(ReplaceFile(Job(c.saved), other));
+        ui = ScriptedUi{};
+        if (c.invalidName) ui.Answer(MessageAnswer::Ok);
+        ui.Answer(c.answer);
+        ASSERT_EQ(Run(), 0);
+        const std::string question = SavedDrawingExistsQuestion(c.saved, Job(""));
+        EXPECT_EQ(question, "Drawing \"" + std::string(c.saved) + "\" Already Exists In\n" + Job("") +
+                                "\n\nReplace It With The Repositioned Drawing ?");
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, question);
+        EXPECT_EQ(ui.messages.back().buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages.back().defaultButton, MessageAnswer::No);
+        EXPECT_EQ(ui.messages.size(), c.invalidName ? 2u : 1u);
+        EXPECT_EQ(Bytes(Job(c.saved)), c.replaced ? Bytes(Program("Progmain.drw")) : other);
+        EXPECT_EQ(ListDirectory(Job("")).size(), 1u);
+        EXPECT_EQ(Bytes(Program("Finished.flg")), "-1,-999,-999\r\n");
+        ExpectWorkFilesGone();
+        ASSERT_TRUE(RemoveFile(Job(c.saved)));
+    }
+}
+
 TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
     // One zone: the records in order, the default clamps (100, then 2400 held at 1300).
     WriteJob();

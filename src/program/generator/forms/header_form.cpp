@@ -117,7 +117,10 @@ void HeaderForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void HeaderForm::done(int result) {
-    // Closed through the window frame: no flag, nothing written; the run goes on.
+    // Closed through the window frame: the values typed were never confirmed, and a program
+    // made with empty header values would go out without a word. Taken as Cancel, as the job
+    // and turret dialogs take it.
+    if (result != QDialog::Accepted && !generator_.Back) generator_.Cancel = true;
     unloaded_ = true;
     QDialog::done(result);
 }

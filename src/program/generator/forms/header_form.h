@@ -1,6 +1,7 @@
 // The header dialog "Program Header": one labelled box per field of the machine's header
 // definition, filled from the values stored beside the drawing. Ok writes the values for the
-// post processor and beside the drawing, Back returns to the job dialog, Cancel ends the job.
+// post processor and beside the drawing, Back returns to the job dialog, Cancel (or closing the
+// window through its frame) ends the job.
 // What it reads and writes lives in program/generator/header_model.h.
 #pragma once
 

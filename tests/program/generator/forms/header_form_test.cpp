@@ -76,17 +76,32 @@ TEST_F(HeaderFormTest, BackAndCancelWriteNothing) {
     }
 }
 
-TEST_F(HeaderFormTest, ClosedThroughItsFrameSetsNoFlagAndWritesNothing) {
-    HeaderForm form(suite, generator, ui);
-    ASSERT_TRUE(form.Form_Load());
-    form.show();
-    form.Text[1]->setText("typed");
-    form.close();
-    EXPECT_TRUE(form.Unloaded());
-    EXPECT_TRUE(form.Failure());
-    EXPECT_FALSE(generator.Back || generator.Cancel);
-    EXPECT_FALSE(FileExists(Program("Program.usr")));
-    EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+// Closed through its window frame, the dialog set no flag and the run went on: the program was
+// made with empty header values ("N20 (CUSTOMER )"), the values typed lost. Now the frame is
+// Cancel, as in the job and turret dialogs, after a refused Ok too; nothing is written.
+TEST_F(HeaderFormTest, ClosedThroughItsFrameIsCancelAndWritesNothing) {
+    for (const bool refusedFirst : {false, true}) {
+        SCOPED_TRACE(refusedFirst ? "after a refused Ok" : "at once");
+        generator.Back = generator.Cancel = false;
+        ui.messages.clear();
+        if (refusedFirst) ui.Answer(MessageAnswer::Ok);
+        HeaderForm form(suite, generator, ui);
+        ASSERT_TRUE(form.Form_Load());
+        form.show();
+        form.Text[1]->setText(refusedFirst ? "A(1)" : "A1");  // "(" would break a comment
+        if (refusedFirst) {
+            form.HeaderOk->click();
+            ASSERT_FALSE(form.Unloaded());
+            ASSERT_EQ(ui.messages.size(), 1u);
+        }
+        form.close();
+        EXPECT_TRUE(form.Unloaded());
+        EXPECT_TRUE(form.Failure());
+        EXPECT_TRUE(generator.Cancel);
+        EXPECT_FALSE(generator.Back);
+        EXPECT_FALSE(FileExists(Program("Program.usr")));
+        EXPECT_EQ(Bytes(Job("Part1.usr")), "OPERATOR,Ann\r\n******\r\n");
+    }
 }
 
 TEST_F(HeaderFormTest, MissingDefinitionIsTheLoadsFailure) {
