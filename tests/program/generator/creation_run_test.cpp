@@ -491,7 +491,7 @@ TEST_F(CreationRunTest, APostKilledWhileReplacingThePairIsFollowedByWhatTheJobFo
                 AtomicFile prg, rpt;
                 if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
                 if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
-                return AtomicFile::CommitTogether({&prg, &rpt}, JobCopyJournal(Job("Part"))) ? 0 : 1;
+                return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
             });
             return post.Wait();
         };
@@ -508,7 +508,7 @@ TEST_F(CreationRunTest, APostKilledWhileReplacingThePairIsFollowedByWhatTheJobFo
         ASSERT_GE(told.size(), tail.size());
         EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << told;
         EXPECT_EQ(Bytes(Job("Part.prg")) + " | " + Bytes(Job("Part.rpt")), c.pair);
-        EXPECT_FALSE(FileExists(JobCopyJournal(Job("Part"))));
+        EXPECT_FALSE(FileExists(Job("Part~Jobcopy.jnl")));
         std::vector<std::string> left;
         for (const auto& e : ListDirectory(ParentPath(Job("Part.prg")))) left.push_back(e.name);
         std::sort(left.begin(), left.end());
@@ -522,14 +522,14 @@ TEST_F(CreationRunTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     SaveDrawing("Quad");
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "a program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "a report"));
-    ASSERT_TRUE(ReplaceFile(JobCopyJournal(Job("Part")), "TARNIVEX COMMIT 2\n"));
+    ASSERT_TRUE(ReplaceFile(Job("Part~Jobcopy.jnl"), "TARNIVEX COMMIT 2\n"));
     ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
     ui.Answer(MessageAnswer::Ok);
     EXPECT_TRUE(Run());
     EXPECT_TRUE(generator.Aborted);
     EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
     ASSERT_EQ(ui.messages.size(), 2u);
-    const std::string journal = JobCopyJournal(Job("Part"));
+    const std::string journal = Job("Part~Jobcopy.jnl");
     EXPECT_EQ(ui.messages[1].text,
               "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
               "replacing them left " + journal + ", which cannot be settled:\n" + journal + ": is damaged\n" +

@@ -516,8 +516,11 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
     static CommitPoint killPoint;
     static std::string killAt;
     for (const auto& seam : seams) {
-        for (const bool received : {false, true}) {
-            SCOPED_TRACE(std::string(seam.what) + (received ? ", then a program received" : ""));
+        // After the kill: nothing, a program received in a new file, the program edited in place.
+        for (const int then : {0, 1, 2}) {
+            const bool received = then != 0;
+            const std::string changed = then == 1 ? "received" : "edited";
+            SCOPED_TRACE(std::string(seam.what) + (then == 1 ? ", then a program received" : then == 2 ? ", then edited" : ""));
             JobFolder job;
             posted(job);
             job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
@@ -533,14 +536,22 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
             ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
             const std::string journal = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";
             ASSERT_TRUE(PathExists(journal));
-            if (received) {
+            if (then == 1) {
                 AtomicFile file;
                 ASSERT_TRUE(file.Open(job.dir / "jobs/JOB1/BRACKET.prg") && file.Write("received") && file.Commit());
+            } else if (then == 2) {
+                std::FILE* f = std::fopen((job.dir / "jobs/JOB1/BRACKET.prg").c_str(), "wb");
+                ASSERT_TRUE(f);
+                EXPECT_EQ(std::fwrite("edited", 1, 6, f), 6u);
+                ASSERT_EQ(std::fclose(f), 0);
             }
             // Another job's run goes on and leaves this job's files and note as they are.
             otherJob(job);
             EXPECT_EQ(job.Run(), 0);
             EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
+            if (received) {
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed) << "another job's run leaves it";
+            }
             EXPECT_TRUE(PathExists(journal));
             thisJob(job);
             const std::vector<std::string> left = names(job);
@@ -552,7 +563,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_EQ(job.Run(), 1);
                 EXPECT_EQ(job.ui.Texts().size(), 1u);
                 EXPECT_EQ(job.ui.Texts().back().rfind("File Not Found : ", 0), 0u) << job.ui.Texts().back();
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), received ? "received" : program);
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), received ? changed : program);
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
                 EXPECT_FALSE(PathExists(journal));
                 continue;
@@ -571,7 +582,7 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_NE(told.find("delete " + journal + " and make the job's program again.\n\nProgram Aborted"),
                           std::string::npos)
                     << told;
-                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "received");
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed);
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
                 EXPECT_EQ(names(job), left) << "every file stays";
             }
