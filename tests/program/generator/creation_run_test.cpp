@@ -553,6 +553,50 @@ TEST_F(CreationRunTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     EXPECT_EQ(Bytes(journal), "TARNIVEX COMMIT 2\n");
 }
 
+// A road and its post killed together between the program's rename and the report's leave the
+// note; the user then keeps the job's program (answering No to its overwrite), and another job's
+// road runs: nothing puts the older program back over the one kept.
+TEST_F(CreationRunTest, AKeptProgramOfAKilledRoadOutlivesTheRoadsOfOtherJobs) {
+    SaveDrawing("Quad");
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+    killPoint = CommitPoint::BeforeRename;
+    killAtFile = "Part.rpt";
+    test::ForkedChild road([&] {
+        SetCommitObserver(KillAtSeam);
+        AtomicFile prg, rpt;
+        if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
+        if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
+        return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
+    });
+    ASSERT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_EQ(Bytes(Job("Part.prg")), "new program");
+
+    ui.Answer(MessageAnswer::No);  // "Overwrite It ?" of Part: the program is kept
+    dialogs.steps = {[](Suite& s, Generator& g, Ui& u) {
+        EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+        g.ProgramName.clear();
+        g.Cancel = true;
+    }};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(Bytes(Job("Part.prg")), "new program");
+
+    generator.Aborted = generator.Cancel = false;
+    ui.messages.clear();
+    log.clear();
+    dialogs.shown = 0;
+    dialogs.steps = {StandInDialogs::Accept("Quad")};
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    const Status other = Run();
+    EXPECT_TRUE(other) << other.Text();
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(Bytes(Job("Part.prg")), "new program") << "the kept program stays";
+    EXPECT_EQ(Bytes(Job("Part.rpt")), "old report");
+    EXPECT_TRUE(FileExists(Job("Part~Jobcopy.jnl"))) << "Part's note waits for Part's road";
+}
+
 TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {
     const struct {
         const char* file;
