@@ -541,28 +541,79 @@ Status FinishFolderCopy(const std::string& folder, const std::string& journal) {
 
 namespace {
 
-constexpr const char* kCommitMark = "TARNIVEX COMMIT 1";
+constexpr const char* kCommitMark = "TARNIVEX COMMIT 2";
 constexpr unsigned long long kCommitFilesAtMost = 64;
 
-// Where a file is on its disk: a file renamed keeps it, so a target that has it is the new one.
-struct FileIdentity {
-    unsigned long long Device = 0;
-    unsigned long long Inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+// What a file holds, as a joint commit's journal notes it: its size and a hash of its bytes. A
+// file is told by its content, not by where it lies on the disk: a file made anew may get the
+// number of one deleted since, and a write in place keeps the number.
+struct ContentMark {
+    unsigned long long Size = 0;
+    std::uint64_t Hash = 0;
+    bool operator==(const ContentMark&) const = default;
 };
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+    h ^= word;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// The mark of the file at `path`, nullopt when there is none; a file that cannot be read fails.
+Result<std::optional<ContentMark>> MarkOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::optional<ContentMark>();
+        return Status::SystemFailure(path, "cannot be read", errno);
+    }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // No content to compare (a folder in the file's place): a mark no file has.
+        ::close(fd);
+        return std::optional<ContentMark>(ContentMark{0, ~std::uint64_t{0}});
+    }
+    std::vector<char> buffer(kBuffer);
+    ContentMark mark;
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    for (;;) {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int cause = errno;
+                ::close(fd);
+                return Status::SystemFailure(path, "cannot be read", cause);
+            }
+            if (n == 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+        std::size_t at = 0;
+        for (; at + 8 <= filled; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, buffer.data() + at, 8);
+            h = Mix(h, word);
+        }
+        if (at < filled) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, buffer.data() + at, filled - at);
+            h = Mix(h, word);
+        }
+        mark.Size += filled;
+        if (filled < buffer.size()) break;
+    }
+    ::close(fd);
+    mark.Hash = Mix(h, mark.Size);
+    return std::optional<ContentMark>(mark);
 }
 
 // One target of a joint commit, as its journal notes it.
 struct CommitEntry {
     std::string Target;
     std::string Temporary;
-    FileIdentity New;    // the temporary's, which the target has once replaced
-    std::string Backup;  // the target's old content under a second name; "" for none
+    ContentMark New;                    // the new content, in the temporary until renamed
+    std::optional<ContentMark> Before;  // the target's before the step; none where there was none
+    std::string Backup;                 // the old content kept under a second name; "" for none
 };
 
 struct CommitJournal {
@@ -574,13 +625,33 @@ struct CommitJournal {
 // Texts as their length, a line feed, the bytes and a line feed: a path may hold anything.
 void PutText(std::string& out, const std::string& text) { out += std::to_string(text.size()) + "\n" + text + "\n"; }
 
+std::string MarkLine(const std::optional<ContentMark>& mark) {
+    if (!mark) return "-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, mark->Hash);
+    return std::to_string(mark->Size) + " " + hash;
+}
+
+// nullopt inside for "-"; nullopt outside for a line that is no mark.
+std::optional<std::optional<ContentMark>> ParseMark(const std::optional<std::string>& line) {
+    if (!line) return std::nullopt;
+    if (*line == "-") return std::optional<ContentMark>();
+    const auto blank = line->find(' ');
+    if (blank == std::string::npos || blank == 0 || blank > 19 || line->size() != blank + 17) return std::nullopt;
+    const std::string size = line->substr(0, blank), hash = line->substr(blank + 1);
+    if (size.find_first_not_of("0123456789") != std::string::npos ||
+        hash.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    return std::optional<ContentMark>(ContentMark{std::stoull(size), std::stoull(hash, nullptr, 16)});
+}
+
 std::string EncodeCommit(const CommitJournal& journal) {
     std::string out = std::string(kCommitMark) + "\n" + std::to_string(journal.Process) + "\n" +
                       std::to_string(journal.Started) + "\n" + std::to_string(journal.Files.size()) + "\n";
     for (const CommitEntry& f : journal.Files) {
         PutText(out, f.Target);
         PutText(out, f.Temporary);
-        out += std::to_string(f.New.Device) + "\n" + std::to_string(f.New.Inode) + "\n";
+        out += MarkLine(f.New) + "\n" + MarkLine(f.Before) + "\n";
         PutText(out, f.Backup);
     }
     return out + "END\n";
@@ -589,18 +660,18 @@ std::string EncodeCommit(const CommitJournal& journal) {
 std::optional<CommitJournal> DecodeCommit(const std::string& text) {
     JournalReader in(text);
     const auto head = in.Opening(kCommitMark, kCommitFilesAtMost);
-    if (!head) return std::nullopt;
+    if (!head || head->Count == 0) return std::nullopt;
     CommitJournal journal;
     journal.Process = head->Process;
     journal.Started = head->Started;
     for (unsigned long long i = 0; i < head->Count; ++i) {
         const auto target = in.Text();
         const auto temporary = in.Text();
-        const auto device = in.Number();
-        const auto inode = in.Number();
+        const auto made = ParseMark(in.Line());
+        const auto before = ParseMark(in.Line());
         const auto backup = in.Text();
-        if (!target || !temporary || !device || !inode || !backup || target->empty()) return std::nullopt;
-        journal.Files.push_back({*target, *temporary, {*device, *inode}, *backup});
+        if (!target || !temporary || !made || !*made || !before || !backup || target->empty()) return std::nullopt;
+        journal.Files.push_back({*target, *temporary, **made, *before, *backup});
     }
     if (!in.Ends()) return std::nullopt;
     return journal;
@@ -640,10 +711,9 @@ Status KeepAside(const std::string& target, const std::string& backup) {
     return Status::Success();
 }
 
-// A replaced target back as it was before the step: its old content, or no file where there was
-// none. Unless `replaced` is known, only a target that holds the new content is put back.
-Status PutBack(const CommitEntry& f, bool replaced) {
-    if (!replaced && IdentityOf(f.Target) != std::optional<FileIdentity>(f.New)) return Status::Success();
+// A target this process has just replaced back as it was before the step: its old content, or
+// no file where there was none.
+Status PutBack(const CommitEntry& f) {
     if (f.Backup.empty()) {
         if (::unlink(f.Target.c_str()) != 0 && errno != ENOENT)
             return Status::SystemFailure(f.Target, "cannot be put back as it was (deleted)", errno);
@@ -654,13 +724,19 @@ Status PutBack(const CommitEntry& f, bool replaced) {
     return Status::Success();
 }
 
-// What a step leaves behind whichever way it went: the temporaries not renamed, the kept copies.
-void RemoveLeftovers(const std::vector<CommitEntry>& files) {
-    for (const CommitEntry& f : files) {
-        if (!f.Temporary.empty() && IdentityOf(f.Temporary) == std::optional<FileIdentity>(f.New))
-            ::unlink(f.Temporary.c_str());
-        if (!f.Backup.empty()) ::unlink(f.Backup.c_str());
+void SyncFoldersOf(const std::vector<std::string>& paths, const std::string& except = {}) {
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        const std::string folder = ParentPath(path);
+        if (folder != except && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
+    for (const std::string& folder : folders) SyncFolder(folder);
+}
+
+bool StepRuns(int process, unsigned long long started) {
+    return process != static_cast<int>(::getpid()) && ProcessRuns(process) &&
+           (started == 0 || ProcessStartTime(process) == started);
 }
 
 }  // namespace
@@ -691,98 +767,185 @@ AtomicFile::Joint AtomicFile::CommitTogether(std::initializer_list<AtomicFile*> 
     }
     if (failed) return fail(failed->status_);
 
-    // What the step does, noted before it starts: each target's new file, and where the old
-    // content of every target but the last is kept, so that a rename that fails can be undone.
+    // What the step does: each target's new file, and where the old content of every target
+    // but the last is kept, so that a rename that fails can be undone at once.
     std::vector<CommitEntry> entries;
     const int self = static_cast<int>(::getpid());
     std::size_t index = 0;
     for (AtomicFile* f : files) {
-        CommitEntry entry{f->target_, f->temporary_, IdentityOf(f->temporary_).value_or(FileIdentity{}), ""};
+        CommitEntry entry{f->target_, f->temporary_, {}, std::nullopt, ""};
         if (++index < files.size() && IsRegularFile(f->target_)) entry.Backup = f->target_ + ".old" + std::to_string(self);
         entries.push_back(std::move(entry));
     }
-    CommitJournal notes{self, ProcessStartTime(self), entries};
     std::string noted;
     if (!journal.empty()) {
-        // One that a process which died left is settled first: its step must not be forgotten.
-        if (Status earlier = FinishCommitTogether(journal); !earlier) return fail(earlier);
-        // Only a process that dies is undone through it: the page cache holds it for that.
+        // A step that a process left unfinished is settled first. One that cannot be, or that
+        // its process is still making, keeps its journal, and this step is not made.
+        const CommitSettlement earlier = FinishCommitTogether(journal);
+        if (earlier.What == CommitSettlement::Outcome::UnderWay)
+            return fail(Status::Failure(earlier.Journal, "notes a step that process " + std::to_string(earlier.Process) +
+                                                             " is still making"));
+        if (!earlier) return fail(earlier.Failure);
+        // The journal notes what each target holds before and after, so that a process that
+        // dies on the way leaves a step that can be completed, and only where nothing else has
+        // changed the files since.
+        CommitJournal notes{self, ProcessStartTime(self), {}};
+        // The new contents take names of their own first: the sweep of a later rewrite in the
+        // folder removes the temporaries of a process that died, and these must stay for the
+        // step to be completed.
+        index = 0;
+        for (AtomicFile* f : files) {
+            CommitEntry& entry = entries[index++];
+            const std::string kept = f->target_ + ".new" + std::to_string(self);
+            ::unlink(kept.c_str());  // one a process of this number left
+            if (::rename(f->temporary_.c_str(), kept.c_str()) != 0)
+                return fail(Status::SystemFailure(kept, "cannot be written", errno));
+            f->temporary_ = entry.Temporary = kept;
+        }
+        for (CommitEntry& entry : entries) {
+            auto made = MarkOf(entry.Temporary);
+            if (!made) return fail(made.Failure());
+            if (!*made) return fail(Status::SystemFailure(entry.Temporary, "cannot be read", ENOENT));
+            entry.New = **made;
+            auto before = MarkOf(entry.Target);
+            if (!before) return fail(before.Failure());
+            entry.Before = *before;
+        }
+        notes.Files = entries;
         AtomicFile note;
-        if (!note.Open(journal, Durability::WorkFile) || !note.Write(EncodeCommit(notes)) || !note.Commit())
+        if (!note.Open(journal, Durability::Synced) || !note.Write(EncodeCommit(notes)) || !note.Commit())
             return fail(note.Failure());
         noted = note.Target();
+        // The temporaries' names reach the disk with their folders before the first rename: a
+        // step completed after a crash finds them.
+        std::vector<std::string> temporaries;
+        for (const CommitEntry& entry : entries) temporaries.push_back(entry.Temporary);
+        SyncFoldersOf(temporaries, ParentPath(noted));
     }
     const auto dropJournal = [&] {
         if (!noted.empty()) ::unlink(noted.c_str());
     };
+    const auto dropBackups = [&] {
+        for (const CommitEntry& entry : entries)
+            if (!entry.Backup.empty()) ::unlink(entry.Backup.c_str());
+    };
     for (const CommitEntry& entry : entries) {
         if (entry.Backup.empty()) continue;
         if (Status kept = KeepAside(entry.Target, entry.Backup); !kept) {
-            RemoveLeftovers(entries);
+            dropBackups();
             dropJournal();
             return fail(kept);
         }
     }
 
-    std::vector<std::string> folders;
+    std::vector<std::string> replaced;
     index = 0;
     for (AtomicFile* f : files) {
         if (!f->Replace()) {
             failed = f;
             break;
         }
-        const std::string folder = ParentPath(f->target_);
-        if (f->durability_ == Durability::Synced && std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
+        if (f->durability_ == Durability::Synced) replaced.push_back(f->target_);
         ++index;
     }
     if (failed) {
         for (AtomicFile* rest : files) rest->Discard();
         joint.Failure = failed->status_;
         for (std::size_t k = 0; k < index; ++k) {
-            if (Status back = PutBack(entries[k], true); !back) {
+            if (Status back = PutBack(entries[k]); !back) {
                 if (joint.PutBack.Ok) joint.PutBack = back;
                 joint.LeftReplaced.push_back(entries[k].Target);
             }
         }
     }
-    RemoveLeftovers(entries);
+    dropBackups();
     dropJournal();
     // The folders of the files replaced are synced also after a failure: what was put back
     // stays so.
-    for (const std::string& folder : folders) SyncFolder(folder);
+    SyncFoldersOf(replaced);
     return joint;
 }
 
-Status FinishCommitTogether(const std::string& journal) {
+CommitSettlement FinishCommitTogether(const std::string& journal) {
+    using Outcome = CommitSettlement::Outcome;
+    using Held = CommitSettlement::Held;
+    CommitSettlement settled;
     const std::string journalPath = ResolveExisting(journal);
-    if (journalPath.empty()) return Status::Success();
+    if (journalPath.empty()) return settled;
+    settled.Journal = journalPath;
+    const auto unsettled = [&](Status why) {
+        settled.What = Outcome::Unsettled;
+        settled.Failure = std::move(why);
+        return settled;
+    };
     auto text = ReadFileBytes(journalPath);
-    if (!text) return text.Failure();
+    if (!text) return unsettled(text.Failure());
     const std::optional<CommitJournal> notes = DecodeCommit(*text);
     // A journal is written whole or not at all: one that does not read is damaged, and what
     // its step changed cannot be told.
-    if (!notes) return Status::Failure(journalPath, "is damaged");
-    if (notes->Process != static_cast<int>(::getpid()) && ProcessRuns(notes->Process) &&
-        (notes->Started == 0 || ProcessStartTime(notes->Process) == notes->Started))
-        return Status::Success();  // its step is still under way
+    if (!notes) return unsettled(Status::Failure(journalPath, "is damaged"));
+    settled.Process = notes->Process;
+    if (StepRuns(notes->Process, notes->Started)) {
+        settled.What = Outcome::UnderWay;
+        return settled;
+    }
     const std::vector<CommitEntry>& files = notes->Files;
-    // The targets are replaced in order: the last one replaced means the step went through.
-    const bool done = !files.empty() && IdentityOf(files.back().Target) == std::optional<FileIdentity>(files.back().New);
-    if (!done) {
-        for (const CommitEntry& f : files) {
-            if (Status back = PutBack(f, false); !back) return back;
+    for (const CommitEntry& f : files) {
+        auto now = MarkOf(f.Target);
+        if (!now) return unsettled(now.Failure());
+        CommitSettlement::Target target{f.Target, Held::Other, ""};
+        if (*now && **now == f.New)
+            target.Holds = Held::New;
+        else if (*now == f.Before)
+            target.Holds = Held::Old;
+        if (target.Holds != Held::New && !f.Temporary.empty()) {
+            auto temporary = MarkOf(f.Temporary);
+            if (!temporary) return unsettled(temporary.Failure());
+            if (*temporary && **temporary == f.New) target.NewContent = f.Temporary;
+        }
+        settled.Targets.push_back(std::move(target));
+    }
+    auto& targets = settled.Targets;
+    const auto all = [&](auto test) { return std::all_of(targets.begin(), targets.end(), test); };
+    // Every new content was whole on the disk before the first rename: where each target is
+    // still what the step left, those not replaced yet get theirs, and the step is done.
+    const bool forward = all([](const CommitSettlement::Target& t) {
+        return t.Holds == Held::New || (t.Holds == Held::Old && !t.NewContent.empty());
+    });
+    // The targets are replaced in order: the last one new means the step went through, and a
+    // target changed since is what someone made of it afterwards.
+    const bool through = targets.back().Holds == Held::New &&
+                         all([](const CommitSettlement::Target& t) { return t.Holds != Held::Old; });
+    const bool untouched = all([](const CommitSettlement::Target& t) { return t.Holds == Held::Old; });
+    if (forward || through) {
+        settled.What = Outcome::Completed;
+    } else if (untouched) {
+        settled.What = Outcome::LeftAsBefore;
+    } else {
+        return unsettled(Status::Failure(journalPath, "notes a step whose files have changed since"));
+    }
+    std::vector<std::string> changed;
+    if (forward) {
+        for (CommitSettlement::Target& t : targets) {
+            if (t.Holds == Held::New) continue;
+            if (::rename(t.NewContent.c_str(), t.Path.c_str()) != 0)
+                return unsettled(Status::SystemFailure(t.Path, "cannot be replaced", errno));
+            t.Holds = Held::New;
+            t.NewContent.clear();
+            changed.push_back(t.Path);
         }
     }
-    RemoveLeftovers(files);
-    std::vector<std::string> folders;
-    for (const CommitEntry& f : files) {
-        const std::string folder = ParentPath(f.Target);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    // What the step kept aside goes, but only while it still holds what the step put there.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!targets[i].NewContent.empty()) ::unlink(targets[i].NewContent.c_str());
+        targets[i].NewContent.clear();
+        if (files[i].Backup.empty()) continue;
+        const auto kept = MarkOf(files[i].Backup);
+        if (kept && *kept && **kept == files[i].Before) ::unlink(files[i].Backup.c_str());
     }
-    for (const std::string& folder : folders) SyncFolder(folder);
-    if (!RemoveFile(journalPath)) return Status::SystemFailure(journalPath, "cannot be deleted", errno);
-    return Status::Success();
+    SyncFoldersOf(changed);
+    if (!RemoveFile(journalPath)) return unsettled(Status::SystemFailure(journalPath, "cannot be deleted", errno));
+    return settled;
 }
 
 }  // namespace tarnivex

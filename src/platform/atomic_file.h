@@ -66,9 +66,10 @@ public:
     // two). The targets are replaced in order, each but the last first kept under a second
     // name; a rename that fails puts back those replaced before it (a target that was not there
     // is removed again), so that no target or all of them change. The failure names its file.
-    // With `journal` (a file's path), the step is noted there while its renames run, so that
-    // FinishCommitTogether can undo what a process that died between them left (a journal left
-    // there so is settled first).
+    // With `journal` (a file's path), the step is noted there, on the disk before the first
+    // rename, so that FinishCommitTogether can complete what a process that died between them
+    // left. A journal already there is settled first; one that cannot be, or whose step a
+    // running process is still making, stays, and nothing is replaced (the failure names it).
     static Joint CommitTogether(std::initializer_list<AtomicFile*> files, const std::string& journal = {});
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -109,13 +110,41 @@ SyncFigures SyncTotals();
 // Whether a file name is the temporary of a rewrite (see Open), and of which process.
 bool IsRewriteTemporary(const std::string& name, int* process = nullptr);
 
-// Completes the step of a journal that CommitTogether left when its process died: a step whose
-// last target was replaced is done, and what it kept aside is removed; otherwise every target
-// it had replaced is put back as it was (or removed, where there was none), and its temporaries
-// are removed. Without a journal, or while its process runs, nothing is done. A journal that
-// does not read whole, or a target that cannot be put back, fails naming the file; the journal
-// then stays, for a later attempt.
-Status FinishCommitTogether(const std::string& journal);
+// What settling the journal of a joint commit found, and did.
+struct CommitSettlement {
+    enum class Outcome {
+        NoJournal,     // nothing to settle
+        UnderWay,      // the process that makes the step still runs: it is left to it
+        Completed,     // every target has its new content, or had it and was changed since
+        LeftAsBefore,  // every target holds what it held before the step: nothing was replaced
+        Unsettled,     // left as found, the journal kept: Failure says why
+    };
+    // What a target holds: the step's new content, its content from before the step (no file
+    // where there was none), or something else.
+    enum class Held { New, Old, Other };
+    struct Target {
+        std::string Path;
+        Held Holds = Held::Other;
+        std::string NewContent;  // the file that still holds its new content, "" when none
+    };
+    Outcome What = Outcome::NoJournal;
+    std::string Journal;          // where it was found
+    int Process = 0;              // the process that wrote it
+    std::vector<Target> Targets;  // in the step's order; none for a journal that does not read
+    Status Failure;
+    explicit operator bool() const { return What != Outcome::Unsettled; }
+};
+
+// Settles the step of a journal that CommitTogether left when its process died, forward only:
+// where every target holds either its new content or still exactly what it held before the
+// step (and its new content is still there), the rest of the new contents are put in place; a
+// step whose last target has its new content went through. Neither a kept-aside old content nor
+// anything older is ever put over a target. Where the targets have changed since in any other
+// way, or the journal does not read whole, everything stays as it is, the journal too, and the
+// settlement is Unsettled, with the state of each target. What the step left aside (its
+// temporaries, the old contents kept) goes once the step is settled. Without a journal, or
+// while its process runs (one that has ended counts as ended, reaped or not), nothing is done.
+CommitSettlement FinishCommitTogether(const std::string& journal);
 
 // Test seam: told of every commit just before its rename and just after it, with the file it
 // replaces, so that a test can end the process at a chosen point of a rewrite. None by default.

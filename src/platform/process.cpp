@@ -302,7 +302,13 @@ std::vector<std::string> StatFields(int process) {
 
 int CurrentProcess() { return static_cast<int>(::getpid()); }
 
-bool ProcessRuns(int process) { return process > 0 && (::kill(process, 0) == 0 || errno == EPERM); }
+bool ProcessRuns(int process) {
+    if (process <= 0 || (::kill(process, 0) != 0 && errno != EPERM)) return false;
+    // One that has ended but that its parent has not reaped yet still answers the signal test:
+    // its state tells it apart ("Z", or "X" while it is being reaped).
+    const auto fields = StatFields(process);
+    return fields.empty() || (fields[0] != "Z" && fields[0] != "X");
+}
 
 unsigned long long ProcessStartTime(int process) {
     // State, parent, then 17 more fields before the start time.

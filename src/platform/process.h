@@ -110,7 +110,8 @@ std::string FindExecutable(const std::vector<std::string>& candidates);
 
 // This process's number.
 int CurrentProcess();
-// A process of that number runs (perhaps under another user).
+// A process of that number runs (perhaps under another user). One that has ended runs no more,
+// whether its parent has reaped it or not.
 bool ProcessRuns(int process);
 // When the process started (clock ticks since boot), 0 when the system does not say: with its
 // number it names the process even once the number has been given to another.

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tarnivex {
 namespace {
@@ -675,49 +678,145 @@ struct Pair {
     }
 };
 
-// A kill between the renames leaves the new program beside the old report; the completion puts
-// the old program back (or takes the new one away where there was none), and after the last
-// rename it only tidies up: either way the pair belongs together, and nothing else is left.
-TEST(CommitTogether, AKillBetweenTheRenamesIsUndoneAndAfterThemCompleted) {
+// The child's end, waited for without reaping it: it stays a zombie until the test reaps it.
+void WaitEndedNotReaped(int pid) {
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+using Held = CommitSettlement::Held;
+using Outcome = CommitSettlement::Outcome;
+
+// A kill at any seam of the replacement leaves a step that the settlement completes forward:
+// the new pair was whole on the disk before the first rename. Nothing else is left.
+TEST(CommitTogether, AKillAtAnySeamIsCompletedForward) {
     const struct {
         const char* what;
         bool programBefore;
         CommitPoint point;
         const char* file;
-        std::string left;      // as the kill leaves the pair
-        std::string finished;  // after the completion
+        std::string left;  // as the kill leaves the pair
     } cases[] = {
-        {"before the program's rename", true, CommitPoint::BeforeRename, "BIG.prg", "old program | old report",
-         "old program | old report"},
-        {"between the renames", true, CommitPoint::BeforeRename, "BIG.rpt", "new program | old report",
-         "old program | old report"},
-        {"between the renames, no program before", false, CommitPoint::BeforeRename, "BIG.rpt", "new program | old report",
+        {"before the program's rename", true, CommitPoint::BeforeRename, "BIG.prg", "old program | old report"},
+        {"before the program's rename, no program before", false, CommitPoint::BeforeRename, "BIG.prg",
          "- | old report"},
-        {"after the report's rename", true, CommitPoint::AfterRename, "BIG.rpt", "new program | new report",
-         "new program | new report"},
+        {"after the program's rename", true, CommitPoint::AfterRename, "BIG.prg", "new program | old report"},
+        {"between the renames, no program before", false, CommitPoint::BeforeRename, "BIG.rpt",
+         "new program | old report"},
+        {"after the report's rename", true, CommitPoint::AfterRename, "BIG.rpt", "new program | new report"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Pair pair(c.programBefore);
         pair.KilledAt(c.point, c.file);
         EXPECT_EQ(pair.Files(), c.left);
-        EXPECT_TRUE(PathExists(pair.journal));
-        const Status finished = FinishCommitTogether(pair.journal);
-        ASSERT_TRUE(finished) << finished.Text();
-        EXPECT_EQ(pair.Files(), c.finished);
-        EXPECT_EQ(Names(pair.dir / "job"), c.programBefore || c.finished.rfind("new", 0) == 0
-                                               ? (std::vector<std::string>{"BIG.prg", "BIG.rpt"})
-                                               : std::vector<std::string>{"BIG.rpt"})
+        ASSERT_TRUE(PathExists(pair.journal));
+        const CommitSettlement settled = FinishCommitTogether(pair.journal);
+        ASSERT_TRUE(settled) << settled.Failure.Text();
+        EXPECT_EQ(settled.What, Outcome::Completed);
+        EXPECT_EQ(pair.Files(), "new program | new report");
+        EXPECT_EQ(Names(pair.dir / "job"), (std::vector<std::string>{"BIG.prg", "BIG.rpt"}))
             << "no temporary or kept copy is left";
         EXPECT_EQ(EntriesIn(pair.dir / "work"), 0u) << "the journal goes";
-        // Done once: a second completion finds nothing to do.
-        ASSERT_TRUE(FinishCommitTogether(pair.journal));
-        EXPECT_EQ(pair.Files(), c.finished);
+        // Done once: a second settlement finds nothing to do.
+        EXPECT_EQ(FinishCommitTogether(pair.journal).What, Outcome::NoJournal);
+        EXPECT_EQ(pair.Files(), "new program | new report");
     }
 }
 
-// A step still under way is left to its process; a journal that does not read whole is named
-// and kept, and the files stay as they are.
+// The leftovers of a dead step are no undo: the kept-aside old program may go, and the step
+// still completes.
+TEST(CommitTogether, AKeptAsideOldProgramDeletedMeanwhileChangesNothing) {
+    Pair pair;
+    pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
+    for (const std::string& name : Names(pair.dir / "job")) {
+        if (name.rfind("BIG.prg.old", 0) == 0) {
+            ASSERT_TRUE(RemoveFile(pair.dir / ("job/" + name)));
+        }
+    }
+    const CommitSettlement settled = FinishCommitTogether(pair.journal);
+    ASSERT_TRUE(settled) << settled.Failure.Text();
+    EXPECT_EQ(pair.Files(), "new program | new report");
+}
+
+// What happened to a pair after its process died decides: a target that is neither what the step
+// left nor its new content is never written over, and the kept-aside old program never goes
+// back over anything. The settlement leaves every file, says what each holds and keeps the
+// journal, however often it is asked.
+TEST(CommitTogether, ASettlementNeverPutsAnythingOverAFileChangedSince) {
+    // Rewrites of the program as the receive dialog makes them: a new file in its place.
+    const auto received = [](const std::string& path, const std::string& bytes) {
+        AtomicFile file;
+        return file.Open(path) && file.Write(bytes) && file.Commit();
+    };
+    // The program edited in place: same file, same size.
+    const auto editedInPlace = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        if (!f) return false;
+        const bool ok = std::fwrite("NEW", 1, 3, f) == 3;
+        return std::fclose(f) == 0 && ok;
+    };
+    const struct {
+        const char* what;
+        const char* killedBefore;  // the rename the kill comes before
+        std::function<bool(Pair&)> then;
+        std::string files;            // as left
+        std::vector<Held> holds;      // program, report
+        std::vector<bool> newContent;  // whether the new content is still there to name
+    } cases[] = {
+        {"program received twice", "BIG.rpt",
+         [&](Pair& p) { return received(p.dir / "job/BIG.prg", "received 1") && received(p.dir / "job/BIG.prg", "received 2"); },
+         "received 2 | old report", {Held::Other, Held::Old}, {false, true}},
+        {"program received with the new program's size", "BIG.rpt",
+         [&](Pair& p) { return received(p.dir / "job/BIG.prg", "received pr"); }, "received pr | old report",
+         {Held::Other, Held::Old}, {false, true}},
+        {"program edited in place", "BIG.rpt", [&](Pair& p) { return editedInPlace(p.dir / "job/BIG.prg"); },
+         "NEW program | old report", {Held::Other, Held::Old}, {false, true}},
+        {"program edited in place before its rename", "BIG.prg", [&](Pair& p) { return editedInPlace(p.dir / "job/BIG.prg"); },
+         "NEW program | old report", {Held::Other, Held::Old}, {true, true}},
+        {"old program deleted before its rename", "BIG.prg", [&](Pair& p) { return RemoveFile(p.dir / "job/BIG.prg"); },
+         "- | old report", {Held::Other, Held::Old}, {true, true}},
+        {"report replaced", "BIG.rpt", [&](Pair& p) { return received(p.dir / "job/BIG.rpt", "other report"); },
+         "new program | other report", {Held::New, Held::Other}, {false, true}},
+        {"the new report deleted (the visible leftover)", "BIG.rpt",
+         [&](Pair& p) {
+             for (const std::string& name : Names(p.dir / "job"))
+                 if (name.rfind("BIG.rpt.new", 0) == 0) return RemoveFile(p.dir / ("job/" + name));
+             return false;
+         },
+         "new program | old report", {Held::New, Held::Old}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair pair;
+        pair.KilledAt(CommitPoint::BeforeRename, c.killedBefore);
+        ASSERT_TRUE(c.then(pair));
+        const std::vector<std::string> names = Names(pair.dir / "job");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const CommitSettlement settled = FinishCommitTogether(pair.journal);
+            EXPECT_FALSE(settled);
+            EXPECT_EQ(settled.What, Outcome::Unsettled);
+            EXPECT_EQ(settled.Failure.File, pair.journal);
+            EXPECT_EQ(pair.Files(), c.files);
+            EXPECT_EQ(Names(pair.dir / "job"), names) << "every file stays";
+            EXPECT_TRUE(PathExists(pair.journal));
+            ASSERT_EQ(settled.Targets.size(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(settled.Targets[i].Holds, c.holds[i]) << i;
+                EXPECT_EQ(!settled.Targets[i].NewContent.empty(), c.newContent[i]) << i;
+                if (!settled.Targets[i].NewContent.empty()) {
+                    EXPECT_EQ(ReadFileBytes(settled.Targets[i].NewContent).value_or(""), i == 0 ? "new program" : "new report");
+                }
+            }
+        }
+        // And no later step of the same journal goes over it.
+        EXPECT_NE(pair.Commit(), 0);
+        EXPECT_EQ(pair.Files(), c.files);
+    }
+}
+
+// A step under way is left to its process, and no other step writes its journal over it; a
+// journal that does not read whole is named and kept, and the files stay as they are.
 TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
     {
         Pair pair;
@@ -728,26 +827,77 @@ TEST(CommitTogether, AStepUnderWayIsLeftAndADamagedJournalIsNamed) {
             return pair.Commit();
         });
         ASSERT_TRUE(child.WaitPaused());
-        ASSERT_TRUE(FinishCommitTogether(pair.journal));
+        const CommitSettlement settled = FinishCommitTogether(pair.journal);
+        EXPECT_EQ(settled.What, Outcome::UnderWay);
+        EXPECT_EQ(settled.Process, child.Pid());
         EXPECT_EQ(pair.Files(), "new program | old report");
+        const std::string noted = pair.dir.Read("work/Copy.jnl");
+        EXPECT_NE(pair.Commit(), 0) << "a second step waits for the first";
+        EXPECT_EQ(pair.dir.Read("work/Copy.jnl"), noted);
         child.Resume();
         EXPECT_EQ(child.Wait(), ProcessEnd{});
         EXPECT_EQ(pair.Files(), "new program | new report");
         EXPECT_EQ(Names(pair.dir / "job"), (std::vector<std::string>{"BIG.prg", "BIG.rpt"}));
         EXPECT_FALSE(PathExists(pair.journal));
     }
-    {
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+    } damages[] = {
+        {"cut short", [](const std::string& j) { return j.substr(0, j.size() - 3); }},
+        {"cut in half", [](const std::string& j) { return j.substr(0, j.size() / 2); }},
+        {"emptied", [](const std::string&) { return std::string(); }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
         Pair pair;
         pair.KilledAt(CommitPoint::BeforeRename, "BIG.rpt");
-        const std::string journal = pair.dir.Read("work/Copy.jnl");
-        pair.dir.Write("work/Copy.jnl", journal.substr(0, journal.size() - 3));
-        const Status finished = FinishCommitTogether(pair.journal);
-        EXPECT_FALSE(finished);
-        EXPECT_EQ(finished.Text(), pair.journal + ": is damaged");
+        pair.dir.Write("work/Copy.jnl", d.damage(pair.dir.Read("work/Copy.jnl")));
+        const std::vector<std::string> names = Names(pair.dir / "job");
+        const CommitSettlement settled = FinishCommitTogether(pair.journal);
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(settled.Failure.Text(), pair.journal + ": is damaged");
+        EXPECT_TRUE(settled.Targets.empty());
         EXPECT_TRUE(PathExists(pair.journal));
         EXPECT_EQ(pair.Files(), "new program | old report");
+        EXPECT_EQ(Names(pair.dir / "job"), names);
     }
-    EXPECT_TRUE(FinishCommitTogether(TempDir() / "none.jnl")) << "no journal, nothing to do";
+    EXPECT_EQ(FinishCommitTogether(TempDir() / "none.jnl").What, Outcome::NoJournal) << "no journal, nothing to do";
+}
+
+// A process that has ended but that its parent has not reaped yet is no longer running: its
+// journal is settled, its temporaries are swept, and its lock names nobody.
+TEST(CommitTogether, AnEndedProcessNotYetReapedCountsAsEnded) {
+    {
+        Pair pair;
+        stopPoint = CommitPoint::BeforeRename;
+        stopAt = "BIG.rpt";
+        test::ForkedChild child([&] {
+            SetCommitObserver(PauseThere);
+            return pair.Commit();
+        });
+        ASSERT_TRUE(child.WaitPaused());
+        ASSERT_EQ(::kill(child.Pid(), SIGKILL), 0);
+        WaitEndedNotReaped(child.Pid());
+        EXPECT_FALSE(ProcessRuns(child.Pid()));
+        const CommitSettlement settled = FinishCommitTogether(pair.journal);
+        EXPECT_EQ(settled.What, Outcome::Completed);
+        EXPECT_EQ(pair.Files(), "new program | new report");
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
+    {
+        TempDir dir;
+        stopPoint = CommitPoint::BeforeRename;
+        stopAt = "BIG.prg";
+        test::ForkedChild child([&] { return RewriteInChild(dir / "BIG.prg", PauseThere); });
+        ASSERT_TRUE(child.WaitPaused());
+        ASSERT_EQ(::kill(child.Pid(), SIGKILL), 0);
+        WaitEndedNotReaped(child.Pid());
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(dir / "Tarnivex.cfg") && file.Write("cfg") && file.Commit()) << file.Error();
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Tarnivex.cfg"}) << "the zombie's temporary is swept";
+        EXPECT_EQ(child.Wait(), (ProcessEnd{0, SIGKILL}));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/owner_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -68,6 +69,25 @@ TEST(OwnerLock, TheLockOfAKilledHolderIsFreeAndItsFileNamesNobody) {
     EXPECT_FALSE(ReadLockOwner(path));
     OwnerLock lock;
     EXPECT_EQ(lock.TryLock(path, "Combi One"), OwnerLock::Outcome::Taken);
+}
+
+// A holder that has ended but that its parent has not reaped yet counts as ended: its number
+// still answers the signal test, yet its file names nobody.
+TEST(OwnerLock, AHolderThatEndedButIsNotReapedNamesNobody) {
+    TempDir dir;
+    const std::string path = dir / "Job.lck";
+    ForkedChild holder([&] { return HoldUntilResumed(path, "Punch One"); });
+    ASSERT_TRUE(holder.WaitPaused());
+    ASSERT_TRUE(ProcessRuns(holder.Pid()));
+    ASSERT_TRUE(ReadLockOwner(path));
+    ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(holder.Pid()), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(::kill(holder.Pid(), 0), 0) << "not reaped yet";
+    EXPECT_FALSE(ProcessRuns(holder.Pid()));
+    EXPECT_FALSE(ReadLockOwner(path));
+    EXPECT_EQ(holder.Wait(), (ProcessEnd{0, SIGKILL}));
+    EXPECT_FALSE(ProcessRuns(holder.Pid()));
 }
 
 // The holder's programs (children, grandchildren) see that it is one that started them.

@@ -15,6 +15,7 @@
 #include "program/generator/settings_sets.h"
 #include "program/hits/hits_run.h"
 #include "program/hits/passes.h"
+#include "program/job/job_copy.h"
 #include "program/job/job_files.h"
 #include "program/job/work_files.h"
 
@@ -202,17 +203,25 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
 
     const FoundProgram post = MachineProgram(suite, suite.PostProgram);
     if (post.Runnable) {
-        const Status posted = RunChild(ui, seams, "Post Processor", post.Path, suite.ProgramDirectory);
-        // A post that died between replacing the job's program and its report left the new
-        // program beside the old report: the old pair goes back now, so that the job folder
-        // holds what the stop just told says.
-        if (Status settled = FinishCommitTogether(work.JobCopyJournal()); !settled) {
-            Tell(ui, "The Post Processor Left The Job's Program Beside The Report Of Another :\n" + settled.Text() +
-                         kAborted,
-                 true);
+        const std::optional<ProcessEnd> end = seams.Shell(ui, post.Path, suite.ProgramDirectory);
+        // A post that ended while replacing the job's program and its report left its note:
+        // the step is completed now if it can be, and the message says what the job folder holds.
+        CommitSettlement found;
+        Status settled = SettleJobCopy(generator.JobStem, &found);
+        if (!end) {
+            Tell(ui, "Post Processor Cannot Be Started :\n" + post.Path + kAborted, true);
+            return Stopped(post.Path, "cannot be started");
+        }
+        if (!end->Failed() && settled) return Status::Success();
+        std::string text;
+        if (end->Failed()) text = "Post Processor " + end->Text() + " :\n" + post.Path + "\n\n";
+        if (!settled) {
+            Tell(ui, text + settled.Cause + kAborted, true);
             return settled.MarkShown();
         }
-        return posted;
+        const std::string folder = JobFolderAfterPost(found);
+        Tell(ui, text + (folder.empty() ? std::string("Program Creation Aborted") : folder), true);
+        return Stopped(post.Path, end->Text());
     }
     if (!post.Missing()) return CannotRun(ui, "Post Processor", post.Path);
     TellMissing(ui, "Post Processor");

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/visible_text.h"
 #include "program/generator/bend_unfold.h"
+#include "program/job/job_copy.h"
 #include "program/job/job_files.h"
 #include "program/job/job_lock.h"
 #include "program/job/work_files.h"
@@ -129,6 +130,13 @@ void ReadColours(const Suite& suite, Generator& generator) {
 
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     const WorkFiles work(suite.ProgramDirectory);
+    // What a road of this job that ended while the post replaced its program and report left is
+    // settled before anything of the job folder is read; one that cannot be stops this job only.
+    if (Status settled = SettleJobCopy(generator.JobStem); !settled) {
+        Tell(ui, settled.Cause + "\n\nProgram Creation Aborted", true);
+        generator.Cancel = generator.Aborted = true;
+        return Status::Success();
+    }
     ProgramPaths paths{generator.JobStem, generator.ProgramName, suite.JobDirectoryName,
                        TrimSpace(suite.MachineDescription)};
     if (Status written = WriteProgramPaths(work.ProgramPaths(), paths); !written) return written;

@@ -71,10 +71,12 @@ inline constexpr std::string_view kPostEndName = "Progend.prg";
 inline constexpr std::string_view kPostSplitProgramName = "Nisshinbo.prg";
 inline constexpr std::string_view kPostSplitSubroutinesName = "Nisshinbo.sub";
 
-// The post's note of the copy of the program and its report into the job folder while the two
-// replace their old copies: a post that dies between them leaves it, and the old pair is put
-// back from it.
-inline constexpr std::string_view kJobCopyJournalName = "Jobcopy.jnl";
+// The note of a job's program and report while the post replaces them together, beside them in
+// the job folder: the drawing's name and this. A road of the job that dies between the two
+// leaves it, and the job's next road completes the step. No "." after the name: a search for
+// the drawing's files ("PLATE.*") never finds it, so it never travels with them.
+inline constexpr std::string_view kJobCopyJournalSuffix = "~Jobcopy.jnl";
+inline std::string JobCopyJournal(const std::string& jobStem) { return jobStem + std::string(kJobCopyJournalSuffix); }
 
 // What the generator deletes at the start and at the end of each job, in this order: every
 // file of the program directory that matches one of these (letter case aside). The last two
@@ -116,7 +118,6 @@ struct WorkFiles {
     // "Program.sb1" .. "Program.sb3".
     std::string PostNestingCopy(int n) const { return In(kPostNestingStem) + std::to_string(n); }
     std::string FinishedFlag() const { return In(kFinishedFlagName); }
-    std::string JobCopyJournal() const { return In(kJobCopyJournalName); }
     std::string RepositionSource() const { return In(kRepositionSourceName); }
     std::string RepositionOutput() const { return In(kRepositionOutputName); }
     // "Repotemp.2" .. "Repotemp.5".

@@ -449,44 +449,152 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
     }
 }
 
-// The post is killed between replacing the job's program and its report: the stop the user is
-// told of is true of the job folder, which holds the old pair again once the post has ended.
-std::string stopAtFile;
-void KillBeforeRenameOf(CommitPoint point, const std::string& target) {
-    if (point == CommitPoint::BeforeRename && BaseName(target) == stopAtFile) std::raise(SIGKILL);
+// The post is killed at a seam of replacing the job's program and its report: once it has ended
+// the road completes the step forward and says what the job folder holds; a post killed before
+// the step was noted has changed nothing there, and the job stops as after any failed child.
+CommitPoint killPoint;
+std::string killAtFile;
+void KillAtSeam(CommitPoint point, const std::string& target) {
+    if (point == killPoint && BaseName(target) == killAtFile) std::raise(SIGKILL);
 }
 
-TEST_F(CreationRunTest, APostKilledBetweenTheProgramAndItsReportLeavesTheOldPairInTheJob) {
-    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
-    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
-    dialogs.header = {RunDialogs::Ok};
-    dialogs.turret = {RunDialogs::Ok};
-    const auto shell = seams.Shell;
-    seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
-        if (StripExtension(BaseName(program)) != "Brevlon") return shell(u, program, directory);
-        stopAtFile = "Part.rpt";
-        test::ForkedChild post([&] {
-            SetCommitObserver(KillBeforeRenameOf);
-            AtomicFile prg, rpt;
-            if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
-            if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
-            return AtomicFile::CommitTogether({&prg, &rpt}, WorkFiles(suite.ProgramDirectory).JobCopyJournal()) ? 0 : 1;
-        });
-        return post.Wait();
+TEST_F(CreationRunTest, APostKilledWhileReplacingThePairIsFollowedByWhatTheJobFolderHolds) {
+    const struct {
+        const char* what;
+        CommitPoint point;
+        const char* file;  // "": killed before the step
+        std::string pair;
+    } cases[] = {
+        {"before the step", CommitPoint::BeforeRename, "", "old program | old report"},
+        {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report"},
+        {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report"},
+        {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report"},
     };
+    const auto shell = seams.Shell;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        log.clear();
+        dialogs.shown = 0;
+        dialogs.steps = {StandInDialogs::Accept("Part")};
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+        ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
+            if (StripExtension(BaseName(program)) != "Brevlon") return shell(u, program, directory);
+            killPoint = c.point;
+            killAtFile = c.file;
+            test::ForkedChild post([&] {
+                if (killAtFile.empty()) std::raise(SIGKILL);
+                SetCommitObserver(KillAtSeam);
+                AtomicFile prg, rpt;
+                if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
+                if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
+                return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
+            });
+            return post.Wait();
+        };
+        ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
+        ui.Answer(MessageAnswer::Ok);
+        const Status status = Run();
+        EXPECT_FALSE(status);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        const std::string& told = ui.messages[1].text;
+        EXPECT_EQ(told.rfind("Post Processor was stopped by signal 9 (", 0), 0u) << told;
+        const std::string tail = *c.file ? "\n\nThe New Program And Its Report Are In The Job Folder :\n" +
+                                               Job("Part.prg") + "\n" + Job("Part.rpt")
+                                         : std::string("\n\nProgram Creation Aborted");
+        ASSERT_GE(told.size(), tail.size());
+        EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << told;
+        EXPECT_EQ(Bytes(Job("Part.prg")) + " | " + Bytes(Job("Part.rpt")), c.pair);
+        EXPECT_FALSE(FileExists(Job("Part~Jobcopy.jnl")));
+        std::vector<std::string> left;
+        for (const auto& e : ListDirectory(ParentPath(Job("Part.prg")))) left.push_back(e.name);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"})) << "nothing kept aside is left";
+    }
+}
+
+// A note of the job that cannot be settled stops that job's road before it reads the job folder
+// or starts any child, naming the files; the road of another job goes on and leaves it.
+TEST_F(CreationRunTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
+    SaveDrawing("Quad");
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "a program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "a report"));
+    ASSERT_TRUE(ReplaceFile(Job("Part~Jobcopy.jnl"), "TARNIVEX COMMIT 2\n"));
     ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
     ui.Answer(MessageAnswer::Ok);
-    const Status status = Run();
-    EXPECT_FALSE(status);
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(generator.Aborted);
+    EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text.rfind("Post Processor was stopped by signal 9 (", 0), 0u) << ui.messages[1].text;
-    EXPECT_EQ(Bytes(Job("Part.prg")), "old program");
+    const std::string journal = Job("Part~Jobcopy.jnl");
+    EXPECT_EQ(ui.messages[1].text,
+              "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
+              "replacing them left " + journal + ", which cannot be settled:\n" + journal + ": is damaged\n" +
+                  Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\nKeep the files you want (a new "
+                  "one named above may be renamed over the file it was made for), then delete " + journal +
+                  " and make the job's program again.\n\nProgram Creation Aborted");
+    EXPECT_EQ(Bytes(Job("Part.prg")), "a program");
+    EXPECT_EQ(Bytes(Job("Part.rpt")), "a report");
+
+    generator.Aborted = generator.Cancel = false;
+    ui.messages.clear();
+    dialogs.shown = 0;
+    dialogs.steps = {StandInDialogs::Accept("Quad")};
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    const Status other = Run();
+    EXPECT_TRUE(other) << other.Text();
+    EXPECT_FALSE(generator.Aborted);
+    ASSERT_FALSE(log.empty()) << (ui.messages.empty() ? std::string() : ui.messages[0].text);
+    EXPECT_EQ(log.back(), "Brevlon.exe");
+    EXPECT_EQ(Bytes(journal), "TARNIVEX COMMIT 2\n");
+}
+
+// A road and its post killed together between the program's rename and the report's leave the
+// note; the user then keeps the job's program (answering No to its overwrite), and another job's
+// road runs: nothing puts the older program back over the one kept.
+TEST_F(CreationRunTest, AKeptProgramOfAKilledRoadOutlivesTheRoadsOfOtherJobs) {
+    SaveDrawing("Quad");
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+    killPoint = CommitPoint::BeforeRename;
+    killAtFile = "Part.rpt";
+    test::ForkedChild road([&] {
+        SetCommitObserver(KillAtSeam);
+        AtomicFile prg, rpt;
+        if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
+        if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
+        return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
+    });
+    ASSERT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
+    ASSERT_EQ(Bytes(Job("Part.prg")), "new program");
+
+    ui.Answer(MessageAnswer::No);  // "Overwrite It ?" of Part: the program is kept
+    dialogs.steps = {[](Suite& s, Generator& g, Ui& u) {
+        EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+        g.ProgramName.clear();
+        g.Cancel = true;
+    }};
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(Bytes(Job("Part.prg")), "new program");
+
+    generator.Aborted = generator.Cancel = false;
+    ui.messages.clear();
+    log.clear();
+    dialogs.shown = 0;
+    dialogs.steps = {StandInDialogs::Accept("Quad")};
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    const Status other = Run();
+    EXPECT_TRUE(other) << other.Text();
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(Bytes(Job("Part.prg")), "new program") << "the kept program stays";
     EXPECT_EQ(Bytes(Job("Part.rpt")), "old report");
-    EXPECT_FALSE(FileExists(WorkFiles(suite.ProgramDirectory).JobCopyJournal()));
-    std::vector<std::string> left;
-    for (const auto& e : ListDirectory(ParentPath(Job("Part.prg")))) left.push_back(e.name);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"})) << "nothing kept aside is left";
+    EXPECT_TRUE(FileExists(Job("Part~Jobcopy.jnl"))) << "Part's note waits for Part's road";
 }
 
 TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {

@@ -416,8 +416,6 @@ TEST(PostRunJob, UnwritableOutputsStopWithTheSystemsReason) {
 
 // The program and its report reach the job folder together or not at all: a report that cannot
 // be replaced (a folder in its place) leaves the last program there, and the message says so.
-// A run killed between the two renames leaves the new program beside the old report for a
-// moment only: the next run puts the old program back before anything else.
 TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
     const auto posted = [](JobFolder& job) {
         DrawingEntity chainBreak;
@@ -473,33 +471,150 @@ TEST(PostRunJob, TheJobGetsTheProgramAndItsReportTogetherOrNeither) {
                       "could not be put back: " + prg + ": cannot be put back as it was (No such file or directory)"
                       "\n\nProgram Aborted");
     }
-    {
-        SCOPED_TRACE("a kill between the renames");
-        JobFolder job;
-        posted(job);
-        job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
-        job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
-        test::ForkedChild killed([&] {
-            SetCommitObserver([](CommitPoint point, const std::string& target) {
-                if (point == CommitPoint::BeforeRename && BaseName(target) == "BRACKET.rpt") std::raise(SIGKILL);
-            });
-            return job.Run();
-        });
-        EXPECT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
-        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), made) << "the new program beside the old report";
-        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+}
 
-        // The next run stops before it reads anything (its sequence is gone), yet puts the old
-        // program back first.
-        ASSERT_TRUE(RemoveFile(job.dir / "prog/Program.seq"));
-        job.ui.Answer(MessageAnswer::Ok);
-        EXPECT_EQ(job.Run(), 1);
-        EXPECT_EQ(job.ui.Texts(),
-                  std::vector<std::string>{"File Not Found : " + (job.dir / "prog/Program.seq") + "\n\nProgram Aborted"});
-        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "old program");
-        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
-        EXPECT_EQ(job1(job), (std::vector<std::string>{"BRACKET.prg", "BRACKET.rpt", "keep"}));
-        EXPECT_FALSE(PathExists(job.dir / "prog/Jobcopy.jnl"));
+// A run of the job killed at a seam of the pair's replacement leaves a step that the job's next
+// run completes forward before it reads anything of the job folder (this one then stops, its
+// post definition gone). Where the job's program has changed since, nothing goes over it: the
+// job's runs stop naming the files and what to do, while the runs of another job go on and leave
+// the note alone.
+TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
+    const auto posted = [](JobFolder& job) {
+        DrawingEntity chainBreak;
+        chainBreak.EntityCode = kCodeChainBreak;
+        job.WriteDrawing(JobFolder::Header(), {chainBreak});
+    };
+    std::string program, report;
+    {
+        JobFolder first;
+        posted(first);
+        ASSERT_EQ(first.Run(), 0);
+        program = first.dir.Read("jobs/JOB1/BRACKET.prg");
+        report = first.dir.Read("jobs/JOB1/BRACKET.rpt");
+    }
+    const auto names = [](const JobFolder& job) {
+        std::vector<std::string> n;
+        for (const DirEntry& e : ListDirectory(job.dir / "jobs/JOB1")) n.push_back(e.name);
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    const auto otherJob = [](JobFolder& job) {
+        job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/QUAD", "QUAD ", " JOB1"});
+    };
+    const auto thisJob = [](JobFolder& job) {
+        job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/BRACKET", "BRACKET ", " JOB1"});
+    };
+    const struct {
+        const char* what;
+        CommitPoint point;
+        const char* file;
+    } seams[] = {
+        {"before the program's rename", CommitPoint::BeforeRename, "BRACKET.prg"},
+        {"between the renames", CommitPoint::BeforeRename, "BRACKET.rpt"},
+        {"after the report's rename", CommitPoint::AfterRename, "BRACKET.rpt"},
+    };
+    static CommitPoint killPoint;
+    static std::string killAt;
+    for (const auto& seam : seams) {
+        // After the kill: nothing, a program received in a new file, the program edited in place.
+        for (const int then : {0, 1, 2}) {
+            const bool received = then != 0;
+            const std::string changed = then == 1 ? "received" : "edited";
+            SCOPED_TRACE(std::string(seam.what) + (then == 1 ? ", then a program received" : then == 2 ? ", then edited" : ""));
+            JobFolder job;
+            posted(job);
+            job.dir.Write("jobs/JOB1/BRACKET.prg", "old program");
+            job.dir.Write("jobs/JOB1/BRACKET.rpt", "old report");
+            killPoint = seam.point;
+            killAt = seam.file;
+            test::ForkedChild killed([&] {
+                SetCommitObserver([](CommitPoint point, const std::string& target) {
+                    if (point == killPoint && BaseName(target) == killAt) std::raise(SIGKILL);
+                });
+                return job.Run();
+            });
+            ASSERT_EQ(killed.Wait(), (ProcessEnd{0, SIGKILL}));
+            const std::string journal = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";
+            ASSERT_TRUE(PathExists(journal));
+            if (then == 1) {
+                AtomicFile file;
+                ASSERT_TRUE(file.Open(job.dir / "jobs/JOB1/BRACKET.prg") && file.Write("received") && file.Commit());
+            } else if (then == 2) {
+                std::FILE* f = std::fopen((job.dir / "jobs/JOB1/BRACKET.prg").c_str(), "wb");
+                ASSERT_TRUE(f);
+                EXPECT_EQ(std::fwrite("edited", 1, 6, f), 6u);
+                ASSERT_EQ(std::fclose(f), 0);
+            }
+            // Another job's run goes on and leaves this job's files and note as they are.
+            otherJob(job);
+            EXPECT_EQ(job.Run(), 0);
+            EXPECT_TRUE(job.ui.Texts().empty()) << job.ui.Texts().front();
+            if (received) {
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed) << "another job's run leaves it";
+            }
+            EXPECT_TRUE(PathExists(journal));
+            thisJob(job);
+            const std::vector<std::string> left = names(job);
+
+            ASSERT_TRUE(RemoveFile(job.dir / "data/Data/TEST.pst"));
+            const bool afterReport = seam.point == CommitPoint::AfterRename;
+            if (!received || afterReport) {
+                job.ui.Answer(MessageAnswer::Ok);
+                EXPECT_EQ(job.Run(), 1);
+                EXPECT_EQ(job.ui.Texts().size(), 1u);
+                EXPECT_EQ(job.ui.Texts().back().rfind("File Not Found : ", 0), 0u) << job.ui.Texts().back();
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), received ? changed : program);
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
+                EXPECT_FALSE(PathExists(journal));
+                continue;
+            }
+            for (int run = 0; run < 3; ++run) {
+                job.ui.Answer(MessageAnswer::Ok);
+                EXPECT_EQ(job.Run(), 1);
+                const std::string told = job.ui.Texts().back();
+                EXPECT_EQ(told.rfind("The Program And Report Of Job \"BRACKET\" May Not Belong Together :\n", 0), 0u)
+                    << told;
+                EXPECT_NE(told.find(job.dir / "jobs/JOB1/BRACKET.prg : changed since the post"), std::string::npos)
+                    << told;
+                EXPECT_NE(told.find(job.dir / "jobs/JOB1/BRACKET.rpt : the one from before the post; the new one is in "),
+                          std::string::npos)
+                    << told;
+                EXPECT_NE(told.find("delete " + journal + " and make the job's program again.\n\nProgram Aborted"),
+                          std::string::npos)
+                    << told;
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed);
+                EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "old report");
+                EXPECT_EQ(names(job), left) << "every file stays";
+            }
+        }
+    }
+}
+
+// A note that does not read whole stops only its own job's runs, naming the job and its files.
+TEST(PostRunJob, ADamagedNoteStopsOnlyItsJob) {
+    for (const char* damaged : {"", "TARNIVEX COMMIT 2\n12"}) {
+        JobFolder job;
+        job.dir.Write("jobs/JOB1/BRACKET.prg", "a program");
+        job.dir.Write("jobs/JOB1/BRACKET.rpt", "a report");
+        const std::string journal = job.dir / "jobs/JOB1/BRACKET~Jobcopy.jnl";
+        job.dir.Write("jobs/JOB1/BRACKET~Jobcopy.jnl", damaged);
+        for (int run = 0; run < 2; ++run) {
+            job.ui.Answer(MessageAnswer::Ok);
+            EXPECT_EQ(job.Run(), 1);
+            const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg", rpt = job.dir / "jobs/JOB1/BRACKET.rpt";
+            EXPECT_EQ(job.ui.Texts().back(),
+                      "The Program And Report Of Job \"BRACKET\" May Not Belong Together :\nA post processor that ended "
+                      "while replacing them left " + journal + ", which cannot be settled:\n" + journal +
+                          ": is damaged\n" + prg + " and " + rpt + " are left as they are.\nKeep the files you want (a "
+                          "new one named above may be renamed over the file it was made for), then delete " + journal +
+                          " and make the job's program again.\n\nProgram Aborted");
+            EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), "a program");
+            EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), "a report");
+        }
+        job.dir.WriteLines("prog/Program.pth", {job.dir / "jobs/JOB1/QUAD", "QUAD ", " JOB1"});
+        EXPECT_EQ(job.Run(), 0);
+        EXPECT_TRUE(PathExists(job.dir / "jobs/JOB1/QUAD.prg"));
+        EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET~Jobcopy.jnl"), damaged);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "program/job/job_copy.h"
 #include "program/job/job_lock.h"
 #include "program/job/job_machine.h"
 #include "program/job/work_files.h"
@@ -113,23 +114,18 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
     }
 }
 
-// The note of the copies into the job folder while they are made: a run that dies between
-// replacing the program and its report leaves it, and the next run puts the program back.
-std::string JobCopyJournal(const Suite& suite) { return WorkFiles(suite.ProgramDirectory).JobCopyJournal(); }
-
-// What an earlier run that died while copying to its job folder left half done: the program it
-// had replaced is put back beside its report.
-void FinishEarlierJobCopy(const Suite& suite) {
-    if (Status finished = FinishCommitTogether(JobCopyJournal(suite)); !finished)
-        AbortPost("Unable to put back the job's program that an interrupted run replaced without its report",
-                  finished);
+// What an earlier road of this job left half done when it ended between replacing the job's
+// program and its report is completed (forward only) before the job folder is read; one that
+// cannot be stops this job, saying what the folder holds and what to do.
+void FinishEarlierJobCopy(const PostRun& run) {
+    if (Status settled = SettleJobCopy(run.JobStem); !settled) AbortPost(settled.Cause);
 }
 
 // The program and its report beside the job's drawing, replaced together: both reach the disk
 // whole before either replaces its copy there, and one that cannot be replaced leaves the other
 // as it was, so that the job never holds a program beside the report of another. The folder is
 // synced once for the two.
-void CopyToJob(const Suite& suite, const PostRun& run) {
+void CopyToJob(const PostRun& run) {
     const PostFileNames& f = run.Files;
     AtomicFile program, report;
     const auto copy = [](AtomicFile& file, const std::string& from, const std::string& to) {
@@ -138,7 +134,7 @@ void CopyToJob(const Suite& suite, const PostRun& run) {
     const std::string message = "Unable to copy the NC program to " + run.JobStem;
     if (!copy(program, f.ProgramFile, run.JobStem + ".prg")) AbortPost(message, program.Failure());
     if (!copy(report, f.ReportFile, run.JobStem + ".rpt")) AbortPost(message, report.Failure());
-    const AtomicFile::Joint joint = AtomicFile::CommitTogether({&program, &report}, JobCopyJournal(suite));
+    const AtomicFile::Joint joint = AtomicFile::CommitTogether({&program, &report}, JobCopyJournal(run.JobStem));
     if (joint) return;
     const std::string cause = message + "\n" + CauseLine(message, joint.Failure);
     if (joint.LeftReplaced.empty())
@@ -299,10 +295,10 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
     interpreter.SetLayoutReader(&layout);
     RegisterBanks& r = run.Banks;
     try {
-        FinishEarlierJobCopy(suite);
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
         CheckJob(suite, ui, run);
+        FinishEarlierJobCopy(run);
         CheckPunchingSettingsExports(suite);
         SetPostFileNames(suite, run, interpreter);          // 3
         if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
@@ -390,7 +386,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
             if (Status closed = second.CloseAll(); !closed) AbortNotWritten(closed.File, closed);
         }
         ControlRewrites(run, work);                         // 25
-        CopyToJob(suite, run);                              // 26
+        CopyToJob(run);                                     // 26
         ui.HideProgress();
         ShowWarnings(ui, run.Warnings);
         return 0;
