@@ -10,6 +10,7 @@
 #include "tooling/library_files.h"
 #include "tooling/tool_commit.h"
 #include "tooling/tool_list_rows.h"
+#include "tooling/turret_index.h"
 
 namespace tarnivex {
 namespace {
@@ -189,6 +190,29 @@ TEST(DamagedToolFiles, TheSpecialToolsIndexRefusesDamageNamingIt) {
         if (v.Kind != Damage::Folder) {
             EXPECT_EQ(dir.Read("Lib.lkp"), test::DamagedBytes(v.Kind, whole));
         }
+    }
+}
+
+// An index cut at half listed one of its two turrets without a word, where the Duplicate
+// command on the same file refused it. Every list of the window now reads it as Duplicate does.
+TEST(DamagedToolFiles, TheTurretListsRefuseADamagedIndexNamingIt) {
+    const std::string whole = "Standard Turret, 1 \r\nWide Turret, 2 \r\n******\r\n";
+    for (const test::DamagedVariant& v : test::AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        test::TempDir dir;
+        const std::string path = dir / "Lib.lkp";
+        ASSERT_TRUE(test::PutDamaged(path, v.Kind, whole));
+        const auto entries = ReadTurretEntries(path);
+        const auto saved = ReadSavedTurrets(path);
+        if (v.Kind == Damage::Repeated) {  // read up to its first end line, it is whole
+            ASSERT_TRUE(saved) << saved.Failure().Text();
+            EXPECT_EQ(saved->size(), 2u);
+            continue;
+        }
+        ASSERT_FALSE(entries) << entries->size() << " turrets listed";
+        ASSERT_FALSE(saved) << saved->size() << " turrets listed";
+        EXPECT_EQ(entries.Failure().File, path) << entries.Failure().Text();
+        EXPECT_EQ(saved.Failure().File, path) << saved.Failure().Text();
     }
 }
 
