@@ -1,6 +1,7 @@
 #include "common/tool_records.h"
 
 #include <cerrno>
+#include <cmath>
 
 #include "common/record_io.h"
 #include "platform/atomic_file.h"
@@ -148,14 +149,117 @@ char ShapeLetterOf(int shapeNumber) {
     return ' ';
 }
 
-std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path) {
+namespace {
+
+bool AllZero(std::string_view bytes) { return bytes.find_first_not_of('\0') == std::string_view::npos; }
+
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
+// A fixed text read from a record that is not a gap: blanks and printable characters only.
+bool HoldsControl(std::string_view text) {
+    for (char c : text)
+        if (IsControl(c)) return true;
+    return false;
+}
+
+template <std::size_t N>
+bool AllFinite(const std::array<float, N>& values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What is the matter with a file's bytes as a whole; empty when nothing.
+std::string WholeFileFault(std::string_view bytes, std::size_t length) {
+    if (bytes.size() % length != 0)
+        return "is cut short: " + std::to_string(bytes.size()) + " bytes is no whole number of " +
+               std::to_string(length) + "-byte records";
+    if (!bytes.empty() && AllZero(bytes)) return "holds nothing but zero bytes";
+    return {};
+}
+
+// A file that FileExists does not find may still be there (a folder in its place).
+Result<std::string> BytesOfPresentFile(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    auto bytes = ReadFileBytes(found.empty() ? path : found);
+    if (!bytes) return Status::SystemFailure(found.empty() ? path : found, "cannot be read",
+                                             bytes.Failure().SystemError);
+    return bytes;
+}
+
+}  // namespace
+
+Status ToolFileFault(const std::string& path, std::string_view bytes) {
+    if (std::string whole = WholeFileFault(bytes, kToolRecordLength); !whole.empty())
+        return Status::Failure(path, whole);
+    const char letter = path.empty() ? ' ' : UpperLetter(path.back());
+    for (std::size_t at = 0, n = 1; at < bytes.size(); at += kToolRecordLength, ++n) {
+        const std::string_view raw = bytes.substr(at, kToolRecordLength);
+        if (AllZero(raw)) continue;
+        const ToolRecord r = DecodeToolRecord(raw);
+        const auto record = static_cast<std::int64_t>(n);
+        if (UpperLetter(raw[0]) != letter && raw[0] != ' ')
+            return Status::Failure(path, "holds a record that is not of this shape (shape code " +
+                                             std::to_string(static_cast<unsigned char>(raw[0])) + ")")
+                .AtRecord(record);
+        if (HoldsControl(raw.substr(1, kShapeNameLength)))
+            return Status::Failure(path, "holds a tool name with a control character").AtRecord(record);
+        if (!AllFinite(r.Dims) || !AllFinite(r.Angles))
+            return Status::Failure(path, "holds a size or angle that is not a number").AtRecord(record);
+    }
+    return Status::Success();
+}
+
+Status DefaultToolFileFault(const std::string& path, std::string_view bytes) {
+    if (std::string whole = WholeFileFault(bytes, kDefaultToolRecordLength); !whole.empty())
+        return Status::Failure(path, whole);
+    if (bytes.size() > 4 * kDefaultToolRecordLength)
+        return Status::Failure(path, "holds " + std::to_string(bytes.size() / kDefaultToolRecordLength) +
+                                         " records, not at most 4");
+    for (std::size_t at = 0, n = 1; at < bytes.size(); at += kDefaultToolRecordLength, ++n) {
+        const std::string_view raw = bytes.substr(at, kDefaultToolRecordLength);
+        if (AllZero(raw)) continue;
+        const DefaultToolRecord r = DecodeDefaultToolRecord(raw);
+        const auto record = static_cast<std::int64_t>(n);
+        const char code = raw[2];
+        const char upper = UpperLetter(code);
+        const bool letter = upper >= 'A' && upper <= 'Z';
+        if (!letter && code != ' ')
+            return Status::Failure(path, "holds a default tool of no shape (shape code " +
+                                             std::to_string(static_cast<unsigned char>(code)) + ")")
+                .AtRecord(record);
+        if (r.ToolNumber < 0 || (r.ToolNumber > 0 && !letter))
+            return Status::Failure(path, "holds tool number " + std::to_string(r.ToolNumber) +
+                                             (letter ? "" : " without a shape"))
+                .AtRecord(record);
+        if (HoldsControl(raw.substr(3, kShapeNameLength)))
+            return Status::Failure(path, "holds a tool name with a control character").AtRecord(record);
+        if (!AllFinite(r.Dims) || !std::isfinite(r.Angle))
+            return Status::Failure(path, "holds a size or angle that is not a number").AtRecord(record);
+    }
+    return Status::Success();
+}
+
+Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path) {
     std::vector<ToolRecord> records;
-    if (!FileExists(path)) return records;
-    auto bytes = ReadFileBytes(ResolveExisting(path));
-    if (!bytes) return std::nullopt;
+    if (!PathExists(path)) return records;
+    auto bytes = BytesOfPresentFile(path);
+    if (!bytes) return bytes.Failure();
+    if (Status fault = ToolFileFault(path, *bytes); !fault) return fault;
     for (std::size_t at = 0; at < bytes->size(); at += kToolRecordLength)
         records.push_back(DecodeToolRecord(std::string_view(*bytes).substr(at, kToolRecordLength)));
     return records;
+}
+
+std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path) {
+    auto records = LoadToolFile(path);
+    if (!records) return std::nullopt;
+    return std::move(*records);
 }
 
 std::vector<NumberedTool> ReadPresentTools(const std::string& path, char shapeLetter) {
@@ -180,13 +284,20 @@ Status WriteToolRecord(const std::string& path, int n, const ToolRecord& record)
     return PutRecord(path, n, kToolRecordLength, EncodeToolRecord(record));
 }
 
-std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::string& path) {
+Result<std::array<DefaultToolRecord, 4>> LoadDefaultTools(const std::string& path) {
     std::array<DefaultToolRecord, 4> tools{};
-    if (!FileExists(path)) return tools;
-    auto bytes = ReadFileBytes(ResolveExisting(path));
-    if (!bytes) return std::nullopt;
+    if (!PathExists(path)) return tools;
+    auto bytes = BytesOfPresentFile(path);
+    if (!bytes) return bytes.Failure();
+    if (Status fault = DefaultToolFileFault(path, *bytes); !fault) return fault;
     for (int n = 1; n <= 4; ++n) tools[static_cast<std::size_t>(n - 1)] = DefaultToolRecordAt(*bytes, n);
     return tools;
+}
+
+std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::string& path) {
+    auto tools = LoadDefaultTools(path);
+    if (!tools) return std::nullopt;
+    return *tools;
 }
 
 Status WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record) {

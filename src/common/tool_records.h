@@ -89,8 +89,14 @@ std::string ShapeNameOf(char shapeLetter);
 char ShapeLetterOf(int shapeNumber);
 
 // ---- Files ----
-// Records of a shape file: every record, present or not. A missing file has none; a trailing
-// partial record counts as a record. nullopt when the file exists but cannot be read.
+// Records of a shape file (its letter is the path's last character): every record, present or
+// not. A missing file has none. A file that is there but cannot be read, or does not hold what
+// the format says, fails naming the file, the record and the cause: a size that is no whole
+// number of records, nothing but zero bytes, a record whose shape code is neither the file's
+// letter nor a blank, a name holding a control character, a size or angle that is no number.
+// A record of zero bytes alone (a gap that a write in place left) reads as empty.
+Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path);
+// The same records; nullopt where LoadToolFile fails.
 std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path);
 // The present tools of a shape file with their record numbers (missing file: none).
 struct NumberedTool {
@@ -103,9 +109,17 @@ Status WriteToolFile(const std::string& path, const std::vector<ToolRecord>& rec
 // Overwrites record n (from 1) in place; a shorter file grows, the gap filled with zero bytes.
 Status WriteToolRecord(const std::string& path, int n, const ToolRecord& record);
 
-// The four default-tool records; missing file or records read as no default tool. nullopt when
-// the file exists but cannot be read (callers then start again from an empty file).
+// The four default-tool records; missing file or records read as no default tool. A file that
+// is there but cannot be read or is damaged fails naming the file, the record and the cause: a
+// size that is no whole number of records or more than four, nothing but zero bytes, a shape code
+// that is no letter or blank, a tool number below 0 or one without a shape code, a name
+// holding a control character, a size or angle that is no number.
+Result<std::array<DefaultToolRecord, 4>> LoadDefaultTools(const std::string& path);
+// The same records; nullopt where LoadDefaultTools fails.
 std::optional<std::array<DefaultToolRecord, 4>> ReadDefaultTools(const std::string& path);
+// The checks of LoadToolFile and LoadDefaultTools on bytes already read from `path`.
+Status ToolFileFault(const std::string& path, std::string_view bytes);
+Status DefaultToolFileFault(const std::string& path, std::string_view bytes);
 // Writes record n (1 to 4) in place; a shorter file grows, the gap filled with zero bytes.
 Status WriteDefaultToolRecord(const std::string& path, int n, const DefaultToolRecord& record);
 // The empty default record that a deleted default tool leaves behind.

@@ -126,7 +126,7 @@ void SortToolingOptions(std::vector<ToolingOption>& options) {
     }
 }
 
-Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options) {
+Result<std::string> ToolingIndexBytes(const std::string& indexPath, const std::vector<ToolingOption>& options) {
     std::vector<std::string> lines;
     for (const ToolingOption& o : options) {
         for (const std::string* text : {&o.Name, &o.SortKey}) {
@@ -139,7 +139,13 @@ Status WriteToolingIndex(const std::string& indexPath, const std::vector<Tooling
                         "," + FormatDecimal(o.AngleStep, -1) + "," + o.SortKey);
     }
     lines.emplace_back(kEndOfList);
-    return WriteTextLines(indexPath, lines);
+    return JoinTextLines(lines);
+}
+
+Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options) {
+    auto bytes = ToolingIndexBytes(indexPath, options);
+    if (!bytes) return bytes.Failure();
+    return ReplaceFile(indexPath, *bytes);
 }
 
 }  // namespace tarnivex

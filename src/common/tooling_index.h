@@ -75,5 +75,8 @@ void SortToolingOptions(std::vector<ToolingOption>& options);
 // the file whole: on failure the old index is left as it was. Fails when it cannot be written
 // or a Name or SortKey holds a comma or a line end.
 Status WriteToolingIndex(const std::string& indexPath, const std::vector<ToolingOption>& options);
+// The bytes WriteToolingIndex writes, for a step that replaces the index together with other
+// files; the same failure for a Name or SortKey it cannot store (naming `indexPath`).
+Result<std::string> ToolingIndexBytes(const std::string& indexPath, const std::vector<ToolingOption>& options);
 
 }  // namespace tarnivex

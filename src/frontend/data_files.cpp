@@ -1,9 +1,17 @@
 #include "frontend/data_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <set>
 
 #include "common/file_lists.h"
+#include "common/machine_data.h"
+#include "common/stations.h"
 #include "common/suite_config.h"
+#include "frontend/comms_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui.h"
@@ -13,25 +21,6 @@ namespace tarnivex {
 namespace {
 
 std::string DefaultFolder(const Suite& suite) { return suite.DataDirectory + "Data/Default/"; }
-
-// An existing folder found whatever its letter case, else the folder made with the given name.
-Result<std::string> Folder(const std::string& path) {
-    const std::string found = ResolveExisting(path);
-    if (!found.empty() && DirectoryExists(found)) return WithTrailingSlash(found);
-    if (!MakeDirectory(path)) return Status::SystemFailure(path, "cannot be created", errno);
-    return WithTrailingSlash(path);
-}
-
-// Every file of `from` that matches `pattern` copied into `to`.
-Status CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
-    const std::string source = ResolveExisting(from);
-    if (source.empty()) return Status::Success();
-    for (const DirEntry& e : ListDirectory(source)) {
-        if (e.isDirectory || !MatchesPattern(e.name, pattern)) continue;
-        if (Status s = CopyFileBytes(JoinPath(source, e.name), to + e.name); !s) return s;
-    }
-    return Status::Success();
-}
 
 }  // namespace
 
@@ -91,11 +80,75 @@ bool AskRestoreDefaults(const Suite& suite, Ui& ui) {
     return ui.ShowMessage(m) == MessageAnswer::Ok;
 }
 
+namespace {
+
+// The machine's data files are replaced as one group (DataPrefix + extension), its journal
+// DataPrefix + "restore" while they are put in place.
+constexpr const char* kRestoreJournal = "restore";
+
+// What is wrong with a default's bytes as a whole: every data file is text of some lines.
+std::string DefaultBytesFault(const std::string& bytes) {
+    if (bytes.empty()) return "Default Is Empty";
+    if (bytes.find('\0') != std::string::npos) return "Default Is Damaged: It Holds Zero Bytes";
+    return {};
+}
+
+// The defaults read as the start-up reads the machine's files, so that a restore never puts
+// in place a file the programs would refuse. Only readers whose files all come from defaults.
+std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::string>& restored) {
+    std::vector<Status> faults;
+    Suite factory = suite;
+    factory.DataPrefix = DefaultFolder(suite) + suite.MachineStem + ".";
+    const auto all = [&](std::initializer_list<const char*> extensions) {
+        for (const char* ext : extensions)
+            if (!restored.count(ext)) return false;
+        return true;
+    };
+    if (suite.DrawInstalled) {
+        if (all({"msr", "mch", "prm"}))
+            if (Status s = ReadMachineData(factory); !s) faults.push_back(s);
+        if (faults.empty() && all({"stn", "trt"}))
+            if (Status s = ReadMachineStations(factory); !s) faults.push_back(s);
+    }
+    if (all({"cms"})) {
+        if (Status s = ReadControllerFlags(factory); !s) faults.push_back(s);
+        else if (auto comms = ReadCommsSettings(factory.DataPrefix + "cms", CommsLines::Lenient); !comms)
+            faults.push_back(comms.Failure());
+    }
+    if (all({"Tarnivex.cms"}))
+        if (auto comms = ReadCommsSettings(DefaultFolder(suite) + "Tarnivex.cms", CommsLines::Lenient); !comms)
+            faults.push_back(comms.Failure());
+    return faults;
+}
+
+}  // namespace
+
 std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
     std::vector<Status> failures;
+    // A restore that a process which died half way left is completed before another begins.
+    if (Status finished = FinishRestoreDefaults(suite); !finished) return {finished};
+    std::vector<GroupFile> files;
+    std::optional<std::string> receive;  // the background receive's settings, of the program folder
+    std::set<std::string> restored;  // the extensions (or "Tarnivex.cms") whose default is taken
     for (const DefaultCopy& copy : DefaultRestoreList(suite)) {
         if (FileExists(copy.From)) {
-            if (Status s = CopyFileBytes(copy.From, copy.To); !s) failures.push_back(s);
+            auto bytes = ReadFileBytes(ResolveExisting(copy.From));
+            if (!bytes) {
+                failures.push_back(bytes.Failure());
+                continue;
+            }
+            if (std::string fault = DefaultBytesFault(*bytes); !fault.empty()) {
+                failures.push_back(Status::Failure(ResolveExisting(copy.From), fault));
+                continue;
+            }
+            if (copy.To.rfind(suite.DataPrefix, 0) == 0) {
+                const std::string ext = copy.To.substr(suite.DataPrefix.size());
+                files.push_back({ext, std::move(*bytes)});
+                restored.insert(ext);
+            } else {
+                receive = std::move(*bytes);
+                restored.insert("Tarnivex.cms");
+            }
         } else if (PathExists(copy.From)) {
             failures.push_back(Status::Failure(copy.From, "Is Not A File"));
         } else if (PathExists(copy.To)) {
@@ -103,7 +156,40 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
             failures.push_back(Status::Failure(ResolveExisting(copy.To), "Kept, Its Default Is Missing : " + copy.From));
         }
     }
+    // A damaged default replaces nothing: the user's files all stay as they are.
+    bool damaged = !failures.empty() && std::any_of(failures.begin(), failures.end(), [](const Status& s) {
+        return s.Cause.rfind("Kept, ", 0) != 0;
+    });
+    if (!damaged) {
+        for (Status& fault : StartupReadFaults(suite, restored)) failures.push_back(std::move(fault));
+        damaged = std::any_of(failures.begin(), failures.end(),
+                              [](const Status& s) { return s.Cause.rfind("Kept, ", 0) != 0; });
+    }
+    if (damaged) return failures;
+    // Every file is written out before the first is replaced; a process that dies while they
+    // are put in place leaves the journal, and the next start completes the step. The program
+    // folder's one file follows the machine's group.
+    if (!files.empty()) {
+        if (Status replaced = ReplaceGroup(suite.DataPrefix, kRestoreJournal, files); !replaced) {
+            failures.push_back(replaced);
+            return failures;
+        }
+    }
+    if (receive) {
+        const std::string to = suite.ProgramDirectory + "Tarnivex.cms";
+        const std::string found = ResolveExisting(to);
+        if (Status written = ReplaceFile(found.empty() ? to : found, *receive); !written) failures.push_back(written);
+    }
     return failures;
+}
+
+bool RestoreLeftUnfinished(const Suite& suite) {
+    return !suite.DataPrefix.empty() && !ResolveExisting(suite.DataPrefix + kRestoreJournal).empty();
+}
+
+Status FinishRestoreDefaults(const Suite& suite) {
+    if (suite.DataPrefix.empty()) return Status::Success();
+    return FinishGroupReplace(suite.DataPrefix, kRestoreJournal);
 }
 
 std::string RestoreFailureMessage(const std::vector<Status>& failures) {
@@ -129,34 +215,148 @@ bool ExportDriveReady(const Suite& suite, Ui& ui) {
     return false;
 }
 
+namespace {
+
+// An export is first made whole in this folder of the floppy's, then moved into place; the
+// mark inside says that it is whole, so that what a dead process left is completed forward,
+// and the old files a move replaced wait under the second folder until the last move is done.
+constexpr const char* kExportStaging = ".export.new";
+constexpr const char* kExportReady = ".ready";
+constexpr const char* kExportOld = ".old";
+
+ExportMoveObserver exportMoveObserver = nullptr;
+
+// Plain files below a folder, as paths relative to it, in listing order.
+void StagedFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+    for (const DirEntry& e : ListDirectory(root + relative)) {
+        if (relative.empty() && (e.name == kExportReady || e.name == kExportOld)) continue;
+        if (e.isDirectory) StagedFiles(root, relative + e.name + "/", out);
+        else out.push_back(relative + e.name);
+    }
+}
+
+void RemoveTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+// The existing entry of that name in `folder` (ending in "/"), whatever its letter case, else
+// the name as given.
+std::string Entry(const std::string& folder, const std::string& name) {
+    const std::string found = ResolveExisting(folder + name);
+    return found.empty() ? folder + name : found;
+}
+
+// A folder of the destination: it must be a folder where it is there at all.
+Result<std::string> DestinationFolder(const std::string& parent, const std::string& name) {
+    const std::string path = Entry(parent, name);
+    if (PathExists(path) && !DirectoryExists(path)) return Status::SystemFailure(path, "cannot be created", EEXIST);
+    return WithTrailingSlash(path);
+}
+
+// Moves every staged file into place. A failed move puts back what the moves before it
+// replaced, so that the destination is as it was; `forward` (a dead process's export) only
+// completes the moves.
+Status MoveStaged(const std::string& root, bool forward) {
+    const std::string staging = root + kExportStaging + "/";
+    const std::string old = staging + kExportOld + "/";
+    std::vector<std::string> files;
+    StagedFiles(staging, "", files);
+    std::vector<std::pair<std::string, bool>> moved;  // relative path, whether an old file was kept
+    for (const std::string& rel : files) {
+        const std::string target = root + rel;
+        if (exportMoveObserver) exportMoveObserver(target);
+        Status failed;
+        if (!MakeDirectories(ParentPath(target))) failed = Status::SystemFailure(ParentPath(target), "cannot be created", errno);
+        const bool keep = failed.Ok && !forward && FileExists(target);
+        if (keep && (!MakeDirectories(ParentPath(old + rel)) || !RenameFile(target, old + rel)))
+            failed = Status::SystemFailure(target, "cannot be replaced", errno);
+        if (failed.Ok && !RenameFile(staging + rel, target)) failed = Status::SystemFailure(target, "cannot be written", errno);
+        if (!failed.Ok) {
+            if (forward) return failed;
+            if (keep) (void)RenameFile(old + rel, target);
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                if (it->second) (void)RenameFile(old + it->first, root + it->first);
+                else (void)RemoveFile(root + it->first);
+            }
+            RemoveTree(root + kExportStaging);
+            return failed;
+        }
+        moved.emplace_back(rel, keep);
+    }
+    RemoveTree(root + kExportStaging);
+    return Status::Success();
+}
+
+}  // namespace
+
+void SetExportMoveObserver(ExportMoveObserver observer) { exportMoveObserver = observer; }
+
+Status FinishExport(const std::string& floppy) {
+    const std::string root = WithTrailingSlash(floppy);
+    const std::string staging = root + kExportStaging;
+    if (!PathExists(staging)) return Status::Success();
+    // Not yet whole: nothing of it was moved, and it goes.
+    if (!FileExists(staging + "/" + kExportReady)) {
+        RemoveTree(staging);
+        return PathExists(staging) ? Status::SystemFailure(staging, "cannot be deleted", errno) : Status::Success();
+    }
+    return MoveStaged(root, true);
+}
+
 Status ExportSystemFiles(const Suite& suite, const std::string& floppy) {
     const std::string root = WithTrailingSlash(floppy);
+    if (Status finished = FinishExport(root); !finished) return finished;
+    // Every file is copied whole into the staging folder first, under the name it will have;
+    // a folder or file in the way shows before anything of the floppy changes.
+    std::vector<std::pair<std::string, std::string>> copies;  // source, destination
     for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
         const std::string from = ResolveExisting(suite.ProgramDirectory + name);
         if (from.empty() || !FileExists(from)) continue;
-        if (Status s = CopyFileBytes(from, root + name); !s) return s;
+        copies.emplace_back(from, Entry(root, name));
     }
-    auto data = Folder(root + "Data");
+    auto data = DestinationFolder(root, "Data");
     if (!data) return data.Failure();
-    auto defaults = Folder(*data + "Default");
+    auto defaults = DestinationFolder(*data, "Default");
     if (!defaults) return defaults.Failure();
-    std::vector<std::string> kinds;
-    for (const char* kind : {"Material", "Tools", "Turrets"}) {
-        auto folder = Folder(root + kind);
-        if (!folder) return folder.Failure();
-        kinds.push_back(*folder);
-    }
-
+    const auto matching = [&](const std::string& from, const std::string& pattern, const std::string& to) {
+        const std::string source = ResolveExisting(from);
+        if (source.empty()) return;
+        for (const DirEntry& e : ListDirectory(source))
+            if (!e.isDirectory && MatchesPattern(e.name, pattern)) copies.emplace_back(JoinPath(source, e.name), Entry(to, e.name));
+    };
     const std::string pattern = suite.MachineStem + ".*";
-    if (Status s = CopyMatching(suite.DataDirectory + "Data", pattern, *data); !s) return s;
-    if (Status s = CopyMatching(DefaultFolder(suite), pattern, *defaults); !s) return s;
-    const char* const names[] = {"Material", "Tools", "Turrets"};
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        auto target = Folder(kinds[i] + suite.MachineStem);
+    matching(suite.DataDirectory + "Data", pattern, *data);
+    matching(DefaultFolder(suite), pattern, *defaults);
+    for (const char* kind : {"Material", "Tools", "Turrets"}) {
+        auto folder = DestinationFolder(root, kind);
+        if (!folder) return folder.Failure();
+        auto target = DestinationFolder(*folder, suite.MachineStem);
         if (!target) return target.Failure();
-        const std::string source = suite.DataDirectory + names[i] + "/" + suite.MachineStem;
-        if (Status s = CopyMatching(source, "*", *target); !s) return s;
+        matching(suite.DataDirectory + kind + "/" + suite.MachineStem, "*", *target);
     }
+    for (const auto& [from, to] : copies)
+        if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
+
+    const std::string staging = root + kExportStaging + "/";
+    RemoveTree(staging);
+    const auto fail = [&](Status failure) {
+        RemoveTree(staging);
+        return failure;
+    };
+    for (const auto& [from, to] : copies) {
+        const std::string staged = staging + to.substr(root.size());
+        if (!MakeDirectories(ParentPath(staged))) return fail(Status::SystemFailure(ParentPath(staged), "cannot be created", errno));
+        if (Status s = CopyFileBytes(from, staged); !s) return fail(s);
+    }
+    if (Status ready = ReplaceFile(staging + kExportReady, ""); !ready) return fail(ready);
+    if (Status moved = MoveStaged(root, false); !moved) return moved;
+    // The folders of an export are there even where they hold nothing.
+    for (const std::string& folder : {*data, *defaults})
+        if (!MakeDirectories(folder)) return Status::SystemFailure(folder, "cannot be created", errno);
+    for (const char* kind : {"Material", "Tools", "Turrets"})
+        if (const std::string folder = Entry(WithTrailingSlash(Entry(root, kind)), suite.MachineStem); !MakeDirectories(folder))
+            return Status::SystemFailure(folder, "cannot be created", errno);
     return Status::Success();
 }
 

@@ -41,11 +41,17 @@ std::vector<DefaultCopy> DefaultRestoreList(const Suite& suite);
 // "Any Changes To The Data Files For ... Will be Lost ! " answered with OK.
 bool AskRestoreDefaults(const Suite& suite, Ui& ui);
 
-// Copies each default that exists over its live file, whole or not at all. A copy that fails
-// does not stop the others; the failures come back in order, each naming its file and cause,
-// and so does each live file that stays as it is because its default is missing (or is no
-// file). A default missing for a file that is not there either is nothing to restore.
+// Copies every default that exists over its live file, all of them as one step: each default
+// is checked first (not empty, no zero bytes, and read as the start-up reads the machine's
+// files), and a damaged one replaces nothing, the failure naming it. The failures come back in
+// order, each naming its file and cause, and so does each live file that stays as it is
+// because its default is missing (or is no file); those alone do not stop the others. A default
+// missing for a file that is not there either is nothing to restore.
 std::vector<Status> RestoreDefaultFiles(const Suite& suite);
+// A restore's journal is there: a process died while it put the files in place.
+bool RestoreLeftUnfinished(const Suite& suite);
+// Completes such a restore: the files it had not yet replaced get their default.
+Status FinishRestoreDefaults(const Suite& suite);
 
 // The message for the defaults that could not be restored.
 std::string RestoreFailureMessage(const std::vector<Status>& failures);
@@ -58,8 +64,16 @@ bool ExportDriveReady(const Suite& suite, Ui& ui);
 
 // Copies the configuration and the current machine's data, defaults, materials, tools and
 // turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
-// Stops at the first file or folder that cannot be written and returns why.
+// The export arrives whole or not at all: every file is first copied into a staging folder of
+// the floppy's, and only then moved into place; a file or folder that cannot be written, or a
+// move that fails, leaves the floppy as it was, and the failure says which.
 Status ExportSystemFiles(const Suite& suite, const std::string& floppy);
+// Completes an export that a process which died while moving its files into place left, and
+// removes one that it left before it was whole. Each export does this first.
+Status FinishExport(const std::string& floppy);
+// Test seam: told of each file before it is moved into place. None by default.
+using ExportMoveObserver = void (*)(const std::string& target);
+void SetExportMoveObserver(ExportMoveObserver observer);
 
 // The message for an export stopped by a failure.
 std::string ExportFailureMessage(const Status& failure);

@@ -4,6 +4,7 @@
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "common/files/program_files.h"
+#include "frontend/data_files.h"
 #include "material/material_load.h"
 #include "platform/ui.h"
 
@@ -13,7 +14,14 @@ namespace {
 // Configuration, machine and default material: what a launched program may have changed.
 Status LoadSuite(Suite& suite, Ui& ui) {
     if (Status s = ReadSystemConfig(suite); !s) return s;
-    if (Status s = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !s) return s;
+    Status machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
+    // A restore of the machine's defaults that a dead process left half done is completed
+    // before the machine's files are taken as they are.
+    if (RestoreLeftUnfinished(suite)) {
+        if (Status finished = FinishRestoreDefaults(suite); !finished) return finished;
+        machine = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName);
+    }
+    if (!machine) return machine;
     LoadDefaultMaterial(suite, ui);
     return Status::Success();
 }

@@ -79,6 +79,7 @@ Status RemoveDie(BendModule& module, float radius) {
 }
 
 Status SaveBendTable(const BendModule& module) {
+    if (module.KeepFile) return Status::Failure(module.BendFilePath, "Bend Table Was Not Read Whole: It Is Kept");
     std::string bytes;
     bytes.reserve(module.BendTable.size() * BendRecord::kSize);
     for (const BendRecord& record : module.BendTable) bytes += BendRecordBytes(record);
@@ -91,6 +92,7 @@ std::string WriteFailureText(const std::string& path, const Status& failure) {
 
 void LoadBendTable(BendModule& module, Ui& ui) {
     module.BendTable.clear();
+    module.KeepFile = false;
     bool writable = true;
     const std::string existing = ResolveExisting(module.BendFilePath);
     if (!existing.empty()) {
@@ -99,12 +101,27 @@ void LoadBendTable(BendModule& module, Ui& ui) {
         if (!bytes) {
             Tell(ui, Status::Failure(existing, "Cannot Read File").Because(bytes.Failure()).Text());
             writable = false;
+        } else if (std::string fault = BendTableFault(*bytes); !fault.empty()) {
+            // Nothing the file holds is a die: the default one is shown, and the file is
+            // written only when the table changes.
+            Tell(ui, Status::Failure(existing, fault).Text());
+            writable = false;
         } else {
             const std::size_t whole = bytes->size() / BendRecord::kSize;
             for (std::size_t i = 0; i < whole; ++i) {
                 BendRecord record;
                 DecodeBendRecord(bytes->data() + i * BendRecord::kSize, record);
-                if (record.InUse != 0) module.BendTable.push_back(record);
+                if (record.InUse == 0) continue;
+                // A die this program wrote has a name of text and numbers: anything else is
+                // damage, left out and told like a torn record.
+                if (const std::string fault = BendRecordFault(record); !fault.empty()) {
+                    Tell(ui, Status::Failure(existing, "Damaged Record Left Out (" + fault + ") !")
+                                 .AtRecord(static_cast<std::int64_t>(i) + 1)
+                                 .Text());
+                    writable = false;
+                    continue;
+                }
+                module.BendTable.push_back(record);
             }
             if (bytes->size() % BendRecord::kSize != 0) {
                 Tell(ui, Status::Failure(existing, "Incomplete Record Left Out !")
@@ -114,7 +131,16 @@ void LoadBendTable(BendModule& module, Ui& ui) {
             }
         }
     }
-    if (module.BendTable.size() > kMostListEntries) module.BendTable.resize(kMostListEntries);
+    if (module.BendTable.size() > kMostListEntries) {
+        // The table cannot hold them all: none of the file is shown, and a save that would
+        // leave the rest out is refused.
+        Tell(ui, Status::Failure(existing, "Bend Table Holds " + std::to_string(module.BendTable.size()) +
+                                               " Dies, More Than " + std::to_string(kMostListEntries) + " !")
+                     .Text());
+        module.BendTable.clear();
+        module.KeepFile = true;
+        writable = false;
+    }
     if (!module.BendTable.empty()) {
         module.DieCount = static_cast<std::int16_t>(module.BendTable.size());
         return;

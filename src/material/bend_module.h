@@ -29,6 +29,8 @@ struct BendModule {
     std::vector<BendRecord> BendTable;
     std::int16_t DieCount = 0;
     std::string BendFilePath;
+    // The file holds more dies than the table: it is never written over from it.
+    bool KeepFile = false;
 
     // From the request.
     std::int16_t MachineNumber = 0;
@@ -76,7 +78,9 @@ Status SaveBendTable(const BendModule& module);
 // Fills the table from BendFilePath: the records in use, in file order. No record in use: the
 // one default die of radius 0, written to the file. A file that ends inside a record is read
 // as far as its whole records go and the user is told; it is written only when the table changes
-// (a default die made for it stays in memory). So is a file that cannot be read.
+// (a default die made for it stays in memory). So is a file that cannot be read, is empty or
+// holds nothing but zero bytes, each told naming the file. A file of more dies than the table
+// holds is told and kept: the default die is shown and no save writes over the file.
 void LoadBendTable(BendModule& module, Ui& ui);
 
 // The start-up: the suite configuration, the request "Bends.cfg" of the program directory, the

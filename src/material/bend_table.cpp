@@ -1,5 +1,7 @@
 #include "material/bend_table.h"
 
+#include <cmath>
+
 #include "common/record_io.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -47,9 +49,25 @@ std::string BendTablePath(const std::string& materialDirectory, const std::strin
     return materialDirectory + TrimBlanks(material) + ".bnd";
 }
 
+std::string BendTableFault(std::string_view bytes) {
+    if (bytes.empty()) return "Bend Table Is Empty !";
+    if (bytes.find_first_not_of('\0') == std::string_view::npos) return "Bend Table Holds Nothing But Zero Bytes !";
+    return {};
+}
+
+std::string BendRecordFault(const BendRecord& record) {
+    for (char c : record.Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return "Its Name Holds A Control Character";
+    }
+    bool finite = std::isfinite(record.Radius) && std::isfinite(record.PositionConstant);
+    for (float a : record.Allowance) finite = finite && std::isfinite(a);
+    return finite ? std::string() : "A Value Is Not A Number";
+}
+
 std::optional<std::vector<BendRecord>> ReadBendRecords(const std::string& path) {
     const auto bytes = ReadFileBytes(path);
-    if (!bytes) return std::nullopt;
+    if (!bytes || !BendTableFault(*bytes).empty()) return std::nullopt;
     std::vector<BendRecord> records(bytes->size() / BendRecord::kSize);
     for (std::size_t i = 0; i < records.size(); ++i) DecodeBendRecord(bytes->data() + i * BendRecord::kSize, records[i]);
     return records;

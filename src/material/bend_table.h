@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnivex {
@@ -33,8 +34,17 @@ std::string BendRecordBytes(const BendRecord& record);
 // The table's path: the material directory, the trimmed material name, ".bnd".
 std::string BendTablePath(const std::string& materialDirectory, const std::string& material);
 
+// What is wrong with a table's bytes as a whole, "" when nothing: an empty file (a table always
+// keeps one record) or one of nothing but zero bytes (a record's name is blanks, never zeros).
+std::string BendTableFault(std::string_view bytes);
+
+// Why a record in use holds no die, "" when it does: a name holding a control character, or a
+// radius, constant or allowance that is no number.
+std::string BendRecordFault(const BendRecord& record);
+
 // Every whole record of the file in file order, empty slots included (a trailing part of a
-// record is not one). nullopt when the file does not exist or cannot be read.
+// record is not one). nullopt when the file does not exist, cannot be read or BendTableFault
+// finds it damaged.
 std::optional<std::vector<BendRecord>> ReadBendRecords(const std::string& path);
 
 }  // namespace tarnivex

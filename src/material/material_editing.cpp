@@ -10,6 +10,7 @@
 #include "common/text_format.h"
 #include "material/material_lists.h"
 #include "material/material_load.h"
+#include "platform/files.h"
 #include "material/settings_editing.h"
 #include "platform/ui.h"
 
@@ -93,6 +94,14 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
     const bool fromDatabase = MaterialEditorModeOf(state.MaterialMode).FromDatabase;
     if (fromDatabase && name != state.CurrentMaterial && MaterialExists(suite, name) &&
         !AskYesNo(ui, MaterialExistsQuestion(name))) {
+        ok.Outcome = MaterialOkOutcome::Declined;
+        return ok;
+    }
+
+    // A damaged file is replaced only when the user says so, told which and what is wrong.
+    // (Something other than a file in its place is no file to replace: the write says why.)
+    if (Status damaged = FileExists(MaterialFilePath(suite, name)) ? MaterialRecordFault(suite, name) : Status::Success();
+        !damaged && !AskYesNo(ui, damaged.Text() + "\n\nReplace It With The Values Shown ?")) {
         ok.Outcome = MaterialOkOutcome::Declined;
         return ok;
     }

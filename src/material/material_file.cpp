@@ -245,6 +245,27 @@ MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name) {
     return r;
 }
 
+Status MaterialRecordFault(const Suite& suite, const std::string& name) {
+    const std::string trimmed = TrimBlanks(name);
+    if (!IsPlainName(trimmed)) return Status::Success();
+    const std::string path = MaterialFilePath(suite, trimmed);
+    const std::string found = ResolveExisting(path);
+    if (found.empty()) return Status::Success();
+    if (Status fault = MaterialFileFault(found); !fault) return fault;
+    const auto lines = ReadTextLines(found);
+    if (!lines) return Status::NotRead(found, "Material", lines.Failure());
+    for (const std::string& line : *lines)
+        if (TrimBlanks(line) == "******") return Status::Success();
+    if (lines->empty()) return Status::Failure(found, "Material File Is Empty");
+    return Status::Failure(found, "Material File Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines->size()));
+}
+
+Result<MaterialRecord> LoadMaterialRecord(const Suite& suite, const std::string& name) {
+    if (Status fault = MaterialRecordFault(suite, name); !fault) return fault;
+    return ReadMaterialRecord(suite, name);
+}
+
 Status WriteMaterialRecord(const Suite& suite, const MaterialRecord& record) {
     const std::string name = TrimBlanks(record.Description);
     if (!IsPlainName(name)) return Status::Failure(MaterialFilePath(suite, name), "is not a plain name");

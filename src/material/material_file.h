@@ -134,6 +134,14 @@ std::vector<std::string> MaterialFileLines(const MaterialRecord& record, Program
 // short file the defaults for the lines it lacks. Whole numbers are rounded halves to even;
 // the full layout brings type code, ram speed, function and switches into their ranges.
 MaterialRecord ReadMaterialRecord(const Suite& suite, const std::string& name);
+// ReadMaterialRecord for the editor and the export, which rewrite or pass on every line: a file
+// that is there but damaged fails, naming it, the line and the cause, where MaterialFileFault
+// does and where it does not end with its end line "******" (it was cut: the editor's values
+// would be made up).
+Result<MaterialRecord> LoadMaterialRecord(const Suite& suite, const std::string& name);
+// The damage of the file that a material of this name is written over (success when there is
+// no file or it is sound), as LoadMaterialRecord finds it.
+Status MaterialRecordFault(const Suite& suite, const std::string& name);
 // Creates or replaces "<Description>.mtl" through a temporary file. False, writing nothing,
 // when the description is not a plain file name or the file cannot be written.
 Status WriteMaterialRecord(const Suite& suite, const MaterialRecord& record);

@@ -117,13 +117,14 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
     if (Status finished = FinishLibraryStep(m.ToolBase); !finished) Tell(ui, finished.Text(), true);
     const std::string dft = m.ToolBase + "dft";
     // Something that is not a file (or a file that cannot be made) cannot be read either.
-    const bool present = TouchRecordFile(dft) && FileExists(dft);
-    if (auto tools = present ? ReadDefaultTools(dft) : std::nullopt) {
+    Status made = TouchRecordFile(dft);
+    auto tools = made ? LoadDefaultTools(dft) : Result<std::array<DefaultToolRecord, 4>>(made);
+    if (tools) {
         m.DefaultTools = *tools;
     } else {
         // The file is kept for the user to look at; nothing is shearing, clearing or nibbling.
         m.DefaultTools.fill(DefaultToolRecord{});
-        Tell(ui, "Unable To Read Default Tools " + dft, true);
+        Tell(ui, "Unable To Read Default Tools " + dft + "\n" + tools.Failure().Text(), true);
     }
 
     m.TurretCount = CountIndexEntries(suite, m.TurretBase);

@@ -63,6 +63,9 @@ Result<Store> LoadCheckedStore(const std::string& path, ProgramVariant variant, 
     auto bytes = ReadFileBytes(found);
     if (!bytes) return Status::NotRead(found, "Punching Settings", bytes.Failure());
     if (bytes->empty()) return Status::Failure(found, "Punching Settings Store Is Empty");
+    // A record of zero bytes is a gap a save left; a store of nothing else holds no set at all.
+    if (bytes->find_first_not_of('\0') == std::string::npos)
+        return Status::Failure(found, "Punching Settings Store Holds Nothing But Zero Bytes");
     if (bytes->size() % store.length != 0) {
         const auto torn = static_cast<std::int64_t>(bytes->size() / store.length) + 1;
         return Status::Failure(found, "Punching Settings Store Is Cut Short: " + std::to_string(bytes->size()) +

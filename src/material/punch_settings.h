@@ -38,7 +38,8 @@ std::size_t SettingsRecordLength(ProgramVariant variant);
 
 // The store of a machine as it is on disk, checked whole. A store that is not there holds no
 // records (`Exists` false): only such a store is ever made. One that is there but cannot be
-// read, is empty or ends in a record cut short fails, naming the file (and the record cut).
+// read, is empty, holds nothing but zero bytes or ends in a record cut short fails, naming the
+// file (and the record cut).
 struct SettingsStore {
     std::string Path;
     bool Exists = false;

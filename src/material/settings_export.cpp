@@ -146,12 +146,10 @@ Status UpdateDrawingSettings(const Suite& suite, MaterialProgramState& state) {
     std::vector<std::int32_t> numbers;
     if (!ReadDrawingSettings(suite, state.CurrentMaterial, numbers)) return Status::Success();
     // A material file that cannot be used would export values that are not the material's.
-    if (IsPlainName(state.CurrentMaterial)) {
-        if (Status fault = MaterialFileFault(MaterialFilePath(suite, state.CurrentMaterial)); !fault) return fault;
-    }
-    const MaterialRecord material = ReadMaterialRecord(suite, state.CurrentMaterial);
+    const auto material = LoadMaterialRecord(suite, state.CurrentMaterial);
+    if (!material) return material.Failure();
     for (const std::int32_t n : numbers) {
-        if (Status s = WritePunchSettings(suite, n, material); !s) return s;
+        if (Status s = WritePunchSettings(suite, n, *material); !s) return s;
     }
     return Status::Success();
 }

@@ -9,6 +9,8 @@
 #include "common/drive_list.h"
 #include "common/text_format.h"
 #include "common/files/job_transfer.h"
+#include "drawing/drawing_check.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/status.h"
 #include "platform/ui.h"
@@ -98,17 +100,83 @@ struct ImportPlan {
     std::vector<std::string> obsolete;
 };
 
+// The journal of an import while its files are put in place, in the folder it changes; a
+// name no part or sub-routine of the folder is given.
+constexpr const char* kImportJournal = ".import.journal";
+
+// Completes an import into the folder that a process which died half way left.
+bool FinishImportInto(Ui& ui, const std::string& folder) {
+    const Status finished = FinishGroupReplace(WithTrailingSlash(folder), kImportJournal);
+    if (!finished) Tell(ui, finished.Text(), true);
+    return finished.Ok;
+}
+
+// The copies' new contents, read whole; a drawing among them is checked first, so that a
+// damaged one is never taken in as good. The failure is shown.
+std::optional<std::vector<GroupFile>> ReadCopies(Ui& ui, const std::vector<FileCopy>& copies) {
+    std::vector<GroupFile> files;
+    for (const FileCopy& copy : copies) {
+        if (EqualsIgnoreCase(FileExtension(copy.source), "drw")) {
+            if (Status fault = DrawingFault(copy.source); !fault) {
+                Tell(ui, Quoted(copy.source) + " Is Damaged And Was Not Imported !\n\n" + fault.Text(), true);
+                return std::nullopt;
+            }
+        }
+        auto bytes = ReadFileBytes(copy.source);
+        if (!bytes) {
+            Tell(ui, "Unable To Copy " + Quoted(copy.source) + " To " + Quoted(copy.target) + " !\n\n" +
+                         bytes.Failure().Text(),
+                 true);
+            return std::nullopt;
+        }
+        // Every target lies in the one folder the import goes to: the file is named alone.
+        files.push_back({BaseName(Existing(copy.target)), std::move(*bytes)});
+    }
+    return files;
+}
+
 std::int16_t Carry(Ui& ui, ImportPlan plan) {
     // An import from the destination itself: the file is already where it would go.
     for (const FileCopy& copy : plan.copies)
         if (SameFile(copy.source, copy.target)) return 0;
+    if (plan.copies.empty()) return 0;
+    const std::string folder = ParentPath(plan.copies.front().target);
+    if (!FinishImportInto(ui, folder)) return 0;
+    auto files = ReadCopies(ui, plan.copies);
+    if (!files) return 0;
     if (plan.exists && !AskOverwrite(ui, plan.asked)) return 0;
     // Never delete what is about to be copied.
     std::erase_if(plan.obsolete, [&](const std::string& old) {
         return std::any_of(plan.copies.begin(), plan.copies.end(),
-                           [&](const FileCopy& copy) { return SameFile(copy.source, old); });
+                           [&](const FileCopy& copy) { return SameFile(copy.source, old) || SameFile(copy.target, old); });
     });
-    return ReplaceJobFiles(ui, plan.copies, plan.obsolete) ? 1 : 0;
+    // The new files arrive together: every one is written out before the first replaces an
+    // old one, and a process that dies on the way leaves the journal the next import completes.
+    if (Status replaced = ReplaceGroup(WithTrailingSlash(folder), kImportJournal, *files); !replaced) {
+        // The copy whose target (or its temporary) the failure names.
+        std::size_t failed = 0, matched = 0;
+        for (std::size_t i = 0; i < files->size(); ++i) {
+            const std::string target = JoinPath(folder, (*files)[i].Suffix);
+            if (replaced.File.rfind(target, 0) == 0 && target.size() > matched) {
+                failed = i;
+                matched = target.size();
+            }
+        }
+        Tell(ui, "Unable To Copy " + Quoted(plan.copies[failed].source) + " To " + Quoted(plan.copies[failed].target) +
+                     " !\n\n" + replaced.Text(),
+             true);
+        return 0;
+    }
+    // Then the old part's files that no new one replaced.
+    for (const std::string& old : plan.obsolete) {
+        errno = 0;
+        if (PathExists(old) && !RemoveFile(old)) {
+            const Status failed = Status::SystemFailure(old, "cannot be deleted", errno);
+            Tell(ui, "Unable To Delete " + Quoted(old) + " !\n\n" + failed.Text(), true);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 }  // namespace

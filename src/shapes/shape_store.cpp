@@ -11,6 +11,7 @@
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/tooling_index.h"
+#include "drawing/drawing_check.h"
 #include "drawing/drawing_file.h"
 #include "material/material_lists.h"
 #include "platform/files.h"
@@ -18,6 +19,10 @@
 namespace tarnivex {
 
 namespace {
+
+// The journal of a shape copied into a machine's library while its files are put in place,
+// in the shape folder; no list shows it.
+constexpr const char* kCopyJournal = ".copy.journal";
 
 namespace fs = std::filesystem;
 
@@ -178,6 +183,7 @@ std::vector<std::string> FillToolingFolderList(const Suite& suite, const std::st
     std::vector<std::string> names;
     for (const std::string& name : EntryNames(folder)) {
         if (EqualsIgnoreCase(name, kBaseDrawingName) || EqualsIgnoreCase(name, kBasePreviewName)) continue;
+        if (name == kCopyJournal) continue;
         if (name == excluded) continue;
         names.push_back(name);
     }
@@ -273,20 +279,31 @@ Status CopyShapeToMachine(const Suite& suite, const std::string& stem, const std
     const std::string sourceDrawing = Child(source + "/", kBaseDrawingName);
     if (!FileExists(sourceDrawing)) return Status::Failure(sourceDrawing, "not found");
 
+    // A damaged drawing is refused, naming it, before anything is made.
+    if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
+
     target = Child(target + "/", names.back());
     if (Status made = ensure(target); !made) return made;
     target += "/";
+    // A copy that a process which died half way left is completed first.
+    if (Status finished = FinishGroupReplace(target, kCopyJournal); !finished) return finished;
     // Nothing is overwritten at the destination.
     if (const std::string existing = Child(target, kBaseDrawingName); PathExists(existing))
         return Status::Failure(existing, "is there already");
-    if (Status copied = CopyFileBytes(sourceDrawing, target + kBaseDrawingName); !copied) return copied;
+    std::vector<GroupFile> files;
+    auto drawing = ReadFileBytes(sourceDrawing);
+    if (!drawing) return drawing.Failure();
+    files.push_back({kBaseDrawingName, std::move(*drawing)});
     const std::string sourcePreview = Child(source + "/", kBasePreviewName);
     if (FileExists(sourcePreview)) {
+        auto preview = ReadFileBytes(sourcePreview);
+        if (!preview) return preview.Failure();
         const std::string old = Child(target, kBasePreviewName);
-        if (PathExists(old)) (void)RemoveFile(old);
-        (void)CopyFileBytes(sourcePreview, target + kBasePreviewName);
+        files.push_back({FileExists(old) ? BaseName(old) : std::string(kBasePreviewName), std::move(*preview)});
     }
-    return Status::Success();
+    // The drawing and its preview arrive together or not at all: a full disk leaves neither,
+    // and the copy can be tried again.
+    return ReplaceGroup(target, kCopyJournal, files);
 }
 
 bool DeleteDirectory(const std::string& path, const std::string& within) {

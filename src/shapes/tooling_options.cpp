@@ -4,6 +4,8 @@
 
 #include "common/text_format.h"
 #include "common/tooling_index.h"
+#include "drawing/drawing_check.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "shapes/shape_store.h"
 
@@ -26,9 +28,27 @@ Result<std::vector<ToolingOption>> ReadIndexIfAny(const std::string& folder) {
     return ReadToolingEntries(index);
 }
 
-Status CopyIfMissing(const std::string& from, const std::string& to) {
-    if (!FileExists(from) || PathExists(to)) return Status::Success();
-    return CopyFileBytes(from, to);
+// A copy into a tooling folder puts its files (the shape's drawing and picture where missing,
+// the option's, the index) in place as one step, noted in this journal of the folder while it
+// runs; the next reader of the folder completes one that a dead process left.
+constexpr const char* kCopyJournal = "Copy.journal";
+
+Status FinishCopyInto(const std::string& folder) {
+    if (!DirectoryExists(folder)) return Status::Success();
+    return FinishGroupReplace(folder, kCopyJournal);
+}
+
+// The file's bytes as one file of the step, when it is there and the target is not. A drawing
+// is checked first: a damaged one is never taken in as good.
+Status AddIfMissing(std::vector<GroupFile>& files, const std::string& from, const std::string& folder,
+                    const std::string& name, bool drawing) {
+    if (!FileExists(from) || PathExists(Child(folder, name))) return Status::Success();
+    if (drawing)
+        if (Status fault = DrawingFault(from); !fault) return fault;
+    auto bytes = ReadFileBytes(from);
+    if (!bytes) return bytes.Failure();
+    files.push_back({name, std::move(*bytes)});
+    return Status::Success();
 }
 
 }  // namespace
@@ -47,6 +67,7 @@ Result<std::vector<ToolingRow>> FillToolingList(const Suite& suite, const std::s
                                                 const std::string& material) {
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty()) return std::vector<ToolingRow>{};
+    if (Status finished = FinishCopyInto(folder); !finished) return finished;
     auto entries = ReadIndexIfAny(folder);
     if (!entries) return entries.Failure();
     SortToolingOptions(*entries);
@@ -60,13 +81,23 @@ Result<bool> DeleteToolingOption(const Suite& suite, const std::string& stem, co
                                  const std::string& material, std::int16_t number) {
     const std::string folder = ToolingFolderPath(suite, stem, type, compensation, size, material);
     if (folder.empty() || !DirectoryExists(folder)) return false;
+    if (Status finished = FinishCopyInto(folder); !finished) return finished;
     const std::string index = Child(folder, kToolingIndexName);
     const bool hasIndex = FileExists(index);
     // Read first: a damaged index stops the delete before anything is gone.
     auto entries = ReadIndexIfAny(folder);
     if (!entries) return entries.Failure();
 
+    // The option leaves the index before its files go: a step cut short in between leaves
+    // files that nothing lists, never a listed option without its drawing.
     bool deleted = false;
+    if (hasIndex) {
+        std::vector<ToolingOption> kept;
+        for (ToolingOption& o : *entries)
+            if (o.Number != number) kept.push_back(std::move(o));
+        if (kept.size() != entries->size()) deleted = true;
+        if (Status written = WriteToolingIndex(index, kept); !written) return written;
+    }
     // Listed, not matched by a pattern: option 1 never takes option 10's files with it.
     const std::string prefix = IntegerText(number) + ".";
     for (const DirEntry& e : ListDirectory(folder)) {
@@ -75,13 +106,6 @@ Result<bool> DeleteToolingOption(const Suite& suite, const std::string& stem, co
         if (!RemoveFile(folder + e.name)) return Status::SystemFailure(folder + e.name, "cannot be deleted", errno);
         deleted = true;
     }
-    if (!hasIndex) return deleted;
-
-    std::vector<ToolingOption> kept;
-    for (ToolingOption& o : *entries)
-        if (o.Number != number) kept.push_back(std::move(o));
-    if (kept.size() != entries->size()) deleted = true;
-    if (Status written = WriteToolingIndex(index, kept); !written) return written;
     return deleted;
 }
 
@@ -94,6 +118,7 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     const std::string n = IntegerText(number);
     const std::string sourceDrawing = Child(source, n + ".drw");
     if (!FileExists(sourceDrawing)) return false;
+    if (Status finished = FinishCopyInto(target); !finished) return finished;
 
     // Both indexes are read before anything is made, so a damaged one changes nothing.
     auto sourceEntries = ReadIndexIfAny(source);
@@ -106,16 +131,13 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     for (const ToolingOption& o : *sourceEntries)
         if (o.Number == number) entry = &o;
     if (entry == nullptr) return false;
+    // A damaged drawing is refused, naming it, before anything is made.
+    if (Status fault = DrawingFault(sourceDrawing); !fault) return fault;
 
     const std::string base = ParentPath(source) + "/";
     const std::string targetFolder = target.substr(0, target.size() - 1);
     if (!DirectoryExists(targetFolder) && !MakeDirectory(targetFolder))
         return Status::SystemFailure(targetFolder, "cannot be made", errno);
-    for (const char* name : {kBaseDrawingName, kBasePreviewName})
-        if (Status copied = CopyIfMissing(Child(base, name), Child(target, name)); !copied) return copied;
-    const std::string index = Child(target, kToolingIndexName);
-    if (!FileExists(index))
-        if (Status made = WriteToolingIndex(index, {}); !made) return made;
 
     bool hasOne = false;
     for (const ToolingOption& o : *targetEntries) hasOne = hasOne || o.Number == 1;
@@ -125,14 +147,26 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
         if (m == 0) return Status::Failure(targetFolder, "has no free tooling option number");
     }
     const std::string mText = IntegerText(m);
-    if (Status copied = CopyIfMissing(sourceDrawing, Child(target, mText + ".drw")); !copied) return copied;
-    if (Status copied = CopyIfMissing(Child(source, n + ".bmp"), Child(target, mText + ".bmp")); !copied)
-        return copied;
+
+    std::vector<GroupFile> files;
+    if (Status added = AddIfMissing(files, Child(base, kBaseDrawingName), target, kBaseDrawingName, true); !added)
+        return added;
+    if (Status added = AddIfMissing(files, Child(base, kBasePreviewName), target, kBasePreviewName, false); !added)
+        return added;
+    if (Status added = AddIfMissing(files, sourceDrawing, target, mText + ".drw", false); !added) return added;
+    if (Status added = AddIfMissing(files, Child(source, n + ".bmp"), target, mText + ".bmp", false); !added)
+        return added;
 
     ToolingOption copy = *entry;
     copy.Number = m;
     targetEntries->push_back(std::move(copy));
-    if (Status written = WriteToolingIndex(index, *targetEntries); !written) return written;
+    const std::string index = Child(target, kToolingIndexName);
+    auto indexBytes = ToolingIndexBytes(index, *targetEntries);
+    if (!indexBytes) return indexBytes.Failure();
+    files.push_back({BaseName(index), std::move(*indexBytes)});
+    // Every file is written out before the first is put in place, and none is left without
+    // the others.
+    if (Status replaced = ReplaceGroup(target, kCopyJournal, files); !replaced) return replaced;
     return true;
 }
 

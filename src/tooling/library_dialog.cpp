@@ -245,12 +245,10 @@ std::vector<Status> SelectLibrary(Suite& suite, const std::string& libraryName) 
     const std::string dft = m.ToolBase + "dft";
     if (Status made = TouchRecordFile(dft); !made) {
         failures.push_back(made);
-    } else if (auto bytes = ReadFileBytes(ResolveExisting(dft)); !bytes) {
-        failures.push_back(bytes.Failure());
+    } else if (auto tools = LoadDefaultTools(dft); !tools) {
+        failures.push_back(tools.Failure());
     } else {
-        for (std::size_t n = 1; n <= m.DefaultTools.size(); ++n)
-            if (n * kDefaultToolRecordLength <= bytes->size())
-                m.DefaultTools[n - 1] = DefaultToolRecordAt(*bytes, static_cast<int>(n));
+        m.DefaultTools = *tools;
     }
     return failures;
 }

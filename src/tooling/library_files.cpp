@@ -33,17 +33,31 @@ std::string Existing(const std::string& path) {
 
 }  // namespace
 
-std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path) {
+Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& path) {
     std::vector<SpecialToolEntry> entries;
-    if (!FileExists(path)) return entries;
-    const auto lines = ReadTextLines(ResolveExisting(path));
-    if (!lines) return entries;
-    const auto fields = Fields(*lines);
+    if (!PathExists(path)) return entries;
+    const std::string found = Existing(path);
+    const auto lines = ReadTextLines(found);
+    if (!lines) return Status::SystemFailure(found, "cannot be read", lines.Failure().SystemError);
+    // Every index this suite writes holds at least its end line.
+    if (lines->empty()) return Status::Failure(found, "is empty");
+    std::size_t end = lines->size();
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        if ((*lines)[i].find('*') != std::string::npos) {
+            end = i;
+            break;
+        }
+        if (HoldsControlCharacter((*lines)[i]))
+            return Status::Failure(found, "holds a control character").AtLine(static_cast<std::int64_t>(i) + 1);
+    }
+    const std::vector<std::string> fields = Fields({lines->begin(), lines->begin() + static_cast<std::ptrdiff_t>(end)});
     for (std::size_t i = 0; i < fields.size(); i += 2) {
         SpecialToolEntry e;
         e.Name = TrimBlanks(fields[i]);
-        if (e.Name.find('*') != std::string::npos) break;
-        if (i + 1 < fields.size()) e.Number = ToInteger16(LeadingNumber(fields[i + 1])).value_or(0);
+        if (i + 1 >= fields.size() || !BeginsWithNumber(fields[i + 1]))
+            return Status::Failure(found, "holds a tool name without its drawing number")
+                .AtLine(static_cast<std::int64_t>(std::min(end, i / 2 + 1)));
+        e.Number = ToInteger16(LeadingNumber(fields[i + 1])).value_or(0);
         entries.push_back(e);
     }
     return entries;
@@ -59,7 +73,9 @@ Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialT
 
 std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name) {
     const std::string wanted = TrimBlanks(name);
-    for (const SpecialToolEntry& e : ReadSpecialToolIndex(toolBase + "lkp"))
+    const auto entries = ReadSpecialToolIndex(toolBase + "lkp");
+    if (!entries) return -1;
+    for (const SpecialToolEntry& e : *entries)
         if (e.Name == wanted) return e.Number;
     return -1;
 }
@@ -68,7 +84,9 @@ Status RemoveSpecialTool(const std::string& toolBase, const std::string& name) {
     const std::string wanted = TrimBlanks(name);
     std::vector<SpecialToolEntry> kept;
     std::int16_t removed = 0;
-    for (const SpecialToolEntry& e : ReadSpecialToolIndex(toolBase + "lkp")) {
+    const auto entries = ReadSpecialToolIndex(toolBase + "lkp");
+    if (!entries) return entries.Failure();
+    for (const SpecialToolEntry& e : *entries) {
         if (removed == 0 && e.Name == wanted) removed = e.Number;
         else kept.push_back(e);
     }

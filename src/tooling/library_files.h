@@ -16,16 +16,19 @@ struct SpecialToolEntry {
     std::int16_t Number = 0;  // the drawing is base + Number
 };
 
-// Entries up to the first name holding "*" or the end of the file; a missing file has none.
-// A drawing number that does not fit 16 bits reads as 0.
-std::vector<SpecialToolEntry> ReadSpecialToolIndex(const std::string& path);
+// Entries up to the first line holding "*" or the end of the file; a missing file has none.
+// A drawing number that does not fit 16 bits reads as 0. An index that is there but cannot be
+// read, is empty, holds a control character before its end line or a name without a drawing
+// number fails, naming the file and the line.
+Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& path);
 // Writes the entries ("Hook, 3 ") and "******" through a temporary file.
 Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
 // The drawing number of the special tool of that name in index toolBase + "lkp" (names compared
-// exactly after trimming), or -1 (also for a missing index).
+// exactly after trimming), or -1 (also for a missing or damaged index).
 std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& name);
 // Takes the entry of that name out of the index and deletes its drawing, toolBase + number.
-// The rewrite's failure when the index cannot be rewritten (the drawing is then kept).
+// The read's or the rewrite's failure when the index is damaged or cannot be rewritten (the
+// drawing is then kept).
 Status RemoveSpecialTool(const std::string& toolBase, const std::string& name);
 
 // A new library's files: tools index and turret index holding "******", blank turret

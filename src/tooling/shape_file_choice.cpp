@@ -11,10 +11,9 @@ std::vector<ToolRecord> ReadShapeFileForChoice(const std::string& path, Ui& ui) 
         Tell(ui, made.Text());
         return {};
     }
-    errno = 0;
-    auto records = ReadToolFile(path);
+    auto records = LoadToolFile(path);
     if (!records) {
-        Tell(ui, Status::SystemFailure(path, "cannot be read", errno).Text());
+        Tell(ui, records.Failure().Text());
         return {};
     }
     return *records;

@@ -12,8 +12,8 @@ namespace tarnivex {
 Result<std::vector<ExportableTool>> ExportableTools(const std::string& toolBase) {
     const std::string path = toolBase + "S";
     if (Status made = TouchRecordFile(path); !made) return made;
-    const auto records = ReadToolFile(ResolveExisting(path));
-    if (!records) return Status::Failure(path, "cannot be read");
+    const auto records = LoadToolFile(path);
+    if (!records) return records.Failure();
     std::vector<ExportableTool> tools;
     for (const ToolRecord& record : *records) {
         const std::string name = TrimBlanks(TrimFixedText(record.ShapeName));

@@ -22,8 +22,8 @@ std::string StationCodeDimension(float value) {
 Status WriteStationCodes(const std::string& toolBase, char shapeLetter) {
     const std::string shapePath = toolBase + shapeLetter;
     if (Status made = TouchRecordFile(shapePath); !made) return made;
-    const auto records = ReadToolFile(shapePath);
-    if (!records) return Status::SystemFailure(shapePath, "cannot be read", errno);
+    const auto records = LoadToolFile(shapePath);
+    if (!records) return records.Failure();
     std::vector<std::array<float, 4>> written;
     std::vector<std::string> lines;
     for (const ToolRecord& r : *records) {

@@ -12,10 +12,12 @@ namespace tarnivex {
 
 Result<std::vector<std::string>> SpecialToolsToAdd(const std::string& toolBase) {
     const std::string shapePath = toolBase + "S";
-    const auto records = ReadToolFile(shapePath);
-    if (!records) return Status::SystemFailure(shapePath, "cannot be read", errno);
+    const auto records = LoadToolFile(shapePath);
+    if (!records) return records.Failure();
     std::vector<std::string> names;
-    for (const SpecialToolEntry& entry : ReadSpecialToolIndex(toolBase + "lkp")) {
+    const auto entries = ReadSpecialToolIndex(toolBase + "lkp");
+    if (!entries) return entries.Failure();
+    for (const SpecialToolEntry& entry : *entries) {
         if (entry.Name.empty() || entry.Name.size() > kShapeNameLength) continue;
         const bool present = std::any_of(records->begin(), records->end(), [&](const ToolRecord& r) {
             return TrimBlanks(r.ShapeName) == entry.Name;
@@ -30,10 +32,16 @@ std::string DeleteToolsQuestion(int count) { return "Delete" + std::to_string(co
 Status DeleteListedTools(const std::string& toolBase, char letter, const std::set<int>& records,
                          std::array<DefaultToolRecord, 4>& defaultTools) {
     std::set<std::string> names;
+    const std::string indexPath = toolBase + "lkp";
+    std::vector<SpecialToolEntry> index;
     if (letter == 'S') {
+        // A damaged index stops the deletion before anything changes.
+        auto entries = ReadSpecialToolIndex(indexPath);
+        if (!entries) return entries.Failure();
+        index = std::move(*entries);
         const std::string shapePath = toolBase + "S";
-        const auto file = ReadToolFile(shapePath);
-        if (!file) return Status::SystemFailure(shapePath, "cannot be read", errno);
+        const auto file = LoadToolFile(shapePath);
+        if (!file) return file.Failure();
         for (int r : records) {
             if (r < 1 || r > static_cast<int>(file->size())) continue;
             const std::string name = TrimBlanks((*file)[static_cast<std::size_t>(r - 1)].ShapeName);
@@ -43,10 +51,9 @@ Status DeleteListedTools(const std::string& toolBase, char letter, const std::se
     if (Status deleted = DeleteTools(toolBase, letter, records, defaultTools); !deleted) return deleted;
     if (names.empty()) return Status::Success();
 
-    const std::string indexPath = toolBase + "lkp";
     std::vector<SpecialToolEntry> kept;
     std::vector<std::int16_t> drawings;
-    for (const SpecialToolEntry& entry : ReadSpecialToolIndex(indexPath)) {
+    for (const SpecialToolEntry& entry : index) {
         if (names.count(entry.Name)) drawings.push_back(entry.Number);
         else kept.push_back(entry);
     }

@@ -184,8 +184,8 @@ Result<ToolEditorLoad> LoadToolEditor(const ToolEditorShape& shape, const Suite&
     load.DimTexts.assign(shape.Boxes.size(), std::string());
     if (load.EditMode) {
         const std::string path = suite.Material.ToolBase + shape.Letter;
-        const auto records = ReadToolFile(path);
-        if (!records) return Status::SystemFailure(path, "cannot be read", errno);
+        const auto records = LoadToolFile(path);
+        if (!records) return records.Failure();
         const auto n = static_cast<std::size_t>(state.EditRecord);
         // A record beyond the end reads as zeros and blanks.
         load.ToolRec = n <= records->size() ? (*records)[n - 1] : DecodeToolRecord(std::string_view());

@@ -49,6 +49,7 @@ Result<DefaultFile> ReadDefaultFile(const std::string& path) {
     }
     auto bytes = ReadFileBytes(ResolveExisting(path));
     if (!bytes) return ReadFailure(path);
+    if (Status fault = DefaultToolFileFault(path, *bytes); !fault) return fault;
     file.Bytes = std::move(*bytes);
     for (int n = 1; n <= 4; ++n) file.Records[static_cast<std::size_t>(n - 1)] = DefaultToolRecordAt(file.Bytes, n);
     return file;
@@ -124,8 +125,8 @@ Result<int> InsertOrReplaceTool(const std::string& toolBase, char letter, ToolRe
     if (renumberDefaults) changed.insert("dft");
     const LibraryTurns turns(toolBase, changed);
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
-    const auto records = ReadToolFile(path);
-    if (!records) return ReadFailure(path);
+    const auto records = LoadToolFile(path);
+    if (!records) return records.Failure();
 
     std::vector<ToolRecord> rebuilt;
     int position = 0;
@@ -167,8 +168,8 @@ Status DeleteTools(const std::string& toolBase, char letter, const std::set<int>
     const std::string path = toolBase + letter;
     const LibraryTurns turns(toolBase, {std::string(1, letter), "dft"});
     if (Status finished = FinishLibraryStep(toolBase); !finished) return finished;
-    const auto records = ReadToolFile(path);
-    if (!records) return ReadFailure(path);
+    const auto records = LoadToolFile(path);
+    if (!records) return records.Failure();
     std::vector<ToolRecord> rebuilt;
     for (std::size_t i = 0; i < records->size(); ++i) {
         if (deleted.count(static_cast<int>(i + 1))) continue;

@@ -85,8 +85,8 @@ Result<std::vector<ToolListRow>> ComposeToolList(int shapeNumber, const std::str
     if (!shape) return rows;
     const std::string path = toolBase + shape->Letter;
     if (Status made = TouchRecordFile(path); !made) return made;
-    const auto records = ReadToolFile(path);
-    if (!records) return Status::SystemFailure(path, "Cannot Read File", errno);
+    const auto records = LoadToolFile(path);
+    if (!records) return records.Failure();
     for (std::size_t i = 0; i < records->size(); ++i) {
         const ToolRecord& record = (*records)[i];
         if (!IsListedTool(record, shapeNumber)) continue;

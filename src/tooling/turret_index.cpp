@@ -44,12 +44,11 @@ std::vector<std::string> LinesWithEntry(const std::vector<TurretIndexLine>& line
     return out;
 }
 
-// The index's lines; a missing index has none. A rewrite takes them only from an index that
-// is what its format says, so that no damaged line is silently left out of the new file.
-Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath,
-                                                          IndexDamage damage = IndexDamage::EndsTheList) {
+// The index's lines; a missing index has none. The lists and the rewrites take them only from
+// an index that is what its format says: a damaged one is named, never shown or rewritten in part.
+Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath) {
     if (!PathExists(indexPath)) return std::vector<TurretIndexLine>{};
-    return ReadTurretIndexLines(indexPath, IndexLastLine::Read, damage);
+    return ReadTurretIndexLines(indexPath, IndexLastLine::Read, IndexDamage::Refused);
 }
 
 TurretFileStation ParseStationLine(const std::string& line) {
@@ -115,13 +114,13 @@ std::int16_t FindTurretNumber(const std::vector<TurretIndexEntry>& entries, cons
 }
 
 Status AddTurretIndexEntry(const std::string& indexPath, const TurretIndexEntry& entry, const std::string& placeBy) {
-    const auto lines = ReadIndexLinesOrNone(indexPath, IndexDamage::Refused);
+    const auto lines = ReadIndexLinesOrNone(indexPath);
     if (!lines) return lines.Failure();
     return WriteTurretIndex(indexPath, IndexLinesAdding(*lines, entry, placeBy));
 }
 
 Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number) {
-    const auto lines = ReadIndexLinesOrNone(indexPath, IndexDamage::Refused);
+    const auto lines = ReadIndexLinesOrNone(indexPath);
     if (!lines) return lines.Failure();
     return WriteTurretIndex(indexPath, IndexLinesDropping(*lines, number));
 }

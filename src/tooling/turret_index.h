@@ -52,7 +52,8 @@ std::string TurretFilePath(const std::string& turretPrefix, std::int16_t number)
 
 // ---- The tool library window's turret files ----------------------------------------------
 
-// Every entry of an index as ReadTurretIndex gives them; a missing index has none.
+// Every entry of an index as ReadTurretIndex gives them; a missing index has none, a damaged
+// one (IndexDamage::Refused) fails naming it, the line and the cause.
 Result<std::vector<TurretIndexEntry>> ReadTurretEntries(const std::string& indexPath);
 // The saved turrets of an index: its entries numbered above 0, in index order. A missing index
 // lists none; an index that cannot be read fails.

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,16 +15,26 @@
 #include <gtest/gtest.h>
 
 #include "common/suite_config.h"
+#include "fixtures/damaged_file.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/front_end_menus.h"
+#include "frontend/front_end_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
 namespace {
 
 using Paths = std::set<std::string>;
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
 
 // Every file below a folder, as paths relative to it.
 void Collect(const std::string& root, const std::string& relative, Paths& out) {
@@ -93,21 +107,26 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
         SCOPED_TRACE(c.name);
         Start();
         suite.DrawInstalled = c.drawInstalled;
+        // The defaults that the start-up reads must read as it reads them: the factory's own
+        // settings, told apart from the live ones by one value.
+        const std::string defaultCms = Replaced(Read(tree.DataFile("PUNCH1.cms")), "9600", "4800");
+        const std::string defaultReceive = Replaced(Read(tree.DataFile("PUNCH1.cms")), "9600", "19200");
+        const std::string defaultMsr = Replaced(Read(tree.DataFile("PUNCH1.msr")), "Metric", "Imperial");
         for (const char* ext : {"cms", "msr", "xtr", "lsr", "pst"}) Put(tree.DataFile(std::string("PUNCH1.") + ext), "live");
         Put(tree.ProgramDirectory() + "Tarnivex.cms", "live");
         Put(tree.DataFile("COMBI1.msr"), "other machine");
-        Put(Default("PUNCH1.cms"), "default cms");
-        Put(Default("Tarnivex.cms"), "default receive");
-        Put(Default("PUNCH1.msr"), "default msr");
+        Put(Default("PUNCH1.cms"), defaultCms);
+        Put(Default("Tarnivex.cms"), defaultReceive);
+        Put(Default("PUNCH1.msr"), defaultMsr);
         Put(Default("punch1.XTR"), "default xtr");  // letter case of an old installation
         Put(Default("PUNCH1.lsr"), "default lsr");
         Put(Default("COMBI1.msr"), "default other");
         ASSERT_TRUE(RemoveFile(Default("PUNCH1.pst")));
 
         const auto failures = RestoreDefaultFiles(suite);
-        EXPECT_EQ(Read(tree.DataFile("PUNCH1.cms")), "default cms");
-        EXPECT_EQ(Read(tree.ProgramDirectory() + "Tarnivex.cms"), "default receive");
-        EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), c.drawInstalled ? "default msr" : "live");
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.cms")), defaultCms);
+        EXPECT_EQ(Read(tree.ProgramDirectory() + "Tarnivex.cms"), defaultReceive);
+        EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), c.drawInstalled ? defaultMsr : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.xtr")), c.drawInstalled ? "default xtr" : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.lsr")), c.drawInstalled ? "default lsr" : "live");
         EXPECT_EQ(Read(tree.DataFile("PUNCH1.pst")), "live") << "a missing default leaves the file as it was";
@@ -131,30 +150,141 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
     }
 }
 
-TEST_F(DataFilesTest, AFailedRestoreNamesTheFileAndTheOthersAreStillRestored) {
+// One restore puts every default in place or none: a set of files half the user's and half
+// the factory's is no machine anybody set up.
+TEST_F(DataFilesTest, ARestoreThatCannotPutOneFileInPlaceReplacesNone) {
     Start();
     suite.DrawInstalled = true;
-    Put(Default("PUNCH1.msr"), "default msr");
     Put(Default("PUNCH1.wrd"), "default wrd");
-    // A folder where the live file belongs cannot be replaced by a file.
-    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
-    ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
-    Put(Default("PUNCH1.mch"), "default mch");
-    // A folder where a default belongs is no default: the live file stays, and that is told.
+    Put(tree.DataFile("PUNCH1.wrd"), "live wrd");
+    const std::string liveMsr = Read(tree.DataFile("PUNCH1.msr"));
+    const std::string liveTurret = Read(tree.DataFile("PUNCH1.trt"));
+    const std::string defaultMch = Read(Default("PUNCH1.mch"));
+
+    // A folder where a default belongs is no default: nothing is restored, and that is told.
     ASSERT_TRUE(RemoveFile(Default("PUNCH1.trt")));
     ASSERT_TRUE(MakeDirectories(Default("PUNCH1.trt")));
-    const std::string liveTurret = Read(tree.DataFile("PUNCH1.trt"));
-    const auto failures = RestoreDefaultFiles(suite);
-    ASSERT_EQ(failures.size(), 2u);
+    auto failures = RestoreDefaultFiles(suite);
+    ASSERT_EQ(failures.size(), 1u) << RestoreFailureMessage(failures);
+    EXPECT_EQ(failures[0].Text(), Default("PUNCH1.trt") + ": Is Not A File");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.trt")), liveTurret);
+    ASSERT_TRUE(std::filesystem::remove(Default("PUNCH1.trt")));
+    Put(Default("PUNCH1.trt"), liveTurret);
+
+    // A folder where the live file belongs cannot be replaced by a file: neither is any other.
+    ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.mch")));
+    ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.mch")));
+    failures = RestoreDefaultFiles(suite);
+    ASSERT_EQ(failures.size(), 1u) << RestoreFailureMessage(failures);
     EXPECT_EQ(failures[0].File, tree.DataFile("PUNCH1.mch")) << failures[0].Text();
     EXPECT_FALSE(failures[0].SystemCause.empty());
-    EXPECT_EQ(failures[1].Text(), Default("PUNCH1.trt") + ": Is Not A File");
-    EXPECT_EQ(Read(tree.DataFile("PUNCH1.trt")), liveTurret);
-    EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), "default msr");
-    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.msr")), liveMsr);
     const std::string message = RestoreFailureMessage(failures);
     EXPECT_NE(message.find(tree.DataFile("PUNCH1.mch")), std::string::npos) << message;
     EXPECT_NE(message.find(failures[0].SystemCause), std::string::npos) << message;
+
+    // Once the folder is gone, the whole set is restored.
+    ASSERT_TRUE(std::filesystem::remove(tree.DataFile("PUNCH1.mch")));
+    failures = RestoreDefaultFiles(suite);
+    EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "default wrd");
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.mch")), defaultMch);
+}
+
+// Every file of the live set, with its content, to tell that a refused restore changed nothing.
+std::map<std::string, std::string> LiveSet(const Suite& suite, const test::SuiteTree& tree) {
+    std::map<std::string, std::string> files;
+    for (const DirEntry& e : ListDirectory(tree.DataDirectory() + "Data"))
+        if (!e.isDirectory) files[e.name] = ReadFileBytes(tree.DataDirectory() + "Data/" + e.name).value_or("");
+    files["Tarnivex.cms"] = ReadFileBytes(suite.ProgramDirectory + "Tarnivex.cms").value_or("<missing>");
+    return files;
+}
+
+// A damaged factory file was copied over the good one and reported restored; the front end
+// then refused to start, and its Restore Defaults is in that same front end. A default is now
+// read as the start-up reads it: a damaged one is refused, naming it, and nothing is replaced.
+TEST_F(DataFilesTest, ADamagedDefaultIsRefusedAndNothingIsReplaced) {
+    const char* const kinds[] = {"mch", "cms", "stn", "wrd"};
+    for (const char* ext : kinds) {
+        for (const test::DamagedVariant& v : test::AllDamage()) {
+            SCOPED_TRACE(std::string(ext) + ", " + v.Name);
+            Start();
+            suite.DrawInstalled = true;
+            const std::string factory = Default(std::string("PUNCH1.") + ext);
+            const std::string good = Read(factory);
+            // Live files that differ from the factory's, so that a replaced one shows.
+            Put(tree.DataFile("PUNCH1.wrd"), "live wrd");
+            Put(Default("PUNCH1.wrd"), "default wrd");
+            ASSERT_TRUE(test::PutDamaged(factory, v.Kind, ext == std::string("wrd") ? "default wrd" : good));
+            const auto before = LiveSet(suite, tree);
+
+            const auto failures = RestoreDefaultFiles(suite);
+            const bool mustRefuse = v.Kind == test::Damage::Empty || v.Kind == test::Damage::Zeros ||
+                                    v.Kind == test::Damage::JunkInMiddle || v.Kind == test::Damage::Folder;
+            if (!failures.empty() || mustRefuse) {
+                ASSERT_FALSE(failures.empty()) << "restored";
+                EXPECT_EQ(failures.front().File, factory) << RestoreFailureMessage(failures);
+                EXPECT_EQ(LiveSet(suite, tree), before) << RestoreFailureMessage(failures);
+            } else {
+                // What the checks let through is what the start-up takes.
+                const bool wrd = ext == std::string("wrd");
+                EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), wrd ? test::DamagedBytes(v.Kind, "default wrd") : "default wrd");
+                Suite again;
+                again.StartDirectory = tree.ProgramDirectory();
+                const Status started = StartSuite(again);
+                EXPECT_TRUE(started.Ok) << started.Text();
+            }
+            // The next case starts from the standard set.
+            std::filesystem::remove_all(factory);
+            Put(factory, good);
+            for (const auto& [name, content] : before)
+                if (name != "Tarnivex.cms") Put(tree.DataDirectory() + "Data/" + name, content);
+        }
+    }
+}
+
+// The observer that ends the process after its third file was put in place.
+int renamesBeforeDeath = 0;
+void DieAfterThirdRename(CommitPoint point, const std::string&) {
+    if (point == CommitPoint::AfterRename && ++renamesBeforeDeath == 3) _exit(9);
+}
+
+// Killed while the files are put in place, a restore left some files factory and the rest the
+// user's. The front end's next start completes it.
+TEST_F(DataFilesTest, ARestoreKilledHalfWayIsCompletedByTheNextStart) {
+    Start();
+    suite.DrawInstalled = true;
+    const char* const touched[] = {"msr", "wrd", "tme", "usr", "arp"};
+    for (const char* ext : touched) {
+        Put(Default(std::string("PUNCH1.") + ext), std::string("default ") + ext + "\r\n******\r\n");
+        Put(tree.DataFile(std::string("PUNCH1.") + ext), std::string("live ") + ext + "\r\n******\r\n");
+    }
+    Put(Default("PUNCH1.msr"), "Measurement System (Metric / Imperial) : Imperial\r\n******\r\n");
+    {
+        test::ForkedChild child([&] {
+            SetCommitObserver(&DieAfterThirdRename);
+            (void)RestoreDefaultFiles(suite);
+            return 0;
+        });
+        const ProcessEnd end = child.Wait();
+        ASSERT_EQ(end.Status, 9) << end.Text() << ": the restore ended before the chosen point";
+    }
+    // The files are put in place in list order: "arp" was, "wrd" was not.
+    ASSERT_EQ(Read(tree.DataFile("PUNCH1.arp")), "default arp\r\n******\r\n");
+    ASSERT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd\r\n******\r\n");
+    ASSERT_TRUE(RestoreLeftUnfinished(suite));
+
+    test::ScriptedUi ui;
+    Suite next;
+    next.StartDirectory = tree.ProgramDirectory();
+    ASSERT_TRUE(LoadSettings(next, ui, nullptr).Ok);
+    for (const char* ext : {"wrd", "tme", "usr", "arp"})
+        EXPECT_EQ(Read(tree.DataFile(std::string("PUNCH1.") + ext)), std::string("default ") + ext + "\r\n******\r\n")
+            << ext;
+    EXPECT_TRUE(next.Imperial);
+    EXPECT_FALSE(RestoreLeftUnfinished(next));
 }
 
 class ExportTest : public DataFilesTest {
@@ -233,14 +363,13 @@ TEST_F(ExportTest, ASecondExportOverwritesItsFilesAndKeepsAnotherMachines) {
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
     ASSERT_TRUE(MakeDirectories(Floppy()));
-    // The place of the tool file is taken by a folder: the export stops there.
+    // The place of the tool file is taken by a folder: the export stops, and writes nothing.
     ASSERT_TRUE(MakeDirectories(Floppy() + "Tools/PUNCH1/Default.tl"));
     const Status s = ExportSystemFiles(suite, Floppy());
     ASSERT_FALSE(s.Ok);
     EXPECT_EQ(s.File, Floppy() + "Tools/PUNCH1/Default.tl") << s.Text();
     EXPECT_FALSE(s.SystemCause.empty());
-    EXPECT_TRUE(FileExists(Floppy() + "Material/PUNCH1/Steel.mtl"));
-    EXPECT_FALSE(FileExists(Floppy() + "Turrets/PUNCH1/Default.trt")) << "nothing is written after the failure";
+    EXPECT_EQ(Tree(Floppy()), Paths{}) << "an export arrives whole or not at all";
     EXPECT_NE(ExportFailureMessage(s).find(s.Text()), std::string::npos);
 
     // A file where a folder belongs stops it as well.
@@ -249,6 +378,52 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenStopsTheExportAndSaysWhich) {
     const Status folder = ExportSystemFiles(suite, other.Path());
     ASSERT_FALSE(folder.Ok);
     EXPECT_EQ(folder.File, other / "Data") << folder.Text();
+}
+
+// Observers that end the process once the post definition is copied, or as the turret is
+// about to be moved into place (after the post definition was).
+void DieOnceThePostIsCopied(CommitPoint point, const std::string& target) {
+    if (point == CommitPoint::AfterRename && target.find("PUNCH1.pst") != std::string::npos) _exit(9);
+}
+void DieBeforeTheTurretMoves(const std::string& target) {
+    if (target.find("Default.trt") != std::string::npos) _exit(9);
+}
+
+// Killed part-way, an export left a partial one in the floppy folder. Killed while it copies,
+// it now leaves the floppy as it was; killed while it moves the whole copy into place, the
+// next export completes it before it starts.
+TEST_F(ExportTest, AnExportKilledPartWayLeavesNoPartialExport) {
+    ASSERT_TRUE(MakeDirectories(Floppy()));
+    ASSERT_TRUE(ExportSystemFiles(suite, Floppy()).Ok);
+    const Paths whole = Tree(Floppy());
+    Put(tree.DataFile("PUNCH1.pst"), "post 2");
+    Put(tree.DataDirectory() + "Turrets/PUNCH1/Default.trt", "turret 2");
+    const auto kill = [&](bool whileMoving) {
+        test::ForkedChild child([&] {
+            if (whileMoving) SetExportMoveObserver(&DieBeforeTheTurretMoves);
+            else SetCommitObserver(&DieOnceThePostIsCopied);
+            (void)ExportSystemFiles(suite, Floppy());
+            return 0;
+        });
+        return child.Wait();
+    };
+
+    ASSERT_EQ(kill(false).Status, 9);
+    // The floppy's export is the first one, whole; what the dead copy left is not part of it.
+    std::set<std::string> visible;
+    for (const std::string& path : Tree(Floppy()))
+        if (path.rfind(".export.new/", 0) != 0) visible.insert(path);
+    EXPECT_EQ(visible, whole);
+    EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post");
+    EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret");
+
+    ASSERT_EQ(kill(true).Status, 9);
+    EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post 2");
+    EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret");
+    ASSERT_TRUE(FinishExport(Floppy()).Ok);
+    EXPECT_EQ(Tree(Floppy()), whole);
+    EXPECT_EQ(Read(Floppy() + "Data/PUNCH1.pst"), "post 2");
+    EXPECT_EQ(Read(Floppy() + "Turrets/PUNCH1/Default.trt"), "turret 2");
 }
 
 // A stand-in reader: records its arguments and current folder.

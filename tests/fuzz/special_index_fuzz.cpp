@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(base + "lkp", fuzz::Bytes(data, size));
     const auto entries = ReadSpecialToolIndex(base + "lkp");
     FindSpecialTool(base, "PLATE");
-    if (!entries.empty()) {
-        FindSpecialTool(base, entries.back().Name);
-        (void)RemoveSpecialTool(base, entries.front().Name);
+    if (entries && !entries->empty()) {
+        FindSpecialTool(base, entries->back().Name);
+        (void)RemoveSpecialTool(base, entries->front().Name);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "common/record_io.h"
 #include "common/text_format.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/damaged_file.h"
 #include "fixtures/forked_child.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
@@ -252,6 +253,35 @@ TEST_F(BendModuleTest, ATornTableIsReadAsFarAsWholeRecordsGoAndKeptUntilAChange)
     EXPECT_EQ(Radii(tooShort), (std::vector<float>{0}));
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(File(Table()), std::string(100, 'x'));
+}
+
+// A table empty or of zeros was replaced by a one-die table without a word, and one of more dies
+// than the table holds was read as its first 32767. Each is now told, naming the file, and kept
+// until the user changes the table; one that the table cannot hold is never written over.
+TEST_F(BendModuleTest, ADamagedTableIsToldAndKept) {
+    const std::string whole = Bytes({Die(1), Die(2, 0.5f), Die(3)});
+    for (const test::DamagedVariant& v : test::AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        std::filesystem::remove_all(Table());
+        ASSERT_TRUE(MakeDirectories(ParentPath(Table())));
+        // Repeated as often as it takes to hold more dies than the table can.
+        const int times = v.Kind == test::Damage::Repeated ? 32767 / 3 + 1 : 64;
+        ASSERT_TRUE(test::PutDamaged(Table(), v.Kind, whole, times));
+        const std::string before = v.Kind == test::Damage::Folder ? "" : File(Table());
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        BendModule started;
+        ASSERT_TRUE(BendProgramMain(suite, ui, started).ShowWindow);
+        ASSERT_EQ(ui.messages.size(), 1u) << Radii(started).size() << " dies shown";
+        EXPECT_NE(ui.messages[0].text.find(Table()), std::string::npos) << ui.messages[0].text;
+        if (v.Kind == test::Damage::Folder) continue;
+        EXPECT_EQ(File(Table()), before);
+        if (v.Kind == test::Damage::Repeated) {
+            EXPECT_LE(Radii(started).size(), 1u);
+            EXPECT_FALSE(AddDie(started, 9.0f));
+            EXPECT_EQ(File(Table()), before);
+        }
+    }
 }
 
 TEST_F(BendModuleTest, AFailedWriteLeavesTheOldTableWhole) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/damaged_file.h"
 #include "fixtures/scripted_ui.h"
 #include "material/material_file.h"
 #include "material_fixture.h"
@@ -89,6 +90,42 @@ protected:
     MaterialProgramState state;
     MaterialControls controls;
 };
+
+// The editor opened a damaged material file without a word and showed made-up values, which
+// its OK wrote over the file. The file is now read as the checking reader reads it: a damaged
+// one is named with its fault, and OK asks before it replaces it.
+TEST_F(MaterialOkTest, ADamagedMaterialFileIsNamedAndReplacedOnlyWhenTheUserSaysSo) {
+    const std::string path = machine.MaterialFile("Steel.mtl");
+    ASSERT_TRUE(WriteMaterialRecord(machine.suite, Named("Steel")));
+    const std::string whole = File("Steel.mtl");
+    for (const DamagedVariant& v : AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        ASSERT_TRUE(PutDamaged(path, v.Kind, whole));
+        const auto record = LoadMaterialRecord(machine.suite, "Steel");
+        // A file read up to its end line and no further: the copies after it are not read.
+        if (v.Kind == Damage::Repeated) {
+            ASSERT_TRUE(record) << record.Failure().Text();
+            EXPECT_EQ(record->Weight, Named("Steel").Weight);
+            continue;
+        }
+        ASSERT_FALSE(record) << "weight " << record->Weight << ", tool library " << record->ToolLibrary;
+        EXPECT_EQ(record.Failure().File, path) << record.Failure().Text();
+        if (v.Kind == Damage::Folder) continue;  // OK cannot write over a folder either
+
+        // No: the file stays as it is.
+        ui.Answer(MessageAnswer::No);
+        state.MaterialMode = 2;
+        state.CurrentMaterial = "Steel";
+        EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::Declined);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_NE(ui.messages.back().text.find(path), std::string::npos) << ui.messages.back().text;
+        EXPECT_EQ(File("Steel.mtl"), DamagedBytes(v.Kind, whole));
+        // Yes: the values shown replace it.
+        ui.Answer(MessageAnswer::Yes);
+        EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::Written);
+        EXPECT_TRUE(LoadMaterialRecord(machine.suite, "Steel"));
+    }
+}
 
 TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
     const std::vector<std::string> bad = {"", "   ", ".", "..", "a/b", "Steel*", std::string(33, 'x'), "Semi;colon"};

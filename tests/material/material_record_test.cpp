@@ -3,6 +3,7 @@
 #include "material/material_file.h"
 #include "material/material_request.h"
 #include "material/punch_settings.h"
+#include "fixtures/damaged_file.h"
 #include "material_fixture.h"
 #include "platform/files.h"
 
@@ -246,6 +247,35 @@ TEST_P(MaterialRecordTest, StartUpCreatesTheDefaultFilesOfTheProgram) {
     EXPECT_EQ(back.AllowNibbling, 0);
     EXPECT_EQ(back.RamSpeed, Simple() ? 0 : 2);
     EXPECT_EQ(SettingsName(m.suite, 2), "Two");
+}
+
+// A store of zeros was taken for an empty one and its first record named "Default" over it,
+// without a word. A store that is there is now read as the checking reader reads it: a damaged
+// one stops the start, naming it, and nothing is written into it.
+TEST_P(MaterialRecordTest, StartUpKeepsADamagedStoreAndNamesIt) {
+    PunchSettings first = MaterialMachine::Set("Default", -1, 70);
+    m.WriteStore({first, MaterialMachine::Set("Two"), MaterialMachine::Set("Three")});
+    const std::string path = SettingsStorePath(m.suite);
+    const std::string whole = *ReadFileBytes(path);
+    for (const test::DamagedVariant& v : test::AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        ASSERT_TRUE(test::PutDamaged(path, v.Kind, whole));
+        const Status started = CreateDefaultFiles(m.suite);
+        const std::string after = v.Kind == test::Damage::Folder ? "" : ReadFileBytes(path).value_or("<gone>");
+        // Whole records repeated are whole records: a store of many sets, the first "Default";
+        // junk in a later record is that record's damage, which the export of that set refuses.
+        // Either way the start writes nothing into the store.
+        if (v.Kind == test::Damage::Repeated || v.Kind == test::Damage::JunkInMiddle) {
+            EXPECT_TRUE(started.Ok) << started.Text();
+            EXPECT_EQ(after, test::DamagedBytes(v.Kind, whole));
+            continue;
+        }
+        ASSERT_FALSE(started.Ok);
+        EXPECT_EQ(started.File, path) << started.Text();
+        if (v.Kind != test::Damage::Folder) {
+            EXPECT_EQ(after, test::DamagedBytes(v.Kind, whole));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, MaterialRecordTest,

@@ -2,6 +2,8 @@
 // with scripted message boxes.
 #include "reverse/import_files.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -9,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "common/suite.h"
+#include "drawing/entity.h"
+#include "fixtures/damaged_file.h"
+#include "fixtures/forked_child.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace tarnivex::test {
@@ -42,9 +48,19 @@ protected:
 
 std::string Overwrite(const std::string& name) { return "\"" + name + "\" Already Exists !\n\nOverwrite It ?"; }
 
+// A whole drawing of its header alone, told apart by the material name it holds.
+std::string Drw(const std::string& marker) {
+    DrawingHeader header;
+    header.RecordCount = 1;
+    header.Text = marker + std::string(DrawingEntity::kTextWidth - marker.size(), ' ');
+    std::string bytes(DrawingEntity::kSize, '\0');
+    EncodeEntity(header, bytes.data());
+    return bytes;
+}
+
 TEST_F(ImportTest, ADrawingBringsItsCompanionsButNotItsProgramHalf) {
-    Put("src", {{"PART.drw", "new drw"}, {"PART.dxf", "dxf"}, {"PART.usr", "usr"}, {"PART.prg", "src prg"},
-                {"PART.inf", "src inf"}, {"PARTS.drw", "another part"}});
+    Put("src", {{"PART.drw", Drw("new drw")}, {"PART.dxf", "dxf"}, {"PART.usr", "usr"}, {"PART.prg", "src prg"},
+                {"PART.inf", "src inf"}, {"PARTS.drw", Drw("another part")}});
     Put("job", {{"PART.drw", "old drw"}, {"PART.bmp", "old bmp"}, {"PART.prg", "old prg"}, {"PART.inf", "old inf"},
                 {"PART.rpt", "rpt"}, {"PART.stp", "stp"}, {"PART.nst", "nst"}, {"PART", "bare"},
                 {"OTHER.drw", "other"}});
@@ -52,18 +68,18 @@ TEST_F(ImportTest, ADrawingBringsItsCompanionsButNotItsProgramHalf) {
     EXPECT_EQ(Import("PART.drw"), 1);
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{Overwrite("PART")});
     // The old drawing half is gone (the bitmap), the program half, nesting and bare files stay.
-    EXPECT_EQ(In("job"), (Contents{{"OTHER.drw", "other"}, {"PART", "bare"}, {"PART.drw", "new drw"},
+    EXPECT_EQ(In("job"), (Contents{{"OTHER.drw", "other"}, {"PART", "bare"}, {"PART.drw", Drw("new drw")},
                                    {"PART.dxf", "dxf"}, {"PART.inf", "old inf"}, {"PART.nst", "nst"},
                                    {"PART.prg", "old prg"}, {"PART.rpt", "rpt"}, {"PART.stp", "stp"},
                                    {"PART.usr", "usr"}}));
 }
 
 TEST_F(ImportTest, TheDrawingsExclusionComparesTheListedExtensionExactly) {
-    Put("src", {{"PART.drw", "drw"}, {"PART.PRG", "upper prg"}, {"PART.inf", "inf"}});
+    Put("src", {{"PART.drw", Drw("drw")}, {"PART.PRG", "upper prg"}, {"PART.inf", "inf"}});
     Put("job", {});
     EXPECT_EQ(Import("PART.drw"), 1);
     EXPECT_TRUE(ui.Texts().empty());
-    EXPECT_EQ(In("job"), (Contents{{"PART.PRG", "upper prg"}, {"PART.drw", "drw"}}));
+    EXPECT_EQ(In("job"), (Contents{{"PART.PRG", "upper prg"}, {"PART.drw", Drw("drw")}}));
 }
 
 TEST_F(ImportTest, AProgramBringsItsOwnHalfAndReplacesTheJobsOlderOne) {
@@ -75,11 +91,11 @@ TEST_F(ImportTest, AProgramBringsItsOwnHalfAndReplacesTheJobsOlderOne) {
 }
 
 TEST_F(ImportTest, CompanionsAreFoundWhateverTheirLetterCase) {
-    Put("src", {{"Gear.prg", "prg"}, {"GEAR.INF", "inf"}, {"Bolt.drw", "drw"}, {"BOLT.DXF", "dxf"}});
+    Put("src", {{"Gear.prg", "prg"}, {"GEAR.INF", "inf"}, {"Bolt.drw", Drw("drw")}, {"BOLT.DXF", "dxf"}});
     Put("job", {});
     EXPECT_EQ(Import("Gear.prg"), 1);
     EXPECT_EQ(Import("Bolt.drw"), 1);
-    EXPECT_EQ(In("job"), (Contents{{"Bolt.DXF", "dxf"}, {"Bolt.drw", "drw"}, {"Gear.inf", "inf"}, {"Gear.prg", "prg"}}));
+    EXPECT_EQ(In("job"), (Contents{{"Bolt.DXF", "dxf"}, {"Bolt.drw", Drw("drw")}, {"Gear.inf", "inf"}, {"Gear.prg", "prg"}}));
 }
 
 TEST_F(ImportTest, NamesOutsideTheTableBecomePrograms) {
@@ -118,7 +134,7 @@ TEST_F(ImportTest, SideFilesArriveAloneUnderTheirOwnName) {
 }
 
 TEST_F(ImportTest, ADeclinedOverwriteTouchesNothing) {
-    Put("src", {{"PART.drw", "new"}, {"PART.dxf", "new dxf"}});
+    Put("src", {{"PART.drw", Drw("new")}, {"PART.dxf", "new dxf"}});
     Put("job", {{"PART.drw", "old"}, {"PART.bmp", "bmp"}});
     ui.Answer(MessageAnswer::No);
     EXPECT_EQ(Import("PART.drw"), 0);
@@ -144,7 +160,7 @@ TEST_F(ImportTest, AnImportFromTheJobDirectoryItselfLeavesEveryFileAsItWas) {
 }
 
 TEST_F(ImportTest, AFailedCopyLeavesTheJobAsItWasAndSaysWhich) {
-    Put("src", {{"PART.drw", "new"}, {"PART.dxf", std::string(4096, 'x')}});
+    Put("src", {{"PART.drw", Drw("new")}, {"PART.dxf", std::string(4096, 'x')}});
     Put("job", {{"PART.drw", "old"}, {"PART.bmp", "bmp"}});
     ui.Answer(MessageAnswer::Yes);
     ui.Answer(MessageAnswer::Ok);
@@ -200,6 +216,88 @@ TEST_F(ImportTest, SubRoutinesAreCopiedUnchangedAndAskedAboutOnce) {
     // From the library itself: nothing to do, nothing lost.
     EXPECT_EQ(ImportSubRoutine(ui, dir / "subs", dir / "subs", "sub.nc"), 0);
     EXPECT_EQ(dir.Read("subs/sub.nc"), "sub");
+}
+
+// A damaged drawing was copied in as good ("1 File Imported"), over a part or as a new one,
+// and into the sub-routine library. It is now refused, naming it, and nothing is copied.
+TEST_F(ImportTest, ADamagedDrawingIsRefusedAndNothingIsCopied) {
+    std::string whole;
+    for (const char* marker : {"header", "first", "second", "third", "fourth"}) whole += Drw(marker);
+    {
+        // The header counts the records it heads.
+        DrawingHeader header;
+        header.RecordCount = 5;
+        EncodeEntity(header, whole.data());
+    }
+    enum class Where { NewPart, OverAPart, SubRoutine };
+    for (Where where : {Where::NewPart, Where::OverAPart, Where::SubRoutine}) {
+        for (const DamagedVariant& v : AllDamage()) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(where)) + ", " + v.Name);
+            TempDir fresh;
+            ScriptedUi answers;
+            ASSERT_TRUE(MakeDirectories(fresh / "src"));
+            ASSERT_TRUE(MakeDirectories(fresh / "job"));
+            ASSERT_TRUE(PutDamaged(fresh / "src/PART.drw", v.Kind, whole));
+            fresh.Write("src/PART.bmp", "new bmp");
+            if (where == Where::OverAPart) {
+                fresh.Write("job/PART.drw", Drw("old"));
+                fresh.Write("job/PART.bmp", "old bmp");
+            }
+            Contents before;
+            for (const auto& e : ListDirectory(fresh / "job")) before[e.name] = fresh.Read("job/" + e.name);
+            answers.Answer(MessageAnswer::Yes);
+            answers.Answer(MessageAnswer::Ok);
+            const std::int16_t imported = where == Where::SubRoutine
+                                              ? ImportSubRoutine(answers, fresh / "src", fresh / "job", "PART.drw")
+                                              : ImportJobFile(answers, fresh / "src", fresh / "job", "PART.drw");
+            Contents after;
+            for (const auto& e : ListDirectory(fresh / "job")) after[e.name] = fresh.Read("job/" + e.name);
+            // A drawing repeated over reads as its first copy, whole: it is no damage; junk
+            // within whole records is more than the drawing reader can tell.
+            if (v.Kind == Damage::Repeated || v.Kind == Damage::JunkInMiddle) {
+                EXPECT_EQ(imported, 1);
+                continue;
+            }
+            EXPECT_EQ(imported, 0);
+            EXPECT_EQ(after, before);
+            ASSERT_FALSE(answers.Texts().empty());
+            const std::string told = answers.Texts().back();
+            EXPECT_NE(told.find(fresh / "src/PART.drw"), std::string::npos) << told;
+            // Refused before the question: nobody is asked to overwrite a part with it.
+            if (v.Kind != Damage::Folder) {
+                EXPECT_NE(told.find("Damaged"), std::string::npos) << told;
+            }
+        }
+    }
+}
+
+// The observer that ends the process after its second rename: the journal's and one file's.
+int renamesSoFar = 0;
+void DieAfterSecondRename(CommitPoint point, const std::string&) {
+    if (point == CommitPoint::AfterRename && ++renamesSoFar == 2) _exit(9);
+}
+
+// Killed while an import over a part put its files in place, the job held the new drawing
+// beside the old preview. The next import into the job completes the first one.
+TEST_F(ImportTest, AnImportKilledHalfWayIsCompletedByTheNextImport) {
+    Put("src", {{"PART.drw", Drw("new")}, {"PART.bmp", "new bmp"}, {"OTHER.prg", "other"}});
+    Put("job", {{"PART.drw", Drw("old")}, {"PART.bmp", "old bmp"}});
+    {
+        ForkedChild child([&] {
+            SetCommitObserver(&DieAfterSecondRename);
+            ui.Answer(MessageAnswer::Yes);
+            (void)Import("PART.drw");
+            return 0;
+        });
+        const ProcessEnd end = child.Wait();
+        ASSERT_EQ(end.Status, 9) << end.Text();
+    }
+    // One of the two is new, the other old: the step was cut in two.
+    ASSERT_NE(dir.Read("job/PART.drw") == Drw("new"), dir.Read("job/PART.bmp") == "new bmp");
+    EXPECT_EQ(Import("OTHER.prg"), 1);
+    EXPECT_EQ(dir.Read("job/PART.drw"), Drw("new"));
+    EXPECT_EQ(dir.Read("job/PART.bmp"), "new bmp");
+    EXPECT_FALSE(PathExists(dir / "job/.import.journal"));
 }
 
 TEST(ImportTexts, QuestionsAndNoticesByKindAndCount) {

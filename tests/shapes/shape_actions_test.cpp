@@ -92,10 +92,10 @@ TEST_F(ShapeActionsTest, ToolingOptionsStopAtTheFirstFailureWithItsCause) {
         ASSERT_TRUE(MakeDirectories(ParentPath(shape + relative)));
         ASSERT_TRUE(Succeeded(ReplaceFile(shape + relative, bytes)));
     };
-    put("0.drw", "shape");
+    put("0.drw", test::DrawingBytes("shape"));
     put("Standard/Tooling.lkp", JoinTextLines({"One,1,0,90,A", "Two,2,0,90,B", "******"}));
-    put("Standard/1.drw", "one");
-    put("Standard/2.drw", "two");
+    put("Standard/1.drw", test::DrawingBytes("one"));
+    put("Standard/2.drw", test::DrawingBytes("two"));
     const ToolingFolder folder{"Circle", "Outside", "10", "Standard"};
     const ToolingActs copied = ActOnToolingOptions(suite, ShapeAction::Copy, folder, {1, 3, 2}, "Other");
     EXPECT_TRUE(copied.Failure.Ok) << copied.Failure.Text();

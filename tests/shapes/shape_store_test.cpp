@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include "common/machine_list.h"
 #include "drawing/entity.h"
+#include "fixtures/damaged_file.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/status_check.h"
 #include "platform/files.h"
@@ -279,11 +283,62 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineCopiesTheDrawingAndPictureOnlyWhenTheDe
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
 
     // A standard shape with its drawing and without a picture.
-    ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.DRW", "d")));
+    ASSERT_TRUE(Succeeded(ReplaceFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.DRW", test::DrawingBytes("d"))));
     ASSERT_TRUE(RemoveFile(shapes.Shapes("PUNCH1") + "Circle/Inside/8/0.bmp"));
     EXPECT_TRUE(CopyShapeToMachine(suite, "PUNCH1", "Circle", "Inside", "8", "NEW1"));
-    EXPECT_EQ(shapes.Read(shapes.Shapes("NEW1") + "Circle/Inside/8/0.drw"), "d");
+    EXPECT_EQ(shapes.Read(shapes.Shapes("NEW1") + "Circle/Inside/8/0.drw"), test::DrawingBytes("d"));
     EXPECT_FALSE(PathExists(shapes.Shapes("NEW1") + "Circle/Inside/8/0.bmp"));
+}
+
+// A damaged drawing was copied to the other machine as good. It is now refused, naming it, and
+// the destination gets nothing.
+TEST_F(ShapeStoreTest, CopyShapeToMachineRefusesADamagedDrawing) {
+    shapes.AddCustomShape("PUNCH1", "Hook", true);
+    const std::string source = shapes.Shapes("PUNCH1") + "Custom/Hook/0.drw";
+    const std::string whole = ReadFileBytes(source).value_or("");
+    ASSERT_GT(whole.size(), DrawingEntity::kSize);
+    for (const test::DamagedVariant& v : test::AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        ASSERT_TRUE(test::PutDamaged(source, v.Kind, whole));
+        std::filesystem::remove_all(shapes.Shapes("COMBI1") + "Custom/Hook");
+        const Status copied = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+        const std::string copy = shapes.Shapes("COMBI1") + "Custom/Hook/";
+        // Read as its first copy, whole; junk within whole records is more than the drawing
+        // reader can tell.
+        if (v.Kind == test::Damage::Repeated || v.Kind == test::Damage::JunkInMiddle) {
+            EXPECT_TRUE(copied.Ok) << copied.Text();
+            continue;
+        }
+        ASSERT_FALSE(copied.Ok);
+        EXPECT_NE(copied.Text().find(source), std::string::npos) << copied.Text();
+        EXPECT_FALSE(PathExists(copy + "0.drw"));
+        EXPECT_FALSE(PathExists(copy + "0.bmp"));
+    }
+}
+
+// With the disk nearly full the drawing was copied and its preview not, the copy still said
+// "ok", and a second try was refused because the drawing was there. Now neither arrives, the
+// failure is told, and the next try copies both.
+TEST_F(ShapeStoreTest, CopyShapeToMachineBringsTheDrawingAndPreviewTogetherOrNeither) {
+    shapes.AddCustomShape("PUNCH1", "Hook", false);
+    const std::string from = shapes.Shapes("PUNCH1") + "Custom/Hook/";
+    const std::string drawing = ReadFileBytes(from + "0.drw").value_or("");
+    const std::string preview(drawing.size() + 4096, 'p');
+    ASSERT_TRUE(Succeeded(ReplaceFile(from + "0.bmp", preview)));
+    const std::string copy = shapes.Shapes("COMBI1") + "Custom/Hook/";
+    {
+        // Room for the drawing, not for the preview.
+        test::FileSizeLimit limit(drawing.size() + 16);
+        const Status copied = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+        ASSERT_FALSE(copied.Ok);
+        EXPECT_FALSE(copied.SystemCause.empty()) << copied.Text();
+    }
+    EXPECT_FALSE(PathExists(copy + "0.drw"));
+    EXPECT_FALSE(PathExists(copy + "0.bmp"));
+    const Status again = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
+    ASSERT_TRUE(again.Ok) << again.Text();
+    EXPECT_EQ(shapes.Read(copy + "0.drw"), drawing);
+    EXPECT_EQ(shapes.Read(copy + "0.bmp"), preview);
 }
 
 // A copy that cannot be made says why: a name that would leave its folder, or a folder of the

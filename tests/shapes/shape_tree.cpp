@@ -12,6 +12,24 @@ namespace tarnivex::test {
 
 ShapeTree::ShapeTree() { tree.Standard(); }
 
+std::string DrawingBytes(const std::string& marker) {
+    DrawingHeader header;
+    header.RecordCount = 1;
+    header.Text = marker.substr(0, DrawingEntity::kTextWidth);
+    header.Text.resize(DrawingEntity::kTextWidth, ' ');
+    std::string bytes(DrawingEntity::kSize, '\0');
+    EncodeEntity(header, bytes.data());
+    return bytes;
+}
+
+std::string DrawingMarker(const std::string& bytes) {
+    if (bytes.size() != DrawingEntity::kSize) return bytes;
+    DrawingHeader header;
+    DecodeEntity(bytes.data(), header);
+    const std::size_t end = header.Text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : header.Text.substr(0, end + 1);
+}
+
 void ShapeTree::Start(Suite& suite) const {
     suite.Variant = ProgramVariant::Tarnishp;
     suite.StartDirectory = tree.ProgramDirectory();

@@ -32,6 +32,12 @@ public:
     SuiteTree tree{dir};
 };
 
+// A whole drawing of its header alone, told apart by the material name it holds (the marker),
+// and the marker of such a drawing (other bytes as they are), for tests that only follow which
+// drawing went where.
+std::string DrawingBytes(const std::string& marker);
+std::string DrawingMarker(const std::string& bytes);
+
 // A tiny 24-bit BMP of 2 x 2 pixels of one colour (0x00RRGGBB).
 std::string TinyBitmap(unsigned rgb);
 

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "common/tooling_index.h"
+#include "drawing/entity.h"
+#include "fixtures/damaged_file.h"
 #include "fixtures/file_size_limit.h"
+#include "fixtures/forked_child.h"
+#include "platform/atomic_file.h"
 #include "fixtures/status_check.h"
 #include "platform/files.h"
 #include "shape_tree.h"
@@ -25,12 +32,19 @@ protected:
         Put("0.bmp", "shape picture");
     }
     std::string Shape() const { return shapes.Shapes("PUNCH1") + "Circle/Outside/10/"; }
+    // A drawing is written as a whole one holding the text given, and read back as that text.
     void Put(const std::string& relative, const std::string& bytes) const {
         ASSERT_TRUE(MakeDirectories(ParentPath(Shape() + relative)));
-        ASSERT_TRUE(Succeeded(ReplaceFile(Shape() + relative, bytes)));
+        ASSERT_TRUE(Succeeded(ReplaceFile(Shape() + relative, IsDrawing(relative) ? test::DrawingBytes(bytes) : bytes)));
+    }
+    static bool IsDrawing(const std::string& relative) {
+        return relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".drw") == 0;
     }
     void Index(const std::string& folder, const Lines& lines) const { Put(folder + "/Tooling.lkp", JoinTextLines(lines)); }
-    std::string Read(const std::string& relative) const { return shapes.Read(Shape() + relative); }
+    std::string Read(const std::string& relative) const {
+        const std::string bytes = shapes.Read(Shape() + relative);
+        return IsDrawing(relative) ? test::DrawingMarker(bytes) : bytes;
+    }
     Lines IndexLines(const std::string& folder) const { return SplitTextLines(Read(folder + "/Tooling.lkp")); }
     // The names in a folder below the shape, in listing order.
     Lines Files(const std::string& folder) const {
@@ -260,18 +274,112 @@ TEST_F(ToolingOptionsTest, ADamagedIndexOnEitherSideStopsACopyBeforeAnythingIsMa
     EXPECT_FALSE(PathExists(Shape() + "Fresh"));
 }
 
+// A damaged option drawing was copied in as good. It is now refused, naming it, before the
+// destination folder gets anything.
+TEST_F(ToolingOptionsTest, ADamagedDrawingIsNotCopiedIntoAnotherFolder) {
+    Index("Standard", {"Ring,2,0,90,a", "******"});
+    const std::string drawing = Shape() + "Standard/2.drw";
+    std::string whole = test::DrawingBytes("header") + test::DrawingBytes("ring") + test::DrawingBytes("more");
+    {
+        DrawingHeader header;
+        DecodeEntity(whole.data(), header);
+        header.RecordCount = 3;
+        EncodeEntity(header, whole.data());
+    }
+    for (const test::DamagedVariant& v : test::AllDamage()) {
+        SCOPED_TRACE(v.Name);
+        ASSERT_TRUE(test::PutDamaged(drawing, v.Kind, whole));
+        std::filesystem::remove_all(Shape() + "Special");
+        const auto copied = Copy("Standard", 2, "Special");
+        // Read as its first copy, whole; junk within whole records is more than the drawing
+        // reader can tell.
+        if (v.Kind == test::Damage::Repeated || v.Kind == test::Damage::JunkInMiddle) {
+            ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
+            continue;
+        }
+        if (v.Kind == test::Damage::Folder) {  // no drawing: nothing to copy
+            ASSERT_TRUE(copied.Ok());
+            EXPECT_FALSE(*copied);
+            EXPECT_FALSE(PathExists(Shape() + "Special"));
+            continue;
+        }
+        ASSERT_FALSE(copied.Ok());
+        EXPECT_EQ(copied.Failure().File, drawing) << copied.Failure().Text();
+        EXPECT_FALSE(PathExists(Shape() + "Special"));
+    }
+}
+
+// Ends the process at the chosen commit point of the chosen rename.
+CommitPoint deathPoint = CommitPoint::AfterRename;
+int deathAt = 0;
+int commitsSeen = 0;
+void DieAtChosenRename(CommitPoint point, const std::string&) {
+    if (point == deathPoint && ++commitsSeen == deathAt) _exit(9);
+}
+
+// Killed part-way, a copy left an index without the option and drawings that nothing listed.
+// The files now arrive together: what a dead copy left is completed by the next look at the
+// folder.
+TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
+    Index("Standard", {"Ring,2,0,90,a", "******"});
+    Put("Standard/2.drw", "ring");
+    Put("Standard/2.bmp", "ring picture");
+    {
+        test::ForkedChild child([&] {
+            deathPoint = CommitPoint::AfterRename;
+            deathAt = 3;  // the journal, then two of the five files
+            SetCommitObserver(&DieAtChosenRename);
+            (void)Copy("Standard", 2, "Special");
+            return 0;
+        });
+        ASSERT_EQ(child.Wait().Status, 9);
+    }
+    ASSERT_NE(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Copy.journal", "Tooling.lkp"}));
+    const auto rows = Fill("Special");
+    ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
+    EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring", 2}}));
+    EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
+    EXPECT_EQ(Read("Special/2.drw"), "ring");
+}
+
+// Killed part-way, a delete left the option listed with its files gone. The option now leaves
+// the index first: whatever point the process dies at, every option listed has its drawing.
+TEST_F(ToolingOptionsTest, ADeleteKilledHalfWayNeverLeavesAnOptionListedWithoutItsDrawing) {
+    for (CommitPoint point : {CommitPoint::BeforeRename, CommitPoint::AfterRename}) {
+        SCOPED_TRACE(point == CommitPoint::BeforeRename ? "before the index is replaced" : "after it");
+        Index("Standard", {"Ring,2,0,90,a", "Disc,3,0,90,b", "******"});
+        Put("Standard/2.drw", "ring");
+        Put("Standard/2.bmp", "ring picture");
+        Put("Standard/3.drw", "disc");
+        {
+            test::ForkedChild child([&] {
+                deathPoint = point;
+                deathAt = 1;
+                SetCommitObserver(&DieAtChosenRename);
+                (void)Delete("Standard", 2);
+                return 0;
+            });
+            ASSERT_EQ(child.Wait().Status, 9);
+        }
+        const auto rows = Fill("Standard");
+        ASSERT_TRUE(rows.Ok()) << rows.Failure().Text();
+        for (const ToolingRow& row : *rows)
+            EXPECT_TRUE(FileExists(Shape() + "Standard/" + std::to_string(row.Number) + ".drw")) << row.Name;
+    }
+}
+
 TEST_F(ToolingOptionsTest, AnIndexThatCannotBeWrittenStaysWholeAndSaysWhy) {
     Lines many;
-    for (int i = 1; i <= 12; ++i) many.push_back("A Long Option Name " + std::to_string(i) + "," + std::to_string(i) + ",0,90,k");
+    for (int i = 1; i <= 40; ++i) many.push_back("A Long Option Name " + std::to_string(i) + "," + std::to_string(i) + ",0,90,k");
     many.push_back("******");
     Index("Standard", many);
     Index("Special", many);
     Put("Standard/1.drw", "d");
     const std::string before = Read("Special/Tooling.lkp");
-    ASSERT_GT(before.size(), 300u);
+    ASSERT_GT(before.size(), 1000u);
     {
-        // Room for the small drawings, not for a whole index.
-        test::FileSizeLimit limit(100);
+        // Room for the drawings, not for a whole index.
+        test::FileSizeLimit limit(600);
         const auto deleted = Delete("Standard", 12);
         ASSERT_FALSE(deleted.Ok());
         EXPECT_EQ(deleted.Failure().File, Shape() + "Standard/Tooling.lkp") << deleted.Failure().Text();
@@ -282,9 +390,10 @@ TEST_F(ToolingOptionsTest, AnIndexThatCannotBeWrittenStaysWholeAndSaysWhy) {
     }
     EXPECT_EQ(Read("Standard/Tooling.lkp"), before);
     EXPECT_EQ(Read("Special/Tooling.lkp"), before);
-    // No working copy is left beside either index.
+    // No working copy is left beside either index, and the copy brought no drawing without
+    // its entry.
     EXPECT_EQ(Files("Standard"), (Lines{"1.drw", "Tooling.lkp"}));
-    EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.drw", "Tooling.lkp"}));
+    EXPECT_EQ(Files("Special"), (Lines{"Tooling.lkp"}));
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST_F(LibraryJobs, SelectListsTheOtherLibrariesWithTheFirstChosenAndMakesItCurr
     Library("Beta");
     Library("Alpha");
     Put(Turrets(), "Beta.lkp", "Turret 1\r\n******\r\n");  // kept: written only where missing
-    // Two whole records and a third cut short: the short one reads as cleared.
-    Put(Tools(), "Beta.dft", DefaultRecordBytes(3, 'D') + DefaultRecordBytes(4, 'B') + DefaultRecordBytes(6, 'B').substr(0, 20));
+    // Two whole records: the two beyond the end read as cleared.
+    Put(Tools(), "Beta.dft", DefaultRecordBytes(3, 'D') + DefaultRecordBytes(4, 'B'));
     LibraryDialog dialog = Loaded(1);
     EXPECT_EQ(dialog.Caption, "Select Tool Library");
     EXPECT_EQ(dialog.ListLabel, "Select Library");

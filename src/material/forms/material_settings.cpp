@@ -212,20 +212,30 @@ void MaterialSettings::Form_Load() {
         const ListFill names = FillMaterialList(suite_, stem, "", false, false, kSelectNone);
         Apply(DescriptionCombo, names.Items, -1);
         DescriptionCombo->setEditText(QString());
-        record_ = ReadMaterialRecord(suite_, "Default");
+        record_ = OpenRecord("Default");
     } else if (mode.RequestMaterial) {
         ReadMaterialRequest(suite_, state_);
         DescriptionBox->setText(ToQString(state_.CurrentMaterial));
         DescriptionCombo->hide();
         DescriptionBox->show();
-        record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
+        record_ = OpenRecord(state_.CurrentMaterial);
     } else {
         const ListFill names = FillMaterialList(suite_, stem, state_.CurrentMaterial, true, true, kSelectCurrent);
         Apply(DescriptionCombo, names.Items, names.Selected);
         if (names.Selected < 0) DescriptionCombo->setEditText(ToQString(state_.CurrentMaterial));
-        record_ = ReadMaterialRecord(suite_, state_.CurrentMaterial);
+        record_ = OpenRecord(state_.CurrentMaterial);
     }
     ShowRecord();
+}
+
+MaterialRecord MaterialSettings::OpenRecord(const std::string& name) {
+    auto record = LoadMaterialRecord(suite_, name);
+    if (record) return *record;
+    // The window shows the defaults; OK asks before it writes over the damaged file.
+    Tell(ui_, record.Failure().Text() + "\n\nThe Default Values Are Shown.", true);
+    MaterialRecord defaults = DefaultMaterialRecord(suite_.Variant);
+    defaults.Description = TrimBlanks(name);
+    return defaults;
 }
 
 void MaterialSettings::ShowRecord() {

@@ -100,6 +100,8 @@ private:
     void BuildControls();
     void BuildPressControls(FormRows<MaterialSettings>& rows, QGridLayout* grid, QGridLayout* left, int& row);
     void FillLists();
+    // The material's record; a damaged file is told and the defaults come instead.
+    MaterialRecord OpenRecord(const std::string& name);
     void ShowRecord();
     MaterialControls ReadControls() const;
     void Step(QLineEdit* box, MaterialNumberBox which, bool up);

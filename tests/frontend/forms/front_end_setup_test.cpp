@@ -247,7 +247,9 @@ TEST_F(FrontEndSetupTest, BackgroundSettingsEditedOrRestoredTakeEffectAtOnce) {
 TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
     Load();
     const std::string defaults = tree.DataDirectory() + "Data/Default/";
-    ASSERT_TRUE(ReplaceFile(defaults + "PUNCH1.msr", "default msr"));
+    // A default is read as the start-up reads it: the factory's measurement system is another.
+    const std::string defaultMsr = "Measurement System (Metric / Imperial) : Imperial\r\n******\r\n";
+    ASSERT_TRUE(ReplaceFile(defaults + "PUNCH1.msr", defaultMsr));
     // Every live file has its default: a missing one would be told.
     ASSERT_TRUE(CopyFileBytes(tree.ProgramDirectory() + "Tarnivex.cms", defaults + "Tarnivex.cms"));
     ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
@@ -265,10 +267,11 @@ TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_FALSE(disabledWhileAsked);
         EXPECT_EQ(ReadFileBytes(tree.DataFile("PUNCH1.msr")).value_or(""),
-                  answer == MessageAnswer::Ok ? "default msr" : "changed");
+                  answer == MessageAnswer::Ok ? defaultMsr : "changed");
         EXPECT_TRUE(MenusEnabled());
     }
-    // A copy that fails is told with its file; the others are still restored.
+    // A copy that fails is told with its file; the defaults are put in place all together or
+    // not at all, so the others stay as they were.
     ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
     ASSERT_TRUE(RemoveFile(tree.DataFile("PUNCH1.stn")));
     ASSERT_TRUE(MakeDirectories(tree.DataFile("PUNCH1.stn")));
@@ -278,7 +281,7 @@ TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
     Click("RestoreDefaults");
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_NE(ui.messages[1].text.find(tree.DataFile("PUNCH1.stn")), std::string::npos) << ui.messages[1].text;
-    EXPECT_EQ(ReadFileBytes(tree.DataFile("PUNCH1.msr")).value_or(""), "default msr");
+    EXPECT_EQ(ReadFileBytes(tree.DataFile("PUNCH1.msr")).value_or(""), "changed");
     EXPECT_TRUE(MenusEnabled());
 }
 

@@ -41,7 +41,12 @@ protected:
         StartProgram();
         for (const char* name : {"Brass.mtl", "Brass.bnd", "steel.MTL", "Punch.mtl", "Punch.bnd", "Stock.mtl", "Stock.lst",
                                  "Steel.txt"})
-            ASSERT_TRUE(ReplaceFile(Material(name), "x"));
+        {
+            // A material file ends with its end line; the other files' content is not read.
+            const std::string file = name;
+            const bool material = file.size() > 4 && EqualsIgnoreCase(file.substr(file.size() - 4), ".mtl");
+            ASSERT_TRUE(ReplaceFile(Material(name), material ? "x\r\n******\r\n" : "x"));
+        }
         ASSERT_TRUE(ReplaceFile(FinishPath(), "Zinc\r\nanodised\r\nPainted\r\n******\r\n"));
         Open(ui);
     }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "common/forms/directory_list_box.h"
+#include "drawing/entity.h"
 #include "fixtures/file_size_limit.h"
 #include "frontend/forms/browsend_form.h"
 #include "reverse/import_files.h"
@@ -33,9 +34,23 @@ protected:
         suite.Devices.SetDrive("A:", dir / "floppy");
         state.ImportDirectory = floppy;
     }
+    // A drawing is written whole, holding the text given as its material name: an import takes
+    // in only whole drawings.
     void Put(const std::string& folder, const Names& names, const std::string& bytes = "x") const {
         ASSERT_TRUE(MakeDirectories(folder));
-        for (const std::string& name : names) ASSERT_TRUE(ReplaceFile(JoinPath(folder, name), bytes).Ok);
+        for (const std::string& name : names) {
+            const bool drawing = name.size() > 4 && EqualsIgnoreCase(name.substr(name.size() - 4), ".drw");
+            ASSERT_TRUE(ReplaceFile(JoinPath(folder, name), drawing ? WholeDrawing(bytes) : bytes).Ok);
+        }
+    }
+    static std::string WholeDrawing(const std::string& marker) {
+        DrawingHeader header;
+        header.RecordCount = 1;
+        header.Text = marker.substr(0, DrawingEntity::kTextWidth);
+        header.Text.resize(DrawingEntity::kTextWidth, ' ');
+        std::string bytes(DrawingEntity::kSize, '\0');
+        EncodeEntity(header, bytes.data());
+        return bytes;
     }
     std::unique_ptr<ExternalForm> OpenIn(std::int16_t mode) {
         state.ExternalMode = mode;
@@ -253,7 +268,8 @@ TEST_F(ImportDialogTest, AnImportFromTheJobDirectoryItselfLosesNothing) {
     CheckMessages();
     EXPECT_EQ(FilesIn(suite.JobDirectory), (Names{"PART.drw", "PART.inf", "PART.prg"}));
     for (const std::string& name : FilesIn(suite.JobDirectory))
-        EXPECT_EQ(ReadFileBytes(suite.JobDirectory + name).value_or(""), "mine") << name;
+        EXPECT_EQ(ReadFileBytes(suite.JobDirectory + name).value_or(""), name == "PART.drw" ? WholeDrawing("mine") : "mine")
+            << name;
 }
 
 TEST_F(ImportDialogTest, ACopyThatFailsIsNamedAndNotCounted) {

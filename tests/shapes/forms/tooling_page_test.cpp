@@ -50,9 +50,12 @@ protected:
         suite.StartDirectory = shapes.tree.ProgramDirectory();
     }
     std::string Shapes() const { return shapes.Shapes("PUNCH1"); }
+    // A drawing is written as a whole one holding the text given (a copy takes in only whole
+    // drawings).
     void Put(const std::string& relative, const std::string& bytes) const {
         ASSERT_TRUE(MakeDirectories(ParentPath(Shapes() + relative)));
-        ASSERT_TRUE(Succeeded(ReplaceFile(Shapes() + relative, bytes)));
+        const bool drawing = relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".drw") == 0;
+        ASSERT_TRUE(Succeeded(ReplaceFile(Shapes() + relative, drawing ? test::DrawingBytes(bytes.substr(0, 60)) : bytes)));
     }
     void Index(const std::string& folder, const Lines& lines) const {
         Put(folder + "/Tooling.lkp", JoinTextLines(lines));
@@ -271,7 +274,7 @@ TEST_F(ToolingPageTest, CopyNeedsADestinationAndCountsOnlyTheOptionsCopied) {
     EXPECT_EQ(IndexLines("Circle/Outside/60/Special"), (Lines{"Single Hit,1,0,90,B", "******"}));
     EXPECT_TRUE(FileExists(special + "1.drw"));
     EXPECT_TRUE(FileExists(special + "1.bmp"));
-    EXPECT_EQ(shapes.Read(special + "0.drw"), "round 60");
+    EXPECT_EQ(test::DrawingMarker(shapes.Read(special + "0.drw")), "round 60");
     // The list is refilled with nothing checked.
     EXPECT_EQ(Items(form->ToolingList), (Lines{"Ring Of Eight", "Single Hit", "Nibble"}));
     EXPECT_EQ(form->ToolingList->item(1)->checkState(), Qt::Unchecked);

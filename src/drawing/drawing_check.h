@@ -1,0 +1,15 @@
+// Whether a drawing file is whole, for the steps that copy one in as good (an import, a shape
+// copied into a library): the same checks as the drawing reader's, before any byte is copied.
+#pragma once
+
+#include <string>
+
+#include "platform/status.h"
+
+namespace tarnivex {
+
+// Fails, naming the file and the record, for a drawing that cannot be read, is no whole number
+// of records, or whose header counts fewer records than itself or more than the file holds.
+Status DrawingFault(const std::string& path);
+
+}  // namespace tarnivex
