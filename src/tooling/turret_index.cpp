@@ -174,7 +174,7 @@ std::string NotePath(const std::string& turretPrefix) { return turretPrefix + kD
 // once no index line names the number.
 Status DropAndDelete(const std::string& turretPrefix, std::int16_t number, const std::vector<std::string>& noted) {
     const std::string indexPath = turretPrefix + "lkp";
-    const auto lines = ReadIndexLinesOrNone(indexPath, IndexDamage::Refused);
+    const auto lines = ReadIndexLinesOrNone(indexPath);
     if (!lines) return lines.Failure();
     std::vector<std::string> kept;
     bool dropped = false;
@@ -243,7 +243,7 @@ Status CopyTurretStep(const std::string& turretPrefix, std::int16_t from, std::i
     if (!bytes) return bytes.Failure();
     std::vector<GroupFile> files = {{IntegerText(to), std::move(*bytes)}};
     if (entry) {
-        const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp", IndexDamage::Refused);
+        const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp");
         if (!lines) return lines.Failure();
         files.push_back({"lkp", JoinTextLines(IndexLinesAdding(*lines, *entry, placeBy))});
     }
@@ -254,7 +254,7 @@ Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& en
                      const std::vector<std::string>& stationLines) {
     std::vector<std::string> station = stationLines;
     station.push_back("******");
-    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp", IndexDamage::Refused);
+    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp");
     if (!lines) return lines.Failure();
     return ReplaceGroup(turretPrefix, std::string(kLibraryJournalExtension),
                         {{IntegerText(entry.Number), JoinTextLines(station)},
@@ -262,7 +262,7 @@ Status NewTurretStep(const std::string& turretPrefix, const TurretIndexEntry& en
 }
 
 Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number) {
-    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp", IndexDamage::Refused);
+    const auto lines = ReadIndexLinesOrNone(turretPrefix + "lkp");
     if (!lines) return lines.Failure();
     std::vector<std::string> note = {IntegerText(number)};
     for (const TurretIndexLine& line : *lines)
