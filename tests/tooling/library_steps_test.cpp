@@ -60,6 +60,7 @@ struct Machine {
     }
     void Library(const std::string& name) {
         for (const std::string& ext : kToolFiles) Put(Tools() + name + "." + ext, "tool file " + ext + "\r\n");
+        Put(Tools() + name + ".dft", "");  // no defaults: a whole file of no records
         Put(Tools() + name + ".lkp", "Hook, 1 \r\n******\r\n");
         for (const std::string& ext : kTurretFiles) Put(Turrets() + name + "." + ext, "turret " + ext + "\r\n******\r\n");
         Put(Turrets() + name + ".lkp", "Alpha, 1 \r\nGamma, 2 \r\n******\r\n");
@@ -131,7 +132,7 @@ TEST(LibrarySteps, ACopyKilledBetweenAnyTwoFilesIsListedWholeOrNotAtAll) {
             if (Contains(m.Listed(), "New")) {
                 m.ExpectWholeCopy("New");
                 // Selected, it has its two turrets.
-                EXPECT_TRUE(SelectLibrary(m.suite, "New").empty());
+                { const auto told = SelectLibrary(m.suite, "New"); EXPECT_TRUE(told.empty()) << (told.empty() ? "" : told[0].Text()); }
                 EXPECT_EQ(m.suite.Material.TurretCount, 2);
             } else {
                 EXPECT_TRUE(killed);

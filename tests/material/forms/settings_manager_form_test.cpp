@@ -127,7 +127,7 @@ TEST_F(SettingsManagerTest, NoToTheDeletionChangesNothing) {
     EXPECT_TRUE(MenusEnabled());
 }
 
-TEST_F(SettingsManagerTest, DeletedSetsLoseTheirNamesOnlyAndStillExport) {
+TEST_F(SettingsManagerTest, DeletedSetsKeepTheirValuesButAreNeverExported) {
     window->DeleteSettings->trigger();
     Select(window->SettingsList[2], "thin");
     Select(window->SettingsList[2], "Brass");
@@ -138,6 +138,7 @@ TEST_F(SettingsManagerTest, DeletedSetsLoseTheirNamesOnlyAndStillExport) {
     for (std::int32_t n : {2, 3}) {
         PunchSettings expected = records[static_cast<std::size_t>(n - 1)];
         expected.Name = std::string(32, ' ');
+        expected.Flag = 0;  // no set any more, unlike a tool's unnamed set
         EXPECT_EQ(Record(n), expected) << n;
     }
     EXPECT_EQ(Record(5), records[4]);
@@ -156,7 +157,7 @@ TEST_F(SettingsManagerTest, DeletedSetsLoseTheirNamesOnlyAndStillExport) {
     EXPECT_EQ(ui.Texts()[2], "Delete \"alu\" ?");
     EXPECT_EQ(ui.Texts()[3], "1 Settings Record Deleted !");
 
-    // A job whose tools hold the deleted records still gets their values.
+    // A job whose tools hold the deleted records is stopped: no other set's values go out.
     DrawingBuilder builder;
     builder.Material("Default");
     for (std::int16_t n : {2, 3}) {
@@ -167,11 +168,12 @@ TEST_F(SettingsManagerTest, DeletedSetsLoseTheirNamesOnlyAndStillExport) {
     builder.Save(tree.ProgramDirectory() + "Progsplt.drw");
     WriteRequest({"10", "Default"});
     MaterialProgramState exportState;
-    EXPECT_EQ(MaterialProgramMain(suite, ui, exportState).ExitStatus, 0);
-    const auto thin = ReadTextLines(tree.ProgramDirectory() + "PnchStg.2").value_or(std::vector<std::string>{});
-    const auto brass = ReadTextLines(tree.ProgramDirectory() + "PnchStg.3").value_or(std::vector<std::string>{});
-    EXPECT_NE(std::find(thin.begin(), thin.end(), "Strip Speed,40"), thin.end()) << ::testing::PrintToString(thin);
-    EXPECT_NE(std::find(brass.begin(), brass.end(), "Strip Speed,250"), brass.end()) << ::testing::PrintToString(brass);
+    ui.Answer(MessageAnswer::Ok);
+    EXPECT_NE(MaterialProgramMain(suite, ui, exportState).ExitStatus, 0);
+    EXPECT_EQ(ui.Texts().back().rfind("Punching Settings Set 2 Was Deleted: Its Values Are No Set Any More", 0), 0u)
+        << ui.Texts().back();
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "PnchStg.2"));
+    EXPECT_FALSE(FileExists(tree.ProgramDirectory() + "PnchStg.3"));
 }
 
 TEST_F(SettingsManagerTest, EditingAChosenSetOpensTheEditorOnIt) {
