@@ -63,8 +63,10 @@ TEST(FrontEndCloseTest, AProgramComingInWhenTheFrontEndEndsIsKeptAsideAndToldBef
         };
         const std::string part = "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19PLATE\r\n%\r\nN10 G90\r\nN20 X1";
         control.Send(part);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (window.Receiver->Receive.BytesRead() < part.size() && std::chrono::steady_clock::now() < deadline) {
+        // Read, and framed as a program under way: the reader counts the bytes before it frames them.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while ((window.Receiver->Receive.BytesRead() < part.size() || !window.Receiver->Receive.Collecting()) &&
+               std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(5ms);
         }
