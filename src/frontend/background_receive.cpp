@@ -14,7 +14,7 @@
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
-#include "frontend/comms_settings.h"
+#include "frontend/serial/comms_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"

@@ -22,9 +22,9 @@
 
 #include "common/suite.h"
 #include "frontend/front_end_receive.h"
-#include "frontend/port_engine.h"
-#include "frontend/port_owner.h"
-#include "frontend/received_data.h"
+#include "frontend/serial/port_engine.h"
+#include "frontend/serial/port_owner.h"
+#include "frontend/serial/received_data.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 

@@ -10,7 +10,7 @@
 #include "common/machine_data.h"
 #include "common/stations.h"
 #include "common/suite_config.h"
-#include "frontend/comms_settings.h"
+#include "frontend/serial/comms_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"

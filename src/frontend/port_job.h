@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/port_engine.h"
+#include "frontend/serial/port_engine.h"
 #include "platform/serial_line.h"
 #include "platform/ui.h"
 

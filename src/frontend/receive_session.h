@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/comms_settings.h"
-#include "frontend/port_engine.h"
+#include "frontend/serial/comms_settings.h"
+#include "frontend/serial/port_engine.h"
 #include "frontend/port_job.h"
-#include "frontend/port_owner.h"
-#include "frontend/received_data.h"
+#include "frontend/serial/port_owner.h"
+#include "frontend/serial/received_data.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/serial_line.h"

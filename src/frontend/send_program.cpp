@@ -8,8 +8,8 @@
 #include "common/text_format.h"
 #include "common/files/text_tools.h"
 #include "frontend/port_job.h"
-#include "frontend/received_data.h"
-#include "frontend/transfer_header.h"
+#include "frontend/serial/received_data.h"
+#include "frontend/serial/transfer_header.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "frontend/comms_settings.h"
-#include "frontend/port_engine.h"
-#include "frontend/port_owner.h"
+#include "frontend/serial/comms_settings.h"
+#include "frontend/serial/port_engine.h"
+#include "frontend/serial/port_owner.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 

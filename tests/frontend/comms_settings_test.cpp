@@ -1,4 +1,4 @@
-#include "frontend/comms_settings.h"
+#include "frontend/serial/comms_settings.h"
 
 #include <map>
 #include <vector>

@@ -2,7 +2,7 @@
 // code lists and line settings written in them.
 #include <string>
 
-#include "frontend/comms_settings.h"
+#include "frontend/serial/comms_settings.h"
 #include "fuzz_support.h"
 #include "platform/serial_line.h"
 

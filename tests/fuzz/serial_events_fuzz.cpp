@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/framer.h"
+#include "frontend/serial/framer.h"
 #include "fuzz_support.h"
 
 using namespace tarnivex;

@@ -1,7 +1,7 @@
 // The framer alone: byte and time schedules in, spans out. Every case is also run with its bytes
 // put one at a time at the same times, which must give the same spans: where a read happens to
 // cut the stream never changes what a program is.
-#include "frontend/framer.h"
+#include "frontend/serial/framer.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 // The ports' owner: the background receive holds its port open from start to end, and the
 // dialogs' transfers take their line from the owner. Simulated controls on pseudo-terminals:
 // COM3, the background's port, and COM4, a port of its own.
-#include "frontend/port_owner.h"
+#include "frontend/serial/port_owner.h"
 
 #include <sys/ioctl.h>
 

@@ -16,7 +16,7 @@
 #include "fixtures/sim_control.h"
 #include "fixtures/temp_dir.h"
 #include "frontend/receive_session.h"
-#include "frontend/received_data.h"
+#include "frontend/serial/received_data.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "frontend/comms_settings.h"
+#include "frontend/serial/comms_settings.h"
 #include "platform/serial_line.h"
 
 namespace tarnivex {

@@ -1,10 +1,10 @@
-#include "frontend/received_data.h"
+#include "frontend/serial/received_data.h"
 
 #include <optional>
 
 #include "common/numbers.h"
 #include "common/files/text_tools.h"
-#include "frontend/transfer_header.h"
+#include "frontend/serial/transfer_header.h"
 #include "platform/files.h"
 
 namespace tarnivex {

@@ -1,4 +1,4 @@
-#include "frontend/port_engine.h"
+#include "frontend/serial/port_engine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -78,8 +78,8 @@ private:
     PortEngine& e_;
 };
 
-PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink)
-    : line_(line), clock_(clock), sink_(sink) {
+PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink, PortThreading threading)
+    : line_(line), clock_(clock), sink_(sink), stepped_(threading == PortThreading::Stepped) {
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -115,7 +115,7 @@ void PortEngine::Post(std::function<void()> command) {
 }
 
 void PortEngine::Call(std::function<void()> command) {
-    if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) {
+    if (stepped_ || !thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) {
         command();
         return;
     }
@@ -129,6 +129,11 @@ void PortEngine::Call(std::function<void()> command) {
 }
 
 void PortEngine::RunCommands() {
+    if (stepped_ && turnHook_ && !inHook_) {
+        inHook_ = true;
+        turnHook_();
+        inHook_ = false;
+    }
     for (;;) {
         std::function<void()> command;
         {
@@ -226,7 +231,8 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
         claim_.reset();
     }
     open_ = true;
-    thread_ = std::thread([this] { Loop(); });
+    running_ = true;
+    if (!stepped_) thread_ = std::thread([this] { Loop(); });
     return opened;
 }
 
@@ -249,7 +255,7 @@ Status PortEngine::Reopen() {
 }
 
 void PortEngine::Close(bool drain) {
-    if (!thread_.joinable()) {
+    if (!running_) {
         if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
         open_ = false;
         return;
@@ -261,12 +267,15 @@ void PortEngine::Close(bool drain) {
         lingering_ = false;
         Shut(drain);
     });
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+    if (!stepped_) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        Wake();
+        thread_.join();
     }
-    Wake();
-    thread_.join();
+    running_ = false;
     line_.SetWakeDescriptor(-1);
     open_ = false;
     Notify();
@@ -346,6 +355,23 @@ std::optional<TransferClock::time_point> PortEngine::Deadline() const {
     return due;
 }
 
+void PortEngine::Idle(int milliseconds) {
+    if (stepped_) {
+        // The simulated line lets the test's time pass, closed as open.
+        line_.Pump(milliseconds);
+    } else {
+        pollfd p{wake_, POLLIN, 0};
+        if (milliseconds > 0) ::poll(&p, 1, milliseconds);
+    }
+    DrainWake();
+}
+
+void PortEngine::Step(int milliseconds) {
+    if (!running_) return;
+    if (job_) RunJob();
+    else Turn(milliseconds);
+}
+
 void PortEngine::Loop() {
     for (;;) {
         {
@@ -363,9 +389,7 @@ void PortEngine::Turn(int milliseconds) {
         // Nothing to read: a command, the stop or the clock's next deadline ends the wait.
         int wait = milliseconds < 0 ? 1000 : milliseconds;
         if (const auto due = Deadline()) wait = std::min(wait, clock_.MillisecondsTo(*due));
-        pollfd p{wake_, POLLIN, 0};
-        if (wait > 0) ::poll(&p, 1, wait);
-        DrainWake();
+        Idle(wait);
         framer_.Tick(clock_.Now());
         HandleSpans();
         UpdateClaim();
@@ -392,9 +416,7 @@ void PortEngine::JobTurn(int milliseconds) {
     }
     RunCommands();
     if (!line_.IsOpen()) {
-        pollfd p{wake_, POLLIN, 0};
-        ::poll(&p, 1, milliseconds < 0 ? 10 : std::min(milliseconds, 10));
-        DrainWake();
+        Idle(milliseconds < 0 ? 10 : std::min(milliseconds, 10));
         return;
     }
     // The raw job reads the line itself; a failure is its to see.

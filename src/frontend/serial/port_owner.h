@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "frontend/framer.h"
-#include "frontend/port_engine.h"
+#include "frontend/serial/framer.h"
+#include "frontend/serial/port_engine.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"

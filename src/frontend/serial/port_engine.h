@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/framer.h"
+#include "frontend/serial/framer.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"
@@ -81,10 +81,15 @@ struct ClaimStatus {
     std::string LineFailure;      // the line failed before anything came
 };
 
+// Who turns the port: a thread of its own, or the caller step by step (a test on a simulated
+// line and a clock it drives; every wait is then the line's Pump).
+enum class PortThreading { Own, Stepped };
+
 class PortEngine {
 public:
     // `sink` may be null: what no transfer takes is then dropped (a test's lone port).
-    PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink);
+    PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink,
+               PortThreading threading = PortThreading::Own);
     ~PortEngine();
     PortEngine(const PortEngine&) = delete;
     PortEngine& operator=(const PortEngine&) = delete;
@@ -109,7 +114,7 @@ public:
     bool KeepOpen();
     bool IsOpen() const { return open_; }
     // Reading: opened and not closed since, whether the line is open now or was lost.
-    bool Running() const { return thread_.joinable(); }
+    bool Running() const { return running_; }
     int Port() const { return port_; }
     const std::string& Device() const { return device_; }
 
@@ -162,6 +167,12 @@ public:
         room_ = bytes;
         Wake();
     }
+    // Stepped: one turn of the port's thread on the caller's thread, waiting at most the
+    // milliseconds on the line (a job posted before runs to its end in it).
+    void Step(int milliseconds);
+    // Stepped: called on every turn, jobs' turns too, where the port's thread serves the
+    // window's requests; the caller acts there as the windows would (claims, closes, modes).
+    void SetTurnHook(std::function<void()> hook) { turnHook_ = std::move(hook); }
     // Bytes read from the line so far.
     std::uint64_t BytesRead() const { return bytesRead_; }
     // The framer is inside a program, or the rest of a cut transfer is coming (as last seen).
@@ -191,6 +202,8 @@ private:
     };
 
     void Loop();
+    // Waits the milliseconds with the line closed: for the wake-up, or the test's time.
+    void Idle(int milliseconds);
     void RunJob();
     // Ends what is open and closes the line (Close's work, on the port's thread).
     void Shut(bool drain);
@@ -265,6 +278,10 @@ private:
     bool lingerDrain_ = false;
     TransferClock::time_point lastBytes_{};  // when bytes last came, or lingering began
 
+    const bool stepped_;
+    std::atomic<bool> running_{false};
+    std::function<void()> turnHook_;
+    bool inHook_ = false;
     std::thread thread_;
     int wake_ = -1;
     mutable std::mutex mutex_;

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/comms_settings.h"
-#include "frontend/receive_tape.h"
-#include "frontend/received_data.h"
+#include "frontend/serial/comms_settings.h"
+#include "frontend/serial/receive_tape.h"
+#include "frontend/serial/received_data.h"
 #include "platform/clock.h"
 
 namespace tarnivex {

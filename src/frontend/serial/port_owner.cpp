@@ -1,4 +1,4 @@
-#include "frontend/port_owner.h"
+#include "frontend/serial/port_owner.h"
 
 #include "platform/files.h"
 

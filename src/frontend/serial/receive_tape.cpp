@@ -1,10 +1,10 @@
-#include "frontend/receive_tape.h"
+#include "frontend/serial/receive_tape.h"
 
 #include <utility>
 
 #include "common/files/text_tools.h"
-#include "frontend/received_data.h"
-#include "frontend/transfer_header.h"
+#include "frontend/serial/received_data.h"
+#include "frontend/serial/transfer_header.h"
 
 namespace tarnivex {
 

@@ -1,11 +1,11 @@
-#include "frontend/framer.h"
+#include "frontend/serial/framer.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "common/files/text_tools.h"
-#include "frontend/transfer_header.h"
+#include "frontend/serial/transfer_header.h"
 
 namespace tarnivex {
 
