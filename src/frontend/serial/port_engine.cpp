@@ -1,15 +1,8 @@
 #include "frontend/serial/port_engine.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <future>
 
 #include "platform/files.h"
 
@@ -79,123 +72,9 @@ private:
 };
 
 PortEngine::PortEngine(SerialLine& line, TransferClock& clock, ReceiveSink* sink, PortThreading threading)
-    : line_(line), clock_(clock), sink_(sink), stepped_(threading == PortThreading::Stepped) {
-    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+    : line_(line), clock_(clock), sink_(sink), thread_(threading == PortThreading::Stepped) {}
 
-PortEngine::~PortEngine() {
-    Close();
-    if (wake_ >= 0) ::close(wake_);
-}
-
-void PortEngine::Wake() {
-    const std::uint64_t one = 1;
-    if (wake_ >= 0) (void)::write(wake_, &one, sizeof one);
-}
-
-void PortEngine::DrainWake() {
-    std::uint64_t count = 0;
-    if (wake_ >= 0) (void)::read(wake_, &count, sizeof count);
-}
-
-void PortEngine::Notify() {
-    {
-        std::lock_guard lock(mutex_);
-        ++newsCount_;
-    }
-    news_.notify_all();
-}
-
-void PortEngine::Post(std::function<void()> command) {
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back(std::move(command));
-    }
-    Wake();
-}
-
-void PortEngine::Call(std::function<void()> command) {
-    if (stepped_ || !thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) {
-        command();
-        return;
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    Post([&] {
-        command();
-        done.set_value();
-    });
-    finished.wait();
-}
-
-void PortEngine::RunCommands() {
-    if (stepped_ && turnHook_ && !inHook_) {
-        inHook_ = true;
-        turnHook_();
-        inHook_ = false;
-    }
-    for (;;) {
-        std::function<void()> command;
-        {
-            std::lock_guard lock(mutex_);
-            if (commands_.empty()) return;
-            command = std::move(commands_.front());
-            commands_.pop_front();
-        }
-        command();
-    }
-}
-
-std::size_t PortEngine::WriteOut(int fd, const char* data, std::size_t size, int& cause) {
-    std::size_t done = 0;
-    cause = 0;
-    while (done < size) {
-        std::size_t most = size - done;
-        // The room a test left on the disk: past it, the disk is full.
-        const std::int64_t room = room_.load();
-        if (room >= 0) most = std::min<std::size_t>(most, static_cast<std::size_t>(room));
-        if (most == 0) {
-            cause = ENOSPC;
-            return done;
-        }
-        const ssize_t n = ::write(fd, data + done, most);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            cause = n < 0 ? errno : ENOSPC;
-            return done;
-        }
-        if (room >= 0) room_ -= n;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-void PortEngine::FlushSpool() {
-    if (pending_.empty()) return;
-    if (spoolFd_ < 0) {
-        // Made with the first byte that comes. Close-on-exec: a program launched meanwhile never
-        // holds it.
-        spoolFd_ = ::open(spool_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (spoolDisk_ == 0 ? O_TRUNC : 0), 0666);
-        if (spoolFd_ < 0) {
-            spoolFault_ = std::strerror(errno);
-            return;
-        }
-        // Held while it is this engine's: another front end starting on the same folder leaves
-        // it alone.
-        (void)::flock(spoolFd_, LOCK_EX | LOCK_NB);
-    }
-    int cause = 0;
-    const std::size_t written = WriteOut(spoolFd_, pending_.data(), pending_.size(), cause);
-    pending_.erase(0, written);
-    spoolDisk_ += written;
-    // What the disk did not take waits here and is tried again with the next bytes.
-    if (!pending_.empty()) spoolFault_ = std::strerror(cause);
-}
-
-void PortEngine::CloseSpool() {
-    if (spoolFd_ >= 0) ::close(spoolFd_);
-    spoolFd_ = -1;
-}
+PortEngine::~PortEngine() { Close(); }
 
 Status PortEngine::Open(int port, const std::string& device, const SerialOptions& options, const FramerSettings& framing,
                         const std::string& spool, bool raw) {
@@ -204,41 +83,31 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     device_ = device;
     modeOptions_ = options;
     modeFraming_ = framing;
-    spool_ = spool;
-    const std::string stem = spool.size() > 4 && spool.compare(spool.size() - 4, 4, ".tmp") == 0 ? spool.substr(0, spool.size() - 4) : spool;
-    nameNote_ = stem + ".nam";
     failure_.clear();
     closing_ = false;
     droppedAtClose_ = 0;
-    line_.SetWakeDescriptor(wake_);
+    line_.SetWakeDescriptor(thread_.WakeDescriptor());
     Status opened = line_.Open(device, Reading(options));
     if (!opened) return opened;
     applied_ = Reading(options);
     wanted_.reset();
     holdReading_ = raw;
     framer_ = Framer(framing);
-    spoolBase_ = 0;
-    spoolSize_ = 0;
-    spoolDisk_ = 0;
-    pending_.clear();
-    spoolFault_.clear();
-    spoolFd_ = -1;
+    spool_.Reset(spool);
     lines_ = line_.Lines();
     line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
     {
         std::lock_guard lock(mutex_);
-        stop_ = false;
-        claim_.reset();
+        book_.Forget();
     }
     open_ = true;
-    running_ = true;
-    if (!stepped_) thread_ = std::thread([this] { Loop(); });
+    thread_.Start([this] { Loop(); });
     return opened;
 }
 
 Status PortEngine::Reopen() {
     Status opened = Status::Failure(device_, "is not open");
-    Call([&] {
+    thread_.Call([&] {
         if (line_.IsOpen()) {
             opened = Status::Success();
             return;
@@ -255,30 +124,22 @@ Status PortEngine::Reopen() {
 }
 
 void PortEngine::Close(bool drain) {
-    if (!running_) {
+    if (!thread_.Running()) {
         if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
         open_ = false;
         return;
     }
     // A job still running sees its line failed at its next look, and ends.
     closing_ = true;
-    Wake();
-    Call([this, drain] {
+    thread_.Wake();
+    thread_.Call([this, drain] {
         lingering_ = false;
         Shut(drain);
     });
-    if (!stepped_) {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        Wake();
-        thread_.join();
-    }
-    running_ = false;
+    thread_.Stop();
     line_.SetWakeDescriptor(-1);
     open_ = false;
-    Notify();
+    thread_.Notify();
 }
 
 void PortEngine::Shut(bool drain) {
@@ -287,24 +148,16 @@ void PortEngine::Shut(bool drain) {
     HandleSpans();
     {
         std::lock_guard lock(mutex_);
-        if (claim_ && !claim_->done) {
-            claim_->done = true;
-            // Closed under a dialog's wait: the port failed it, no operator aborted it.
-            if (closing_ && claim_->units.empty()) claim_->lineFailure = kClosedUnderTransfer;
-            else claim_->aborted = claim_->units.empty();
-            claim_->stage = ClaimStatus::Stage::Done;
-        }
+        book_.Closed(closing_);
     }
     line_.SetEventHandler(nullptr);
     if (line_.IsOpen() && inJob_) droppedAtClose_ = drain ? 0 : line_.OutBufferCount();
     if (line_.IsOpen()) drain ? line_.Close() : line_.CloseDiscarding();
-    CloseSpool();
-    if (FileSize(spool_) == 0) RemoveFile(spool_);
-    if (FileExists(nameNote_)) RemoveFile(nameNote_);
+    spool_.Close();
 }
 
 void PortEngine::CloseWhenIdle(bool drain) {
-    Call([this, drain] {
+    thread_.Call([this, drain] {
         lingering_ = true;
         lingerDrain_ = drain;
         lastBytes_ = clock_.Now();
@@ -317,7 +170,7 @@ void PortEngine::CloseWhenIdle(bool drain) {
 
 bool PortEngine::KeepOpen() {
     bool open = false;
-    Call([&] {
+    thread_.Call([&] {
         lingering_ = false;
         open = line_.IsOpen();
         if (!open) return;
@@ -343,7 +196,7 @@ void PortEngine::Linger() {
     lingering_ = false;
     Shut(lingerDrain_);
     open_ = false;
-    Notify();
+    thread_.Notify();
 }
 
 std::optional<TransferClock::time_point> PortEngine::Deadline() const {
@@ -356,37 +209,31 @@ std::optional<TransferClock::time_point> PortEngine::Deadline() const {
 }
 
 void PortEngine::Idle(int milliseconds) {
-    if (stepped_) {
+    if (thread_.Stepped()) {
         // The simulated line lets the test's time pass, closed as open.
         line_.Pump(milliseconds);
     } else {
-        pollfd p{wake_, POLLIN, 0};
+        pollfd p{thread_.WakeDescriptor(), POLLIN, 0};
         if (milliseconds > 0) ::poll(&p, 1, milliseconds);
     }
-    DrainWake();
+    thread_.DrainWake();
 }
 
 void PortEngine::Step(int milliseconds) {
-    if (!running_) return;
+    if (!thread_.Running()) return;
     if (job_) RunJob();
     else Turn(milliseconds);
 }
 
 void PortEngine::Loop() {
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_) break;
-        }
-        if (job_) RunJob();
-        else Turn(kUntilActivity);
-    }
+    if (job_) RunJob();
+    else Turn(kUntilActivity);
 }
 
 void PortEngine::Turn(int milliseconds) {
-    RunCommands();
+    thread_.Serve();
     if (!line_.IsOpen()) {
-        // Nothing to read: a command, the stop or the clock's next deadline ends the wait.
+        // Nothing to read: a request, the stop or the clock's next deadline ends the wait.
         int wait = milliseconds < 0 ? 1000 : milliseconds;
         if (const auto due = Deadline()) wait = std::min(wait, clock_.MillisecondsTo(*due));
         Idle(wait);
@@ -394,7 +241,7 @@ void PortEngine::Turn(int milliseconds) {
         HandleSpans();
         UpdateClaim();
         Linger();
-        RunCommands();
+        thread_.Serve();
         return;
     }
     int wait = milliseconds;
@@ -403,10 +250,10 @@ void PortEngine::Turn(int milliseconds) {
         wait = wait < 0 ? left : std::min(wait, left);
     }
     line_.Pump(wait);
-    DrainWake();
+    thread_.DrainWake();
     Settle();
     Linger();
-    RunCommands();
+    thread_.Serve();
 }
 
 void PortEngine::JobTurn(int milliseconds) {
@@ -414,15 +261,15 @@ void PortEngine::JobTurn(int milliseconds) {
         Turn(milliseconds);
         return;
     }
-    RunCommands();
+    thread_.Serve();
     if (!line_.IsOpen()) {
         Idle(milliseconds < 0 ? 10 : std::min(milliseconds, 10));
         return;
     }
     // The raw job reads the line itself; a failure is its to see.
     line_.Pump(milliseconds);
-    DrainWake();
-    RunCommands();
+    thread_.DrainWake();
+    thread_.Serve();
 }
 
 void PortEngine::RunJob() {
@@ -458,19 +305,19 @@ void PortEngine::RunJob() {
     Deliver();
     if (line_.IsOpen() && !line_.Failure().empty()) LineLost(line_.Failure());
     jobRunning_ = false;
-    Notify();
+    thread_.Notify();
 }
 
 void PortEngine::Run(Job job, bool raw) {
     jobRunning_ = true;
-    Post([this, job = std::move(job), raw]() mutable {
+    thread_.Post([this, job = std::move(job), raw]() mutable {
         job_ = std::move(job);
         jobRaw_ = raw;
     });
 }
 
 void PortEngine::HoldForRawJob() {
-    Call([this] {
+    thread_.Call([this] {
         Deliver();
         framer_.Tick(clock_.Now());
         HandleSpans();
@@ -497,14 +344,12 @@ void PortEngine::Deliver() {
         if (!bytes.empty()) chunks_.push_back({std::move(bytes), clock_.Now()});
     }
     // What the disk did not take before: it may have room again.
-    FlushSpool();
+    spool_.Flush();
     std::vector<Chunk> chunks;
     chunks.swap(chunks_);
     for (Chunk& chunk : chunks) {
         // On disk as it comes: a front end that dies now leaves what came.
-        pending_ += chunk.bytes;
-        spoolSize_ += chunk.bytes.size();
-        FlushSpool();
+        spool_.Append(chunk.bytes);
         bytesRead_ += chunk.bytes.size();
         if (!chunk.bytes.empty()) lastBytes_ = std::max(lastBytes_, chunk.at);
         const std::uint64_t from = framer_.Offset();
@@ -521,180 +366,78 @@ void PortEngine::Deliver() {
         framer_.Put(chunk.bytes, chunk.at, damaged);
         {
             std::lock_guard lock(mutex_);
-            if (claim_ && !claim_->done && claim_->stage != ClaimStatus::Stage::Behind) claim_->dataCame = true;
-            if (claim_ && !claim_->done && framer_.OpenTag() == claim_->tag) {
-                std::string out;
-                const std::uint64_t begin = std::max(from, framer_.UnitBegin());
-                for (std::uint64_t i = begin - from; i < chunk.bytes.size(); ++i) {
-                    const char c = chunk.bytes[i];
-                    claim_->count += claim_->counter.Put(c, claim_->request.Framing.Dropped.find(c) != std::string::npos, out);
-                    out.clear();
-                }
-            }
+            const bool ours = book_.Waiting() && framer_.OpenTag() == book_.Tag();
+            const std::uint64_t begin = std::max(from, framer_.UnitBegin());
+            book_.Came(chunk.bytes, static_cast<std::size_t>(begin - from), ours);
         }
         HandleSpans();
     }
 }
 
-std::string PortEngine::NewUnitFile() {
-    const std::string stem = spool_.size() > 4 ? spool_.substr(0, spool_.size() - 4) : spool_;
-    for (;;) {
-        const std::string path = stem + " " + std::to_string(++units_) + ".tmp";
-        if (!PathExists(path)) return path;
-    }
-}
-
-std::string PortEngine::TakeFront(std::uint64_t size, const std::string& destination, std::string& error) {
-    if (size == 0) return {};
-    FlushSpool();
-    // The spool is the span, then what came after it: on disk up to spoolDisk_, the rest in
-    // pending_ while the disk takes none of it.
-    std::string rest;
-    std::uint64_t restLost = 0;  // of what came after the span, on disk and unreadable
-    if (spoolDisk_ > size) {
-        const auto bytes = ReadFileBytes(spool_);
-        if (bytes && bytes->size() >= spoolDisk_) rest = bytes->substr(size, spoolDisk_ - size);
-        else restLost = spoolDisk_ - size;
-    }
-    const std::size_t tailSize = size > spoolDisk_ ? static_cast<std::size_t>(size - spoolDisk_) : 0;
-    const std::string tail = pending_.substr(0, std::min(tailSize, pending_.size()));
-    rest += pending_.substr(tail.size());
-    CloseSpool();
-    std::string file = destination;
-    if (destination.empty()) {
-        RemoveFile(spool_);
-    } else {
-        // The spool becomes the span's file, so that a full disk costs it nothing; only what
-        // follows the span is written again.
-        bool placed = false;
-        if (spoolDisk_ == 0) {
-            const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            placed = fd >= 0;
-            if (placed) ::close(fd);
-        } else if (RenameFile(spool_, destination)) {
-            placed = true;
-        } else if (CopyFileBytes(spool_, destination, Durability::WorkFile)) {
-            placed = RemoveFile(spool_);
-        } else {
-            // Beside the spool then, named as its own file.
-            error = "Cannot Write File " + destination + " (" + std::strerror(errno) + ")";
-            file = NewUnitFile();
-            placed = RenameFile(spool_, file);
-        }
-        if (placed && spoolDisk_ > size && !TruncateFile(file, size) && error.empty())
-            error = "Cannot Write File " + file + " (" + std::strerror(errno) + ")";
-        std::size_t written = 0;
-        int cause = 0;
-        if (placed && !tail.empty()) {
-            const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            if (fd >= 0) {
-                written = WriteOut(fd, tail.data(), tail.size(), cause);
-                ::close(fd);
-            } else {
-                cause = errno;
-            }
-        }
-        const std::uint64_t kept = placed ? std::min(size, spoolDisk_) + written : 0;
-        if (kept < size) {
-            const std::string why = cause != 0 ? std::strerror(cause) : !spoolFault_.empty() ? spoolFault_ : std::strerror(errno);
-            error = "Only " + std::to_string(kept) + " Of The " + std::to_string(size) +
-                    " Characters Received Could Be Written (" + (placed ? file : spool_) + ": " + why + ")";
-            // Nothing of it on disk: no file at all, the loss is told.
-            if (placed && kept == 0) RemoveFile(file);
-            if (!placed || kept == 0) file.clear();
-        }
-    }
-    if (restLost > 0 && !destination.empty())
-        error += std::string(error.empty() ? "" : "; ") + "The " + std::to_string(restLost) +
-                 " Characters That Came After It Could Not Be Read Back From " + spool_;
-    spoolDisk_ = 0;
-    pending_ = std::move(rest);
-    spoolSize_ = pending_.size();
-    spoolBase_ += size;
-    if (pending_.empty()) spoolFault_.clear();
-    FlushSpool();
-    return file;
-}
-
 void PortEngine::HandleSpans() {
     for (const Span& span : framer_.TakeSpans()) {
-        if (span.Kind == SpanKind::Leader || span.Kind == SpanKind::GoAhead) {
-            std::string dropped;
-            (void)TakeFront(span.Size(), "", dropped);
-            if (span.Kind == SpanKind::GoAhead) {
-                ++goAheads_;
-                Notify();
-            }
-            // Leader alone, then the line quiet past the time-out: what was asked for came as
-            // nothing (every character of it dropped).
-            std::unique_lock lock(mutex_);
-            if (span.End == SpanEnd::Quiet && claim_ && !claim_->done && claim_->dataCame &&
-                claim_->request.Framing.TimeOutMs > 0 && framer_.PendingTag() == claim_->tag) {
-                framer_.Tag(0);
-                claim_->done = true;
-                claim_->timedOut = true;
-                claim_->stage = ClaimStatus::Stage::Done;
-                lock.unlock();
-                Notify();
-            }
+        if (span.Kind != SpanKind::Leader && span.Kind != SpanKind::GoAhead) {
+            HandleUnit(span);
             continue;
         }
-        std::unique_lock lock(mutex_);
-        const bool claimed = claim_ && !claim_->done && span.Tag == claim_->tag;
-        std::string name;
-        if (span.Tag != 0) {
-            if (claim_ && claim_->tag == span.Tag) name = claim_->request.Name;
-            else if (const auto it = names_.find(span.Tag); it != names_.end()) name = it->second;
+        spool_.DropFront(span.Size());
+        if (span.Kind == SpanKind::GoAhead) {
+            ++goAheads_;
+            thread_.Notify();
         }
-        const std::string destination =
-            claimed && span.Kind == SpanKind::Program ? claim_->request.WorkFile : NewUnitFile();
-        lock.unlock();
-        std::string error;
-        const std::string file = TakeFront(span.Size(), destination, error);
-        PortUnit unit;
-        unit.span = span;
-        unit.file = file;
-        unit.port = port_;
-        unit.framing = framer_.Settings();
-        unit.name = name;
-        if (span.End == SpanEnd::Lost) unit.cause = failure_;
-        unit.error = error;
-        unit.portErrors = unitErrors_;
-        if (span.Last) unitErrors_ = TextCheck();
-        if (claimed) {
-            // What came of it counted whole, however it was read.
-            std::int64_t pieces = 0;
-            if (const auto bytes = ReadFileBytes(file)) {
-                LineEndConverter counter;
-                std::string out;
-                for (const char c : *bytes) {
-                    pieces += counter.Put(c, unit.framing.Dropped.find(c) != std::string::npos, out);
-                    out.clear();
-                }
-                // What the control sent, its line ends counted once: the line end that the store
-                // adds after an end mark the control ended no line with is none of it.
-                pieces += counter.Flush(out);
-            }
-            lock.lock();
-            claim_->count = std::max(claim_->count, pieces);
-            claim_->units.push_back(unit);
-            if (span.End == SpanEnd::TimeOut || span.End == SpanEnd::Quiet) claim_->timedOut = true;
-            if (span.Last) {
-                claim_->done = true;
-                claim_->stage = ClaimStatus::Stage::Done;
-            }
-            lock.unlock();
-            Notify();
-        } else if (sink_) {
-            sink_->Take(std::move(unit));
-        } else if (!file.empty()) {
-            RemoveFile(file);
+        // Leader alone, then the line quiet past the time-out: what was asked for came as
+        // nothing (every character of it dropped).
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            ended = span.End == SpanEnd::Quiet && book_.QuietAfterLeader(framer_.PendingTag() == book_.Tag());
+        }
+        if (ended) {
+            framer_.Tag(0);
+            thread_.Notify();
         }
     }
     flowHeld_ = framer_.FlowHeld();
     busy_ = framer_.InProgram() || framer_.Continuing();
     collecting_ = framer_.UnitOpen() || framer_.Continuing();
     if (!collecting_) unitErrors_ = TextCheck();
+}
+
+void PortEngine::HandleUnit(const Span& span) {
+    bool claimed = false;
+    std::string name;
+    std::string destination;
+    {
+        std::lock_guard lock(mutex_);
+        claimed = span.Tag != 0 && book_.Waiting(span.Tag);
+        name = book_.NameOf(span.Tag);
+        destination = claimed && span.Kind == SpanKind::Program ? book_.Request().WorkFile : spool_.NewUnitFile();
+    }
+    std::string error;
+    const std::string file = spool_.TakeFront(span.Size(), destination, error);
+    PortUnit unit;
+    unit.span = span;
+    unit.file = file;
+    unit.port = port_;
+    unit.framing = framer_.Settings();
+    unit.name = name;
+    if (span.End == SpanEnd::Lost) unit.cause = failure_;
+    unit.error = error;
+    unit.portErrors = unitErrors_;
+    if (span.Last) unitErrors_ = TextCheck();
+    if (claimed) {
+        // What came of it counted whole, however it was read.
+        const std::int64_t count = CountReceived(ReadFileBytes(file).value_or(""), unit.framing.Dropped);
+        {
+            std::lock_guard lock(mutex_);
+            book_.Took(std::move(unit), count);
+        }
+        thread_.Notify();
+    } else if (sink_) {
+        sink_->Take(std::move(unit));
+    } else if (!file.empty()) {
+        RemoveFile(file);
+    }
 }
 
 void PortEngine::LineLost(const std::string& cause) {
@@ -707,17 +450,10 @@ void PortEngine::LineLost(const std::string& cause) {
     bool transfer = inJob_;
     {
         std::lock_guard lock(mutex_);
-        if (claim_) {
-            transfer = true;
-            if (!claim_->done) {
-                claim_->done = true;
-                claim_->lineFailure = cause;
-                claim_->stage = ClaimStatus::Stage::Done;
-            }
-        }
+        if (book_.Failed(cause)) transfer = true;
     }
     if (sink_) sink_->LineFailed(port_, cause, transfer);
-    Notify();
+    thread_.Notify();
 }
 
 void PortEngine::ApplyMode() {
@@ -729,13 +465,13 @@ void PortEngine::ApplyMode() {
 }
 
 void PortEngine::SetMode(const SerialOptions& options, const FramerSettings& framing) {
-    Post([this, options, framing] {
+    thread_.Post([this, options, framing] {
         modeOptions_ = options;
         modeFraming_ = framing;
         bool claimed = false;
         {
             std::lock_guard lock(mutex_);
-            claimed = claim_.has_value();
+            claimed = book_.Present();
         }
         if (inJob_ || claimed) return;
         wanted_ = Reading(options);
@@ -745,10 +481,10 @@ void PortEngine::SetMode(const SerialOptions& options, const FramerSettings& fra
 }
 
 void PortEngine::RestoreMode() {
-    Call([this] {
+    thread_.Call([this] {
         {
             std::lock_guard lock(mutex_);
-            if (claim_) return;
+            if (book_.Present()) return;
         }
         wanted_ = Reading(modeOptions_);
         framer_.SetSettings(modeFraming_);
@@ -757,43 +493,31 @@ void PortEngine::RestoreMode() {
 }
 
 void PortEngine::Continue() {
-    Post([this] { framer_.Continue(clock_.Now()); });
+    // Before it returns: what the control sends next, even at once, continues.
+    thread_.Call([this] { framer_.Continue(clock_.Now()); });
 }
 
 void PortEngine::UpdateClaim() {
-    std::string start;
+    std::optional<std::string> start;
     {
         std::lock_guard lock(mutex_);
-        if (!claim_ || claim_->done) return;
-        // A unit open and not the claim's is a program that began before it.
-        const bool busy = framer_.UnitOpen() || framer_.Continuing();
-        if (framer_.OpenTag() == claim_->tag) {
-            claim_->stage = ClaimStatus::Stage::Receiving;
-        } else {
-            claim_->stage = busy ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
-            if (!claim_->startSent && !busy) {
-                // The control is asked for the program once it is sending none.
-                claim_->startSent = true;
-                start = claim_->request.StartCharacter;
-            }
-        }
+        const bool ours = book_.Waiting() && framer_.OpenTag() == book_.Tag();
+        start = book_.Look(ours, framer_.UnitOpen() || framer_.Continuing());
     }
-    if (!start.empty() && line_.IsOpen()) line_.Write(start);
-    Notify();
+    if (!start) return;
+    if (!start->empty() && line_.IsOpen()) line_.Write(*start);
+    thread_.Notify();
 }
 
 std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
     std::uint64_t tag = 0;
-    Call([&] {
-        tag = ++tags_;
+    thread_.Call([&] {
         {
             std::lock_guard lock(mutex_);
-            claim_.emplace();
-            claim_->tag = tag;
-            claim_->request = request;
+            tag = book_.Open(request);
         }
         // The name goes on disk with the data: a front end that dies keeps both together.
-        (void)ReplaceFile(nameNote_, request.Name);
+        spool_.NoteName(request.Name);
         Deliver();
         framer_.SetSettings(request.Framing);
         wanted_ = Reading(request.Options);
@@ -802,37 +526,22 @@ std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
         UpdateClaim();
         if (!line_.IsOpen()) {
             std::lock_guard lock(mutex_);
-            claim_->done = true;
-            claim_->lineFailure = failure_.empty() ? "the port is not open" : failure_;
-            claim_->stage = ClaimStatus::Stage::Done;
+            (void)book_.Failed(failure_.empty() ? "the port is not open" : failure_);
         }
     });
     return tag;
 }
 
 ClaimStatus PortEngine::Progress(std::uint64_t claim) {
-    ClaimStatus status;
     std::lock_guard lock(mutex_);
-    if (!claim_ || claim_->tag != claim) {
-        status.stage = ClaimStatus::Stage::Done;
-        status.Aborted = true;
-        return status;
-    }
-    status.stage = claim_->stage;
-    status.Count = claim_->count;
-    status.Units = claim_->units;
-    status.Aborted = claim_->aborted;
-    status.TimedOut = claim_->timedOut;
-    status.DataCame = claim_->dataCame;
-    status.LineFailure = claim_->lineFailure;
-    return status;
+    return book_.Progress(claim);
 }
 
 void PortEngine::AbortClaim(std::uint64_t claim) {
-    Call([&] {
+    thread_.Call([&] {
         {
             std::lock_guard lock(mutex_);
-            if (!claim_ || claim_->tag != claim || claim_->done) return;
+            if (!book_.Waiting(claim)) return;
         }
         Deliver();
         if (framer_.OpenTag() == claim) {
@@ -842,41 +551,31 @@ void PortEngine::AbortClaim(std::uint64_t claim) {
         framer_.Tag(0);
         {
             std::lock_guard lock(mutex_);
-            if (!claim_->done) {
-                claim_->done = true;
-                claim_->aborted = claim_->units.empty();
-                claim_->stage = ClaimStatus::Stage::Done;
-            }
+            book_.Abort();
         }
-        Notify();
+        thread_.Notify();
     });
 }
 
-
 void PortEngine::EndClaim(std::uint64_t claim) {
-    Call([&] {
+    thread_.Call([&] {
         {
             std::lock_guard lock(mutex_);
-            if (!claim_ || claim_->tag != claim) return;
-            names_[claim] = claim_->request.Name;
-            if (!claim_->done) framer_.Tag(0);
-            claim_.reset();
+            bool wasOpen = false;
+            if (!book_.End(claim, wasOpen)) return;
+            if (wasOpen) framer_.Tag(0);
         }
-        if (FileExists(nameNote_)) RemoveFile(nameNote_);
+        spool_.ClearName();
         framer_.SetSettings(modeFraming_);
         wanted_ = Reading(modeOptions_);
         ApplyMode();
     });
 }
 
-void PortEngine::WaitForNews(int milliseconds) {
-    std::unique_lock lock(mutex_);
-    const std::uint64_t seen = newsCount_;
-    news_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return newsCount_ != seen; });
-}
+void PortEngine::WaitForNews(int milliseconds) { (void)thread_.WaitForNews(milliseconds); }
 
 void PortEngine::Sync() {
-    Call([this] { Settle(); });
+    thread_.Call([this] { Settle(); });
 }
 
 // What came is framed and handed on, a lost line told, the clock's deadlines met.

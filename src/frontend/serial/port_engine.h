@@ -9,43 +9,29 @@
 // whole program; a send or an interactive protocol runs as a job on the port's own thread, so
 // that writing its bytes waits for the line and nothing else. The window thread learns of
 // progress through waits on the engine, and the sink through its own wake-up.
+//
+// It is made of parts that each own one thing: the port's thread (port_thread.h), the spool
+// (spool.h), the framer (framer.h) and the book of a dialog's claim (claim_book.h); the engine
+// feeds them what the line brings and acts on what they decide.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <deque>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "frontend/serial/claim_book.h"
 #include "frontend/serial/framer.h"
+#include "frontend/serial/port_thread.h"
+#include "frontend/serial/spool.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 #include "platform/status.h"
 
 namespace tarnivex {
-
-// Why a job's line failed when the port was closed under it (the front end ending).
-inline constexpr const char* kClosedUnderTransfer = "The port was closed before the transfer ended.";
-
-// A span handed on with its bytes in a file of their own.
-struct PortUnit {
-    Span span;
-    std::string file;          // the bytes as they came ("" for leader and go-aheads)
-    int port = 0;
-    FramerSettings framing;    // what framed it (the drop list, the time-out)
-    std::string name;          // the typed name of the claim that tagged it, else ""
-    std::string cause;         // why the line was lost (SpanEnd::Lost)
-    std::string error;         // the bytes could not all be put on disk: why
-    TextCheck portErrors;      // what the port reported damaged while they came
-};
 
 // Where an engine hands what no transfer took. Called on the engine's thread.
 class ReceiveSink {
@@ -54,31 +40,6 @@ public:
     virtual void Take(PortUnit unit) = 0;
     // The line failed and was closed; `transfer`: a transfer had the port and tells it itself.
     virtual void LineFailed(int port, const std::string& cause, bool transfer) = 0;
-};
-
-// A dialog's request: the next whole program goes to `WorkFile`.
-struct ClaimRequest {
-    std::string Name;            // the name typed, kept beside the spool
-    std::string WorkFile;
-    FramerSettings Framing;      // the machine's settings frame it
-    SerialOptions Options;
-    std::string StartCharacter;  // sent to the control once no program is coming in
-};
-
-struct ClaimStatus {
-    enum class Stage {
-        Waiting,    // for the program
-        Behind,     // another program is coming in: it goes to its own place first
-        Receiving,  // the program is coming in
-        Done,
-    };
-    Stage stage = Stage::Waiting;
-    std::int64_t Count = 0;       // what came of it, line ends counted once
-    std::vector<PortUnit> Units;  // once done: its spans in order (noise, then its program)
-    bool Aborted = false;         // taken back before anything came
-    bool TimedOut = false;        // the time-out ended it (a unit's end, or leader alone quiet that long)
-    bool DataCame = false;        // something came on the line since it was asked for
-    std::string LineFailure;      // the line failed before anything came
 };
 
 // Who turns the port: a thread of its own, or the caller step by step (a test on a simulated
@@ -114,7 +75,7 @@ public:
     bool KeepOpen();
     bool IsOpen() const { return open_; }
     // Reading: opened and not closed since, whether the line is open now or was lost.
-    bool Running() const { return running_; }
+    bool Running() const { return thread_.Running(); }
     int Port() const { return port_; }
     const std::string& Device() const { return device_; }
 
@@ -152,27 +113,27 @@ public:
     bool GoAheadHeld() const { return flowHeld_; }
     // On the port's thread, inside a job: the window's requests (a look at the line, a claim
     // elsewhere) are served.
-    void Serve() { RunCommands(); }
+    void Serve() { thread_.Serve(); }
 
     // Waits up to the milliseconds for a claim's or a job's news.
     void WaitForNews(int milliseconds);
     // Ends the wait the port's thread is in: a job looks at the window's buttons again.
-    void Poke() { Wake(); }
+    void Poke() { thread_.Wake(); }
     // The port's thread has taken what the line holds and what the clock has ended (tests that
     // move their clock by hand, and the window before it looks).
     void Sync();
     // A disk with room for this many more bytes of what the engine writes (its spool and the
     // files it takes out of it), then full; -1: as the disk has. Any thread.
     void SetDiskRoom(std::int64_t bytes) {
-        room_ = bytes;
-        Wake();
+        spool_.SetDiskRoom(bytes);
+        thread_.Wake();
     }
     // Stepped: one turn of the port's thread on the caller's thread, waiting at most the
     // milliseconds on the line (a job posted before runs to its end in it).
     void Step(int milliseconds);
     // Stepped: called on every turn, jobs' turns too, where the port's thread serves the
     // window's requests; the caller acts there as the windows would (claims, closes, modes).
-    void SetTurnHook(std::function<void()> hook) { turnHook_ = std::move(hook); }
+    void SetTurnHook(std::function<void()> hook) { thread_.SetTurnHook(std::move(hook)); }
     // Bytes read from the line so far.
     std::uint64_t BytesRead() const { return bytesRead_; }
     // The framer is inside a program, or the rest of a cut transfer is coming (as last seen).
@@ -186,24 +147,9 @@ private:
         std::string bytes;
         TransferClock::time_point at;
     };
-    struct ClaimState {
-        std::uint64_t tag = 0;
-        ClaimStatus::Stage stage = ClaimStatus::Stage::Waiting;
-        ClaimRequest request;
-        bool startSent = false;
-        bool aborted = false;
-        bool done = false;
-        bool timedOut = false;
-        bool dataCame = false;
-        std::string lineFailure;
-        std::int64_t count = 0;
-        LineEndConverter counter;
-        std::vector<PortUnit> units;
-    };
 
+    // One turn of the port's thread: a job posted runs to its end, else Turn.
     void Loop();
-    // Waits the milliseconds with the line closed: for the wake-up, or the test's time.
-    void Idle(int milliseconds);
     void RunJob();
     // Ends what is open and closes the line (Close's work, on the port's thread).
     void Shut(bool drain);
@@ -211,32 +157,20 @@ private:
     void Linger();
     // When the port's thread must look again: the framer's deadline, a lingering line's quiet.
     std::optional<TransferClock::time_point> Deadline() const;
+    // Waits the milliseconds with the line closed: for the wake-up, or the test's time.
+    void Idle(int milliseconds);
     void JobTurn(int milliseconds);
-    // One turn on the port's thread: commands, the line (up to the milliseconds), the bytes to
+    // One turn on the port's thread: requests, the line (up to the milliseconds), the bytes to
     // the framer, the clock's quiet, the spans handed on.
     void Turn(int milliseconds);
-    void RunCommands();
-    void Post(std::function<void()> command);
-    void Call(std::function<void()> command);
-    void Wake();
-    void DrainWake();
     void OnEvent(SerialEvent event);
     void Deliver();
     void Settle();
     void HandleSpans();
-    // The spool's first bytes into their file (destination, else one beside the spool; none:
-    // dropped); the file they are in, with `error` set when not all of them could be written.
-    std::string TakeFront(std::uint64_t size, const std::string& destination, std::string& error);
-    // Writes, as far as the disk takes them; the errno that stopped it in `cause`.
-    std::size_t WriteOut(int fd, const char* data, std::size_t size, int& cause);
-    // What waits in memory goes on disk, as far as it takes it.
-    void FlushSpool();
-    void CloseSpool();
-    std::string NewUnitFile();
+    void HandleUnit(const Span& span);
     void LineLost(const std::string& cause);
     void ApplyMode();
     void UpdateClaim();
-    void Notify();
 
     SerialLine& line_;
     TransferClock& clock_;
@@ -247,19 +181,11 @@ private:
 
     // Everything below is the port's thread's, but for what the mutex guards.
     Framer framer_;
+    Spool spool_;
     FramerSettings modeFraming_;
     SerialOptions modeOptions_;
     SerialOptions applied_;
     std::optional<SerialOptions> wanted_;
-    std::string spool_;
-    std::string nameNote_;  // beside the spool: the name of the claim being received
-    int spoolFd_ = -1;
-    std::uint64_t spoolSize_ = 0;  // the bytes since the last span taken
-    std::uint64_t spoolDisk_ = 0;  // of them, on disk (the first ones)
-    std::string pending_;          // the others, which the disk did not take yet
-    std::string spoolFault_;       // why the disk did not take them
-    std::uint64_t spoolBase_ = 0;  // the framer's offset of the spool's first byte
-    int units_ = 0;
     std::vector<Chunk> chunks_;
     ModemLines lines_;
     std::atomic<std::uint64_t> bytesRead_{0};
@@ -268,8 +194,6 @@ private:
     TextCheck unitErrors_;  // damage the port reported while the open unit came
     std::atomic<int> goAheads_{0};
     std::atomic<bool> flowHeld_{false};
-    std::map<std::uint64_t, std::string> names_;  // tags of claims over: their names
-    std::uint64_t tags_ = 0;
     bool inJob_ = false;
     bool rawJob_ = false;
     bool holdReading_ = false;  // the line's bytes wait for a raw job
@@ -278,25 +202,15 @@ private:
     bool lingerDrain_ = false;
     TransferClock::time_point lastBytes_{};  // when bytes last came, or lingering began
 
-    const bool stepped_;
-    std::atomic<bool> running_{false};
-    std::function<void()> turnHook_;
-    bool inHook_ = false;
-    std::thread thread_;
-    int wake_ = -1;
-    mutable std::mutex mutex_;
-    std::condition_variable news_;
-    std::deque<std::function<void()>> commands_;
-    bool stop_ = false;
-    std::optional<ClaimState> claim_;  // guarded by mutex_
+    mutable std::mutex mutex_;  // guards the claim book
+    ClaimBook book_;
     Job job_;
     bool jobRaw_ = false;
     std::atomic<bool> jobRunning_{false};
     std::string failure_;  // why the line was lost, for a job that goes on asking
     std::atomic<bool> closing_{false};  // Close has begun: a running job fails
-    std::atomic<std::int64_t> room_{-1};
     int droppedAtClose_ = 0;  // what a job had queued when the close dropped it
-    std::uint64_t newsCount_ = 0;
+    PortThread thread_;  // last: it stops before the rest goes
 };
 
 }  // namespace tarnivex

@@ -1,0 +1,67 @@
+// The thread that turns a port: a loop of turns until it is stopped, the window's requests
+// served between turns, a wake-up that ends the line's wait at once, and the news the window
+// waits for. Every wait of a turn is bounded (the line's wait ends on the wake-up, which every
+// request gives), so a request is served within one turn, a job's turns included.
+//
+// Stepped, there is no thread: the caller turns the port itself, and requests made on it run at
+// once (a test on a simulated line and a clock it drives; the turn hook is where it acts).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tarnivex {
+
+class PortThread {
+public:
+    explicit PortThread(bool stepped);
+    ~PortThread();
+    PortThread(const PortThread&) = delete;
+    PortThread& operator=(const PortThread&) = delete;
+
+    bool Stepped() const { return stepped_; }
+    // Becomes readable when a request is posted: the line's wait ends at once.
+    int WakeDescriptor() const { return wake_; }
+
+    // Starts turning: `turn` is called over and over until Stop (stepped: by the caller).
+    void Start(std::function<void()> turn);
+    // The loop ends after its turn; returns once it has.
+    void Stop();
+    bool Running() const { return running_; }
+
+    // A request run on the port's thread at its next serving; Call waits until it has run (at
+    // once when called on that thread, or stepped).
+    void Post(std::function<void()> command);
+    void Call(std::function<void()> command);
+    // The requests posted so far run now (on the port's thread); stepped, the turn hook first.
+    void Serve();
+    void SetTurnHook(std::function<void()> hook) { hook_ = std::move(hook); }
+
+    void Wake();
+    void DrainWake();
+    // Something the window waits for happened.
+    void Notify();
+    // Waits up to the milliseconds for news; true when some came.
+    bool WaitForNews(int milliseconds);
+
+private:
+    const bool stepped_;
+    int wake_ = -1;
+    std::function<void()> turn_;
+    std::function<void()> hook_;
+    bool inHook_ = false;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable news_;
+    std::deque<std::function<void()>> commands_;
+    bool stop_ = false;
+    std::uint64_t newsCount_ = 0;
+};
+
+}  // namespace tarnivex
