@@ -111,6 +111,15 @@ bool IsLeaderByte(char c) {
            u == 0x1a || u == 0x7f;
 }
 
+// A byte a waiting send with the rule takes, by the framer's documented rule.
+bool Takes(const GoAheadRule& rule, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (rule.XonXoff && c == '\x13') return false;
+    if (rule.Kind == GoAheadKind::Character) return c == rule.Character;
+    if (rule.Kind != GoAheadKind::AnyControl || u >= 32) return false;
+    return c != '\r' && c != '\n' && c != '\t' && c != '\0' && !IsHeaderCode(c);
+}
+
 // ---- The schedule ---------------------------------------------------------------------------
 
 enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, Reopen };
@@ -817,6 +826,11 @@ private:
                 break;
             }
             case Act::StartSend: {
+                // One transfer on a port at a time: the windows start no send while one runs.
+                if (SendBusy()) {
+                    Log("send " + std::to_string(a.id) + " not started: the port is busy");
+                    break;
+                }
                 SendRun& r = sends_[static_cast<std::size_t>(a.id)];
                 r.posted = true;
                 Log("start send " + std::to_string(a.id));
@@ -976,13 +990,18 @@ void ScheduleRun::Check() {
 
     // Spans tile the stream: none overlaps, and what lies between them is leader or a go-ahead
     // a send took.
+    // A send whose go-ahead the schedule decides took that byte; one the schedule's
+    // disturbances reached took some byte its rule takes.
     std::vector<bool> goAhead(stream.size(), false);
-    int goAheads = 0;
+    std::vector<GoAheadRule> unplanned;
     for (std::size_t i = 1; i < sends_.size(); ++i) {
         const SendRun& r = sends_[i];
         const SendPlan& p = s_.sends[i - 1];
         if (!r.tookGoAhead) continue;
-        ++goAheads;
+        if (!p.expectSent) {
+            unplanned.push_back(p.rule);
+            continue;
+        }
         if (!p.goAhead || line_.Script()[*p.goAhead].readAt < 0) {
             Fail("send " + std::to_string(i) + " took a go-ahead the control never sent it");
             continue;
@@ -998,19 +1017,19 @@ void ScheduleRun::Check() {
         for (std::uint64_t i = s.Begin; i < s.Finish; ++i) inSpan[i] = true;
         at = std::max(at, s.Finish);
     }
-    int gapGoAheads = 0;
     for (std::size_t i = 0; i < stream.size(); ++i) {
         if (inSpan[i]) {
             if (goAhead[i]) Fail("the go-ahead at " + std::to_string(i) + " is in a unit's file too");
             continue;
         }
-        if (goAhead[i]) {
-            ++gapGoAheads;
+        if (goAhead[i] || IsLeaderByte(stream[i])) continue;
+        const auto taker = std::find_if(unplanned.begin(), unplanned.end(), [&](const GoAheadRule& rule) { return Takes(rule, stream[i]); });
+        if (taker != unplanned.end()) {
+            unplanned.erase(taker);
             continue;
         }
-        if (!IsLeaderByte(stream[i])) Fail("byte " + std::to_string(i) + " '" + Visible(stream.substr(i, 1)) + "' is in no unit");
+        Fail("byte " + std::to_string(i) + " '" + Visible(stream.substr(i, 1)) + "' is in no unit");
     }
-    if (gapGoAheads != goAheads) Fail("go-aheads taken " + std::to_string(goAheads) + ", outside every unit " + std::to_string(gapGoAheads));
 
     // Where the schedule decides the framing, each item lands as its kind.
     for (const Expect& e : s_.expects) {

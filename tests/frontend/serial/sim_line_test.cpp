@@ -84,7 +84,7 @@ TEST(SimLineTest, OutputLeavesAtTheRateAndNeverWhileHeld) {
         EXPECT_EQ(line.OutBufferCount(), 6) << "held: nothing leaves";
         line.Pump(kUntilActivity);
         EXPECT_EQ(clock.Ms(), 50);
-        line.Pump(kUntilActivity);  // until the queue is empty
+        line.Pump(1000);  // a wait ends once the output has all left
         EXPECT_EQ(line.OutBufferCount(), 0);
         ASSERT_EQ(line.OutputBytes(), "ABCDEFGH");
         const auto start = clock.At(0);
