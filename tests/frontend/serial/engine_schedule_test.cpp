@@ -33,6 +33,7 @@
 // random times: an item they may touch is not predicted, only the conservation of its bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -40,13 +41,13 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/sim_line.h"
-#include "fixtures/temp_dir.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/transfer_header.h"
 #include "platform/files.h"
@@ -556,6 +557,8 @@ private:
             const std::int64_t at = anyTime();
             s_.actions.push_back({at, Act::Linger, 0, 0, Chance(0.5)});
             spoiled.emplace_back(at, kNever);
+            // The front end may end while the port still lingers.
+            if (Chance(0.5)) s_.actions.push_back({at + Uniform(1, 3000), Act::Close, 0, 0, Chance(0.5)});
         }
         if (Chance(0.15)) {
             const std::int64_t at = anyTime();
@@ -592,12 +595,49 @@ private:
 
 // ---- A run ----------------------------------------------------------------------------------
 
+// The schedules make and remove many small files, and the engine syncs some of them: in a folder
+// in memory where the system has one, else in the temporary folder.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const char* base = std::getenv("TMPDIR");
+        for (const std::string& root : {std::string("/dev/shm"), std::string(base && *base ? base : "/tmp")}) {
+            std::string pattern = root + "/tarnivex-sim-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                path_ = pattern + "/";
+                return;
+            }
+        }
+        throw std::runtime_error("no folder for the schedule's files");
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+// What the schedules exercised, counted over all of them: a check that never meets its case
+// proves nothing.
+std::map<std::string, int>& Tally() {
+    static std::map<std::string, int> tally;
+    return tally;
+}
+void Count(const std::string& what) { ++Tally()[what]; }
+
 struct Handed {
     PortUnit unit;
     int claim = 0;  // the claim it was handed to (0: the sink)
     std::string content;
     bool fileThere = false;
     bool roomUnlimited = true;
+    bool afterFullDisk = false;
     std::int64_t ms = 0;
 };
 
@@ -639,6 +679,7 @@ public:
     void Take(PortUnit unit) override { Hand(std::move(unit), 0); }
     void LineFailed(int, const std::string& cause, bool transfer) override {
         lineFailed_.push_back(cause);
+        Count(transfer ? "line lost under a transfer" : "line lost");
         Log("line failed: " + cause + (transfer ? " (transfer)" : ""));
     }
 
@@ -677,6 +718,7 @@ public:
             if (closed_ && engine_.Running()) Fail("the engine runs on after Close");
         }
         if (!engine_.JobDone()) Fail("a job posted before the close is never done");
+        if (closed_ && turnsAfterClose_ > 0) Count("turns after a close inside a turn");
         if (closed_ && turnsAfterClose_ > 3) Fail("the port's thread turned " + std::to_string(turnsAfterClose_) + " times after Close");
         PollClaim(true);
         Check();
@@ -712,6 +754,7 @@ private:
         Handed h;
         h.claim = claim;
         h.roomUnlimited = room_ < 0;
+        h.afterFullDisk = diskWasFull_;
         h.ms = static_cast<std::int64_t>(clock_.Ms());
         if (!unit.file.empty()) {
             const auto bytes = ReadFileBytes(unit.file);
@@ -731,6 +774,8 @@ private:
 
     void CloseNow(bool drain) {
         if (closed_) return;
+        if (engine_.Busy() || engine_.Collecting()) Count("close while data came");
+        if (lingerMs_ >= 0 && engine_.IsOpen()) Count("close while the port lingers");
         for (std::size_t i = 1; i < sends_.size(); ++i)
             if (sends_[i].running) sends_[i].runningAtClose = true;
         for (std::size_t i = 1; i < claims_.size(); ++i)
@@ -840,6 +885,7 @@ private:
             case Act::AbortSend: sends_[static_cast<std::size_t>(a.id)].abort = true; break;
             case Act::DiskRoom:
                 room_ = a.value;
+                if (a.value >= 0) diskWasFull_ = true;
                 Log("disk room " + std::to_string(a.value));
                 engine_.SetDiskRoom(a.value);
                 break;
@@ -850,6 +896,8 @@ private:
                     lingerLater_ = a.drain ? 2 : 1;
                 } else if (lingerMs_ < 0) {
                     lingerMs_ = static_cast<std::int64_t>(clock_.Ms());
+                    Count(engine_.Busy() || engine_.Collecting() ? "close when idle while data came" : "close when idle");
+                    if (engine_.IsOpen()) Count("close when idle: the port lingers");
                     Log("close when idle");
                     engine_.CloseWhenIdle(a.drain);
                 }
@@ -926,7 +974,7 @@ private:
     SimClock clock_;
     SimLine line_;
     PortEngine engine_;
-    test::TempDir dir_;
+    ScratchDir dir_;
     std::string spool_;
     FramerSettings framing_;
     SerialOptions options_;
@@ -936,6 +984,7 @@ private:
     std::vector<Handed> handed_;
     std::vector<std::string> lineFailed_;
     std::int64_t room_ = -1;
+    bool diskWasFull_ = false;
     std::int64_t lingerMs_ = -1;
     int lingerLater_ = 0;  // a CloseWhenIdle that waits for the send's end (2: drained)
     bool closed_ = false;
@@ -969,6 +1018,7 @@ void ScheduleRun::Check() {
         spans.push_back(&h);
         const std::string bytes = stream.substr(s.Begin, s.Size());
         if (h.unit.error.empty()) {
+            if (h.roomUnlimited && h.afterFullDisk) Count("unit whole after the disk had room again");
             if (h.unit.file.empty() && s.Size() > 0) Fail(where + ": no file and no error");
             else if (!h.unit.file.empty() && h.content != bytes)
                 Fail(where + ": its file holds \"" + Visible(h.content) + "\", not \"" + Visible(bytes) + "\"");
@@ -985,6 +1035,7 @@ void ScheduleRun::Check() {
         if (kept == 0 && !h.unit.file.empty()) Fail(where + ": a file named though nothing was written");
         if (kept > 0 && h.content != bytes.substr(0, kept))
             Fail(where + ": its file holds \"" + Visible(h.content) + "\", not the first " + std::to_string(kept) + " bytes \"" + Visible(bytes.substr(0, kept)) + "\"");
+        Count("unit not written whole for want of room");
         if (h.roomUnlimited) Fail(where + ": not written whole though the disk had room: " + h.unit.error);
     }
 
@@ -1061,6 +1112,9 @@ void ScheduleRun::Check() {
             continue;
         }
         const Span& s = found->unit.span;
+        Count(std::string("item as ") + KindName(e.kind) + "/" + (e.end ? EndName(*e.end) : "*") + " (" + e.what + ")");
+        if (e.claim != 0 && found->claim == e.claim) Count(std::string("claim took ") + KindName(s.Kind));
+        if (e.sink) Count("program coming in at a claim went to its own place");
         if (s.Kind != e.kind || (e.end && s.End != *e.end))
             Fail(e.what + " (sent from " + std::to_string(e.startMs) + " ms) came as " + KindName(s.Kind) + "/" + EndName(s.End) + ", not " + want);
         if (e.claim != 0) {
@@ -1077,6 +1131,8 @@ void ScheduleRun::Check() {
         const SendPlan& p = s_.sends[i - 1];
         const std::string name = "send " + std::to_string(i);
         if (r.posted && !r.ended && closed_) Fail(name + " never ended");
+        if (r.runningAtClose) Count("send running at the close");
+        if (r.outcome == "sent") Count(p.holds.empty() ? "send sent" : "send sent, held meanwhile");
         if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0) Fail(name + " running at the close ended '" + r.outcome + "'");
         if (r.outcome == "sent") {
             std::string out;
@@ -1098,6 +1154,7 @@ void ScheduleRun::Check() {
     for (std::size_t i = 1; i < claims_.size(); ++i) {
         const ClaimRun& c = claims_[i];
         if (!c.recorded) continue;
+        if (lingerMs_ < 0 && c.waitingAtClose && c.status.Units.empty()) Count("claim waiting at the close");
         if (!c.dropped && c.status.stage != ClaimStatus::Stage::Done) Fail("claim " + std::to_string(i) + " never ended");
         if (lingerMs_ < 0 && c.waitingAtClose && c.status.Units.empty() && c.status.LineFailure != kClosedUnderTransfer)
             Fail("claim " + std::to_string(i) + " waiting at the close ended with '" + c.status.LineFailure + "', aborted " + std::to_string(c.status.Aborted));
@@ -1123,7 +1180,7 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
 TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
-    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2000);
+    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
     int failing = 0;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
@@ -1138,6 +1195,10 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
             for (const std::string& f : run.Failures()) text += "  " + f + "\n";
             ADD_FAILURE() << "schedule " << seed << " (replay: TARNIVEX_SIM_SEED=" << seed << "):\n" << text << run.Listing();
         }
+    }
+    if (one == 0) {
+        std::cout << count << " schedules exercised:\n";
+        for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
     EXPECT_EQ(failing, 0) << "schedules that failed of " << count;
     EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
