@@ -393,7 +393,6 @@ private:
         const bool header = b[0] == kHeaderMachineCode;
         const std::int64_t start = t_;
         const std::size_t first = Bytes(a.substr(0, cut));
-        const std::int64_t broke = t_;
         t_ += Uniform(Framer::kBrokenLinePauseMs, T - 1);
         const std::int64_t startB = t_;
         const std::size_t firstB = Bytes(b);
@@ -402,7 +401,6 @@ private:
                               false, start, startB, "program broken off", true});
         s_.expects.push_back({firstB, firstB + b.size(), SpanKind::Program, SpanEnd::Mark, 0, false, startB, t_,
                               "program after the break", true});
-        (void)broke;
         settled_ = t_;
         t_ += Chance(0.5) ? 0 : Uniform(0, 300);
     }
@@ -528,10 +526,23 @@ private:
         const std::int64_t end = s_.endMs;
         std::vector<std::pair<std::int64_t, std::int64_t>> spoiled;
         const auto anyTime = [&] { return static_cast<std::int64_t>(Uniform(10, static_cast<int>(end))); };
-        if (Chance(0.35)) {
+        for (int full = Chance(0.35) ? Uniform(1, 3) : 0; full > 0; --full) {
             const std::int64_t from = anyTime();
             s_.actions.push_back({from, Act::DiskRoom, 0, Uniform(0, 300), false});
             s_.actions.push_back({from + Uniform(50, 5000), Act::DiskRoom, 0, -1, false});
+        }
+        // A dialog asking at any moment (in noise, in a rest, while a send waits): nothing
+        // predicted of it, but it keeps out of the claims the schedule predicts.
+        const std::size_t planned = s_.claims.size();
+        for (int extra = Chance(0.3) ? Uniform(1, 2) : 0; extra > 0; --extra) {
+            const std::int64_t at = anyTime();
+            bool clear = true;
+            for (std::size_t c = 0; c < planned; ++c) {
+                const ClaimPlan& plan = s_.claims[c];
+                const std::int64_t until = plan.takes >= 0 ? s_.expects[static_cast<std::size_t>(plan.takes)].settleMs : end;
+                if (at >= plan.ms - kMargin && at <= until + kMargin) clear = false;
+            }
+            if (clear) AddClaim(at, false);
         }
         for (std::size_t c = 0; c < s_.claims.size(); ++c) {
             const int id = static_cast<int>(c) + 1;
@@ -664,7 +675,7 @@ struct SendRun {
 
 class ScheduleRun : public ReceiveSink {
 public:
-    ScheduleRun(std::uint64_t seed, bool verbose) : seed_(seed), verbose_(verbose), line_(clock_), engine_(line_, clock_, this, PortThreading::Stepped) {
+    explicit ScheduleRun(std::uint64_t seed) : seed_(seed), line_(clock_), engine_(line_, clock_, this, PortThreading::Stepped) {
         Planner(seed, line_, s_).Plan();
         claims_.resize(s_.claims.size() + 1);
         sends_.resize(s_.sends.size() + 1);
@@ -969,7 +980,6 @@ private:
     void Check();
 
     std::uint64_t seed_;
-    bool verbose_;
     Schedule s_;
     SimClock clock_;
     SimLine line_;
@@ -1017,6 +1027,7 @@ void ScheduleRun::Check() {
         }
         spans.push_back(&h);
         const std::string bytes = stream.substr(s.Begin, s.Size());
+        if (!h.unit.file.empty() && !h.fileThere) Fail(where + ": its file " + h.unit.file + " is not there");
         if (h.unit.error.empty()) {
             if (h.roomUnlimited && h.afterFullDisk) Count("unit whole after the disk had room again");
             if (h.unit.file.empty() && s.Size() > 0) Fail(where + ": no file and no error");
@@ -1184,7 +1195,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     int failing = 0;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
-        ScheduleRun run(static_cast<std::uint64_t>(seed), one > 0);
+        ScheduleRun run(static_cast<std::uint64_t>(seed));
         run.Go();
         units += run.UnitCount();
         if (one > 0) std::cout << "schedule " << seed << ":\n" << run.Listing() << "observed:\n" << run.Observed();
@@ -1206,9 +1217,9 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
 
 TEST(EngineScheduleTest, OneSeedOneResult) {
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-        ScheduleRun a(seed, false);
+        ScheduleRun a(seed);
         a.Go();
-        ScheduleRun b(seed, false);
+        ScheduleRun b(seed);
         b.Go();
         EXPECT_EQ(a.Digest(), b.Digest()) << "schedule " << seed << " ran two ways:\n" << a.Observed() << "---\n" << b.Observed();
     }
