@@ -1,0 +1,1229 @@
+// Seeded random schedules of a control and the windows around one port, run on the port engine
+// turned step by step on a simulated line whose clock the test drives: one seed, one result, on
+// any machine. The control sends programs with and without the suite's header and an opening
+// "%", noise, printable junk, programs that pause just below or just above the time-out inside,
+// programs broken off inside a line, and go-aheads (XON/XOFF: DC3 never one, DC1 DC3 in one read
+// holds the send) for a send job waiting on the port; the windows claim the next program (while
+// the line is settled or while a program is coming in), abort or drop a claim, start and abort
+// sends, give the disk no room and room again, and end the front end (Close) or let the port
+// close once idle (CloseWhenIdle); the line may be lost and opened again.
+//
+// Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
+// n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
+//
+// The spacing rules that make a schedule's framing unambiguous (T: the time-out, 700 to 1200 ms;
+// the quiet after noise and a rest is T too):
+// 1. Chunks of one item follow each other within 25 ms, but for the pauses an item is made of.
+// 2. A program (its first byte through its "%") is followed by its line end; the next item may
+//    follow at once. A pause inside it is just below T (T-60 to T-1 ms), and what follows the
+//    pause is no "%" and no header.
+// 3. Noise (control codes that are no NC text, bytes above 127) is followed by a quiet of T and a
+//    margin; printable junk and a rest (both ended by the time-out, then the quiet) by 2T and a
+//    margin.
+// 4. A stalled program pauses just above T (T+1 to T+150 ms) at a place where what follows
+//    begins with a letter or digit: its lines so far end Incomplete, what follows is its Rest.
+// 5. A program broken off pauses 500 ms to T-1 inside a line, then at once the next program
+//    begins with "%" or the header; that one is whole.
+// 6. A send starts on a settled line; until its program has left the line the control sends its
+//    go-ahead (and DC3/DC1 or a hold of our output) and nothing else.
+// 7. A claim is made on a settled line right before a program, noise, junk or a stalled or broken
+//    program, or inside a program once its first line and a byte more have been read; then it
+//    takes the next item. One claim at a time; the windows end it once it is done.
+// Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim come at
+// random times: an item they may touch is not predicted, only the conservation of its bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <stdlib.h>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/sim_line.h"
+#include "frontend/serial/port_engine.h"
+#include "frontend/serial/transfer_header.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+using test::SimClock;
+using test::SimLine;
+using Fate = SimLine::Fate;
+
+constexpr int kMaxStepMs = 40;
+constexpr int kMargin = 150;
+constexpr std::int64_t kNever = INT64_MAX / 4;
+const char* const kLossCause = "The device hung up.";
+const char* const kLine = "9600,E,7,2";
+
+const char* KindName(SpanKind k) {
+    switch (k) {
+        case SpanKind::Leader: return "Leader";
+        case SpanKind::Program: return "Program";
+        case SpanKind::Incomplete: return "Incomplete";
+        case SpanKind::Noise: return "Noise";
+        case SpanKind::Rest: return "Rest";
+        case SpanKind::GoAhead: return "GoAhead";
+    }
+    return "?";
+}
+
+const char* EndName(SpanEnd e) {
+    switch (e) {
+        case SpanEnd::Mark: return "Mark";
+        case SpanEnd::TimeOut: return "TimeOut";
+        case SpanEnd::Quiet: return "Quiet";
+        case SpanEnd::Header: return "Header";
+        case SpanEnd::Program: return "Program";
+        case SpanEnd::GoAhead: return "GoAhead";
+        case SpanEnd::Broken: return "Broken";
+        case SpanEnd::Cut: return "Cut";
+        case SpanEnd::Closed: return "Closed";
+        case SpanEnd::Lost: return "Lost";
+    }
+    return "?";
+}
+
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (u < 32 || u >= 127) out += "<" + std::to_string(u) + ">";
+        else out += c;
+    }
+    return out;
+}
+
+bool IsLeaderByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    // Blanks, line ends, tape control bytes (NUL, DC1-DC4, SUB, DEL), the end mark.
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '%' || u == 0 || (u >= 0x11 && u <= 0x14) ||
+           u == 0x1a || u == 0x7f;
+}
+
+// A byte a waiting send with the rule takes, by the framer's documented rule.
+bool Takes(const GoAheadRule& rule, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (rule.XonXoff && c == '\x13') return false;
+    if (rule.Kind == GoAheadKind::Character) return c == rule.Character;
+    if (rule.Kind != GoAheadKind::AnyControl || u >= 32) return false;
+    return c != '\r' && c != '\n' && c != '\t' && c != '\0' && !IsHeaderCode(c);
+}
+
+// ---- The schedule ---------------------------------------------------------------------------
+
+enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, Reopen };
+
+const char* ActName(Act a) {
+    switch (a) {
+        case Act::Claim: return "claim";
+        case Act::AbortClaim: return "abort claim";
+        case Act::EndClaimEarly: return "drop claim";
+        case Act::StartSend: return "start send";
+        case Act::AbortSend: return "abort send";
+        case Act::DiskRoom: return "disk room";
+        case Act::Close: return "close";
+        case Act::Linger: return "close when idle";
+        case Act::Reopen: return "reopen";
+    }
+    return "?";
+}
+
+struct Action {
+    std::int64_t ms = 0;
+    Act act = Act::Close;
+    int id = 0;               // the claim's or the send's
+    std::int64_t value = 0;   // disk room
+    bool drain = false;
+};
+
+// An item whose framing the spacing rules decide: script bytes [from, to) as one span.
+struct Expect {
+    std::size_t from = 0, to = 0;
+    SpanKind kind = SpanKind::Program;
+    std::optional<SpanEnd> end;
+    int claim = 0;  // the claim that takes it (0: none predicted)
+    bool sink = false;  // predicted to go to the sink (a program coming in when a claim was made)
+    std::int64_t startMs = 0, settleMs = 0;
+    std::string what;
+    bool predicted = true;
+};
+
+struct SendPlan {
+    GoAheadRule rule;
+    std::string program;
+    std::int64_t startMs = 0;
+    std::optional<std::size_t> goAhead;  // the script index of the go-ahead byte
+    std::int64_t goAheadMs = -1;
+    std::int64_t goesMs = -1;            // when the send may write (the go-ahead, or the DC1 after a hold)
+    std::vector<std::pair<std::int64_t, std::int64_t>> holds;  // of our output while it is written
+    std::int64_t doneMs = 0;            // by when its program has left the line
+    bool expectSent = false;
+};
+
+struct ClaimPlan {
+    std::int64_t ms = 0;
+    bool midProgram = false;
+    int takes = -1;  // the Expect it takes
+};
+
+struct Schedule {
+    int timeOutMs = 1000;
+    std::vector<Action> actions;
+    std::vector<Expect> expects;
+    std::vector<SendPlan> sends;
+    std::vector<ClaimPlan> claims;
+    std::vector<std::int64_t> chunkTimes;
+    std::int64_t endMs = 0;
+    std::string listing;
+};
+
+class Planner {
+public:
+    Planner(std::uint64_t seed, SimLine& line, Schedule& s) : rng_(seed), line_(line), s_(s) {
+        s_.timeOutMs = Uniform(700, 1200);
+    }
+
+    void Plan() {
+        const int T = s_.timeOutMs;
+        t_ = Uniform(20, 200);
+        const int items = Uniform(3, 10);
+        bool needUnit = false;  // a claim waits for the next item
+        for (int i = 0; i < items || needUnit; ++i) {
+            int kind = Pick({35, 10, 10, 9, 7, needUnit ? 0 : 15});
+            bool claimBefore = false;
+            if (!needUnit && kind != 5 && Chance(0.3)) claimBefore = true;
+            if (claimBefore) {
+                // On a settled line, right before the item.
+                const std::int64_t at = std::max(t_, settled_) + Uniform(5, 30);
+                AddClaim(at, false);
+                t_ = at + Uniform(10, 40);
+            }
+            const int claim = claimBefore || needUnit ? static_cast<int>(s_.claims.size()) : 0;
+            const std::size_t first = s_.expects.size();
+            needUnit = false;
+            switch (kind) {
+                case 0: needUnit = ProgramItem(!claimBefore && claim == 0 && Chance(0.25)); break;
+                case 1: Stalled(); break;
+                case 2: Broken(); break;
+                case 3: Noise(); break;
+                case 4: Junk(); break;
+                default: Send(); break;
+            }
+            if (claim != 0 && first < s_.expects.size()) {
+                s_.expects[first].claim = claim;
+                s_.claims[claim - 1].takes = static_cast<int>(first);
+            }
+        }
+        s_.endMs = std::max(t_, settled_) + 2 * T + 2 * kMargin;
+        Disturb();
+        std::stable_sort(s_.actions.begin(), s_.actions.end(), [](const Action& a, const Action& b) { return a.ms < b.ms; });
+        for (const Action& a : s_.actions) {
+            line_.MarkAt(a.ms);
+            Note(a.ms, std::string(ActName(a.act)) + (a.id ? " " + std::to_string(a.id) : "") +
+                           (a.act == Act::DiskRoom ? " " + std::to_string(a.value) : "") + (a.drain ? " drain" : ""));
+        }
+        std::stable_sort(notes_.begin(), notes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::ostringstream out;
+        out << "time-out " << T << " ms\n";
+        for (const auto& [ms, text] : notes_) out << "  " << ms << ": " << text << "\n";
+        s_.listing = out.str();
+    }
+
+private:
+    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+    int Pick(std::initializer_list<int> weights) { return std::discrete_distribution<int>(weights.begin(), weights.end())(rng_); }
+
+    void Note(std::int64_t ms, std::string text) { notes_.emplace_back(ms, std::move(text)); }
+
+    void Chunk(std::int64_t ms, const std::string& bytes) {
+        line_.SendAt(ms, bytes);
+        s_.chunkTimes.push_back(ms);
+        Note(ms, "\"" + Visible(bytes) + "\"");
+    }
+
+    // Sends the bytes in chunks from t_, pausing before the positions given; t_ ends at the
+    // last chunk. Returns the script index of the first byte.
+    std::size_t Bytes(const std::string& bytes, const std::map<std::size_t, int>& pauses = {}) {
+        const std::size_t first = line_.Script().size();
+        std::size_t at = 0;
+        bool firstChunk = true;
+        while (at < bytes.size()) {
+            std::size_t size = static_cast<std::size_t>(Uniform(1, 12));
+            const auto next = pauses.upper_bound(at);
+            if (next != pauses.end()) size = std::min(size, next->first - at);
+            size = std::min(size, bytes.size() - at);
+            if (!firstChunk) {
+                const auto pause = pauses.find(at);
+                t_ += pause != pauses.end() ? pause->second : Uniform(0, 25);
+            }
+            Chunk(t_, bytes.substr(at, size));
+            at += size;
+            firstChunk = false;
+        }
+        return first;
+    }
+
+    std::string Body(int lines) {
+        std::string body;
+        for (int i = 1; i <= lines; ++i) {
+            body += "N" + std::to_string(i * 10) + " X" + std::to_string(Uniform(0, 999)) + "." +
+                    std::to_string(Uniform(0, 99));
+            if (Chance(0.3)) body += " Y" + std::to_string(Uniform(0, 999));
+            if (Chance(0.1)) body += "\x7f";  // dropped on receive, still the program's
+            body += Chance(0.8) ? "\r\n" : "\n";
+        }
+        return body;
+    }
+
+    // A program: header or not, opening "%" or not; `bodyAt` where its first block begins.
+    std::string Program(int lines, std::size_t& bodyAt, bool forceOpening = false) {
+        std::string p;
+        if (Chance(0.4)) p += HeaderLines("PUNCH" + std::to_string(Uniform(1, 9)), "JOB", "P" + std::to_string(Uniform(1, 99)), "\r\n");
+        if (forceOpening || Chance(0.5)) p += "%\r\n";
+        bodyAt = p.size();
+        return p + Body(lines) + "%";
+    }
+
+    void AddClaim(std::int64_t ms, bool mid) {
+        s_.claims.push_back({ms, mid, -1});
+        s_.actions.push_back({ms, Act::Claim, static_cast<int>(s_.claims.size()), 0, false});
+    }
+
+    // A whole program; returns true when a claim was made while it came in (the next item is
+    // then the claim's).
+    bool ProgramItem(bool claimInside) {
+        const int T = s_.timeOutMs;
+        std::size_t bodyAt = 0;
+        const std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
+        std::map<std::size_t, int> pauses;
+        const bool pause = Chance(0.3);
+        if (pause) {
+            // Just below the time-out, never before a "%".
+            std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
+            if (p[at] != '%') pauses[at] = T - Uniform(1, 60);
+        }
+        std::int64_t claimAt = -1;
+        if (claimInside) {
+            // After the first line of blocks and a byte more, in a gap of its own.
+            const std::size_t lineEnd = p.find('\n', bodyAt);
+            const std::size_t at = lineEnd + 2;
+            if (at < p.size() - 1 && !pauses.count(at)) pauses[at] = Uniform(30, 60);
+            else claimInside = false;
+        }
+        const std::int64_t start = t_;
+        std::size_t first = 0;
+        if (claimInside) {
+            const std::size_t lineEnd = p.find('\n', bodyAt);
+            const std::size_t cut = lineEnd + 2;
+            first = Bytes(p.substr(0, cut), pauses);
+            std::map<std::size_t, int> later;
+            for (const auto& [at, ms] : pauses)
+                if (at > cut) later[at - cut] = ms;
+            const int gap = pauses[cut];
+            claimAt = t_ + gap / 2;
+            AddClaim(claimAt, true);
+            t_ += gap;
+            (void)Bytes(p.substr(cut), later);
+        } else {
+            first = Bytes(p, pauses);
+        }
+        Expect e;
+        e.from = first;
+        e.to = first + p.size();
+        e.kind = SpanKind::Program;
+        e.end = SpanEnd::Mark;
+        e.startMs = start;
+        e.sink = claimInside;
+        e.what = std::string("program") + (pause ? " with a pause below the time-out" : "") +
+                 (claimInside ? " claimed over" : "");
+        (void)Bytes("\r\n");
+        e.settleMs = t_;
+        s_.expects.push_back(e);
+        settled_ = t_;
+        t_ += Chance(0.5) ? 0 : Uniform(0, 300);
+        return claimInside;
+    }
+
+    void Stalled() {
+        const int T = s_.timeOutMs;
+        std::size_t bodyAt = 0;
+        const std::string p = Program(Uniform(2, 4), bodyAt);
+        // Where what follows begins with a letter or digit.
+        std::vector<std::size_t> places;
+        for (std::size_t i = bodyAt + 1; i + 1 < p.size(); ++i)
+            if (std::isalnum(static_cast<unsigned char>(p[i]))) places.push_back(i);
+        const std::size_t cut = places[static_cast<std::size_t>(Uniform(0, static_cast<int>(places.size()) - 1))];
+        const std::int64_t start = t_;
+        const std::size_t first = Bytes(p.substr(0, cut));
+        const std::int64_t lastPrefix = t_;
+        t_ += T + Uniform(1, 150);
+        (void)Bytes(p.substr(cut) + "\r\n");
+        Expect a{first, first + cut, SpanKind::Incomplete, SpanEnd::Quiet, 0, false, start, lastPrefix + T, "stalled program", true};
+        Expect b{first + cut, first + p.size() + 2, SpanKind::Rest, SpanEnd::Quiet, 0, false, start, t_ + T, "its rest after the time-out", true};
+        s_.expects.push_back(a);
+        s_.expects.push_back(b);
+        settled_ = t_ + T;
+        t_ += 2 * T + kMargin;
+    }
+
+    void Broken() {
+        const int T = s_.timeOutMs;
+        std::size_t bodyAt = 0;
+        const std::string a = Program(Uniform(1, 4), bodyAt);
+        // Inside a line: after a letter or digit.
+        std::vector<std::size_t> places;
+        for (std::size_t i = bodyAt + 1; i < a.size(); ++i)
+            if (std::isalnum(static_cast<unsigned char>(a[i - 1]))) places.push_back(i);
+        const std::size_t cut = places[static_cast<std::size_t>(Uniform(0, static_cast<int>(places.size()) - 1))];
+        std::size_t bodyB = 0;
+        const std::string b = Program(Uniform(1, 4), bodyB, true);
+        const bool header = b[0] == kHeaderMachineCode;
+        const std::int64_t start = t_;
+        const std::size_t first = Bytes(a.substr(0, cut));
+        t_ += Uniform(Framer::kBrokenLinePauseMs, T - 1);
+        const std::int64_t startB = t_;
+        const std::size_t firstB = Bytes(b);
+        (void)Bytes("\r\n");
+        s_.expects.push_back({first, first + cut, SpanKind::Incomplete, header ? SpanEnd::Header : SpanEnd::Broken, 0,
+                              false, start, startB, "program broken off", true});
+        s_.expects.push_back({firstB, firstB + b.size(), SpanKind::Program, SpanEnd::Mark, 0, false, startB, t_,
+                              "program after the break", true});
+        settled_ = t_;
+        t_ += Chance(0.5) ? 0 : Uniform(0, 300);
+    }
+
+    void Noise() {
+        const int T = s_.timeOutMs;
+        static const std::string kNoise = "\x01\x02\x05\x06\x08\x0b\x0c\x0e\x0f\x10\x15\x16\x1b\x1c\x1e\x80\x91\xa7\xfe\xff";
+        std::string bytes;
+        const int n = Uniform(3, 30);
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || Chance(0.5)) bytes += kNoise[static_cast<std::size_t>(Uniform(0, static_cast<int>(kNoise.size()) - 1))];
+            else bytes += "AB7 \r\n"[Uniform(0, 5)];
+        }
+        const std::int64_t start = t_;
+        const std::size_t first = Bytes(bytes);
+        s_.expects.push_back({first, first + bytes.size(), SpanKind::Noise, SpanEnd::Quiet, 0, false, start, t_ + T, "noise", true});
+        settled_ = t_ + T;
+        t_ += T + kMargin;
+    }
+
+    void Junk() {
+        const int T = s_.timeOutMs;
+        std::string bytes;
+        const int n = Uniform(2, 20);
+        for (int i = 0; i < n; ++i) bytes += i == 0 ? "QZ7"[Uniform(0, 2)] : "HELO 123:#\r\n"[Uniform(0, 11)];
+        const std::int64_t start = t_;
+        const std::size_t first = Bytes(bytes);
+        s_.expects.push_back({first, first + bytes.size(), SpanKind::Incomplete, SpanEnd::Quiet, 0, false, start, t_ + T, "printable junk", true});
+        settled_ = t_ + 2 * T;
+        t_ += 2 * T + kMargin;
+    }
+
+    void Send() {
+        SendPlan plan;
+        std::size_t bodyAt = 0;
+        plan.program = Program(Uniform(1, 6), bodyAt) + "\r\n";
+        plan.startMs = std::max(t_, settled_) + Uniform(5, 50);
+        const int id = static_cast<int>(s_.sends.size()) + 1;
+        s_.actions.push_back({plan.startMs, Act::StartSend, id, 0, false});
+        t_ = plan.startMs + kMaxStepMs + Uniform(20, 400);
+        const int variant = Uniform(0, 4);
+        const auto read = [&](const std::string& bytes) {
+            const std::size_t at = line_.Script().size();
+            Chunk(t_, bytes);
+            return at;
+        };
+        const auto goAhead = [&](const std::string& bytes) {
+            plan.goAheadMs = t_;
+            return read(bytes);
+        };
+        switch (variant) {
+            case 0:  // the start character DC1 under XON/XOFF
+                plan.rule = {GoAheadKind::Character, '\x11', true};
+                plan.goAhead = goAhead("\x11");
+                plan.goesMs = t_;
+                break;
+            case 1:  // DC1 and DC3 in one read: started and held until the next DC1
+                plan.rule = {GoAheadKind::Character, '\x11', true};
+                plan.goAhead = goAhead("\x11\x13");
+                t_ += Uniform(50, 400);
+                (void)read("\x11");
+                plan.goesMs = t_;
+                break;
+            case 2:  // DC3 is never the go-ahead under XON/XOFF; DC2 after it is, held
+                plan.rule = {GoAheadKind::AnyControl, 0, true};
+                (void)read("\x13");
+                t_ += Uniform(5, 50);
+                plan.goAhead = goAhead("\x12");
+                t_ += Uniform(50, 400);
+                (void)read("\x11");
+                plan.goesMs = t_;
+                break;
+            case 3:  // without XON/XOFF, DC3 is a control code like any
+                plan.rule = {GoAheadKind::AnyControl, 0, false};
+                plan.goAhead = goAhead("\x13");
+                plan.goesMs = t_;
+                break;
+            default:  // nothing comes: the window aborts the send
+                plan.rule = {GoAheadKind::Character, '\x11', true};
+                s_.actions.push_back({t_, Act::AbortSend, id, 0, false});
+                break;
+        }
+        std::int64_t done = std::max(t_, plan.goesMs) + static_cast<std::int64_t>(plan.program.size() * 1.2) + 20;
+        if (plan.goAhead && Chance(0.4)) {
+            // The control holds our output while it is written.
+            const std::int64_t from = plan.goesMs + Uniform(2, 30);
+            const std::int64_t to = from + Uniform(20, 300);
+            if (plan.rule.XonXoff) {
+                Chunk(from, "\x13");
+                Chunk(to, "\x11");
+            } else {
+                line_.HoldAt(from);
+                line_.ReleaseAt(to);
+                Note(from, "hold");
+                Note(to, "release");
+            }
+            plan.holds.emplace_back(from, to);
+            done += to - from;
+        }
+        plan.doneMs = done;
+        // The operator gives up on a send that never started.
+        if (plan.goAhead) s_.actions.push_back({done + 2000, Act::AbortSend, id, 0, false});
+        plan.expectSent = plan.goAhead.has_value();
+        s_.sends.push_back(plan);
+        t_ = done + kMargin;
+        settled_ = t_;
+    }
+
+    // When the line has been quiet for the quiet time and a margin from `from` on.
+    std::int64_t QuietEnd(std::int64_t from) const {
+        const std::int64_t quiet = 2 * s_.timeOutMs + kMargin;
+        std::int64_t cur = from;
+        for (const std::int64_t t : s_.chunkTimes) {
+            if (t < from) continue;
+            if (t - cur > quiet) break;
+            cur = std::max(cur, t);
+        }
+        return cur + quiet;
+    }
+
+    // The windows' disturbances, and what they leave unpredicted.
+    void Disturb() {
+        const std::int64_t end = s_.endMs;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spoiled;
+        const auto anyTime = [&] { return static_cast<std::int64_t>(Uniform(10, static_cast<int>(end))); };
+        for (int full = Chance(0.35) ? Uniform(1, 3) : 0; full > 0; --full) {
+            const std::int64_t from = anyTime();
+            s_.actions.push_back({from, Act::DiskRoom, 0, Uniform(0, 300), false});
+            s_.actions.push_back({from + Uniform(50, 5000), Act::DiskRoom, 0, -1, false});
+        }
+        // A dialog asking at any moment (in noise, in a rest, while a send waits): nothing
+        // predicted of it, but it keeps out of the claims the schedule predicts.
+        const std::size_t planned = s_.claims.size();
+        for (int extra = Chance(0.3) ? Uniform(1, 2) : 0; extra > 0; --extra) {
+            const std::int64_t at = anyTime();
+            bool clear = true;
+            for (std::size_t c = 0; c < planned; ++c) {
+                const ClaimPlan& plan = s_.claims[c];
+                const std::int64_t until = plan.takes >= 0 ? s_.expects[static_cast<std::size_t>(plan.takes)].settleMs : end;
+                if (at >= plan.ms - kMargin && at <= until + kMargin) clear = false;
+            }
+            if (clear) AddClaim(at, false);
+        }
+        for (std::size_t c = 0; c < s_.claims.size(); ++c) {
+            const int id = static_cast<int>(c) + 1;
+            const ClaimPlan& plan = s_.claims[c];
+            const std::int64_t until = plan.takes >= 0 ? s_.expects[static_cast<std::size_t>(plan.takes)].settleMs : end;
+            if (Chance(0.1)) {
+                const std::int64_t at = plan.ms + Uniform(1, static_cast<int>(std::max<std::int64_t>(2, until - plan.ms + 200)));
+                s_.actions.push_back({at, Act::AbortClaim, id, 0, false});
+                spoiled.emplace_back(at, QuietEnd(at));
+                if (plan.takes >= 0) s_.expects[static_cast<std::size_t>(plan.takes)].claim = 0;
+            } else if (Chance(0.08)) {
+                const std::int64_t at = plan.ms + Uniform(1, static_cast<int>(std::max<std::int64_t>(2, until - plan.ms + 200)));
+                s_.actions.push_back({at, Act::EndClaimEarly, id, 0, false});
+                if (plan.takes >= 0) s_.expects[static_cast<std::size_t>(plan.takes)].claim = 0;
+            }
+        }
+        const int ending = Pick({40, 15, 45});
+        if (ending == 0) {
+            const std::int64_t at = anyTime();
+            s_.actions.push_back({at, Act::Close, 0, 0, Chance(0.5)});
+            spoiled.emplace_back(at, kNever);
+        } else if (ending == 1) {
+            const std::int64_t at = anyTime();
+            s_.actions.push_back({at, Act::Linger, 0, 0, Chance(0.5)});
+            spoiled.emplace_back(at, kNever);
+            // The front end may end while the port still lingers.
+            if (Chance(0.5)) s_.actions.push_back({at + Uniform(1, 3000), Act::Close, 0, 0, Chance(0.5)});
+        }
+        if (Chance(0.15)) {
+            const std::int64_t at = anyTime();
+            line_.LoseAt(at, kLossCause);
+            Note(at, "line lost");
+            std::int64_t back = kNever;
+            if (Chance(0.5)) {
+                back = at + Uniform(20, 2000);
+                s_.actions.push_back({back, Act::Reopen, 0, 0, false});
+            }
+            spoiled.emplace_back(at, back == kNever ? kNever : QuietEnd(back));
+        }
+        for (Expect& e : s_.expects) {
+            for (const auto& [from, to] : spoiled)
+                if (e.startMs <= to && e.settleMs + kMargin >= from) e.predicted = false;
+        }
+        for (SendPlan& p : s_.sends) {
+            for (const auto& [from, to] : spoiled)
+                if (p.startMs <= to && p.doneMs + kMargin >= from) p.expectSent = false;
+        }
+        for (ClaimPlan& c : s_.claims) {
+            for (const auto& [from, to] : spoiled)
+                if (c.ms <= to && c.ms >= from && c.takes >= 0) s_.expects[static_cast<std::size_t>(c.takes)].claim = 0;
+        }
+    }
+
+    std::mt19937_64 rng_;
+    SimLine& line_;
+    Schedule& s_;
+    std::int64_t t_ = 0;
+    std::int64_t settled_ = 0;
+    std::vector<std::pair<std::int64_t, std::string>> notes_;
+};
+
+// ---- A run ----------------------------------------------------------------------------------
+
+// The schedules make and remove many small files, and the engine syncs some of them: in a folder
+// in memory where the system has one, else in the temporary folder.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const char* base = std::getenv("TMPDIR");
+        for (const std::string& root : {std::string("/dev/shm"), std::string(base && *base ? base : "/tmp")}) {
+            std::string pattern = root + "/tarnivex-sim-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                path_ = pattern + "/";
+                return;
+            }
+        }
+        throw std::runtime_error("no folder for the schedule's files");
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+// What the schedules exercised, counted over all of them: a check that never meets its case
+// proves nothing.
+std::map<std::string, int>& Tally() {
+    static std::map<std::string, int> tally;
+    return tally;
+}
+void Count(const std::string& what) { ++Tally()[what]; }
+
+struct Handed {
+    PortUnit unit;
+    int claim = 0;  // the claim it was handed to (0: the sink)
+    std::string content;
+    bool fileThere = false;
+    bool roomUnlimited = true;
+    bool afterFullDisk = false;
+    std::int64_t ms = 0;
+};
+
+struct ClaimRun {
+    std::uint64_t tag = 0;
+    std::string workFile;
+    bool active = false;
+    bool waitingAtClose = false;
+    bool dropped = false;  // the windows ended it before it was done
+    ClaimStatus status;
+    bool recorded = false;
+};
+
+struct SendRun {
+    bool posted = false;
+    bool running = false;
+    bool ended = false;
+    bool abort = false;
+    bool tookGoAhead = false;
+    bool runningAtClose = false;
+    std::string outcome;
+    std::size_t outFrom = 0, outTo = 0;
+};
+
+class ScheduleRun : public ReceiveSink {
+public:
+    explicit ScheduleRun(std::uint64_t seed) : seed_(seed), line_(clock_), engine_(line_, clock_, this, PortThreading::Stepped) {
+        Planner(seed, line_, s_).Plan();
+        claims_.resize(s_.claims.size() + 1);
+        sends_.resize(s_.sends.size() + 1);
+        framing_.EndMark = "%";
+        framing_.Dropped = "\x7f";
+        framing_.SevenBit = true;
+        framing_.TimeOutMs = s_.timeOutMs;
+        options_.lineSettings = kLine;
+        options_.handshake = 0;
+    }
+
+    void Take(PortUnit unit) override { Hand(std::move(unit), 0); }
+    void LineFailed(int, const std::string& cause, bool transfer) override {
+        lineFailed_.push_back(cause);
+        Count(transfer ? "line lost under a transfer" : "line lost");
+        Log("line failed: " + cause + (transfer ? " (transfer)" : ""));
+    }
+
+    void Go() {
+        spool_ = dir_ / "port1.tmp";
+        engine_.SetTurnHook([this] { Hook(); });
+        const Status opened = engine_.Open(1, "sim1", options_, framing_, spool_);
+        if (!opened) {
+            Fail("cannot open: " + opened.Text());
+            return;
+        }
+        std::mt19937 steps(static_cast<std::uint32_t>(seed_ * 7919 + 1));
+        const auto end = clock_.At(s_.endMs);
+        for (int n = 0;; ++n) {
+            if (!engine_.Running()) break;
+            if (lingerMs_ >= 0 && !engine_.IsOpen()) {
+                CloseNow(false);  // the front end ends once its port has closed
+                break;
+            }
+            if (lingerMs_ >= 0 && clock_.Ms() > static_cast<double>(lingerMs_ + 4 * s_.timeOutMs + 6000)) {
+                Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) + " ms");
+                CloseNow(false);
+                break;
+            }
+            if (clock_.Now() >= end) {
+                CloseNow(false);
+                break;
+            }
+            if (n > 400000) {
+                Fail("the engine never got to the end of the schedule (at " + std::to_string(clock_.Ms()) + " ms)");
+                CloseNow(false);
+                break;
+            }
+            std::uniform_int_distribution<int> step(1, kMaxStepMs);
+            engine_.Step(step(steps));
+            if (closed_ && engine_.Running()) Fail("the engine runs on after Close");
+        }
+        if (!engine_.JobDone()) Fail("a job posted before the close is never done");
+        if (closed_ && turnsAfterClose_ > 0) Count("turns after a close inside a turn");
+        if (closed_ && turnsAfterClose_ > 3) Fail("the port's thread turned " + std::to_string(turnsAfterClose_) + " times after Close");
+        PollClaim(true);
+        Check();
+    }
+
+    std::uint64_t Digest() const {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (const char c : log_) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ULL;
+        }
+        return h;
+    }
+    const std::vector<std::string>& Failures() const { return failures_; }
+    const std::string& Listing() const { return s_.listing; }
+    const std::string& Observed() const { return log_; }
+    std::size_t UnitCount() const { return handed_.size(); }
+
+private:
+    void Log(const std::string& text) {
+        std::ostringstream out;
+        out << static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(clock_.Now() - clock_.At(0)).count())
+            << "us " << text << "\n";
+        log_ += out.str();
+    }
+    void Fail(const std::string& text) { failures_.push_back(text); }
+
+    std::string Local(const std::string& path) const {
+        return path.rfind(dir_.Path(), 0) == 0 ? path.substr(dir_.Path().size()) : path;
+    }
+
+    void Hand(PortUnit unit, int claim) {
+        Handed h;
+        h.claim = claim;
+        h.roomUnlimited = room_ < 0;
+        h.afterFullDisk = diskWasFull_;
+        h.ms = static_cast<std::int64_t>(clock_.Ms());
+        if (!unit.file.empty()) {
+            const auto bytes = ReadFileBytes(unit.file);
+            h.fileThere = bytes.has_value();
+            if (bytes) h.content = *bytes;
+            (void)RemoveFile(unit.file);
+        }
+        std::string error = unit.error;
+        for (std::size_t at; (at = error.find(dir_.Path())) != std::string::npos;) error.erase(at, dir_.Path().size());
+        Log(std::string(claim ? "claim " + std::to_string(claim) : "sink") + " " + KindName(unit.span.Kind) + "/" +
+            EndName(unit.span.End) + " [" + std::to_string(unit.span.Begin) + "," + std::to_string(unit.span.Finish) +
+            ") tag " + std::to_string(unit.span.Tag) + " name '" + unit.name + "' file '" + Local(unit.file) +
+            "' error '" + error + "' cause '" + unit.cause + "' " + Visible(h.content));
+        h.unit = std::move(unit);
+        handed_.push_back(std::move(h));
+    }
+
+    void CloseNow(bool drain) {
+        if (closed_) return;
+        if (engine_.Busy() || engine_.Collecting()) Count("close while data came");
+        if (lingerMs_ >= 0 && engine_.IsOpen()) Count("close while the port lingers");
+        for (std::size_t i = 1; i < sends_.size(); ++i)
+            if (sends_[i].running) sends_[i].runningAtClose = true;
+        for (std::size_t i = 1; i < claims_.size(); ++i)
+            if (claims_[i].active && engine_.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
+        closed_ = true;
+        Log(std::string("close") + (drain ? " drain" : ""));
+        engine_.Close(drain);
+    }
+
+    void PollClaim(bool final) {
+        for (std::size_t i = 1; i < claims_.size(); ++i) {
+            ClaimRun& c = claims_[i];
+            if (!c.active) continue;
+            const ClaimStatus st = engine_.Progress(c.tag);
+            if (st.stage != ClaimStatus::Stage::Done && !final) continue;
+            Record(static_cast<int>(i), st);
+            if (!closed_) engine_.EndClaim(c.tag);
+            c.active = false;
+        }
+    }
+
+    void Record(int id, const ClaimStatus& st) {
+        ClaimRun& c = claims_[static_cast<std::size_t>(id)];
+        c.status = st;
+        c.recorded = true;
+        Log("claim " + std::to_string(id) + " done: units " + std::to_string(st.Units.size()) + " aborted " +
+            std::to_string(st.Aborted) + " timed out " + std::to_string(st.TimedOut) + " failure '" + st.LineFailure + "'");
+        for (const PortUnit& u : st.Units) Hand(u, id);
+    }
+
+    void Hook() {
+        if (closed_) {
+            ++turnsAfterClose_;
+            return;
+        }
+        PollClaim(false);
+        if (lingerLater_ != 0 && !SendBusy()) {
+            Do({0, Act::Linger, 0, 0, lingerLater_ == 2});
+            lingerLater_ = 0;
+        }
+        while (next_ < s_.actions.size() && clock_.Now() >= clock_.At(s_.actions[next_].ms)) {
+            const Action a = s_.actions[next_++];
+            Do(a);
+            if (closed_) return;
+        }
+    }
+
+    bool SendBusy() const {
+        for (std::size_t i = 1; i < sends_.size(); ++i)
+            if (sends_[i].posted && !sends_[i].ended) return true;
+        return false;
+    }
+
+    void Do(const Action& a) {
+        switch (a.act) {
+            case Act::Claim: {
+                for (std::size_t i = 1; i < claims_.size(); ++i)
+                    if (claims_[i].active) {
+                        // A dialog still open: the windows end it before the next asks.
+                        claims_[i].dropped = true;
+                        Record(static_cast<int>(i), engine_.Progress(claims_[i].tag));
+                        engine_.EndClaim(claims_[i].tag);
+                        claims_[i].active = false;
+                    }
+                ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+                ClaimRequest request;
+                request.Name = "Claim " + std::to_string(a.id);
+                request.WorkFile = dir_ / ("claim " + std::to_string(a.id) + ".nc");
+                request.Framing = framing_;
+                request.Options = options_;
+                c.workFile = request.WorkFile;
+                c.tag = engine_.Claim(request);
+                c.active = true;
+                Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(line_.ReadBytes().size()));
+                break;
+            }
+            case Act::AbortClaim: {
+                ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+                if (c.active) {
+                    Log("abort claim " + std::to_string(a.id));
+                    engine_.AbortClaim(c.tag);
+                }
+                break;
+            }
+            case Act::EndClaimEarly: {
+                ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+                if (c.active) {
+                    c.dropped = true;
+                    Record(a.id, engine_.Progress(c.tag));
+                    engine_.EndClaim(c.tag);
+                    c.active = false;
+                }
+                break;
+            }
+            case Act::StartSend: {
+                // One transfer on a port at a time: the windows start no send while one runs.
+                if (SendBusy()) {
+                    Log("send " + std::to_string(a.id) + " not started: the port is busy");
+                    break;
+                }
+                SendRun& r = sends_[static_cast<std::size_t>(a.id)];
+                r.posted = true;
+                Log("start send " + std::to_string(a.id));
+                engine_.Run([this, id = a.id](SerialLine& line) { SendJob(id, line); }, false);
+                break;
+            }
+            case Act::AbortSend: sends_[static_cast<std::size_t>(a.id)].abort = true; break;
+            case Act::DiskRoom:
+                room_ = a.value;
+                if (a.value >= 0) diskWasFull_ = true;
+                Log("disk room " + std::to_string(a.value));
+                engine_.SetDiskRoom(a.value);
+                break;
+            case Act::Close: CloseNow(a.drain); break;
+            case Act::Linger:
+                // The windows give the port back once their transfer is over: never under a job.
+                if (SendBusy()) {
+                    lingerLater_ = a.drain ? 2 : 1;
+                } else if (lingerMs_ < 0) {
+                    lingerMs_ = static_cast<std::int64_t>(clock_.Ms());
+                    Count(engine_.Busy() || engine_.Collecting() ? "close when idle while data came" : "close when idle");
+                    if (engine_.IsOpen()) Count("close when idle: the port lingers");
+                    Log("close when idle");
+                    engine_.CloseWhenIdle(a.drain);
+                }
+                break;
+            case Act::Reopen:
+                if (lingerMs_ < 0 && !engine_.IsOpen()) {
+                    const Status s = engine_.Reopen();
+                    Log(std::string("reopen ") + (s ? "ok" : s.Text()));
+                }
+                break;
+        }
+    }
+
+    // The test's own send, as the front end's send does it with the engine: the go-ahead by the
+    // framer's rule, held by DC3, the program written, then waited for until it has left.
+    void SendJob(int id, SerialLine& line) {
+        SendRun& r = sends_[static_cast<std::size_t>(id)];
+        const SendPlan& plan = s_.sends[static_cast<std::size_t>(id) - 1];
+        r.running = true;
+        const auto giveUp = clock_.Now() + std::chrono::seconds(60);
+        SerialOptions waiting = options_;
+        waiting.receiveThreshold = 1;
+        (void)line.Configure(waiting);
+        engine_.SetGoAhead(plan.rule);
+        bool started = false;
+        for (;;) {
+            if (engine_.GoAheadTaken()) started = true;
+            if (r.abort) {
+                r.outcome = "aborted";
+                break;
+            }
+            if (started && !(engine_.GoAheadTaken() && engine_.GoAheadHeld())) break;
+            if (!line.Failure().empty()) {
+                r.outcome = "failed: " + line.Failure();
+                break;
+            }
+            if (clock_.Now() > giveUp) {
+                r.outcome = "never started";
+                break;
+            }
+            line.Pump(kUntilActivity);
+        }
+        engine_.SetGoAhead({});
+        r.tookGoAhead = started;
+        if (r.outcome.empty()) {
+            Log("send " + std::to_string(id) + " goes");
+            SerialOptions sending = waiting;
+            sending.handshake = plan.rule.XonXoff ? 1 : 0;
+            sending.discardNulls = true;
+            (void)line.Configure(sending);
+            r.outFrom = line_.Output().size();
+            for (std::size_t at = 0; at < plan.program.size() && !r.abort && line.Failure().empty(); at += 24) {
+                line.Write(plan.program.substr(at, 24));
+                line.Pump(0);
+            }
+            while (line.OutBufferCount() > 0 && !r.abort && line.Failure().empty() && clock_.Now() < giveUp)
+                line.Pump(kUntilActivity);
+            r.outTo = line_.Output().size();
+            if (!line.Failure().empty()) r.outcome = "failed: " + line.Failure();
+            else if (r.abort) r.outcome = "aborted";
+            else r.outcome = line.OutBufferCount() == 0 ? "sent" : "not drained";
+        }
+        r.running = false;
+        r.ended = true;
+        Log("send " + std::to_string(id) + " " + r.outcome);
+    }
+
+    // ---- The oracle ----
+    void Check();
+
+    std::uint64_t seed_;
+    Schedule s_;
+    SimClock clock_;
+    SimLine line_;
+    PortEngine engine_;
+    ScratchDir dir_;
+    std::string spool_;
+    FramerSettings framing_;
+    SerialOptions options_;
+    std::size_t next_ = 0;
+    std::vector<ClaimRun> claims_;
+    std::vector<SendRun> sends_;
+    std::vector<Handed> handed_;
+    std::vector<std::string> lineFailed_;
+    std::int64_t room_ = -1;
+    bool diskWasFull_ = false;
+    std::int64_t lingerMs_ = -1;
+    int lingerLater_ = 0;  // a CloseWhenIdle that waits for the send's end (2: drained)
+    bool closed_ = false;
+    int turnsAfterClose_ = 0;
+    std::string log_;
+    std::vector<std::string> failures_;
+};
+
+void ScheduleRun::Check() {
+    const std::string& stream = line_.ReadBytes();
+    Log("read " + Visible(stream));
+    Log("out " + Visible(line_.OutputBytes()));
+
+    // Every byte that came to the port was read; none was left behind in the line.
+    for (std::size_t i = 0; i < line_.Script().size(); ++i) {
+        const SimLine::Sent& sent = line_.Script()[i];
+        if (sent.fate == Fate::Cleared || sent.fate == Fate::Waiting)
+            Fail("byte " + std::to_string(i) + " came to the open port and was never read");
+    }
+
+    // Each unit's file holds its span's bytes, or its error says how many it holds.
+    static const std::regex kOnly(R"(Only (\d+) Of The (\d+) Characters Received Could Be Written \(([^:]*): )");
+    std::vector<const Handed*> spans;
+    for (const Handed& h : handed_) {
+        const Span& s = h.unit.span;
+        const std::string where = std::string(KindName(s.Kind)) + "/" + EndName(s.End) + " [" + std::to_string(s.Begin) + "," + std::to_string(s.Finish) + ")";
+        if (s.Finish < s.Begin || s.Finish > stream.size()) {
+            Fail(where + " lies outside the " + std::to_string(stream.size()) + " bytes read");
+            continue;
+        }
+        spans.push_back(&h);
+        const std::string bytes = stream.substr(s.Begin, s.Size());
+        if (!h.unit.file.empty() && !h.fileThere) Fail(where + ": its file " + h.unit.file + " is not there");
+        if (h.unit.error.empty()) {
+            if (h.roomUnlimited && h.afterFullDisk) Count("unit whole after the disk had room again");
+            if (h.unit.file.empty() && s.Size() > 0) Fail(where + ": no file and no error");
+            else if (!h.unit.file.empty() && h.content != bytes)
+                Fail(where + ": its file holds \"" + Visible(h.content) + "\", not \"" + Visible(bytes) + "\"");
+            continue;
+        }
+        std::smatch m;
+        if (!std::regex_search(h.unit.error, m, kOnly)) {
+            Fail(where + ": an error this run cannot cause: " + h.unit.error);
+            continue;
+        }
+        const std::uint64_t kept = std::stoull(m[1]);
+        if (std::stoull(m[2]) != s.Size()) Fail(where + ": the error counts " + m[2].str() + " characters: " + h.unit.error);
+        if (kept >= s.Size()) Fail(where + ": an error though all was written: " + h.unit.error);
+        if (kept == 0 && !h.unit.file.empty()) Fail(where + ": a file named though nothing was written");
+        if (kept > 0 && h.content != bytes.substr(0, kept))
+            Fail(where + ": its file holds \"" + Visible(h.content) + "\", not the first " + std::to_string(kept) + " bytes \"" + Visible(bytes.substr(0, kept)) + "\"");
+        Count("unit not written whole for want of room");
+        if (h.roomUnlimited) Fail(where + ": not written whole though the disk had room: " + h.unit.error);
+    }
+
+    // Spans tile the stream: none overlaps, and what lies between them is leader or a go-ahead
+    // a send took.
+    // A send whose go-ahead the schedule decides took that byte; one the schedule's
+    // disturbances reached took some byte its rule takes.
+    std::vector<bool> goAhead(stream.size(), false);
+    std::vector<GoAheadRule> unplanned;
+    for (std::size_t i = 1; i < sends_.size(); ++i) {
+        const SendRun& r = sends_[i];
+        const SendPlan& p = s_.sends[i - 1];
+        if (!r.tookGoAhead) continue;
+        if (!p.expectSent) {
+            unplanned.push_back(p.rule);
+            continue;
+        }
+        if (!p.goAhead || line_.Script()[*p.goAhead].readAt < 0) {
+            Fail("send " + std::to_string(i) + " took a go-ahead the control never sent it");
+            continue;
+        }
+        goAhead[static_cast<std::size_t>(line_.Script()[*p.goAhead].readAt)] = true;
+    }
+    std::sort(spans.begin(), spans.end(), [](const Handed* a, const Handed* b) { return a->unit.span.Begin < b->unit.span.Begin; });
+    std::uint64_t at = 0;
+    std::vector<bool> inSpan(stream.size(), false);
+    for (const Handed* h : spans) {
+        const Span& s = h->unit.span;
+        if (s.Begin < at) Fail("span [" + std::to_string(s.Begin) + "," + std::to_string(s.Finish) + ") overlaps the one before, which ends at " + std::to_string(at));
+        for (std::uint64_t i = s.Begin; i < s.Finish; ++i) inSpan[i] = true;
+        at = std::max(at, s.Finish);
+    }
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        if (inSpan[i]) {
+            if (goAhead[i]) Fail("the go-ahead at " + std::to_string(i) + " is in a unit's file too");
+            continue;
+        }
+        if (goAhead[i] || IsLeaderByte(stream[i])) continue;
+        const auto taker = std::find_if(unplanned.begin(), unplanned.end(), [&](const GoAheadRule& rule) { return Takes(rule, stream[i]); });
+        if (taker != unplanned.end()) {
+            unplanned.erase(taker);
+            continue;
+        }
+        Fail("byte " + std::to_string(i) + " '" + Visible(stream.substr(i, 1)) + "' is in no unit");
+    }
+
+    // Where the schedule decides the framing, each item lands as its kind.
+    for (const Expect& e : s_.expects) {
+        if (!e.predicted) continue;
+        const std::int64_t from = line_.Script()[e.from].readAt;
+        const std::int64_t last = line_.Script()[e.to - 1].readAt;
+        if (from < 0 || last < 0 || last - from + 1 != static_cast<std::int64_t>(e.to - e.from)) {
+            Fail(e.what + " (sent from " + std::to_string(e.startMs) + " ms) was not read whole");
+            continue;
+        }
+        // Its bytes, and the leader that came before it within the quiet (a tape's leader).
+        const Handed* found = nullptr;
+        for (const Handed* h : spans) {
+            const Span& s = h->unit.span;
+            if (s.Finish != static_cast<std::uint64_t>(last + 1) || s.Begin > static_cast<std::uint64_t>(from)) continue;
+            bool leader = true;
+            for (std::uint64_t i = s.Begin; i < static_cast<std::uint64_t>(from); ++i) leader = leader && IsLeaderByte(stream[i]);
+            if (leader && (s.Begin == static_cast<std::uint64_t>(from) || e.kind != SpanKind::Rest)) found = h;
+        }
+        const std::string want = std::string(KindName(e.kind)) + "/" + (e.end ? EndName(*e.end) : "*");
+        if (!found) {
+            std::string near;
+            for (const Handed* h : spans)
+                if (h->unit.span.Finish > static_cast<std::uint64_t>(from) && h->unit.span.Begin <= static_cast<std::uint64_t>(last))
+                    near += std::string(" ") + KindName(h->unit.span.Kind) + "/" + EndName(h->unit.span.End) + "[" +
+                            std::to_string(h->unit.span.Begin) + "," + std::to_string(h->unit.span.Finish) + ")";
+            Fail(e.what + " (sent from " + std::to_string(e.startMs) + " ms, read [" + std::to_string(from) + "," +
+                 std::to_string(last + 1) + ")) is no span of its own as " + want + "; there:" + near);
+            continue;
+        }
+        const Span& s = found->unit.span;
+        Count(std::string("item as ") + KindName(e.kind) + "/" + (e.end ? EndName(*e.end) : "*") + " (" + e.what + ")");
+        if (e.claim != 0 && found->claim == e.claim) Count(std::string("claim took ") + KindName(s.Kind));
+        if (e.sink) Count("program coming in at a claim went to its own place");
+        if (s.Kind != e.kind || (e.end && s.End != *e.end))
+            Fail(e.what + " (sent from " + std::to_string(e.startMs) + " ms) came as " + KindName(s.Kind) + "/" + EndName(s.End) + ", not " + want);
+        if (e.claim != 0) {
+            if (found->claim != e.claim) Fail(e.what + " went to " + (found->claim ? "claim " + std::to_string(found->claim) : "the sink") + ", not to claim " + std::to_string(e.claim) + " asked for it");
+            else if (s.Kind == SpanKind::Program && found->unit.error.empty() && found->unit.file != claims_[static_cast<std::size_t>(e.claim)].workFile)
+                Fail(e.what + " claimed: in " + found->unit.file + ", not the claim's work file");
+        }
+        if (e.sink && found->claim != 0) Fail(e.what + ": coming in when claim " + std::to_string(found->claim) + " was made, and went to it");
+    }
+
+    // Sends: sent whole where the schedule lets them; never sent once closed under.
+    for (std::size_t i = 1; i < sends_.size(); ++i) {
+        const SendRun& r = sends_[i];
+        const SendPlan& p = s_.sends[i - 1];
+        const std::string name = "send " + std::to_string(i);
+        if (r.posted && !r.ended && closed_) Fail(name + " never ended");
+        if (r.runningAtClose) Count("send running at the close");
+        if (r.outcome == "sent") Count(p.holds.empty() ? "send sent" : "send sent, held meanwhile");
+        if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0) Fail(name + " running at the close ended '" + r.outcome + "'");
+        if (r.outcome == "sent") {
+            std::string out;
+            for (std::size_t k = r.outFrom; k < r.outTo; ++k) {
+                const SimLine::Out& o = line_.Output()[k];
+                out += o.byte;
+                const std::int64_t ms = std::chrono::duration_cast<std::chrono::microseconds>(o.left - clock_.At(0)).count();
+                for (const auto& [hf, ht] : p.holds)
+                    if (ms > hf * 1000 + 1200 && ms <= ht * 1000) Fail(name + ": a byte left the line while the control held it");
+                if (p.goesMs >= 0 && ms < p.goesMs * 1000) Fail(name + ": a byte left before the control let the send go");
+            }
+            if (out != p.program) Fail(name + " sent \"" + Visible(out) + "\", not its program");
+        }
+        if (p.expectSent && r.outcome != "sent") Fail(name + " ended '" + r.outcome + "', not sent");
+        if (r.outcome == "never started" || r.outcome == "not drained") Fail(name + " hung: " + r.outcome);
+    }
+
+    // Claims: a claim waiting at the close failed with the close.
+    for (std::size_t i = 1; i < claims_.size(); ++i) {
+        const ClaimRun& c = claims_[i];
+        if (!c.recorded) continue;
+        if (lingerMs_ < 0 && c.waitingAtClose && c.status.Units.empty()) Count("claim waiting at the close");
+        if (!c.dropped && c.status.stage != ClaimStatus::Stage::Done) Fail("claim " + std::to_string(i) + " never ended");
+        if (lingerMs_ < 0 && c.waitingAtClose && c.status.Units.empty() && c.status.LineFailure != kClosedUnderTransfer)
+            Fail("claim " + std::to_string(i) + " waiting at the close ended with '" + c.status.LineFailure + "', aborted " + std::to_string(c.status.Aborted));
+    }
+
+    // A lost line: the cause is told, and the unit it cut carries it.
+    for (const Handed& h : handed_)
+        if (h.unit.span.End == SpanEnd::Lost && h.unit.cause != kLossCause) Fail("a unit the loss cut names the cause '" + h.unit.cause + "'");
+    for (const std::string& cause : lineFailed_)
+        if (cause != kLossCause) Fail("the line failed with '" + cause + "'");
+
+    // Nothing is left behind on disk: each byte is in the one file it was handed in.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(), ec))
+        Fail("left on disk: " + entry.path().filename().string() + " (" + std::to_string(FileSize(entry.path().string())) + " bytes)");
+}
+
+std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
+}
+
+TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
+    const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
+    const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
+    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
+    int failing = 0;
+    std::size_t units = 0;
+    for (std::int64_t seed = first; seed < first + count; ++seed) {
+        ScheduleRun run(static_cast<std::uint64_t>(seed));
+        run.Go();
+        units += run.UnitCount();
+        if (one > 0) std::cout << "schedule " << seed << ":\n" << run.Listing() << "observed:\n" << run.Observed();
+        if (run.Failures().empty()) continue;
+        ++failing;
+        if (failing <= 3) {
+            std::string text;
+            for (const std::string& f : run.Failures()) text += "  " + f + "\n";
+            ADD_FAILURE() << "schedule " << seed << " (replay: TARNIVEX_SIM_SEED=" << seed << "):\n" << text << run.Listing();
+        }
+    }
+    if (one == 0) {
+        std::cout << count << " schedules exercised:\n";
+        for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
+    }
+    EXPECT_EQ(failing, 0) << "schedules that failed of " << count;
+    EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+}
+
+TEST(EngineScheduleTest, OneSeedOneResult) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        ScheduleRun a(seed);
+        a.Go();
+        ScheduleRun b(seed);
+        b.Go();
+        EXPECT_EQ(a.Digest(), b.Digest()) << "schedule " << seed << " ran two ways:\n" << a.Observed() << "---\n" << b.Observed();
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex

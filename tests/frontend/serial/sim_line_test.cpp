@@ -1,0 +1,150 @@
+// The simulated line itself, where a fault would make the engine's schedules prove nothing: time
+// that jumps past what the control sends, bytes read twice or never, output that leaves while
+// held, a close from inside an event that the line does not survive.
+#include "fixtures/sim_line.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarnivex::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+SerialOptions Options(int handshake = 0) {
+    SerialOptions o;
+    o.lineSettings = "9600,N,8,1";  // 10 bits a byte: 1041666 ns
+    o.handshake = handshake;
+    o.receiveThreshold = 1;
+    return o;
+}
+
+TEST(SimLineTest, PumpStopsAtWhatComesAndReportsItAtItsTime) {
+    SimClock clock;
+    SimLine line(clock);
+    line.SendAt(30, "N1");
+    line.SendAt(30, "X");
+    line.SendAt(200, "%");
+    line.MarkAt(250);
+    ASSERT_TRUE(line.Open("sim", Options()));
+    std::vector<std::pair<double, std::string>> seen;
+    line.SetEventHandler([&](SerialEvent e) {
+        if (e == SerialEvent::Receive) seen.emplace_back(clock.Ms(), line.ReadAll());
+    });
+    line.Pump(10);
+    EXPECT_EQ(clock.Ms(), 10);
+    EXPECT_TRUE(seen.empty());
+    line.Pump(1000);  // ends where the bytes come, both chunks of that time at once
+    EXPECT_EQ(clock.Ms(), 30);
+    line.Pump(kUntilActivity);
+    EXPECT_EQ(clock.Ms(), 200);
+    line.Pump(kUntilActivity);
+    EXPECT_EQ(clock.Ms(), 250) << "a mark ends a wait";
+    line.Pump(kUntilActivity);
+    EXPECT_EQ(clock.Ms(), 260) << "nothing more: the idle step";
+    const std::vector<std::pair<double, std::string>> expected = {{30, "N1X"}, {200, "%"}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(line.ReadBytes(), "N1X%");
+    EXPECT_EQ(line.ReadOrigin(), (std::vector<std::size_t>{0, 1, 2, 3}));
+
+    // Nothing comes to a closed line, and its waits are short.
+    line.SendAt(300, "AB");
+    line.Close();
+    line.Pump(1000);
+    EXPECT_EQ(clock.Ms(), 270);
+    while (clock.Ms() < 310) line.Pump(kUntilActivity);
+    ASSERT_TRUE(line.Open("sim", Options()));
+    EXPECT_EQ(line.InBufferCount(), 0);
+    EXPECT_EQ(line.Script()[4].fate, SimLine::Fate::Unheard);
+    EXPECT_EQ(line.Script()[5].fate, SimLine::Fate::Unheard);
+}
+
+TEST(SimLineTest, OutputLeavesAtTheRateAndNeverWhileHeld) {
+    const auto byte = 1041666ns;
+    for (const bool xonXoff : {false, true}) {
+        SCOPED_TRACE(xonXoff ? "held by DC3/DC1" : "held by the script");
+        SimClock clock;
+        SimLine line(clock);
+        ASSERT_TRUE(line.Open("sim", Options(xonXoff ? 1 : 0)));
+        if (xonXoff) {
+            line.SendAt(3, "\x13");
+            line.SendAt(50, "\x11");
+        } else {
+            line.HoldAt(3);
+            line.ReleaseAt(50);
+        }
+        line.Write("ABCDEFGH");
+        line.Pump(kUntilActivity);
+        EXPECT_EQ(clock.Ms(), 3);
+        EXPECT_EQ(line.OutputBytes(), "AB");
+        line.Pump(20);
+        EXPECT_EQ(line.OutBufferCount(), 6) << "held: nothing leaves";
+        line.Pump(kUntilActivity);
+        EXPECT_EQ(clock.Ms(), 50);
+        line.Pump(1000);  // a wait ends once the output has all left
+        EXPECT_EQ(line.OutBufferCount(), 0);
+        ASSERT_EQ(line.OutputBytes(), "ABCDEFGH");
+        const auto start = clock.At(0);
+        EXPECT_EQ(line.Output()[1].left, start + 2 * byte);
+        EXPECT_EQ(line.Output()[2].left, start + 50ms + byte);
+        EXPECT_EQ(line.Output()[7].left, start + 50ms + 6 * byte);
+        EXPECT_EQ(clock.Now(), start + 50ms + 6 * byte);
+        if (xonXoff) {
+            // The flow bytes were the line's, never the reader's.
+            EXPECT_EQ(line.InBufferCount(), 0);
+            EXPECT_EQ(line.Script()[0].fate, SimLine::Fate::Flow);
+            EXPECT_EQ(line.Script()[1].fate, SimLine::Fate::Flow);
+        }
+    }
+}
+
+TEST(SimLineTest, ALossFailsTheLineUntilItIsOpenedAgain) {
+    SimClock clock;
+    SimLine line(clock);
+    line.SendAt(10, "N1");
+    line.LoseAt(20, "hang-up");
+    line.SendAt(30, "N2");
+    ASSERT_TRUE(line.Open("sim", Options()));
+    line.SetEventHandler([&](SerialEvent) {});  // reads nothing: what came stays readable
+    while (clock.Ms() < 40) line.Pump(kUntilActivity);
+    EXPECT_EQ(line.Failure(), "hang-up");
+    EXPECT_EQ(line.ReadAll(), "N1") << "what came before the loss is still there";
+    line.Write("out");
+    EXPECT_EQ(line.OutBufferCount(), 0);
+    EXPECT_EQ(line.OutputDropped(), 3U);
+    EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
+    line.CloseDiscarding();
+    EXPECT_EQ(line.Failure(), "");
+    ASSERT_TRUE(line.Open("sim", Options()));
+    EXPECT_EQ(line.Failure(), "");
+}
+
+TEST(SimLineTest, AHandlerMayCloseOrSetTheLineUnderThePump) {
+    SimClock clock;
+    SimLine line(clock);
+    line.SendAt(5, "AB");
+    line.SendAt(6, "CD");
+    ASSERT_TRUE(line.Open("sim", Options()));
+    int events = 0;
+    line.SetEventHandler([&](SerialEvent) {
+        ++events;
+        line.SetEventHandler(nullptr);  // the handler that runs goes away
+        ASSERT_TRUE(line.Configure(Options(1)));
+        line.Write("Z");
+        line.Close();
+    });
+    line.Pump(100);
+    line.Pump(100);
+    EXPECT_EQ(events, 1);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(line.OutputBytes(), "Z") << "a close lets out what was written";
+    EXPECT_TRUE(line.Output()[0].atClose);
+    EXPECT_EQ(line.Script()[0].fate, SimLine::Fate::Cleared);
+    EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
+}
+
+}  // namespace
+}  // namespace tarnivex::test
