@@ -139,7 +139,16 @@ void PortEngine::Close(bool drain) {
     thread_.Stop();
     line_.SetWakeDescriptor(-1);
     open_ = false;
+    RunLeftJob();
     thread_.Notify();
+}
+
+void PortEngine::RunLeftJob() {
+    if (inJob_) return;
+    // A job posted that the port's thread never took up runs here, on the line closed under it:
+    // it ends failed, and the window waiting for it learns why.
+    thread_.Serve();
+    if (job_) RunJob();
 }
 
 void PortEngine::Shut(bool drain) {
@@ -220,7 +229,10 @@ void PortEngine::Idle(int milliseconds) {
 }
 
 void PortEngine::Step(int milliseconds) {
-    if (!thread_.Running()) return;
+    if (!thread_.Running()) {
+        RunLeftJob();
+        return;
+    }
     if (job_) RunJob();
     else Turn(milliseconds);
 }
@@ -310,6 +322,13 @@ void PortEngine::RunJob() {
 
 void PortEngine::Run(Job job, bool raw) {
     jobRunning_ = true;
+    if (!thread_.Running()) {
+        // Closed already: the job runs here and finds its line failed.
+        job_ = std::move(job);
+        jobRaw_ = raw;
+        RunLeftJob();
+        return;
+    }
     thread_.Post([this, job = std::move(job), raw]() mutable {
         job_ = std::move(job);
         jobRaw_ = raw;

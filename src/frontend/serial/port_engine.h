@@ -151,6 +151,8 @@ private:
     // One turn of the port's thread: a job posted runs to its end, else Turn.
     void Loop();
     void RunJob();
+    // After the close: a job posted and never taken up runs on the caller's thread.
+    void RunLeftJob();
     // Ends what is open and closes the line (Close's work, on the port's thread).
     void Shut(bool drain);
     // Closes a lingering line once nothing comes (on the port's thread).

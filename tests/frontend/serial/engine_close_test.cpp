@@ -1,8 +1,5 @@
 // A close that comes between a window's posting of a job and the port's thread taking it up:
 // the window waits for JobDone() (RunJob's loop ends on nothing else), so the job must end, failed.
-//
-// Disabled: the engine drops the posted job at the close and JobDone() stays false for good (the
-// schedules find it at seeds 18481 and 24195). Enable once the close ends a job it never ran.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,7 +10,7 @@
 namespace tarnivex {
 namespace {
 
-TEST(EngineCloseTest, DISABLED_AJobPostedJustBeforeTheCloseIsDone) {
+TEST(EngineCloseTest, AJobPostedJustBeforeTheCloseIsDone) {
     test::SimClock clock;
     test::SimLine line(clock);
     PortEngine engine(line, clock, nullptr, PortThreading::Stepped);
