@@ -817,8 +817,10 @@ TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFil
 TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuietLine) {
     UseSettings({{16, "Time Out : 3000"}});
     Open();
-    // A dialog's transfer had the port and was cut off: the control is still sending.
+    // A dialog's transfer had the port and was cut off: the control is still sending. The port's
+    // thread knows it before the control's next bytes come.
     background.Engine().Continue();
+    background.Engine().Sync();
     Feed(".000 I30.000 J40.000\r\nN90 X5\r\n");
     Feed("N100 X6\r\n%\r\n%");
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
