@@ -427,7 +427,9 @@ bool BackgroundReceive::OpenPort(bool tell) {
     retrying_ = false;
     if (continues_) {
         continues_ = false;
+        // Taken by the port's thread before the control's bytes that follow are framed.
         engine_.Continue();
+        engine_.Sync();
     }
     Changed();
     return true;
