@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,13 @@ bool IsWorkFileOfAReceive(const std::string& name) {
     const std::string upper = ToUpper(name);
     if (upper == ToUpper(kCommsTempFile)) return true;
     return upper.rfind("RECEIVE", 0) == 0 && upper.size() >= 11 && upper.compare(upper.size() - 4, 4, ".TMP") == 0;
+}
+
+// A file written whole under the name as given: the caller has found its letter case.
+Status WriteAsSpelled(const std::string& path, const std::string& bytes) {
+    AtomicFile file;
+    if (file.OpenAsSpelled(path) && file.Write(bytes) && file.Commit()) return Status::Success();
+    return file.Failure();
 }
 
 // A receive's file that a running front end writes now (it holds its lock): not a killed
@@ -111,6 +119,59 @@ std::string NewProgramNames::Next(const std::string& directoryPath) {
     return "New Program " + std::to_string(kLargestFileNumber + 1);
 }
 
+FolderCase::Known* FolderCase::Look(const std::string& folder) {
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) != 0) {
+        folders_.erase(folder);
+        return nullptr;
+    }
+    Known& known = folders_[folder];
+    if (known.device == now.st_dev && known.inode == now.st_ino && known.changed.tv_sec == now.st_mtim.tv_sec &&
+        known.changed.tv_nsec == now.st_mtim.tv_nsec)
+        return &known;
+    // Someone else changed it (or it is new here): its names as they are now. The time is the
+    // one from before the listing, so that a change during it is seen next time.
+    known = Known{};
+    known.device = now.st_dev;
+    known.inode = now.st_ino;
+    known.changed = now.st_mtim;
+    for (const DirEntry& entry : ListDirectory(folder))
+        if (!entry.isDirectory) known.byUpper[ToUpper(entry.name)].insert(entry.name);
+    return &known;
+}
+
+std::string FolderCase::Find(const std::string& folder, const std::string& name) {
+    Known* known = Look(folder);
+    struct stat st {};
+    if (::stat((folder + name).c_str(), &st) == 0) return S_ISREG(st.st_mode) ? name : std::string();
+    if (!known) return {};
+    const auto it = known->byUpper.find(ToUpper(name));
+    if (it == known->byUpper.end()) return {};
+    for (const std::string& spelled : it->second)
+        if (::stat((folder + spelled).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return spelled;
+    return {};
+}
+
+std::vector<std::string> FolderCase::Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (const Known* known = Look(folder))
+        for (const auto& [upper, spellings] : known->byUpper) names.insert(names.end(), spellings.begin(), spellings.end());
+    return names;
+}
+
+void FolderCase::Wrote(const std::string& folder, const std::string& name) {
+    const auto it = folders_.find(folder);
+    if (it == folders_.end()) return;
+    Known& known = it->second;
+    known.byUpper[ToUpper(name)].insert(name);
+    // The folder's new time is this write's.
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) == 0 && now.st_dev == known.device && now.st_ino == known.inode)
+        known.changed = now.st_mtim;
+    else
+        folders_.erase(it);
+}
+
 bool AcceptableReceivedName(const std::string& name) { return name.size() <= 32 && IsPlainName(name); }
 
 std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
@@ -168,23 +229,60 @@ KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::in
     }
 }
 
+namespace {
+
+// What a unit of the background receive goes by, the filer's names looked at afresh.
+NewProgramNames::Folder NamesFrom(FolderCase& cases) {
+    return {[&cases](const std::string& folder) { return cases.Names(folder); },
+            [&cases](const std::string& path) {
+                const std::size_t slash = path.rfind('/');
+                return slash != std::string::npos &&
+                       !cases.Find(path.substr(0, slash + 1), path.substr(slash + 1)).empty();
+            }};
+}
+
+}  // namespace
+
+bool BackgroundReceive::Place::SamePort(int other) const {
+    if (other < 1 || port < 1 || !suite) return false;
+    if (other == port) return true;
+    const std::string a = suite->Devices.PortDevice(other);
+    return !a.empty() && a == suite->Devices.PortDevice(port);
+}
+
 BackgroundReceive::BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock)
-    : RcvComms(rcvComms), suite_(suite), clock_(clock), engine_(rcvComms, clock, this) {}
+    : RcvComms(rcvComms), suite_(suite), clock_(clock), engine_(rcvComms, clock, this), names_(NamesFrom(cases_)) {
+    current_.suite = std::make_shared<const Suite>(suite_);
+    filer_ = std::thread([this] { FilerLoop(); });
+}
 
 BackgroundReceive::~BackgroundReceive() {
     engine_.Close();
-    std::lock_guard lock(inboxMutex_);
-    // What still waits is on disk: the next start keeps it aside.
-    inbox_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        // What still waits is on disk: the next start keeps it aside.
+        stop_ = true;
+        queue_.clear();
+    }
+    handedOver_.notify_all();
+    filer_.join();
 }
 
-std::string BackgroundReceive::PortName() const { return "COM" + std::to_string(BackgroundPort); }
+std::string BackgroundReceive::PortName() const {
+    return OnFiler() ? place_.PortName() : "COM" + std::to_string(BackgroundPort);
+}
 
 std::string BackgroundReceive::WaitingText() const {
     return "The Background Receive Is Waiting For The Port: " + RetryText();
 }
 
 void BackgroundReceive::Tell(const std::string& text) {
+    if (OnFiler()) {
+        // Shown once the window has its turn.
+        std::lock_guard lock(mutex_);
+        news_.messages.push_back(text);
+        return;
+    }
     PendingMessages.push_back(text);
     if (hooks_.MessagesPending) hooks_.MessagesPending();
 }
@@ -232,6 +330,21 @@ std::string BackgroundReceive::SpoolFor(int port) const {
     return suite_.ProgramDirectory + "Receive COM" + std::to_string(port) + ".tmp";
 }
 
+void BackgroundReceive::UseSuite(bool reopened) {
+    std::lock_guard lock(mutex_);
+    const Suite* now = current_.suite.get();
+    if (!reopened && now && current_.port == BackgroundPort && now->JobDirectory == suite_.JobDirectory &&
+        now->JobDirectoryName == suite_.JobDirectoryName && now->MachineStem == suite_.MachineStem &&
+        now->MachineDescription == suite_.MachineDescription && now->MachineCount == suite_.MachineCount &&
+        now->ProgramDirectory == suite_.ProgramDirectory)
+        return;
+    current_.suite = std::make_shared<const Suite>(suite_);
+    current_.port = BackgroundPort;
+    if (reopened) ++placeCount_;
+}
+
+void BackgroundReceive::FollowSuite() { UseSuite(false); }
+
 void BackgroundReceive::OpenBackgroundReceive() {
     closedInProgram_ = false;
     CloseBackgroundReceive();
@@ -239,8 +352,6 @@ void BackgroundReceive::OpenBackgroundReceive() {
     // goes on sending continues that program, never one of its own.
     if (closedInProgram_) continues_ = true;
     closedInProgram_ = false;
-    // The folders are looked at afresh: names freed meanwhile are given again.
-    names_ = NewProgramNames();
     told_ = false;
     lent_ = false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
@@ -264,6 +375,8 @@ void BackgroundReceive::OpenBackgroundReceive() {
     BackgroundActive = BackgroundPort >= 1;
     ReceiveTempPath = suite_.ProgramDirectory + kReceiveTempFile;
     ReceiveLogPath = suite_.ProgramDirectory + kReceiveLogFile;
+    // The folders are looked at afresh: names freed meanwhile are given again.
+    UseSuite(true);
     if (!started_) {
         started_ = true;
         KeepWhatAKilledReceiveLeft();
@@ -271,8 +384,12 @@ void BackgroundReceive::OpenBackgroundReceive() {
     // A program cut by the last close: what comes first is its rest, kept aside beside it.
     const std::string cutNote = suite_.ProgramDirectory + kCutNoteFile;
     if (FileExists(cutNote)) {
-        restName_ = TrimBlanks(ReadFileBytes(cutNote).value_or(""));
-        if (!AcceptableReceivedName(restName_)) restName_.clear();
+        std::string rest = TrimBlanks(ReadFileBytes(cutNote).value_or(""));
+        if (!AcceptableReceivedName(rest)) rest.clear();
+        {
+            std::lock_guard lock(mutex_);
+            restName_ = rest;
+        }
         continues_ = true;
         RemoveFile(cutNote);
     }
@@ -287,8 +404,7 @@ bool BackgroundReceive::OpenPort(bool tell) {
     const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
     if (!mapped) {
         // A port the device map cannot name is no device to wait for: off until it is mended.
-        if (tell && !told_) {
-            told_ = true;
+        if (tell && !told_.exchange(true)) {
             Tell("Cannot Open Port " + PortName() + " For The Background Receive !\n\n" + mapped.Failure().Text() +
                  "\n\nThe Background Receive Is Off.");
         }
@@ -299,8 +415,7 @@ bool BackgroundReceive::OpenPort(bool tell) {
     const Status opened = engine_.Running() ? engine_.Reopen()
                                             : engine_.Open(BackgroundPort, *mapped, PortOptions(), Framing(), ReceiveTempPath);
     if (!opened) {
-        if (tell && !told_) {
-            told_ = true;
+        if (tell && !told_.exchange(true)) {
             Tell("Cannot Open Port " + PortName() + " (" + *mapped + ") For The Background Receive !\n\n" + opened.Text() +
                  "\n\n" + WaitingText());
         }
@@ -312,7 +427,9 @@ bool BackgroundReceive::OpenPort(bool tell) {
     retrying_ = false;
     if (continues_) {
         continues_ = false;
+        // Taken by the port's thread before the control's bytes that follow are framed.
         engine_.Continue();
+        engine_.Sync();
     }
     Changed();
     return true;
@@ -322,11 +439,17 @@ void BackgroundReceive::CloseBackgroundReceive() {
     const bool wasOpen = engine_.IsOpen();
     engine_.Close();
     retrying_ = false;
-    HandleInbox();
+    // What the engine handed over as it closed is filed and told before the close returns.
+    WaitUntilFiled();
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0 &&
         !InUseByAReceive(ReceiveTempPath))
         RemoveFile(ReceiveTempPath);
     if (wasOpen) Changed();
+}
+
+void BackgroundReceive::SyncEngines() {
+    if (engine_.Running()) engine_.Sync();
+    for (PortEngine* engine : watched_) engine->Sync();
 }
 
 void BackgroundReceive::Service(int milliseconds) {
@@ -338,16 +461,42 @@ void BackgroundReceive::Service(int milliseconds) {
         bool& flag;
         ~Done() { flag = false; }
     } done{servicing_};
+    UseSuite(false);
     if (milliseconds > 0) {
-        std::unique_lock lock(inboxMutex_);
-        inboxChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                               [this] { return !inbox_.empty() || !failures_.empty(); });
+        std::unique_lock lock(mutex_);
+        filed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !news_.Empty(); });
     }
-    if (engine_.Running()) engine_.Sync();
-    for (PortEngine* engine : watched_) engine->Sync();
-    HandleInbox();
+    SyncEngines();
+    Deliver();
     Retry(clock_.Now());
     ArmTimer();
+}
+
+void BackgroundReceive::WaitUntilFiled() {
+    UseSuite(false);
+    {
+        std::unique_lock lock(mutex_);
+        filed_.wait(lock, [this] { return queue_.empty() && !filing_; });
+    }
+    Deliver();
+}
+
+void BackgroundReceive::Deliver() {
+    News news;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(news, news_);
+        woken_ = false;
+    }
+    for (std::string& text : news.messages) PendingMessages.push_back(std::move(text));
+    if (!news.messages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
+    if (news.panel && hooks_.ListChanged) hooks_.ListChanged(*news.panel);
+    if (news.portsLost > 0) {
+        retrying_ = BackgroundActive;
+        retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
+        Changed();
+        ArmTimer();
+    }
 }
 
 void BackgroundReceive::Retry(TransferClock::time_point now) {
@@ -384,70 +533,100 @@ void BackgroundReceive::Watch(PortEngine& engine, bool open) {
 }
 
 void BackgroundReceive::SetHooks(Hooks hooks) {
-    // An engine's thread may be waking the window right now.
-    std::lock_guard lock(inboxMutex_);
+    // The filer may be waking the window right now.
+    std::lock_guard lock(mutex_);
     hooks_ = std::move(hooks);
 }
 
 void BackgroundReceive::Take(PortUnit unit) {
-    std::lock_guard lock(inboxMutex_);
-    inbox_.push_back(std::move(unit));
-    inboxChanged_.notify_all();
-    if (hooks_.Woken) hooks_.Woken();
+    std::lock_guard lock(mutex_);
+    queue_.push_back({std::move(unit), {}});
+    handedOver_.notify_all();
 }
 
 void BackgroundReceive::LineFailed(int port, const std::string& cause, bool transfer) {
-    std::lock_guard lock(inboxMutex_);
-    failures_.push_back({port, cause, transfer});
-    inboxChanged_.notify_all();
-    if (hooks_.Woken) hooks_.Woken();
+    std::lock_guard lock(mutex_);
+    queue_.push_back({std::nullopt, {port, cause, transfer}});
+    handedOver_.notify_all();
 }
 
-void BackgroundReceive::HandleInbox() {
-    std::vector<PortUnit> units;
-    std::vector<Failure> failures;
+void BackgroundReceive::FilerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        handedOver_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        Handed handed = std::move(queue_.front());
+        queue_.pop_front();
+        filing_ = true;
+        // A line lost on the background's port hands over its last unit, then its failure: one
+        // message tells both, so the failure is waited for.
+        const auto failure = [this]() -> const Failure* {
+            for (const Handed& h : queue_)
+                if (!h.unit && current_.SamePort(h.failure.port)) return &h.failure;
+            return nullptr;
+        };
+        bool lostWithTheLine = false;
+        if (handed.unit && handed.unit->span.End == SpanEnd::Lost && current_.SamePort(handed.unit->port) && !told_) {
+            handedOver_.wait_for(lock, std::chrono::seconds(5), [&] { return stop_ || failure() != nullptr; });
+            const Failure* f = failure();
+            lostWithTheLine = f && !f->transfer;
+        }
+        if (placeSeen_ != placeCount_) {
+            placeSeen_ = placeCount_;
+            cases_ = FolderCase();
+            names_ = NewProgramNames(NamesFrom(cases_));
+        }
+        place_ = current_;
+        lock.unlock();
+        File(handed, lostWithTheLine);
+        lock.lock();
+        filing_ = false;
+        if (queue_.empty() || !news_.Empty()) filed_.notify_all();
+        if (!news_.Empty() && !woken_ && hooks_.Woken) {
+            woken_ = true;
+            hooks_.Woken();
+        }
+    }
+}
+
+void BackgroundReceive::File(const Handed& handed, bool lostWithTheLine) {
+    if (!handed.unit) {
+        LineLost(handed.failure);
+        return;
+    }
+    const PortUnit& unit = *handed.unit;
+    if (lostWithTheLine && !told_.exchange(true)) {
+        // One message: what was kept, and that the receive waits for the port.
+        const Suite& suite = *place_.suite;
+        const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
+        KeptAsideWhy why = WhyKeptAside(unit, PortName(), size);
+        const std::string device = suite.Devices.PortDevice(place_.port);
+        why.Why += "\n\nPort " + PortName() + " (" + device + ") Failed, " + WaitingText();
+        const std::string kept = KeepAsideFile(unit.file, suite.JobDirectory, suite.ProgramDirectory,
+                                               unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or(""))
+                                                                 : unit.name);
+        Tell(KeptAsideText(why.Headline, why.Why, kept));
+        LogKeptAside(kept);
+        return;
+    }
+    HandleUnit(unit);
+}
+
+void BackgroundReceive::LineLost(const Failure& f) {
+    if (!place_.SamePort(f.port)) return;
     {
-        std::lock_guard lock(inboxMutex_);
-        units.swap(inbox_);
-        failures.swap(failures_);
+        std::lock_guard lock(mutex_);
+        ++news_.portsLost;
     }
-    // A line lost on the background's port: its unit's message says so too, once.
-    bool lostHere = false;
-    for (const Failure& f : failures)
-        if (IsBackgroundPort(f.port) && !f.transfer) lostHere = true;
-    for (const PortUnit& unit : units) {
-        if (lostHere && unit.span.End == SpanEnd::Lost && IsBackgroundPort(unit.port) && !told_) {
-            // One message: what was kept, and that the receive waits for the port.
-            told_ = true;
-            const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
-            KeptAsideWhy why = WhyKeptAside(unit, PortName(), size);
-            const std::string device = suite_.Devices.PortDevice(BackgroundPort);
-            why.Why += "\n\nPort " + PortName() + " (" + device + ") Failed, " + WaitingText();
-            const std::string kept = KeepAsideFile(unit.file, suite_.JobDirectory, suite_.ProgramDirectory,
-                                                   unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or(""))
-                                                                     : unit.name);
-            Tell(KeptAsideText(why.Headline, why.Why, kept));
-            LogKeptAside(kept);
-            continue;
-        }
-        HandleUnit(unit);
+    // A transfer that had the port told it; a second drop is told again, once.
+    if (!f.transfer && !told_.exchange(true)) {
+        const std::string device = place_.suite->Devices.PortDevice(place_.port);
+        Tell("Port " + PortName() + " (" + device + ") Failed !\n\n" + f.cause + "\n\n" + WaitingText());
     }
-    for (const Failure& f : failures) {
-        if (!IsBackgroundPort(f.port)) continue;
-        retrying_ = BackgroundActive;
-        retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
-        // A transfer that had the port told it; a second drop is told again, once.
-        if (!f.transfer && !told_) {
-            told_ = true;
-            const std::string device = suite_.Devices.PortDevice(BackgroundPort);
-            Tell("Port " + PortName() + " (" + device + ") Failed !\n\n" + f.cause + "\n\n" + WaitingText());
-        }
-        Changed();
-    }
-    if (!failures.empty()) ArmTimer();
 }
 
 void BackgroundReceive::HandleUnit(const PortUnit& unit) {
+    const Suite& suite = *place_.suite;
     if (unit.file.empty() || !FileExists(unit.file)) {
         // Nothing of it is on disk: the loss is told, never passed over.
         const std::string why = !unit.error.empty() ? unit.error
@@ -457,20 +636,23 @@ void BackgroundReceive::HandleUnit(const PortUnit& unit) {
              "\n\nNothing Of It Could Be Kept.");
         return;
     }
-    if (IsBackgroundPort(unit.port)) {
-        if (unit.span.Kind == SpanKind::Rest && unit.name.empty() && !restName_.empty()) {
+    if (place_.SamePort(unit.port)) {
+        std::string rest;
+        {
+            std::lock_guard lock(mutex_);
+            rest.swap(restName_);
+        }
+        if (unit.span.Kind == SpanKind::Rest && unit.name.empty() && !rest.empty()) {
             // The rest of the program the last close cut goes under that program's name.
-            PortUnit rest = unit;
-            rest.name = restName_;
-            restName_.clear();
-            KeepUnit(rest);
+            PortUnit named = unit;
+            named.name = rest;
+            KeepUnit(named);
             return;
         }
-        restName_.clear();
         if (unit.span.Kind == SpanKind::Incomplete && unit.span.End == SpanEnd::Closed) {
             // Cut by the close: the control goes on sending it, and that is no program of its own.
             const std::string base = unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or("")) : unit.name;
-            if (const Status noted = ReplaceFile(suite_.ProgramDirectory + kCutNoteFile, base); !noted)
+            if (const Status noted = ReplaceFile(suite.ProgramDirectory + kCutNoteFile, base); !noted)
                 Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
         }
     }
@@ -480,30 +662,55 @@ void BackgroundReceive::HandleUnit(const PortUnit& unit) {
 
 std::string BackgroundReceive::LogLine(const std::string& name, const std::string& directory,
                                        const std::string& description) const {
-    return name + " in " + directory + (suite_.MachineCount < 2 ? std::string() : " for " + description);
+    const Suite& suite = OnFiler() ? *place_.suite : suite_;
+    return name + " in " + directory + (suite.MachineCount < 2 ? std::string() : " for " + description);
 }
 
 void BackgroundReceive::AddToLog(const std::string& line) {
-    std::string log;
-    if (FileSize(ReceiveLogPath) > 3) {
-        const auto old = ReadFileBytes(ReceiveLogPath);
-        if (old) log = *old;
-        if (!log.empty() && log.back() != '\n') log += "\r\n";
+    const std::string programDirectory = OnFiler() ? place_.suite->ProgramDirectory : suite_.ProgramDirectory;
+    const std::string path = programDirectory + kReceiveLogFile;
+    ReceivePanel panel;
+    {
+        // "Clear Receive List" waits for the line being added, never the other way round.
+        std::lock_guard logLock(logMutex_);
+        std::string log;
+        if (FileSize(path) > 3) {
+            const auto old = ReadFileBytes(path);
+            if (old) log = *old;
+            if (!log.empty() && log.back() != '\n') log += "\r\n";
+        }
+        log += line + "\r\n";
+        if (Status s = ReplaceFile(path, log); !s) Tell("Cannot Write The Receive Log !\n\n" + s.Text());
+        panel = tarnivex::FillReceiveList(programDirectory);
+        if (OnFiler()) {
+            std::lock_guard lock(mutex_);
+            news_.panel = panel;
+            return;
+        }
     }
-    log += line + "\r\n";
-    if (Status s = ReplaceFile(ReceiveLogPath, log); !s) Tell("Cannot Write The Receive Log !\n\n" + s.Text());
-    FillReceiveList();
+    if (hooks_.ListChanged) hooks_.ListChanged(panel);
+}
+
+ReceivePanel BackgroundReceive::ClearReceiveList() {
+    std::lock_guard logLock(logMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        news_.panel.reset();
+    }
+    return tarnivex::ClearReceiveList(suite_.ProgramDirectory);
 }
 
 // The panel lists what was kept aside beside the programs, so that it is found.
 void BackgroundReceive::LogKeptAside(const std::string& kept) {
-    if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), suite_.MachineDescription) + " (Kept Aside)");
+    const std::string& description = OnFiler() ? place_.suite->MachineDescription : suite_.MachineDescription;
+    if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), description) + " (Kept Aside)");
 }
 
 void BackgroundReceive::KeepUnit(const PortUnit& unit) {
+    const Suite& suite = *place_.suite;
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
-    const KeptAsideWhy why = WhyKeptAside(unit, port, size, !IsBackgroundPort(unit.port));
+    const KeptAsideWhy why = WhyKeptAside(unit, port, size, !place_.SamePort(unit.port));
     // The two halves of a cut transfer go under one name: the rest beside the program that did
     // not end before it on that port.
     std::string base = unit.name;
@@ -516,14 +723,15 @@ void BackgroundReceive::KeepUnit(const PortUnit& unit) {
     // A program (or its rest) cut off by closing the port mid-way: what the control still sends
     // is its rest.
     if ((unit.span.Kind == SpanKind::Incomplete || unit.span.Kind == SpanKind::Rest) &&
-        unit.span.End == SpanEnd::Closed && IsBackgroundPort(unit.port))
+        unit.span.End == SpanEnd::Closed && place_.SamePort(unit.port))
         closedInProgram_ = true;
-    const std::string kept = KeepAsideFile(unit.file, suite_.JobDirectory, suite_.ProgramDirectory, base);
+    const std::string kept = KeepAsideFile(unit.file, suite.JobDirectory, suite.ProgramDirectory, base);
     Tell(KeptAsideText(why.Headline, why.Why, kept));
     LogKeptAside(kept);
 }
 
 void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
+    const Suite& suite = *place_.suite;
     const auto read = ReadFileBytes(unit.file);
     if (!read) {
         Tell("Cannot Read File " + unit.file + " !\n\n" + read.Failure().Text() + "\n\nThe Program Received Is Not Stored.");
@@ -549,11 +757,11 @@ void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
     std::string directory = take(received.Directory, "Directory");
     std::string name = take(received.Name, "Program Name");
 
-    if (machine.empty()) machine = suite_.MachineStem;
+    if (machine.empty()) machine = suite.MachineStem;
     std::string description;
     bool found = false;
-    for (std::int16_t i = 1; i <= suite_.MachineCount && i < static_cast<std::int16_t>(suite_.MachineTable.size()); ++i) {
-        const MachineEntry& entry = suite_.MachineTable[static_cast<std::size_t>(i)];
+    for (std::int16_t i = 1; i <= suite.MachineCount && i < static_cast<std::int16_t>(suite.MachineTable.size()); ++i) {
+        const MachineEntry& entry = suite.MachineTable[static_cast<std::size_t>(i)];
         if (ToUpper(entry.FileStem) == ToUpper(machine)) {
             machine = entry.FileStem;
             description = entry.Description;
@@ -562,16 +770,16 @@ void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
         }
     }
     if (!found) {
-        machine = suite_.MachineStem;
-        description = suite_.MachineDescription;
+        machine = suite.MachineStem;
+        description = suite.MachineDescription;
     }
-    if (directory.empty()) directory = suite_.JobDirectoryName;
+    if (directory.empty()) directory = suite.JobDirectoryName;
 
-    const std::string path = ProgramDirectoryPath(suite_, machine, directory);
+    const std::string path = ProgramDirectoryPath(suite, machine, directory);
     auto notStored = [&](const std::string& why) {
         // A whole program that found no place keeps a program's name of its own.
         const bool rewritten = ReplaceFile(unit.file, received.Text).Ok;
-        const std::string keptAt = rewritten ? KeepReceivedData(suite_, unit.file, path, "Receive") : std::string();
+        const std::string keptAt = rewritten ? KeepReceivedData(suite, unit.file, path, "Receive") : std::string();
         Tell("Received Program Not Stored !\n\n" + why + "\n\n" +
              (keptAt.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + keptAt));
     };
@@ -584,21 +792,27 @@ void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
         notStored("Cannot Create Directory " + folder + " (" + std::strerror(errno) + ")");
         return;
     }
+    // The folder as the disk spells it (the header's may differ in letter case); its files are
+    // looked up without listing it for each program.
+    const std::string spelledFolder = ResolveExisting(folder);
+    const std::string where = (spelledFolder.empty() ? folder : spelledFolder) + "/";
     // A program the header names replaces one of that name, as a send would; the user is told.
-    const bool replaces = !name.empty() && FileExists(path + name + ".prg");
-    if (name.empty()) name = names_.Next(path);
-    const std::string file = path + name + ".prg";
+    const std::string existing = name.empty() ? std::string() : cases_.Find(where, name + ".prg");
+    const bool replaces = !existing.empty();
+    if (name.empty()) name = names_.Next(where);
+    const std::string fileName = replaces ? existing : name + ".prg";
 
     // The old program stays whole until the new one is complete.
-    if (const Status written = ReplaceFile(file, received.Text); !written) {
+    if (const Status written = WriteAsSpelled(where + fileName, received.Text); !written) {
         notStored(written.Text());
         return;
     }
+    cases_.Wrote(where, fileName);
     RemoveFile(unit.file);
     AddToLog(LogLine(name, directory, description));
 
     if (replaces)
-        Tell(Quoted(name) + " In " + directory + (suite_.MachineCount < 2 ? std::string() : " For " + description) +
+        Tell(Quoted(name) + " In " + directory + (suite.MachineCount < 2 ? std::string() : " For " + description) +
              " Was Replaced By A Received Program !");
     if (!refused.empty()) {
         std::string text = "Invalid Name In The Received Program Header !\n";
@@ -609,7 +823,11 @@ void BackgroundReceive::StoreReceivedProgram(const PortUnit& unit) {
 }
 
 void BackgroundReceive::FillReceiveList() {
-    const ReceivePanel panel = tarnivex::FillReceiveList(suite_.ProgramDirectory);
+    ReceivePanel panel;
+    {
+        std::lock_guard logLock(logMutex_);
+        panel = tarnivex::FillReceiveList(suite_.ProgramDirectory);
+    }
     if (hooks_.ListChanged) hooks_.ListChanged(panel);
 }
 

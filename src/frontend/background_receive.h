@@ -6,18 +6,29 @@
 // logged and told. It is also the sink of the engines that the dialogs' transfers open on other
 // ports, so that every byte any control sends ends in one place.
 //
-// Its engine and the others hand their spans over on their own threads; everything here runs
-// on the window's thread, in Service, which the window calls when woken (Hooks::Woken). Nothing
-// here shows a box: messages wait in PendingMessages until the window shows them.
+// Its engine and the others hand their spans over on their own threads, to a filer thread of
+// its own that stores, keeps aside and logs them in the order they came: no box, menu or busy
+// window holds that up. What the window shows of it (messages, the panel, a lost port) waits
+// until the window's turn, Service, which the window calls when woken (Hooks::Woken); all else
+// here runs on the window's thread. Nothing here shows a box: messages wait in PendingMessages
+// until the window shows them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/suite.h"
@@ -62,6 +73,32 @@ private:
     std::map<std::string, Known> known_;
 };
 
+// The names of the folders a receive files into, found whatever their letter case without
+// listing the folder for each program: a folder is listed the first time, then only when its
+// time of change says that someone else changed it since. What the filer writes itself is noted
+// as written. A name another program adds within the same tick of the system's file clock as
+// the filer's own last write there goes unseen until the folder changes again.
+class FolderCase {
+public:
+    // The plain file `name` in `folder` (a path ending in "/") as the folder spells it; "" when
+    // there is none.
+    std::string Find(const std::string& folder, const std::string& name);
+    // The names of the plain files it holds, as last seen.
+    std::vector<std::string> Names(const std::string& folder);
+    // The filer wrote `name` in `folder`, so spelled.
+    void Wrote(const std::string& folder, const std::string& name);
+
+private:
+    struct Known {
+        std::map<std::string, std::set<std::string>> byUpper;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed{};
+    };
+    Known* Look(const std::string& folder);
+    std::map<std::string, Known> folders_;
+};
+
 // A name from the line or from the user that may become a folder or file name: one plain name
 // component of 1 to 32 characters.
 bool AcceptableReceivedName(const std::string& name);
@@ -93,7 +130,7 @@ public:
         // A try at a lost port is due: call Service again within this many milliseconds (-1:
         // nothing is due).
         std::function<void(int milliseconds)> WakeAfter;
-        // An engine has handed something over (called on the engine's thread): call Service.
+        // Something was filed or told (called on the filer's thread): call Service.
         std::function<void()> Woken;
     };
 
@@ -112,13 +149,21 @@ public:
     void OpenBackgroundReceive();
     // Port closed, spool deleted; a program being collected is kept aside and told.
     void CloseBackgroundReceive();
-    // The window's turn: waits up to the milliseconds for an engine to hand something over,
-    // lets every engine take what its line holds and what its clock has ended, then stores,
-    // keeps aside and tells what they handed over, and tries a lost port again when that is due.
+    // The window's turn: waits up to the milliseconds for news of the filer, lets every engine
+    // take what its line holds and what its clock has ended (handed to the filer), passes on
+    // what the filer has told (messages, the panel, a lost port), and tries a lost port again
+    // when that is due. It never waits for filing.
     void Service(int milliseconds = 0);
+    // As Service, once everything the engines have handed over by now is filed: for the close
+    // and the front end's end (nothing handed over is left unsaid), and for tests.
+    void WaitUntilFiled();
+    // The job directory the window shows changed (a program without a header goes there).
+    void FollowSuite();
+    // "Clear Receive List": the log deleted and the panel hidden, never while a line is added.
+    ReceivePanel ClearReceiveList();
     // Milliseconds until a try at the port is due; -1 when none is.
     int MillisecondsToDue();
-    // The panel from the receive log.
+    // The panel from the receive log (the window's thread).
     void FillReceiveList();
 
     // A port is the background port when it maps to the same device.
@@ -148,7 +193,7 @@ public:
     std::string SpoolFor(int port) const override;
     void Watch(PortEngine& engine, bool open) override;
 
-    // ReceiveSink: called on the engines' threads.
+    // ReceiveSink: called on the engines' threads; the units go to the filer in this order.
     void Take(PortUnit unit) override;
     void LineFailed(int port, const std::string& cause, bool transfer) override;
 
@@ -171,21 +216,48 @@ private:
         std::string cause;
         bool transfer;
     };
+    // What the filer is given, in the order the engines handed it over.
+    struct Handed {
+        std::optional<PortUnit> unit;
+        Failure failure{};
+    };
+    // What the filer files with: the suite as the window last showed it, the background's port.
+    struct Place {
+        std::shared_ptr<const Suite> suite;
+        std::int16_t port = 0;
+        bool SamePort(int port) const;
+        std::string PortName() const { return "COM" + std::to_string(port); }
+    };
+    // What the filer has for the window.
+    struct News {
+        std::vector<std::string> messages;
+        std::optional<ReceivePanel> panel;
+        int portsLost = 0;
+        bool Empty() const { return messages.empty() && !panel && portsLost == 0; }
+    };
 
     bool OpenPort(bool tell);
     SerialOptions PortOptions() const;
     FramerSettings Framing() const;
     void Retry(TransferClock::time_point now);
-    void HandleInbox();
+    void Deliver();
+    void SyncEngines();
+    void UseSuite(bool reopened);
+
+    // The filer's thread and its work.
+    void FilerLoop();
+    void File(const Handed& handed, bool lostWithTheLine);
     void HandleUnit(const PortUnit& unit);
     void StoreReceivedProgram(const PortUnit& unit);
     void KeepUnit(const PortUnit& unit);
+    void LineLost(const Failure& f);
     // The work files of receives that ended with the front end: kept aside, never deleted unread.
     void KeepWhatAKilledReceiveLeft();
     void AddToLog(const std::string& line);
     void LogKeptAside(const std::string& kept);
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
+    bool OnFiler() const { return std::this_thread::get_id() == filer_.get_id(); }
     void Changed();
     void ArmTimer();
     std::string PortName() const;
@@ -196,23 +268,36 @@ private:
     PortEngine engine_;
     Hooks hooks_;
     std::vector<PortEngine*> watched_;
-    NewProgramNames names_;
-    // Per port: the name the last program that did not end was kept under; its rest goes beside it.
-    std::map<int, std::string> keptBase_;
-    bool told_ = false;        // the port's failure was told since the last OpenBackgroundReceive
+    std::atomic<bool> told_{false};  // the port's failure was told since the last OpenBackgroundReceive
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool continues_ = false;   // what comes first may continue a receive the front end lost
-    std::string restName_;     // the name the cut program was kept under: its rest goes beside it
-    bool closedInProgram_ = false;  // closing the port cut a program that was coming in
+    std::atomic<bool> closedInProgram_{false};  // closing the port cut a program that was coming in
     bool retrying_ = false;    // the port is tried again at retryAt_
     TransferClock::time_point retryAt_{};
     bool lent_ = false;        // a dialog's transfer has the port
     bool servicing_ = false;   // inside Service
 
-    std::mutex inboxMutex_;  // guards the inbox, and the Woken hook the engines' threads call
-    std::condition_variable inboxChanged_;
-    std::vector<PortUnit> inbox_;
-    std::vector<Failure> failures_;
+    // The filer's own (its thread, or the window's while nothing is handed over).
+    Place place_;               // as of the unit being filed
+    std::uint64_t placeSeen_ = 0;
+    NewProgramNames names_;
+    FolderCase cases_;
+    // Per port: the name the last program that did not end was kept under; its rest goes beside it.
+    std::map<int, std::string> keptBase_;
+
+    std::mutex mutex_;  // guards what follows, and the hooks the other threads call
+    std::condition_variable handedOver_;  // to the filer
+    std::condition_variable filed_;       // to the window: news, or the queue done
+    std::deque<Handed> queue_;
+    bool filing_ = false;  // the filer is at a unit taken from the queue
+    bool stop_ = false;
+    Place current_;               // the place the window gives the filer
+    std::uint64_t placeCount_ = 0;  // bumped when the receive opens again: names looked at afresh
+    std::string restName_;  // the name the cut program was kept under: its rest goes beside it
+    News news_;
+    bool woken_ = false;  // the window was woken for news it has not taken yet
+    std::mutex logMutex_;  // the receive log: a line added, or the list cleared, at a time
+    std::thread filer_;
 };
 
 }  // namespace tarnivex

@@ -36,8 +36,8 @@ constexpr std::size_t kLongestStem = 200;
 
 // The file a rewrite of `path` replaces: the existing spelling of the name, and for a symbolic
 // link the file it points to, so the link survives the rename.
-std::string ReplacedFile(const std::string& path) {
-    std::string target = ResolveExisting(path);
+std::string ReplacedFile(const std::string& path, bool asSpelled) {
+    std::string target = asSpelled ? path : ResolveExisting(path);
     if (target.empty()) {
         const std::string parent = ParentPath(path);
         const std::string rp = parent.empty() ? std::string() : ResolveExisting(parent);
@@ -163,12 +163,18 @@ bool AtomicFile::Fail(const std::string& path, const std::string& what, int caus
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path, Durability durability) {
+bool AtomicFile::Open(const std::string& path, Durability durability) { return OpenTarget(path, durability, false); }
+
+bool AtomicFile::OpenAsSpelled(const std::string& path, Durability durability) {
+    return OpenTarget(path, durability, true);
+}
+
+bool AtomicFile::OpenTarget(const std::string& path, Durability durability, bool asSpelled) {
     Discard();
     status_ = Status::Success();
     failed_ = false;
     durability_ = durability;
-    target_ = ReplacedFile(path);
+    target_ = ReplacedFile(path, asSpelled);
     std::string stem = BaseName(target_);
     if (stem.size() > kLongestStem) stem.resize(kLongestStem);
     RemoveStaleTemporaries(ParentPath(target_));

@@ -34,6 +34,9 @@ public:
     // folder removes the temporaries of that naming that processes no longer running left there.
     // False, with Error() set, when it cannot be made (for instance a missing folder).
     bool Open(const std::string& path, Durability durability = Durability::Synced);
+    // As Open, for a caller that has found the name's letter case itself: `path` is taken as
+    // spelled and its folder is never searched (a folder of thousands of files costs the same).
+    bool OpenAsSpelled(const std::string& path, Durability durability = Durability::Synced);
 
     // Appends bytes. False, with Error() set, when they cannot be written; Commit() then fails.
     bool Write(std::string_view bytes);
@@ -81,6 +84,7 @@ public:
     std::string Error() const { return status_.Text(); }
 
 private:
+    bool OpenTarget(const std::string& path, Durability durability, bool asSpelled);
     bool Fail(const std::string& path, const std::string& what, int cause);
     // Commit's steps: the content made whole (and synced) under its own name, then put in the
     // target's place.

@@ -32,7 +32,7 @@ BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
         scheduled_ = true;
         QTimer::singleShot(0, this, &BackgroundReceiver::ShowMessages);
     };
-    // Called on an engine's thread: the turn is queued to this window's.
+    // Called on the receive's filer thread: the turn is queued to this window's.
     hooks.Woken = [this] {
         QMetaObject::invokeMethod(this, [this] { Receive.Service(0); }, Qt::QueuedConnection);
     };

@@ -1,6 +1,6 @@
 // The background receive on the main window's event loop. Its engines read their lines on
-// threads of their own; when one hands something over, its wake-up is queued to this window's
-// thread, which lets the receive store it and tell it. A timer wakes it when a try at a lost
+// threads of their own and its filer stores what they hand over; when the filer has something
+// to tell, its wake-up is queued to this window's thread, which passes it on. A timer wakes it when a try at a lost
 // port is due, and the messages that the receive leaves are shown once its turn is over. It
 // holds the ports' owner: the background's engine and those of transfers on other ports.
 #pragma once

@@ -161,6 +161,8 @@ void FrontEnd::ApplyMenus() {
 }
 
 void FrontEnd::ShowStatus() {
+    // A job directory chosen is where the receive files programs without a header from now on.
+    Receiver->Receive.FollowSuite();
     const StatusTexts texts = StatusLineTexts(suite_);
     // Between the job directory and the machine: whether the background receive listens.
     StatusBar->SetTexts({texts.Left, Receiver->Receive.StatusText(), texts.Right});
@@ -291,7 +293,7 @@ void FrontEnd::ExecItem_Click(int index) {
 // ---- Received-programs panel -------------------------------------------------------------
 
 void FrontEnd::ReceiveButton_Click() {
-    ClearReceiveList(suite_.ProgramDirectory);
+    Receiver->Receive.ClearReceiveList();
     ReceiveList->clear();
     ReceiveFrame->hide();
 }

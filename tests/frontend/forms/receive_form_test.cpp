@@ -387,7 +387,8 @@ TEST_F(ReceiveFormTest, OnTheBackgroundPortTheDialogBorrowsThePortForTheTransfer
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM3");
     // Listening again on the port the dialog gave back.
     control.Send("N9\r\n%");
-    for (int i = 0; i < 200 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+    // Filed, then shown in the panel at the window's next turn.
+    for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
     EXPECT_EQ(Job("New Program 1.prg"), "N9\r\n%\r\n");
     EXPECT_EQ(window->ReceiveList->count(), 1);
     EXPECT_TRUE(window->ReceiveFrame->isVisibleTo(window.get()));
@@ -459,7 +460,7 @@ TEST_F(ReceiveFormTest, AProgramSentWhileTheReceivedBoxIsUpIsStoredByTheBackgrou
         sentDuringTheBox = true;
         // The box is up: the control sends its next program meanwhile.
         control.Send("N9\r\n%");
-        for (int i = 0; i < 200 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+        for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
     };
     Receive(form, "PART6", &script);
     ui.onMessage = nullptr;
@@ -533,11 +534,15 @@ TEST_F(ReceiveFormTest, TheProgramsReceivedPanelKeepsItsNewestLineInView) {
     std::string burst;
     for (int n = 1; n <= 25; ++n) burst += "N" + std::to_string(n) + " X1\r\n%\r\n";
     other.Send(burst);
-    for (int i = 0; i < 500 && !FileExists(suite.JobDirectory + "New Program 25.prg"); ++i) Idle(10ms);
+    const std::string last = "New Program 25 in " + suite.JobDirectoryName + " for Punch One 20 Station";
+    const auto lastShown = [&] {
+        const int count = window->ReceiveList->count();
+        return count > 0 ? window->ReceiveList->item(count - 1)->text().toStdString() : std::string();
+    };
+    for (int i = 0; i < 500 && lastShown() != last; ++i) Idle(10ms);
     Idle(100ms);
     ASSERT_GT(window->ReceiveList->count(), 1);
-    EXPECT_EQ(window->ReceiveList->item(window->ReceiveList->count() - 1)->text().toStdString(),
-              "New Program 25 in " + suite.JobDirectoryName + " for Punch One 20 Station");
+    EXPECT_EQ(lastShown(), last);
     const QScrollBar* bar = window->ReceiveList->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "every line fits: nothing to scroll";
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -653,7 +658,8 @@ TEST_F(ReceiveFormTest, TheBackgroundReceiveListensAgainOnItsOwnWhenItsDeviceIsB
     EXPECT_EQ(window->StatusBar->Texts().Centre, "Listening On COM5");
     const std::string program = "%\r\nN1 X5\r\n%\r\n";
     back.Send(program);
-    for (int i = 0; i < 300 && !FileExists(suite.JobDirectory + "New Program 1.prg"); ++i) Idle(10ms);
+    // Filed, then shown in the panel at the window's next turn.
+    for (int i = 0; i < 300 && window->ReceiveList->count() < 1; ++i) Idle(10ms);
     EXPECT_TRUE(test::EveryByteInOnePlace(program, {suite.JobDirectory + "New Program 1.prg"}));
     EXPECT_EQ(window->ReceiveList->count(), 1);
     EXPECT_EQ(ui.messages.size(), 1u);

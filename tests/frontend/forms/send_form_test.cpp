@@ -749,6 +749,10 @@ TEST_F(SendFormTest, AProgramTheControlSendsWhileASendWaitsForItsStartIsStoredAn
         for (const std::string& folder : {tree.JobRoot() + "PUNCH1/Tarnivex/", tree.ProgramDirectory()})
             for (const DirEntry& entry : ListDirectory(folder))
                 EXPECT_EQ(entry.name.find(".rcv"), std::string::npos) << entry.name;
+        for (int i = 0; i < 200 && window->ReceiveList->count() < 1; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        }
         EXPECT_EQ(window->ReceiveList->count(), 1);
         if (window->SendDialog()) window->SendDialog()->ProgramCncl->click();
         window.reset();

@@ -1,10 +1,12 @@
 #include "frontend/background_receive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "fixtures/sim_control.h"
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
+#include "folder_reads.h"
 #include "receive_fixture.h"
 #include "platform/files.h"
 #include "platform/serial_termios.h"
@@ -85,7 +88,7 @@ protected:
     }
     std::size_t Taken() const { return static_cast<std::size_t>(background.BytesRead() - base); }
     // Sends bytes from the control and lets the window's turns run until the receive has taken
-    // every byte sent so far.
+    // every byte sent so far and filed what they made.
     void Feed(const std::string& bytes) {
         sent += bytes.size();
         sim.Send(bytes);
@@ -93,6 +96,7 @@ protected:
         while (Taken() < sent && background.Engine().IsOpen() && std::chrono::steady_clock::now() < deadline)
             background.Service(10);
         background.Service(0);
+        background.WaitUntilFiled();
         EXPECT_EQ(Taken(), sent);
     }
     // The send dialog's side on the background's own port (COM5): the line taken from the
@@ -132,6 +136,21 @@ protected:
             .value_or("<missing>");
     }
     std::string Log() const { return ReadFileBytes(tree.ProgramDirectory() + "Receive.lst").value_or("<missing>"); }
+    std::size_t LogLines() const {
+        const std::string log = Log();
+        return log == "<missing>" ? 0 : static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+    }
+    // The window's turn, once what the engine has handed over by then is filed.
+    void Turn() {
+        background.Service(0);
+        background.WaitUntilFiled();
+    }
+    // The window's turns run until `done`, for 20 s at most.
+    bool TurnUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < end) background.Service(10);
+        return done();
+    }
 
     test::TempDir dir;
     test::SuiteTree tree;
@@ -377,13 +396,13 @@ TEST_F(BackgroundTest, APortMissingAtTheStartIsToldOnceAndListenedToWhenItComes)
     // Tried again while it is away: nothing opens, nothing more is said.
     EXPECT_GT(background.MillisecondsToDue(), BackgroundReceive::kRetryMs - 500);
     clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
     // The device comes: at the next try the receive listens, and the status line says so.
     std::filesystem::create_symlink(sim.DevicePath(), device);
     clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
-    background.Service(0);
+    Turn();
     ASSERT_TRUE(background.Engine().IsOpen());
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
     EXPECT_EQ(background.MillisecondsToDue(), -1);
@@ -426,7 +445,7 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     sim.HangUp();
     std::filesystem::remove(device);
     for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(portChanges, 2);  // opened, then closed
     EXPECT_EQ(background.StatusText(), "Waiting For COM5");
@@ -449,7 +468,7 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     for (int i = 0; i < 3; ++i) {
         clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
         EXPECT_EQ(background.MillisecondsToDue(), 0);
-        background.Service(0);
+        Turn();
         EXPECT_FALSE(background.Engine().IsOpen());
         EXPECT_TRUE(nextTryIn());
     }
@@ -460,10 +479,10 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     test::SimControl back;
     std::filesystem::create_symlink(back.DevicePath(), device);
     line.SetModemSource([&back] { return back.Lines(); }, back.LinesChangedDescriptor());
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Engine().IsOpen());  // not before its time
     clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
-    background.Service(0);
+    Turn();
     ASSERT_TRUE(background.Engine().IsOpen());
     EXPECT_EQ(portChanges, 3);
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
@@ -472,13 +491,13 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     CountFromNow();
     back.Send("N2\r\n%");
     for (int i = 0; i < 500 && Taken() < 5; ++i) background.Service(10);
-    background.Service(0);
+    Turn();
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
     EXPECT_TRUE(test::EveryByteInOnePlace("N1N2\r\n%", {suite.JobDirectory + "Received.rcv", suite.JobDirectory + "New Program 1.prg"}));
     // A second drop is told again, once.
     back.HangUp();
     for (int i = 0; i < 20 && background.Engine().IsOpen(); ++i) background.Service(10);
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     ASSERT_EQ(background.PendingMessages.size(), 2u);
     EXPECT_EQ(background.PendingMessages[1].rfind("Port COM5 (" + device + ") Failed !", 0), 0u)
@@ -560,7 +579,7 @@ TEST_F(BackgroundTest, ASendOnTheSamePortArrivesWholeWhenTheReceiveTakesThePortB
     // The control then closes its end: the receive goes off, saying so once.
     sim.HangUp();
     for (int i = 0; i < 50 && background.Engine().IsOpen(); ++i) background.Service(10);
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
@@ -593,7 +612,7 @@ TEST_F(BackgroundTest, ALineLostDuringASendOnTheSamePortFailsTheSendOnce) {
     EXPECT_LE(goneOut, static_cast<long long>(program.size()));
     // The receive has the port back: the device is gone, and the send's box said so; the
     // receive waits for the port without a box of its own.
-    background.Service(0);
+    Turn();
     EXPECT_FALSE(background.Lent());
     EXPECT_FALSE(background.Engine().IsOpen());
     EXPECT_TRUE(background.PendingMessages.empty());
@@ -661,12 +680,12 @@ TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOut
     ASSERT_EQ(plate.size(), 570u);
     Feed(plate.substr(0, 300));
     clock.Skip(4s);
-    background.Service(0);
+    Turn();
     EXPECT_TRUE(background.PendingMessages.empty());
     // The time-out passes with nothing more on the line: the box comes now, not with the next
     // program.
     clock.Skip(2s);
-    background.Service(0);
+    Turn();
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
               "Incomplete Data Received On COM5 !\n\nNo End Of Program Came, Then Nothing For 5 Seconds: No Program "
@@ -682,7 +701,7 @@ TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOut
     background.PendingMessages.clear();
     Feed("N1\r\nN2");
     clock.Skip(6s);
-    background.Service(0);
+    Turn();
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N1\r\nN2");
     EXPECT_EQ(Log(), "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
     EXPECT_TRUE(background.PendingMessages.empty());
@@ -713,7 +732,7 @@ TEST_F(BackgroundTest, WhatCannotBeNcTextIsKeptAsideNotStoredAsAProgram) {
         Feed(c.sent.substr(1));
         // Noise ends when the line is quiet: one burst, one file.
         clock.Skip(3s);
-        background.Service(0);
+        Turn();
         EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
         EXPECT_EQ(Log(), "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n");
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
@@ -765,7 +784,7 @@ TEST_F(BackgroundTest, JunkBurstsAreKeptAsideWithABoxWhateverTheyEndIn) {
         for (int burst = 1; burst <= 2; ++burst) {
             Feed(c.burst);
             clock.Skip(3s);
-            background.Service(0);
+            Turn();
             EXPECT_EQ(Kept(burst), c.burst) << "burst " << burst;
             ASSERT_EQ(background.PendingMessages.size(), static_cast<std::size_t>(burst));
             EXPECT_EQ(background.PendingMessages.back().rfind("No NC Program Received On COM5 !\n\n", 0), 0u)
@@ -798,8 +817,10 @@ TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFil
 TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuietLine) {
     UseSettings({{16, "Time Out : 3000"}});
     Open();
-    // A dialog's transfer had the port and was cut off: the control is still sending.
+    // A dialog's transfer had the port and was cut off: the control is still sending. The port's
+    // thread knows it before the control's next bytes come.
     background.Engine().Continue();
+    background.Engine().Sync();
     Feed(".000 I30.000 J40.000\r\nN90 X5\r\n");
     Feed("N100 X6\r\n%\r\n%");
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
@@ -875,7 +896,7 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
         c.breakIt();
         Feed(c.after);
         clock.Skip(6s);
-        background.Service(0);
+        Turn();
         std::map<std::string, std::string> filed, kept;
         for (const std::string& name : test::FilesWith(suite.JobDirectory, ".prg"))
             filed[name] = ReadFileBytes(suite.JobDirectory + name).value_or("<unreadable>");
@@ -1143,6 +1164,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         EXPECT_EQ(taken(), sent.size() - killedAt);
         clock.Skip(6s);
         restarted.Service(0);
+        restarted.WaitUntilFiled();
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
         EXPECT_EQ(Kept(), sent.substr(killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 2u);
@@ -1153,6 +1175,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         sim.Send("%\r\nN1\r\n%\r\n");
         for (int i = 0; i < 500 && taken() < given + 10; ++i) restarted.Service(10);
         restarted.Service(0);
+        restarted.WaitUntilFiled();
         EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
         restarted.CloseBackgroundReceive();
         for (const auto& name : test::FilesWith(suite.JobDirectory, ".rcv")) RemoveFile(suite.JobDirectory + name);
@@ -1204,7 +1227,7 @@ TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
         }
         // The line falls quiet, then the receive is closed.
         clock.Skip(6s);
-        background.Service(0);
+        Turn();
         background.CloseBackgroundReceive();
         std::vector<std::string> names, places;
         for (const auto& [name, bytes] : c.files) {
@@ -1225,6 +1248,116 @@ TEST_F(BackgroundTest, EachStreamEndsWhereItBelongsWithOneBoxAtMost) {
         for (const std::string& name : there) RemoveFile(suite.JobDirectory + name);
         RemoveFile(tree.ProgramDirectory() + "Receive.lst");
     }
+}
+
+// A header program and one without a name come while the window's thread does nothing at
+// all (no turn, as under a box or a long job): both are filed and logged all the same. What the
+// window shows of them (the replaced program's message, the panel) comes with its next turn.
+TEST_F(BackgroundTest, ProgramsAreFiledWhileTheWindowDoesNothing) {
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "PLATE.prg", "old"));
+    std::atomic<int> woken{0};
+    background.SetHooks({[this](const ReceivePanel& p) { panel = p; }, {}, {}, {}, [&woken] { ++woken; }});
+    background.OpenBackgroundReceive();
+    ASSERT_TRUE(background.Engine().IsOpen());
+    sim.Send("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19PLATE\r\nN1 X1\r\n%\r\nN2 X2\r\n%");
+    // The test's thread is the window's: it only looks at the disk, for 20 s at most.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (LogLines() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(Log(),
+              "PLATE in Tarnivex for Punch One 20 Station\r\n"
+              "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "PLATE.prg"), "N1 X1\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2 X2\r\n%\r\n");
+    EXPECT_GT(woken.load(), 0);
+    background.WaitUntilFiled();
+    ASSERT_EQ(background.PendingMessages.size(), 1u);
+    EXPECT_EQ(background.PendingMessages[0], "\"PLATE\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
+    EXPECT_EQ(panel.Lines.size(), 2u);
+}
+
+// Filing a program looks at no more of its folder when the folder holds 5,000 programs than
+// when it holds 10: a new name, a name that replaces a program spelled in another letter case,
+// and a program without a name. Each is filed as it always was.
+TEST_F(BackgroundTest, FilingAProgramCostsTheSameWhateverTheFolderHolds) {
+    const auto program = [](const std::string& name, const std::string& block) {
+        return (name.empty() ? std::string() : "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n") + block + "\r\n%\r\n";
+    };
+    std::map<int, test::FolderReads> reads;
+    for (const int files : {10, 5000}) {
+        SCOPED_TRACE(files);
+        tree.Standard();
+        Start();
+        for (int n = 1; n <= files; ++n) {
+            const int fd = ::open((suite.JobDirectory + "Part " + std::to_string(n) + ".prg").c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "plate.prg", "old"));
+        Open();
+        // The first program of a receive may look the folder over.
+        sim.Send(program("FIRST", "N1"));
+        ASSERT_TRUE(TurnUntil([&] { return LogLines() == 1; }));
+        test::CountListingsOf(suite.JobDirectory);
+        sim.Send(program("NEW1", "N2") + program("PLATE", "N3") + program("", "N4"));
+        ASSERT_TRUE(TurnUntil([&] { return LogLines() == 4; }));
+        reads[files] = test::ListingsCounted();
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "NEW1.prg"), "N2\r\n%\r\n");
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "plate.prg"), "N3\r\n%\r\n");
+        EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N4\r\n%\r\n");
+        EXPECT_EQ(Log(),
+                  "FIRST in Tarnivex for Punch One 20 Station\r\n"
+                  "NEW1 in Tarnivex for Punch One 20 Station\r\n"
+                  "PLATE in Tarnivex for Punch One 20 Station\r\n"
+                  "New Program 1 in Tarnivex for Punch One 20 Station\r\n");
+        const std::vector<std::string> there = test::FilesWith(suite.JobDirectory, ".prg");
+        EXPECT_EQ(there.size(), static_cast<std::size_t>(files) + 4);
+        EXPECT_EQ(std::count(there.begin(), there.end(), "PLATE.prg"), 0);
+        Turn();
+        ASSERT_EQ(background.PendingMessages.size(), 1u);
+        EXPECT_EQ(background.PendingMessages[0], "\"PLATE\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !");
+        background.PendingMessages.clear();
+        background.CloseBackgroundReceive();
+        RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+        for (const std::string& name : there) RemoveFile(suite.JobDirectory + name);
+    }
+    EXPECT_EQ(reads[10].Listings, reads[5000].Listings);
+    EXPECT_EQ(reads[10].Names, reads[5000].Names);
+}
+
+// Letter case, as the folder is now: a program another program puts in the folder after the
+// receive has filed there is replaced by a received program of that name in any letter case,
+// never written beside it; the replaced file keeps its spelling, the log and the message the
+// header's. Programs that come in one burst are filed and logged in the order they came.
+TEST_F(BackgroundTest, AReceivedNameFindsTheProgramWhateverItsLetterCaseAndBurstsKeepTheirOrder) {
+    Open();
+    const auto program = [](const std::string& name, int n) {
+        return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\nN" + std::to_string(n) + "\r\n%\r\n";
+    };
+    sim.Send(program("FIRST", 1));
+    ASSERT_TRUE(TurnUntil([&] { return LogLines() == 1; }));
+    // Another program adds one; its folder shows the change.
+    ASSERT_TRUE(ReplaceFile(suite.JobDirectory + "Bracket.PRG", "theirs"));
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, suite.JobDirectory.c_str(), past, 0), 0);
+    std::string burst = program("BRACKET", 2);
+    std::string log = "FIRST in Tarnivex for Punch One 20 Station\r\nBRACKET in Tarnivex for Punch One 20 Station\r\n";
+    for (int n = 3; n <= 30; ++n) {
+        burst += program("P" + std::to_string(n), n);
+        log += "P" + std::to_string(n) + " in Tarnivex for Punch One 20 Station\r\n";
+    }
+    burst += program("first", 31);
+    log += "first in Tarnivex for Punch One 20 Station\r\n";
+    sim.Send(burst);
+    ASSERT_TRUE(TurnUntil([&] { return LogLines() == 31; }));
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "Bracket.PRG"), "N2\r\n%\r\n");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "FIRST.prg"), "N31\r\n%\r\n");
+    EXPECT_EQ(test::FilesWith(suite.JobDirectory, ".prg").size(), 29u);
+    Turn();
+    EXPECT_EQ(background.PendingMessages,
+              (std::vector<std::string>{"\"BRACKET\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !",
+                                        "\"first\" In Tarnivex For Punch One 20 Station Was Replaced By A Received Program !"}));
 }
 
 }  // namespace

@@ -102,5 +102,32 @@ TEST(BusyWindowTest, ABoxHeldOpenStallsNoSendOnAnotherPort) {
     EXPECT_EQ(f.Job("REPL.prg"), "%\r\nN1 X1\r\n%\r\n");
 }
 
+// A box of the background receive stays up, holding the window's thread, while the control
+// sends the next program: that program is on disk before the operator closes the box.
+TEST(BusyWindowTest, ABoxHeldOpenStopsNoFiling) {
+    WindowsFixture f;
+    ASSERT_TRUE(ReplaceFile(f.suite.JobDirectory + "REPL.prg", "old"));
+    const std::string next = f.suite.JobDirectory + "New Program 1.prg";
+    bool boxHeld = false;
+    bool filedUnderTheBox = false;
+    f.ui.onMessage = [&](const Message& m) {
+        if (m.text.find("Was Replaced By A Received Program") == std::string::npos) return;
+        boxHeld = true;
+        f.com1.Send("N9 X9\r\n%\r\n");
+        // The operator reads the box until the program is on disk, for 20 s at most.
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!FileExists(next) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+        filedUnderTheBox = FileExists(next);
+    };
+    f.ui.AllowUnexpected();
+    f.com1.Send(Header("REPL") + "N1 X1\r\n%\r\n");
+    f.IdleUntil([&] { return boxHeld; }, 20s);
+    EXPECT_TRUE(boxHeld);
+    EXPECT_TRUE(filedUnderTheBox);
+    f.IdleUntil([&] { return FileExists(next); }, 20s);
+    EXPECT_EQ(f.Job("REPL.prg"), "N1 X1\r\n%\r\n");
+    EXPECT_EQ(f.Job("New Program 1.prg"), "N9 X9\r\n%\r\n");
+}
+
 }  // namespace
 }  // namespace tarnivex

@@ -177,6 +177,7 @@ struct OwnerFixture {
     void ListenUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (!done() && std::chrono::steady_clock::now() < deadline) background.Service(10);
+        background.WaitUntilFiled();
     }
 };
 

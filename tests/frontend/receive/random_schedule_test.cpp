@@ -1211,6 +1211,9 @@ private:
             Pass(10);
         }
         for (int i = 0; i < 20; ++i) Pass(10);
+        // What the receive filed by now is told by now.
+        f_.background->WaitUntilFiled();
+        Pass(0);
     }
 
     // ---- The check ----

@@ -319,6 +319,7 @@ struct SharedPortFixture : DialogFixture {
             background.Service(10);
             quiet = background.BytesRead() == before ? quiet + 1 : 0;
         }
+        background.WaitUntilFiled();
     }
 };
 
@@ -340,6 +341,7 @@ TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram)
     EXPECT_TRUE(f.background.PendingMessages.empty());  // nothing yet: the line has not been quiet
     f.clock.Skip(11s);
     f.background.Service(0);
+    f.background.WaitUntilFiled();
     // No program from the middle of a block: the rest is kept aside under the name of the
     // part the dialog kept, told once with its count.
     EXPECT_FALSE(FileExists(f.suite.JobDirectory + "New Program 1.prg"));
@@ -386,6 +388,7 @@ TEST(ReceiveDialogTest, AProgramSentJustAfterATimedOutReceiveIsStored) {
     f.Listen();
     f.clock.Skip(11s);
     f.background.Service(0);
+    f.background.WaitUntilFiled();
     EXPECT_EQ(f.Job("New Program 1.prg"), "%\r\nN5\r\n%\r\n");
     EXPECT_TRUE(f.background.PendingMessages.empty());
     EXPECT_EQ(test::FilesWith(f.suite.JobDirectory, ".rcv"), std::vector<std::string>{"PART7.rcv"});

@@ -157,6 +157,7 @@ struct RoundTrip : test::ReceiveFixture {
         // what followed a program's own mark (its line end, the sender's mark) was leader.
         backgroundClock.Skip(6s);
         background.Service(0);
+        background.WaitUntilFiled();
         EXPECT_TRUE(background.PendingMessages.empty())
             << (background.PendingMessages.empty() ? "" : background.PendingMessages[0]);
         EXPECT_EQ(ListDirectory(suite.JobDirectory).size(), 1u);

@@ -116,6 +116,9 @@ struct WindowsFixture {
             background->Service(10);
             if (!background->PendingMessages.empty()) background->ShowPendingMessages(ui);
         }
+        // What was filed by then is told by then.
+        background->WaitUntilFiled();
+        if (!background->PendingMessages.empty()) background->ShowPendingMessages(ui);
     }
     std::string Job(const std::string& name) const {
         return ReadFileBytes(suite.JobDirectory + name).value_or("<missing>");
