@@ -372,21 +372,25 @@ void TermiosSerialLine::Close() {
     // What the device took goes out before the close; nothing it holds is flushed. A
     // pseudo-terminal returns at once and keeps the bytes for its far end.
     ::tcdrain(fd_);
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
-    GivePort();
+    ReleaseAndClose();
     Forget();
 }
 
 void TermiosSerialLine::CloseDiscarding() {
     if (fd_ < 0) return;
     ::tcflush(fd_, TCOFLUSH);
+    ReleaseAndClose();
+    Forget();
+}
+
+void TermiosSerialLine::ReleaseAndClose() {
+    // The port is given back while the device is still open: a pseudo-terminal's number is
+    // given to another as soon as it is closed, and that one must not find it locked still.
     ::ioctl(fd_, TIOCNXCL);
+    ::flock(fd_, LOCK_UN);
+    GivePort();
     ::close(fd_);
     fd_ = -1;
-    GivePort();
-    Forget();
 }
 
 void TermiosSerialLine::ClearBuffers() {

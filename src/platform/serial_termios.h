@@ -75,6 +75,8 @@ private:
     // The device for this process: refused, naming the holder, when another process has it.
     Status TakePort(const std::string& device);
     void GivePort();
+    // Gives the port back, then closes the device.
+    void ReleaseAndClose();
     static int OpenLines(const std::string& file);  // lines of this process with the port open
     void Gather();          // reads what the device has into in_
     bool Flush();           // writes queued output that the device takes now; whether it took any
