@@ -357,8 +357,10 @@ std::string AbortedWhy(std::int64_t characters) {
 }
 
 std::string ContinuationWhy(std::int64_t characters, std::int32_t quietMs) {
-    return std::to_string(characters) + " Characters Came With No Quiet Line (" + SecondsText(quietMs) +
-           " Seconds) Or Program Header Before Them: They Continue A Transfer That Was Cut Off.";
+    // Counted from the cut, not from the last bytes before it: a control that paused past the
+    // time-out and went on must not read that no pause came.
+    return std::to_string(characters) + " Characters Came Before The Line Was Quiet For " + SecondsText(quietMs) +
+           " Seconds After A Transfer Was Cut Off, With No Program Header Before Them: They Continue That Transfer.";
 }
 
 }  // namespace tarnivex

@@ -290,7 +290,7 @@ TEST(PortOwnerTest, TheRestOfAReceiveAbortedInAPauseOnItsOwnPortIsKept) {
     EXPECT_EQ(f.Job("PAUSED Rest.rcv"), rest);
     ASSERT_EQ(f.background.PendingMessages.size(), 1u);
     EXPECT_EQ(f.background.PendingMessages[0].rfind("Incomplete Data Received On COM4 !\n\n" + std::to_string(rest.size()) +
-                                                        " Characters Came With No Quiet Line",
+                                                        " Characters Came Before The Line Was Quiet For",
                                                     0),
               0u)
         << f.background.PendingMessages[0];

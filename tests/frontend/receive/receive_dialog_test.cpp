@@ -350,8 +350,8 @@ TEST(ReceiveDialogTest, TheRestOfAnAbortedReceiveIsKeptAsideNotStoredAsAProgram)
     ASSERT_EQ(f.background.PendingMessages.size(), 1u);
     EXPECT_EQ(f.background.PendingMessages[0],
               "Incomplete Data Received On COM3 !\n\n" + std::to_string(rest.size()) +
-                  " Characters Came With No Quiet Line (10 Seconds) Or Program Header Before Them: They Continue A "
-                  "Transfer That Was Cut Off.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
+                  " Characters Came Before The Line Was Quiet For 10 Seconds After A Transfer Was Cut Off, With No "
+                  "Program Header Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + f.suite.JobDirectory +
                   "PART7 Rest.rcv");
     // Nothing that arrived was lost: what the dialog kept and the rest make the program.
     EXPECT_TRUE(f.Job("PART7.rcv") + rest == program) << f.Job("PART7.rcv").size() << " + " << rest.size();
