@@ -668,6 +668,7 @@ struct SendRun {
     bool ended = false;
     bool abort = false;
     bool tookGoAhead = false;
+    std::int64_t tookAtUs = -1;  // when the send first saw its go-ahead taken
     bool runningAtClose = false;
     std::string outcome;
     std::size_t outFrom = 0, outTo = 0;
@@ -935,7 +936,10 @@ private:
         engine_.SetGoAhead(plan.rule);
         bool started = false;
         for (;;) {
-            if (engine_.GoAheadTaken()) started = true;
+            if (engine_.GoAheadTaken() && !started) {
+                started = true;
+                r.tookAtUs = std::chrono::duration_cast<std::chrono::microseconds>(clock_.Now() - clock_.At(0)).count();
+            }
             if (r.abort) {
                 r.outcome = "aborted";
                 break;
@@ -1069,6 +1073,9 @@ void ScheduleRun::Check() {
             continue;
         }
         goAhead[static_cast<std::size_t>(line_.Script()[*p.goAhead].readAt)] = true;
+        // Taken as it came: no byte before it (a DC3 under XON/XOFF) started the send.
+        if (r.tookAtUs != p.goAheadMs * 1000)
+            Fail("send " + std::to_string(i) + " saw its go-ahead at " + std::to_string(r.tookAtUs) + " us; it came at " + std::to_string(p.goAheadMs) + " ms");
     }
     std::sort(spans.begin(), spans.end(), [](const Handed* a, const Handed* b) { return a->unit.span.Begin < b->unit.span.Begin; });
     std::uint64_t at = 0;
