@@ -725,8 +725,11 @@ public:
                 CloseNow(false);
                 break;
             }
-            std::uniform_int_distribution<int> step(1, kMaxStepMs);
-            engine_.Step(step(steps));
+            // Turns of any length the port's thread may take: none, up to the next deadline or
+            // activity, or a few milliseconds.
+            std::uniform_int_distribution<int> step(-2, kMaxStepMs);
+            const int ms = step(steps);
+            engine_.Step(ms == -2 ? kUntilActivity : ms);
             if (closed_ && engine_.Running()) Fail("the engine runs on after Close");
         }
         if (!engine_.JobDone()) Fail("a job posted before the close is never done");
