@@ -502,8 +502,9 @@ private:
             done += to - from;
         }
         plan.doneMs = done;
-        // The operator gives up on a send that never started.
-        if (plan.goAhead) s_.actions.push_back({done + 2000, Act::AbortSend, id, 0, false});
+        // The operator gives up on a send that has not ended by when it would have, before
+        // the next may start.
+        if (plan.goAhead) s_.actions.push_back({done + 60, Act::AbortSend, id, 0, false});
         plan.expectSent = plan.goAhead.has_value();
         s_.sends.push_back(plan);
         t_ = done + kMargin;
