@@ -676,6 +676,7 @@ struct SendRun {
     bool tookGoAhead = false;
     std::int64_t tookAtUs = -1;  // when the send first saw its go-ahead taken
     bool runningAtClose = false;
+    bool writing = false;  // its go-ahead came: it writes its program
     std::string outcome;
     std::size_t outFrom = 0, outTo = 0;
 };
@@ -798,7 +799,10 @@ private:
         if (engine_.Busy() || engine_.Collecting()) Count("close while data came");
         if (lingerMs_ >= 0 && engine_.IsOpen()) Count("close while the port lingers");
         for (std::size_t i = 1; i < sends_.size(); ++i)
-            if (sends_[i].running) sends_[i].runningAtClose = true;
+            if (sends_[i].running) {
+                sends_[i].runningAtClose = true;
+                Count(sends_[i].writing ? "close while a send writes" : "close while a send waits for its go-ahead");
+            }
         for (std::size_t i = 1; i < claims_.size(); ++i)
             if (claims_[i].active && engine_.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
         closed_ = true;
@@ -975,6 +979,7 @@ private:
         r.tookGoAhead = started;
         if (r.outcome.empty()) {
             Log("send " + std::to_string(id) + " goes");
+            r.writing = true;
             SerialOptions sending = waiting;
             sending.handshake = plan.rule.XonXoff ? 1 : 0;
             sending.discardNulls = true;
@@ -1027,6 +1032,10 @@ void ScheduleRun::Check() {
     const std::string& stream = line_.ReadBytes();
     Log("read " + Visible(stream));
     Log("out " + Visible(line_.OutputBytes()));
+    std::string times;
+    for (const SimLine::Out& o : line_.Output())
+        times += std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(o.left - clock_.At(0)).count()) + " ";
+    Log("out at " + times);
 
     // Every byte that came to the port was read; none was left behind in the line.
     for (std::size_t i = 0; i < line_.Script().size(); ++i) {
@@ -1226,7 +1235,7 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
 TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
-    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
+    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 3000);
     int failing = 0;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
