@@ -31,6 +31,7 @@
 //    takes the next item. One claim at a time; the windows end it once it is done.
 // Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim come at
 // random times: an item they may touch is not predicted, only the conservation of its bytes.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
@@ -176,11 +177,13 @@ struct SendPlan {
 struct ClaimPlan {
     std::int64_t ms = 0;
     bool midProgram = false;
-    int takes = -1;  // the Expect it takes
+    int takes = -1;        // the Expect it takes
+    int timeOutMs = -1;    // the machine's time-out the dialog frames with (-1: the port's)
 };
 
 struct Schedule {
     int timeOutMs = 1000;
+    bool chaos = false;  // bytes at random: only what holds for any bytes is checked
     std::vector<Action> actions;
     std::vector<Expect> expects;
     std::vector<SendPlan> sends;
@@ -200,8 +203,13 @@ public:
         const int T = s_.timeOutMs;
         t_ = Uniform(20, 200);
         const int items = Uniform(3, 10);
+        s_.chaos = Chance(0.2);
         bool needUnit = false;  // a claim waits for the next item
         for (int i = 0; i < items || needUnit; ++i) {
+            if (s_.chaos && Chance(0.6)) {
+                Chaos();
+                continue;
+            }
             int kind = Pick({35, 10, 10, 9, 7, needUnit ? 0 : 15});
             bool claimBefore = false;
             if (!needUnit && kind != 5 && Chance(0.3)) claimBefore = true;
@@ -229,6 +237,12 @@ public:
         }
         s_.endMs = std::max(t_, settled_) + 2 * T + 2 * kMargin;
         Disturb();
+        if (s_.chaos) {
+            for (Expect& e : s_.expects) e.predicted = false;
+            for (SendPlan& p : s_.sends) p.expectSent = false;
+            // Dialogs for machines with other time-outs.
+            for (ClaimPlan& c : s_.claims) c.timeOutMs = std::array<int, 4>{0, T / 2, T, 2 * T}[static_cast<std::size_t>(Uniform(0, 3))];
+        }
         std::stable_sort(s_.actions.begin(), s_.actions.end(), [](const Action& a, const Action& b) { return a.ms < b.ms; });
         for (const Action& a : s_.actions) {
             line_.MarkAt(a.ms);
@@ -404,6 +418,26 @@ private:
                               "program after the break", true});
         settled_ = t_;
         t_ += Chance(0.5) ? 0 : Uniform(0, 300);
+    }
+
+    // Any bytes at any pace: program text, marks, headers, tape control bytes, noise, NUL; pauses
+    // around the broken-line pause and the time-out.
+    void Chaos() {
+        const int T = s_.timeOutMs;
+        static const std::string kAny = std::string("N10 X5.%\r\n\r\nY7%%\x17\x18\x19\x11\x12\x13\x14\x7f\x01\x05\x80\xfe" "AB") + '\0';
+        const int n = Uniform(1, 60);
+        for (int i = 0; i < n; ++i) {
+            std::string chunk;
+            for (int k = Uniform(1, 8); k > 0; --k) chunk += kAny[static_cast<std::size_t>(Uniform(0, static_cast<int>(kAny.size()) - 1))];
+            Chunk(t_, chunk);
+            switch (Pick({70, 10, 10, 10})) {
+                case 0: t_ += Uniform(0, 25); break;
+                case 1: t_ += Uniform(Framer::kBrokenLinePauseMs - 20, Framer::kBrokenLinePauseMs + 20); break;
+                case 2: t_ += Uniform(T - 30, T + 30); break;
+                default: t_ += Uniform(T, 3 * T); break;
+            }
+        }
+        settled_ = t_ + 2 * T;
     }
 
     void Noise() {
@@ -870,6 +904,8 @@ private:
                 request.Name = "Claim " + std::to_string(a.id);
                 request.WorkFile = dir_ / ("claim " + std::to_string(a.id) + ".nc");
                 request.Framing = framing_;
+                if (s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs >= 0)
+                    request.Framing.TimeOutMs = s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs;
                 request.Options = options_;
                 c.workFile = request.WorkFile;
                 c.tag = engine_.Claim(request);
