@@ -324,11 +324,12 @@ private:
         std::size_t bodyAt = 0;
         const std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
         std::map<std::size_t, int> pauses;
-        const bool pause = Chance(0.3);
-        if (pause) {
+        bool pause = false;
+        if (Chance(0.3)) {
             // Just below the time-out, never before a "%".
-            std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
-            if (p[at] != '%') pauses[at] = T - Uniform(1, 60);
+            const std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
+            pause = p[at] != '%';
+            if (pause) pauses[at] = T - Uniform(1, 60);
         }
         std::int64_t claimAt = -1;
         if (claimInside) {
