@@ -753,8 +753,15 @@ public:
                 CloseNow(false);  // the front end ends once its port has closed
                 break;
             }
-            if (lingerMs_ >= 0 && clock_.Ms() > static_cast<double>(lingerMs_ + 4 * s_.timeOutMs + 6000)) {
-                Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) + " ms");
+            // A lingering port closes once the line has been quiet for the quiet time (a control
+            // that goes on sending keeps it open).
+            if (line_.ReadBytes().size() != readSeen_) {
+                readSeen_ = line_.ReadBytes().size();
+                lastReadMs_ = clock_.Ms();
+            }
+            if (lingerMs_ >= 0 && clock_.Ms() > std::max(static_cast<double>(lingerMs_), lastReadMs_) + s_.timeOutMs + kMargin) {
+                Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) +
+                     " ms, the line quiet for " + std::to_string(clock_.Ms() - lastReadMs_) + " ms");
                 CloseNow(false);
                 break;
             }
@@ -1058,6 +1065,8 @@ private:
     std::int64_t room_ = -1;
     bool diskWasFull_ = false;
     std::int64_t lingerMs_ = -1;
+    std::size_t readSeen_ = 0;
+    double lastReadMs_ = 0;
     int lingerLater_ = 0;  // a CloseWhenIdle that waits for the send's end (2: drained)
     bool closed_ = false;
     int turnsAfterClose_ = 0;
