@@ -759,7 +759,9 @@ public:
                 readSeen_ = line_.ReadBytes().size();
                 lastReadMs_ = clock_.Ms();
             }
-            if (lingerMs_ >= 0 && clock_.Ms() > std::max(static_cast<double>(lingerMs_), lastReadMs_) + s_.timeOutMs + kMargin) {
+            // (A dialog's framing may have a quiet of its own: at most twice the port's, or 2 s.)
+            const int quiet = s_.chaos ? std::max(2 * s_.timeOutMs, 2000) : s_.timeOutMs;
+            if (lingerMs_ >= 0 && clock_.Ms() > std::max(static_cast<double>(lingerMs_), lastReadMs_) + quiet + kMargin) {
                 Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) +
                      " ms, the line quiet for " + std::to_string(clock_.Ms() - lastReadMs_) + " ms");
                 CloseNow(false);
