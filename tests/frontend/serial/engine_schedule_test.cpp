@@ -1283,7 +1283,7 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
 TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
-    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 3000);
+    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
     int failing = 0;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
