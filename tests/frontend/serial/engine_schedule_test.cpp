@@ -29,8 +29,19 @@
 // 7. A claim is made on a settled line right before a program, noise, junk or a stalled or broken
 //    program, or inside a program once its first line and a byte more have been read; then it
 //    takes the next item. One claim at a time; the windows end it once it is done.
-// Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim come at
-// random times: an item they may touch is not predicted, only the conservation of its bytes.
+// Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim, a claim at
+// any moment, the port's mode set at another rate come at random times: an item they may touch
+// is not predicted, only the conservation of its bytes. One schedule in five also sends bytes at
+// random (marks, headers, tape control bytes, noise) at any pace, to dialogs with other
+// time-outs: there nothing is predicted.
+//
+// What every schedule must show: each byte read lies in exactly one unit handed on, or is leader
+// or the go-ahead a send took; each unit's file holds its bytes, or its error says how many it
+// holds, and once the disk has room again every unit is whole; no byte that came to the open
+// port stays unread and no file is left behind; a send sees its go-ahead as it comes, writes
+// nothing before the control lets it and nothing while held, and never ends "sent" once closed
+// under; a claim waiting at the close fails with the close; a lingering port closes once the line
+// is quiet; the line's rate never changes while a program comes in; the run ends.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
