@@ -249,7 +249,10 @@ public:
         s_.endMs = std::max(t_, settled_) + 2 * T + 2 * kMargin;
         Disturb();
         if (s_.chaos) {
-            for (Expect& e : s_.expects) e.predicted = false;
+            for (Expect& e : s_.expects) {
+                e.predicted = false;
+                e.claim = 0;
+            }
             for (SendPlan& p : s_.sends) p.expectSent = false;
             // Dialogs for machines with other time-outs.
             for (ClaimPlan& c : s_.claims) c.timeOutMs = std::array<int, 4>{0, T / 2, T, 2 * T}[static_cast<std::size_t>(Uniform(0, 3))];
@@ -931,6 +934,14 @@ private:
                 c.workFile = request.WorkFile;
                 c.tag = engine_.Claim(request);
                 c.active = true;
+                // The dialog tells whether a program of another is coming in first.
+                const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(a.id) - 1];
+                if (plan.takes >= 0 && s_.expects[static_cast<std::size_t>(plan.takes)].claim == a.id) {
+                    const ClaimStatus::Stage want = plan.midProgram ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
+                    if (engine_.Progress(c.tag).stage != want)
+                        Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
+                    Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
+                }
                 Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(line_.ReadBytes().size()));
                 break;
             }
