@@ -1307,6 +1307,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
     const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
     int failing = 0;
+    std::string failedSeeds;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
@@ -1315,6 +1316,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         if (one > 0) std::cout << "schedule " << seed << ":\n" << run.Listing() << "observed:\n" << run.Observed();
         if (run.Failures().empty()) continue;
         ++failing;
+        if (failing <= 50) failedSeeds += " " + std::to_string(seed) + " (" + run.Failures().front() + ")\n";
         if (failing <= 3) {
             std::string text;
             for (const std::string& f : run.Failures()) text += "  " + f + "\n";
@@ -1325,7 +1327,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         std::cout << count << " schedules exercised:\n";
         for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
-    EXPECT_EQ(failing, 0) << "schedules that failed of " << count;
+    EXPECT_EQ(failing, 0) << "schedules that failed of " << count << ":\n" << failedSeeds;
     EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
 }
 
