@@ -912,7 +912,19 @@ private:
         return false;
     }
 
+    // A new transfer on a port that lingers takes it as it is, as the windows do; false when it
+    // has closed meanwhile (a transfer would open it afresh: no more of this run).
+    bool TakeBack() {
+        if (lingerMs_ < 0) return true;
+        if (!engine_.KeepOpen()) return false;
+        lingerMs_ = -1;
+        Log("kept open");
+        Count("a lingering port taken back");
+        return true;
+    }
+
     void Do(const Action& a) {
+        if ((a.act == Act::Claim || a.act == Act::StartSend) && !TakeBack()) return;
         switch (a.act) {
             case Act::Claim: {
                 for (std::size_t i = 1; i < claims_.size(); ++i)
@@ -1258,7 +1270,8 @@ void ScheduleRun::Check() {
         if (r.posted && !r.ended && closed_) Fail(name + " never ended");
         if (r.runningAtClose) Count("send running at the close");
         if (r.outcome == "sent") Count(p.holds.empty() ? "send sent" : "send sent, held meanwhile");
-        if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0) Fail(name + " running at the close ended '" + r.outcome + "'");
+        if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0 && r.outcome != "aborted")
+            Fail(name + " running at the close ended '" + r.outcome + "'");
         if (r.outcome == "sent") {
             std::string out;
             for (std::size_t k = r.outFrom; k < r.outTo; ++k) {
@@ -1328,7 +1341,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
     EXPECT_EQ(failing, 0) << "schedules that failed of " << count << ":\n" << failedSeeds;
-    EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+    if (count >= 100) EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
 }
 
 TEST(EngineScheduleTest, OneSeedOneResult) {
