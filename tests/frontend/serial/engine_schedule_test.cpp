@@ -1341,7 +1341,9 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
     EXPECT_EQ(failing, 0) << "schedules that failed of " << count << ":\n" << failedSeeds;
-    if (count >= 100) EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+    if (count >= 100) {
+        EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+    }
 }
 
 TEST(EngineScheduleTest, OneSeedOneResult) {
