@@ -253,7 +253,23 @@ bool BackgroundReceive::Place::SamePort(int other) const {
 BackgroundReceive::BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock)
     : RcvComms(rcvComms), suite_(suite), clock_(clock), engine_(rcvComms, clock, this), names_(NamesFrom(cases_)) {
     current_.suite = std::make_shared<const Suite>(suite_);
-    filer_ = std::thread([this] { FilerLoop(); });
+}
+
+namespace {
+// The receive whose filer this thread is.
+thread_local const BackgroundReceive* filerOf = nullptr;
+}  // namespace
+
+bool BackgroundReceive::OnFiler() const { return filerOf == this; }
+
+void BackgroundReceive::StartFiler() {
+    // Started with the first thing handed over: a receive that never gets anything (a second
+    // front end whose port is taken) runs no thread.
+    if (filer_.joinable() || stop_) return;
+    filer_ = std::thread([this] {
+        filerOf = this;
+        FilerLoop();
+    });
 }
 
 BackgroundReceive::~BackgroundReceive() {
@@ -265,7 +281,7 @@ BackgroundReceive::~BackgroundReceive() {
         queue_.clear();
     }
     handedOver_.notify_all();
-    filer_.join();
+    if (filer_.joinable()) filer_.join();
 }
 
 std::string BackgroundReceive::PortName() const {
@@ -540,12 +556,14 @@ void BackgroundReceive::SetHooks(Hooks hooks) {
 
 void BackgroundReceive::Take(PortUnit unit) {
     std::lock_guard lock(mutex_);
+    StartFiler();
     queue_.push_back({std::move(unit), {}});
     handedOver_.notify_all();
 }
 
 void BackgroundReceive::LineFailed(int port, const std::string& cause, bool transfer) {
     std::lock_guard lock(mutex_);
+    StartFiler();
     queue_.push_back({std::nullopt, {port, cause, transfer}});
     handedOver_.notify_all();
 }

@@ -257,7 +257,9 @@ private:
     void LogKeptAside(const std::string& kept);
     std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
     void Tell(const std::string& text);
-    bool OnFiler() const { return std::this_thread::get_id() == filer_.get_id(); }
+    bool OnFiler() const;
+    // Under the mutex.
+    void StartFiler();
     void Changed();
     void ArmTimer();
     std::string PortName() const;

@@ -32,7 +32,11 @@ Site::Site() : root_(dir_ / "site/"), program_(root_ + "program/") {
     EXPECT_EQ(install->Wait(), 0) << "scripts/install-sample failed";
 }
 
-Site::~Site() = default;
+Site::~Site() {
+    // What was kept later may lean on what was kept before it (a window on its suite): it goes
+    // first.
+    while (!kept_.empty()) kept_.pop_back();
+}
 
 Suite& Site::NewSuite(ProgramVariant variant) {
     Suite suite;

@@ -51,9 +51,12 @@ Framer::Framer(FramerSettings settings)
 
 void Framer::SetSettings(FramerSettings settings) {
     if (mode_ == Mode::Idle) {
+        // A tape its mark opened stays opened while the mark means the same: the program that
+        // follows is still the one that mark began.
+        const bool keepTape = tape_.Opened() && settings.EndMark == settings_.EndMark && settings.Dropped == settings_.Dropped;
         settings_ = std::move(settings);
         next_.reset();
-        ResetSegment();
+        if (!keepTape) ResetSegment();
     } else {
         next_ = std::move(settings);
     }
@@ -398,6 +401,8 @@ void Framer::Tick(time_point now) {
             break;
     }
 }
+
+bool Framer::TapeOpened() const { return mode_ == Mode::Idle && tape_.Opened(); }
 
 std::optional<Framer::time_point> Framer::NextDeadline() const {
     if (!last_) return std::nullopt;

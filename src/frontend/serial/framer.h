@@ -138,6 +138,8 @@ public:
     // The control is sending a program: the open unit holds a header line, a tape opened by
     // its end mark or a whole line of blocks, and no noise.
     bool InProgram() const;
+    // An end mark opened a tape and no block of its program has come yet.
+    bool TapeOpened() const;
     // The rest of a cut transfer, or of a program the time-out ended, is coming.
     bool Continuing() const { return mode_ == Mode::Rest; }
 

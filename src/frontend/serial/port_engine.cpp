@@ -477,8 +477,11 @@ void PortEngine::LineLost(const std::string& cause) {
 
 void PortEngine::ApplyMode() {
     if (!wanted_ || !line_.IsOpen() || inJob_) return;
-    // Another rate or format would spoil a program coming in: that waits for its end.
-    if (wanted_->lineSettings != applied_.lineSettings && (framer_.UnitOpen() || framer_.Continuing())) return;
+    // Another rate or format would spoil a program coming in, a tape its mark opened included:
+    // that waits for its end.
+    if (wanted_->lineSettings != applied_.lineSettings &&
+        (framer_.UnitOpen() || framer_.Continuing() || framer_.TapeOpened()))
+        return;
     if (!SameOptions(*wanted_, applied_) && line_.Configure(*wanted_)) applied_ = *wanted_;
     wanted_.reset();
 }

@@ -29,8 +29,20 @@
 // 7. A claim is made on a settled line right before a program, noise, junk or a stalled or broken
 //    program, or inside a program once its first line and a byte more have been read; then it
 //    takes the next item. One claim at a time; the windows end it once it is done.
-// Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim come at
-// random times: an item they may touch is not predicted, only the conservation of its bytes.
+// Close, CloseWhenIdle, a line loss (and its reopening), an aborted or dropped claim, a claim at
+// any moment, the port's mode set at another rate come at random times: an item they may touch
+// is not predicted, only the conservation of its bytes. One schedule in five also sends bytes at
+// random (marks, headers, tape control bytes, noise) at any pace, to dialogs with other
+// time-outs: there nothing is predicted.
+//
+// What every schedule must show: each byte read lies in exactly one unit handed on, or is leader
+// or the go-ahead a send took; each unit's file holds its bytes, or its error says how many it
+// holds, and once the disk has room again every unit is whole; no byte that came to the open
+// port stays unread and no file is left behind; a send sees its go-ahead as it comes, writes
+// nothing before the control lets it and nothing while held, and never ends "sent" once closed
+// under; a claim waiting at the close fails with the close; a lingering port closes once the line
+// is quiet; the line's rate never changes while a program comes in; the run ends.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <stdlib.h>
@@ -123,7 +135,7 @@ bool Takes(const GoAheadRule& rule, char c) {
 
 // ---- The schedule ---------------------------------------------------------------------------
 
-enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, Reopen };
+enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, Reopen, SetMode };
 
 const char* ActName(Act a) {
     switch (a) {
@@ -136,6 +148,7 @@ const char* ActName(Act a) {
         case Act::Close: return "close";
         case Act::Linger: return "close when idle";
         case Act::Reopen: return "reopen";
+        case Act::SetMode: return "set mode";
     }
     return "?";
 }
@@ -175,11 +188,13 @@ struct SendPlan {
 struct ClaimPlan {
     std::int64_t ms = 0;
     bool midProgram = false;
-    int takes = -1;  // the Expect it takes
+    int takes = -1;        // the Expect it takes
+    int timeOutMs = -1;    // the machine's time-out the dialog frames with (-1: the port's)
 };
 
 struct Schedule {
     int timeOutMs = 1000;
+    bool chaos = false;  // bytes at random: only what holds for any bytes is checked
     std::vector<Action> actions;
     std::vector<Expect> expects;
     std::vector<SendPlan> sends;
@@ -199,8 +214,13 @@ public:
         const int T = s_.timeOutMs;
         t_ = Uniform(20, 200);
         const int items = Uniform(3, 10);
+        s_.chaos = Chance(0.2);
         bool needUnit = false;  // a claim waits for the next item
         for (int i = 0; i < items || needUnit; ++i) {
+            if (s_.chaos && Chance(0.6)) {
+                Chaos();
+                continue;
+            }
             int kind = Pick({35, 10, 10, 9, 7, needUnit ? 0 : 15});
             bool claimBefore = false;
             if (!needUnit && kind != 5 && Chance(0.3)) claimBefore = true;
@@ -228,6 +248,15 @@ public:
         }
         s_.endMs = std::max(t_, settled_) + 2 * T + 2 * kMargin;
         Disturb();
+        if (s_.chaos) {
+            for (Expect& e : s_.expects) {
+                e.predicted = false;
+                e.claim = 0;
+            }
+            for (SendPlan& p : s_.sends) p.expectSent = false;
+            // Dialogs for machines with other time-outs.
+            for (ClaimPlan& c : s_.claims) c.timeOutMs = std::array<int, 4>{0, T / 2, T, 2 * T}[static_cast<std::size_t>(Uniform(0, 3))];
+        }
         std::stable_sort(s_.actions.begin(), s_.actions.end(), [](const Action& a, const Action& b) { return a.ms < b.ms; });
         for (const Action& a : s_.actions) {
             line_.MarkAt(a.ms);
@@ -309,11 +338,12 @@ private:
         std::size_t bodyAt = 0;
         const std::string p = Program(claimInside ? Uniform(2, 4) : Uniform(1, 5), bodyAt);
         std::map<std::size_t, int> pauses;
-        const bool pause = Chance(0.3);
-        if (pause) {
+        bool pause = false;
+        if (Chance(0.3)) {
             // Just below the time-out, never before a "%".
-            std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
-            if (p[at] != '%') pauses[at] = T - Uniform(1, 60);
+            const std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
+            pause = p[at] != '%';
+            if (pause) pauses[at] = T - Uniform(1, 60);
         }
         std::int64_t claimAt = -1;
         if (claimInside) {
@@ -403,6 +433,26 @@ private:
                               "program after the break", true});
         settled_ = t_;
         t_ += Chance(0.5) ? 0 : Uniform(0, 300);
+    }
+
+    // Any bytes at any pace: program text, marks, headers, tape control bytes, noise, NUL; pauses
+    // around the broken-line pause and the time-out.
+    void Chaos() {
+        const int T = s_.timeOutMs;
+        static const std::string kAny = std::string("N10 X5.%\r\n\r\nY7%%\x17\x18\x19\x11\x12\x13\x14\x7f\x01\x05\x80\xfe" "AB") + '\0';
+        const int n = Uniform(1, 60);
+        for (int i = 0; i < n; ++i) {
+            std::string chunk;
+            for (int k = Uniform(1, 8); k > 0; --k) chunk += kAny[static_cast<std::size_t>(Uniform(0, static_cast<int>(kAny.size()) - 1))];
+            Chunk(t_, chunk);
+            switch (Pick({70, 10, 10, 10})) {
+                case 0: t_ += Uniform(0, 25); break;
+                case 1: t_ += Uniform(Framer::kBrokenLinePauseMs - 20, Framer::kBrokenLinePauseMs + 20); break;
+                case 2: t_ += Uniform(T - 30, T + 30); break;
+                default: t_ += Uniform(T, 3 * T); break;
+            }
+        }
+        settled_ = t_ + 2 * T;
     }
 
     void Noise() {
@@ -501,8 +551,9 @@ private:
             done += to - from;
         }
         plan.doneMs = done;
-        // The operator gives up on a send that never started.
-        if (plan.goAhead) s_.actions.push_back({done + 2000, Act::AbortSend, id, 0, false});
+        // The operator gives up on a send that has not ended by when it would have, before
+        // the next may start.
+        if (plan.goAhead) s_.actions.push_back({done + 60, Act::AbortSend, id, 0, false});
         plan.expectSent = plan.goAhead.has_value();
         s_.sends.push_back(plan);
         t_ = done + kMargin;
@@ -531,6 +582,10 @@ private:
             s_.actions.push_back({from, Act::DiskRoom, 0, Uniform(0, 300), false});
             s_.actions.push_back({from + Uniform(50, 5000), Act::DiskRoom, 0, -1, false});
         }
+        // The port's mode set again between transfers, at another rate now and then: it waits
+        // for the end of what is coming in.
+        for (int modes = Chance(0.3) ? Uniform(1, 3) : 0; modes > 0; --modes)
+            s_.actions.push_back({anyTime(), Act::SetMode, 0, Chance(0.5) ? 4800 : 9600, false});
         // A dialog asking at any moment (in noise, in a rest, while a send waits): nothing
         // predicted of it, but it keeps out of the claims the schedule predicts.
         const std::size_t planned = s_.claims.size();
@@ -668,7 +723,9 @@ struct SendRun {
     bool ended = false;
     bool abort = false;
     bool tookGoAhead = false;
+    std::int64_t tookAtUs = -1;  // when the send first saw its go-ahead taken
     bool runningAtClose = false;
+    bool writing = false;  // its go-ahead came: it writes its program
     std::string outcome;
     std::size_t outFrom = 0, outTo = 0;
 };
@@ -710,8 +767,17 @@ public:
                 CloseNow(false);  // the front end ends once its port has closed
                 break;
             }
-            if (lingerMs_ >= 0 && clock_.Ms() > static_cast<double>(lingerMs_ + 4 * s_.timeOutMs + 6000)) {
-                Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) + " ms");
+            // A lingering port closes once the line has been quiet for the quiet time (a control
+            // that goes on sending keeps it open).
+            if (line_.ReadBytes().size() != readSeen_) {
+                readSeen_ = line_.ReadBytes().size();
+                lastReadMs_ = clock_.Ms();
+            }
+            // (A dialog's framing may have a quiet of its own: at most twice the port's, or 2 s.)
+            const int quiet = s_.chaos ? std::max(2 * s_.timeOutMs, 2000) : s_.timeOutMs;
+            if (lingerMs_ >= 0 && clock_.Ms() > std::max(static_cast<double>(lingerMs_), lastReadMs_) + quiet + kMargin) {
+                Fail("the port lingered open " + std::to_string(clock_.Ms() - static_cast<double>(lingerMs_)) +
+                     " ms, the line quiet for " + std::to_string(clock_.Ms() - lastReadMs_) + " ms");
                 CloseNow(false);
                 break;
             }
@@ -724,8 +790,11 @@ public:
                 CloseNow(false);
                 break;
             }
-            std::uniform_int_distribution<int> step(1, kMaxStepMs);
-            engine_.Step(step(steps));
+            // Turns of any length the port's thread may take: none, up to the next deadline or
+            // activity, or a few milliseconds.
+            std::uniform_int_distribution<int> step(-2, kMaxStepMs);
+            const int ms = step(steps);
+            engine_.Step(ms == -2 ? kUntilActivity : ms);
             if (closed_ && engine_.Running()) Fail("the engine runs on after Close");
         }
         if (!engine_.JobDone()) Fail("a job posted before the close is never done");
@@ -788,7 +857,10 @@ private:
         if (engine_.Busy() || engine_.Collecting()) Count("close while data came");
         if (lingerMs_ >= 0 && engine_.IsOpen()) Count("close while the port lingers");
         for (std::size_t i = 1; i < sends_.size(); ++i)
-            if (sends_[i].running) sends_[i].runningAtClose = true;
+            if (sends_[i].running) {
+                sends_[i].runningAtClose = true;
+                Count(sends_[i].writing ? "close while a send writes" : "close while a send waits for its go-ahead");
+            }
         for (std::size_t i = 1; i < claims_.size(); ++i)
             if (claims_[i].active && engine_.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
         closed_ = true;
@@ -840,7 +912,19 @@ private:
         return false;
     }
 
+    // A new transfer on a port that lingers takes it as it is, as the windows do; false when it
+    // has closed meanwhile (a transfer would open it afresh: no more of this run).
+    bool TakeBack() {
+        if (lingerMs_ < 0) return true;
+        if (!engine_.KeepOpen()) return false;
+        lingerMs_ = -1;
+        Log("kept open");
+        Count("a lingering port taken back");
+        return true;
+    }
+
     void Do(const Action& a) {
+        if ((a.act == Act::Claim || a.act == Act::StartSend) && !TakeBack()) return;
         switch (a.act) {
             case Act::Claim: {
                 for (std::size_t i = 1; i < claims_.size(); ++i)
@@ -856,10 +940,20 @@ private:
                 request.Name = "Claim " + std::to_string(a.id);
                 request.WorkFile = dir_ / ("claim " + std::to_string(a.id) + ".nc");
                 request.Framing = framing_;
+                if (s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs >= 0)
+                    request.Framing.TimeOutMs = s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs;
                 request.Options = options_;
                 c.workFile = request.WorkFile;
                 c.tag = engine_.Claim(request);
                 c.active = true;
+                // The dialog tells whether a program of another is coming in first.
+                const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(a.id) - 1];
+                if (plan.takes >= 0 && s_.expects[static_cast<std::size_t>(plan.takes)].claim == a.id) {
+                    const ClaimStatus::Stage want = plan.midProgram ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
+                    if (engine_.Progress(c.tag).stage != want)
+                        Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
+                    Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
+                }
                 Log("claim " + std::to_string(a.id) + " tag " + std::to_string(c.tag) + " read " + std::to_string(line_.ReadBytes().size()));
                 break;
             }
@@ -913,6 +1007,13 @@ private:
                     engine_.CloseWhenIdle(a.drain);
                 }
                 break;
+            case Act::SetMode: {
+                SerialOptions mode = options_;
+                mode.lineSettings = std::to_string(a.value) + ",E,7,2";
+                Log("set mode " + mode.lineSettings);
+                engine_.SetMode(mode, framing_);
+                break;
+            }
             case Act::Reopen:
                 if (lingerMs_ < 0 && !engine_.IsOpen()) {
                     const Status s = engine_.Reopen();
@@ -935,7 +1036,10 @@ private:
         engine_.SetGoAhead(plan.rule);
         bool started = false;
         for (;;) {
-            if (engine_.GoAheadTaken()) started = true;
+            if (engine_.GoAheadTaken() && !started) {
+                started = true;
+                r.tookAtUs = std::chrono::duration_cast<std::chrono::microseconds>(clock_.Now() - clock_.At(0)).count();
+            }
             if (r.abort) {
                 r.outcome = "aborted";
                 break;
@@ -955,6 +1059,7 @@ private:
         r.tookGoAhead = started;
         if (r.outcome.empty()) {
             Log("send " + std::to_string(id) + " goes");
+            r.writing = true;
             SerialOptions sending = waiting;
             sending.handshake = plan.rule.XonXoff ? 1 : 0;
             sending.discardNulls = true;
@@ -996,6 +1101,8 @@ private:
     std::int64_t room_ = -1;
     bool diskWasFull_ = false;
     std::int64_t lingerMs_ = -1;
+    std::size_t readSeen_ = 0;
+    double lastReadMs_ = 0;
     int lingerLater_ = 0;  // a CloseWhenIdle that waits for the send's end (2: drained)
     bool closed_ = false;
     int turnsAfterClose_ = 0;
@@ -1007,6 +1114,10 @@ void ScheduleRun::Check() {
     const std::string& stream = line_.ReadBytes();
     Log("read " + Visible(stream));
     Log("out " + Visible(line_.OutputBytes()));
+    std::string times;
+    for (const SimLine::Out& o : line_.Output())
+        times += std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(o.left - clock_.At(0)).count()) + " ";
+    Log("out at " + times);
 
     // Every byte that came to the port was read; none was left behind in the line.
     for (std::size_t i = 0; i < line_.Script().size(); ++i) {
@@ -1069,6 +1180,9 @@ void ScheduleRun::Check() {
             continue;
         }
         goAhead[static_cast<std::size_t>(line_.Script()[*p.goAhead].readAt)] = true;
+        // Taken as it came: no byte before it (a DC3 under XON/XOFF) started the send.
+        if (r.tookAtUs != p.goAheadMs * 1000)
+            Fail("send " + std::to_string(i) + " saw its go-ahead at " + std::to_string(r.tookAtUs) + " us; it came at " + std::to_string(p.goAheadMs) + " ms");
     }
     std::sort(spans.begin(), spans.end(), [](const Handed* a, const Handed* b) { return a->unit.span.Begin < b->unit.span.Begin; });
     std::uint64_t at = 0;
@@ -1123,6 +1237,14 @@ void ScheduleRun::Check() {
             continue;
         }
         const Span& s = found->unit.span;
+        // The line's rate or format changes between programs, never while one comes in (a tape
+        // whose opening "%" alone has come included).
+        for (const SimLine::Setting& set : line_.Settings()) {
+            if (set.read <= static_cast<std::size_t>(from) || set.read > static_cast<std::size_t>(last)) continue;
+            const auto before = std::find_if(line_.Settings().rbegin(), line_.Settings().rend(), [&](const SimLine::Setting& x) { return &x < &set; });
+            if (before != line_.Settings().rend() && before->options.lineSettings != set.options.lineSettings)
+                Fail(e.what + " (sent from " + std::to_string(e.startMs) + " ms): the line was set to " + set.options.lineSettings + " while it came in");
+        }
         Count(std::string("item as ") + KindName(e.kind) + "/" + (e.end ? EndName(*e.end) : "*") + " (" + e.what + ")");
         if (e.claim != 0 && found->claim == e.claim) Count(std::string("claim took ") + KindName(s.Kind));
         if (e.sink) Count("program coming in at a claim went to its own place");
@@ -1144,7 +1266,8 @@ void ScheduleRun::Check() {
         if (r.posted && !r.ended && closed_) Fail(name + " never ended");
         if (r.runningAtClose) Count("send running at the close");
         if (r.outcome == "sent") Count(p.holds.empty() ? "send sent" : "send sent, held meanwhile");
-        if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0) Fail(name + " running at the close ended '" + r.outcome + "'");
+        if (r.runningAtClose && r.outcome.rfind("failed", 0) != 0 && r.outcome != "aborted")
+            Fail(name + " running at the close ended '" + r.outcome + "'");
         if (r.outcome == "sent") {
             std::string out;
             for (std::size_t k = r.outFrom; k < r.outTo; ++k) {
@@ -1193,6 +1316,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
     const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
     int failing = 0;
+    std::string failedSeeds;
     std::size_t units = 0;
     for (std::int64_t seed = first; seed < first + count; ++seed) {
         ScheduleRun run(static_cast<std::uint64_t>(seed));
@@ -1201,6 +1325,7 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         if (one > 0) std::cout << "schedule " << seed << ":\n" << run.Listing() << "observed:\n" << run.Observed();
         if (run.Failures().empty()) continue;
         ++failing;
+        if (failing <= 50) failedSeeds += " " + std::to_string(seed) + " (" + run.Failures().front() + ")\n";
         if (failing <= 3) {
             std::string text;
             for (const std::string& f : run.Failures()) text += "  " + f + "\n";
@@ -1211,8 +1336,10 @@ TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
         std::cout << count << " schedules exercised:\n";
         for (const auto& [what, n] : Tally()) std::cout << "  " << n << "  " << what << "\n";
     }
-    EXPECT_EQ(failing, 0) << "schedules that failed of " << count;
-    EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+    EXPECT_EQ(failing, 0) << "schedules that failed of " << count << ":\n" << failedSeeds;
+    if (count >= 100) {
+        EXPECT_GT(units, static_cast<std::size_t>(count)) << "the schedules hand units on";
+    }
 }
 
 TEST(EngineScheduleTest, OneSeedOneResult) {

@@ -117,7 +117,7 @@ TEST(SimLineTest, ALossFailsTheLineUntilItIsOpenedAgain) {
     EXPECT_EQ(line.OutputDropped(), 3U);
     EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
     line.CloseDiscarding();
-    EXPECT_EQ(line.Failure(), "");
+    EXPECT_EQ(line.Failure(), "hang-up") << "kept after the close";
     ASSERT_TRUE(line.Open("sim", Options()));
     EXPECT_EQ(line.Failure(), "");
 }

@@ -1,0 +1,76 @@
+// Faults the seeded schedules found on the stepped engine, each in its smallest schedule.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/sim_line.h"
+#include "frontend/serial/port_engine.h"
+
+namespace tarnivex {
+namespace {
+
+// A close that comes between a window's posting of a job and the port's thread taking it up:
+// the window waits for JobDone() (RunJob's loop ends on nothing else), so the job must end,
+// failed.
+TEST(EngineCloseTest, AJobPostedJustBeforeTheCloseIsDone) {
+    test::SimClock clock;
+    test::SimLine line(clock);
+    PortEngine engine(line, clock, nullptr, PortThreading::Stepped);
+    SerialOptions options;
+    options.lineSettings = "9600,E,7,2";
+    FramerSettings framing;
+    framing.EndMark = "%";
+    framing.TimeOutMs = 1000;
+    ASSERT_TRUE(engine.Open(1, "sim1", options, framing, ::testing::TempDir() + "engine_close_test.tmp"));
+    std::string failure = "never ran";
+    bool acted = false;
+    engine.SetTurnHook([&] {
+        if (acted) return;
+        acted = true;
+        // The window posts its send, then the front end ends before the port's thread turns.
+        engine.Run([&](SerialLine& jobLine) { failure = jobLine.Failure(); }, false);
+        engine.Close();
+    });
+    for (int i = 0; i < 10 && !(acted && engine.JobDone()); ++i) engine.Step(10);
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(engine.JobDone()) << "a window waiting for the job waits for good";
+    EXPECT_EQ(failure, kClosedUnderTransfer) << "the job learns the port was closed under it";
+}
+
+// The port's mode at another rate, set once a tape's opening "%" has come and before its first
+// block: the rest of that program would come at the wrong rate. A tape opened by its mark alone
+// is no unit yet, and the new rate must wait for it all the same.
+TEST(EngineModeTest, ANewRateWaitsForTheProgramItsOpeningMarkBegan) {
+    test::SimClock clock;
+    test::SimLine line(clock);
+    const std::string program = "%\r\nN10 X1\r\nN20 X2\r\n%";
+    line.SendAt(10, program.substr(0, 3));
+    line.SendAt(100, program.substr(3) + "\r\n");
+    line.MarkAt(50);
+    PortEngine engine(line, clock, nullptr, PortThreading::Stepped);
+    SerialOptions options;
+    options.lineSettings = "9600,E,7,2";
+    FramerSettings framing;
+    framing.EndMark = "%";
+    framing.TimeOutMs = 1000;
+    ASSERT_TRUE(engine.Open(1, "sim1", options, framing, ::testing::TempDir() + "engine_mode_test.tmp"));
+    bool set = false;
+    engine.SetTurnHook([&] {
+        if (set || clock.Now() < clock.At(50)) return;
+        set = true;
+        SerialOptions slower = options;
+        slower.lineSettings = "4800,E,7,2";
+        engine.SetMode(slower, framing);
+    });
+    while (clock.Now() < clock.At(3000)) engine.Step(20);
+    engine.Close();
+    ASSERT_TRUE(set);
+    ASSERT_EQ(line.ReadBytes(), program + "\r\n");
+    std::size_t changedAt = 0;
+    for (const test::SimLine::Setting& s : line.Settings())
+        if (s.options.lineSettings == "4800,E,7,2" && changedAt == 0) changedAt = s.read;
+    EXPECT_GE(changedAt, program.size()) << "the line changed its rate after " << changedAt << " bytes of the program";
+}
+
+}  // namespace
+}  // namespace tarnivex
