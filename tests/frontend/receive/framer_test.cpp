@@ -10,39 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/span_names.h"
+
 namespace tarnivex {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const char* KindName(SpanKind k) {
-    switch (k) {
-        case SpanKind::Leader: return "Leader";
-        case SpanKind::Program: return "Program";
-        case SpanKind::Incomplete: return "Incomplete";
-        case SpanKind::Noise: return "Noise";
-        case SpanKind::Rest: return "Rest";
-        case SpanKind::GoAhead: return "GoAhead";
-    }
-    return "?";
-}
-
-const char* EndName(SpanEnd e) {
-    switch (e) {
-        case SpanEnd::Mark: return "Mark";
-        case SpanEnd::TimeOut: return "TimeOut";
-        case SpanEnd::Quiet: return "Quiet";
-        case SpanEnd::Header: return "Header";
-        case SpanEnd::Program: return "Program";
-        case SpanEnd::GoAhead: return "GoAhead";
-        case SpanEnd::Cut: return "Cut";
-        case SpanEnd::Closed: return "Closed";
-        case SpanEnd::Lost: return "Lost";
-        case SpanEnd::Broken: return "Broken";
-    }
-    return "?";
-}
+using test::EndName;
+using test::KindName;
 
 std::string Visible(const std::string& bytes) {
     std::string out;

@@ -59,6 +59,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/span_names.h"
+
 #include "fixtures/sim_line.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/transfer_header.h"
@@ -77,33 +79,8 @@ constexpr std::int64_t kNever = INT64_MAX / 4;
 const char* const kLossCause = "The device hung up.";
 const char* const kLine = "9600,E,7,2";
 
-const char* KindName(SpanKind k) {
-    switch (k) {
-        case SpanKind::Leader: return "Leader";
-        case SpanKind::Program: return "Program";
-        case SpanKind::Incomplete: return "Incomplete";
-        case SpanKind::Noise: return "Noise";
-        case SpanKind::Rest: return "Rest";
-        case SpanKind::GoAhead: return "GoAhead";
-    }
-    return "?";
-}
-
-const char* EndName(SpanEnd e) {
-    switch (e) {
-        case SpanEnd::Mark: return "Mark";
-        case SpanEnd::TimeOut: return "TimeOut";
-        case SpanEnd::Quiet: return "Quiet";
-        case SpanEnd::Header: return "Header";
-        case SpanEnd::Program: return "Program";
-        case SpanEnd::GoAhead: return "GoAhead";
-        case SpanEnd::Broken: return "Broken";
-        case SpanEnd::Cut: return "Cut";
-        case SpanEnd::Closed: return "Closed";
-        case SpanEnd::Lost: return "Lost";
-    }
-    return "?";
-}
+using test::EndName;
+using test::KindName;
 
 std::string Visible(const std::string& bytes) {
     std::string out;
