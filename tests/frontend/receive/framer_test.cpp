@@ -21,17 +21,7 @@ using Clock = std::chrono::steady_clock;
 using test::EndName;
 using test::KindName;
 
-std::string Visible(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (u < 32 || u >= 127) out += "<" + std::to_string(u) + ">";
-        else out += c;
-    }
-    return out;
-}
+using test::Visible;
 
 // One step of a schedule: bytes at a time (ms from the start), or something done at that time.
 struct Step {

@@ -82,17 +82,7 @@ const char* const kLine = "9600,E,7,2";
 using test::EndName;
 using test::KindName;
 
-std::string Visible(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (u < 32 || u >= 127) out += "<" + std::to_string(u) + ">";
-        else out += c;
-    }
-    return out;
-}
+using test::Visible;
 
 bool IsLeaderByte(char c) {
     const auto u = static_cast<unsigned char>(c);
