@@ -218,12 +218,27 @@ void SendBody(SendSession& s, Ui& ui, const Suite& suite, const CommsSettings& c
     }
 }
 
+// The program holds its own end of program after its text (a program received, a tape written
+// whole): only line ends and characters never sent follow the mark on its last line, and program
+// text stands before it (a mark that opens the tape is no end). A second mark would reach the
+// control as the start of another program.
+bool EndsWithItsMark(const std::string& body, const CommsSettings& c) {
+    const std::string mark = c.EndOfProgram.substr(0, c.EndOfProgram.find_last_not_of("\r\n") + 1);
+    if (mark.empty() || mark.find_first_of(c.NeverSend) != std::string::npos) return false;
+    const std::size_t last = body.find_last_not_of(c.NeverSend + "\r\n");
+    if (last == std::string::npos || last + 1 < mark.size()) return false;
+    const std::size_t at = last + 1 - mark.size();
+    if (body.compare(at, mark.size(), mark) != 0) return false;
+    const std::size_t text = body.find_first_not_of(c.NeverSend + "\r\n\t " + mark);
+    return text < at;
+}
+
 // 10. The end of program. The send is complete only once every byte has left the line: a line
 // still holding some well after the last should have gone is a failure, not a send. The pause
 // after the end follows the last byte on the line.
-SendOutcome EndTheSend(SendSession& s, Ui& ui, const CommsSettings& c, const SendJob& job) {
+SendOutcome EndTheSend(SendSession& s, Ui& ui, const CommsSettings& c, const SendJob& job, bool markSent) {
     s.SendState = 3;
-    SendString(s, ui, c.EndOfProgram);
+    if (!markSent) SendString(s, ui, c.EndOfProgram);
     const int held = s.Comms().OutBufferCount();
     const auto deadline = s.Clock.Now() + LineTime(c.LineSettings, held) + s.DrainTimeOut;
     while (!s.Aborted && !LineFailed(s) && s.Comms().OutBufferCount() > 0) {
@@ -297,7 +312,7 @@ SendOutcome SendOnPort(SendSession& s, Ui& ui, const Suite& suite, const SendJob
     SendPause(s, ui, c.DelayAfterHeader);
     if (suite.RaskinControl) RaskinHandshake(s, ui);
     SendBody(s, ui, suite, c, body);
-    return EndTheSend(s, ui, c, job);
+    return EndTheSend(s, ui, c, job, EndsWithItsMark(body, c));
 }
 
 }  // namespace

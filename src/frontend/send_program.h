@@ -1,7 +1,7 @@
 // Sending an NC program to a machine control over the serial line: wait for the start
 // condition (or the operator's Force), then the controller header or leader, the program with
 // each line end (CR LF, LF, CR or CR CR LF) turned into the control's end of block, and the end
-// of program; pauses and the Raskin go-ahead as the settings and controller flags ask; progress
+// of program (unless the program already ends with it); pauses and the Raskin go-ahead as the settings and controller flags ask; progress
 // in the send frame.
 #pragma once
 

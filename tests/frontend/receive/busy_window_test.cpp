@@ -98,7 +98,8 @@ TEST(BusyWindowTest, ABoxHeldOpenStallsNoSendOnAnotherPort) {
     // A send stalled by the box would have let out only what the pseudo-terminal holds.
     EXPECT_GT(afterBox - atBox, 2 * test::SimControl::PseudoTerminalCapacity(64)) << atBox << " to " << afterBox;
     const std::string wire = f.com2.ReceivedWhenClosed(300);
-    EXPECT_TRUE(wire == program + "%") << wire.size() << " bytes, " << wire.substr(0, 40);
+    // The tape ends with its own end mark: none is added.
+    EXPECT_TRUE(wire == program) << wire.size() << " bytes, " << wire.substr(0, 40);
     EXPECT_EQ(f.Job("REPL.prg"), "%\r\nN1 X1\r\n%\r\n");
 }
 

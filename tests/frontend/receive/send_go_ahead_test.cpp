@@ -244,7 +244,9 @@ TEST(SendGoAheadTest, BytesAroundAWaitingSendAreFiledKeptOrItsGoAheadEachOnce) {
         EXPECT_EQ(moves.note, "") << c.what;
         EXPECT_EQ(outcome, SendOutcome::Sent) << c.what;
         const std::string wire = moves.Control().Received();
-        EXPECT_TRUE(wire == c.program + "%") << c.what << ": " << wire.size() << " bytes on the wire";
+        // A tape goes with its own end mark; a program without one gets the control's.
+        const std::string sent = c.program.ends_with("%\r\n") ? c.program : c.program + "%";
+        EXPECT_TRUE(wire == sent) << c.what << ": " << wire.size() << " bytes on the wire";
         for (const auto& [name, text] : c.filed) EXPECT_EQ(f.Job(name + ".prg"), text) << c.what << ": " << name;
         std::vector<std::string> kept;
         for (const std::string& file : f.Kept()) kept.push_back(f.Job(file));

@@ -49,6 +49,17 @@ TEST(SendProgramTest, FramingOfTheProgramAndItsHeader) {
         {"intermotion 6", "A\r\n", {}, false, 6, "\x18JOB1\r\n\x19PART7\r\nA\r\n%"},
         {"intermotion 2 gets the leader", "A\r\n", {}, false, 2, "..A\r\n%"},
         {"empty framing strings", "A\r\n", {{10, ""}, {11, ""}, {12, ""}}, false, 0, "A"},
+        // A program that holds its own end of program (one received, a whole tape) goes out as
+        // it is: a second mark would reach the control as the start of another program.
+        {"a program ending in its end mark", "%\r\nN1\r\nM30\r\n%\r\n", {}, false, 0, "..%\r\nN1\r\nM30\r\n%\r\n"},
+        {"its mark without a line end", "N1\r\n%", {}, false, 0, "..N1\r\n%"},
+        {"its mark and characters never sent", std::string("N1\r\n%\r\n\0\0", 8), {}, false, 0, "..N1\r\n%\r\n"},
+        {"a mark that ends the last line", "N1 M30%\n", {}, false, 0, "..N1 M30%\r\n"},
+        {"a mark of several characters", "N1\r\nM30\r\n", {{12, "1,77,1,51,1,48"}}, false, 0, "..N1\r\nM30\r\n"},
+        {"the mark's own line end", "N1\r\n%\r\n", {{12, "1,37,1,13,1,10"}}, false, 0, "..N1\r\n%\r\n"},
+        {"a mark that opens the tape is no end", "%\r\n", {}, false, 0, "..%\r\n%"},
+        {"a mark inside the program is no end", "N1\r\n%\r\nN2\r\n", {}, false, 0, "..N1\r\n%\r\nN2\r\n%"},
+        {"a mark the line never sends is no end", "N1\r\n%\r\n", {{14, "37"}}, false, 0, "..N1\r\n\r\n%"},
     };
     for (const Case& c : cases) {
         SendFixture f;
