@@ -1,0 +1,244 @@
+// The filer of the background receive: what the port engines hand over (the spans no transfer
+// took, and lines that failed) is filed here in the order it came. A program is stored in a
+// job directory (chosen by the suite's program header when it has one) and logged in
+// "Receive.lst"; what is no whole program (cut short, noise, the rest of a cut transfer) is kept
+// aside as ".rcv", logged and told. The work files a receive killed with the front end left are
+// kept aside the same way at the next start.
+//
+// It runs on a thread of its own, so that no box, menu or busy window holds filing up; stepped,
+// there is no thread and the caller files what was handed over (a test on a simulated line and
+// a clock it drives). Nothing here shows a box: what the window shows of it (messages, the
+// panel, a lost port) waits as News until the window takes it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/suite.h"
+#include "frontend/front_end_receive.h"
+#include "frontend/serial/port_engine.h"
+
+namespace tarnivex {
+
+// The first name "New Program n" (n = 1, 2, ...) with no "<name>.prg" in the folder.
+std::string NewProgramName(const std::string& directoryPath);
+
+// The same names for a receive that files many programs: each folder is listed once, then the
+// numbers after the last one given are tried, one look at the disk each, so that filing a
+// program costs the same whatever the folder holds. A number freed later is given again only
+// once the folder is listed anew (the background receive lists afresh each time it opens).
+class NewProgramNames {
+public:
+    struct Folder {
+        std::function<std::vector<std::string>(const std::string& folder)> List;  // the names in it
+        std::function<bool(const std::string& path)> Exists;                    // that very name is there
+    };
+    NewProgramNames();  // the disk
+    explicit NewProgramNames(Folder folder) : folder_(std::move(folder)) {}
+    // The next name for `directoryPath` (a folder path ending in "/"); it counts as taken.
+    std::string Next(const std::string& directoryPath);
+
+private:
+    struct Known {
+        std::set<int> taken;
+        int from = 1;
+    };
+    Folder folder_;
+    std::map<std::string, Known> known_;
+};
+
+// The names of the folders a receive files into, found whatever their letter case without
+// listing the folder for each program: a folder is listed the first time, then only when its
+// time of change says that someone else changed it since. What the filer writes itself is noted
+// as written. A name another program adds within the same tick of the system's file clock as
+// the filer's own last write there goes unseen until the folder changes again.
+class FolderCase {
+public:
+    // The plain file `name` in `folder` (a path ending in "/") as the folder spells it; "" when
+    // there is none.
+    std::string Find(const std::string& folder, const std::string& name);
+    // The names of the plain files it holds, as last seen.
+    std::vector<std::string> Names(const std::string& folder);
+    // The filer wrote `name` in `folder`, so spelled.
+    void Wrote(const std::string& folder, const std::string& name);
+
+private:
+    struct Known {
+        std::map<std::string, std::set<std::string>> byUpper;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed{};
+    };
+    Known* Look(const std::string& folder);
+    std::map<std::string, Known> folders_;
+};
+
+// A name from the line or from the user that may become a folder or file name: one plain name
+// component of 1 to 32 characters.
+bool AcceptableReceivedName(const std::string& name);
+
+// Received data that could not be stored where it belonged is kept, never thrown away: moved
+// to "New Program n.prg" in `directoryPath` when that folder exists and takes it, else to
+// "<stem> n.tmp" in the program folder. The path it went to, or "" when even that failed.
+std::string KeepReceivedData(const Suite& suite, const std::string& source, const std::string& directoryPath,
+                             const std::string& stem);
+std::string KeepReceivedDataIn(const std::string& programDirectory, const std::string& source,
+                               const std::string& directoryPath, const std::string& stem);
+
+// What the message says of a unit that is no whole program, by how it ended: the headline and
+// the reason ("No Program Was Stored" and why). `port` names it ("COM3"); `dialog`: it came on
+// a dialog's transfer, whose end closed the port, not on the background receive.
+struct KeptAsideWhy {
+    std::string Headline;
+    std::string Why;
+};
+KeptAsideWhy WhyKeptAside(const PortUnit& unit, const std::string& port, std::int64_t size, bool dialog = false);
+
+// A port that does not open, or is lost, is tried again this often, quietly, until it opens.
+inline constexpr int kPortRetryMs = 3000;
+// What the messages of a port that failed say of it.
+std::string PortWaitingText();
+
+// A receive's file that a running front end writes now (it holds its lock): not a killed
+// receive's, and not this one's to touch.
+bool InUseByAReceive(const std::string& path);
+
+class ReceiveFiler {
+public:
+    // What the filer files with: the suite as the window last showed it, the background's port.
+    struct Place {
+        std::shared_ptr<const Suite> suite;
+        std::int16_t port = 0;
+        bool SamePort(int port) const;
+        std::string PortName() const { return "COM" + std::to_string(port); }
+    };
+    // What the filer has for the window.
+    struct News {
+        std::vector<std::string> messages;
+        std::optional<ReceivePanel> panel;
+        int portsLost = 0;
+        bool Empty() const { return messages.empty() && !panel && portsLost == 0; }
+    };
+
+    explicit ReceiveFiler(PortThreading threading = PortThreading::Own);
+    // What still waits is on disk: the next start keeps it aside.
+    ~ReceiveFiler();
+    ReceiveFiler(const ReceiveFiler&) = delete;
+    ReceiveFiler& operator=(const ReceiveFiler&) = delete;
+
+    bool Stepped() const { return stepped_; }
+    // Ends the thread; what still waits is left on disk (the front end ends).
+    void Stop();
+    // Called on the filer's thread when news waits for the window (not when stepped).
+    void SetWoken(std::function<void()> woken);
+    // Where what is handed over from now on is filed; `reopened`: the receive opened again, and
+    // the folders' names are looked at afresh.
+    void SetPlace(Place place, bool reopened);
+
+    // Called on the engines' threads: filed in this order.
+    void Take(PortUnit unit);
+    void LineFailed(int port, const std::string& cause, bool transfer);
+
+    // Waits up to the milliseconds for news (stepped: files what was handed over, and returns).
+    void WaitForNews(int milliseconds);
+    // Returns once everything handed over by now is filed and told (stepped: files it).
+    void WaitUntilFiled();
+    // Stepped: files what was handed over by now, in order. The number filed.
+    int Step();
+    News TakeNews();
+
+    // Work for the window's thread, done between units with the place as the window gave it.
+    // The work files of receives that ended with the front end: kept aside, never deleted
+    // unread. True when some were kept (what comes first may continue one).
+    bool KeepWhatAKilledReceiveLeft(const std::string& endMark, const std::string& dropList);
+    // A program cut by the last close was noted: what comes first is its rest, kept beside it.
+    // True when there was such a note (it is taken).
+    bool TakeCutNote();
+
+    // A failure of the port, told once until the receive opens again: true the first time.
+    bool FirstToTell() { return !told_.exchange(true); }
+    void Untold() { told_ = false; }
+    // Closing the port cut a program that was coming in (since the last call).
+    bool TakeClosedInProgram() { return closedInProgram_.exchange(false); }
+
+    // The panel from the receive log, and "Clear Receive List": never while a line is added.
+    ReceivePanel ReadPanel(const std::string& programDirectory);
+    ReceivePanel ClearLog(const std::string& programDirectory);
+
+private:
+    struct Failure {
+        int port;
+        std::string cause;
+        bool transfer;
+    };
+    // What the filer is given, in the order the engines handed it over.
+    struct Handed {
+        std::optional<PortUnit> unit;
+        Failure failure{};
+    };
+
+    bool KeepWhatAKilledReceiveLeftNow(const std::string& endMark, const std::string& dropList);
+    void Hand(Handed handed);
+    void FilerLoop();
+    // One unit taken from the queue and filed (the lock held on entry and on return).
+    void FileNext(std::unique_lock<std::mutex>& lock);
+    // Takes up the window's place (under the mutex).
+    void Settle();
+    void File(const Handed& handed, bool lostWithTheLine);
+    void HandleUnit(const PortUnit& unit);
+    void StoreReceivedProgram(const PortUnit& unit);
+    void KeepUnit(const PortUnit& unit);
+    void LineLost(const Failure& f);
+    void AddToLog(const std::string& line);
+    void LogKeptAside(const std::string& kept);
+    std::string LogLine(const std::string& name, const std::string& directory, const std::string& description) const;
+    void Tell(const std::string& text);
+    std::string WaitingText() const;
+    // Runs work of the window's between units, with the place it gave.
+    void AsFiler(const std::function<void()>& work);
+    // Under the mutex.
+    void StartFiler();
+
+    const bool stepped_;
+    std::atomic<bool> told_{false};  // the port's failure was told since the receive last opened
+    std::atomic<bool> closedInProgram_{false};  // closing the port cut a program that was coming in
+
+    // The filer's own (its thread, or the window's while nothing is being filed).
+    Place place_;  // as of the unit being filed
+    std::uint64_t placeSeen_ = 0;
+    NewProgramNames names_;
+    FolderCase cases_;
+    // Per port: the name the last program that did not end was kept under; its rest goes beside it.
+    std::map<int, std::string> keptBase_;
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable handedOver_;  // to the filer
+    std::condition_variable filed_;       // to the window: news, or the queue done
+    std::deque<Handed> queue_;
+    bool filing_ = false;  // a unit taken from the queue (or the window's work) is being filed
+    bool stop_ = false;
+    Place current_;                 // the place the window gives the filer
+    std::uint64_t placeCount_ = 0;  // bumped when the receive opens again: names looked at afresh
+    std::string restName_;  // the name the cut program was kept under: its rest goes beside it
+    News news_;
+    bool woken_ = false;  // the window was woken for news it has not taken yet
+    std::function<void()> wake_;  // SetWoken's
+    std::mutex logMutex_;  // the receive log: a line added, or the list cleared, at a time
+    std::thread filer_;
+};
+
+}  // namespace tarnivex
