@@ -9,7 +9,9 @@
 namespace tarnivex {
 
 // Fails, naming the file and the record, for a drawing that cannot be read, is no whole number
-// of records, or whose header counts fewer records than itself or more than the file holds.
+// of records, whose header counts fewer records than itself or more than the file holds, whose
+// records hold junk (a negative entity code, a value that is no number or none a drawing holds),
+// or that holds its header again past its last record (the file written over more than once).
 Status DrawingFault(const std::string& path);
 
 }  // namespace tarnivex

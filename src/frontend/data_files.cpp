@@ -8,8 +8,11 @@
 
 #include "common/file_lists.h"
 #include "common/machine_data.h"
+#include "common/machine_list.h"
+#include "common/numbers.h"
 #include "common/stations.h"
 #include "common/suite_config.h"
+#include "common/text_format.h"
 #include "frontend/serial/comms_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -93,6 +96,110 @@ std::string DefaultBytesFault(const std::string& bytes) {
     return {};
 }
 
+// Checks that go further than the readers: a default is a factory file, whole as its format
+// says, while the readers take what they can of a file a user edits. Each gives "" when the
+// bytes are sound, else the cause.
+
+// Text data files hold no control characters but the line ends and tabs (junk written into
+// them is mostly such bytes); an end-of-file mark at the very end is an old editor's.
+std::string TextFault(const std::string& bytes) {
+    const std::vector<std::string> lines = SplitTextLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i + 1 == lines.size() && !line.empty() && line.back() == '\x1a') line.pop_back();
+        if (HoldsControlCharacter(line)) return "Default Is Damaged: Line " + std::to_string(i + 1) + " Holds A Control Character";
+    }
+    return {};
+}
+
+// A list of entries of `perEntry` fields (station types, the turret layout) must end at its end
+// mark with nothing after it: a list that runs into the end of the file was cut, and entries
+// after the mark are a file written twice over.
+std::string EntryListFault(const std::string& bytes, std::size_t perEntry) {
+    const std::vector<std::string> fields = SplitListFields(bytes);
+    std::size_t at = 0;
+    for (;;) {
+        if (at >= fields.size()) return "Default Is Damaged: Its End Mark \"******\" Is Missing, The File Was Cut";
+        const std::string first = TrimBlanks(fields[at]);
+        if (first.empty() || first == "******") break;
+        if (fields.size() - at < perEntry)
+            return "Default Is Damaged: Its Last Entry Is Cut Short, The End Mark \"******\" Is Missing";
+        at += perEntry;
+    }
+    for (++at; at < fields.size(); ++at) {
+        const std::string rest = TrimBlanks(fields[at]);
+        if (!rest.empty() && rest != "******") return "Default Is Damaged: It Holds More After Its End Mark \"******\"";
+    }
+    return {};
+}
+
+// The communications settings, line by line: at most 20 lines, of which the send's reader needs
+// 16 (the Westinghouse form 9), and every line that holds a number holding one.
+std::string CommsFault(const std::string& bytes, const std::string& path, bool westinghouse) {
+    std::vector<std::string> lines = SplitTextLines(bytes);
+    while (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
+    if (lines.size() > 20)
+        return "Default Is Damaged: It Holds " + std::to_string(lines.size()) + " Lines, The Settings Have 20 At Most";
+    const std::size_t needed = westinghouse ? 9 : 16;
+    if (lines.size() < needed)
+        return "Default Is Damaged: It Holds " + std::to_string(lines.size()) + " Lines, The Settings Need " +
+               std::to_string(needed) + ", The File Was Cut";
+    std::vector<std::size_t> numbers = westinghouse ? std::vector<std::size_t>{2, 7, 8, 9}
+                                                    : std::vector<std::size_t>{2, 16, 17, 18, 19, 20};
+    for (const std::size_t n : numbers) {
+        if (n > lines.size()) break;
+        const std::string value = ConfigValue(lines[n - 1]);
+        if (!BeginsWithNumber(value)) return "Default Is Damaged: Line " + std::to_string(n) + " Holds No Number";
+    }
+    const auto read = westinghouse ? ReadPortSettings(path) : ReadCommsSettings(path, CommsLines::Required);
+    return read ? std::string() : read.Failure().Cause;
+}
+
+// The layout file: sections headed by a layout word, each line under one a shape code and a
+// comma, each word once, and the end mark last.
+std::string LayoutFault(const std::string& bytes) {
+    static const char* const kWords[] = {"TURRET_LAYOUT", "TOOL_LAYOUT", "REPORT_LAYOUT", "TIME_LAYOUT"};
+    const std::vector<std::string> lines = SplitTextLines(bytes);
+    std::set<std::string> seen;
+    std::size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string line = TrimBlanks(lines[i]);
+        if (line == "******") break;
+        if (line.empty()) continue;
+        const std::string at = "Default Is Damaged: Line " + std::to_string(i + 1);
+        const char* word = nullptr;
+        for (const char* w : kWords)
+            if (ToUpper(line).find(w) != std::string::npos) word = w;
+        if (word) {
+            if (!seen.insert(word).second) return at + " Repeats " + word;
+        } else if (line.size() < 2 || line[1] != ',') {
+            return at + " Is Neither A Layout Word Nor A Shape Code's Line";
+        }
+    }
+    if (i == lines.size()) return "Default Is Damaged: Its End Mark \"******\" Is Missing, The File Was Cut";
+    for (++i; i < lines.size(); ++i)
+        if (!TrimBlanks(lines[i]).empty()) return "Default Is Damaged: It Holds More After Its End Mark \"******\"";
+    return {};
+}
+
+// What is wrong with one default as its readers take it; "" for one that is sound or whose
+// format no check here knows. `name` is the extension, or "Tarnivex.cms".
+std::string DefaultFormatFault(const std::string& name, const std::string& bytes, const std::string& path) {
+    const std::string ext = ToLowerAscii(name);
+    const bool checked = ext == "stn" || ext == "trt" || ext == "cms" || ext == "lyt" || ext == "tarnivex.cms";
+    if (!checked) return {};
+    if (std::string fault = TextFault(bytes); !fault.empty()) return fault;
+    if (ext == "stn") return EntryListFault(bytes, 6);
+    if (ext == "trt") return EntryListFault(bytes, 5);
+    if (ext == "lyt") return LayoutFault(bytes);
+    if (ext == "tarnivex.cms") return CommsFault(bytes, path, false);
+    // The machine's own file is read in its Westinghouse form where its first line says so.
+    const std::vector<std::string> lines = SplitTextLines(bytes);
+    const std::string first = lines.empty() ? std::string() : ToUpper(lines.front());
+    const bool westinghouse = first.find("PRODUCER") != std::string::npos && first.find("WESTINGHOUSE") != std::string::npos;
+    return CommsFault(bytes, path, westinghouse);
+}
+
 // The defaults read as the start-up reads the machine's files, so that a restore never puts
 // in place a file the programs would refuse. Only readers whose files all come from defaults.
 std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::string>& restored) {
@@ -110,14 +217,8 @@ std::vector<Status> StartupReadFaults(const Suite& suite, const std::set<std::st
         if (faults.empty() && all({"stn", "trt"}))
             if (Status s = ReadMachineStations(factory); !s) faults.push_back(s);
     }
-    if (all({"cms"})) {
+    if (all({"cms"}))
         if (Status s = ReadControllerFlags(factory); !s) faults.push_back(s);
-        else if (auto comms = ReadCommsSettings(factory.DataPrefix + "cms", CommsLines::Lenient); !comms)
-            faults.push_back(comms.Failure());
-    }
-    if (all({"Tarnivex.cms"}))
-        if (auto comms = ReadCommsSettings(DefaultFolder(suite) + "Tarnivex.cms", CommsLines::Lenient); !comms)
-            faults.push_back(comms.Failure());
     return faults;
 }
 
@@ -137,12 +238,17 @@ std::vector<Status> RestoreDefaultFiles(const Suite& suite) {
                 failures.push_back(bytes.Failure());
                 continue;
             }
-            if (std::string fault = DefaultBytesFault(*bytes); !fault.empty()) {
-                failures.push_back(Status::Failure(ResolveExisting(copy.From), fault));
+            const std::string from = ResolveExisting(copy.From);
+            const bool machineFile = copy.To.rfind(suite.DataPrefix, 0) == 0;
+            const std::string name = machineFile ? copy.To.substr(suite.DataPrefix.size()) : "Tarnivex.cms";
+            std::string fault = DefaultBytesFault(*bytes);
+            if (fault.empty()) fault = DefaultFormatFault(name, *bytes, from);
+            if (!fault.empty()) {
+                failures.push_back(Status::Failure(from, fault));
                 continue;
             }
-            if (copy.To.rfind(suite.DataPrefix, 0) == 0) {
-                const std::string ext = copy.To.substr(suite.DataPrefix.size());
+            if (machineFile) {
+                const std::string& ext = name;
                 files.push_back({ext, std::move(*bytes)});
                 restored.insert(ext);
             } else {

@@ -42,8 +42,10 @@ std::vector<DefaultCopy> DefaultRestoreList(const Suite& suite);
 bool AskRestoreDefaults(const Suite& suite, Ui& ui);
 
 // Copies every default that exists over its live file, all of them as one step: each default
-// is checked first (not empty, no zero bytes, and read as the start-up reads the machine's
-// files), and a damaged one replaces nothing, the failure naming it. The failures come back in
+// is checked first (not empty, no zero bytes, read as the start-up reads the machine's files,
+// and the station types, turret layout, communications settings and tool layouts whole as
+// their formats say: no control characters, their end mark and nothing after it, the settings'
+// lines all there), and a damaged one replaces nothing, the failure naming it. The failures come back in
 // order, each naming its file and cause, and so does each live file that stays as it is
 // because its default is missing (or is no file); those alone do not stop the others. A default
 // missing for a file that is not there either is nothing to restore.

@@ -6,6 +6,7 @@
 #include "common/files/program_files.h"
 #include "frontend/data_files.h"
 #include "material/material_load.h"
+#include "platform/atomic_file.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -31,6 +32,11 @@ void LoadDefaultMaterial(Suite& suite, Ui& ui) { LoadMaterialAndLibrary(suite, u
 
 Status LoadSettings(Suite& suite, Ui& ui, const std::function<void()>& openBackgroundReceive) {
     if (Status s = LoadSuite(suite, ui); !s) return s;
+    // What rewrites of killed processes left among the data files and the settings goes: nobody
+    // else looks there for it.
+    for (const std::string& folder : {suite.DataDirectory + "Data", suite.DataDirectory + "Data/Default",
+                                      suite.ProgramDirectory})
+        if (!folder.empty()) SweepDeadTemporaries(folder);
     // A copy, move, restore or import that a kill cut short is completed, and what killed
     // rewrites left in the job folder goes, before its files are listed.
     if (!suite.JobDirectory.empty()) {

@@ -153,7 +153,8 @@ std::int16_t Carry(Ui& ui, ImportPlan plan) {
     // The new files arrive together: every one is written out before the first replaces an
     // old one, and a process that dies on the way leaves the journal the next import completes.
     if (Status replaced = ReplaceGroup(WithTrailingSlash(folder), kImportJournal, *files); !replaced) {
-        // The copy whose target (or its temporary) the failure names.
+        // The copy whose target (or its temporary) the failure names; the chosen file itself
+        // where it names none of them (the step's own note).
         std::size_t failed = 0, matched = 0;
         for (std::size_t i = 0; i < files->size(); ++i) {
             const std::string target = JoinPath(folder, (*files)[i].Suffix);
@@ -162,9 +163,15 @@ std::int16_t Carry(Ui& ui, ImportPlan plan) {
                 matched = target.size();
             }
         }
-        Tell(ui, "Unable To Copy " + Quoted(plan.copies[failed].source) + " To " + Quoted(plan.copies[failed].target) +
-                     " !\n\n" + replaced.Text(),
-             true);
+        // What the user has now: the old files of that name, or none.
+        const std::string kept = plan.exists ? Quoted(plan.asked) + " Is Kept As It Was !"
+                                             : Quoted(plan.asked) + " Has Not Been Imported !";
+        const FileCopy& copy = plan.copies[failed];
+        // Every new file was written; putting one in place was refused.
+        const bool refused = matched > 0 && replaced.Cause == "cannot be replaced";
+        const std::string what = refused ? "Unable To Replace " + Quoted(copy.target) + " !"
+                                         : "Unable To Copy " + Quoted(copy.source) + " To " + Quoted(copy.target) + " !";
+        Tell(ui, what + "\n\n" + replaced.FullCause() + "\n\n" + kept, true);
         return 0;
     }
     // Then the old part's files that no new one replaced.

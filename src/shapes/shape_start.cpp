@@ -7,6 +7,7 @@
 #include "common/machine_list.h"
 #include "common/suite_config.h"
 #include "platform/files.h"
+#include "shapes/shape_store.h"
 
 namespace tarnivex {
 
@@ -29,6 +30,7 @@ Status StartShapes(Suite& suite, Ui& ui, ShapeLibraryState& state) {
     if (auto st = ReadSystemConfig(suite); !st) return st;
     ReadShapeColours(suite, state);
     if (auto st = LoadMachine(suite, suite.MachineNumber, suite.JobDirectoryName); !st) return st;
+    SweepShapeLibrary(suite, suite.MachineStem);
     ScanDrawings(suite, ui, state);
     return Status::Success();
 }

@@ -1,6 +1,9 @@
 #include "shapes/shape_store.h"
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -14,7 +17,9 @@
 #include "drawing/drawing_check.h"
 #include "drawing/drawing_file.h"
 #include "material/material_lists.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace tarnivex {
 
@@ -183,7 +188,7 @@ std::vector<std::string> FillToolingFolderList(const Suite& suite, const std::st
     std::vector<std::string> names;
     for (const std::string& name : EntryNames(folder)) {
         if (EqualsIgnoreCase(name, kBaseDrawingName) || EqualsIgnoreCase(name, kBasePreviewName)) continue;
-        if (name == kCopyJournal) continue;
+        if (name == kCopyJournal || IsStagedFolder(name)) continue;
         if (name == excluded) continue;
         names.push_back(name);
     }
@@ -342,6 +347,65 @@ std::string MachineNameOf(const std::string& programDirectory, std::int16_t mach
         if (table[i].Number == machineNumber)
             found = TrimBlanks(field == 1 ? table[i].Description : table[i].FileStem);
     return found;
+}
+
+namespace {
+constexpr const char* kStagedPrefix = ".staged.";
+}  // namespace
+
+std::string StagedFolderName() { return kStagedPrefix + std::to_string(CurrentProcess()); }
+
+bool IsStagedFolder(const std::string& name, int* process) {
+    const std::string prefix = kStagedPrefix;
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long number = std::stoll(digits);
+    if (number <= 0 || number > INT_MAX) return false;
+    if (process) *process = static_cast<int>(number);
+    return true;
+}
+
+void RemoveStagedFolder(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = ParentPath(path);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+void SweepShapeLibrary(const Suite& suite, const std::string& stem) {
+    if (!IsPlainName(stem)) return;
+    const std::string root = MachineShapesDirectory(suite.DataDirectory, stem);
+    const std::string found = ResolveExisting(root);
+    if (found.empty()) return;
+    // Folders only, never through a link: the library's own tree is a few levels deep.
+    std::vector<std::string> folders = {found};
+    while (!folders.empty()) {
+        const std::string folder = folders.back();
+        folders.pop_back();
+        bool temporaries = false;
+        for (const DirEntry& e : ListDirectory(folder)) {
+            const std::string path = JoinPath(folder, e.name);
+            std::error_code ec;
+            if (fs::is_symlink(fs::symlink_status(path, ec))) continue;
+            int process = 0;
+            if (e.isDirectory && IsStagedFolder(e.name, &process)) {
+                if (process != CurrentProcess() && !ProcessRuns(process)) RemoveStagedFolder(path);
+            } else if (e.isDirectory) {
+                folders.push_back(path);
+            } else if (IsRewriteTemporary(e.name)) {
+                temporaries = true;
+            }
+        }
+        if (temporaries) SweepDeadTemporaries(folder);
+    }
 }
 
 std::int16_t NextOptionNumber(const std::string& folder) {

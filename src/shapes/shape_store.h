@@ -97,6 +97,21 @@ bool DeleteDirectory(const std::string& path, const std::string& within);
 // entry of that number); "" for another field or a machine not listed.
 std::string MachineNameOf(const std::string& programDirectory, std::int16_t machineNumber, std::int16_t field);
 
+// A folder of the library that a step makes whole before it puts it in place stands meanwhile
+// under a name of the step's process, beside where it goes; no list shows it.
+std::string StagedFolderName();
+// Whether a name is such a folder's, and of which process.
+bool IsStagedFolder(const std::string& name, int* process = nullptr);
+// Removes a staged folder with what it holds.
+void RemoveStagedFolder(const std::string& path);
+// Makes a rename in the folder holding `path` reach the disk.
+void SyncFolderOf(const std::string& path);
+
+// Removes from the machine's shape library what steps of processes no longer running left on
+// the way: the folders they were making whole and the temporaries of their rewrites. The shape
+// library does so at its start.
+void SweepShapeLibrary(const Suite& suite, const std::string& stem);
+
 // The first n from 2 up whose n ".drw" the folder does not hold; 0 when every number is taken.
 std::int16_t NextOptionNumber(const std::string& folder);
 

@@ -35,7 +35,10 @@ constexpr const char* kCopyJournal = "Copy.journal";
 
 Status FinishCopyInto(const std::string& folder) {
     if (!DirectoryExists(folder)) return Status::Success();
-    return FinishGroupReplace(folder, kCopyJournal);
+    if (Status finished = FinishGroupReplace(folder, kCopyJournal); !finished) return finished;
+    // What the dead process had written meanwhile goes with its step.
+    SweepDeadTemporaries(folder);
+    return Status::Success();
 }
 
 // The file's bytes as one file of the step, when it is there and the target is not. A drawing
@@ -48,6 +51,30 @@ Status AddIfMissing(std::vector<GroupFile>& files, const std::string& from, cons
     auto bytes = ReadFileBytes(from);
     if (!bytes) return bytes.Failure();
     files.push_back({name, std::move(*bytes)});
+    return Status::Success();
+}
+
+// Makes `folder`, which is not there, holding `files`: each written whole and on the disk
+// beside the others under a staging name first, then the folder renamed into place at once.
+Status MakeWholeFolder(const std::string& folder, const std::vector<GroupFile>& files) {
+    const std::string staging = JoinPath(ParentPath(folder), StagedFolderName());
+    RemoveStagedFolder(staging);  // one a process of this number left
+    if (!MakeDirectory(staging)) return Status::SystemFailure(folder, "cannot be made", errno);
+    for (const GroupFile& f : files) {
+        AtomicFile file;
+        if (!file.Open(JoinPath(staging, f.Suffix)) || !file.Write(f.Bytes) || !file.Commit()) {
+            RemoveStagedFolder(staging);
+            Status failed = file.Failure();
+            failed.File = JoinPath(folder, f.Suffix);
+            return failed;
+        }
+    }
+    if (!RenameFile(staging, folder)) {
+        const int cause = errno;
+        RemoveStagedFolder(staging);
+        return Status::SystemFailure(folder, "cannot be made", cause);
+    }
+    SyncFolderOf(folder);
     return Status::Success();
 }
 
@@ -136,9 +163,10 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
 
     const std::string base = ParentPath(source) + "/";
     const std::string targetFolder = target.substr(0, target.size() - 1);
-    if (!DirectoryExists(targetFolder) && !MakeDirectory(targetFolder))
-        return Status::SystemFailure(targetFolder, "cannot be made", errno);
-
+    // A folder that is not there yet is made whole under a name of this process and only then
+    // put in place: a copy killed on the way never leaves an empty or half-filled folder, and
+    // what it left goes at the shape library's next start.
+    const bool newFolder = !DirectoryExists(targetFolder);
     bool hasOne = false;
     for (const ToolingOption& o : *targetEntries) hasOne = hasOne || o.Number == 1;
     std::int16_t m = 1;
@@ -164,6 +192,10 @@ Result<bool> CopyToolingOption(const Suite& suite, const std::string& stem, cons
     auto indexBytes = ToolingIndexBytes(index, *targetEntries);
     if (!indexBytes) return indexBytes.Failure();
     files.push_back({BaseName(index), std::move(*indexBytes)});
+    if (newFolder) {
+        if (Status made = MakeWholeFolder(targetFolder, files); !made) return made;
+        return true;
+    }
     // Every file is written out before the first is put in place, and none is left without
     // the others.
     if (Status replaced = ReplaceGroup(target, kCopyJournal, files); !replaced) return replaced;

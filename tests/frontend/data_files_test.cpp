@@ -58,6 +58,21 @@ protected:
     void Start() {
         const Status s = StartSuite(suite);
         ASSERT_TRUE(s.Ok) << s.Text();
+        // The factory's settings as the send reads them: all twenty lines.
+        Put(Default("PUNCH1.cms"), WholeCms("9600"));
+    }
+    // A machine's communications settings, whole, told apart by the baud rate.
+    static std::string WholeCms(const std::string& baud) {
+        const char* const lines[] = {"Protocol : Standard RS232 Tape", "Port Number : 1", "Baud Rate : ",
+                                     "Parity : E", "Data Bits : 7", "Stop Bits : 2", "Handshake : XON/XOFF",
+                                     "Start Mode : AUTO", "Start Character : ", "Leader : 50,0",
+                                     "End Of Block : 1,13,1,10", "End Of Program : 1,37", "Fourth Code String : ",
+                                     "Never Send Characters : 0", "Drop On Receive : 0,127", "Receive Time Out : 5000",
+                                     "Pause After Start (ms) : 500", "Pause After Header (ms) : 100",
+                                     "Pause After Block (ms) : 0", "Pause After End (ms) : 500"};
+        std::string text;
+        for (const char* line : lines) text += std::string(line) + (std::string(line) == "Baud Rate : " ? baud : "") + "\r\n";
+        return text;
     }
     std::string Default(const std::string& name) const { return tree.DataDirectory() + "Data/Default/" + name; }
     static std::string Read(const std::string& path) { return ReadFileBytes(path).value_or("<missing>"); }
@@ -109,8 +124,8 @@ TEST_F(DataFilesTest, RestoreCopiesTheDefaultsThatExistOverTheLiveFiles) {
         suite.DrawInstalled = c.drawInstalled;
         // The defaults that the start-up reads must read as it reads them: the factory's own
         // settings, told apart from the live ones by one value.
-        const std::string defaultCms = Replaced(Read(tree.DataFile("PUNCH1.cms")), "9600", "4800");
-        const std::string defaultReceive = Replaced(Read(tree.DataFile("PUNCH1.cms")), "9600", "19200");
+        const std::string defaultCms = WholeCms("4800");
+        const std::string defaultReceive = WholeCms("19200");
         const std::string defaultMsr = Replaced(Read(tree.DataFile("PUNCH1.msr")), "Metric", "Imperial");
         for (const char* ext : {"cms", "msr", "xtr", "lsr", "pst"}) Put(tree.DataFile(std::string("PUNCH1.") + ext), "live");
         Put(tree.ProgramDirectory() + "Tarnivex.cms", "live");
@@ -245,6 +260,91 @@ TEST_F(DataFilesTest, ADamagedDefaultIsRefusedAndNothingIsReplaced) {
     }
 }
 
+// Damage that the readers alone let through: a station-type default cut to one byte read as no
+// station types at all, settings written twice over read as their first copy, a file cut at a
+// line end read as a shorter one. Every damaged default of the station types, the turret layout,
+// the communications settings and the tool layouts is now refused, naming it, and nothing is
+// replaced; the sample's own files are taken.
+TEST_F(DataFilesTest, EveryDamageOfAStationCommsOrLayoutDefaultIsRefused) {
+    using Make = std::string (*)(const std::string&);
+    struct TextDamage {
+        const char* name;
+        test::Damage fixture;  // the fixture's variant, where `make` is none
+        Make make;
+    };
+    const TextDamage damages[] = {
+        {"sound", test::Damage::Empty, [](const std::string& w) { return w; }},
+        {"empty", test::Damage::Empty, nullptr},
+        {"cut at half", test::Damage::CutAtHalf, nullptr},
+        {"cut to a few bytes", test::Damage::CutToFewBytes, nullptr},
+        {"cut to one byte", test::Damage::Empty, [](const std::string& w) { return w.substr(0, 1); }},
+        {"zeros", test::Damage::Zeros, nullptr},
+        {"junk in the middle", test::Damage::JunkInMiddle, nullptr},
+        {"a folder in its place", test::Damage::Folder, nullptr},
+        {"repeated", test::Damage::Repeated, nullptr},
+        {"written twice", test::Damage::Empty, [](const std::string& w) { return w + w; }},
+        {"cut at a line end", test::Damage::Empty,
+         [](const std::string& w) {
+             const std::size_t at = w.find('\n', w.size() / 2);
+             return w.substr(0, at == std::string::npos ? w.size() / 2 : at + 1);
+         }},
+        {"last line cut in its middle", test::Damage::Empty,
+         [](const std::string& w) {
+             const std::size_t start = w.rfind('\n', w.size() - 3) + 1;
+             return w.substr(0, start + (w.size() - 2 - start) / 2);
+         }},
+        {"control characters inside", test::Damage::Empty,
+         [](const std::string& w) {
+             std::string bytes = w;
+             for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 6; ++i) bytes[i] = "\x01\x02\x1b"[i % 3];
+             return bytes;
+         }},
+        {"junk after the end", test::Damage::Empty, [](const std::string& w) { return w + "1, 2, 3\r\n"; }},
+    };
+    const std::string sample = std::string(TARNIVEX_SOURCE_DIR) + "/data/sample/data/Data/PUNCH1.";
+    struct Restored {
+        std::string name;  // in the defaults folder
+        std::string whole;
+    };
+    const std::vector<Restored> files = {
+        {"PUNCH1.stn", Read(sample + "stn")}, {"PUNCH1.trt", Read(sample + "trt")},
+        {"PUNCH1.cms", Read(sample + "cms")}, {"Tarnivex.cms", WholeCms("19200")},
+        {"PUNCH1.lyt", Read(sample + "lyt")},
+    };
+    for (const Restored& file : files) {
+        for (const TextDamage& damage : damages) {
+            SCOPED_TRACE(file.name + ", " + damage.name);
+            Start();
+            suite.DrawInstalled = true;
+            for (const Restored& other : files) Put(Default(other.name), other.whole);
+            const std::string factory = Default(file.name);
+            if (damage.make) {
+                Put(factory, damage.make(file.whole));
+            } else {
+                ASSERT_TRUE(test::PutDamaged(factory, damage.fixture, file.whole));
+            }
+            const auto before = LiveSet(suite, tree);
+
+            const auto failures = RestoreDefaultFiles(suite);
+            if (damage.make && std::string(damage.name) == "sound") {
+                EXPECT_TRUE(failures.empty()) << RestoreFailureMessage(failures);
+                EXPECT_EQ(Read(file.name == "Tarnivex.cms" ? tree.ProgramDirectory() + file.name : tree.DataFile(file.name)),
+                          file.whole);
+            } else {
+                ASSERT_FALSE(failures.empty()) << "restored";
+                EXPECT_EQ(failures.front().File, factory) << RestoreFailureMessage(failures);
+                EXPECT_EQ(LiveSet(suite, tree), before) << RestoreFailureMessage(failures);
+                const std::string message = RestoreFailureMessage(failures);
+                EXPECT_NE(message.find(factory), std::string::npos) << message;
+            }
+            std::filesystem::remove_all(factory);
+            for (const auto& [name, content] : before)
+                if (name != "Tarnivex.cms") Put(tree.DataDirectory() + "Data/" + name, content);
+            if (before.at("Tarnivex.cms") != "<missing>") Put(tree.ProgramDirectory() + "Tarnivex.cms", before.at("Tarnivex.cms"));
+        }
+    }
+}
+
 // The observer that ends the process after its third file was put in place.
 int renamesBeforeDeath = 0;
 void DieAfterThirdRename(CommitPoint point, const std::string&) {
@@ -285,6 +385,33 @@ TEST_F(DataFilesTest, ARestoreKilledHalfWayIsCompletedByTheNextStart) {
             << ext;
     EXPECT_TRUE(next.Imperial);
     EXPECT_FALSE(RestoreLeftUnfinished(next));
+}
+
+// Killed before its files stood, a restore left its temporaries among the data files, and
+// every later start kept them. The front end's start now removes them; the files are the user's.
+TEST_F(DataFilesTest, ARestoreKilledBeforeItsFilesStoodLeavesNoTemporariesAfterTheStart) {
+    Start();
+    suite.DrawInstalled = true;
+    Put(Default("PUNCH1.wrd"), "default wrd\r\n");
+    Put(tree.DataFile("PUNCH1.wrd"), "live wrd\r\n");
+    const Paths before = Tree(tree.DataDirectory() + "Data");
+    {
+        test::ForkedChild child([&] {
+            SetCommitObserver([](CommitPoint point, const std::string&) {
+                if (point == CommitPoint::BeforeRename) _exit(9);
+            });
+            (void)RestoreDefaultFiles(suite);
+            return 0;
+        });
+        ASSERT_EQ(child.Wait().Status, 9);
+    }
+    ASSERT_NE(Tree(tree.DataDirectory() + "Data"), before) << "the restore left nothing to remove";
+    test::ScriptedUi ui;
+    Suite next;
+    next.StartDirectory = tree.ProgramDirectory();
+    ASSERT_TRUE(LoadSettings(next, ui, nullptr).Ok);
+    EXPECT_EQ(Tree(tree.DataDirectory() + "Data"), before);
+    EXPECT_EQ(Read(tree.DataFile("PUNCH1.wrd")), "live wrd\r\n");
 }
 
 class ExportTest : public DataFilesTest {

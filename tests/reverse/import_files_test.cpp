@@ -219,7 +219,8 @@ TEST_F(ImportTest, SubRoutinesAreCopiedUnchangedAndAskedAboutOnce) {
 }
 
 // A damaged drawing was copied in as good ("1 File Imported"), over a part or as a new one,
-// and into the sub-routine library. It is now refused, naming it, and nothing is copied.
+// and into the sub-routine library; junk inside whole records and a file written over twice
+// still were. Each is now refused, naming it, and nothing is copied.
 TEST_F(ImportTest, ADamagedDrawingIsRefusedAndNothingIsCopied) {
     std::string whole;
     for (const char* marker : {"header", "first", "second", "third", "fourth"}) whole += Drw(marker);
@@ -252,12 +253,6 @@ TEST_F(ImportTest, ADamagedDrawingIsRefusedAndNothingIsCopied) {
                                               : ImportJobFile(answers, fresh / "src", fresh / "job", "PART.drw");
             Contents after;
             for (const auto& e : ListDirectory(fresh / "job")) after[e.name] = fresh.Read("job/" + e.name);
-            // A drawing repeated over reads as its first copy, whole: it is no damage; junk
-            // within whole records is more than the drawing reader can tell.
-            if (v.Kind == Damage::Repeated || v.Kind == Damage::JunkInMiddle) {
-                EXPECT_EQ(imported, 1);
-                continue;
-            }
             EXPECT_EQ(imported, 0);
             EXPECT_EQ(after, before);
             ASSERT_FALSE(answers.Texts().empty());
@@ -268,6 +263,66 @@ TEST_F(ImportTest, ADamagedDrawingIsRefusedAndNothingIsCopied) {
                 EXPECT_NE(told.find("Damaged"), std::string::npos) << told;
             }
         }
+    }
+}
+
+// A full disk while an import's files were written said that ".import.journal" could not be
+// written, and nothing of what the user still had. A rename refused said "Unable To Copy".
+// Now the message names the file and the cause, and what is kept.
+std::string refusedTarget;
+void FolderInPlaceOfTarget(CommitPoint point, const std::string& target) {
+    if (point != CommitPoint::BeforeRename || target != refusedTarget) return;
+    ::unlink(target.c_str());
+    ASSERT_TRUE(MakeDirectories(target + "/inside"));
+}
+
+TEST_F(ImportTest, AFailedImportSaysWhatFailedAndWhatIsKept) {
+    const Contents source = {{"KEYPLATE.drw", Drw("new")}, {"KEYPLATE.bmp", std::string(490, 'n')}};
+    const Contents old = {{"KEYPLATE.drw", Drw("old")}, {"KEYPLATE.bmp", std::string(490, 'o')}};
+    struct Case {
+        const char* name;
+        bool over;  // an older KEYPLATE is in the job
+        bool fullDisk;
+    };
+    for (const Case c : {Case{"full disk over a part", true, true}, Case{"full disk, new part", false, true},
+                         Case{"rename refused", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        ScriptedUi answers;
+        ASSERT_TRUE(MakeDirectories(fresh / "src"));
+        ASSERT_TRUE(MakeDirectories(fresh / "job"));
+        for (const auto& [name, bytes] : source) fresh.Write("src/" + name, bytes);
+        if (c.over)
+            for (const auto& [name, bytes] : old) fresh.Write("job/" + name, bytes);
+        if (c.over) answers.Answer(MessageAnswer::Yes);
+        answers.Answer(MessageAnswer::Ok);
+        std::int16_t imported = -1;
+        if (c.fullDisk) {
+            // Room for each file alone, not for all of them at once.
+            FileSizeLimit limit(1024);
+            imported = ImportJobFile(answers, fresh / "src", fresh / "job", "KEYPLATE.drw");
+        } else {
+            refusedTarget = fresh / "job/KEYPLATE.bmp";
+            SetCommitObserver(&FolderInPlaceOfTarget);
+            imported = ImportJobFile(answers, fresh / "src", fresh / "job", "KEYPLATE.drw");
+            SetCommitObserver(nullptr);
+        }
+        EXPECT_EQ(imported, 0);
+        ASSERT_FALSE(answers.Texts().empty());
+        const std::string told = answers.Texts().back();
+        EXPECT_EQ(told.find("journal"), std::string::npos) << told;
+        if (c.fullDisk) {
+            EXPECT_EQ(told.rfind("Unable To Copy \"" + (fresh / "src/KEYPLATE."), 0), 0u) << told;
+            EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told.rfind("Unable To Replace \"" + (fresh / "job/KEYPLATE.bmp") + "\" !", 0), 0u) << told;
+        }
+        const std::string kept = c.over ? "\"KEYPLATE\" Is Kept As It Was !" : "\"KEYPLATE\" Has Not Been Imported !";
+        EXPECT_EQ(told.substr(told.size() - kept.size()), kept) << told;
+        Contents after;
+        for (const auto& e : ListDirectory(fresh / "job"))
+            if (!e.isDirectory) after[e.name] = fresh.Read("job/" + e.name);
+        EXPECT_EQ(after.count("KEYPLATE.drw") ? after["KEYPLATE.drw"] : "", c.over ? Drw("old") : "");
     }
 }
 

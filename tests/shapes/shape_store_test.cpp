@@ -303,12 +303,6 @@ TEST_F(ShapeStoreTest, CopyShapeToMachineRefusesADamagedDrawing) {
         std::filesystem::remove_all(shapes.Shapes("COMBI1") + "Custom/Hook");
         const Status copied = CopyShapeToMachine(suite, "PUNCH1", "Custom", "", "Hook", "COMBI1");
         const std::string copy = shapes.Shapes("COMBI1") + "Custom/Hook/";
-        // Read as its first copy, whole; junk within whole records is more than the drawing
-        // reader can tell.
-        if (v.Kind == test::Damage::Repeated || v.Kind == test::Damage::JunkInMiddle) {
-            EXPECT_TRUE(copied.Ok) << copied.Text();
-            continue;
-        }
         ASSERT_FALSE(copied.Ok);
         EXPECT_NE(copied.Text().find(source), std::string::npos) << copied.Text();
         EXPECT_FALSE(PathExists(copy + "0.drw"));

@@ -16,6 +16,9 @@
 #include "fixtures/status_check.h"
 #include "platform/files.h"
 #include "shape_tree.h"
+#include "shapes/shape_start.h"
+#include "shapes/shape_store.h"
+#include "fixtures/scripted_ui.h"
 
 namespace tarnivex {
 namespace {
@@ -291,12 +294,6 @@ TEST_F(ToolingOptionsTest, ADamagedDrawingIsNotCopiedIntoAnotherFolder) {
         ASSERT_TRUE(test::PutDamaged(drawing, v.Kind, whole));
         std::filesystem::remove_all(Shape() + "Special");
         const auto copied = Copy("Standard", 2, "Special");
-        // Read as its first copy, whole; junk within whole records is more than the drawing
-        // reader can tell.
-        if (v.Kind == test::Damage::Repeated || v.Kind == test::Damage::JunkInMiddle) {
-            ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
-            continue;
-        }
         if (v.Kind == test::Damage::Folder) {  // no drawing: nothing to copy
             ASSERT_TRUE(copied.Ok());
             EXPECT_FALSE(*copied);
@@ -324,6 +321,7 @@ TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
     Index("Standard", {"Ring,2,0,90,a", "******"});
     Put("Standard/2.drw", "ring");
     Put("Standard/2.bmp", "ring picture");
+    Index("Special", {"******"});
     {
         test::ForkedChild child([&] {
             deathPoint = CommitPoint::AfterRename;
@@ -340,6 +338,71 @@ TEST_F(ToolingOptionsTest, ACopyKilledHalfWayIsCompletedByTheNextList) {
     EXPECT_EQ(*rows, (std::vector<ToolingRow>{{"Ring", 2}}));
     EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
     EXPECT_EQ(Read("Special/2.drw"), "ring");
+}
+
+// Every file and folder below the shape folder, as paths relative to it.
+Lines Tree(const std::string& root, const std::string& relative = "") {
+    Lines out;
+    for (const DirEntry& e : ListDirectory(root + relative)) {
+        out.push_back(relative + e.name);
+        if (e.isDirectory) {
+            const Lines below = Tree(root, relative + e.name + "/");
+            out.insert(out.end(), below.begin(), below.end());
+        }
+    }
+    return out;
+}
+
+// A copy into a folder not there yet made the folder first: killed before its files stood, it
+// left an empty option folder, or one with temporaries, that the list showed and the next start
+// kept. The folder is now put in place whole or not at all, and the next start removes what a
+// killed copy left, into a new folder or an existing one.
+TEST_F(ToolingOptionsTest, ACopyKilledOnTheWayLeavesNoFolderOrTemporariesAfterTheNextStart) {
+    struct Case {
+        bool existing;  // the destination folder is there already
+        CommitPoint point;
+        int at;
+    };
+    std::vector<Case> cases;
+    // A new folder's five files (drawing, picture, the option's two, the index), then an
+    // existing folder's: killed before its journal stands.
+    for (int at = 1; at <= 5; ++at)
+        for (CommitPoint point : {CommitPoint::BeforeRename, CommitPoint::AfterRename}) cases.push_back({false, point, at});
+    cases.push_back({true, CommitPoint::BeforeRename, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.existing ? "existing folder" : "new folder") +
+                     (c.point == CommitPoint::BeforeRename ? ", before rename " : ", after rename ") + std::to_string(c.at));
+        std::filesystem::remove_all(Shape() + "Special");
+        Index("Standard", {"Ring,2,0,90,a", "******"});
+        Put("Standard/2.drw", "ring");
+        Put("Standard/2.bmp", "ring picture");
+        if (c.existing) Index("Special", {"******"});
+        const Lines before = Tree(Shape());
+        {
+            test::ForkedChild child([&] {
+                deathPoint = c.point;
+                deathAt = c.at;
+                commitsSeen = 0;
+                SetCommitObserver(&DieAtChosenRename);
+                (void)Copy("Standard", 2, "Special");
+                return 0;
+            });
+            ASSERT_EQ(child.Wait().Status, 9);
+        }
+        // What the list shows meanwhile: no half-made folder.
+        EXPECT_EQ(FillToolingFolderList(suite, "PUNCH1", "Circle", "Outside", "10", ""),
+                  c.existing ? (Lines{"Special", "Standard"}) : (Lines{"Standard"}));
+        Suite next;
+        test::ScriptedUi ui;
+        ShapeLibraryState state;
+        next.StartDirectory = suite.StartDirectory;
+        ASSERT_TRUE(StartShapes(next, ui, state).Ok);
+        EXPECT_EQ(Tree(Shape()), before);
+        // And the copy goes through when tried again.
+        const auto copied = Copy("Standard", 2, "Special");
+        ASSERT_TRUE(copied.Ok()) << copied.Failure().Text();
+        EXPECT_EQ(Files("Special"), (Lines{"0.bmp", "0.drw", "2.bmp", "2.drw", "Tooling.lkp"}));
+    }
 }
 
 // Killed part-way, a delete left the option listed with its files gone. The option now leaves
