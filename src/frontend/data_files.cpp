@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -17,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/rewrite_turn.h"
 #include "platform/ui.h"
 
 namespace tarnivex {
@@ -410,39 +413,96 @@ Status FinishExport(const std::string& floppy) {
     return MoveStaged(root, true);
 }
 
+namespace {
+
+// What a step or a rewrite leaves beside the files while it runs, or a process that died left:
+// never part of a set-up.
+bool ExportLeavesOut(const std::string& name) {
+    if (IsRewriteTemporary(name)) return true;
+    const std::string lower = ToLowerAscii(name);
+    for (const char* end : {".journal", ".deleting", ".libstep", ".restore", ".jnl", ".lck"})
+        if (lower.size() > std::string(end).size() && lower.compare(lower.size() - std::string(end).size(), std::string::npos, end) == 0)
+            return true;
+    return false;
+}
+
+// The files of one library read together: a tool library's files under the turns its steps take
+// on each of them, in the order they take them (the shape letters, then the others), a standard
+// turret library's under the turn on its index; so that the export never holds a file of a step
+// beside one from before it.
+struct LibraryGroup {
+    std::vector<std::pair<std::string, std::string>> Copies;  // source, destination
+    std::vector<std::string> Turns;                          // in the order they are taken
+};
+
+// The order in which a tool library step takes its turns: the single shape letters (written in
+// capitals), then the other suffixes (written in small letters), whatever their case on disk.
+std::string TurnKey(const std::string& suffix) {
+    return suffix.size() == 1 ? std::string(1, '\x01') + ToUpper(suffix) : std::string(1, '\x02') + ToLowerAscii(suffix);
+}
+
+}  // namespace
+
 Status ExportSystemFiles(const Suite& suite, const std::string& floppy) {
     const std::string root = WithTrailingSlash(floppy);
     if (Status finished = FinishExport(root); !finished) return finished;
     // Every file is copied whole into the staging folder first, under the name it will have;
     // a folder or file in the way shows before anything of the floppy changes.
-    std::vector<std::pair<std::string, std::string>> copies;  // source, destination
+    std::vector<LibraryGroup> groups(1);  // the first: files read alone
     for (const char* name : {"Tarnivex.cfg", "Machine.lst", "Reverse.cfg", "Reverse.lst"}) {
         const std::string from = ResolveExisting(suite.ProgramDirectory + name);
         if (from.empty() || !FileExists(from)) continue;
-        copies.emplace_back(from, Entry(root, name));
+        groups[0].Copies.emplace_back(from, Entry(root, name));
     }
     auto data = DestinationFolder(root, "Data");
     if (!data) return data.Failure();
     auto defaults = DestinationFolder(*data, "Default");
     if (!defaults) return defaults.Failure();
-    const auto matching = [&](const std::string& from, const std::string& pattern, const std::string& to) {
+    // The plain files of a folder that match, but what steps leave beside them.
+    const auto matching = [&](const std::string& from, const std::string& pattern) {
+        std::vector<std::string> names;
         const std::string source = ResolveExisting(from);
-        if (source.empty()) return;
+        if (source.empty()) return std::make_pair(source, names);
         for (const DirEntry& e : ListDirectory(source))
-            if (!e.isDirectory && MatchesPattern(e.name, pattern)) copies.emplace_back(JoinPath(source, e.name), Entry(to, e.name));
+            if (!e.isDirectory && MatchesPattern(e.name, pattern) && !ExportLeavesOut(e.name)) names.push_back(e.name);
+        return std::make_pair(source, names);
     };
     const std::string pattern = suite.MachineStem + ".*";
-    matching(suite.DataDirectory + "Data", pattern, *data);
-    matching(DefaultFolder(suite), pattern, *defaults);
+    for (const auto& [from, to] : {std::make_pair(suite.DataDirectory + "Data", *data), std::make_pair(DefaultFolder(suite), *defaults)}) {
+        const auto [source, names] = matching(from, pattern);
+        for (const std::string& name : names) groups[0].Copies.emplace_back(JoinPath(source, name), Entry(to, name));
+    }
     for (const char* kind : {"Material", "Tools", "Turrets"}) {
         auto folder = DestinationFolder(root, kind);
         if (!folder) return folder.Failure();
         auto target = DestinationFolder(*folder, suite.MachineStem);
         if (!target) return target.Failure();
-        matching(suite.DataDirectory + kind + "/" + suite.MachineStem, "*", *target);
+        const auto [source, names] = matching(suite.DataDirectory + kind + "/" + suite.MachineStem, "*");
+        const bool tools = std::string(kind) == "Tools", turrets = std::string(kind) == "Turrets";
+        // A library is the files of one name, whatever follows its last point.
+        std::map<std::string, LibraryGroup> libraries;
+        for (const std::string& name : names) {
+            const std::size_t dot = name.rfind('.');
+            const std::string library = dot == std::string::npos ? name : name.substr(0, dot);
+            LibraryGroup& group = (tools || turrets) ? libraries[ToLowerAscii(library)] : groups[0];
+            group.Copies.emplace_back(JoinPath(source, name), Entry(*target, name));
+            const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+            if (tools || (turrets && EqualsIgnoreCase(suffix, "lkp"))) group.Turns.push_back(JoinPath(source, name));
+        }
+        for (auto& [library, group] : libraries) {
+            std::sort(group.Turns.begin(), group.Turns.end(), [](const std::string& a, const std::string& b) {
+                const auto suffix = [](const std::string& p) {
+                    const std::size_t dot = p.rfind('.');
+                    return dot == std::string::npos ? std::string() : p.substr(dot + 1);
+                };
+                return TurnKey(suffix(a)) < TurnKey(suffix(b));
+            });
+            groups.push_back(std::move(group));
+        }
     }
-    for (const auto& [from, to] : copies)
-        if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
+    for (const LibraryGroup& group : groups)
+        for (const auto& [from, to] : group.Copies)
+            if (PathExists(to) && !FileExists(to)) return Status::SystemFailure(to, "cannot be written", EISDIR);
 
     const std::string staging = root + kExportStaging + "/";
     RemoveTree(staging);
@@ -450,10 +510,19 @@ Status ExportSystemFiles(const Suite& suite, const std::string& floppy) {
         RemoveTree(staging);
         return failure;
     };
-    for (const auto& [from, to] : copies) {
-        const std::string staged = staging + to.substr(root.size());
-        if (!MakeDirectories(ParentPath(staged))) return fail(Status::SystemFailure(ParentPath(staged), "cannot be created", errno));
-        if (Status s = CopyFileBytes(from, staged); !s) return fail(s);
+    for (const LibraryGroup& group : groups) {
+        std::vector<std::unique_ptr<RewriteLock>> turns;
+        for (const std::string& path : group.Turns) {
+            turns.push_back(std::make_unique<RewriteLock>());
+            (void)TakeRewriteTurn(*turns.back(), path);
+        }
+        for (const auto& [from, to] : group.Copies) {
+            const std::string staged = staging + to.substr(root.size());
+            if (!MakeDirectories(ParentPath(staged))) return fail(Status::SystemFailure(ParentPath(staged), "cannot be created", errno));
+            // A file that a step removed while the export waited for its turn is no longer there.
+            if (!PathExists(from)) continue;
+            if (Status s = CopyFileBytes(from, staged); !s) return fail(s);
+        }
     }
     if (Status ready = ReplaceFile(staging + kExportReady, ""); !ready) return fail(ready);
     if (Status moved = MoveStaged(root, false); !moved) return moved;

@@ -66,6 +66,9 @@ bool ExportDriveReady(const Suite& suite, Ui& ui);
 
 // Copies the configuration and the current machine's data, defaults, materials, tools and
 // turrets into `floppy` (drive A's folder). Existing files are overwritten, nothing is deleted.
+// A library is read under the turns its steps take (a tool library's files, a turret library's
+// index), so that its files are all from before a step or all from after it; the temporaries,
+// journals and notes of steps are never exported.
 // The export arrives whole or not at all: every file is first copied into a staging folder of
 // the floppy's, and only then moved into place; a file or folder that cannot be written, or a
 // move that fails, leaves the floppy as it was, and the failure says which.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "frontend/front_end_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/rewrite_turn.h"
 
 namespace tarnivex {
 namespace {
@@ -559,6 +561,78 @@ std::string WriteRecordingProgram(const test::TempDir& dir, const std::string& n
                                                  record + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
     ::chmod(path.c_str(), 0755);
     return path;
+}
+
+// The child's library step pauses once its first file is in place.
+int renamesSeen = 0;
+void PauseAfterTheFirstFile(CommitPoint point, const std::string&) {
+    // The step's journal is renamed first, then its files.
+    if (point == CommitPoint::AfterRename && ++renamesSeen == 2) test::ForkedChild::Pause();
+}
+std::atomic<bool> exportWaited{false};
+void NoteTheWait(const std::string&) { exportWaited = true; }
+
+// An export during a tool library's group save said Ok and wrote the new ".A" beside the old
+// ".dft", with the step's journal and its live temporaries; one during a turret step wrote the
+// new turret beside the old index; a dead process's temporary went too. The export now reads a
+// library under the turns its steps take, and leaves out what steps leave beside the files.
+TEST_F(ExportTest, AnExportDuringALibraryStepTakesItsFilesFromBeforeOrAfterAndNoLeftovers) {
+    struct Library {
+        const char* name;
+        std::string base;                 // the library's files are base + suffix
+        std::vector<std::string> files;   // the step's, in the order it replaces them
+        std::vector<std::string> turns;   // the files it holds the turns of
+    };
+    const std::string d = tree.DataDirectory();
+    const Library libraries[] = {
+        {"tool library", d + "Tools/PUNCH1/Lib.", {"A", "dft"}, {"A", "dft"}},
+        {"standard turrets", d + "Turrets/PUNCH1/Lib.", {"3", "lkp"}, {"lkp"}},
+    };
+    for (const Library& library : libraries) {
+        SCOPED_TRACE(library.name);
+        std::filesystem::remove_all(Floppy());
+        ASSERT_TRUE(MakeDirectories(Floppy()));
+        for (const std::string& suffix : library.files) Put(library.base + suffix, "old " + suffix);
+        // What a killed rewrite left: no process has that number.
+        Put(library.base + "dft.tmp999999-abcdef", "dead temporary");
+        Put(tree.DataFile("PUNCH1.msr.tmp999999-abcdef"), "dead temporary");
+        {
+            test::ForkedChild step([&] {
+                std::vector<std::unique_ptr<RewriteLock>> turns;
+                for (const std::string& suffix : library.turns) {
+                    turns.push_back(std::make_unique<RewriteLock>());
+                    if (!TakeRewriteTurn(*turns.back(), library.base + suffix)) return 3;
+                }
+                renamesSeen = 0;
+                SetCommitObserver(&PauseAfterTheFirstFile);
+                std::vector<GroupFile> files;
+                for (const std::string& suffix : library.files) files.push_back({suffix, "new " + suffix});
+                return ReplaceGroup(library.base, "journal", files).Ok ? 0 : 4;
+            });
+            ASSERT_TRUE(step.WaitPaused());
+            exportWaited = false;
+            SetRewriteWaitObserver(&NoteTheWait);
+            std::atomic<bool> exported{false};
+            Status result;
+            std::thread exporter([&] {
+                result = ExportSystemFiles(suite, Floppy());
+                exported = true;
+            });
+            // Until the export waits for the step's turn, or has ended without waiting.
+            while (!exportWaited && !exported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            step.Resume();
+            exporter.join();
+            SetRewriteWaitObserver(nullptr);
+            EXPECT_EQ(step.Wait().Status, 0);
+            ASSERT_TRUE(result.Ok) << result.Text();
+        }
+        const std::string copied = Floppy() + library.base.substr(d.size());
+        for (const std::string& suffix : library.files) EXPECT_EQ(Read(copied + suffix), "new " + suffix) << suffix;
+        for (const std::string& path : Tree(Floppy())) {
+            EXPECT_FALSE(IsRewriteTemporary(BaseName(path))) << path;
+            EXPECT_EQ(path.find("journal"), std::string::npos) << path;
+        }
+    }
 }
 
 TEST_F(DataFilesTest, HelpOpensTheManualInTheReaderOrSaysWhyNot) {
