@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -43,7 +44,60 @@ std::string SafeSavedName(const std::string& name) {
     return safe;
 }
 
+// Size and a hash of the bytes: enough to tell a saved copy that nobody has changed since.
+std::string ContentMark(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char ch : bytes) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 0x100000001B3ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::to_string(bytes.size()) + " " + hex;
+}
+
+// The copies saved in job folders, as "Rodexil.sav" in the program folder keeps them: each
+// copy's path and, on the next line, the mark of what was saved there; "******" at the end.
+std::vector<std::pair<std::string, std::string>> ReadSavedCopies(const std::string& record) {
+    std::vector<std::pair<std::string, std::string>> copies;
+    const auto lines = ReadTextLines(record);
+    if (!lines) return copies;
+    for (std::size_t i = 0; i + 1 < lines->size() && (*lines)[i] != "******"; i += 2)
+        copies.emplace_back((*lines)[i], (*lines)[i + 1]);
+    return copies;
+}
+
 }  // namespace
+
+bool IsOwnSavedCopy(const std::string& record, const std::string& saved) {
+    const std::string path = ResolveExisting(saved);
+    if (path.empty()) return false;
+    for (const auto& [copy, mark] : ReadSavedCopies(record)) {
+        if (copy != path) continue;
+        const auto bytes = ReadFileBytes(path);
+        return bytes && ContentMark(*bytes) == mark;
+    }
+    return false;
+}
+
+Status RememberSavedCopy(const std::string& record, const std::string& saved) {
+    const std::string path = ResolveExisting(saved);
+    const auto bytes = ReadFileBytes(path.empty() ? saved : path);
+    if (!bytes) return bytes.Failure();
+    std::vector<std::string> lines;
+    // Copies deleted since are forgotten; a path that a line cannot hold is not kept at all.
+    for (const auto& [copy, mark] : ReadSavedCopies(record)) {
+        if (copy == path || !PathExists(copy)) continue;
+        lines.push_back(copy);
+        lines.push_back(mark);
+    }
+    if (path.find_first_of("\r\n") == std::string::npos) {
+        lines.push_back(path);
+        lines.push_back(ContentMark(*bytes));
+    }
+    lines.push_back("******");
+    return WriteTextLines(record, lines);
+}
 
 std::string SavedDrawingExistsQuestion(const std::string& name, const std::string& folder) {
     return "Drawing \"" + VisibleText(name) + "\" Already Exists In\n" + VisibleText(folder) +
@@ -364,11 +418,16 @@ Status RunReposition(RepositionContext& c, const RepositionPasses& passes) {
              true);
     }
     // A file of that name may be the user's drawing or another job's: it is replaced only when
-    // the user says so. Not saved, the copy is only missing; the program is made all the same.
+    // the user says so, unless it is the copy a run saved there and nobody has changed since.
+    // Not saved, the copy is only missing; the program is made all the same.
     const std::string saved = run.JobFolder + savedName + ".drw";
+    const std::string record = files.In(kSavedCopiesName);
     const bool taken = PathExists(saved);
-    if (!taken || AskYesNo(c.ui, SavedDrawingExistsQuestion(savedName + ".drw", run.JobFolder))) {
+    if (!taken || IsOwnSavedCopy(record, saved) ||
+        AskYesNo(c.ui, SavedDrawingExistsQuestion(savedName + ".drw", run.JobFolder))) {
         if (Status st = CopyFileBytes(files.MainDrawing(), saved); !st) return st;
+        // Not remembered (a full disk), the copy is only asked about next time.
+        (void)RememberSavedCopy(record, saved);
     }
 
     DeleteWorkFile(files.RepositionOutput());

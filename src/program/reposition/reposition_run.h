@@ -200,6 +200,13 @@ RepositionPasses PendingRepositionPasses();
 // folder (Yes/No, default No: not replaced, the copy not saved).
 std::string SavedDrawingExistsQuestion(const std::string& name, const std::string& folder);
 
+// Where the runs remember the copies they saved, in the program folder: a file at a copy's
+// path is replaced without the question above only while it holds what a run saved there.
+inline constexpr const char* kSavedCopiesName = "Rodexil.sav";
+bool IsOwnSavedCopy(const std::string& record, const std::string& saved);
+// Remembers what `saved` holds now as a run's own copy.
+Status RememberSavedCopy(const std::string& record, const std::string& saved);
+
 // The run after the set-up, from the source copy to the result flag.
 Status RunReposition(RepositionContext& c, const RepositionPasses& passes);
 

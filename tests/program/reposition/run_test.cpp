@@ -286,6 +286,47 @@ TEST_F(RunTest, TheSavedCopyReplacesAFileOfItsNameOnlyWhenTheUserSaysSo) {
     }
 }
 
+// Every job after a machine's first asked whether "Repositioned.drw" should be replaced, though
+// it was the copy an earlier run had saved. A run's own copy, still as the run saved it, is now
+// replaced without a word; one the user has changed since is asked about, and once a Yes has
+// replaced it, it is the run's own again.
+TEST_F(RunTest, ARunsOwnSavedCopyIsReplacedUnaskedAndOneChangedSinceIsAskedAbout) {
+    const std::string saved = Job("Repositioned.drw");
+    const std::string question = SavedDrawingExistsQuestion("Repositioned.drw", Job(""));
+    const struct {
+        const char* what;
+        std::function<void()> before;  // what the user does to the saved copy first
+        std::vector<MessageAnswer> answers;
+        bool replaced;
+    } jobs[] = {
+        {"the machine's first job", [] {}, {}, true},
+        {"the next job", [] {}, {}, true},
+        {"after the user changed the copy, No", [&] { ASSERT_TRUE(ReplaceFile(saved, Bytes(saved) + "x")); },
+         {MessageAnswer::No}, false},
+        {"still changed, Yes", [] {}, {MessageAnswer::Yes}, true},
+        {"the job after that Yes", [] {}, {}, true},
+        {"the user's own drawing put in its place", [&] { ASSERT_TRUE(ReplaceFile(saved, "the user's drawing")); },
+         {MessageAnswer::No}, false},
+    };
+    float sheetX = 2500;
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.what);
+        job.before();
+        const std::string before = Bytes(saved);
+        suite = Suite{};
+        suite.StartDirectory = tree.ProgramDirectory();
+        passes = StandInPasses{};
+        ui = ScriptedUi{};
+        for (const MessageAnswer answer : job.answers) ui.Answer(answer);
+        WriteJob(sheetX -= 100);  // each job's result differs from the last
+        ASSERT_EQ(Run(), 0);
+        EXPECT_EQ(ui.Texts(), job.answers.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
+        EXPECT_EQ(Bytes(saved), job.replaced ? Bytes(Program("Progmain.drw")) : before);
+        EXPECT_NE(Bytes(Program("Progmain.drw")), before);
+        EXPECT_EQ(ListDirectory(Job("")).size(), 1u);
+    }
+}
+
 TEST_F(RunTest, TheProgramAsBuiltRepositionsAPartOfOneAndOfTwoZones) {
     // One zone: the records in order, the default clamps (100, then 2400 held at 1300).
     WriteJob();
