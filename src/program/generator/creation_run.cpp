@@ -65,6 +65,24 @@ Status RunChild(Ui& ui, const CreationSeams& seams, const std::string& what, con
     return Stopped(path, end->Text());
 }
 
+std::string Resolved(const std::string& path) {
+    const std::string found = ResolveExisting(path);
+    return found.empty() ? path : found;
+}
+
+// Whether the job's program and report are, byte for byte, the post's "Progmain.prg" and
+// "Progmain.rpt" of this road, which it copies there as its last step.
+bool JobHoldsPostsPair(const WorkFiles& work, const std::string& jobStem) {
+    for (const char* extension : {"prg", "rpt"}) {
+        const auto made = ReadFileBytes(work.Main(extension));
+        const std::string job = ResolveExisting(jobStem + "." + extension);
+        if (!made || job.empty()) return false;
+        const auto held = ReadFileBytes(job);
+        if (!held || *held != *made) return false;
+    }
+    return true;
+}
+
 // First line of the machine's header definition says whether the dialog has fields to show.
 // One that is empty there is skipped: no field is asked for, and `skipped` says so for the run's
 // closing warnings, since the program's header then carries no values.
@@ -212,12 +230,24 @@ Status RunStages(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& d
             Tell(ui, "Post Processor Cannot Be Started :\n" + post.Path + kAborted, true);
             return Stopped(post.Path, "cannot be started");
         }
-        if (!end->Failed() && settled) return Status::Success();
+        if (!end->Failed() && settled) {
+            generator.Made = true;
+            return Status::Success();
+        }
         std::string text;
         if (end->Failed()) text = "Post Processor " + end->Text() + " :\n" + post.Path + "\n\n";
         if (!settled) {
             Tell(ui, text + settled.Cause + kAborted, true);
             return settled.MarkShown();
+        }
+        // A post stopped from outside once its program and report stood whole in the job folder
+        // (or put there now) has made them: the job ends as made, saying how the post ended.
+        if (end->Signal != 0 && JobHoldsPostsPair(work, generator.JobStem)) {
+            Tell(ui, text + "The New Program And Its Report Are In The Job Folder :\n" + Resolved(generator.JobStem + ".prg") +
+                         "\n" + Resolved(generator.JobStem + ".rpt"),
+                 true);
+            generator.Made = true;
+            return Status::Success();
         }
         const std::string folder = JobFolderAfterPost(found);
         Tell(ui, text + (folder.empty() ? std::string("Program Creation Aborted") : folder), true);

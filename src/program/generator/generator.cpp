@@ -130,10 +130,9 @@ void ReadColours(const Suite& suite, Generator& generator) {
 
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     const WorkFiles work(suite.ProgramDirectory);
-    // What a road of this job that ended while the post replaced its program and report left is
-    // settled before anything of the job folder is read; one that cannot be stops this job only.
-    if (Status settled = SettleJobCopy(generator.JobStem); !settled) {
-        Tell(ui, settled.Cause + "\n\nProgram Creation Aborted", true);
+    // The job dialog settled the job's note; one that stands again is settled before anything of
+    // the job folder is read. One that cannot be stops this job only.
+    if (SettleRoadsJob(generator, ui, generator.JobStem) == JobNoteSettled::Stopped) {
         generator.Cancel = generator.Aborted = true;
         return Status::Success();
     }
@@ -217,6 +216,33 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui) {
     return SelectDefaultTurret(suite, generator, generator.MaterialName);
 }
 
+JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem) {
+    CommitSettlement found;
+    const Status settled = SettleJobCopy(jobStem, &found);
+    if (settled) {
+        if (const std::string text = CutOffRoadText(jobStem, found); !text.empty()) {
+            Tell(ui, text);
+            generator.PutCutOffInPlace = true;
+        }
+        return JobNoteSettled::GoOn;
+    }
+    const bool abortedBefore = generator.Aborted;
+    generator.Aborted = true;
+    if (found.What == CommitSettlement::Outcome::UnderWay) {
+        Tell(ui, settled.Cause, true);
+        return JobNoteSettled::Stopped;
+    }
+    // What the message names for deletion, as it stands now: nothing that appears later goes.
+    const std::vector<std::string> named = JobCopyRemedyFiles(jobStem);
+    if (!AskYesNo(ui, settled.Cause + "\n\n" + kJobCopyRemedyQuestion)) return JobNoteSettled::Stopped;
+    if (Status deleted = DeleteJobCopyRemedyFiles(named); !deleted) {
+        Tell(ui, deleted.Text(), true);
+        return JobNoteSettled::Stopped;
+    }
+    generator.Aborted = abortedBefore;
+    return JobNoteSettled::Remedied;
+}
+
 Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
     // The work files have fixed names: another job road in this program folder would post this
     // job's drawing or delete its files. Taken before the first clean-up, held to the last.
@@ -249,7 +275,14 @@ Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& 
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run) {
     Status status = InitProgramGenerator(suite, generator, ui);
     if (status) status = RunJobLoop(suite, generator, ui, dialogs, run);
-    if (!status) return status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
+    // The job folder changed by this road without a program of its own is not as it was.
+    constexpr int kCutOffInPlace = 2;
+    if (!status) {
+        const int failed = status.AlreadyShown ? 1 : ReportStartupFailure(ui, status);
+        return generator.PutCutOffInPlace ? kCutOffInPlace : failed;
+    }
+    if (generator.Made) return 0;
+    if (generator.PutCutOffInPlace) return kCutOffInPlace;
     return generator.Aborted ? 1 : 0;
 }
 

@@ -27,6 +27,11 @@ struct Generator {
     // The job stopped without its program for a cause it has told (not the user's Cancel): the
     // generator ends with a failing status, so that a caller never takes the job for done.
     bool Aborted = false;
+    // The job folder holds the program and report that this road made.
+    bool Made = false;
+    // The road put in place (and told) the program and report that a road of a job had made
+    // before it was cut off: a job folder changed without a program made by this road.
+    bool PutCutOffInPlace = false;
     std::string PresetTurretName;          // empty: none
     std::int16_t PresetTurretNumber = -1;  // -1: none
     Status PresetTurretFault;              // why the preset turret could not be read, if it could not
@@ -85,6 +90,20 @@ void ReadColours(const Suite& suite, Generator& generator);
 // job is Default's, with Default's preset turret.
 Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 
+// How the settlement of a job's note ended for the road about to read the job's files.
+enum class JobNoteSettled {
+    GoOn,      // nothing stood in the way; what a cut-off road had made was put in place and told
+    Remedied,  // a note that could not be settled was deleted with what it set aside, as the
+               // user asked: the job's program is to be made again
+    Stopped,   // told: a note that runs or cannot be settled, kept as the user chose
+};
+
+// Settles the note that a road of the job (`jobStem`) left when it was cut off while replacing
+// the job's program and report, before the road reads the job's files or asks about them. What
+// it puts in place is told; a note that cannot be settled is shown with every file it leaves and
+// the user is offered its remedy (No, the default, keeps everything: the job stops).
+JobNoteSettled SettleRoadsJob(Generator& generator, Ui& ui, const std::string& jobStem);
+
 // The job loop from the first job dialog to the end: work files deleted, "Lastfile.lst" written
 // when the job passed the job dialog. A failure comes back with the work files left in place.
 // The whole loop holds the program folder's job lock; when another job holds it and the user
@@ -92,8 +111,10 @@ Status PrepareJob(Suite& suite, Generator& generator, Ui& ui);
 Status RunJobLoop(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The whole program on a context: start-up, the job loop, the end. Failures are shown as the
-// start-up shows its failures. Returns the exit status: 0 only when no failure came back and
-// no job was aborted.
+// start-up shows its failures. Returns the exit status, which says what the job folder holds:
+// 0 the program and report this road made, or (the user having left the job) what it held
+// before; 1 what it held before, the job having stopped for a cause it told; 2 the program and
+// report that a road cut off had made, put in place by this road (told), which made none.
 int GeneratorMain(Suite& suite, Generator& generator, Ui& ui, GeneratorDialogs& dialogs, const CreationRun& run);
 
 // The creation run until it lands: does nothing.

@@ -99,7 +99,11 @@ bool AcceptJob(Suite& suite, Generator& generator, Ui& ui, const std::string& se
              true);
         return false;
     }
-    if (FileExists(stem + ".prg")) {
+    // What a road of the job that was cut off left is settled and told first: the question below
+    // is about the program that is there then, never about half of a pair.
+    const JobNoteSettled note = SettleRoadsJob(generator, ui, stem);
+    if (note == JobNoteSettled::Stopped) return false;
+    if (note != JobNoteSettled::Remedied && FileExists(stem + ".prg")) {
         Message question;
         question.text = "Program \"" + name + "\"\n\nAlready Exists!  Overwrite it ?";
         question.buttons = MessageButtons::YesNo;

@@ -129,6 +129,7 @@ protected:
 };
 
 const std::string kLastPart = "Tarnivex\r\nPart\r\n******\r\n";
+const std::string kOverwrite = "Program \"Part\"\n\nAlready Exists!  Overwrite it ?";
 
 TEST_F(CreationRunTest, WholeRunStartsEachChildInTurnWithTheRequestOnlyForTheMaterialProgram) {
     dialogs.header = {RunDialogs::Ok};
@@ -449,152 +450,323 @@ TEST_F(CreationRunTest, MissingOrUnsafePostProcessorIsTold) {
     }
 }
 
-// The post is killed at a seam of replacing the job's program and its report: once it has ended
-// the road completes the step forward and says what the job folder holds; a post killed before
-// the step was noted has changed nothing there, and the job stops as after any failed child.
+// What posts set aside and roads cut off leave of the job's program and report.
 CommitPoint killPoint;
 std::string killAtFile;
 void KillAtSeam(CommitPoint point, const std::string& target) {
     if (point == killPoint && BaseName(target) == killAtFile) std::raise(SIGKILL);
 }
 
-TEST_F(CreationRunTest, APostKilledWhileReplacingThePairIsFollowedByWhatTheJobFolderHolds) {
+class CutOffRoadTest : public CreationRunTest {
+protected:
+    // A post of Part's road writes its program and report in the program folder, as the post
+    // does, and replaces Part's pair with copies of them; it dies at the seam `file` names ("":
+    // before anything, "*": once the step is done).
+    int PostOfARoad(CommitPoint point, const std::string& file) const {
+        killPoint = point;
+        killAtFile = file;
+        if (file.empty()) std::raise(SIGKILL);
+        if (!ReplaceFile(Program("Progmain.prg"), "new program") || !ReplaceFile(Program("Progmain.rpt"), "new report"))
+            return 1;
+        SetCommitObserver(KillAtSeam);
+        AtomicFile prg, rpt;
+        if (!prg.Open(Job("Part.prg")) || !prg.CopyFrom(Program("Progmain.prg"))) return 1;
+        if (!rpt.Open(Job("Part.rpt")) || !rpt.CopyFrom(Program("Progmain.rpt"))) return 1;
+        if (!AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl"))) return 1;
+        if (file == "*") std::raise(SIGKILL);
+        return 0;
+    }
+    // A road of Part cut off at that seam, in another start of the generator; its pid.
+    int CutOffRoad(CommitPoint point, const std::string& file) {
+        test::ForkedChild road([&] { return PostOfARoad(point, file); });
+        EXPECT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
+        for (const char* work : {"Progmain.prg", "Progmain.rpt"}) (void)RemoveFile(Program(work));
+        return road.Pid();
+    }
+    // One start of the generator, its job dialog taking these steps; its exit status.
+    int Main(std::vector<StandInDialogs::Step> steps) {
+        generator = Generator{};
+        log.clear();
+        dialogs.shown = 0;
+        dialogs.steps = std::move(steps);
+        return GeneratorMain(suite, generator, ui, dialogs, [this](Suite& s, Generator& g, Ui& u) {
+            return RunProgramCreation(s, g, u, dialogs, seams);
+        });
+    }
+    std::vector<std::string> JobFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : ListDirectory(Job(""))) names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Pair() const { return Bytes(Job("Part.prg")) + " | " + Bytes(Job("Part.rpt")); }
+    const std::string cutOffTold = "The Program And Report That A Road Of Job \"Part\" Made Before It Was Cut Off Were "
+                                   "Put In Place :\n" + Job("Part.prg") + "\n" + Job("Part.rpt");
+};
+
+// The post of this road is killed at a seam of replacing the job's program and report, or once
+// they stood whole. The road settles what it left and says what the job folder holds, and its
+// status says the same: a killed post whose pair is in place has made the job's program (it
+// used to end 1, as if nothing had been made, whenever the kill came before the post's end).
+TEST_F(CutOffRoadTest, APostKilledOnTheWayEndsTheRoadByWhatTheJobFolderHolds) {
+    const std::string made = "\n\nThe New Program And Its Report Are In The Job Folder :\n" + Job("Part.prg") + "\n" +
+                             Job("Part.rpt");
     const struct {
         const char* what;
         CommitPoint point;
-        const char* file;  // "": killed before the step
+        const char* file;
         std::string pair;
+        int status;
+        std::string tail;
     } cases[] = {
-        {"before the step", CommitPoint::BeforeRename, "", "old program | old report"},
-        {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report"},
-        {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report"},
-        {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report"},
+        {"before the step", CommitPoint::BeforeRename, "", "old program | old report", 1, "\n\nProgram Creation Aborted"},
+        {"before its note", CommitPoint::BeforeRename, "Part~Jobcopy.jnl", "old program | old report", 1,
+         "\n\nProgram Creation Aborted"},
+        {"before the program's rename", CommitPoint::BeforeRename, "Part.prg", "new program | new report", 0, made},
+        {"between the renames", CommitPoint::BeforeRename, "Part.rpt", "new program | new report", 0, made},
+        {"after the report's rename", CommitPoint::AfterRename, "Part.rpt", "new program | new report", 0, made},
+        {"once the pair was whole", CommitPoint::AfterRename, "*", "new program | new report", 0, made},
     };
-    const auto shell = seams.Shell;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ui.messages.clear();
-        log.clear();
-        dialogs.shown = 0;
-        dialogs.steps = {StandInDialogs::Accept("Part")};
         dialogs.header = {RunDialogs::Ok};
         dialogs.turret = {RunDialogs::Ok};
         ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
         ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        (void)RemoveFile(Program("Lastfile.lst"));
+        const auto shell = seams.Shell;
         seams.Shell = [&](Ui& u, const std::string& program, const std::string& directory) -> std::optional<ProcessEnd> {
             if (StripExtension(BaseName(program)) != "Brevlon") return shell(u, program, directory);
-            killPoint = c.point;
-            killAtFile = c.file;
-            test::ForkedChild post([&] {
-                if (killAtFile.empty()) std::raise(SIGKILL);
-                SetCommitObserver(KillAtSeam);
-                AtomicFile prg, rpt;
-                if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
-                if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
-                return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
-            });
+            test::ForkedChild post([&] { return PostOfARoad(c.point, c.file); });
             return post.Wait();
         };
         ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
         ui.Answer(MessageAnswer::Ok);
-        const Status status = Run();
-        EXPECT_FALSE(status);
+        EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), c.status);
+        seams.Shell = shell;
         ASSERT_EQ(ui.messages.size(), 2u);
         const std::string& told = ui.messages[1].text;
         EXPECT_EQ(told.rfind("Post Processor was stopped by signal 9 (", 0), 0u) << told;
-        const std::string tail = *c.file ? "\n\nThe New Program And Its Report Are In The Job Folder :\n" +
-                                               Job("Part.prg") + "\n" + Job("Part.rpt")
-                                         : std::string("\n\nProgram Creation Aborted");
-        ASSERT_GE(told.size(), tail.size());
-        EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << told;
-        EXPECT_EQ(Bytes(Job("Part.prg")) + " | " + Bytes(Job("Part.rpt")), c.pair);
-        EXPECT_FALSE(FileExists(Job("Part~Jobcopy.jnl")));
-        std::vector<std::string> left;
-        for (const auto& e : ListDirectory(ParentPath(Job("Part.prg")))) left.push_back(e.name);
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"})) << "nothing kept aside is left";
+        ASSERT_GE(told.size(), c.tail.size());
+        EXPECT_EQ(told.substr(told.size() - c.tail.size()), c.tail) << told;
+        EXPECT_EQ(Pair(), c.pair);
+        EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"})) << "nothing set aside is left";
+        // A program made ends the road as made: the last file names it and no work file stays.
+        EXPECT_EQ(LastFile(), c.status == 0 ? kLastPart : "<missing>");
+        if (c.status == 0) {
+            EXPECT_FALSE(FileExists(Program("Progmain.prg")));
+        }
+    }
+}
+
+// The next road of a job whose last road was cut off while replacing its program and report
+// put that road's pair in place before its dialogs without a word, and a road then cancelled
+// ended 0, as if the job folder held what it held before. Now the road says what it put in
+// place, and ends 2 unless it made the program itself.
+TEST_F(CutOffRoadTest, ACutOffRoadsPairIsPutInPlaceToldAndTheStatusSaysSo) {
+    const struct {
+        const char* what;
+        bool firstRoad;  // the job had no program before
+        std::vector<RunDialogs::Stage> header, turret;
+        bool passFails;
+        int status;
+    } cases[] = {
+        {"cancelled at the header", false, {RunDialogs::Cancel}, {}, false, 2},
+        {"cancelled at the turret", false, {RunDialogs::Ok}, {RunDialogs::Cancel}, false, 2},
+        {"a job's first road, cancelled at the header", true, {RunDialogs::Cancel}, {}, false, 2},
+        {"stopped by a pass", false, {}, {}, true, 2},
+        {"through to its post", false, {RunDialogs::Ok}, {RunDialogs::Ok}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Part.prg", "Part.rpt"}) (void)RemoveFile(Job(name));
+        if (!c.firstRoad) {
+            ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+            ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        }
+        CutOffRoad(CommitPoint::BeforeRename, c.firstRoad ? "Part.prg" : "Part.rpt");
+        ui.messages.clear();
+        dialogs.header = c.header;
+        dialogs.turret = c.turret;
+        passOutcome = c.passFails ? Status::Failure("Progsplt.drw", "Cannot Read Record").MarkShown() : Status::Success();
+        ui.Answer(MessageAnswer::Ok);   // what was put in place
+        ui.Answer(MessageAnswer::Yes);  // the program now there is overwritten
+        EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), c.status);
+        EXPECT_EQ(ui.Texts(), (std::vector<std::string>{cutOffTold, kOverwrite}));
+        EXPECT_EQ(Pair(), "new program | new report");
+        EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"}));
+    }
+    passOutcome = Status::Success();
+}
+
+// A road cut off between the renames left the new program beside the old report; "Overwrite it
+// ?" answered No kept them so without a word. Now the pair is completed first and told, so what
+// No keeps is whole; the roads of other jobs then leave it as it is.
+TEST_F(CutOffRoadTest, OverwriteNoKeepsAWholePairThatWasToldAndOtherJobsLeaveIt) {
+    SaveDrawing("Quad");
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+    CutOffRoad(CommitPoint::BeforeRename, "Part.rpt");
+    ASSERT_EQ(Pair(), "new program | old report");
+
+    ui.Answer(MessageAnswer::Ok);  // what was put in place
+    ui.Answer(MessageAnswer::No);  // "Overwrite it ?": the program is kept
+    EXPECT_EQ(Main({[](Suite& s, Generator& g, Ui& u) {
+                  EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+                  g.ProgramName.clear();
+                  g.Cancel = true;
+              }}),
+              2);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{cutOffTold, kOverwrite}));
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(Pair(), "new program | new report");
+
+    ui.messages.clear();
+    dialogs.header = {RunDialogs::Ok};
+    dialogs.turret = {RunDialogs::Ok};
+    EXPECT_EQ(Main({StandInDialogs::Accept("Quad")}), 0);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(Pair(), "new program | new report") << "the kept pair stays";
+    EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt", "Quad.drw"}));
+}
+
+// A post killed after it had set its new program and report aside under names of its own but
+// before its note stood left them there for good. They go when the job's road next settles it;
+// those of a post that still runs, and those of other jobs, stay.
+TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettled) {
+    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+    const int dead = CutOffRoad(CommitPoint::BeforeRename, "Part~Jobcopy.jnl");
+    const std::string prgNew = "Part.prg.new" + std::to_string(dead), rptNew = "Part.rpt.new" + std::to_string(dead);
+    ASSERT_EQ(Bytes(Job(prgNew)), "new program");
+    ASSERT_EQ(Bytes(Job(rptNew)), "new report");
+    ASSERT_FALSE(PathExists(Job("Part~Jobcopy.jnl")));
+    const std::string otherJobs = "Quad.prg.new" + std::to_string(dead);
+    ASSERT_TRUE(ReplaceFile(Job(otherJobs), "Quad's"));
+    test::ForkedChild running([] {
+        test::ForkedChild::Pause();
+        return 0;
+    });
+    ASSERT_TRUE(running.WaitPaused());
+    const std::string live = "Part.rpt.new" + std::to_string(running.Pid());
+    ASSERT_TRUE(ReplaceFile(Job(live), "a running post's"));
+
+    dialogs.header = {RunDialogs::Cancel};
+    ui.Answer(MessageAnswer::Yes);  // overwrite the program
+    EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{kOverwrite});
+    std::vector<std::string> expected{"Part.drw", "Part.prg", "Part.rpt", live, otherJobs};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(JobFiles(), expected);
+    EXPECT_EQ(Pair(), "old program | old report");
+    running.Resume();
+    EXPECT_EQ(running.Wait(), ProcessEnd{});
+}
+
+// A note that cannot be settled (damaged, or its files changed since) was met with a message
+// whose remedy left the files set aside that it named, and, the note damaged, never named the new
+// report that belongs to the program in place. Now every file is named with what it holds, the
+// remedy deletes them all, and the road offers to do it: No keeps everything and the dialog
+// stays open, Yes deletes exactly those files and the program is made again.
+TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesItWhenAsked) {
+    const std::string note = Job("Part~Jobcopy.jnl");
+    const struct {
+        const char* what;
+        std::function<void()> after;  // what happened to the job's files after the cut
+        std::function<std::string(const std::string& prgOld, const std::string& rptNew, const std::string& pid)> told;
+    } cases[] = {
+        {"the note damaged", [&] { ASSERT_TRUE(ReplaceFile(note, "TARNIVEX COMMIT 2\n")); },
+         [&](const std::string& prgOld, const std::string& rptNew, const std::string& pid) {
+             return note + ": is damaged\n" + Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\n" +
+                    "Set aside beside them:\n" + prgOld + " : the program from before a post (process " + pid +
+                    "), kept aside\n" + rptNew + " : the new report that a post (process " + pid +
+                    ") made with the program now in place, which it belongs to unless that program has changed since\n";
+         }},
+        {"the program changed since", [&] { ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "edited")); },
+         [&](const std::string& prgOld, const std::string& rptNew, const std::string& pid) {
+             return note + ": notes a step whose files have changed since\n" + Job("Part.prg") +
+                    " : changed since the post; the new one is gone\n" + Job("Part.rpt") + " : the one from before the post; the new one is in " +
+                    rptNew + "\nSet aside beside them:\n" + prgOld + " : the program from before a post (process " + pid +
+                    "), kept aside\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
+        ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
+        const std::string pid = std::to_string(CutOffRoad(CommitPoint::BeforeRename, "Part.rpt"));
+        c.after();
+        const std::string prgOld = Job("Part.prg.old" + pid), rptNew = Job("Part.rpt.new" + pid);
+        const std::string told =
+            "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
+            "replacing them left " + note + ", which cannot be settled:\n" + c.told(prgOld, rptNew, pid) +
+            "Keep the files you want (a new one named above may be renamed over the file it was made for), then "
+            "delete " + note + ", " + prgOld + " and " + rptNew + ", and make the job's program again.\n\n" +
+            "Delete Those Files Now And Make The Job's Program Again ?";
+        const std::vector<std::string> left = JobFiles();
+        const std::string pair = Pair();
+
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::No);
+        EXPECT_EQ(Main({[](Suite& s, Generator& g, Ui& u) {
+                      EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+                      g.ProgramName.clear();
+                      g.Cancel = true;
+                  }}),
+                  1);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, told);
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(ui.messages[0].defaultButton, MessageAnswer::No);
+        EXPECT_EQ(JobFiles(), left) << "No keeps every file";
+        EXPECT_EQ(Pair(), pair);
+
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Yes);
+        dialogs.header = {RunDialogs::Ok};
+        dialogs.turret = {RunDialogs::Ok};
+        EXPECT_EQ(Main({StandInDialogs::Accept("Part")}), 0);
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{told}) << "no question of overwriting once the user chose";
+        EXPECT_EQ(log.back(), "Brevlon.exe");
+        EXPECT_EQ(JobFiles(), (std::vector<std::string>{"Part.drw", "Part.prg", "Part.rpt"}));
     }
 }
 
 // A note of the job that cannot be settled stops that job's road before it reads the job folder
 // or starts any child, naming the files; the road of another job goes on and leaves it.
-TEST_F(CreationRunTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
+TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledStopsOnlyItsJobsRoad) {
     SaveDrawing("Quad");
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "a program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "a report"));
     ASSERT_TRUE(ReplaceFile(Job("Part~Jobcopy.jnl"), "TARNIVEX COMMIT 2\n"));
-    ui.Answer(MessageAnswer::Yes);  // the program already there is overwritten
-    ui.Answer(MessageAnswer::Ok);
-    EXPECT_TRUE(Run());
-    EXPECT_TRUE(generator.Aborted);
+    ui.Answer(MessageAnswer::No);  // the remedy is not wanted
+    EXPECT_EQ(Main({[](Suite& s, Generator& g, Ui& u) {
+                  EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
+                  g.ProgramName.clear();
+                  g.Cancel = true;
+              }}),
+              1);
     EXPECT_EQ(log, std::vector<std::string>{}) << "no pass, no child";
-    ASSERT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 1u);
     const std::string journal = Job("Part~Jobcopy.jnl");
-    EXPECT_EQ(ui.messages[1].text,
+    EXPECT_EQ(ui.messages[0].text,
               "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
               "replacing them left " + journal + ", which cannot be settled:\n" + journal + ": is damaged\n" +
                   Job("Part") + ".prg and " + Job("Part") + ".rpt are left as they are.\nKeep the files you want (a new "
                   "one named above may be renamed over the file it was made for), then delete " + journal +
-                  " and make the job's program again.\n\nProgram Creation Aborted");
+                  " and make the job's program again.\n\nDelete Those Files Now And Make The Job's Program Again ?");
     EXPECT_EQ(Bytes(Job("Part.prg")), "a program");
     EXPECT_EQ(Bytes(Job("Part.rpt")), "a report");
 
-    generator.Aborted = generator.Cancel = false;
     ui.messages.clear();
-    dialogs.shown = 0;
-    dialogs.steps = {StandInDialogs::Accept("Quad")};
     dialogs.header = {RunDialogs::Ok};
     dialogs.turret = {RunDialogs::Ok};
-    const Status other = Run();
-    EXPECT_TRUE(other) << other.Text();
-    EXPECT_FALSE(generator.Aborted);
-    ASSERT_FALSE(log.empty()) << (ui.messages.empty() ? std::string() : ui.messages[0].text);
+    EXPECT_EQ(Main({StandInDialogs::Accept("Quad")}), 0);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Brevlon.exe");
     EXPECT_EQ(Bytes(journal), "TARNIVEX COMMIT 2\n");
-}
-
-// A road and its post killed together between the program's rename and the report's leave the
-// note; the user then keeps the job's program (answering No to its overwrite), and another job's
-// road runs: nothing puts the older program back over the one kept.
-TEST_F(CreationRunTest, AKeptProgramOfAKilledRoadOutlivesTheRoadsOfOtherJobs) {
-    SaveDrawing("Quad");
-    ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
-    ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
-    killPoint = CommitPoint::BeforeRename;
-    killAtFile = "Part.rpt";
-    test::ForkedChild road([&] {
-        SetCommitObserver(KillAtSeam);
-        AtomicFile prg, rpt;
-        if (!prg.Open(Job("Part.prg")) || !prg.Write("new program")) return 1;
-        if (!rpt.Open(Job("Part.rpt")) || !rpt.Write("new report")) return 1;
-        return AtomicFile::CommitTogether({&prg, &rpt}, Job("Part~Jobcopy.jnl")) ? 0 : 1;
-    });
-    ASSERT_EQ(road.Wait(), (ProcessEnd{0, SIGKILL}));
-    ASSERT_EQ(Bytes(Job("Part.prg")), "new program");
-
-    ui.Answer(MessageAnswer::No);  // "Overwrite It ?" of Part: the program is kept
-    dialogs.steps = {[](Suite& s, Generator& g, Ui& u) {
-        EXPECT_FALSE(AcceptJob(s, g, u, "Part"));
-        g.ProgramName.clear();
-        g.Cancel = true;
-    }};
-    EXPECT_TRUE(Run());
-    EXPECT_EQ(log, std::vector<std::string>{});
-    EXPECT_EQ(Bytes(Job("Part.prg")), "new program");
-
-    generator.Aborted = generator.Cancel = false;
-    ui.messages.clear();
-    log.clear();
-    dialogs.shown = 0;
-    dialogs.steps = {StandInDialogs::Accept("Quad")};
-    dialogs.header = {RunDialogs::Ok};
-    dialogs.turret = {RunDialogs::Ok};
-    const Status other = Run();
-    EXPECT_TRUE(other) << other.Text();
-    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
-    EXPECT_EQ(Bytes(Job("Part.prg")), "new program") << "the kept program stays";
-    EXPECT_EQ(Bytes(Job("Part.rpt")), "old report");
-    EXPECT_TRUE(FileExists(Job("Part~Jobcopy.jnl"))) << "Part's note waits for Part's road";
 }
 
 TEST_F(CreationRunTest, AChildThatIsThereButCannotRunStopsTheJobNamingTheFile) {

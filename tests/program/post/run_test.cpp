@@ -558,10 +558,16 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
 
             ASSERT_TRUE(RemoveFile(job.dir / "data/Data/TEST.pst"));
             const bool afterReport = seam.point == CommitPoint::AfterRename;
+            const std::string prg = job.dir / "jobs/JOB1/BRACKET.prg", rpt = job.dir / "jobs/JOB1/BRACKET.rpt";
             if (!received || afterReport) {
+                // What it put in place is told before anything else.
+                job.ui.Answer(MessageAnswer::Ok);
                 job.ui.Answer(MessageAnswer::Ok);
                 EXPECT_EQ(job.Run(), 1);
-                EXPECT_EQ(job.ui.Texts().size(), 1u);
+                ASSERT_EQ(job.ui.Texts().size(), 2u);
+                EXPECT_EQ(job.ui.Texts()[0], "The Program And Report That A Road Of Job \"BRACKET\" Made Before It Was Cut "
+                                             "Off Were Put In Place :\n" + prg +
+                                                 (received ? " : changed since, kept as it is" : "") + "\n" + rpt);
                 EXPECT_EQ(job.ui.Texts().back().rfind("File Not Found : ", 0), 0u) << job.ui.Texts().back();
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), received ? changed : program);
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.rpt"), report);
@@ -579,7 +585,18 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 EXPECT_NE(told.find(job.dir / "jobs/JOB1/BRACKET.rpt : the one from before the post; the new one is in "),
                           std::string::npos)
                     << told;
-                EXPECT_NE(told.find("delete " + journal + " and make the job's program again.\n\nProgram Aborted"),
+                // Doing what it says leaves nothing of the step: every file set aside is named with
+                // what it holds, and deleted with the note.
+                const std::string pid = std::to_string(killed.Pid());
+                const std::string prgNew = prg + ".new" + pid, prgOld = prg + ".old" + pid, rptNew = rpt + ".new" + pid;
+                EXPECT_NE(told.find("Set aside beside them:\n" + prgOld + " : the program from before a post (process " +
+                                    pid + "), kept aside\n"),
+                          std::string::npos)
+                    << told;
+                const std::string remedy = seam.file == std::string("BRACKET.prg")
+                                               ? journal + ", " + prgNew + ", " + prgOld + " and " + rptNew
+                                               : journal + ", " + prgOld + " and " + rptNew;
+                EXPECT_NE(told.find("delete " + remedy + ", and make the job's program again.\n\nProgram Aborted"),
                           std::string::npos)
                     << told;
                 EXPECT_EQ(job.dir.Read("jobs/JOB1/BRACKET.prg"), changed);

@@ -115,10 +115,18 @@ void CheckJob(Suite& suite, Ui& ui, PostRun& run) {
 }
 
 // What an earlier road of this job left half done when it ended between replacing the job's
-// program and its report is completed (forward only) before the job folder is read; one that
-// cannot be stops this job, saying what the folder holds and what to do.
-void FinishEarlierJobCopy(const PostRun& run) {
-    if (Status settled = SettleJobCopy(run.JobStem); !settled) AbortPost(settled.Cause);
+// program and its report is completed (forward only) before the job folder is read, and told;
+// one that cannot be stops this job, saying what the folder holds and what to do.
+void FinishEarlierJobCopy(Ui& ui, const PostRun& run) {
+    CommitSettlement found;
+    if (Status settled = SettleJobCopy(run.JobStem, &found); !settled) AbortPost(settled.Cause);
+    if (const std::string text = CutOffRoadText(run.JobStem, found); !text.empty()) {
+        Message m;
+        m.title = "Post Processor";
+        m.text = text;
+        m.icon = MessageIcon::Exclamation;
+        ui.ShowMessage(m);
+    }
 }
 
 // The program and its report beside the job's drawing, replaced together: both reach the disk
@@ -298,7 +306,7 @@ int RunPost(Suite& suite, Ui& ui, PostRun& run) {
         ReadSequenceFile(suite, run);                       // 1
         ReadProgramPaths(suite, run);                       // 2
         CheckJob(suite, ui, run);
-        FinishEarlierJobCopy(run);
+        FinishEarlierJobCopy(ui, run);
         CheckPunchingSettingsExports(suite);
         SetPostFileNames(suite, run, interpreter);          // 3
         if (suite.MachineDescription.find("Pacer") != std::string::npos) {  // 4
