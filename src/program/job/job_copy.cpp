@@ -1,5 +1,7 @@
 #include "program/job/job_copy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -25,7 +27,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // The files a joint commit of "<name>.prg" and "<name>.rpt" sets aside: the target's name, then
-// ".new" or ".old" and the process number.
+// ".new" or ".old", the process number and, in newer forms, "-" and a few letters or digits.
 std::vector<SetAside> SetAsideFiles(const std::string& jobStem) {
     std::vector<SetAside> found;
     const std::string folder = ParentPath(jobStem);
@@ -40,8 +42,16 @@ std::vector<SetAside> SetAsideFiles(const std::string& jobStem) {
         else continue;
         const std::string kind = rest.substr(5, 3);
         if (kind != "new" && kind != "old") continue;
-        const std::string digits = rest.substr(8);
+        const std::string tail = rest.substr(8);
+        const std::size_t dash = tail.find('-');
+        const std::string digits = tail.substr(0, dash);
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (dash != std::string::npos) {
+            const std::string mark = tail.substr(dash + 1);
+            const auto plain = std::all_of(mark.begin(), mark.end(),
+                                           [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
+            if (mark.empty() || mark.size() > 16 || !plain) continue;
+        }
         file.New = kind == "new";
         file.Process = std::stoi(digits);
         file.Path = JoinPath(folder, entry.name);

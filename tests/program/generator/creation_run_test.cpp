@@ -500,6 +500,18 @@ protected:
         return names;
     }
     std::string Pair() const { return Bytes(Job("Part.prg")) + " | " + Bytes(Job("Part.rpt")); }
+    // The one file of the job folder whose name starts so ("Part.rpt.new4242"): what a post set
+    // aside, whatever the platform adds to the name after the process.
+    std::string SetAside(const std::string& start) const {
+        std::string found;
+        for (const std::string& name : JobFiles()) {
+            if (name.rfind(start, 0) != 0) continue;
+            EXPECT_TRUE(found.empty()) << "two files start with " << start;
+            found = name;
+        }
+        EXPECT_FALSE(found.empty()) << "no file starts with " << start;
+        return found;
+    }
     const std::string cutOffTold = "The Program And Report That A Road Of Job \"Part\" Made Before It Was Cut Off Were "
                                    "Put In Place :\n" + Job("Part.prg") + "\n" + Job("Part.rpt");
 };
@@ -638,7 +650,8 @@ TEST_F(CutOffRoadTest, NewFilesOfAPostKilledBeforeItsNoteGoWhenItsJobIsNextSettl
     ASSERT_TRUE(ReplaceFile(Job("Part.prg"), "old program"));
     ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
     const int dead = CutOffRoad(CommitPoint::BeforeRename, "Part~Jobcopy.jnl");
-    const std::string prgNew = "Part.prg.new" + std::to_string(dead), rptNew = "Part.rpt.new" + std::to_string(dead);
+    const std::string prgNew = SetAside("Part.prg.new" + std::to_string(dead));
+    const std::string rptNew = SetAside("Part.rpt.new" + std::to_string(dead));
     ASSERT_EQ(Bytes(Job(prgNew)), "new program");
     ASSERT_EQ(Bytes(Job(rptNew)), "new report");
     ASSERT_FALSE(PathExists(Job("Part~Jobcopy.jnl")));
@@ -697,7 +710,7 @@ TEST_F(CutOffRoadTest, ANoteThatCannotBeSettledNamesAllItLeftAndTheRoadDeletesIt
         ASSERT_TRUE(ReplaceFile(Job("Part.rpt"), "old report"));
         const std::string pid = std::to_string(CutOffRoad(CommitPoint::BeforeRename, "Part.rpt"));
         c.after();
-        const std::string prgOld = Job("Part.prg.old" + pid), rptNew = Job("Part.rpt.new" + pid);
+        const std::string prgOld = Job(SetAside("Part.prg.old" + pid)), rptNew = Job(SetAside("Part.rpt.new" + pid));
         const std::string told =
             "The Program And Report Of Job \"Part\" May Not Belong Together :\nA post processor that ended while "
             "replacing them left " + note + ", which cannot be settled:\n" + c.told(prgOld, rptNew, pid) +

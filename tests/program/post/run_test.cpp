@@ -588,7 +588,15 @@ TEST(PostRunJob, AKilledRunsPairIsCompletedForwardByTheJobsNextRunOnly) {
                 // Doing what it says leaves nothing of the step: every file set aside is named with
                 // what it holds, and deleted with the note.
                 const std::string pid = std::to_string(killed.Pid());
-                const std::string prgNew = prg + ".new" + pid, prgOld = prg + ".old" + pid, rptNew = rpt + ".new" + pid;
+                // Named as the platform sets them aside: the target, ".new" or ".old", the process.
+                const auto setAside = [&](const std::string& start) {
+                    for (const std::string& name : names(job))
+                        if (name.rfind(start, 0) == 0) return job.dir / ("jobs/JOB1/" + name);
+                    ADD_FAILURE() << "no file starts with " << start;
+                    return std::string();
+                };
+                const std::string prgOld = setAside("BRACKET.prg.old" + pid), rptNew = setAside("BRACKET.rpt.new" + pid);
+                const std::string prgNew = seam.file == std::string("BRACKET.prg") ? setAside("BRACKET.prg.new" + pid) : "";
                 EXPECT_NE(told.find("Set aside beside them:\n" + prgOld + " : the program from before a post (process " +
                                     pid + "), kept aside\n"),
                           std::string::npos)
