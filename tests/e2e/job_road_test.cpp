@@ -348,6 +348,31 @@ TEST_F(JobRoad, RailIsRepositionedAndItsCopyLeftInTheJobFolder) {
     ExpectNoWorkFiles();
 }
 
+// Every repositioned job after a machine's first asked (unattended: answered No, the copy not
+// saved) whether "Repositioned.drw" should be replaced, though it was the copy the last job saved.
+// The next job replaces it without a word; a copy the user has changed is still asked about.
+TEST_F(JobRoad, ARepositionedJobReplacesTheCopyTheLastOneSavedUnasked) {
+    WriteJobDrawing("RAIL", kRail);
+    Run({"RAIL", {"ORD-77", "Bo"}, false, true});
+    const std::string rail = Bytes(job + "Repositioned.drw");
+    Run({"KEYPLATE", {"ORD-9", "Di"}, false, true, true});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const std::string keyplate = Bytes(job + "Repositioned.drw");
+    EXPECT_TRUE(keyplate != rail) << "the second job saved a copy of its own";
+
+    ASSERT_TRUE(ReplaceFile(job + "Repositioned.drw", keyplate + "changed"));
+    ui.Answer(MessageAnswer::Yes);  // overwrite RAIL's program
+    Run({"RAIL", {"ORD-77", "Bo"}, false, true});
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Program \"RAIL\"\n\nAlready Exists!  Overwrite it ?"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Rodexil\tTarnivex\t" +
+                                                LoggedText("Drawing \"Repositioned.drw\" Already Exists In\n" + job +
+                                                           "\n\nReplace It With The Repositioned Drawing ?") +
+                                                "\tYes/No\tNo"});
+    EXPECT_EQ(Bytes(job + "Repositioned.drw"), keyplate + "changed");
+    ExpectNoWorkFiles();
+}
+
 TEST_F(JobRoad, RailWithAPunchOffTheSheetStopsAtAutoReposition) {
     std::vector<std::string> listing = kRail;
     listing.push_back("punch 3050 200 R10");
