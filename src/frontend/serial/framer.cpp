@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 
 #include "common/files/text_tools.h"
@@ -27,6 +28,16 @@ constexpr char kXoff = '\x13';
 
 // Characters that neither begin nor end a line's text: blanks and tape control bytes.
 bool QuietCharacter(char c) { return c == ' ' || c == '\t' || IsTapeControl(c); }
+
+// A mark that may open a tape as well as end one ("%"): no letter, digit or line end in it. A
+// mark such as "M30" plus a line end only ever ends a program.
+bool TapeMark(const std::string& mark) {
+    return !mark.empty() && std::none_of(mark.begin(), mark.end(), [](char c) {
+        return c == '\r' || c == '\n' || std::isalnum(static_cast<unsigned char>(c));
+    });
+}
+
+bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 
 TapeStart NewTape(const FramerSettings& s) {
     TapeStart tape(s.EndMark, s.Dropped);
@@ -71,9 +82,10 @@ void Framer::ResetSegment() {
     unit_ = 0;
     unitTag_ = 0;
     swallowed_.clear();
-    freshRest_ = false;
-    freshMark_ = 0;
+    restData_.reset();
+    suspended_ = false;
     probing_ = false;
+    breakSkipped_.clear();
 }
 
 void Framer::ToIdle(std::uint64_t at) {
@@ -95,14 +107,34 @@ void Framer::OpenUnitHere() {
 
 void Framer::Emit(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t finish, bool last) {
     if (finish <= begin && (kind == SpanKind::Leader || kind == SpanKind::Rest)) return;
+    if (heldRest_) {
+        const HeldRest h = *heldRest_;
+        heldRest_.reset();
+        // The mark opened the unit that begins at it; anything else after it shows it was the
+        // rest's own end.
+        const bool opened = kind != SpanKind::Leader && kind != SpanKind::GoAhead && begin <= h.markAt;
+        // Its own end mark is the transfer's, whatever came before it; before the next program
+        // leader alone is no rest.
+        const std::uint64_t end = opened ? h.markAt : h.markEnd + MarkLineEnd(h.swallowed);
+        Push(h.data || !opened ? SpanKind::Rest : SpanKind::Leader, opened ? SpanEnd::Program : SpanEnd::Mark, h.begin,
+             end, h.unit, h.tag, true);
+        if (!opened) begin = std::max(begin, end);
+        if (finish <= begin && kind == SpanKind::Leader) return;
+    }
+    Push(kind, why, begin, finish, unit_, unitTag_, last);
+}
+
+void Framer::Push(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t finish, std::uint64_t unit,
+                  std::uint64_t tag, bool last) {
+    if (finish <= begin && (kind == SpanKind::Leader || kind == SpanKind::Rest)) return;
     Span span;
     span.Kind = kind;
     span.End = why;
     span.Begin = begin;
     span.Finish = finish;
     const bool ofUnit = kind != SpanKind::Leader && kind != SpanKind::GoAhead;
-    span.Unit = ofUnit ? unit_ : 0;
-    span.Tag = ofUnit ? unitTag_ : 0;
+    span.Unit = ofUnit ? unit : 0;
+    span.Tag = ofUnit ? tag : 0;
     span.Last = last;
     spans_.push_back(span);
 }
@@ -157,12 +189,15 @@ void Framer::TakeGoAhead(std::uint64_t at) {
 }
 
 void Framer::Put(std::string_view bytes, time_point time, bool damaged) {
+    // The line is heard again: a rest it left counts its quiet from here.
+    if (suspended_ && !bytes.empty()) LineBack(time);
     Tick(time);
     const bool paused = last_ && time - *last_ >= std::chrono::milliseconds(kBrokenLinePauseMs);
     last_ = time;
     if (paused && mode_ == Mode::Unit && !bad_ && midLine_ && !bytes.empty()) {
         probing_ = true;
         breakFrom_ = offset_;
+        breakSkipped_.clear();
         breakMatched_ = 0;
     }
     if (damaged) LineErrors();
@@ -177,8 +212,12 @@ void Framer::Step(char c) {
         if (c == kXoff) held_ = true;
         else if (c == kXon) held_ = false;
     }
-    if (c == '\r' || c == '\n') midLine_ = false;
-    else if (!QuietCharacter(c)) midLine_ = true;
+    if (LineEnd(c)) {
+        midLine_ = false;
+    } else if (!QuietCharacter(c)) {
+        if (!midLine_) lineBegun_ = at;
+        midLine_ = true;
+    }
     switch (mode_) {
         case Mode::AfterMark:
             if (AfterMarkStep(c, at)) return;
@@ -190,28 +229,55 @@ void Framer::Step(char c) {
     }
 }
 
+void Framer::AfterMark(std::uint64_t from, SpanKind kind) {
+    mode_ = Mode::AfterMark;
+    afterFrom_ = from;
+    afterKind_ = kind;
+    swallowed_.clear();
+}
+
+SpanKind Framer::PendingKind() const { return mode_ == Mode::AfterMark ? afterKind_ : SpanKind::Leader; }
+
+SpanEnd Framer::PendingEnd(SpanEnd why) const { return mode_ == Mode::AfterMark ? SpanEnd::Mark : why; }
+
+std::uint64_t Framer::MarkLineEnd(const std::string& swallowed) {
+    // A CR CR not followed by LF ends two lines: the second CR begins what comes next.
+    return IsALineEnd(swallowed) ? swallowed.size() : std::min<std::uint64_t>(swallowed.size(), 1);
+}
+
 bool Framer::AfterMarkStep(char c, std::uint64_t at) {
     const std::string s = swallowed_ + c;
     if (PrefixOfALineEnd(s)) {
         swallowed_ = s;
         if (IsALineEnd(s)) {
-            Emit(SpanKind::Leader, SpanEnd::Mark, begin_, at + 1);
+            Emit(afterKind_, SpanEnd::Mark, begin_, at + 1);
             ToIdle(at + 1);
         }
         return true;
     }
-    // The mark's line end is the first character swallowed (a CR CR not followed by LF ends
-    // two lines: the second CR begins what comes next).
-    const std::uint64_t taken = swallowed_.empty() ? 0 : 1;
-    const std::string rest = swallowed_.substr(taken);
-    Emit(SpanKind::Leader, SpanEnd::Mark, begin_, begin_ + taken);
-    ToIdle(begin_ + taken);
-    std::uint64_t next = begin_;
+    const std::uint64_t end = afterFrom_ + MarkLineEnd(swallowed_);
+    const std::string rest = swallowed_.substr(static_cast<std::size_t>(end - afterFrom_));
+    Emit(afterKind_, SpanEnd::Mark, begin_, end);
+    ToIdle(end);
+    std::uint64_t next = end;
     for (const char r : rest) IdleStep(r, next++);
     return false;
 }
 
 void Framer::IdleStep(char c, std::uint64_t at) {
+    if (heldRest_ && at >= heldRest_->markEnd && !heldRest_->swallowDone) {
+        // The line end after the mark is the rest's if the mark was its own end.
+        const std::string s = heldRest_->swallowed + c;
+        if (PrefixOfALineEnd(s)) heldRest_->swallowed = s;
+        heldRest_->swallowDone = !PrefixOfALineEnd(s) || IsALineEnd(s);
+    }
+    if (heldRest_ && c == kHeaderMachineCode) {
+        // A header after a rest's mark: the mark was the rest's own end, the header begins the
+        // next program.
+        Emit(SpanKind::Leader, SpanEnd::Header, begin_, at);
+        begin_ = at;
+        ResetSegment();
+    }
     if (IsGoAhead(c)) {
         TakeGoAhead(at);
         return;
@@ -241,13 +307,20 @@ void Framer::IdleStep(char c, std::uint64_t at) {
 }
 
 bool Framer::BreakStep(char c, std::uint64_t at) {
-    if (c == kHeaderMachineCode && breakMatched_ == 0) {
-        probing_ = false;
-        EndUnit(at, SpanEnd::Header);
-        IdleStep(c, at);
-        return true;
+    if (breakMatched_ == 0) {
+        if (c == kHeaderMachineCode) {
+            probing_ = false;
+            BreakOff(SpanEnd::Header);
+            IdleStep(c, at);
+            return true;
+        }
+        // The control may end the cut line before it begins the next program.
+        if (LineEnd(c) || QuietCharacter(c) || Dropped(c)) {
+            breakSkipped_ += c;
+            return false;
+        }
     }
-    const std::string& mark = settings_.EndMark;
+    const std::string mark = settings_.EndMark;
     if (mark.empty() || c != mark[breakMatched_]) {
         probing_ = false;
         return false;
@@ -255,10 +328,17 @@ bool Framer::BreakStep(char c, std::uint64_t at) {
     if (++breakMatched_ < mark.size()) return false;
     // The whole mark came at once after the pause: it opens the next program's tape.
     probing_ = false;
-    const std::uint64_t from = breakFrom_;
-    EndUnit(from, SpanEnd::Broken);
+    const std::uint64_t from = breakFrom_ + breakSkipped_.size();
+    BreakOff(SpanEnd::Broken);
     for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
     return true;
+}
+
+void Framer::BreakOff(SpanEnd why) {
+    const std::string skipped = std::move(breakSkipped_);
+    EndUnit(breakFrom_, why);
+    std::uint64_t at = breakFrom_;
+    for (const char c : skipped) IdleStep(c, at++);
 }
 
 void Framer::UnitStep(char c, std::uint64_t at) {
@@ -288,7 +368,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
         if (tape_.MarkEndsProgram()) {
             Emit(SpanKind::Program, SpanEnd::Mark, begin_, at + 1);
             ToIdle(at + 1);
-            mode_ = Mode::AfterMark;
+            AfterMark(at + 1, SpanKind::Leader);
         }
         return;
     }
@@ -302,7 +382,7 @@ void Framer::UnitStep(char c, std::uint64_t at) {
             Emit(SpanKind::Noise, candidate_->atHeader ? SpanEnd::Header : SpanEnd::Program, begin_, from, false);
             Emit(SpanKind::Program, SpanEnd::Mark, from, at + 1);
             ToIdle(at + 1);
-            mode_ = Mode::AfterMark;
+            AfterMark(at + 1, SpanKind::Leader);
         }
         return;
     }
@@ -315,39 +395,51 @@ void Framer::UnitStep(char c, std::uint64_t at) {
 
 void Framer::EndRest(std::uint64_t finish, SpanEnd why) {
     // A rest that held nothing but leader is no data.
-    Emit(freshRest_ ? SpanKind::Leader : SpanKind::Rest, why, begin_, finish);
+    const bool data = restData_ && *restData_ < finish;
+    Emit(data ? SpanKind::Rest : SpanKind::Leader, why, begin_, finish);
     ToIdle(finish);
 }
 
-bool Framer::FreshRestStep(char c, std::uint64_t at) {
-    if (freshMark_ == 0 && IsGoAhead(c)) {
-        EndRest(at, SpanEnd::GoAhead);
-        TakeGoAhead(at);
-        return true;
-    }
-    const std::string& mark = settings_.EndMark;
-    if (!mark.empty() && c == mark[freshMark_]) {
-        if (++freshMark_ < mark.size()) return true;
-        // The next program's tape opens at once: no rest came.
-        const std::uint64_t from = at + 1 - mark.size();
-        EndRest(from, SpanEnd::Quiet);
-        for (std::uint64_t i = 0; i < mark.size(); ++i) IdleStep(mark[i], from + i);
-        return true;
-    }
-    if (freshMark_ == 0 && (c == '\r' || c == '\n' || QuietCharacter(c))) return true;
-    freshRest_ = false;
-    return false;
+void Framer::BeginRest(std::uint64_t unit, std::uint64_t tag) {
+    mode_ = Mode::Rest;
+    unit_ = unit;
+    unitTag_ = tag;
+    restData_.reset();
 }
 
 void Framer::RestStep(char c, std::uint64_t at) {
-    // Nothing in the rest of a cut transfer ends or begins a program but the suite's header
-    // (and, before anything else of a time-out's rest, the next tape's end mark).
     if (c == kHeaderMachineCode) {
         EndRest(at, SpanEnd::Header);
         IdleStep(c, at);
         return;
     }
-    if (freshRest_) (void)FreshRestStep(c, at);
+    if (!restData_ && IsGoAhead(c)) {
+        EndRest(at, SpanEnd::GoAhead);
+        TakeGoAhead(at);
+        return;
+    }
+    if (mark_.Put(c)) {
+        RestMark(at);
+        return;
+    }
+    if (!restData_ && !LineEnd(c) && !QuietCharacter(c) && !Dropped(c)) restData_ = at;
+}
+
+void Framer::RestMark(std::uint64_t at) {
+    const std::string mark = settings_.EndMark;
+    const std::uint64_t size = mark.size();
+    const std::uint64_t markAt = std::max(at + 1 >= size ? at + 1 - size : 0, begin_);
+    const bool data = restData_ && *restData_ < markAt;
+    // A tape's mark where a line begins ends the transfer, or opens the next program's tape:
+    // what follows it decides (Emit), so that neither loses its mark.
+    if (TapeMark(mark) && (!data || lineBegun_ >= markAt)) {
+        heldRest_ = HeldRest{begin_, markAt, at + 1, unit_, unitTag_, data, {}, false};
+        ToIdle(markAt);
+        for (std::uint64_t i = 0; i < size; ++i) IdleStep(mark[i], markAt + i);
+        return;
+    }
+    // The transfer's end: the rest ends with the mark's line end, as a program does.
+    AfterMark(at + 1, SpanKind::Rest);
 }
 
 void Framer::TimeOutUnit(time_point timedOutAt) {
@@ -356,13 +448,9 @@ void Framer::TimeOutUnit(time_point timedOutAt) {
     const bool anything = tape_.HoldsAnything();
     EndUnit(offset_, SpanEnd::Quiet);
     if (!anything) return;
-    // What the control sends after the time-out until the line is quiet again is the rest of
-    // this program, never a program of its own; the quiet counts from the time-out.
-    mode_ = Mode::Rest;
-    unit_ = unit;
-    unitTag_ = tag;
-    freshRest_ = true;
-    freshMark_ = 0;
+    // What the control sends after the time-out is the rest of this program, never a program of
+    // its own; the quiet counts from the time-out.
+    BeginRest(unit, tag);
     last_ = timedOutAt;
 }
 
@@ -388,12 +476,12 @@ void Framer::Tick(time_point now) {
             }
             break;
         case Mode::Rest:
-            if (passed(settings_.QuietMs())) EndRest(offset_, SpanEnd::Quiet);
+            if (!suspended_ && passed(settings_.QuietMs())) EndRest(offset_, SpanEnd::Quiet);
             break;
         case Mode::Idle:
         case Mode::AfterMark:
             if (begin_ < offset_ && passed(settings_.QuietMs())) {
-                Emit(SpanKind::Leader, mode_ == Mode::Idle ? SpanEnd::Quiet : SpanEnd::Mark, begin_, offset_);
+                Emit(PendingKind(), mode_ == Mode::Idle ? SpanEnd::Quiet : SpanEnd::Mark, begin_, offset_);
                 ToIdle(offset_);
             } else if (mode_ == Mode::AfterMark && passed(settings_.QuietMs())) {
                 ToIdle(offset_);
@@ -413,6 +501,8 @@ std::optional<Framer::time_point> Framer::NextDeadline() const {
             if (settings_.TimeOutMs > 0) return after(settings_.TimeOutMs);
             return std::nullopt;
         case Mode::Rest:
+            if (suspended_) return std::nullopt;
+            return after(settings_.QuietMs());
         case Mode::AfterMark: return after(settings_.QuietMs());
         case Mode::Idle: return begin_ < offset_ ? std::optional(after(settings_.QuietMs())) : std::nullopt;
     }
@@ -435,17 +525,13 @@ void Framer::Cut(time_point now) {
             const std::uint64_t tag = unitTag_;
             const bool anything = bad_ || tape_.HoldsAnything();
             EndUnit(offset_, SpanEnd::Cut);
-            if (anything) {
-                mode_ = Mode::Rest;
-                unit_ = unit;
-                unitTag_ = tag;
-            }
+            if (anything) BeginRest(unit, tag);
             break;
         }
         case Mode::Rest: break;
         case Mode::Idle:
         case Mode::AfterMark:
-            Emit(SpanKind::Leader, SpanEnd::Cut, begin_, offset_);
+            Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
             ToIdle(offset_);
             break;
     }
@@ -454,22 +540,41 @@ void Framer::Cut(time_point now) {
 void Framer::Continue(time_point now) {
     if (mode_ == Mode::Unit || mode_ == Mode::Rest) return;
     if (!last_ || *last_ < now) last_ = now;
-    Emit(SpanKind::Leader, SpanEnd::Cut, begin_, offset_);
+    Emit(PendingKind(), PendingEnd(SpanEnd::Cut), begin_, offset_);
     ToIdle(offset_);
-    mode_ = Mode::Rest;
-    unit_ = ++units_;
+    BeginRest(++units_, 0);
 }
 
 void Framer::Close(SpanEnd why) {
+    const std::uint64_t unit = unit_;
+    const std::uint64_t tag = unitTag_;
+    bool goesOn = false;
     switch (mode_) {
-        case Mode::Unit: EndUnit(offset_, why); break;
-        case Mode::Rest: EndRest(offset_, why); break;
+        case Mode::Unit:
+            goesOn = why == SpanEnd::Lost && !bad_ && tape_.HoldsAnything();
+            EndUnit(offset_, why);
+            break;
+        case Mode::Rest:
+            goesOn = why == SpanEnd::Lost;
+            EndRest(offset_, why);
+            break;
         case Mode::Idle:
         case Mode::AfterMark:
-            Emit(SpanKind::Leader, why, begin_, offset_);
+            Emit(PendingKind(), PendingEnd(why), begin_, offset_);
             ToIdle(offset_);
             break;
     }
+    if (!goesOn) return;
+    // The control goes on sending while the line is down; what is heard of it once the line is
+    // back is this transfer's rest. Nothing can be heard meanwhile, so no quiet passes.
+    BeginRest(unit, tag);
+    suspended_ = true;
+}
+
+void Framer::LineBack(time_point now) {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (!last_ || *last_ < now) last_ = now;
 }
 
 void Framer::Tag(std::uint64_t tag) {

@@ -4,10 +4,16 @@
 // file and shows nothing; the port's reader feeds it and acts on the spans it gives.
 //
 // Every byte put belongs to exactly one span, and spans follow each other in the order the
-// bytes came: a program, a program that did not end, noise, the rest of a cut transfer or of a
-// program the time-out ended, a go-ahead or leader. Leader is what begins no program: line ends, blanks, tape control bytes,
-// characters dropped on receive and end marks that open a tape, and the line end that follows
-// a program's end mark. Bytes of a program are never a go-ahead.
+// bytes came: a program, a program that did not end, noise, the rest of a transfer that did not
+// end, a go-ahead or leader. Leader is what begins no program: line ends, blanks, tape control
+// bytes, characters dropped on receive and end marks that open a tape, and the line end that
+// follows a program's end mark. Bytes of a program are never a go-ahead.
+//
+// One rule for what follows a transfer that did not end, whatever ended it (the time-out, a
+// dialog's Abort, the line lost, a start that found a transfer cut): what the control goes on
+// sending is that transfer's rest. The rest ends at the transfer's own end mark, where the next
+// program begins (the suite's header, or a tape's opening mark at a line's start), or when the
+// line has been quiet; what follows is framed as its own kind.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +63,8 @@ enum class SpanKind {
     Program,     // a whole program
     Incomplete,  // a program that did not end
     Noise,       // no NC text
-    Rest,        // what came after a cut transfer before the line was quiet or a header came
+    Rest,        // what came after a transfer that did not end, up to its end mark, the next
+                 // program or the quiet
     GoAhead,     // the go-ahead of a waiting send
 };
 
@@ -66,9 +73,10 @@ enum class SpanEnd {
     TimeOut,  // the time-out, where the settings name no end of program: a whole program
     Quiet,    // the line was quiet past the time-out
     Header,   // the suite's header began the next program (noise: its own program, at the header)
-    Program,  // (noise) a program its end mark opened began in it and was taken from there on
+    Program,  // (noise, a rest) a program its end mark opened began in it, or after it
     GoAhead,  // a waiting send's go-ahead came
-    Broken,   // its last line was cut by a pause, then at once the next program's end mark came
+    Broken,   // its last line was cut by a pause, then at once (after line ends at most) the next
+              // program's end mark came
     Cut,      // the transfer that took it was cut
     Closed,   // the port was closed
     Lost,     // the line was lost
@@ -115,8 +123,11 @@ public:
     // What comes from `now` on may continue a transfer cut before (a receive that ended with
     // the front end).
     void Continue(time_point now);
-    // The port closes or the line is lost: what is open ends.
+    // The port closes or the line is lost: what is open ends. A program or rest the line lost
+    // under goes on as a rest once the line is back, whose quiet waits for the line.
     void Close(SpanEnd why);
+    // The line lost is open again at `now`: the quiet of a rest it left counts from then.
+    void LineBack(time_point now);
 
     // Tags the open unit when no header line and no whole line of blocks has come in it,
     // else the next unit to open: its spans
@@ -140,11 +151,11 @@ public:
     bool InProgram() const;
     // An end mark opened a tape and no block of its program has come yet.
     bool TapeOpened() const;
-    // The rest of a cut transfer, or of a program the time-out ended, is coming.
+    // The rest of a transfer that did not end is coming (or awaited, the line lost).
     bool Continuing() const { return mode_ == Mode::Rest; }
 
-    // A pause this long inside a line of a program, then at once an end mark or a header: the
-    // program was broken off there and the next one begins.
+    // A pause this long inside a line of a program, then at once an end mark or a header (line
+    // ends before them at most): the program was broken off there and the next one begins.
     static constexpr std::int32_t kBrokenLinePauseMs = 500;
     std::uint64_t Offset() const { return offset_; }
 
@@ -155,14 +166,27 @@ private:
     void IdleStep(char c, std::uint64_t at);
     void UnitStep(char c, std::uint64_t at);
     void RestStep(char c, std::uint64_t at);
-    // A rest after a time-out that holds nothing yet: true when `c` is taken here.
-    bool FreshRestStep(char c, std::uint64_t at);
+    // An end mark completed at `at` inside a rest.
+    void RestMark(std::uint64_t at);
     // After a pause inside a line: true when `c` broke the program off.
     bool BreakStep(char c, std::uint64_t at);
+    // The program ends where the pause was; what came after it up to now is framed anew.
+    void BreakOff(SpanEnd why);
     void EndRest(std::uint64_t finish, SpanEnd why);
+    // A rest of the open unit from here on.
+    void BeginRest(std::uint64_t unit, std::uint64_t tag);
     // The program that did not end before the time-out: its rest may follow.
     void TimeOutUnit(time_point timedOutAt);
     bool AfterMarkStep(char c, std::uint64_t at);
+    // A mark ended at `from`: its line end is swallowed into a span of `kind` (leader after a
+    // program, the rest itself after a rest's own mark), begun at begin_.
+    void AfterMark(std::uint64_t from, SpanKind kind);
+    // The kind of the span that what came since begin_ makes when it ends now, and its end:
+    // after a mark, the mark ended it.
+    SpanKind PendingKind() const;
+    SpanEnd PendingEnd(SpanEnd why) const;
+    // How much of what was swallowed after a mark is its line end.
+    static std::uint64_t MarkLineEnd(const std::string& swallowed);
     bool IsGoAhead(char c) const;
     void TakeGoAhead(std::uint64_t at);
     bool Dropped(char c) const { return settings_.Dropped.find(c) != std::string::npos; }
@@ -171,6 +195,8 @@ private:
     // nothing but leader came.
     void EndUnit(std::uint64_t finish, SpanEnd why);
     void Emit(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t finish, bool last = true);
+    void Push(SpanKind kind, SpanEnd why, std::uint64_t begin, std::uint64_t finish, std::uint64_t unit,
+              std::uint64_t tag, bool last);
     void OpenUnitHere();
     void ToIdle(std::uint64_t at);
     void ResetSegment();
@@ -201,17 +227,30 @@ private:
         bool atHeader;
     };
     std::optional<Candidate> candidate_;
-    std::string swallowed_;  // the line end after a program's end mark, so far
+    std::string swallowed_;  // the line end after an end mark, so far
+    std::uint64_t afterFrom_ = 0;  // where that mark ended
+    SpanKind afterKind_ = SpanKind::Leader;
 
-    // The rest after a time-out: nothing but leader came in it yet; an end mark or a header now
-    // begins the next program.
-    bool freshRest_ = false;
-    std::size_t freshMark_ = 0;  // characters of the end mark matched in it
-    bool midLine_ = false;       // the last character put was inside a line
-    // After a pause inside a line of a program: where the bytes after it begin, and the
-    // characters of the end mark matched from there.
+    // In a rest: where the first character that is no leader came (none: leader alone so far).
+    std::optional<std::uint64_t> restData_;
+    // The rest waits for the line lost under it: no quiet passes.
+    bool suspended_ = false;
+    // A rest that ended at a tape's mark at a line's start: whether the mark was its own end or
+    // opened the next program is decided by what follows, so its span waits until then.
+    struct HeldRest {
+        std::uint64_t begin, markAt, markEnd, unit, tag;
+        bool data;
+        std::string swallowed;  // the line end after the mark, so far
+        bool swallowDone;
+    };
+    std::optional<HeldRest> heldRest_;
+    bool midLine_ = false;           // the last character put was inside a line
+    std::uint64_t lineBegun_ = 0;    // the first character of the current line that is no blank
+    // After a pause inside a line of a program: where the bytes after it begin, the line ends
+    // that came after it, and the characters of the end mark matched from there.
     bool probing_ = false;
     std::uint64_t breakFrom_ = 0;
+    std::string breakSkipped_;
     std::size_t breakMatched_ = 0;
     // XON/XOFF watch of a send's go-ahead.
     bool flowWatch_ = false;

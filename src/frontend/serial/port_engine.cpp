@@ -118,6 +118,8 @@ Status PortEngine::Reopen() {
         if (!opened) return;
         line_.SetEventHandler([this](SerialEvent e) { OnEvent(e); });
         lines_ = line_.Lines();
+        // A rest the loss left waits for the line's quiet from now on.
+        framer_.LineBack(clock_.Now());
         open_ = true;
     });
     return opened;

@@ -488,6 +488,10 @@ TEST_F(BackgroundTest, ADeviceRemovedWhileListeningIsToldOnceAndListenedToAgainW
     EXPECT_EQ(background.StatusText(), "Listening On COM5");
     EXPECT_EQ(background.MillisecondsToDue(), -1);
     EXPECT_EQ(background.PendingMessages.size(), 1u);
+    // What came first now would be the rest of "N1": none comes within the quiet time.
+    clock.Skip(2100ms);
+    Turn();
+    EXPECT_FALSE(background.Collecting());
     CountFromNow();
     back.Send("N2\r\n%");
     for (int i = 0; i < 500 && Taken() < 5; ++i) background.Service(10);
@@ -666,9 +670,9 @@ TEST_F(BackgroundTest, WhatCameBeforeASilenceLongerThanTheTimeOutIsNoPartOfTheNe
     // belong to the program that follows.
     Feed("\r\n \x12");
     clock.Skip(65s);
-    Feed("N2");
+    Feed("N2\r\n");
     clock.Skip(30s);
-    Feed("\r\n%");
+    Feed("%");
     EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 2.prg"), "N2\r\n%\r\n");
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
@@ -814,7 +818,7 @@ TEST_F(BackgroundTest, NoiseThatRunsIntoAHeaderProgramIsSetAsideAndTheProgramFil
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
 }
 
-TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuietLine) {
+TEST_F(BackgroundTest, AfterACutTransferItsRestEndsAtItsMarkAndWhatFollowsIsFiledAsItsKind) {
     UseSettings({{16, "Time Out : 3000"}});
     Open();
     // A dialog's transfer had the port and was cut off: the control is still sending. The port's
@@ -822,14 +826,12 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
     background.Engine().Continue();
     background.Engine().Sync();
     Feed(".000 I30.000 J40.000\r\nN90 X5\r\n");
-    Feed("N100 X6\r\n%\r\n%");
-    EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
     EXPECT_TRUE(background.PendingMessages.empty());
-    // A header at the start of a line begins the next program at once; the rest before it goes
-    // aside in one message that says how much and why.
-    Feed("\x17PUNCH1\r\n\x18Tarnivex\r\n\x19NEXT\r\nN1\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "NEXT.prg"), "N1\r\n%\r\n");
-    const std::string rest = ".000 I30.000 J40.000\r\nN90 X5\r\nN100 X6\r\n%\r\n%";
+    // Its end mark ends the rest; the next tape at once, without a header, is a program of its
+    // own. The rest goes aside in one message that says how much and why.
+    Feed("N100 X6\r\n%\r\n%\r\nN1\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "%\r\nN1\r\n%\r\n");
+    const std::string rest = ".000 I30.000 J40.000\r\nN90 X5\r\nN100 X6\r\n%\r\n";
     EXPECT_EQ(Kept(), rest);
     ASSERT_EQ(background.PendingMessages.size(), 1u);
     EXPECT_EQ(background.PendingMessages[0],
@@ -837,9 +839,9 @@ TEST_F(BackgroundTest, AfterACutTransferAProgramBeginsOnlyAtAHeaderOrAfterAQuiet
                   " Characters Came Before The Line Was Quiet For 3 Seconds After A Transfer Was Cut Off, With No "
                   "Program Header Before Them: They Continue That Transfer.\n\nThe Data Received Was Kept As " + suite.JobDirectory +
                   "Received.rcv");
-    // Once the rest has ended, what comes is a program at once.
-    Feed("N2\r\n%");
-    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "New Program 1.prg"), "N2\r\n%\r\n");
+    // What follows is filed as it comes.
+    Feed("\r\n\x17PUNCH1\r\n\x18Tarnivex\r\n\x19NEXT\r\nN1\r\n%");
+    EXPECT_EQ(Job("PUNCH1", "Tarnivex", "NEXT.prg"), "N1\r\n%\r\n");
     EXPECT_EQ(background.PendingMessages.size(), 1u);
 }
 
@@ -876,6 +878,16 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
          {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
          {"The Background Receive Was Closed Before The End Of Program Came: No Program Was Stored.",
           std::to_string(rest.size()) + restWhy}},
+        {"a pause past the time-out inside a line, the rest, then at once a program without a header: filed",
+         [&] { clock.Skip(5300ms); }, rest + "%\r\n(PROGRAM X)\r\nN1 X5\r\nM30\r\n%\r\n",
+         {{"New Program 1.prg", "%\r\n(PROGRAM X)\r\nN1 X5\r\nM30\r\n%\r\n"}},
+         {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
+         {"No End Of Program Came, Then Nothing For 5 Seconds: No Program Was Stored.",
+          std::to_string(rest.size()) + restWhy}},
+        {"a pause within the time-out inside a line, then its line end and a tape: broken off, the next filed",
+         [&] { clock.Skip(1500ms); }, "\r\n%\r\nN1 X5\r\nN2 M30\r\n%\r\n",
+         {{"New Program 1.prg", "%\r\nN1 X5\r\nN2 M30\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},
+         {"Its Last Line Was Cut Off, Then The Next Program Began: No Program Was Stored."}},
         {"a pause within the time-out inside a line, then at once a tape: broken off, the next filed",
          [&] { clock.Skip(3000ms); }, "%\r\nN1 X5\r\nN2 M30\r\n%\r\n",
          {{"New Program 1.prg", "%\r\nN1 X5\r\nN2 M30\r\n%\r\n"}}, {{"PAUSEIN.rcv", header("PAUSEIN") + cut}},

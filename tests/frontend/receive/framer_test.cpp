@@ -162,20 +162,17 @@ TEST(FramerTest, WhatFollowsAProgramTheTimeOutEndedIsItsRest) {
     const std::string cut = "%\r\nN1 X1\r\nN2 Y2";
     const std::string cutShown = "Incomplete/Quiet:%\\r\\nN1 X1\\r\\nN2 Y2";
     RunCases({
-        {"the rest of the line after the time-out: kept with it, never a program",
+        {"the rest of the line after the time-out: kept with it up to its mark, never a program",
          {At(0, cut), At(5300, "12.028 T1\r\nN3\r\n%\r\n"), TickAt(10299), TickAt(10300)},
-         {cutShown, "Rest/Quiet:12.028 T1\\r\\nN3\\r\\n%\\r\\n"}},
+         {cutShown, "Rest/Mark:12.028 T1\\r\\nN3\\r\\n%\\r\\n"}},
         {"seen only when the rest comes (no tick at the time-out)",
          {At(0, cut), At(5300, "12.028 T1\r\n%\r\n"), TickAt(10300)},
-         {cutShown, "Rest/Quiet:12.028 T1\\r\\n%\\r\\n"}},
-        {"a header ends the rest: its program is its own",
-         {At(0, cut), At(5300, "12.0\r\n%\r\n" + kHeader + "N1\r\n%")},
-         {cutShown, "Rest/Header:12.0\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
+         {cutShown, "Rest/Mark:12.028 T1\\r\\n%\\r\\n"}},
         {"the next tape's mark at once: no rest, the next program",
          {At(0, cut), At(5300, "%\r\nN5\r\n%")}, {cutShown, "Program/Mark:%\\r\\nN5\\r\\n%"}},
         {"line ends, then the next tape's mark: leader, then the next program",
          {At(0, cut), At(5300, "\r\n%\r\nN5\r\n%")},
-         {cutShown, "Leader/Quiet:\\r\\n", "Program/Mark:%\\r\\nN5\\r\\n%"}},
+         {cutShown, "Leader/Program:\\r\\n", "Program/Mark:%\\r\\nN5\\r\\n%"}},
         {"leader alone after the time-out is no rest",
          {At(0, cut), At(5300, "\r\n\r\n"), TickAt(10300)}, {cutShown, "Leader/Quiet:\\r\\n\\r\\n"}},
         {"nothing within a quiet after the time-out: what comes later is a program of its own",
@@ -206,7 +203,25 @@ TEST(FramerTest, AProgramBrokenOffInsideALineIsNoProgram) {
         cases.push_back({"a pause inside a line, then a header at once",
                          {At(0, broken), At(pause, kHeader + "%\r\nN1\r\n%")},
                          {"Incomplete/Header:" + brokenShown, "Program/Mark:" + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
+        // The control ended the cut line before it began the next program.
+        for (const std::string& end : {std::string("\r\n"), std::string("\n"), std::string("\r\n\r\n"), std::string("\r\n") + '\0'}) {
+            const std::string endShown = test::Visible(end);
+            cases.push_back({"a pause inside a line, then its line end and the next tape's mark",
+                             {At(0, broken), At(pause, end + "%\r\nN1 X5\r\n%\r\n")},
+                             {"Incomplete/Broken:" + brokenShown, "Leader/Mark:" + endShown, "Program/Mark:%\\r\\nN1 X5\\r\\n%",
+                              "Leader/Mark:\\r\\n"}});
+            cases.push_back({"a pause inside a line, then its line end and a header",
+                             {At(0, broken), At(pause, end + kHeader + "%\r\nN1\r\n%")},
+                             {"Incomplete/Header:" + brokenShown,
+                              "Program/Mark:" + endShown + kVisibleHeader + "%\\r\\nN1\\r\\n%"}});
+        }
+        cases.push_back({"a pause inside a line, its line end, a pause, then the next tape's mark",
+                         {At(0, broken), At(pause, "\r\n"), At(pause + 400, "%\r\nN1 X5\r\n%\r\n")},
+                         {"Incomplete/Broken:" + brokenShown, "Leader/Mark:\\r\\n", "Program/Mark:%\\r\\nN1 X5\\r\\n%",
+                          "Leader/Mark:\\r\\n"}});
     }
+    cases.push_back({"a pause inside a line, then its line end and more blocks: one program",
+                     {At(0, "N1\r\nN2 Y4"), At(3000, "\r\nN3\r\n%")}, {"Program/Mark:N1\\r\\nN2 Y4\\r\\nN3\\r\\n%"}});
     cases.push_back({"a pause inside a line, then the rest of the line: one program",
                      {At(0, "N1\r\nN2 Y4"), At(3000, "77\r\n%")}, {"Program/Mark:N1\\r\\nN2 Y477\\r\\n%"}});
     cases.push_back({"a pause after a whole line, then the mark: the program's end",
@@ -334,20 +349,81 @@ TEST(FramerTest, ACutTransfersRestIsNoProgram) {
     const auto cut = [](Framer& f, Clock::time_point t) { f.Cut(t); };
     RunCases({
         {"the rest ends with the quiet, counted from the cut",
-         {At(0, "%\r\nN1\r\nN2"), Do(600, cut), At(600, "\r\nN3\r\n%\r\n"), TickAt(5599), TickAt(5600), At(5700, "N9\r\n%")},
-         {"Incomplete/Cut:%\\r\\nN1\\r\\nN2", "Rest/Quiet:\\r\\nN3\\r\\n%\\r\\n", "Program/Mark:N9\\r\\n%"}},
-        {"a header ends the rest at once",
-         {At(0, "N1\r\n"), Do(10, cut), At(20, "N2\r\n%\r\n" + kHeader + "N3\r\n%")},
-         {"Incomplete/Cut:N1\\r\\n", "Rest/Header:N2\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N3\\r\\n%"}},
+         {At(0, "%\r\nN1\r\nN2"), Do(600, cut), At(600, "\r\nN3\r\n"), TickAt(5599), TickAt(5600), At(5700, "N9\r\n%")},
+         {"Incomplete/Cut:%\\r\\nN1\\r\\nN2", "Rest/Quiet:\\r\\nN3\\r\\n", "Program/Mark:N9\\r\\n%"}},
         {"a cut with nothing open leaves no rest", {At(0, "N1\r\n%\r\n"), Do(10, cut), At(20, "N2\r\n%")},
          {"Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n", "Program/Mark:N2\\r\\n%"}},
-        {"what comes after a receive the front end lost may be its rest",
-         {Do(0, [](Framer& f, Clock::time_point t) { f.Continue(t); }), At(0, "N5\r\n%\r\n"), TickAt(5000),
-          At(5100, "N1\r\n%")},
-         {"Rest/Quiet:N5\\r\\n%\\r\\n", "Program/Mark:N1\\r\\n%"}},
         {"closing ends what is open", {At(0, "N1\r\n"), Do(10, [](Framer& f, Clock::time_point) { f.Close(SpanEnd::Closed); })},
          {"Incomplete/Closed:N1\\r\\n"}},
     });
+}
+
+// Whatever cut a transfer short (the time-out, the dialog's Abort, the line lost and back, the
+// front end ending while it came in), what the control goes on sending is its rest, and the rest
+// ends at that transfer's own end mark or where the next program begins: a header, or a tape's
+// opening mark at a line's start. What follows is its own kind.
+TEST(FramerTest, TheRestOfATransferEndsAtItsMarkOrWhereTheNextProgramBegins) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 Y2";
+    const std::string cutShown = "%\\r\\nN1 X1\\r\\nN2 Y2";
+    struct Start {
+        const char* what;
+        std::vector<Step> steps;  // the rest comes at 5300 ms, within the quiet of each
+        std::vector<std::string> spans;
+    };
+    const std::vector<Start> starts = {
+        {"after the time-out", {At(0, cut)}, {"Incomplete/Quiet:" + cutShown}},
+        {"after the dialog's Abort", {At(0, cut), Do(1000, [](Framer& f, Clock::time_point t) { f.Cut(t); })},
+         {"Incomplete/Cut:" + cutShown}},
+        {"after the line was lost and came back",
+         // The quiet does not pass while nothing can be heard.
+         {At(0, cut), Do(100, [](Framer& f, Clock::time_point) { f.Close(SpanEnd::Lost); }), TickAt(5200),
+          Do(5250, [](Framer& f, Clock::time_point t) { f.LineBack(t); })},
+         {"Incomplete/Lost:" + cutShown}},
+        {"after a start that found a transfer cut", {Do(1000, [](Framer& f, Clock::time_point t) { f.Continue(t); })}, {}},
+    };
+    const std::string program = "%\r\n(PROG X)\r\nN1\r\nM30\r\n%\r\n";
+    const std::string programShown = "Program/Mark:%\\r\\n(PROG X)\\r\\nN1\\r\\nM30\\r\\n%";
+    struct Ending {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> spans;
+    };
+    const std::vector<Ending> endings = {
+        {"its mark at a line's start, then a program without a header at once",
+         {At(5300, "12.0\r\nM30\r\n%\r\n" + program)},
+         {"Rest/Mark:12.0\\r\\nM30\\r\\n%\\r\\n", programShown, "Leader/Mark:\\r\\n"}},
+        {"its mark, a pause within the quiet, then a program",
+         {At(5300, "12.0\r\nM30\r\n%\r\n"), At(8300, program)},
+         {"Rest/Mark:12.0\\r\\nM30\\r\\n%\\r\\n", programShown, "Leader/Mark:\\r\\n"}},
+        {"its mark inside a line", {At(5300, "12.0 M30%\r\nN1\r\n%\r\n")},
+         {"Rest/Mark:12.0 M30%\\r\\n", "Program/Mark:N1\\r\\n%", "Leader/Mark:\\r\\n"}},
+        {"no mark of its own: the next tape's opening mark", {At(5300, "12.0\r\n" + program)},
+         {"Rest/Program:12.0\\r\\n", programShown, "Leader/Mark:\\r\\n"}},
+        {"a header", {At(5300, "12.0\r\n" + kHeader + "N1\r\n%")},
+         {"Rest/Header:12.0\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
+        {"its mark, then a header", {At(5300, "12.0\r\n%\r\n" + kHeader + "N1\r\n%")},
+         {"Rest/Mark:12.0\\r\\n%\\r\\n", "Program/Mark:" + kVisibleHeader + "N1\\r\\n%"}},
+        {"its mark, then the quiet", {At(5300, "12.0\r\n%\r\n"), TickAt(10299), TickAt(10300), At(10400, "N9\r\n%")},
+         {"Rest/Mark:12.0\\r\\n%\\r\\n", "Program/Mark:N9\\r\\n%"}},
+        {"no mark, then the quiet", {At(5300, "12.0\r\n"), TickAt(10300), At(10400, "N9\r\n%")},
+         {"Rest/Quiet:12.0\\r\\n", "Program/Mark:N9\\r\\n%"}},
+    };
+    std::vector<Case> cases;
+    for (const Start& start : starts) {
+        for (const Ending& ending : endings) {
+            Case c;
+            c.what = ending.what;
+            c.steps = start.steps;
+            c.steps.insert(c.steps.end(), ending.steps.begin(), ending.steps.end());
+            c.spans = start.spans;
+            c.spans.insert(c.spans.end(), ending.spans.begin(), ending.spans.end());
+            cases.push_back(std::move(c));
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(starts[i / endings.size()].what);
+        RunCases({cases[i]});
+    }
 }
 
 TEST(FramerTest, ATagGoesToTheNextWholeProgram) {

@@ -52,8 +52,9 @@
 // 4. A go-ahead comes on a settled line. While a send waits, nothing its rule would take comes
 //    but the go-ahead: no noise where any control code is one, no DC1 in noise where DC1 is.
 // 5. A control is pulled out only with all settled and no transfer on its port, or within a
-//    program whose bytes have all been read (the rest never comes); and, like a port opened
-//    again, only once it has read all the sends put on its line.
+//    program whose bytes have all been read (the rest never comes: the next item waits until the
+//    background, listening again, has heard nothing of it for its time-out); and, like a port
+//    opened again, only once it has read all the sends put on its line.
 // 6. Each header program has a name of its own (some replace a program that was there).
 #include <algorithm>
 #include <atomic>
@@ -1198,7 +1199,10 @@ private:
         const bool quiet2 = players_[2]->Idle() &&
                             Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300);
         if (depth_ == 0 && quiet2) f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
-        until([this] { return f_.background->Engine().IsOpen(); }, "the background never listened again");
+        if (!until([this] { return f_.background->Engine().IsOpen(); }, "the background never listened again")) return;
+        // What comes first after the line is back would be the rest of a program its loss cut.
+        if (depth_ == 0 && quiet2) f_.clock.Skip(std::chrono::milliseconds(s_.quiet + 100));
+        until([this] { return !f_.background->Collecting(); }, "the rest of the program the loss cut never ended");
     }
 
     void FinalSettle() {

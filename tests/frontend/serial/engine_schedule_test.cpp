@@ -16,12 +16,13 @@
 // 1. Chunks of one item follow each other within 25 ms, but for the pauses an item is made of.
 // 2. A program (its first byte through its "%") is followed by its line end; the next item may
 //    follow at once. A pause inside it is just below T (T-60 to T-1 ms), and what follows the
-//    pause is no "%" and no header.
+//    pause is no "%" and no header, nor line ends and then the "%".
 // 3. Noise (control codes that are no NC text, bytes above 127) is followed by a quiet of T and a
 //    margin; printable junk and a rest (both ended by the time-out, then the quiet) by 2T and a
 //    margin.
 // 4. A stalled program pauses just above T (T+1 to T+150 ms) at a place where what follows
-//    begins with a letter or digit: its lines so far end Incomplete, what follows is its Rest.
+//    begins with a letter or digit: its lines so far end Incomplete, what follows through its "%"
+//    and that mark's line end is its Rest, ended by the mark.
 // 5. A program broken off pauses 500 ms to T-1 inside a line, then at once the next program
 //    begins with "%" or the header; that one is whole.
 // 6. A send starts on a settled line; until its program has left the line the control sends its
@@ -307,9 +308,9 @@ private:
         std::map<std::size_t, int> pauses;
         bool pause = false;
         if (Chance(0.3)) {
-            // Just below the time-out, never before a "%".
+            // Just below the time-out, never before a "%", nor before the line ends ahead of it.
             const std::size_t at = bodyAt + static_cast<std::size_t>(Uniform(1, static_cast<int>(p.size() - bodyAt - 1)));
-            pause = p[at] != '%';
+            pause = p.find_first_not_of("\r\n\x7f", at) != p.size() - 1;
             if (pause) pauses[at] = T - Uniform(1, 60);
         }
         std::int64_t claimAt = -1;
@@ -369,7 +370,7 @@ private:
         t_ += T + Uniform(1, 150);
         (void)Bytes(p.substr(cut) + "\r\n");
         Expect a{first, first + cut, SpanKind::Incomplete, SpanEnd::Quiet, 0, false, start, lastPrefix + T, "stalled program", true};
-        Expect b{first + cut, first + p.size() + 2, SpanKind::Rest, SpanEnd::Quiet, 0, false, start, t_ + T, "its rest after the time-out", true};
+        Expect b{first + cut, first + p.size() + 2, SpanKind::Rest, SpanEnd::Mark, 0, false, start, t_ + T, "its rest after the time-out", true};
         s_.expects.push_back(a);
         s_.expects.push_back(b);
         settled_ = t_ + T;
