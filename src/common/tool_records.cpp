@@ -245,7 +245,39 @@ Status DefaultToolFileFault(const std::string& path, std::string_view bytes) {
     return Status::Success();
 }
 
-Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path) {
+namespace {
+
+const char* const kDefaultToolNames[] = {"X shearing", "Y shearing", "clearing", "nibbling"};
+
+}  // namespace
+
+// A shape file holds no count of its records, but the default tools point into it by record
+// number: one beyond its end shows that the file lost its last records (a cut exactly between
+// two records reads as a smaller whole file otherwise). Files of a step still under way are not
+// judged against each other: its journal stands until both are in place.
+Status CutBeforeADefaultTool(const std::string& path, std::size_t recordCount) {
+    if (path.size() < 2) return Status::Success();
+    const char letter = UpperLetter(path.back());
+    const std::string base = path.substr(0, path.size() - 1);
+    if (letter < 'A' || letter > 'M' || PathExists(base + std::string(kLibraryJournalExtension)))
+        return Status::Success();
+    const auto defaults = LoadDefaultTools(base + "dft");
+    if (!defaults) return Status::Success();  // its own readers name it
+    for (std::size_t slot = 0; slot < defaults->size(); ++slot) {
+        const DefaultToolRecord& d = (*defaults)[slot];
+        const char code = UpperLetter(d.ShapeCode.empty() ? ' ' : d.ShapeCode[0]);
+        if (d.ToolNumber < 1 || !(code == letter || (letter == 'A' && code == 'R'))) continue;
+        if (static_cast<std::size_t>(d.ToolNumber) <= recordCount) continue;
+        return Status::Failure(path, "is cut short: it holds " + std::to_string(recordCount) +
+                                         " records, but the default " + kDefaultToolNames[slot] +
+                                         " tool is its record " + std::to_string(d.ToolNumber) +
+                                         " (put the whole file back from a copy)")
+            .AtRecord(static_cast<std::int64_t>(recordCount) + 1);
+    }
+    return Status::Success();
+}
+
+Result<std::vector<ToolRecord>> LoadToolFileAlone(const std::string& path) {
     std::vector<ToolRecord> records;
     if (!PathExists(path)) return records;
     auto bytes = BytesOfPresentFile(path);
@@ -253,6 +285,13 @@ Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path) {
     if (Status fault = ToolFileFault(path, *bytes); !fault) return fault;
     for (std::size_t at = 0; at < bytes->size(); at += kToolRecordLength)
         records.push_back(DecodeToolRecord(std::string_view(*bytes).substr(at, kToolRecordLength)));
+    return records;
+}
+
+Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path) {
+    auto records = LoadToolFileAlone(path);
+    if (!records) return records;
+    if (Status cut = CutBeforeADefaultTool(path, records->size()); !cut) return cut;
     return records;
 }
 

@@ -94,10 +94,17 @@ char ShapeLetterOf(int shapeNumber);
 // the format says, fails naming the file, the record and the cause: a size that is no whole
 // number of records, nothing but zero bytes, a record whose shape code is neither the file's
 // letter nor a blank, a name holding a control character, a size or angle that is no number.
-// A record of zero bytes alone (a gap that a write in place left) reads as empty.
+// A record of zero bytes alone (a gap that a write in place left) reads as empty. A file "A" to
+// "M" that ends before a record that a default tool of its library ("dft" beside it) points at
+// is cut short, and fails naming the tool; not while a step on the two files is under way.
 Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path);
 // The same records; nullopt where LoadToolFile fails.
 std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path);
+// LoadToolFile's checks of the file alone, and its check against the library's default tools
+// alone: the default-tools dialog lists the tools of a file that a default points past, so that
+// the default can be chosen again, and names the file.
+Result<std::vector<ToolRecord>> LoadToolFileAlone(const std::string& path);
+Status CutBeforeADefaultTool(const std::string& path, std::size_t recordCount);
 // The present tools of a shape file with their record numbers (missing file: none).
 struct NumberedTool {
     int RecordNumber = 0;

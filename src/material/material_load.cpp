@@ -9,6 +9,7 @@
 #include "material/material_file.h"
 #include "material/material_lists.h"
 #include "material/turret_index_file.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -97,6 +98,10 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
         }
     }
     SetBases(suite);
+    // What programs killed half way through a rewrite left in the library folders goes, as the
+    // first rewrite there would remove it: a start that rewrites nothing there leaves none behind.
+    SweepDeadTemporaries(ToolLibraryFolder(suite.DataDirectory, suite.MachineStem));
+    SweepDeadTemporaries(TurretLibraryFolder(suite.DataDirectory, suite.MachineStem));
 
     if (!suite.Punching) {
         m.TurretCount = CountIndexEntries(suite, m.TurretBase);
@@ -107,10 +112,15 @@ void LoadMaterialAndLibrary(Suite& suite, Ui& ui, const std::string& name) {
     const auto blank = BlankTurretLines(suite.TurretStationCount);
     CreateWhenMissing(m.FullToolBase + "lkp", emptyIndex);
     CreateWhenMissing(m.ToolBase + "lkp", emptyIndex);
-    CreateWhenMissing(m.TurretBase + "lkp", emptyIndex);
-    CreateWhenMissing(m.TurretBase + "0", blank);
-    CreateWhenMissing(m.FullTurretBase + "lkp", emptyIndex);
-    CreateWhenMissing(m.FullTurretBase + "0", blank);
+    // A turret index is made only where it never was: one lost beside its turrets is named.
+    for (const std::string* base : {&m.TurretBase, &m.FullTurretBase}) {
+        if (Status lost = LostTurretIndex(*base); !lost) {
+            if (base == &m.TurretBase || m.FullTurretBase != m.TurretBase) Tell(ui, lost.Text(), true);
+        } else {
+            CreateWhenMissing(*base + "lkp", emptyIndex);
+        }
+        CreateWhenMissing(*base + "0", blank);
+    }
 
     // A change of the library that a program which died half way left is completed first, so
     // that the default tools point at the tools they were set to.

@@ -100,24 +100,27 @@ SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramSt
     SettingsRecordChoice choice;
     // The record is chosen again, and the set stored, in one turn on the store: another program
     // may have added a set at the end, or one of this name, while a question was open.
-    RewriteLock turn;
-    for (;;) {
-        choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
-        if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
-        (void)TakeRewriteTurn(turn, SettingsStorePath(suite));
-        if (RecordFor(suite, state, name, edited) == choice.Record) break;
-        turn.Unlock();
-    }
-
-    if (Status stored = StoreSettings(suite, choice.Record, edited); !stored) {
-        Tell(ui, Status::Failure(SettingsStorePath(suite), "Cannot Write File").Because(stored).Text());
-        return {SettingsOkOutcome::WriteFailed, 0};
-    }
-    if (toolMode) {
-        if (Status replied = WriteSettingsReply(suite, state, choice.Record); !replied) {
-            Tell(ui, Status::Failure(RequestFilePath(suite), "Cannot Write File").Because(replied).Text());
-            return {SettingsOkOutcome::WriteFailed, 0};
+    Status failed;
+    {
+        RewriteLock turn;
+        for (;;) {
+            choice = ChooseSettingsRecord(suite, ui, state, name, controls.Changed, edited);
+            if (choice.Declined) return {SettingsOkOutcome::Declined, 0};
+            (void)TakeRewriteTurn(turn, SettingsStorePath(suite));
+            if (RecordFor(suite, state, name, edited) == choice.Record) break;
+            turn.Unlock();
         }
+        if (Status stored = StoreSettings(suite, choice.Record, edited); !stored) {
+            failed = Status::Failure(SettingsStorePath(suite), "Cannot Write File").Because(stored);
+        } else if (toolMode) {
+            if (Status replied = WriteSettingsReply(suite, state, choice.Record); !replied)
+                failed = Status::Failure(RequestFilePath(suite), "Cannot Write File").Because(replied);
+        }
+    }
+    // Told once the turn is given back: a box left open holds up no other program's save.
+    if (!failed) {
+        Tell(ui, failed.Text());
+        return {SettingsOkOutcome::WriteFailed, 0};
     }
     return {SettingsOkOutcome::Stored, choice.Record};
 }

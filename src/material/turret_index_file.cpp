@@ -80,6 +80,34 @@ Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path, I
     return entries;
 }
 
+std::vector<std::string> SavedTurretFiles(const std::string& turretBase) {
+    const std::string folder = ParentPath(turretBase);
+    const std::string prefix = BaseName(turretBase);  // the library's name and "."
+    std::vector<std::string> files;
+    for (const DirEntry& e : ListDirectory(folder.empty() ? "." : folder)) {
+        if (e.isDirectory || e.name.size() <= prefix.size()) continue;
+        if (!EqualsIgnoreCase(e.name.substr(0, prefix.size()), prefix)) continue;
+        const std::string number = e.name.substr(prefix.size());
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (number.find_first_not_of('0') == std::string::npos) continue;  // the blank turret
+        files.push_back(e.name);
+    }
+    return files;
+}
+
+Status LostTurretIndex(const std::string& turretBase) {
+    const std::string index = turretBase + "lkp";
+    if (PathExists(index)) return Status::Success();
+    const std::vector<std::string> saved = SavedTurretFiles(turretBase);
+    if (saved.empty()) return Status::Success();
+    std::string names;
+    for (std::size_t i = 0; i < saved.size() && i < 5; ++i) names += (i ? ", " : "") + saved[i];
+    if (saved.size() > 5) names += " And " + std::to_string(saved.size() - 5) + " More";
+    return Status::Failure(index, "Turret Index Not Found, Though Saved Turrets Are There (" + names +
+                                      "): An Empty Index Would Hide Them, So None Is Made. Put The Index Back "
+                                      "To Use Them, Or Delete Their Files To Start Without Them.");
+}
+
 std::int16_t CountTurretIndexLines(const std::string& path) {
     const auto lines = ReadTextLines(path);
     if (!lines) return 0;

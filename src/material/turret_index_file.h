@@ -53,4 +53,13 @@ Result<std::vector<TurretIndexEntry>> ReadTurretIndex(const std::string& path,
 // most 32767. An index that cannot be read counts 0: the readers of its entries say why.
 std::int16_t CountTurretIndexLines(const std::string& path);
 
+// The station files of a library's saved turrets: turret base & n for n from 1 (the blank
+// turret, 0, is none of them), by name, found whatever their letter case.
+std::vector<std::string> SavedTurretFiles(const std::string& turretBase);
+
+// An index that is not there while saved turrets' files are was lost, not never made: an empty
+// index made in its place would hide those turrets for good. Fails naming the index, the files
+// and what the user can do; succeeds when the index is there or no saved turret's file is.
+Status LostTurretIndex(const std::string& turretBase);
+
 }  // namespace tarnivex

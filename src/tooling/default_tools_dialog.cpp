@@ -157,7 +157,7 @@ void DefaultToolsDialog::FillRoleLists(char letter) {
     StnList.Clear();
 
     const char fileLetter = SelectedLetter();
-    const std::vector<ToolRecord> records = ReadShapeFileForChoice(suite_.Material.ToolBase + fileLetter, ui_);
+    const std::vector<ToolRecord> records = ReadShapeFileForDefaults(suite_.Material.ToolBase + fileLetter, ui_, true);
     const DefaultToolRecord& entry = Entry();
     bool sizeChosen = false;
     for (std::size_t i = 0; i < records.size() && i < kMostListEntries; ++i) {
@@ -230,7 +230,7 @@ void DefaultToolsDialog::SizeList_Click() {
     StnList.Clear();
     state_.FillingLists = true;
     const char letter = SelectedLetter();
-    const std::vector<ToolRecord> records = ReadShapeFileForChoice(suite_.Material.ToolBase + letter, ui_);
+    const std::vector<ToolRecord> records = ReadShapeFileForDefaults(suite_.Material.ToolBase + letter, ui_, false);
     const int n = SizeList.SelectedData();
     // A record gone from the file since the list was filled reads as an empty record.
     const ToolRecord tool = n >= 1 && n <= static_cast<int>(records.size())

@@ -280,6 +280,11 @@ std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, c
     if (!failures.empty()) return failures;
     if (ExistsAsSpelled(folders.Tools, MarkOf(newName)))
         return {Status::Failure(folders.Tools + MarkOf(newName), "Library Already Exists !")};
+    // A source that another program deleted since the list was filled (or that never was) has no
+    // files to copy: the copy would be an empty library passed off as a copy of it.
+    if (!from.empty() && !ExistsAsSpelled(folders.Tools, MarkOf(from)))
+        return {Status::Failure(folders.Tools + MarkOf(from), "Library \"" + from + "\" Is Not There: Library \"" +
+                                                                  newName + "\" Was Not Made From It")};
 
     if (Status noted = WriteNote(folders, newName, kMaking); !noted) return {noted};
     // What is left of a library of that name that is listed no more goes first: the new library

@@ -62,7 +62,8 @@ NewLibraryCheck CheckNewLibraryName(const Suite& suite, const std::string& name)
 // that dies on the way leaves a note by which FinishLibrarySteps deletes what it made. Every file
 // that could not be copied, written or deleted comes back, naming it and the cause; the library
 // is then not made: the files made for it are removed again (any that cannot be is named), and
-// a last entry says that it was not made.
+// a last entry says that it was not made. A source that is not there (deleted by another program
+// since it was listed, or never made) is refused, naming it, and nothing is made.
 std::vector<Status> CreateLibrary(const Suite& suite, const std::string& name, const std::string& source);
 
 // "Delete "Shop" ?" for one library, "Delete 2 Libraries ?" for more.

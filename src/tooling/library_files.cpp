@@ -5,6 +5,7 @@
 #include "common/text_format.h"
 #include "common/tool_records.h"
 #include "material/material_load.h"
+#include "material/turret_index_file.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -50,6 +51,10 @@ Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& pa
         if (HoldsControlCharacter((*lines)[i]))
             return Status::Failure(found, "holds a control character").AtLine(static_cast<std::int64_t>(i) + 1);
     }
+    // Without its end line it lost its last entries, and their tools their drawings with them.
+    if (end == lines->size())
+        return Status::Failure(found, "is cut short: it has no end line \"******\"")
+            .AtLine(static_cast<std::int64_t>(lines->size()) + 1);
     const std::vector<std::string> fields = Fields({lines->begin(), lines->begin() + static_cast<std::ptrdiff_t>(end)});
     for (std::size_t i = 0; i < fields.size(); i += 2) {
         SpecialToolEntry e;
@@ -106,11 +111,14 @@ Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& 
         {turretBase + "lkp", {"******"}},
         {turretBase + "0", BlankTurretLines(stationCount)},
     };
+    // A turret index lost beside its turrets is not made empty over them: that is named.
+    const Status lost = onlyMissing ? LostTurretIndex(turretBase) : Status::Success();
     for (const auto& f : files) {
         if (onlyMissing && FileExists(f.path)) continue;
+        if (!lost && &f == &files[1]) continue;
         if (Status written = WriteTextLines(Existing(f.path), f.lines); !written) return written;
     }
-    return Status::Success();
+    return lost;
 }
 
 std::vector<std::string> LibraryFileNames(const std::string& folder, const std::string& libraryName) {

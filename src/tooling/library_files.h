@@ -16,10 +16,10 @@ struct SpecialToolEntry {
     std::int16_t Number = 0;  // the drawing is base + Number
 };
 
-// Entries up to the first line holding "*" or the end of the file; a missing file has none.
-// A drawing number that does not fit 16 bits reads as 0. An index that is there but cannot be
-// read, is empty, holds a control character before its end line or a name without a drawing
-// number fails, naming the file and the line.
+// Entries up to the first line holding "*"; a missing file has none. A drawing number that does
+// not fit 16 bits reads as 0. An index that is there but cannot be read, is empty, is cut short
+// (no line holding "*"), holds a control character before its end line or a name without a
+// drawing number fails, naming the file and the line.
 Result<std::vector<SpecialToolEntry>> ReadSpecialToolIndex(const std::string& path);
 // Writes the entries ("Hook, 3 ") and "******" through a temporary file.
 Status WriteSpecialToolIndex(const std::string& path, const std::vector<SpecialToolEntry>& entries);
@@ -32,7 +32,10 @@ std::int16_t FindSpecialTool(const std::string& toolBase, const std::string& nam
 Status RemoveSpecialTool(const std::string& toolBase, const std::string& name);
 
 // A new library's files: tools index and turret index holding "******", blank turret
-// turretBase + "0" ("1, , , 0, 0, 0, 0, , 0" for each station, then "******"). onlyMissing keeps files that exist. False when one cannot be written.
+// turretBase + "0" ("1, , , 0, 0, 0, 0, , 0" for each station, then "******"). onlyMissing keeps
+// files that exist, and a turret index lost beside its turrets' files (LostTurretIndex) is not
+// made: that failure comes back once the other files are written. False when one cannot be
+// written.
 Status WriteInitialLibraryFiles(const std::string& toolBase, const std::string& turretBase, int stationCount,
                               bool onlyMissing);
 

@@ -14,11 +14,16 @@ Result<std::vector<ExportableTool>> ExportableTools(const std::string& toolBase)
     if (Status made = TouchRecordFile(path); !made) return made;
     const auto records = LoadToolFile(path);
     if (!records) return records.Failure();
+    // A damaged index (cut short among them) is named, not taken for one without these tools.
+    const auto index = ReadSpecialToolIndex(toolBase + "lkp");
+    if (!index) return index.Failure();
     std::vector<ExportableTool> tools;
     for (const ToolRecord& record : *records) {
         const std::string name = TrimBlanks(TrimFixedText(record.ShapeName));
         if (name.empty() || record.Stations[0].TypeNumber <= 0) continue;
-        const std::int16_t number = FindSpecialTool(toolBase, name);
+        std::int16_t number = -1;
+        for (const SpecialToolEntry& entry : *index)
+            if (number < 0 && entry.Name == name) number = entry.Number;
         // A tool the index lacks (-1) has no drawing, whatever files lie beside the library.
         if (number < 0 || !FileExists(toolBase + IntegerText(number))) continue;
         tools.push_back({name, number});

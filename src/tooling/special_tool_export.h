@@ -22,7 +22,8 @@ struct ExportableTool {
 
 // The special tools of the library (tool base + "S", made empty when missing), in file order,
 // that have a name, a first station and a drawing: the number the special-tool index gives the
-// name, whose file exists. A name the index lacks has no drawing.
+// name, whose file exists. A name the index lacks has no drawing; an index that is there but
+// damaged (cut short among them) fails, naming it.
 Result<std::vector<ExportableTool>> ExportableTools(const std::string& toolBase);
 
 // The destination of a folder: trimmed, ending in "/".

@@ -10,6 +10,32 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The copy numbered and made in one turn on the index, so that another program's copy or new
+// turret can neither take the same number nor lose its entry. `again` when another program
+// added or deleted that name since the question: the user decides again.
+Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, const std::string& name,
+                     std::int16_t existing, bool& again) {
+    RewriteLock turn;
+    (void)TakeTurretIndexTurn(turn, prefix);
+    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
+    const auto now = ReadTurretEntries(prefix + "lkp");
+    if (!now) return now.Failure();
+    if (FindTurretNumber(*now, name, true) != existing) {
+        again = true;
+        return Status::Success();
+    }
+    std::int16_t target = existing;
+    if (existing == 0) {
+        const auto number = NewTurretNumber(prefix);
+        if (!number) return number.Failure();
+        target = *number;
+    }
+    // Onto its own number the copy is the source already: making the target anew would lose it.
+    if (target == source.Number) return Status::Success();
+    const TurretIndexEntry entry{name, target};
+    return CopyTurretStep(prefix, source.Number, target, existing == 0 ? &entry : nullptr, source.Name);
+}
+
 }  // namespace
 
 CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntry& source, const std::string& name) {
@@ -24,9 +50,8 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
         return CopyNameOutcome::AskAgain;
     }
     const std::string prefix = suite.Material.TurretBase;
-    const std::string indexPath = prefix + "lkp";
     for (;;) {
-        const auto entries = ReadTurretEntries(indexPath);
+        const auto entries = ReadTurretEntries(prefix + "lkp");
         if (!entries) {
             Tell(ui, entries.Failure().Text());
             return CopyNameOutcome::Done;
@@ -34,39 +59,14 @@ CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntr
         const std::int16_t existing = FindTurretNumber(*entries, name, true);
         if (existing != 0 && !AskYesNo(ui, Quoted(name) + " Already Exists !\n\nOverwrite it ?"))
             return CopyNameOutcome::AskAgain;
-        // The number is taken and the copy made in one turn on the index, so that another
-        // program's copy or new turret can neither take the same number nor lose its entry.
-        RewriteLock turn;
-        (void)TakeTurretIndexTurn(turn, prefix);
-        if (const Status settled = SettleTurretSteps(prefix); !settled) {
-            Tell(ui, settled.Text());
+        // Boxes only once the turn is given back: another program waiting for it is not held
+        // up by a message left open.
+        bool again = false;
+        const Status copied = CopyUnderTurn(prefix, source, name, existing, again);
+        if (again) continue;
+        if (!copied) {
+            Tell(ui, copied.Text());
             return CopyNameOutcome::Done;
-        }
-        const auto now = ReadTurretEntries(indexPath);
-        if (!now) {
-            Tell(ui, now.Failure().Text());
-            return CopyNameOutcome::Done;
-        }
-        // Another program added or deleted that name while the question was open: decide again.
-        if (FindTurretNumber(*now, name, true) != existing) continue;
-        std::int16_t target = existing;
-        if (existing == 0) {
-            const auto number = NewTurretNumber(prefix);
-            if (!number) {
-                Tell(ui, number.Failure().Text());
-                return CopyNameOutcome::Done;
-            }
-            target = *number;
-        }
-        // Onto its own number the copy is the source already: making the target anew would lose it.
-        if (target != source.Number) {
-            const TurretIndexEntry entry{name, target};
-            if (const Status copied = CopyTurretStep(prefix, source.Number, target, existing == 0 ? &entry : nullptr,
-                                                     source.Name);
-                !copied) {
-                Tell(ui, copied.Text());
-                return CopyNameOutcome::Done;
-            }
         }
         break;
     }
@@ -84,19 +84,27 @@ void DeleteTurrets(const Suite& suite, Ui& ui, const std::vector<TurretIndexEntr
                                                       : "Delete " + count + " Turrets ?";
     if (!AskYesNo(ui, question)) return;
     const std::string prefix = suite.Material.TurretBase;
-    RewriteLock turn;
-    (void)TakeTurretIndexTurn(turn, prefix);
-    if (const Status settled = SettleTurretSteps(prefix); !settled) Tell(ui, settled.Text());
+    std::vector<Status> failures;
     int deleted = 0;
     std::string deletedName;
     for (const TurretIndexEntry& turret : selected) {
-        if (const Status dropped = DeleteTurretStep(prefix, turret.Number); !dropped) {
-            Tell(ui, dropped.Text());
+        // A turn for each turret: a turn stays on the index it was taken on, and the step
+        // replaces that index.
+        RewriteLock turn;
+        (void)TakeTurretIndexTurn(turn, prefix);
+        if (Status settled = SettleTurretSteps(prefix); !settled) {
+            failures.push_back(settled);
+            break;
+        }
+        if (Status dropped = DeleteTurretStep(prefix, turret.Number); !dropped) {
+            failures.push_back(dropped);
             continue;
         }
         ++deleted;
         deletedName = TrimBlanks(turret.Name);
     }
+    // Told once the turn is given back.
+    for (const Status& failure : failures) Tell(ui, failure.Text());
     // Only what was deleted counts; a turret left whole has been told already.
     if (deleted == 1) Tell(ui, "Turret " + Quoted(deletedName) + "\nHas Been Deleted !");
     else if (deleted > 1) Tell(ui, std::to_string(deleted) + " Turrets Have Been Deleted !");

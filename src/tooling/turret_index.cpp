@@ -19,6 +19,16 @@ namespace {
 
 std::string PrintInteger(std::int16_t n) { return (n < 0 ? "" : " ") + IntegerText(n) + " "; }
 
+// Every station file ends with its end line: one without it lost its last stations, which would
+// read as empty ones (a station file of fewer lines before its end line is a turret made before
+// the machine's turret grew).
+Status TurretFileCut(const std::string& path, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (TrimSpace(line) == "******") return Status::Success();
+    return Status::Failure(path, "Turret File Is Cut Short: It Has No End Line \"******\"")
+        .AtLine(static_cast<std::int64_t>(lines.size()) + 1);
+}
+
 }  // namespace
 
 namespace {
@@ -47,7 +57,12 @@ std::vector<std::string> LinesWithEntry(const std::vector<TurretIndexLine>& line
 // The index's lines; a missing index has none. The lists and the rewrites take them only from
 // an index that is what its format says: a damaged one is named, never shown or rewritten in part.
 Result<std::vector<TurretIndexLine>> ReadIndexLinesOrNone(const std::string& indexPath) {
-    if (!PathExists(indexPath)) return std::vector<TurretIndexLine>{};
+    if (!PathExists(indexPath)) {
+        // One lost beside its turrets is no empty index: rewritten from none, it would hide them.
+        const std::string base = indexPath.substr(0, indexPath.size() - 3);
+        if (Status lost = LostTurretIndex(base); !lost) return lost;
+        return std::vector<TurretIndexLine>{};
+    }
     return ReadTurretIndexLines(indexPath, IndexLastLine::Read, IndexDamage::Refused);
 }
 
@@ -131,6 +146,7 @@ Result<std::vector<TurretFileStation>> ReadTurretStations(const std::string& pat
     if (PathExists(path)) {
         auto read = ReadTextLines(path);
         if (!read) return read.Failure();
+        if (Status cut = TurretFileCut(path, *read); !cut) return cut;
         lines = std::move(*read);
     }
     const std::vector<std::string> blank = BlankTurretLines(stationCount);
@@ -202,6 +218,7 @@ Status DropAndDelete(const std::string& turretPrefix, std::int16_t number, const
 }  // namespace
 
 bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix) {
+    if (!LostTurretIndex(turretPrefix)) return false;  // the steps' reads name it
     return TakeRewriteTurn(lock, turretPrefix + "lkp", JoinTextLines({"******"}));
 }
 
@@ -307,6 +324,7 @@ Status WriteTurretIndex(const std::string& path, const std::vector<std::string>&
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path) {
     const auto lines = ReadTextLines(path);
     if (!lines) return Status::NotRead(path, "Turret File", lines.Failure());
+    if (Status cut = TurretFileCut(path, *lines); !cut) return cut;
     std::vector<TurretFileStation> stations;
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string line = TrimSpace((*lines)[i]);

@@ -32,8 +32,9 @@ struct TurretFileStation {
     bool operator==(const TurretFileStation&) const = default;
 };
 
-// Station lines up to "******" (or an empty line, or the end of the file). Missing fields read
-// as empty or 0; a number that does not fit 16 bits fails, naming its line.
+// Station lines up to "******" (or an empty line). Missing fields read as empty or 0; a number
+// that does not fit 16 bits fails, naming its line, and so does a file without its end line
+// "******" (cut short: its last stations would read as empty ones).
 Result<std::vector<TurretFileStation>> ReadTurretFile(const std::string& path);
 
 // Fields 2 to 9 of a station line, as lines are compared with a tool's sequence key and
@@ -53,7 +54,8 @@ std::string TurretFilePath(const std::string& turretPrefix, std::int16_t number)
 // ---- The tool library window's turret files ----------------------------------------------
 
 // Every entry of an index as ReadTurretIndex gives them; a missing index has none, a damaged
-// one (IndexDamage::Refused) fails naming it, the line and the cause.
+// one (IndexDamage::Refused) or one lost beside saved turrets' files (LostTurretIndex) fails
+// naming it, the line and the cause.
 Result<std::vector<TurretIndexEntry>> ReadTurretEntries(const std::string& indexPath);
 // The saved turrets of an index: its entries numbered above 0, in index order. A missing index
 // lists none; an index that cannot be read fails.
@@ -77,7 +79,8 @@ Status DropTurretIndexEntries(const std::string& indexPath, std::int16_t number)
 // Exactly `stationCount` stations, one a line from the top of the file: blanks around a field
 // skipped, missing fields empty or 0, shape code, description and angle trimmed. A missing file,
 // the lines from its end line on and the lines it lacks read as the blank turret's line of their
-// row, and so does a line whose position is not one of the layout's (1 to `layoutStations`).
+// row, and so does a line whose position is not one of the layout's (1 to `layoutStations`). A
+// file without its end line is cut short and fails, naming it.
 Result<std::vector<TurretFileStation>> ReadTurretStations(const std::string& path, int stationCount,
                                                           int layoutStations);
 // A station line as the tool library window writes it: the nine fields joined by commas, the
@@ -92,7 +95,8 @@ Result<std::int16_t> NewTurretNumber(const std::string& turretPrefix);
 
 // The turn on a library's turret index, held by every step that numbers a turret or changes the
 // index with its station files, so that two programs doing so take turns. A missing index is
-// first made empty. False when there is no index to take it on.
+// first made empty, unless it was lost beside saved turrets' files (LostTurretIndex): those
+// steps' reads of the index then fail naming it. False when there is no index to take it on.
 bool TakeTurretIndexTurn(RewriteLock& lock, const std::string& turretPrefix);
 
 // Completes what a step on a turret and the index left when its program died: a copy whose

@@ -182,12 +182,11 @@ Status SaveTurret(const Suite& suite, TurretWindowState& turrets, const std::vec
     const std::string& prefix = suite.Material.TurretBase;
     const WorkingTurret& t = turrets.Turret;
     const bool isNew = turrets.CurrentTurret.Number < 1;
-    // A new turret is numbered, and its file and entry written, in one turn on the index.
+    // A new turret is numbered, and its file and entry written, in one turn on the index; a
+    // saved one is rewritten in it too, for the generator's save changes the same file.
     RewriteLock turn;
-    if (isNew) {
-        (void)TakeTurretIndexTurn(turn, prefix);
-        if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
-    }
+    (void)TakeTurretIndexTurn(turn, prefix);
+    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
     std::int16_t number = turrets.CurrentTurret.Number;
     if (isNew) {
         const auto free = NewTurretNumber(prefix);

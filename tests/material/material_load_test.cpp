@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/machine_list.h"
 #include "common/stations.h"
@@ -205,6 +206,59 @@ TEST_F(MaterialLoadTest, TheNextStartCompletesALibraryChangeCutShort) {
     EXPECT_EQ(*ReadFileBytes(base + "D"), shape);
     EXPECT_FALSE(FileExists(base + "journal"));
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A kill in the middle of a rewrite leaves its temporary; a start that rewrote nothing in the
+// library folders used to leave it there for good.
+TEST_F(MaterialLoadTest, TheStartRemovesWhatDeadProgramsLeftHalfWrittenInTheLibraryFolders) {
+    Material("Default", "Full Library");
+    // A whole library: the start has nothing to write there.
+    dir.WriteLines("Tools/M/Full Library.lkp", {"******"});
+    dir.Write("Tools/M/Full Library.dft", "");
+    dir.WriteLines("Turrets/M/Full Library.lkp", {"******"});
+    dir.Write("Turrets/M/Full Library.0", kBlankTurret3);
+    test::ForkedChild gone([] { return 0; });
+    const int dead = gone.Pid();
+    ASSERT_EQ(gone.Wait(), ProcessEnd{});
+    const std::string deadTemporary = ".tmp" + std::to_string(dead) + "-AbC123";
+    const std::string liveTemporary = ".tmp" + std::to_string(::getppid()) + "-XyZ789";
+    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"}) {
+        dir.Write(file + deadTemporary, "half");
+        dir.Write(file + liveTemporary, "being written");
+    }
+    const auto before = ReadFileBytes(dir / "Turrets/M/Full Library.lkp");
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(ReadFileBytes(dir / "Turrets/M/Full Library.lkp"), before);
+    for (const char* file : {"Tools/M/Full Library.A", "Turrets/M/Full Library.lkp"}) {
+        EXPECT_FALSE(PathExists(dir / (file + deadTemporary))) << file;
+        EXPECT_TRUE(PathExists(dir / (file + liveTemporary))) << file << ": its program still runs";
+    }
+}
+
+// An index made empty beside the saved turrets' files hid every one of them without a word.
+// Only an index that never was is made; a lost one is named and nothing is written for it.
+TEST_F(MaterialLoadTest, ALostTurretIndexIsNamedAndNeverMadeEmptyOverItsTurrets) {
+    Material("Default", "Shop");
+    dir.WriteLines("Tools/M/Shop.lkp", {"******"});
+    dir.WriteLines("Turrets/M/Shop.0", {"1, , , 0, 0, 0, 0, , 0", "******"});
+    dir.WriteLines("Turrets/M/Shop.2", {"1,A,Round,10,10,0,0,0,1", "******"});
+    dir.WriteLines("Turrets/M/Shop.12", {"1,A,Round,10,10,0,0,0,1", "******"});
+    ui.Answer(MessageAnswer::Ok);
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(suite.Material.ToolLibraryName, "Shop");
+    EXPECT_FALSE(PathExists(dir / "Turrets/M/Shop.lkp"));
+    EXPECT_EQ(suite.Material.TurretCount, 0);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_EQ(ui.Texts()[0], dir / "Turrets/M/Shop.lkp: Turret Index Not Found, Though Saved Turrets Are There "
+                                   "(Shop.12, Shop.2): An Empty Index Would Hide Them, So None Is Made. Put The "
+                                   "Index Back To Use Them, Or Delete Their Files To Start Without Them.");
+    EXPECT_EQ(ui.beeps, 1);
+    // With the blank turret alone there never were saved turrets: the index is made.
+    ASSERT_TRUE(RemoveFile(dir / "Turrets/M/Shop.2"));
+    ASSERT_TRUE(RemoveFile(dir / "Turrets/M/Shop.12"));
+    LoadMaterialAndLibrary(suite, ui, "Default");
+    EXPECT_EQ(Turrets("Shop.lkp"), "******\r\n");
+    EXPECT_EQ(ui.Texts().size(), 1u);
 }
 
 TEST_F(MaterialLoadTest, UnreadableDefaultToolsAreKeptClearedAndReported) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
+#include "fixtures/held_turns.h"
 #include "fixtures/rival_saves.h"
 #include "fixtures/scripted_ui.h"
 #include "material/material_request.h"
@@ -219,6 +222,40 @@ TEST_F(SettingsOkTest, AStoreThatCannotBeWrittenIsNamedAndTheRequestStaysAsSent)
     EXPECT_EQ(ui.messages[0].text.rfind(SettingsStorePath(machine.suite) + ": Cannot Write File (", 0), 0u)
         << ui.messages[0].text;
     EXPECT_EQ(Request(), request);
+}
+
+// A failure to store a set or to reply to the tool library was told while the store's turn was
+// held: every other program saving a set waited until the user closed the box.
+TEST_F(SettingsOkTest, NoMessageIsShownWhileTheStoresTurnIsHeld) {
+    const std::string store = SettingsStorePath(machine.suite);
+    struct Case {
+        const char* what;
+        std::string folderInPlaceOf;
+        const char* told;
+    } cases[] = {
+        {"the store cannot be written", store, ": Cannot Write File ("},
+        {"the reply cannot be written", machine.ProgramFile("Settings.cfg"), ": Cannot Write File ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RemoveFile(c.folderInPlaceOf));
+        ASSERT_TRUE(MakeDirectories(c.folderInPlaceOf));
+        ASSERT_TRUE(ReplaceFile(c.folderInPlaceOf + "/held", "a file in the folder"));
+        std::vector<std::string> heldAt;
+        ui.onMessage = [&](const Message& message) {
+            if (test::HoldsATurn()) heldAt.push_back(message.text);
+        };
+        Mode(4, 1, "Default");
+        ui.messages.clear();
+        ui.Answer(MessageAnswer::Ok);
+        EXPECT_EQ(Ok("New Set", Values(50), true).Outcome, SettingsOkOutcome::WriteFailed);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text.rfind(c.folderInPlaceOf + c.told, 0), 0u) << ui.messages[0].text;
+        EXPECT_EQ(heldAt, std::vector<std::string>{});
+        std::filesystem::remove_all(c.folderInPlaceOf);
+        machine.WriteStore({MaterialMachine::Set("Default")});
+        machine.WriteRequest({"5", "Steel", "2"});
+    }
 }
 
 TEST_F(SettingsOkTest, DeletingBlanksTheChosenNamesAndKeepsTheirValues) {

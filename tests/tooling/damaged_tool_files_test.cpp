@@ -3,6 +3,8 @@
 // as whatever their bytes happen to decode to.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/tool_records.h"
 #include "fixtures/damaged_file.h"
 #include "fixtures/temp_dir.h"
@@ -213,6 +215,115 @@ TEST(DamagedToolFiles, TheTurretListsRefuseADamagedIndexNamingIt) {
         ASSERT_FALSE(saved) << saved->size() << " turrets listed";
         EXPECT_EQ(entries.Failure().File, path) << entries.Failure().Text();
         EXPECT_EQ(saved.Failure().File, path) << saved.Failure().Text();
+    }
+}
+
+// A file cut exactly between two records or lines reads as a smaller whole file: 3 of 6 tools
+// were listed without a word. Where its end is known (an end line, a default tool pointing into
+// it) the cut is named; where nothing knows its end it reads as it is.
+TEST(DamagedToolFiles, AFileCutBetweenRecordsIsNamedWhereItsEndIsKnown) {
+    const auto rectangles = [](int count) {
+        std::string bytes;
+        for (int n = 1; n <= count; ++n) bytes += EncodeToolRecord(Tool('D', 10.0f * static_cast<float>(n)));
+        return bytes;
+    };
+    const auto defaultAt = [](char shape, int number) {
+        DefaultToolRecord d;
+        d.ToolNumber = static_cast<std::int16_t>(number);
+        d.ShapeCode = std::string(1, shape);
+        return EncodeDefaultToolRecord(d);
+    };
+    const auto shapeFile = [](const std::string& base, char letter) -> Status {
+        const auto records = LoadToolFile(base + letter);
+        return records ? Status::Success() : records.Failure();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(test::TempDir&)> make;
+        std::function<Status(const std::string& base)> read;
+        const char* file;      // "" when the file reads whole
+        std::int64_t where;    // its record or line
+        const char* cause;
+    } cases[] = {
+        {"rectangles cut after 3 of 6, the X shearing tool at 5",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", rectangles(3));
+             d.Write("Lib.dft", defaultAt('D', 5));
+         },
+         [&](const std::string& base) { return shapeFile(base, 'D'); }, "Lib.D", 4,
+         "is cut short: it holds 3 records, but the default X shearing tool is its record 5"},
+        {"the tool list of that file",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", rectangles(3));
+             d.Write("Lib.dft", defaultAt('D', 1) + defaultAt('B', 2) + defaultAt('D', 4));
+         },
+         [](const std::string& base) -> Status {
+             const auto rows = ComposeToolList(4, base, false, Types());
+             return rows ? Status::Success() : rows.Failure();
+         },
+         "Lib.D", 4, "the default clearing tool is its record 4"},
+        {"a router's nibbling tool beyond the diameters",
+         [&](test::TempDir& d) {
+             d.Write("Lib.A", EncodeToolRecord(Tool('A', 5)));
+             d.Write("Lib.dft", defaultAt(' ', 0) + defaultAt(' ', 0) + defaultAt(' ', 0) + defaultAt('R', 2));
+         },
+         [&](const std::string& base) { return shapeFile(base, 'A'); }, "Lib.A", 2,
+         "the default nibbling tool is its record 2"},
+        {"defaults inside the file: nothing knows its end",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", rectangles(3));
+             d.Write("Lib.dft", defaultAt('D', 3) + defaultAt('B', 9));
+         },
+         [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
+        {"a step on the file and its defaults under way",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", rectangles(3));
+             d.Write("Lib.dft", defaultAt('D', 5));
+             d.Write("Lib.journal", "a step's note");
+         },
+         [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
+        {"a station file cut after 2 of 5 stations",
+         [](test::TempDir& d) { d.Write("Lib.3", "1,A,R,5,5,0,0,0,1\r\n2,,,0,0,0,0,,1\r\n"); },
+         [](const std::string& base) -> Status {
+             const auto stations = ReadTurretFile(base + "3");
+             return stations ? Status::Success() : stations.Failure();
+         },
+         "Lib.3", 3, "Turret File Is Cut Short: It Has No End Line \"******\""},
+        {"the same file opened in the turret panel",
+         [](test::TempDir& d) { d.Write("Lib.3", "1,A,R,5,5,0,0,0,1\r\n2,,,0,0,0,0,,1\r\n"); },
+         [](const std::string& base) -> Status {
+             const auto stations = ReadTurretStations(base + "3", 5, 5);
+             return stations ? Status::Success() : stations.Failure();
+         },
+         "Lib.3", 3, "Turret File Is Cut Short"},
+        {"a station file of a smaller turret, whole",
+         [](test::TempDir& d) { d.Write("Lib.3", "1,A,R,5,5,0,0,0,1\r\n******\r\n"); },
+         [](const std::string& base) -> Status {
+             const auto stations = ReadTurretStations(base + "3", 5, 5);
+             return stations ? Status::Success() : stations.Failure();
+         },
+         "", 0, ""},
+        {"a special tools index cut after its first entry",
+         [](test::TempDir& d) { d.Write("Lib.lkp", "Hook Plate, 3 \r\n"); },
+         [](const std::string& base) -> Status {
+             const auto entries = ReadSpecialToolIndex(base + "lkp");
+             return entries ? Status::Success() : entries.Failure();
+         },
+         "Lib.lkp", 2, "is cut short: it has no end line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        c.make(dir);
+        const Status read = c.read(dir / "Lib.");
+        if (std::string(c.file).empty()) {
+            EXPECT_TRUE(read) << read.Text();
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.File, dir / c.file) << read.Text();
+        EXPECT_EQ(read.Record + read.Line, c.where) << read.Text();
+        EXPECT_NE(read.Text().find(c.cause), std::string::npos) << read.Text();
     }
 }
 

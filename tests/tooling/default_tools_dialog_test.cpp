@@ -274,11 +274,19 @@ TEST_F(DefaultToolsTest, RoleMarksFollowTheChosenToolAndThePreviousLosesOnlyItsR
     EXPECT_EQ(ReadDefaultTools(Dft())->at(2).ToolNumber, 2);
 }
 
+// A default beyond the end of its file shows the file cut short: it is named, and its tools are
+// still offered, so that the default can be chosen again.
 TEST_F(DefaultToolsTest, APreviousDefaultBeyondTheEndOfItsFileLeavesTheFileItsSize) {
     Shape('B', {Tool('B', 10, 10, {{1, 10}}, {0})});
     Shape('D', {Tool('D', 20, 5, {{1, 10}}, {0})});
     Defaults({Entry(9, "D", {1, 10}), {}, {}, {}});
+    ui.Answer(MessageAnswer::Ok);
     DefaultToolsDialog& d = Open(1);
+    ASSERT_EQ(ui.Texts().size(), 1u);
+    EXPECT_NE(ui.Texts()[0].find("D, record 2: is cut short: it holds 1 records, but the default X shearing tool is its "
+                                 "record 9"),
+              std::string::npos)
+        << ui.Texts()[0];
     EXPECT_TRUE(d.CurrentValid);
     EXPECT_EQ(d.ShapeList.Selected, 1);
     EXPECT_EQ(d.SizeList.Selected, 0);  // the single candidate, not the missing record 9

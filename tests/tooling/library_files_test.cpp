@@ -22,9 +22,10 @@ TEST(SpecialToolIndex, FindByExactTrimmedName) {
     };
     for (const Case& c : cases) EXPECT_EQ(FindSpecialTool(base, c.name), c.expected) << c.name;
     EXPECT_EQ(FindSpecialTool(dir / "Missing.", "Hook"), -1);
-    // An index that ends without its end line still gives its entries.
+    // An index that ends without its end line was cut short: it lost its last entries, and
+    // what it still holds is taken no more than any other damaged index's entries.
     dir.WriteLines("Cut.lkp", {"Disc, 4 "});
-    EXPECT_EQ(FindSpecialTool(dir / "Cut.", "Disc"), 4);
+    EXPECT_EQ(FindSpecialTool(dir / "Cut.", "Disc"), -1);
     EXPECT_EQ(FindSpecialTool(dir / "Cut.", "Other"), -1);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/forked_child.h"
+#include "fixtures/held_turns.h"
 #include "fixtures/rival_saves.h"
 #include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
@@ -174,6 +175,65 @@ TEST(LibrarySteps, ALibraryWithoutItsIndexIsNotSelected) {
     EXPECT_FALSE(PathExists(m.Tools() + "Shop.lkp"));
 }
 
+// The dialog listed "Old" as a source; another tool library deleted it before Ok. The copy made
+// an empty library and said nothing, as it did from a name that never was a library.
+TEST(LibrarySteps, InitialisingAsALibraryThatIsNotThereIsRefusedByName) {
+    Machine m;
+    m.Library("Old");
+    ASSERT_TRUE(DeleteLibraries(m.suite, {"Old"}).empty());
+    for (const std::string source : {"Old", "Nowhere"}) {
+        SCOPED_TRACE(source);
+        const std::vector<Status> failures = CreateLibrary(m.suite, "New", source);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].Text(),
+                  m.Tools() + source + ".lkp: Library \"" + source + "\" Is Not There: Library \"New\" Was Not Made From It");
+        EXPECT_EQ(m.FilesOf("New"), std::vector<std::string>{});
+        EXPECT_FALSE(Contains(m.Listed(), "New"));
+    }
+    // "Empty" and a library that is there still make one.
+    EXPECT_TRUE(CreateLibrary(m.suite, "New", "Shop").empty());
+    m.ExpectWholeCopy("New");
+}
+
+// A library whose turret index alone was lost used to be selected with an empty index written
+// over its turrets, which then were never listed again. It is selected (its tools are whole), the
+// index is named, and no step on its turrets writes an index from nothing.
+TEST(LibrarySteps, ALostTurretIndexIsNamedAndNoTurretStepMakesItAnew) {
+    Machine m;
+    ASSERT_TRUE(RemoveFile(m.Turrets() + "Shop.lkp"));
+    const std::string lost = m.Turrets() + "Shop.lkp: Turret Index Not Found, Though Saved Turrets Are There";
+    const auto namesIt = [&](const std::string& text) { return text.rfind(lost, 0) == 0; };
+    m.suite.Material.ToolLibraryName = "Full Library";
+    const std::vector<Status> told = SelectLibrary(m.suite, "Shop");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(namesIt(told[0].Text())) << told[0].Text();
+    EXPECT_EQ(m.suite.Material.ToolLibraryName, "Shop");
+    EXPECT_EQ(m.suite.Material.TurretCount, 0);
+
+    const auto saved = ReadSavedTurrets(m.Turrets() + "Shop.lkp");
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(namesIt(saved.Failure().Text())) << saved.Failure().Text();
+    TurretWindowState turrets;
+    turrets.CurrentTurret = {"Zeta", 0};
+    const Status made = SaveTurret(m.suite, turrets, {});
+    EXPECT_TRUE(namesIt(made.Text())) << made.Text();
+    m.ui.messages.clear();
+    EXPECT_EQ(NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta"), CopyNameOutcome::Done);
+    m.ui.Answer(MessageAnswer::Yes);
+    DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}});
+    ASSERT_EQ(m.ui.Texts().size(), 3u);
+    EXPECT_TRUE(namesIt(m.ui.Texts()[0])) << m.ui.Texts()[0];
+    EXPECT_EQ(m.ui.Texts()[1], "Delete \"Alpha\" ?");
+    EXPECT_TRUE(namesIt(m.ui.Texts()[2])) << m.ui.Texts()[2];
+    EXPECT_FALSE(PathExists(m.Turrets() + "Shop.lkp"));
+    for (const std::string& ext : kTurretFiles) {
+        if (ext != "lkp") {
+            EXPECT_EQ(m.Read(m.Turrets() + "Shop." + ext), "turret " + ext + "\r\n******\r\n");
+        }
+    }
+    EXPECT_FALSE(PathExists(m.Turrets() + "Shop.3"));
+}
+
 // Every turret the index lists has its file, and no numbered file is left unlisted.
 void ExpectTurretsAgree(Machine& m) {
     const auto entries = ReadTurretEntries(m.Turrets() + "Shop.lkp");
@@ -227,6 +287,50 @@ TEST(TurretSteps, ACopyDeletionOrNewTurretKilledAtAnyRenameLeavesTheIndexAndFile
                 EXPECT_EQ(m.Read(m.Turrets() + "Shop.3"), m.Read(m.Turrets() + "Shop.1"));
             }
         });
+    }
+}
+
+// A message left open while the index's turn was held kept every other program that numbers or
+// lists a turret waiting, for as long as the user took to read it.
+TEST(TurretSteps, NoMessageIsShownWhileTheIndexTurnIsHeld) {
+    const struct {
+        const char* what;
+        std::function<void(Machine&)> step;
+        std::size_t messages;
+    } cases[] = {
+        {"a copy done", [](Machine& m) { (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta"); }, 1},
+        {"a copy whose source cannot be read",
+         [](Machine& m) {
+             ASSERT_TRUE(RemoveFile(m.Turrets() + "Shop.1"));
+             ASSERT_TRUE(MakeDirectories(m.Turrets() + "Shop.1"));
+             (void)NameTurretCopy(m.suite, m.ui, {"Alpha", 1}, "Beta");
+         },
+         1},
+        {"a deletion done",
+         [](Machine& m) {
+             m.ui.Answer(MessageAnswer::Yes);
+             DeleteTurrets(m.suite, m.ui, {{"Alpha", 1}, {"Gamma", 2}});
+         },
+         2},
+        {"a deletion whose station file cannot go",
+         [](Machine& m) {
+             ASSERT_TRUE(RemoveFile(m.Turrets() + "Shop.2"));
+             ASSERT_TRUE(MakeDirectories(m.Turrets() + "Shop.2/held"));
+             m.ui.Answer(MessageAnswer::Yes);
+             DeleteTurrets(m.suite, m.ui, {{"Gamma", 2}});
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        std::vector<std::string> heldAt;
+        m.ui.onMessage = [&](const Message& message) {
+            if (test::HoldsATurn()) heldAt.push_back(message.text);
+        };
+        c.step(m);
+        EXPECT_EQ(m.ui.messages.size(), c.messages);
+        EXPECT_EQ(heldAt, std::vector<std::string>{});
     }
 }
 

@@ -93,6 +93,16 @@ TEST_F(SpecialExport, ListsNamedToolsWithAStationAnIndexEntryAndADrawingInFileOr
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// An index cut short before its end line lost its last entries: its tools are not offered as if
+// the rest had no drawings, and the index is named.
+TEST_F(SpecialExport, AnIndexCutShortIsNamed) {
+    Library({}, {Special("Hook"), Special("Flag Tool")}, {3, 12});
+    ASSERT_TRUE(WriteTextLines(Base() + "lkp", {"Hook, 3 ", "Flag Tool, 12 "}));
+    const auto tools = ExportableTools(Base());
+    ASSERT_FALSE(tools) << tools->size() << " tools listed";
+    EXPECT_EQ(tools.Failure().Text(), Base() + "lkp, line 3: is cut short: it has no end line \"******\"");
+}
+
 TEST_F(SpecialExport, AnEmptyListRefusesOkAndAMissingShapeFileIsMadeEmpty) {
     // Tools without drawings, and a library without a special shape file.
     Library({"Hook, 3 "}, {Special("Hook")}, {});

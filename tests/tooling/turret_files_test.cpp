@@ -114,8 +114,9 @@ TEST(TurretWindowStations, ReadsOneStationPerRowAndBlanksWhatTheFileCannotGive) 
     EXPECT_EQ(tools[1], (TurretFileStation{1, "B", "SQ 5", {5, 0, 0, 0}, "", 0}));
     EXPECT_EQ(tools[2], (TurretFileStation{3, "K", "KEY", {10, 3, -1.5f, 0}, "90", 2}));
 
-    // A short file, the end line early, a missing file: the rows left get blank stations.
-    EXPECT_EQ(read("1,A,R,5,0,0,0,0,1\r\n2,A,R,6,0,0,0,0,1\r\n"),
+    // A short file (a turret saved before the machine's turret grew), the end line early, a
+    // missing file: the rows left get blank stations.
+    EXPECT_EQ(read("1,A,R,5,0,0,0,0,1\r\n2,A,R,6,0,0,0,0,1\r\n******\r\n"),
               (std::vector<TurretFileStation>{{1, "A", "R", {5, 0, 0, 0}, "0", 1},
                                               {2, "A", "R", {6, 0, 0, 0}, "0", 1}, empty3, empty4}));
     EXPECT_EQ(read("1,A,R,5,0,0,0,0,1\r\n******\r\n3,A,R,6,0,0,0,0,1\r\n"),
@@ -126,9 +127,11 @@ TEST(TurretWindowStations, ReadsOneStationPerRowAndBlanksWhatTheFileCannotGive) 
 
     // Positions outside the layout (0, beyond it, not a number, beyond 16 bits) and an empty
     // line read as the blank station of their row.
-    EXPECT_EQ(read("0,A,R,5,0,0,0,0,1\r\n4,A,R,5,0,0,0,0,1\r\nX,A,R,5,0,0,0,0,1\r\n99999,A,R,5,0,0,0,0,1\r\n", 4, 3),
+    EXPECT_EQ(read("0,A,R,5,0,0,0,0,1\r\n4,A,R,5,0,0,0,0,1\r\nX,A,R,5,0,0,0,0,1\r\n99999,A,R,5,0,0,0,0,1\r\n******\r\n",
+                   4, 3),
               (std::vector<TurretFileStation>{empty1, empty2, empty3, empty4}));
-    EXPECT_EQ(read("1,A,R,5,0,0,0,0,1\r\n\r\n3,A,R,5,0,0,0,0,1\r\n4,A,R,5,0,0,0,0,1\r\n", 4, 4)[1], empty2);
+    EXPECT_EQ(read("1,A,R,5,0,0,0,0,1\r\n\r\n3,A,R,5,0,0,0,0,1\r\n4,A,R,5,0,0,0,0,1\r\n******\r\n", 4, 4)[1],
+              empty2);
 
     // Something there that cannot be read fails and names it.
     ASSERT_TRUE(MakeDirectories(dir / "Lib.7"));

@@ -4,7 +4,9 @@
 
 #include "common/numbers.h"
 #include "common/text_format.h"
+#include "common/tool_records.h"
 #include "material/material_load.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "tooling/turret_index.h"
 
@@ -47,11 +49,86 @@ std::vector<TurretFileStation> StationLines(const Suite& suite, const std::strin
 
 std::string IndexPath(const Suite& suite) { return suite.Material.TurretBase + "lkp"; }
 
-// The index as the dialog reads it; a missing index has no lines. The dialog rewrites the index
-// from what it read, so a damaged one is refused rather than cut down to its readable lines.
+// The index as the dialog reads it; a missing index has no lines, unless it was lost beside its
+// turrets. The dialog rewrites the index from what it read, so a damaged one is refused rather
+// than cut down to its readable lines.
 Result<std::vector<TurretIndexLine>> IndexLines(const Suite& suite) {
-    if (!PathExists(IndexPath(suite))) return std::vector<TurretIndexLine>{};
+    if (!PathExists(IndexPath(suite))) {
+        if (Status lost = LostTurretIndex(suite.Material.TurretBase); !lost) return lost;
+        return std::vector<TurretIndexLine>{};
+    }
     return ReadTurretIndexLines(IndexPath(suite), IndexLastLine::NotCompared, IndexDamage::Refused);
+}
+
+// The station lines of a turret file that a save starts from: a missing file gives empty
+// stations, one that is there must read whole, for it is written over.
+Result<std::vector<TurretFileStation>> StationLinesToRewrite(const Suite& suite, const std::string& path) {
+    if (!PathExists(path)) return StationLines(suite, path);
+    auto read = ReadTurretFile(path);
+    if (!read) return read.Failure();
+    return StationLines(suite, path);
+}
+
+// WriteSavedTurret's work, under the index's turn.
+Status SaveUnderTurn(const Suite& suite, TurretModel& m) {
+    const std::string& prefix = suite.Material.TurretBase;
+    if (Status settled = SettleTurretSteps(prefix); !settled) return settled;
+    // The index first: one that cannot take the entry leaves the turret file alone too.
+    auto lines = IndexLines(suite);
+    if (!lines) return lines.Failure();
+    const std::string name = TrimBlanks(m.Turret.Name);
+    std::int16_t listed = 0;
+    bool numberListed = false;
+    for (const TurretIndexLine& line : *lines) {
+        if (listed == 0 && line.Entry.Number > 0 && EqualsIgnoreCase(line.Entry.Name, name)) listed = line.Entry.Number;
+        if (line.Entry.Number == m.Turret.Number) numberListed = true;
+    }
+    // The name was free when the user chose it and names another program's turret now: it is
+    // overwritten only once the user has been asked.
+    if (listed > 0 && listed != m.Turret.Number)
+        return Status::Failure(IndexPath(suite), "Turret \"" + name +
+                                                     "\" Was Saved By Another Program Meanwhile: It Is Not "
+                                                     "Overwritten Unasked. Save Again To Be Asked.");
+    // A new turret's number, taken since it was chosen, gives way to the first free one.
+    if (listed == 0 && (numberListed || PathExists(TurretFilePath(prefix, m.Turret.Number)))) {
+        const std::int16_t free = FirstUnusedNumber(prefix);
+        if (free == 0) return Status::Failure(IndexPath(suite), kNoTurretNumberMessage);
+        m.Turret.Number = free;
+    }
+    const std::string file = TurretFilePath(prefix, m.Turret.Number);
+    const std::string empty = ",,0,0,0,0,,0";
+    std::vector<std::string> out;
+    auto rowOfStation = [&](std::int16_t station) {
+        for (int k = 0; k < m.ToolCount; ++k)
+            if (m.ToolStations[Row(k)] == station) return k;
+        return -1;
+    };
+    if (!PathExists(file)) {
+        const auto untooled = StationLinesToRewrite(suite, TurretFilePath(prefix, 0));
+        if (!untooled) return untooled.Failure();
+        for (const TurretFileStation& line : *untooled) {
+            const int k = rowOfStation(line.Station);
+            out.push_back(TurretFileLine(line.Station, k >= 0 ? m.ToolKeys[Row(k)] : TurretLineText(line)));
+        }
+    } else {
+        const auto stations = StationLinesToRewrite(suite, file);
+        if (!stations) return stations.Failure();
+        // First the rows' tools leave the stations the turret had them in, then each row's
+        // station takes its tool; both passes are made before the file is replaced once.
+        for (const TurretFileStation& line : *stations) {
+            std::string text = TurretLineText(line);
+            for (int k = 0; k < m.ToolCount; ++k)
+                if (text == m.ToolKeys[Row(k)]) text = empty;
+            const int k = rowOfStation(line.Station);
+            if (k >= 0) text = m.ToolKeys[Row(k)];
+            out.push_back(TurretFileLine(line.Station, text));
+        }
+    }
+    out.push_back("******");
+    // The turret file and its entry stand together, or neither does.
+    return ReplaceGroup(prefix, std::string(kLibraryJournalExtension),
+                        {{IntegerText(m.Turret.Number), JoinTextLines(out)},
+                         {"lkp", JoinTextLines(IndexLinesWithEntry(*lines, {name, m.Turret.Number}))}});
 }
 
 std::string Dim(float value) { return FormatDecimal(value, -1); }
@@ -150,40 +227,17 @@ std::string OverwriteTurretQuestion(const std::string& name) {
 }
 
 Status WriteSavedTurret(Suite& suite, TurretModel& m) {
-    // The index first: one that cannot take the entry leaves the turret file alone too.
-    auto lines = IndexLines(suite);
-    if (!lines) return lines.Failure();
-    const std::string file = TurretFilePath(suite.Material.TurretBase, m.Turret.Number);
-    const std::string empty = ",,0,0,0,0,,0";
-    std::vector<std::string> out;
-    auto rowOfStation = [&](std::int16_t station) {
-        for (int k = 0; k < m.ToolCount; ++k)
-            if (m.ToolStations[Row(k)] == station) return k;
-        return -1;
-    };
-    if (!FileExists(file)) {
-        for (const TurretFileStation& line : StationLines(suite, TurretFilePath(suite.Material.TurretBase, 0))) {
-            const int k = rowOfStation(line.Station);
-            out.push_back(TurretFileLine(line.Station, k >= 0 ? m.ToolKeys[Row(k)] : TurretLineText(line)));
-        }
-    } else {
-        // First the rows' tools leave the stations the turret had them in, then each row's
-        // station takes its tool; both passes are made before the file is replaced once.
-        for (const TurretFileStation& line : StationLines(suite, file)) {
-            std::string text = TurretLineText(line);
-            for (int k = 0; k < m.ToolCount; ++k)
-                if (text == m.ToolKeys[Row(k)]) text = empty;
-            const int k = rowOfStation(line.Station);
-            if (k >= 0) text = m.ToolKeys[Row(k)];
-            out.push_back(TurretFileLine(line.Station, text));
-        }
+    const std::string prefix = suite.Material.TurretBase;
+    // The number is decided again, and the turret file and its entry written, in one turn on the
+    // index: the tool library or another generator may have saved or copied a turret meanwhile.
+    Status saved;
+    {
+        RewriteLock turn;
+        (void)TakeTurretIndexTurn(turn, prefix);
+        saved = SaveUnderTurn(suite, m);
     }
-    if (Status s = WriteTurretFile(file, out); !s) return s;
-    if (Status s = WriteTurretIndex(IndexPath(suite),
-                                    IndexLinesWithEntry(*lines, {TrimBlanks(m.Turret.Name), m.Turret.Number}));
-        !s)
-        return s;
-    m.SavedTurretCount = CountIndexEntries(suite, suite.Material.TurretBase);
+    if (!saved) return saved;
+    m.SavedTurretCount = CountIndexEntries(suite, prefix);
     m.LoadTurretEnabled = m.SavedTurretCount >= 1;
     return Status::Success();
 }

@@ -73,8 +73,12 @@ std::string OverwriteTurretQuestion(const std::string& name);
 
 // The rows' stations into the program turret's file (a new file starts from the untooled
 // turret; an existing one first loses every tool of the rows, then the rows' stations take
-// their tools), then its entry into the index, sorted by upper-cased name. Each file is
-// replaced only once complete. The saved-turret count and "Load Turret" follow the index.
+// their tools), and its entry into the index, sorted by upper-cased name: both replaced as one
+// step, under the index's turn that every program numbering or listing a turret takes. Under
+// that turn the number is decided again: a new turret whose number another program took
+// meanwhile takes the first free one; a name that another program saved meanwhile is refused
+// (it is overwritten only after the question). A turret file or index that is there but
+// damaged is never written over. The saved-turret count and "Load Turret" follow the index.
 Status WriteSavedTurret(Suite& suite, TurretModel& model);
 
 // ---- The turret view ----

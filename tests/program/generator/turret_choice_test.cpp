@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/file_size_limit.h"
+#include "fixtures/rival_saves.h"
+#include "fixtures/scripted_ui.h"
 #include "fixtures/temp_dir.h"
 #include "platform/files.h"
 #include "program/generator/turret_choice.h"
+#include "tooling/turret_actions.h"
 
 namespace tarnivex::test {
 namespace {
@@ -296,8 +299,9 @@ TEST_F(TurretChoiceTest, ADamagedIndexIsNeverWrittenOverAndTheEntryGoesLastWhenI
     SaveFile("lkp", {"Alpha, 1 ", "Kilo, 5 ", "******"});
     ASSERT_TRUE(WriteSavedTurret(suite, model));
     EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Alpha, 1", "Kilo, 5", "zulu, 2 ", "******"}));
-    // A first save on a machine without an index makes one.
+    // A first save on a machine without an index (and so without saved turrets) makes one.
     ASSERT_TRUE(RemoveFile(dir / "tur/Lib.lkp"));
+    ASSERT_TRUE(RemoveFile(dir / "tur/Lib.2"));
     ASSERT_TRUE(WriteSavedTurret(suite, model));
     EXPECT_EQ(File("lkp"), (std::vector<std::string>{"zulu, 2 ", "******"}));
 }
@@ -331,6 +335,90 @@ TEST_F(TurretChoiceTest, AFailedWriteLeavesTheSavedTurretAndTheIndexAsTheyWere) 
     EXPECT_EQ(File("7"), old);
     EXPECT_EQ(File("lkp"), (std::vector<std::string>{"Seven, 7 ", "******"}));
     EXPECT_EQ(ListDirectory(dir / "tur").size(), 3u);  // 0, 7 and the index: no temporary left
+}
+
+// The generator's Save Turret and the tool library's Duplicate Turret at once, either first, met
+// at the replace: one turret was lost (the same number taken twice, or an index written from a
+// read made before the other's entry), both saying saved. Both now number and write under the
+// index's turn: each keeps its turret, number and stations.
+TEST_F(TurretChoiceTest, ASaveAndAToolLibraryCopyAtOnceKeepBothTurrets) {
+    PunchRowsOnly();
+    const std::vector<std::string> alpha = {" 1 ,A,ROUND 12,12,0,0,0,0,1", " 2 ,,,0,0,0,0,,0", " 3 ,,,0,0,0,0,,0",
+                                            " 4 ,,,0,0,0,0,,0", " 5 ,,,0,0,0,0,,0", "******"};
+    const auto save = [&] {
+        const auto target = SaveTargetFor(suite, model, "Bravo");
+        if (!target) return 2;
+        model.Turret = {target->Number, "Bravo"};
+        return WriteSavedTurret(suite, model) ? 0 : 1;
+    };
+    const auto copy = [&] {
+        ScriptedUi ui;
+        ui.AllowUnexpected();
+        (void)NameTurretCopy(suite, ui, {"Alpha", 1}, "Beta");
+        const auto texts = ui.Texts();
+        return !texts.empty() && texts.back().find("Has Been Duplicated as") != std::string::npos ? 0 : 1;
+    };
+    for (const bool saveFirst : {true, false}) {
+        SCOPED_TRACE(saveFirst ? "the save held first" : "the copy held first");
+        for (const DirEntry& e : ListDirectory(dir / "tur")) ASSERT_TRUE(RemoveFile(dir / ("tur/" + e.name)));
+        SaveFile("0", {"1, , , 0, 0, 0, 0, , 0", "2, , , 0, 0, 0, 0, , 0", "3, , , 0, 0, 0, 0, , 0",
+                       "4, , , 0, 0, 0, 0, , 0", "5, , , 0, 0, 0, 0, , 0", "******"});
+        SaveFile("1", alpha);
+        SaveFile("lkp", {"Alpha, 1 ", "******"});
+        const RivalEnds ends = saveFirst ? RunRivalSaves(save, copy) : RunRivalSaves(copy, save);
+        EXPECT_EQ(ends.First, ProcessEnd{});
+        EXPECT_EQ(ends.Second, ProcessEnd{});
+        const auto entries = ReadTurretIndex(dir / "tur/Lib.lkp");
+        ASSERT_TRUE(entries) << entries.Failure().Text();
+        std::vector<std::string> names;
+        for (const TurretIndexEntry& e : *entries) names.push_back(e.Name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Bravo"}));
+        const std::int16_t beta = FindTurretNumber(*entries, "Beta", true);
+        const std::int16_t bravo = FindTurretNumber(*entries, "Bravo", true);
+        EXPECT_NE(beta, bravo);
+        EXPECT_EQ(File(std::to_string(beta)), alpha);
+        EXPECT_EQ(File(std::to_string(bravo)),
+                  (std::vector<std::string>{" 1 ,A,ROUND 10,10,0,0,0,0,1", " 2 ,D,OBROUND,0.5,10,0,0,22.5,1",
+                                            " 3 ,B,SQUARE 20,20,20,0,0,idx,2", " 4 ,,,0,0,0,0,,0",
+                                            " 5 ,,,0,0,0,0,,0", "******"}));
+    }
+}
+
+// A turret file that is there but does not read whole (cut short, a number out of range) was
+// taken for empty stations and written over: the tools it held elsewhere were gone. A lost index
+// was taken for an empty one and written anew with the one entry, hiding the other turrets.
+TEST_F(TurretChoiceTest, ASaveNeverWritesOverATurretFileOrIndexItCannotRead) {
+    PunchRowsOnly();
+    struct Case {
+        const char* what;
+        std::vector<std::string> turret;  // Lib.7; empty: none
+        bool index;                       // "Seven, 7" listed
+        const char* told;
+    } cases[] = {
+        {"a turret file cut short", {" 1 ,A,ROUND 12,12,0,0,0,0,1", " 2 ,,,0,0,0,0,,0"}, true,
+         "tur/Lib.7, line 3: Turret File Is Cut Short: It Has No End Line \"******\""},
+        {"a station number out of range", {" 1 ,A,ROUND 12,12,0,0,0,0,1", " 99999 ,,,0,0,0,0,,0", "******"}, true,
+         "tur/Lib.7, line 2: Number Out Of Range"},
+        {"a lost index", {" 1 ,A,ROUND 12,12,0,0,0,0,1", "******"}, false,
+         "tur/Lib.lkp: Turret Index Not Found, Though Saved Turrets Are There (Lib.7)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveFile("7", c.turret);
+        if (c.index) SaveFile("lkp", {"Seven, 7 ", "******"});
+        else ASSERT_TRUE(RemoveFile(dir / "tur/Lib.lkp") || !PathExists(dir / "tur/Lib.lkp"));
+        model.Turret = {7, "Seven"};
+        const Status written = WriteSavedTurret(suite, model);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.Text().rfind(dir / c.told, 0), 0u) << written.Text();
+        EXPECT_EQ(File("7"), c.turret);
+        EXPECT_EQ(PathExists(dir / "tur/Lib.lkp"), c.index);
+        if (!c.index) {
+            const auto listed = SavedTurretEntries(suite);
+            ASSERT_FALSE(listed);
+            EXPECT_EQ(listed.Failure().Text().rfind(dir / c.told, 0), 0u) << listed.Failure().Text();
+        }
+    }
 }
 
 TEST_F(TurretChoiceTest, TheViewShowsEveryStationWithItsTypeAndTheToolsSizesInInches) {
