@@ -256,7 +256,8 @@ const char* const kDefaultToolNames[] = {"X shearing", "Y shearing", "clearing",
 // two records reads as a smaller whole file otherwise). Files of a step still under way are not
 // judged against each other: its journal stands until both are in place.
 Status CutBeforeADefaultTool(const std::string& path, std::size_t recordCount) {
-    if (path.size() < 2) return Status::Success();
+    // An empty file is what opening makes of a missing one: nothing tells it from one never made.
+    if (path.size() < 2 || recordCount == 0) return Status::Success();
     const char letter = UpperLetter(path.back());
     const std::string base = path.substr(0, path.size() - 1);
     if (letter < 'A' || letter > 'M' || PathExists(base + std::string(kLibraryJournalExtension)))

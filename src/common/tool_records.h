@@ -95,8 +95,9 @@ char ShapeLetterOf(int shapeNumber);
 // number of records, nothing but zero bytes, a record whose shape code is neither the file's
 // letter nor a blank, a name holding a control character, a size or angle that is no number.
 // A record of zero bytes alone (a gap that a write in place left) reads as empty. A file "A" to
-// "M" that ends before a record that a default tool of its library ("dft" beside it) points at
-// is cut short, and fails naming the tool; not while a step on the two files is under way.
+// "M" that holds records but ends before a record that a default tool of its library ("dft"
+// beside it) points at is cut short, and fails naming the tool; not while a step on the two files
+// is under way. An empty file is one that was missing, as opening it makes it.
 Result<std::vector<ToolRecord>> LoadToolFile(const std::string& path);
 // The same records; nullopt where LoadToolFile fails.
 std::optional<std::vector<ToolRecord>> ReadToolFile(const std::string& path);

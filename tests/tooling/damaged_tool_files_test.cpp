@@ -275,6 +275,12 @@ TEST(DamagedToolFiles, AFileCutBetweenRecordsIsNamedWhereItsEndIsKnown) {
              d.Write("Lib.dft", defaultAt('D', 3) + defaultAt('B', 9));
          },
          [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
+        {"an empty file, as opening a missing one makes it",
+         [&](test::TempDir& d) {
+             d.Write("Lib.D", "");
+             d.Write("Lib.dft", defaultAt('D', 5));
+         },
+         [&](const std::string& base) { return shapeFile(base, 'D'); }, "", 0, ""},
         {"a step on the file and its defaults under way",
          [&](test::TempDir& d) {
              d.Write("Lib.D", rectangles(3));
