@@ -252,6 +252,8 @@ TEST_F(FrontEndSetupTest, RestoreDefaultsAsksFirstAndCancelCopiesNothing) {
     ASSERT_TRUE(ReplaceFile(defaults + "PUNCH1.msr", defaultMsr));
     // Every live file has its default: a missing one would be told.
     ASSERT_TRUE(CopyFileBytes(tree.ProgramDirectory() + "Tarnivex.cms", defaults + "Tarnivex.cms"));
+    // The tree's machine settings are a few lines; a default is brought in only whole.
+    test::SuiteTree::WriteLines(defaults + "PUNCH1.cms", TextCms(1));
     ASSERT_TRUE(ReplaceFile(tree.DataFile("PUNCH1.msr"), "changed"));
     for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
         ui.messages.clear();
