@@ -216,6 +216,7 @@ void BackgroundReceive::Deliver() {
     for (std::string& text : news.messages) PendingMessages.push_back(std::move(text));
     if (!news.messages.empty() && hooks_.MessagesPending) hooks_.MessagesPending();
     if (news.panel && hooks_.ListChanged) hooks_.ListChanged(*news.panel);
+    ShowAdded(news.added);
     if (news.portsLost > 0) {
         retrying_ = BackgroundActive;
         retryAt_ = clock_.Now() + std::chrono::milliseconds(kRetryMs);
@@ -269,6 +270,12 @@ void BackgroundReceive::LineFailed(int port, const std::string& cause, bool tran
 }
 
 ReceivePanel BackgroundReceive::ClearReceiveList() { return filer_.ClearLog(suite_.ProgramDirectory); }
+
+void BackgroundReceive::ShowAdded(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (linesAdded_) linesAdded_(lines);
+    else if (hooks_.ListChanged) FillReceiveList();
+}
 
 void BackgroundReceive::FillReceiveList() {
     const ReceivePanel panel = filer_.ReadPanel(suite_.ProgramDirectory);

@@ -62,6 +62,12 @@ public:
 
     // Set before the receive opens.
     void SetHooks(Hooks hooks);
+    // Lines added at the log's end, the panel's lines before them unchanged: the window adds
+    // them rather than the whole list again. Without it, ListChanged has the log read whole.
+    // Set before the receive opens.
+    void SetLinesAdded(std::function<void(const std::vector<std::string>&)> linesAdded) {
+        linesAdded_ = std::move(linesAdded);
+    }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
     // A port that does not open is told once and tried again every kRetryMs until it opens.
@@ -138,6 +144,7 @@ private:
     FramerSettings Framing() const;
     void Retry(TransferClock::time_point now);
     void Deliver();
+    void ShowAdded(const std::vector<std::string>& lines);
     void SyncEngines();
     void UseSuite(bool reopened);
 
@@ -152,6 +159,7 @@ private:
     ReceiveFiler filer_;  // before the engine, which hands it what comes until it is closed
     PortEngine engine_;
     Hooks hooks_;
+    std::function<void(const std::vector<std::string>&)> linesAdded_;
     std::vector<PortEngine*> watched_;
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool continues_ = false;   // what comes first may continue a receive the front end lost

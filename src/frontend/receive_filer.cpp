@@ -495,11 +495,22 @@ void ReceiveFiler::AddToLog(const std::string& line) {
             if (old) log = *old;
             if (!log.empty() && log.back() != '\n') log += "\r\n";
         }
+        const bool anew = log.empty();
         log += line + "\r\n";
-        if (Status s = ReplaceFile(path, log); !s) Tell("Cannot Write The Receive Log !\n\n" + s.Text());
-        ReceivePanel panel = tarnivex::FillReceiveList(programDirectory);
+        if (Status s = ReplaceFile(path, log); !s) {
+            Tell("Cannot Write The Receive Log !\n\n" + s.Text());
+            return;
+        }
+        // The window gets the one line, never the whole log again: a long list must cost no more
+        // per program than a short one. A log started anew is the whole panel.
+        const std::string shown = TrimBlanks(line);
         std::lock_guard lock(mutex_);
-        news_.panel = std::move(panel);
+        if (anew) {
+            news_.panel = ReceivePanel{true, shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{shown}};
+            news_.added.clear();
+        } else if (!shown.empty()) {
+            news_.added.push_back(shown);
+        }
     }
 }
 
@@ -628,6 +639,12 @@ void ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
 
 ReceivePanel ReceiveFiler::ReadPanel(const std::string& programDirectory) {
     std::lock_guard logLock(logMutex_);
+    // The log as read holds every line told of so far.
+    {
+        std::lock_guard lock(mutex_);
+        news_.panel.reset();
+        news_.added.clear();
+    }
     return tarnivex::FillReceiveList(programDirectory);
 }
 
@@ -636,6 +653,7 @@ ReceivePanel ReceiveFiler::ClearLog(const std::string& programDirectory) {
     {
         std::lock_guard lock(mutex_);
         news_.panel.reset();
+        news_.added.clear();
     }
     return tarnivex::ClearReceiveList(programDirectory);
 }

@@ -130,8 +130,9 @@ public:
     struct News {
         std::vector<std::string> messages;
         std::optional<ReceivePanel> panel;
+        std::vector<std::string> added;  // lines added to the log after the panel
         int portsLost = 0;
-        bool Empty() const { return messages.empty() && !panel && portsLost == 0; }
+        bool Empty() const { return messages.empty() && !panel && added.empty() && portsLost == 0; }
     };
 
     explicit ReceiveFiler(PortThreading threading = PortThreading::Own);

@@ -37,6 +37,10 @@ BackgroundReceiver::BackgroundReceiver(Suite& suite, Ui& ui, QObject* parent)
         QMetaObject::invokeMethod(this, [this] { Receive.Service(0); }, Qt::QueuedConnection);
     };
     Receive.SetHooks(std::move(hooks));
+    Receive.SetLinesAdded([this](const std::vector<std::string>& lines) {
+        if (linesHandler_) linesHandler_(lines);
+        else if (listHandler_) Receive.FillReceiveList();
+    });
 }
 
 BackgroundReceiver::~BackgroundReceiver() {
@@ -45,6 +49,7 @@ BackgroundReceiver::~BackgroundReceiver() {
     Port.CloseForEnd();
     Receive.CloseBackgroundReceive();
     Receive.SetHooks({});
+    Receive.SetLinesAdded({});
 }
 
 void BackgroundReceiver::ShowMessages() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -26,6 +28,10 @@ public:
 
     // The panel of received programs follows the receive log through this.
     void SetListHandler(std::function<void(const ReceivePanel&)> handler) { listHandler_ = std::move(handler); }
+    // Lines added at the log's end come through this, the lines before them unchanged.
+    void SetLinesHandler(std::function<void(const std::vector<std::string>&)> handler) {
+        linesHandler_ = std::move(handler);
+    }
     // The status line follows the receive's state (listening, lent, waiting, off) through this.
     void SetStateHandler(std::function<void()> handler) { stateHandler_ = std::move(handler); }
 
@@ -40,6 +46,7 @@ private:
 
     Ui& ui_;
     std::function<void(const ReceivePanel&)> listHandler_;
+    std::function<void(const std::vector<std::string>&)> linesHandler_;
     std::function<void()> stateHandler_;
     QTimer* due_ = nullptr;
     bool showing_ = false;

@@ -61,10 +61,15 @@ FrontEnd::FrontEnd(Suite& suite, Ui& ui, QWidget* parent) : QMainWindow(parent),
 
     Receiver = new BackgroundReceiver(suite_, ui_, this);
     Receiver->SetListHandler([this](const ReceivePanel& panel) {
-        ReceiveList->clear();
-        for (const auto& line : panel.Lines) ReceiveList->addItem(ToQString(line));
+        ReceiveList->ShowLines(panel.Lines);
         ReceiveFrame->setVisible(panel.FrameVisible);
         // The newest line is the one to read.
+        ReceiveList->scrollToBottom();
+    });
+    // A program received adds its line; the rows before it are kept.
+    Receiver->SetLinesHandler([this](const std::vector<std::string>& lines) {
+        ReceiveList->AddLines(lines);
+        ReceiveFrame->setVisible(true);
         ReceiveList->scrollToBottom();
     });
     Receiver->SetStateHandler([this] { ShowStatus(); });

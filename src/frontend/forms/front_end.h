@@ -18,6 +18,7 @@
 #include "frontend/front_end_menus.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/launch_program.h"
+#include "frontend/forms/receive_lines.h"
 #include "frontend/receive_dialog.h"
 
 class QAction;
@@ -59,7 +60,7 @@ public:
     QFrame* MenuLine = nullptr;
     QGroupBox* ReceiveFrame = nullptr;
     QLabel* ReceiveLabel = nullptr;
-    QListWidget* ReceiveList = nullptr;
+    ReceiveLines* ReceiveList = nullptr;
     QPushButton* ReceiveButton = nullptr;
     StatusStrip* StatusBar = nullptr;
 

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QFontMetrics>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +23,8 @@
 #include "fixtures/suite_tree.h"
 #include "fixtures/temp_dir.h"
 #include "common/forms/list_fill.h"
+#include "frontend/background_receive.h"
+#include "frontend/forms/background_receiver.h"
 #include "platform/files.h"
 
 namespace tarnivex {
@@ -239,6 +242,80 @@ TEST_F(FrontEndFormTest, TheReceivedProgramsPanelShowsItsLinesWhole) {
     const int needed = QFontMetrics(window.ReceiveList->font()).horizontalAdvance(QString::fromStdString(line));
     EXPECT_GE(window.ReceiveList->viewport()->width(), needed);
     EXPECT_EQ(window.ReceiveList->textElideMode(), Qt::ElideNone);
+}
+
+// The work a list does: rows made and torn down, and lines whose text is measured to lay them
+// out (a row that carries its own size is not measured again).
+class ListWork : public QStyledItemDelegate {
+public:
+    explicit ListWork(QListWidget* list) : QStyledItemDelegate(list) {
+        list->setItemDelegate(this);
+        QAbstractItemModel* model = list->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { made += last - first + 1; });
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { tornDown += last - first + 1; });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, model] { tornDown += model->rowCount(); });
+        QCoreApplication::processEvents();  // the list laid out again with this delegate
+        made = tornDown = measured = 0;
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(Qt::SizeHintRole).isValid()) ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    int made = 0;
+    int tornDown = 0;
+    mutable int measured = 0;
+};
+
+// The background receive hands the window a whole program that came on its line, and files it.
+void HandOver(FrontEnd& window, const std::string& folder, const std::string& bytes, int n) {
+    PortUnit unit;
+    unit.file = folder + "Handed" + std::to_string(n) + ".tmp";
+    ASSERT_TRUE(ReplaceFile(unit.file, bytes));
+    unit.port = 1;
+    unit.span.Kind = SpanKind::Program;
+    unit.span.End = SpanEnd::Mark;
+    unit.span.Finish = bytes.size();
+    unit.span.Unit = static_cast<std::uint64_t>(n);
+    window.Receiver->Receive.Take(unit);
+    window.Receiver->Receive.WaitUntilFiled();
+    QCoreApplication::processEvents();
+}
+
+// Filing into folders of thousands of programs, the window rebuilt its whole list for each
+// program: every row torn down, made again and its text measured. A program now adds its own row
+// alone, as much work in a list of 5,000 as in one of 10.
+TEST_F(FrontEndFormTest, AProgramReceivedAddsItsRowAloneHoweverLongTheList) {
+    for (const int rows : {10, 5000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        std::vector<std::string> log;
+        for (int n = 1; n <= rows; ++n) log.push_back("OLD" + std::to_string(n) + " in Tarnivex");
+        tree.WriteLines(Program("Receive.lst"), log);
+        FrontEnd window(suite, ui);
+        Load(window);
+        MakeDirectories(suite.JobDirectory);
+        for (const DirEntry& e : ListDirectory(suite.JobDirectory)) RemoveFile(suite.JobDirectory + e.name);
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.ReceiveList->count(), rows);
+        ListWork work(window.ReceiveList);
+        for (int n = 1; n <= 3; ++n) HandOver(window, tree.ProgramDirectory(), "N" + std::to_string(n) + "\r\n%\r\n", n);
+        ASSERT_EQ(window.ReceiveList->count(), rows + 3);
+        EXPECT_EQ(window.ReceiveList->item(rows + 2)->text().toStdString().rfind("New Program 3 in Tarnivex", 0), 0u)
+            << window.ReceiveList->item(rows + 2)->text().toStdString();
+        EXPECT_EQ(window.ReceiveList->item(rows - 1)->text().toStdString(), "OLD" + std::to_string(rows) + " in Tarnivex");
+        EXPECT_EQ(work.made, 3);
+        EXPECT_EQ(work.tornDown, 0);
+        EXPECT_EQ(work.measured, 3);
+        // Cleared, the next program's line is the whole list.
+        window.ReceiveButton->click();
+        HandOver(window, tree.ProgramDirectory(), "N4\r\n%\r\n", 4);
+        ASSERT_EQ(window.ReceiveList->count(), 1);
+        EXPECT_EQ(window.ReceiveList->item(0)->text().toStdString().rfind("New Program 4 in Tarnivex", 0), 0u);
+        EXPECT_TRUE(window.ReceiveFrame->isVisible());
+        ui.messages.clear();
+    }
 }
 
 TEST_F(FrontEndFormTest, ListsTakeComputedEntries) {
