@@ -15,15 +15,28 @@ std::string NcTextRefusal(std::string_view message) {
 }
 
 std::string TypedNameRefusal(std::string_view message, const std::string& name, bool inPrograms) {
+    NameRules rules;
+    rules.InPrograms = inPrograms;
+    return NameRefusal(message, name, rules);
+}
+
+std::string NameRefusal(std::string_view message, const std::string& name, const NameRules& rules) {
     const auto because = [&](std::string_view rule) {
         return std::string(message).append(1, '\n').append(rule);
     };
-    if (inPrograms && !IsNcText(name)) return NcTextRefusal(message);
-    if (ReadsAsPath(name)) return because(kPathNameRule);
-    if (name.size() > kLongestName) return because(kLongNameRule);
+    if (name.empty() && rules.MayBeEmpty) return "";
+    if (rules.InPrograms && !IsNcText(name)) return NcTextRefusal(message);
+    if (rules.AsPath && ReadsAsPath(name)) return because(kPathNameRule);
+    if (name.size() > rules.Longest) return because(rules.Longest == kLongestName ? std::string(kLongNameRule) : LongNameRule(rules.Longest));
     // Nothing typed, or a blank first, needs no rule; any other character does.
-    if (!IsTypedName(name)) return TrimBlanks(name).empty() || name[0] == ' ' ? std::string(message) : because(TypedNameRule(inPrograms));
+    if (TrimBlanks(name).empty() || name[0] == ' ') return std::string(message);
+    const bool keeps = std::all_of(name.begin(), name.end(), [](char c) { return IsNameCharacter(c); });
+    if (!keeps || (rules.AsPath && (name == "." || name == ".."))) return because(TypedNameRule(rules.InPrograms));
     return "";
+}
+
+std::string LongNameRule(std::size_t longest) {
+    return "A Name Has At Most " + std::to_string(longest) + " Characters.";
 }
 
 std::string TypedNameRule(bool inPrograms) {

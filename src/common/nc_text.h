@@ -32,6 +32,8 @@ inline constexpr std::size_t kLongestName = 32;
 
 // The reason line for a name longer than kLongestName.
 inline constexpr std::string_view kLongNameRule = "A Name Has At Most 32 Characters.";
+// The same for a box that takes more ("A Name Has At Most 48 Characters.").
+std::string LongNameRule(std::size_t longest);
 
 // The reason line for a name of other characters than a typed name holds (a "*", or a "?" that
 // may stand for a letter the box could not keep); `inPrograms` leaves out the brackets, which
@@ -53,6 +55,18 @@ std::string NcTextRefusal(std::string_view message);
 // on its next line what is not allowed where a rule says it. `inPrograms`: the name stands in
 // the comments of NC programs (a drawing's, a job directory's), which refuse kNcTextRule too.
 std::string TypedNameRefusal(std::string_view message, const std::string& name, bool inPrograms);
+
+// What a name typed into one of the suite's name boxes must keep, by what the name is for.
+struct NameRules {
+    bool InPrograms = false;  // it stands in NC programs: kNcTextRule too
+    bool AsPath = true;       // it names a file or folder: kPathNameRule
+    std::size_t Longest = kLongestName;
+    bool MayBeEmpty = false;  // nothing typed is a name of its own (an unnamed set)
+};
+// The refusal of a typed name, trimmed, under these rules, "" when it passes: `message`, then on
+// its next line the rule the name breaks. An empty name (where it must not be) gets the message
+// alone. TypedNameRefusal is this with InPrograms as given.
+std::string NameRefusal(std::string_view message, const std::string& name, const NameRules& rules);
 
 // "(", ")", "%", the control characters below 32, DEL and every byte above 127.
 constexpr bool IsNcUnsafe(char c) {

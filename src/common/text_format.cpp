@@ -167,12 +167,21 @@ int FilterKeyAscii(Ui& ui, int keyCode, int mode, const std::string& text, int s
     return keyCode;
 }
 
+bool NameKeyPasses(Ui& ui, int keyCode, int mode, const std::string& text, int selectionLength) {
+    if (keyCode < 0 || keyCode >= 128) return true;
+    // Past the box's length as well: the name is refused whole at Ok.
+    if (keyCode > 0 && IsNameCharacter(static_cast<char>(keyCode)) && !text.empty()) return true;
+    return FilterKeyAscii(ui, keyCode, mode, text, selectionLength) != 0;
+}
+
+bool IsNameCharacter(char ch) {
+    const int c = static_cast<unsigned char>(ch);
+    return IsAsciiLetter(c) || IsDigit(c) || IsIn(c, " &()+-._");
+}
+
 bool IsTypedName(const std::string& name) {
     if (name.empty() || name.size() > 32 || name[0] == ' ' || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(), [](char ch) {
-        const int c = static_cast<unsigned char>(ch);
-        return IsAsciiLetter(c) || IsDigit(c) || IsIn(c, " &()+-._");
-    });
+    return std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
 
 std::string TrimBlanks(const std::string& text) {

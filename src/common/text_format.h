@@ -50,6 +50,16 @@ std::string ZeroPadInteger(std::int16_t n, int width);
 int FilterKeyAscii(Ui& ui, int keyCode, int mode, const std::string& text, int selectionLength,
                    bool withNameModes = true);
 
+// A key typed into a name box whose Ok refuses a name with the rule it breaks: a letter outside
+// A to Z (a code from 128 to 255, or below 0 for one outside the single-byte texts) and a name
+// character past the box's length go into the box without a beep, to be refused there with their
+// rule rather than vanish as they are typed ("PLÄTE" was offered as "PLTE"). Any other key as
+// FilterKeyAscii in the box's name mode (-32, -321, or a length from 1 up). True: the key goes in.
+bool NameKeyPasses(Ui& ui, int keyCode, int mode, const std::string& text, int selectionLength);
+
+// A letter A to Z or a to z, a digit, a blank or one of "&()+-._": what a typed name holds.
+bool IsNameCharacter(char c);
+
 // A name typed into a name box, trimmed, as the box's -32 filter would have let it through key
 // by key (pasted text passes the filter): 1 to 32 letters, digits, blanks and "&()+-._", no
 // blank first, and not "." or ".." (names that would leave their folder).

@@ -1,5 +1,6 @@
 #include "material/editor_bends.h"
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "material/material_database.h"
@@ -28,8 +29,8 @@ EditorBendsOutcome RunEditorBends(const Suite& suite, Ui& ui, const std::string&
         return EditorBendsOutcome::Unavailable;
     }
     // The name reaches the bend-allowance program as a file name.
-    if (!IsTypedName(name)) {
-        Tell(ui, kInvalidMaterialDescription, true);
+    if (const std::string why = TypedNameRefusal(kInvalidMaterialDescription, name, true); !why.empty()) {
+        Tell(ui, why, true);
         return EditorBendsOutcome::InvalidDescription;
     }
     const std::string thickness = TrimBlanks(thicknessText);

@@ -61,14 +61,9 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
                              const MaterialControls& controls) {
     MaterialOk ok;
     const std::string name = TrimBlanks(controls.Description);
-    if (!IsTypedName(name)) {
-        Tell(ui, kInvalidMaterialDescription, true);
-        ok.Outcome = MaterialOkOutcome::InvalidDescription;
-        return ok;
-    }
-    // The material's name stands in the comments of the programs made with it.
-    if (!IsNcText(name)) {
-        Tell(ui, NcTextRefusal(kInvalidMaterialDescription), true);
+    // The material's name is its file's and stands in the comments of the programs made with it.
+    if (const std::string why = TypedNameRefusal(kInvalidMaterialDescription, name, true); !why.empty()) {
+        Tell(ui, why, true);
         ok.Outcome = MaterialOkOutcome::InvalidDescription;
         return ok;
     }
@@ -91,6 +86,16 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
         ok.Outcome = MaterialOkOutcome::InvalidFeed;
         return ok;
     }
+    // A finish typed keeps the rule of a name box of 48 characters; the one the material had passes
+    // as it is.
+    const std::string finish = TrimBlanks(controls.Finish);
+    if (finish != TrimBlanks(controls.Values.Finish)) {
+        if (const std::string why = NameRefusal(kInvalidFinish, finish, kFinishRules); !why.empty()) {
+            Tell(ui, why, true);
+            ok.Outcome = MaterialOkOutcome::InvalidFinish;
+            return ok;
+        }
+    }
     const bool fromDatabase = MaterialEditorModeOf(state.MaterialMode).FromDatabase;
     if (fromDatabase && name != state.CurrentMaterial && MaterialExists(suite, name) &&
         !AskYesNo(ui, MaterialExistsQuestion(name))) {
@@ -106,7 +111,7 @@ MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramSt
         return ok;
     }
 
-    record.Finish = TrimBlanks(controls.Finish);
+    record.Finish = finish;
     if (Status updated = UpdateFinishList(suite.FinishListPath, record.Finish, 1); !updated)
         Tell(ui, Status::Failure(suite.FinishListPath, "Cannot Write File").Because(updated).Text());
     if (Status written = WriteMaterialRecord(suite, record); !written) {

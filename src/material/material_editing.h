@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/nc_text.h"
 #include "common/suite.h"
 #include "material/material_file.h"
 #include "material/material_request.h"
@@ -16,6 +17,9 @@ namespace tarnivex {
 class Ui;
 
 inline constexpr const char* kInvalidMaterialDescription = "Invalid Material Description !";
+inline constexpr const char* kInvalidFinish = "Invalid Finish !";
+// A finish: up to 48 characters of a typed name, or none; it names no file and stands in no program.
+inline constexpr NameRules kFinishRules{false, false, 48, true};
 
 // The five number boxes: MaterialBox 1 to 3, then NibbleBox 1 and 2.
 enum class MaterialNumberBox { Thickness, Weight, TensileStrength, MaxNibble, DefaultNibble };
@@ -52,6 +56,7 @@ enum class MaterialOkOutcome {
     InvalidNumber,       // focus to `Box`
     InvalidFeed,         // focus to the feed rate
     Declined,            // No to the overwrite question: focus to the name
+    InvalidFinish,       // focus to the finish
     WriteFailed,         // the file could not be written, said: the window stays open
 };
 
@@ -62,9 +67,10 @@ struct MaterialOk {
 };
 
 // The editor's OK in the add, edit and request modes: the name checked as one plain name (1 to 32
-// characters of the name keys, not "." or ".."; in every mode), the boxes' numbers, the overwrite
-// question for a new name of an existing material (add and edit), then the finish added to the
-// finish list and the material file written. Nothing is written unless every check passed.
+// characters of the name keys, not "." or ".."; in every mode) and refused with the rule it
+// breaks, the boxes' numbers, a finish typed (kFinishRules), the overwrite question for a new name
+// of an existing material (add and edit), then the finish added to the finish list and the
+// material file written. Nothing is written unless every check passed.
 MaterialOk ConfirmMaterialOk(const Suite& suite, Ui& ui, const MaterialProgramState& state,
                              const MaterialControls& controls);
 

@@ -1,5 +1,6 @@
 #include "material/settings_editing.h"
 
+#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 #include "platform/rewrite_turn.h"
@@ -9,12 +10,6 @@ namespace tarnivex {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) { return ToUpper(a) == ToUpper(b); }
-
-bool NameCharacter(char ch) {
-    const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-    const bool digit = ch >= '0' && ch <= '9';
-    return letter || digit || std::string_view(" &()+-._").find(ch) != std::string_view::npos;
-}
 
 std::string Padded(const std::string& name) {
     std::string padded = name;
@@ -32,12 +27,6 @@ std::string SharedSetQuestion(const std::string& name) {
     return "Changes to \"" + name + "\" Settings\nWill Affect All Tools/Drawings That Share Them !\n\nOverwrite Them ?";
 }
 
-bool IsSettingsDescription(const std::string& trimmed) {
-    if (trimmed.size() > kSettingsNameWidth) return false;
-    for (char ch : trimmed)
-        if (!NameCharacter(ch)) return false;
-    return true;
-}
 
 namespace {
 
@@ -86,8 +75,13 @@ SettingsOk ConfirmSettingsOk(const Suite& suite, Ui& ui, const MaterialProgramSt
                              const SettingsControls& controls) {
     const std::string name = TrimBlanks(controls.Description);
     const bool toolMode = SettingsEditorModeOf(state.SettingsMode).ToolRequest;
-    if (!IsSettingsDescription(name) || (name.empty() && !toolMode)) {
-        Tell(ui, kInvalidSettingsDescription, true);
+    // A set's name stands in no program and names no file; a tool's set may have none.
+    NameRules rules;
+    rules.AsPath = false;
+    rules.Longest = kSettingsNameWidth;
+    rules.MayBeEmpty = toolMode;
+    if (const std::string why = NameRefusal(kInvalidSettingsDescription, name, rules); !why.empty()) {
+        Tell(ui, why, true);
         return {SettingsOkOutcome::InvalidDescription, 0};
     }
     if (!controls.FeedFits) {

@@ -25,10 +25,6 @@ std::string ExistingNameQuestion(const std::string& name);
 // line, "Overwrite Them ?".
 std::string SharedSetQuestion(const std::string& name);
 
-// A trimmed description as the key filter lets it be typed: at most 32 characters, each a
-// letter, a digit, a blank or one of "&()+-._". Empty passes (the callers decide on it).
-bool IsSettingsDescription(const std::string& trimmed);
-
 // What the editor's controls hold at OK.
 struct SettingsControls {
     std::string Description;  // the description text as it stands

@@ -413,11 +413,9 @@ bool LibraryDialog::CreateOk() {
     const std::string name = TrimBlanks(NameText);
     switch (CheckNewLibraryName(suite_, name)) {
         case NewLibraryCheck::InvalidName:
-            Tell(ui_, "Invalid Library Name !", true);
-            Focus = LibraryFocus::NameBox;
-            return false;
         case NewLibraryCheck::NotInPrograms:
-            Tell(ui_, NcTextRefusal("Invalid Library Name !"), true);
+            // With the rule the name breaks: the library's name stands in the programs made with it.
+            Tell(ui_, TypedNameRefusal("Invalid Library Name !", name, true), true);
             Focus = LibraryFocus::NameBox;
             return false;
         case NewLibraryCheck::AlreadyExists:

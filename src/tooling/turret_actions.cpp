@@ -1,6 +1,5 @@
 #include "tooling/turret_actions.h"
 
-#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/files.h"
 
@@ -39,14 +38,10 @@ Status CopyUnderTurn(const std::string& prefix, const TurretIndexEntry& source, 
 }  // namespace
 
 CopyNameOutcome NameTurretCopy(const Suite& suite, Ui& ui, const TurretIndexEntry& source, const std::string& name) {
-    // Checked whole as well as key by key: a pasted comma or line end would break the index.
-    if (!IsTurretName(name)) {
-        Tell(ui, "Invalid Turret Description !", true);
-        return CopyNameOutcome::AskAgain;
-    }
-    // The turret's name stands in the programs made with it.
-    if (!IsNcText(name)) {
-        Tell(ui, NcTextRefusal("Invalid Turret Description !"), true);
+    // Checked whole, with the rule it breaks: a pasted comma or line end would break the index,
+    // and the name stands in the programs made with it.
+    if (const std::string why = TurretNameRefusal("Invalid Turret Description !", name); !why.empty()) {
+        Tell(ui, why, true);
         return CopyNameOutcome::AskAgain;
     }
     const std::string prefix = suite.Material.TurretBase;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "platform/files.h"
@@ -291,6 +292,13 @@ Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number) {
     // nothing is left for a later start.
     RemoveFile(NotePath(turretPrefix));
     return done;
+}
+
+std::string TurretNameRefusal(std::string_view message, const std::string& name) {
+    NameRules rules;
+    rules.InPrograms = true;
+    rules.AsPath = false;  // a line of the index: its number names the file
+    return NameRefusal(message, name, rules);
 }
 
 bool IsTurretName(const std::string& name) {

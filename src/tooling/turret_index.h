@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "material/turret_index_file.h"
@@ -125,5 +126,8 @@ Status DeleteTurretStep(const std::string& turretPrefix, std::int16_t number);
 
 // A turret name (trimmed): 1 to 32 letters, digits, blanks and "&()+-._", no blank first.
 bool IsTurretName(const std::string& name);
+// The refusal of a typed turret name, trimmed: `message` and the rule it breaks (it stands in the
+// programs made with it), "" when it is a turret name that a program can carry.
+std::string TurretNameRefusal(std::string_view message, const std::string& name);
 
 }  // namespace tarnivex

@@ -90,6 +90,39 @@ TEST(NcText, ATypedNameIsRefusedWithTheRuleItBreaks) {
     }
 }
 
+// The rules of a name by what it is for: whether it stands in programs, names a file, how long it
+// may be and whether none is a name of its own (a tool's unnamed set, a material without finish).
+TEST(NcText, ANameIsRefusedByTheRulesOfWhatItIsFor) {
+    const NameRules file{true, true, 32, false};
+    const NameRules finish{false, false, 48, true};
+    const NameRules turret{true, false, 32, false};
+    const std::string path = "\"..\", \"/\", \"\\\" And \":\" Are Not Allowed In A Name.";
+    struct Case {
+        const char* what;
+        NameRules rules;
+        std::string name;
+        std::string why;  // the line after the message; "-" the message alone, "" passes
+    } cases[] = {
+        {"a file's name", file, "Stahl f\xfcr K\xfc" "che", kRule},
+        {"a file's name", file, "A..B", path},
+        {"a file's name", file, "", "-"},
+        {"a finish", finish, "", ""},
+        {"a finish", finish, "Geb\xfcrstet", TypedNameRule(false)},
+        {"a finish", finish, "Powder (RAL 7035)", ""},
+        {"a finish", finish, "Satin..Brushed", ""},
+        {"a finish", finish, std::string(48, 'z'), ""},
+        {"a finish", finish, std::string(49, 'z'), "A Name Has At Most 48 Characters."},
+        {"a turret", turret, "..", ""},
+        {"a turret", turret, "Set (A)", kRule},
+        {"a turret", turret, "A,B", TypedNameRule(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.name);
+        const std::string expected = c.why.empty() ? "" : c.why == "-" ? "Invalid Name !" : "Invalid Name !\n" + c.why;
+        EXPECT_EQ(NameRefusal("Invalid Name !", c.name, c.rules), expected);
+    }
+}
+
 TEST(NcText, TheWarningNamesTheFileTheLineTheTextAndWhatIsWritten) {
     EXPECT_EQ(NcTextWarning("/p/Program.pth", 2, "program name", "X) M30 (Y"),
               "/p/Program.pth, line 2: the program name \"X) M30 (Y\" holds \"(\", \")\", \"%\", control characters "

@@ -208,6 +208,43 @@ TEST(TextFormat, FilterKeyAsciiLengthLimitsAndLeadingBlank) {
     }
 }
 
+// A name box whose Ok refuses a name with the rule it breaks: an accented letter, a letter outside
+// the single-byte texts and a character past the box's length go in without a beep (they vanished
+// as they were typed); a blank first and a sign no name holds are kept out as before.
+TEST(TextFormat, ANameBoxLetsThroughWhatItsOkRefusesWithItsRule) {
+    const std::string full(32, 'x');
+    struct Case {
+        int key, mode;
+        std::string text;
+        int selected;
+        bool passes;
+    } cases[] = {
+        {'a', -32, "", 0, true},
+        {' ', -32, "", 0, false},
+        {' ', -32, "Ab", 0, true},
+        {'/', -32, "Ab", 0, false},
+        {'*', -32, full, 0, false},
+        {0xE4, -32, "Ab", 0, true},
+        {0xE4, -32, "", 0, true},
+        {-1, -32, "Ab", 0, true},
+        {0x2126, -32, "Ab", 0, true},
+        {'y', -32, full, 0, true},
+        {' ', -32, full, 0, true},
+        {'y', -32, full, 3, true},
+        {8, -32, full, 0, true},
+        {13, -32, "", 0, true},
+        {1, -32, "Ab", 0, false},  // a control key, as Ctrl+A types it
+        {'y', 48, std::string(48, 'x'), 0, true},
+        {'y', -321, std::string(36, 'x'), 0, true},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedUi ui;
+        EXPECT_EQ(NameKeyPasses(ui, c.key, c.mode, c.text, c.selected), c.passes)
+            << "key " << c.key << " mode " << c.mode << " after " << c.text.size();
+        EXPECT_EQ(ui.beeps, c.passes ? 0 : 1) << "key " << c.key;
+    }
+}
+
 TEST(TextFormat, FilterKeyAsciiModesThatLetEverythingThrough) {
     for (int mode : {0, -3, -9, -100, -31}) {
         test::ScriptedUi ui;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/nc_text.h"
+#include "common/text_format.h"
 #include "fixtures/damaged_file.h"
 #include "fixtures/scripted_ui.h"
 #include "material/material_file.h"
@@ -127,28 +129,37 @@ TEST_F(MaterialOkTest, ADamagedMaterialFileIsNamedAndReplacedOnlyWhenTheUserSays
     }
 }
 
-TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
-    const std::vector<std::string> bad = {"", "   ", ".", "..", "a/b", "Steel*", std::string(33, 'x'), "Semi;colon"};
+// A name that is not one plain name is refused in every mode, with the rule it breaks: an
+// accented letter and a 33rd character were dropped as they were typed, without a word.
+TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryModeWithTheRuleTheyBreak) {
+    const std::string path = "\n" + std::string(kPathNameRule);
+    const std::string nc = "\n" + std::string(kNcTextRule);
+    const std::string keys = "\n" + TypedNameRule(true);
+    const struct {
+        std::string name, why;  // the line after the message, "" none
+    } bad[] = {
+        {"", ""},
+        {"   ", ""},
+        {".", path},
+        {"..", path},
+        {"a/b", path},
+        {"Steel*", keys},
+        {std::string(33, 'x'), "\nA Name Has At Most 32 Characters."},
+        {"Semi;colon", keys},
+        // The name keys let brackets through, but the name stands in the programs' comments.
+        {"Mild (S235)", nc},
+        {"S235)", nc},
+        {"(old", nc},
+        {"Messing f\xfcr K\xfc" "che lange Bezeichnung", nc},
+        {"Messing fuer Kueche lange Bezeichnung", "\nA Name Has At Most 32 Characters."},
+    };
     for (std::int16_t mode : {1, 2, 4}) {
         state.MaterialMode = mode;
-        for (const auto& name : bad) {
-            controls.Description = name;
+        for (const auto& b : bad) {
+            controls.Description = b.name;
             ui.Answer(MessageAnswer::Ok);
-            EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << name;
-            EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !");
-            EXPECT_TRUE(ui.messages.back().beep);
-        }
-    }
-    // The name keys let brackets through, but the name stands in the programs' comments.
-    for (std::int16_t mode : {1, 2, 4}) {
-        state.MaterialMode = mode;
-        for (const std::string name : {"Mild (S235)", "S235)", "(old"}) {
-            controls.Description = name;
-            ui.Answer(MessageAnswer::Ok);
-            EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << name;
-            EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !\n"
-                                               "\"(\", \")\", \"%\", Control Characters And Non-ASCII "
-                                               "Characters (Such As Accented Letters) Are Not Allowed.");
+            EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::InvalidDescription) << mode << " " << b.name;
+            EXPECT_EQ(ui.messages.back().text, "Invalid Material Description !" + b.why) << b.name;
             EXPECT_TRUE(ui.messages.back().beep);
         }
     }
@@ -157,6 +168,41 @@ TEST_F(MaterialOkTest, NamesThatAreNotOnePlainNameAreRefusedInEveryMode) {
     // 32 characters of the name keys pass.
     controls.Description = " " + std::string(30, 'x') + "&- ";
     EXPECT_EQ(Ok().Outcome, MaterialOkOutcome::Written);
+}
+
+// A finish typed lost its accented letters and its 49th character as it was typed. It is refused
+// with the rule it breaks, and nothing is written; none, or the one the material had, passes.
+TEST_F(MaterialOkTest, AFinishTypedIsRefusedWithTheRuleItBreaks) {
+    const struct {
+        std::string had, typed, message;  // the message, "" written
+    } cases[] = {
+        {"", "Geb\xfcrstet", "Invalid Finish !\n" + TypedNameRule(false)},
+        {"", std::string(49, 'z'), "Invalid Finish !\nA Name Has At Most 48 Characters."},
+        {"", "Blank;Oiled", "Invalid Finish !\n" + TypedNameRule(false)},
+        {"Zinc", "  Geb\xfcrstet ", "Invalid Finish !\n" + TypedNameRule(false)},
+        {"", std::string(48, 'z'), ""},
+        {"", "Powder (RAL 7035)", ""},
+        {"", "   ", ""},
+        {"Geb\xfcrstet", "Geb\xfcrstet", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RemoveFile(machine.MaterialFile("Steel.mtl"));
+        ui.messages.clear();
+        controls.Values.Finish = c.had;
+        controls.Finish = c.typed;
+        if (!c.message.empty()) ui.Answer(MessageAnswer::Ok);
+        const MaterialOk ok = Ok();
+        if (c.message.empty()) {
+            EXPECT_EQ(ok.Outcome, MaterialOkOutcome::Written);
+            EXPECT_EQ(ok.Written.Finish, TrimBlanks(c.typed));
+            EXPECT_TRUE(ui.messages.empty());
+            continue;
+        }
+        EXPECT_EQ(ok.Outcome, MaterialOkOutcome::InvalidFinish);
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(FileExists(machine.MaterialFile("Steel.mtl")));
+    }
 }
 
 TEST_F(MaterialOkTest, TheOverwriteQuestionAnsweredBothWays) {

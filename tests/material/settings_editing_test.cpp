@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/nc_text.h"
 #include "fixtures/held_turns.h"
 #include "fixtures/rival_saves.h"
 #include "fixtures/scripted_ui.h"
@@ -170,19 +171,24 @@ TEST_F(SettingsOkTest, AnUnnamedToolSetReusesAnEqualUnnamedRecordOrIsAppended) {
 
 TEST_F(SettingsOkTest, InvalidDescriptionsAndFeedsAreRefusedAndNothingIsWritten) {
     const std::string store = Store(), request = Request();
+    // A description is refused with the rule it breaks (an accented letter and a 33rd character
+    // were dropped as they were typed); only an empty one gets the message alone.
+    const std::string longer = "Invalid Settings Description !\nA Name Has At Most 32 Characters.";
+    const std::string keys = "Invalid Settings Description !\n" + TypedNameRule(false);
     struct Case {
         std::int16_t mode;
         std::string description;
         bool feedFits;
-        const char* message;
+        std::string message;
     } cases[] = {
         {1, "", true, "Invalid Settings Description !"},
         {2, "    ", true, "Invalid Settings Description !"},
-        {4, std::string(33, 'A'), true, "Invalid Settings Description !"},
-        {2, "Thirty two plus " + std::string(17, 'x'), true, "Invalid Settings Description !"},
-        {1, "pasted/slash", true, "Invalid Settings Description !"},
-        {4, "tab\tinside", true, "Invalid Settings Description !"},
-        {1, "caf\xe9", true, "Invalid Settings Description !"},
+        {4, std::string(33, 'A'), true, longer},
+        {2, "Thirty two plus " + std::string(17, 'x'), true, longer},
+        {1, "pasted/slash", true, keys},
+        {4, "tab\tinside", true, keys},
+        {1, "caf\xe9", true, keys},
+        {2, "Stanzen f\xfcr K\xfc" "che", true, keys},
         {4, "Thin", false, "Invalid Feed Rate (%) !"},
         {1, "Fresh", false, "Invalid Feed Rate (%) !"},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/nc_text.h"
 #include "common/record_io.h"
 #include "common/tool_records.h"
 #include "fixtures/file_size_limit.h"
@@ -223,20 +224,25 @@ TEST_F(LibraryJobs, ACopyTakesEveryFileWithAShortExtensionInBothFoldersAndLeaves
 
 TEST_F(LibraryJobs, ANameRefusedAtOkWritesNothing) {
     Library("Shop &2+");
+    // Each with the rule it breaks; only an empty name gets the message alone.
+    const std::string path = "Invalid Library Name !\n" + std::string(kPathNameRule);
+    const std::string keys = "Invalid Library Name !\n" + TypedNameRule(true);
+    const std::string nc = "Invalid Library Name !\n" + std::string(kNcTextRule);
     struct Case {
         std::string name;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"", "Invalid Library Name !"},
         {"    ", "Invalid Library Name !"},
-        {std::string(33, 'x'), "Invalid Library Name !"},
-        {"a/b", "Invalid Library Name !"},
-        {"a\\b", "Invalid Library Name !"},
-        {"a,b", "Invalid Library Name !"},
-        {"a\tb", "Invalid Library Name !"},
-        {"a\x01z", "Invalid Library Name !"},
-        {"..", "Invalid Library Name !"},
-        {"x*", "Invalid Library Name !"},
+        {std::string(33, 'x'), "Invalid Library Name !\nA Name Has At Most 32 Characters."},
+        {"a/b", path},
+        {"a\\b", path},
+        {"a,b", keys},
+        {"a\tb", nc},
+        {"a\x01z", nc},
+        {"..", path},
+        {"x*", keys},
+        {"Stahl f\xfcr K\xfc" "che", nc},
         // The name keys let brackets through, but the name may stand in a program's comment.
         {"Lead (2)", "Invalid Library Name !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
                      "Characters (Such As Accented Letters) Are Not Allowed."},

@@ -4,6 +4,7 @@
 
 #include "common/last_file.h"
 #include "common/limits.h"
+#include "common/nc_text.h"
 #include "common/numbers.h"
 #include "common/text_format.h"
 #include "common/files/editor_launch.h"
@@ -82,9 +83,10 @@ ChoiceCheck<EditField> CheckEditChoice(const Suite& suite, const EditChoice& cho
     const EditActionRow& row = RowOf(choice.Action);
     switch (row.List) {
         case EditSelection::None:
-            // The name becomes a file of the job directory: one plain name, nothing that leaves it.
-            if (choice.NewName.empty() || choice.NewName.size() > 32 || !IsPlainName(choice.NewName))
-                return Refusal<EditField>{"Invalid File Name !", EditField::NameBox};
+            // The name becomes a program of the job directory: one plain name, nothing that leaves
+            // it; refused with the rule it breaks, as a copy of a program is.
+            if (std::string why = TypedNameRefusal("Invalid File Name !", choice.NewName, false); !why.empty())
+                return Refusal<EditField>{why, EditField::NameBox};
             break;
         case EditSelection::One: {
             if (choice.Names.empty() || choice.Names.front().empty())

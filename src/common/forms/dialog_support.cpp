@@ -10,7 +10,6 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/key_filters.h"
-#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "common/files/editor_launch.h"
 #include "platform/ui.h"
@@ -30,13 +29,12 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
     const int code = text[0].unicode() > 255 ? 0 : text[0].unicode();
     const std::string current = TrimBlanks(FromQString(box_->text()));
     const int selected = static_cast<int>(box_->selectedText().size());
-    if (mode_ == kCheckedNameKeys && (code == 0 || code >= 128 || (current.size() >= kLongestName && selected == 0)))
-        return false;
+    if (mode_ == kCheckedNameKeys) return !NameKeyPasses(ui_, code == 0 ? -1 : code, kNameKeys, current, selected);
     if (code == 0) {  // outside the single-byte texts
         ui_.Beep();
         return true;
     }
-    return FilterKeyAscii(ui_, code, mode_ == kCheckedNameKeys ? kNameKeys : mode_, current, selected) == 0;
+    return FilterKeyAscii(ui_, code, mode_, current, selected) == 0;
 }
 
 namespace {

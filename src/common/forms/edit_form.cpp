@@ -18,6 +18,7 @@
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/search_form.h"
+#include "common/key_filters.h"
 #include "common/last_file.h"
 #include "common/limits.h"
 #include "common/numbers.h"
@@ -56,7 +57,7 @@ EditForm::EditForm(Suite& suite, Ui& ui, EditAction action, std::int16_t& dialog
     auto* boxLayout = new QVBoxLayout(BoxFrame);
     rows_.Add(BoxLabel, boxLayout, "Program Name");
     rows_.Add(EditBox, boxLayout, nullptr);
-    new KeyFilter(EditBox, ui_, -32);
+    new KeyFilter(EditBox, ui_, kCheckedNameKeys);
     EditBox->installEventFilter(this);
 
     rows_.Add(RenumFrame, layout, nullptr);

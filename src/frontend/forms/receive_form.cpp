@@ -234,15 +234,11 @@ bool ReceiveForm::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const QString text = key->text();
+            // Nothing typed vanishes: Ok refuses a name with the rule it breaks.
             if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127) {
-                const int code = text[0].unicode() < 256 ? text[0].unicode() : 0;
                 QLineEdit* edit = ReceiveCombo->lineEdit();
                 const std::string trimmed = TrimBlanks(FromQString(edit->text()));
-                if (code == 0) {
-                    ui_.Beep();
-                    return true;
-                }
-                if (FilterKeyAscii(ui_, code, kNameKeys, trimmed, static_cast<int>(edit->selectedText().size())) == 0)
+                if (!NameKeyPasses(ui_, text[0].unicode(), kNameKeys, trimmed, static_cast<int>(edit->selectedText().size())))
                     return true;
             }
         }

@@ -12,6 +12,7 @@
 #include "common/forms/list_fill.h"
 #include "platform/qt/qt_text.h"
 #include "common/forms/twip_layout.h"
+#include "common/key_filters.h"
 #include "common/last_file.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -32,7 +33,7 @@ RestoreForm::RestoreForm(Suite& suite, Ui& ui, std::int16_t& dialogBusy, std::fu
     auto name = rows.Add(NameCombo, this, nullptr, {1320, 200, 3900, 360});
     name->setEditable(true);
     name->setInsertPolicy(QComboBox::NoInsert);
-    new KeyFilter(NameCombo->lineEdit(), ui_, -32);
+    new KeyFilter(NameCombo->lineEdit(), ui_, kCheckedNameKeys);
     NameCombo->lineEdit()->installEventFilter(this);
     rows.Add(DirectoryList, this, nullptr, {1320, 720, 3900, 360})
         .On(&QComboBox::currentIndexChanged, [this](int) { DirectoryList_Click(); });

@@ -323,6 +323,7 @@ void MaterialSettings::MaterialOk_Click() {
             break;
         case MaterialOkOutcome::InvalidNumber: NumberBox(ok.Box)->setFocus(); break;
         case MaterialOkOutcome::InvalidFeed: PercentCombo->setFocus(); break;
+        case MaterialOkOutcome::InvalidFinish: FinishCombo->setFocus(); break;
         case MaterialOkOutcome::InvalidDescription:
         case MaterialOkOutcome::Declined:
             if (!Mode().RequestMaterial) DescriptionCombo->setFocus();
@@ -404,13 +405,17 @@ bool MaterialSettings::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         const int code = TypedKeyCode(*static_cast<QKeyEvent*>(event));
         if (code == 0) return QDialog::eventFilter(watched, event);
+        QLineEdit* edit = box->Edit;
+        const std::string text = TrimBlanks(FromQString(edit->text()));
+        const int selected = static_cast<int>(edit->selectedText().size());
+        // The name and the finish are refused at Ok with the rule they break: nothing typed vanishes.
+        if (edit == DescriptionCombo->lineEdit() || edit == FinishCombo->lineEdit())
+            return !NameKeyPasses(ui_, code, box->Mode, text, selected);
         if (code < 0) {
             ui_.Beep();
             return true;
         }
-        QLineEdit* edit = box->Edit;
-        return FilterKeyAscii(ui_, code, box->Mode, TrimBlanks(FromQString(edit->text())),
-                              static_cast<int>(edit->selectedText().size())) == 0;
+        return FilterKeyAscii(ui_, code, box->Mode, text, selected) == 0;
     }
     return QDialog::eventFilter(watched, event);
 }

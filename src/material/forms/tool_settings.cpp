@@ -274,9 +274,12 @@ void ToolSettings::DescriptionCombo_Click(int index) {
 void ToolSettings::DescriptionCombo_GotFocus() { DescriptionCombo->lineEdit()->selectAll(); }
 
 int ToolSettings::DescriptionCombo_KeyPress(int keyAscii) {
+    // Nothing typed vanishes: Ok refuses a description with the rule it breaks.
     QLineEdit* edit = DescriptionCombo->lineEdit();
-    return FilterKeyAscii(ui_, keyAscii, kNameKeys, TrimBlanks(FromQString(edit->text())),
-                          static_cast<int>(edit->selectedText().size()));
+    return NameKeyPasses(ui_, keyAscii, kNameKeys, TrimBlanks(FromQString(edit->text())),
+                         static_cast<int>(edit->selectedText().size()))
+               ? keyAscii
+               : 0;
 }
 
 void ToolSettings::SettingsOk_Click() {
@@ -316,12 +319,12 @@ bool ToolSettings::eventFilter(QObject* watched, QEvent* event) {
     } else if ((description || feed) && event->type() == QEvent::KeyPress) {
         const int code = TypedKeyCode(*static_cast<QKeyEvent*>(event));
         if (code == 0) return QDialog::eventFilter(watched, event);
+        // A key the filter lets through (Backspace and Enter among them) goes on as usual.
+        if (description) return DescriptionCombo_KeyPress(code) == 0;
         if (code < 0) {
             ui_.Beep();
             return true;
         }
-        // A key the filter lets through (Backspace and Enter among them) goes on as usual.
-        if (description) return DescriptionCombo_KeyPress(code) == 0;
         QLineEdit* edit = PercentCombo->lineEdit();
         return FilterKeyAscii(ui_, code, layout_.FeedKeyMode, TrimBlanks(FromQString(edit->text())),
                               static_cast<int>(edit->selectedText().size())) == 0;

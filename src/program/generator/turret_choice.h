@@ -57,7 +57,7 @@ void LoadSavedTurret(Suite& suite, TurretModel& model, const ProgramTurret& turr
 // Every row, the cutting tool's too, has a station above 0 and no two rows share one.
 bool RowsReadyToSave(const TurretModel& model);
 
-// Names are checked by IsTurretName (tooling/turret_index.h), as the tool library checks them.
+// Names are checked by TurretNameRefusal (tooling/turret_index.h), as the tool library checks them.
 
 struct SaveTarget {
     std::int16_t Number = 0;  // 0: no number left for a new turret

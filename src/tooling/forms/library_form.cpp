@@ -30,8 +30,8 @@ int NameKeyOf(const QKeyEvent& key) {
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return 13;
     const QString text = key.text();
     if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127) return -1;
-    // Outside the single-byte texts: a key no name may hold.
-    return text[0].unicode() > 255 ? 1 : text[0].unicode();
+    // Above 255: outside the single-byte texts, refused with the name at Ok.
+    return text[0].unicode();
 }
 
 void Fill(QListWidget* list, const ChoiceList& items) {
@@ -177,8 +177,11 @@ void LibraryForm::LibraryBox_GotFocus() {
 }
 
 int LibraryForm::LibraryBox_KeyPress(int keyAscii) {
-    return FilterKeyAscii(ui_, keyAscii, kLibraryNameKeys, TrimBlanks(FromQString(LibraryBox->text())),
-                          static_cast<int>(LibraryBox->selectedText().size()));
+    // Nothing typed vanishes: Ok refuses a name with the rule it breaks.
+    return NameKeyPasses(ui_, keyAscii, kLibraryNameKeys, TrimBlanks(FromQString(LibraryBox->text())),
+                         static_cast<int>(LibraryBox->selectedText().size()))
+               ? keyAscii
+               : 0;
 }
 
 bool LibraryForm::eventFilter(QObject* watched, QEvent* event) {

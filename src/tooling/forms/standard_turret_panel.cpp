@@ -22,7 +22,6 @@
 
 #include "platform/qt/qt_text.h"
 #include "common/forms/form_rows.h"
-#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "tooling/forms/turret_tool_form.h"
@@ -72,13 +71,15 @@ namespace {
 constexpr int kNameKeys = -32;
 
 // The key code a key press stands for in the filter; -1 for keys that carry no character.
-int KeyAsciiOf(const QKeyEvent& key) {
+constexpr int kNoCharacter = -2;
+// The code of the character a key types; above 255 one outside the single-byte texts;
+// kNoCharacter for a key that types none.
+int NameKeyOf(const QKeyEvent& key) {
     if (key.key() == Qt::Key_Backspace) return 8;
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return 13;
     const QString text = key.text();
-    if (text.isEmpty()) return -1;
-    const QByteArray latin = text.toLatin1();
-    return latin.isEmpty() ? -1 : static_cast<unsigned char>(latin[0]);
+    if (text.isEmpty()) return kNoCharacter;
+    return text[0].unicode();
 }
 
 // The panel's buttons: Enter presses only the one the panel makes its default.
@@ -218,9 +219,10 @@ bool StandardTurretPanel::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, NameBox, [box = NameBox] { box->selectAll(); });
     }
     if (event->type() == QEvent::KeyPress) {
-        const int key = KeyAsciiOf(*static_cast<QKeyEvent*>(event));
-        if (key >= 0 && FilterKeyAscii(ui_, key, kNameKeys, TrimBlanks(FromQString(NameBox->text())),
-                                       static_cast<int>(NameBox->selectedText().size())) == 0)
+        // Nothing typed vanishes: Ok refuses a name with the rule it breaks.
+        const int key = NameKeyOf(*static_cast<QKeyEvent*>(event));
+        if (key != kNoCharacter && !NameKeyPasses(ui_, key, kNameKeys, TrimBlanks(FromQString(NameBox->text())),
+                                                  static_cast<int>(NameBox->selectedText().size())))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -363,15 +365,10 @@ void StandardTurretPanel::NameOk_Click() {
         Enable();
         return;
     }
-    // Checked whole as well as key by key: a pasted comma or line end would break the index.
-    if (!IsTurretName(name)) {
-        Tell(ui_, "Invalid Turret Description !", true);
-        ShowNameEntryAgain();
-        return;
-    }
-    // The turret's name stands in the programs made with it.
-    if (!IsNcText(name)) {
-        Tell(ui_, NcTextRefusal("Invalid Turret Description !"), true);
+    // Checked whole, with the rule it breaks: a pasted comma or line end would break the index,
+    // and the name stands in the programs made with it.
+    if (const std::string why = TurretNameRefusal("Invalid Turret Description !", name); !why.empty()) {
+        Tell(ui_, why, true);
         ShowNameEntryAgain();
         return;
     }

@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "common/nc_text.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/last_file.h"
 #include "dialog_fixture.h"
@@ -265,15 +267,33 @@ TEST_F(EditFormTest, NothingToOpenOrToTreatIsSaidAndTheDialogStays) {
     EXPECT_FALSE(FileExists(dir / "edits.txt"));
 }
 
+// Refused with the rule the name breaks. An accented letter and a 33rd character typed go into the
+// box to be refused there: they vanished as they were typed.
 TEST_F(EditFormTest, ANewProgramNeedsOnePlainNameOfAtMost32Characters) {
     const std::string name32(32, 'P');
-    for (const std::string& bad : {std::string("   "), name32 + "Q", std::string("../Escape"), std::string("a/b")}) {
-        SCOPED_TRACE(bad);
+    const std::string path = "\n" + std::string(kPathNameRule);
+    const struct {
+        bool typed;  // else pasted
+        QString name;
+        std::string why;
+    } refused[] = {
+        {false, "   ", ""},
+        {true, ToQString(name32 + "Q"), "\nA Name Has At Most 32 Characters."},
+        {false, "../Escape", path},
+        {false, "a/b", path},
+        {false, "a,b", "\n" + TypedNameRule(false)},
+        {true, QString::fromUtf8("Blech f\u00fcr K\u00fcche"), "\n" + TypedNameRule(false)},
+    };
+    for (const auto& [typed, name, why] : refused) {
+        SCOPED_TRACE(name.toStdString());
         auto form = Open(2);
-        form->EditBox->setText(ToQString(bad));
+        form->EditBox->clear();
+        if (typed) test::TypeKeys(form->EditBox, name);
+        else form->EditBox->setText(name);
+        EXPECT_EQ(form->EditBox->text(), name);
         ui.Answer(MessageAnswer::Ok);
         form->EditOk->click();
-        EXPECT_EQ(ui.Texts().back(), "Invalid File Name !");
+        EXPECT_EQ(ui.Texts().back(), "Invalid File Name !" + why);
         EXPECT_EQ(form->EditMode(), 2);
     }
     EXPECT_FALSE(FileExists(dir / "edits.txt"));

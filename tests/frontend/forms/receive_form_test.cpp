@@ -167,8 +167,9 @@ TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
         EXPECT_EQ(window->ReceiveDialog(), form);  // the dialog stays, the port untouched
         EXPECT_FALSE(window->Receiver->Port.Taken());
     }
-    // The key filter: a 33rd character, a leading blank, "/" and "%" are refused with a beep, typed
-    // on the combo box (where the keyboard sends them) or on its box.
+    // The key filter: a leading blank, "/" and "%" are refused with a beep, typed on the combo box
+    // (where the keyboard sends them) or on its box. A 33rd character and an accented letter go
+    // into the box, to be refused at Ok with the rule: they vanished as they were typed.
     QLineEdit* edit = form->ReceiveCombo->lineEdit();
     for (QWidget* target : {static_cast<QWidget*>(form->ReceiveCombo), static_cast<QWidget*>(edit)}) {
         SCOPED_TRACE(target->metaObject()->className());
@@ -187,8 +188,9 @@ TEST_F(ReceiveFormTest, NameChecksAndTheKeyFilter) {
         edit->end(false);
         const int beeps = ui.beeps;
         type('Y');
-        EXPECT_EQ(edit->text().size(), 32);
-        EXPECT_EQ(ui.beeps, beeps + 1);
+        type('\xc4');
+        EXPECT_EQ(edit->text(), QString(32, 'X') + QString::fromUtf8("Y\u00c4"));
+        EXPECT_EQ(ui.beeps, beeps);
         edit->selectAll();
         type('Z');  // a selection is replaced
         EXPECT_EQ(edit->text().toStdString(), "Z");

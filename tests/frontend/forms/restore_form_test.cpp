@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QPushButton>
 
@@ -50,6 +51,33 @@ protected:
     std::string undo;
     int statusRedrawn = 0;
 };
+
+// An accented letter and a 33rd character vanished as they were typed, with a beep only. They go
+// into the box, and Ok refuses the name with the rule it breaks; nothing is restored.
+TEST_F(RestoreFormTest, TypedLettersOutsideTheRuleReachTheBoxAndAreRefusedWithIt) {
+    const struct {
+        QString typed;
+        std::string why;
+    } cases[] = {
+        {QString::fromUtf8("Blech f\u00fcr K\u00fcche"), std::string(kNcTextRule)},
+        {QString(33, QChar('R')), "A Name Has At Most 32 Characters."},
+    };
+    const Names before = FileSet("PUNCH1/Tarnivex");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto form = Open();
+        ui.beeps = 0;
+        form->NameCombo->lineEdit()->setFocus();
+        test::TypeKeys(form->NameCombo->lineEdit(), c.typed);
+        EXPECT_EQ(form->NameCombo->currentText(), c.typed);
+        EXPECT_EQ(ui.beeps, 0);
+        ui.Answer(MessageAnswer::Ok);
+        form->RestoreOk->click();
+        EXPECT_EQ(ui.Texts().back(), "Invalid Drawing Name !\n" + c.why);
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_EQ(FileSet("PUNCH1/Tarnivex"), before);
+}
 
 TEST_F(RestoreFormTest, TheNameIsCheckedWhole) {
     auto form = Open();

@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/nc_text.h"
+#include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "material/forms/material_program.h"
 #include "material/forms/material_settings.h"
@@ -203,26 +206,73 @@ TEST_F(MaterialSettingsTest, NumberBoxesTakeDigitsAndPointsOnly) {
     QTest::keyClicks(e->MaterialBox[1], "1a.-5");
     EXPECT_EQ(Text(e->MaterialBox[1]), "1.5");
     EXPECT_EQ(ui.beeps, 2);
-    // The name box takes at most 32 name characters.
+    // The name box keeps out signs no name holds; a 33rd character goes in, to be refused at Ok.
     e->DescriptionCombo->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClicks(e->DescriptionCombo, "Mild/Steel");
     EXPECT_EQ(Text(e->DescriptionCombo), "MildSteel");
+    EXPECT_EQ(ui.beeps, 3);
     e->DescriptionCombo->setEditText(ToQString(std::string(32, 'x')));
     e->DescriptionCombo->lineEdit()->deselect();
     QTest::keyClicks(e->DescriptionCombo, "y");
-    EXPECT_EQ(Text(e->DescriptionCombo), std::string(32, 'x'));
+    EXPECT_EQ(Text(e->DescriptionCombo), std::string(32, 'x') + "y");
+    EXPECT_EQ(ui.beeps, 3);
+}
+
+// In Add New Material, "Messing für Küche lange Bezeichnung" was saved as "Messing fr Kche lange
+// Bezeichnun": the accented letters vanished as they were typed and the name was cut at 32
+// characters without a word. So did a finish's. What is typed stays in the box, and Ok refuses it
+// with the rule it breaks; nothing is written.
+TEST_F(MaterialSettingsTest, ANameTypedIsKeptAndRefusedWithTheRuleItBreaks) {
+    const struct {
+        bool finish;
+        QString typed;
+        std::string message;
+    } cases[] = {
+        {false, QString::fromUtf8("Messing f\u00fcr K\u00fcche lange Bezeichnung"),
+         "Invalid Material Description !\n" + std::string(kNcTextRule)},
+        {false, QString::fromUtf8("Messing fuer Kueche lange Bezeichnung"),
+         "Invalid Material Description !\nA Name Has At Most 32 Characters."},
+        {false, QString::fromUtf8("Stahl \u2126"), "Invalid Material Description !\n" + TypedNameRule(true)},
+        {true, QString::fromUtf8("Geb\u00fcrstet"), "Invalid Finish !\n" + TypedNameRule(false)},
+        {true, QString(49, QChar('z')), "Invalid Finish !\nA Name Has At Most 48 Characters."},
+    };
+    const std::size_t materials = ListDirectory(suite.MaterialDirectory).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto e = Open(1);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+        e->MaterialBox[1]->setText("3");
+        e->DescriptionCombo->setEditText(c.finish ? "Brass 2" : "");
+        QComboBox* box = c.finish ? e->FinishCombo : e->DescriptionCombo;
+        box->setFocus();
+        QCoreApplication::processEvents();
+        box->setEditText("");
+        ui.beeps = 0;
+        test::TypeKeys(box->lineEdit(), c.typed);
+        EXPECT_EQ(box->currentText(), c.typed);
+        EXPECT_EQ(ui.beeps, 0);
+        ui.Answer(MessageAnswer::Ok);
+        e->MaterialOk->click();
+        EXPECT_EQ(ui.Texts().back(), c.message);
+        EXPECT_NE(e->result(), QDialog::Accepted);
+        EXPECT_TRUE(e->focusWidget() == box || e->focusWidget() == box->lineEdit());
+        EXPECT_EQ(ListDirectory(suite.MaterialDirectory).size(), materials);
+    }
 }
 
 TEST_F(MaterialSettingsTest, NameChecksAndTheOverwriteQuestionKeepTheWindowOpen) {
     auto e = Open(1);
     const std::string brass = Read(MaterialPath("Brass"));
     e->MaterialBox[1]->setText("3");
-    for (const char* name : {"", "  ", "..", "Brass/Steel"}) {
-        e->DescriptionCombo->setEditText(name);
+    const std::string path = "Invalid Material Description !\n" + std::string(kPathNameRule);
+    for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+             {"", "Invalid Material Description !"}, {"  ", "Invalid Material Description !"}, {"..", path}, {"Brass/Steel", path}}) {
+        e->DescriptionCombo->setEditText(ToQString(name));
         ui.Answer(MessageAnswer::Ok);
         e->MaterialOk->click();
-        EXPECT_EQ(ui.Texts().back(), "Invalid Material Description !") << name;
+        EXPECT_EQ(ui.Texts().back(), message) << name;
         EXPECT_NE(e->result(), QDialog::Accepted);
     }
     Choose(e->DescriptionCombo, "Brass");
@@ -285,7 +335,7 @@ TEST_F(MaterialSettingsTest, AStandAloneRequestForABadNameWritesNothing) {
     OnWindow<MaterialSettings>([this](MaterialSettings& editor) {
         ui.Answer(MessageAnswer::Ok);
         editor.MaterialOk->click();
-        EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Material Description !"});
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Material Description !\n" + std::string(kPathNameRule)});
         EXPECT_TRUE(editor.isVisible());
         editor.MaterialCncl->click();
     });

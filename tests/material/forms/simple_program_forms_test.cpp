@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/nc_text.h"
 #include "platform/qt/qt_text.h"
 #include "material/forms/material_database.h"
 #include "material/forms/material_program.h"
@@ -396,13 +397,14 @@ TEST_F(SimpleProgramTest, BendsRefusesWhatCannotBeRequested) {
     InstallBends();
     e = OpenMaterial(1);
     // A pasted name that is no plain name, a thickness beyond the Single range.
+    const std::string path = "Invalid Material Description !\n" + std::string(kPathNameRule);
     struct Case {
         std::string name;
         std::string thickness;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"../Punch", "1", "Invalid Material Description !"},
-        {"..", "1", "Invalid Material Description !"},
+        {"../Punch", "1", path},
+        {"..", "1", path},
         {"Copper", std::string(60, '9'), "Invalid Material Thickness !"},
     };
     for (const auto& c : cases) {

@@ -288,7 +288,8 @@ TEST_F(ToolSettingsTest, DescriptionKeysPassTheNameFilter) {
         {"Ab", -1, Qt::Key_V, Qt::ControlModifier, "Ab", 1},     // paste is a key like any other
         {"Ab", 0, Qt::Key_C, Qt::ControlModifier, "Ab", 1},
         {"Ab", 0, Qt::Key_X, Qt::ControlModifier, "Ab", 1},
-        {"0123456789012345678901234567890X", -1, Qt::Key_Y, Qt::NoModifier, "0123456789012345678901234567890X", 1},
+        // A 33rd character goes in, to be refused at Ok with its rule rather than vanish.
+        {"0123456789012345678901234567890X", -1, Qt::Key_Y, Qt::NoModifier, "0123456789012345678901234567890Xy", 0},
         {"0123456789012345678901234567890X", 31, Qt::Key_Y, Qt::NoModifier, "0123456789012345678901234567890y", 0},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/forms/directory_list_box.h"
+#include "common/nc_text.h"
 #include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
 #include "fixtures/forms_app.h"
@@ -165,11 +166,30 @@ TEST_F(LibraryWindow, TheNameBoxFiltersTypedKeysAndOkChecksAPastedName) {
     Type(form->LibraryBox, " Shop,\\(2)+&_-.x");
     EXPECT_EQ(FromQString(form->LibraryBox->text()), "Shop(2)+&_-.x");
     EXPECT_EQ(ui.beeps, 3);
-    // A 33rd character only replaces a selection.
-    form->LibraryBox->setText(QString(32, 'L'));
-    Type(form->LibraryBox, "M");
-    EXPECT_EQ(form->LibraryBox->text(), QString(32, 'L'));
-    EXPECT_EQ(ui.beeps, 4);
+    // An accented letter and a 33rd character vanished as they were typed, with a beep only. They
+    // go into the box, and Ok refuses the name with the rule it breaks; nothing is made.
+    const struct {
+        QString typed;
+        std::string why;
+    } refused[] = {
+        {QString::fromUtf8("Messing f\u00fcr K\u00fcche"), "\n" + std::string(kNcTextRule)},
+        {QString(33, QChar('L')), "\nA Name Has At Most 32 Characters."},
+        {QString::fromUtf8("Stahl \u2126"), "\n" + TypedNameRule(true)},  // outside Latin-1
+    };
+    const std::size_t toolFiles = ListDirectory(Tools()).size();
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed.toStdString());
+        form->LibraryBox->clear();
+        ui.beeps = 0;
+        test::TypeKeys(form->LibraryBox, r.typed);
+        EXPECT_EQ(form->LibraryBox->text(), r.typed);
+        EXPECT_EQ(ui.beeps, 0);
+        ui.Answer(MessageAnswer::Ok);
+        form->LibraryOk->click();
+        EXPECT_EQ(ui.Texts().back(), "Invalid Library Name !" + r.why);
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_EQ(ListDirectory(Tools()).size(), toolFiles);
     form->LibraryBox->selectAll();
     Type(form->LibraryBox, "M");
     EXPECT_EQ(FromQString(form->LibraryBox->text()), "M");
@@ -178,7 +198,7 @@ TEST_F(LibraryWindow, TheNameBoxFiltersTypedKeysAndOkChecksAPastedName) {
     form->LibraryBox->setText("Bad/Name");
     ui.Answer(MessageAnswer::Ok);
     form->LibraryOk->click();
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Invalid Library Name !"});
+    EXPECT_EQ(ui.Texts().back(), "Invalid Library Name !\n" + std::string(kPathNameRule));
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(FileExists(Tools() + "Bad"));
 
@@ -200,7 +220,7 @@ TEST_F(LibraryWindow, TheNameBoxFiltersTypedKeysAndOkChecksAPastedName) {
     EXPECT_TRUE(FileExists(Tools() + "New & 2.lkp"));
     EXPECT_TRUE(FileExists(Turrets() + "New & 2.0"));
     EXPECT_EQ(suite.Material.ToolLibraryName, "Full Library");
-    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages.size(), 5u);  // the refusals, each once
 }
 
 TEST_F(LibraryWindow, DeleteTogglesEntriesAsksAndADoubleClickIsOk) {

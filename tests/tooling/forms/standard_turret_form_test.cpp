@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "common/nc_text.h"
 #include "platform/qt/qt_text.h"
 #include "fixtures/file_size_limit.h"
 #include "fixtures/forms_app.h"
@@ -328,11 +329,21 @@ TEST_F(TurretCopies, AnInvalidCopyNameIsRefusedAndCancelGivesTheMenusBack) {
     const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
                                  "Characters (Such As Accented Letters) Are Not Allowed.";
     // The key filter lets brackets through, but the name stands in the programs made with it.
-    for (const std::string& name : {std::string("  "), std::string(33, 'C'), std::string("A,B"), std::string("Copy (2)")}) {
+    // Each name is refused with the rule it breaks; only an empty one with the message alone.
+    const struct {
+        std::string name, message;
+    } refused[] = {
+        {"  ", "Invalid Turret Description !"},
+        {std::string(33, 'C'), "Invalid Turret Description !\nA Name Has At Most 32 Characters."},
+        {"A,B", "Invalid Turret Description !\n" + TypedNameRule(true)},
+        {"Copy (2)", brackets},
+        {"Kopie f\xfcr Blech", brackets},
+    };
+    for (const auto& [name, message] : refused) {
         ui.Answer(MessageAnswer::Ok);
         Duplicate(1, name);
         P().NameOk->click();
-        EXPECT_EQ(ui.messages.back().text, name == "Copy (2)" ? brackets : "Invalid Turret Description !") << name;
+        EXPECT_EQ(ui.messages.back().text, message) << name;
         EXPECT_TRUE(ui.messages.back().beep);
         EXPECT_TRUE(P().NameFrame->isVisible());
         EXPECT_EQ(SwitchedState(), "00000000");
@@ -765,18 +776,19 @@ TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
     EXPECT_EQ(P().DefaultButton(), P().NameOk);
     EXPECT_EQ(SwitchedState(), "00000000");
 
-    // Keys: no blank first, no comma, 32 characters at most.
-    const auto type = [&](char c) {
-        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
-        QApplication::sendEvent(P().NameBox, &key);
-    };
-    type(' ');
-    type('A');
-    type(',');
-    type(' ');
-    type('1');
-    EXPECT_EQ(FromQString(P().NameBox->text()), "A 1");
+    // Keys: no blank first, no comma. An accented letter and a 33rd character go into the box, to
+    // be refused at Ok with their rule: they vanished as they were typed.
+    test::TypeKeys(P().NameBox, QString::fromUtf8(" A, 1 R\u00e9serve ") + QString(30, QChar('x')));
+    EXPECT_EQ(P().NameBox->text(), QString::fromUtf8("A 1 R\u00e9serve ") + QString(30, QChar('x')));
     EXPECT_EQ(ui.beeps, 2);
+    ui.Answer(MessageAnswer::Ok);
+    P().NameOk->click();
+    EXPECT_EQ(ui.Texts().back(), "Invalid Turret Description !\n" + std::string(kNcTextRule));
+    P().NameBox->setText(QString(33, QChar('x')));
+    ui.Answer(MessageAnswer::Ok);
+    P().NameOk->click();
+    EXPECT_EQ(ui.Texts().back(), "Invalid Turret Description !\nA Name Has At Most 32 Characters.");
+    ui.messages.clear();
 
     const std::string brackets = "Invalid Turret Description !\n\"(\", \")\", \"%\", Control Characters And Non-ASCII "
                                  "Characters (Such As Accented Letters) Are Not Allowed.";
@@ -787,7 +799,11 @@ TEST_F(StandardTurrets, TheNameEntryRefusesInvalidNamesAndStaysOpen) {
         P().NameBox->setText(ToQString(name));  // as pasted
         P().NameOk->click();
         ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, name == "New (1)" ? brackets : "Invalid Turret Description !") << name;
+        const std::string why = name == "New (1)" || name == "A\nB" ? brackets
+                                : name == "A,B"                   ? "Invalid Turret Description !\n" + TypedNameRule(true)
+                                : name.size() == 33 ? "Invalid Turret Description !\nA Name Has At Most 32 Characters."
+                                                    : "Invalid Turret Description !";
+        EXPECT_EQ(ui.messages.back().text, why) << name;
         EXPECT_TRUE(ui.messages.back().beep);
         EXPECT_TRUE(P().NameFrame->isVisible()) << name;
         EXPECT_TRUE(P().Prompt->isVisible());

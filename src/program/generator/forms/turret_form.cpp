@@ -18,7 +18,6 @@
 #include "common/forms/form_rows.h"
 #include "common/forms/twip_layout.h"
 #include "common/key_filters.h"
-#include "common/nc_text.h"
 #include "common/text_format.h"
 #include "platform/ui.h"
 #include "program/generator/turret_choice.h"
@@ -448,15 +447,10 @@ void TurretForm::NameBox_GotFocus() {
 
 void TurretForm::NameOk_Click() {
     const std::string name = TrimBlanks(FromQString(NameBox->text()));
-    // Pasted text passes no key filter: the whole name is checked here.
-    if (!IsTurretName(name)) {
-        Tell(ui_, kInvalidTurretNameMessage, true);
-        NameBox->setFocus();
-        return;
-    }
-    // The turret's name stands in the programs made with it.
-    if (!IsNcText(name)) {
-        Tell(ui_, NcTextRefusal(kInvalidTurretNameMessage), true);
+    // The whole name is checked here, with the rule it breaks: the box keeps what is typed, and
+    // the name stands in the programs made with it.
+    if (const std::string why = TurretNameRefusal(kInvalidTurretNameMessage, name); !why.empty()) {
+        Tell(ui_, why, true);
         NameBox->setFocus();
         return;
     }
@@ -545,16 +539,11 @@ bool TurretForm::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, this, [this] { NameBox_GotFocus(); });
         } else if (type == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127) {
-                const int code = text[0].unicode() < 256 ? text[0].unicode() : 0;
-                const int kept = code == 0 ? 0
-                                           : FilterKeyAscii(ui_, code, kNameKeys, TrimBlanks(FromQString(NameBox->text())),
-                                                            static_cast<int>(NameBox->selectedText().size()));
-                if (kept == 0) {
-                    if (code == 0) ui_.Beep();
-                    return true;
-                }
-            }
+            // Nothing typed vanishes: Ok refuses a name with the rule it breaks.
+            if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127 &&
+                !NameKeyPasses(ui_, text[0].unicode(), kNameKeys, TrimBlanks(FromQString(NameBox->text())),
+                               static_cast<int>(NameBox->selectedText().size())))
+                return true;
         }
         return QDialog::eventFilter(watched, event);
     }

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include "../generator_fixture.h"
+#include "common/nc_text.h"
 #include "fixtures/forms_app.h"
 #include "platform/qt/qt_text.h"
 #include "common/tool_records.h"
@@ -427,13 +428,22 @@ TEST_F(TurretChoiceFormTest, TheRefusalsOfSaving) {
     f.SelectStation->click();
     f.StnOk->click();
 
-    // Empty, too long, or with what the key filter keeps out (pasted): refused, the name view stays.
+    // Empty, too long, or with what the key filter keeps out (pasted): refused with the rule it
+    // breaks (an empty one with the message alone), the name view stays.
     f.SaveTurret->click();
-    for (const std::string& name : {std::string("   "), std::string(33, 'x'), std::string("A,B"), std::string("A\nB")}) {
+    const struct {
+        std::string name, message;
+    } refused[] = {
+        {"   ", "Invalid Turret Description"},
+        {std::string(33, 'x'), "Invalid Turret Description\nA Name Has At Most 32 Characters."},
+        {"A,B", "Invalid Turret Description\n" + TypedNameRule(true)},
+        {"A\nB", "Invalid Turret Description\n" + std::string(kNcTextRule)},
+    };
+    for (const auto& [name, message] : refused) {
         f.NameBox->setText(ToQString(name));
         ui.Answer(MessageAnswer::Ok);
         f.NameOk->click();
-        EXPECT_EQ(ui.Texts().back(), "Invalid Turret Description") << name;
+        EXPECT_EQ(ui.Texts().back(), message) << name;
         EXPECT_TRUE(f.NameFrame->isVisible()) << name;
         EXPECT_TRUE(f.NameOk->isDefault()) << name;
     }
@@ -456,15 +466,34 @@ TEST_F(TurretChoiceFormTest, TheRefusalsOfSaving) {
     EXPECT_EQ(f.Model().Turret, (ProgramTurret{0, ""}));
 }
 
-TEST_F(TurretChoiceFormTest, TheKeyFilterTakesThirtyTwoCharactersAndNoLeadingBlank) {
+// The 33rd character and an accented letter vanished as they were typed, with a beep only. They
+// go into the box, and Ok refuses the name with the rule it breaks; a blank first is still kept out.
+TEST_F(TurretChoiceFormTest, TheNameBoxKeepsWhatIsTypedAndOkRefusesItWithItsRule) {
     SaveWorkingDrawing({7});
     TurretForm& f = Open();
     f.SaveTurret->click();
     Type(" ");
     EXPECT_EQ(FromQString(f.NameBox->text()), "");
-    Type(std::string(40, 'k'));
-    EXPECT_EQ(FromQString(f.NameBox->text()), std::string(32, 'k'));
-    EXPECT_EQ(ui.beeps, 9);
+    EXPECT_EQ(ui.beeps, 1);
+    const struct {
+        QString typed;
+        std::string why;
+    } cases[] = {
+        {QString(40, QChar('k')), "A Name Has At Most 32 Characters."},
+        {QString::fromUtf8("Stanzen \u00fc"), std::string(kNcTextRule)},
+        {QString::fromUtf8("Stanzen \u2126"), TypedNameRule(true)},
+    };
+    for (const auto& c : cases) {
+        f.NameBox->clear();
+        test::TypeKeys(f.NameBox, c.typed);
+        EXPECT_EQ(f.NameBox->text(), c.typed);
+        ui.Answer(MessageAnswer::Ok);
+        f.NameOk->click();
+        EXPECT_EQ(ui.Texts().back(), "Invalid Turret Description\n" + c.why);
+        EXPECT_TRUE(f.NameFrame->isVisible());
+    }
+    EXPECT_EQ(ui.beeps, 4);  // the blank first, then each refusal's
+    EXPECT_FALSE(FileExists(TurretFile("1")));
 }
 
 TEST_F(TurretChoiceFormTest, TheViewOfTheUntooledTurretShowsEveryStationAndNeverASelectedRow) {
