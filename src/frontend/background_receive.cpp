@@ -198,7 +198,8 @@ void BackgroundReceive::Service(int milliseconds) {
         ~Done() { flag = false; }
     } done{servicing_};
     UseSuite(false);
-    filer_.WaitForNews(milliseconds);
+    if (milliseconds > 0)
+        (waiter_ ? *waiter_ : ThreadWaiter()).Wait(milliseconds, [this](int ms) { filer_.WaitForNews(ms); });
     SyncEngines();
     Deliver();
     Retry(clock_.Now());
@@ -263,9 +264,13 @@ void BackgroundReceive::SetHooks(Hooks hooks) {
     filer_.SetWoken(hooks_.Woken);
 }
 
-void BackgroundReceive::Take(PortUnit unit) { filer_.Take(std::move(unit)); }
+void BackgroundReceive::Take(PortUnit unit) {
+    if (observer_.Taken) observer_.Taken(unit);
+    filer_.Take(std::move(unit));
+}
 
 void BackgroundReceive::LineFailed(int port, const std::string& cause, bool transfer) {
+    if (observer_.LineFailed) observer_.LineFailed(port, cause, transfer);
     filer_.LineFailed(port, cause, transfer);
 }
 

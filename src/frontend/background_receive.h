@@ -68,6 +68,11 @@ public:
     void SetLinesAdded(std::function<void(const std::vector<std::string>&)> linesAdded) {
         linesAdded_ = std::move(linesAdded);
     }
+    // The window's waits for its engine and its filer go through the waiter (a stepped test's).
+    void SetWaiter(Waiter* waiter) {
+        waiter_ = waiter;
+        engine_.SetWaiter(waiter);
+    }
 
     // Closes, reads "Tarnivex.cms", fills the panel and opens the port when the receive is on.
     // A port that does not open is told once and tried again every kRetryMs until it opens.
@@ -121,6 +126,13 @@ public:
     std::string SpoolFor(int port) const override;
     void Watch(PortEngine& engine, bool open) override;
 
+    // A test's look at what the engines hand over, before the filer has it (on their threads).
+    struct HandOverObserver {
+        std::function<void(const PortUnit&)> Taken;
+        std::function<void(int port, const std::string& cause, bool transfer)> LineFailed;
+    };
+    void SetHandOverObserver(HandOverObserver observer) { observer_ = std::move(observer); }
+
     // ReceiveSink: called on the engines' threads; the units go to the filer in this order.
     void Take(PortUnit unit) override;
     void LineFailed(int port, const std::string& cause, bool transfer) override;
@@ -160,6 +172,8 @@ private:
     PortEngine engine_;
     Hooks hooks_;
     std::function<void(const std::vector<std::string>&)> linesAdded_;
+    Waiter* waiter_ = nullptr;
+    HandOverObserver observer_;
     std::vector<PortEngine*> watched_;
     bool started_ = false;     // the front end's first OpenBackgroundReceive has run
     bool continues_ = false;   // what comes first may continue a receive the front end lost

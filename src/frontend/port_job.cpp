@@ -1,8 +1,5 @@
 #include "frontend/port_job.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace tarnivex {
 
@@ -42,7 +39,10 @@ void JobUi::ProcessEvents() {
 
 void JobUi::WaitForEvents(int milliseconds) {
     ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(milliseconds, 0, 10)));
+    // On the line (ended by the window's requests), stepped on the test's clock.
+    engine_.JobWait(milliseconds);
+    std::lock_guard lock(mutex_);
+    Snap();
 }
 
 void JobUi::Beep() {

@@ -145,6 +145,17 @@ void PortEngine::Close(bool drain) {
     thread_.Notify();
 }
 
+void PortEngine::Abandon() {
+    closing_ = true;
+    thread_.Stop();
+    line_.SetEventHandler(nullptr);
+    if (line_.IsOpen()) line_.CloseDiscarding();
+    line_.SetWakeDescriptor(-1);
+    open_ = false;
+    job_ = nullptr;
+    jobRunning_ = false;
+}
+
 void PortEngine::RunLeftJob() {
     if (inJob_) return;
     // A job posted that the port's thread never took up runs here, on the line closed under it:
@@ -596,7 +607,18 @@ void PortEngine::EndClaim(std::uint64_t claim) {
     });
 }
 
-void PortEngine::WaitForNews(int milliseconds) { (void)thread_.WaitForNews(milliseconds); }
+void PortEngine::WaitForNews(int milliseconds) {
+    Waiter& waiter = waiter_ ? *waiter_ : ThreadWaiter();
+    waiter.Wait(milliseconds, [this](int ms) {
+        if (thread_.Stepped()) Step(ms);
+        else (void)thread_.WaitForNews(ms);
+    });
+}
+
+void PortEngine::JobWait(int milliseconds) {
+    JobTurn(std::clamp(milliseconds, 0, 10));
+    thread_.Serve();
+}
 
 void PortEngine::Sync() {
     thread_.Call([this] { Settle(); });

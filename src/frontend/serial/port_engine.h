@@ -65,6 +65,9 @@ public:
     // Ends what is open (SpanEnd::Closed, handed on), stops reading and closes the line: let
     // out what it holds when `drain`, else dropping it.
     void Close(bool drain = false);
+    // A test's kill: the process ends here. Nothing more is framed, handed on or written; the
+    // line goes as the system would close it, and what is on disk stays as it is.
+    void Abandon();
     // The transfer is over while the control is still sending (a program, noise, the rest of
     // a cut transfer, which the control sends whether or not any of it has come yet): the line
     // stays open until what comes has ended, or the line has been quiet for the framing's
@@ -115,8 +118,15 @@ public:
     // elsewhere) are served.
     void Serve() { thread_.Serve(); }
 
-    // Waits up to the milliseconds for a claim's or a job's news.
+    // The window waits up to the milliseconds for a claim's or a job's news, through the
+    // waiter (stepped without one: the engine turns itself that long).
     void WaitForNews(int milliseconds);
+    void SetWaiter(Waiter* waiter) { waiter_ = waiter; }
+    Waiter* GetWaiter() const { return waiter_; }
+    bool Stepped() const { return thread_.Stepped(); }
+    // On the port's thread, inside a job: the job waits up to the milliseconds for the line or
+    // the window's requests (its Ui's wait), then serves them.
+    void JobWait(int milliseconds);
     // Ends the wait the port's thread is in: a job looks at the window's buttons again.
     void Poke() { thread_.Wake(); }
     // The port's thread has taken what the line holds and what the clock has ended (tests that
@@ -177,6 +187,7 @@ private:
     SerialLine& line_;
     TransferClock& clock_;
     ReceiveSink* sink_;
+    Waiter* waiter_ = nullptr;
     int port_ = 0;
     std::string device_;
     std::atomic<bool> open_{false};

@@ -7,6 +7,11 @@
 
 namespace tarnivex {
 
+Waiter& ThreadWaiter() {
+    static Waiter waiter;
+    return waiter;
+}
+
 PortThread::PortThread(bool stepped) : stepped_(stepped) { wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 PortThread::~PortThread() {

@@ -17,6 +17,18 @@
 
 namespace tarnivex {
 
+// The one place where the window waits for the threads that work for it (a port's, the
+// filer's): at most the milliseconds, for the news `block` waits on. With their own threads the
+// wait is that block; stepped, a test's waiter turns the engines and the filer itself on its
+// clock instead, so that the windows' code runs as shipped at any speed.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual void Wait(int milliseconds, const std::function<void(int milliseconds)>& block) { block(milliseconds); }
+};
+// The waiter of threads: it blocks.
+Waiter& ThreadWaiter();
+
 class PortThread {
 public:
     explicit PortThread(bool stepped);

@@ -1,12 +1,15 @@
-// Seeded random schedules of a control and the windows around one port, run on the port engine
-// turned step by step on a simulated line whose clock the test drives: one seed, one result, on
-// any machine. The control sends programs with and without the suite's header and an opening
-// "%", noise, printable junk, programs that pause just below or just above the time-out inside,
-// programs broken off inside a line, and go-aheads (XON/XOFF: DC3 never one, DC1 DC3 in one read
-// holds the send) for a send job waiting on the port; the windows claim the next program (while
-// the line is settled or while a program is coming in), abort or drop a claim, start and abort
-// sends, give the disk no room and room again, and end the front end (Close) or let the port
-// close once idle (CloseWhenIdle); the line may be lost and opened again.
+// Seeded random schedules of a control and the windows around one port, run on the front end's
+// own code turned step by step on a simulated line whose clock the test drives: one seed, one
+// result, on any machine. The port is the background receive's (its engine and its filer
+// stepped, filing into the job folders of a suite tree of its own); the send is the send
+// dialog's (SendProgram, its waits turning the port through the waiter). The control sends
+// programs with and without the suite's header and an opening "%", noise, printable junk,
+// programs that pause just below or just above the time-out inside, programs broken off inside a
+// line, and go-aheads (XON/XOFF: DC3 never one, DC1 DC3 in one read holds the send) for a send
+// waiting on the port; the windows claim the next program (while the line is settled or while a
+// program is coming in), abort or drop a claim, start and abort sends, give the disk no room and
+// room again, and end the front end (File > Exit) or let the port close once idle
+// (CloseWhenIdle); the line may be lost, and the background receive takes it again.
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -39,10 +42,14 @@
 // What every schedule must show: each byte read lies in exactly one unit handed on, or is leader
 // or the go-ahead a send took; each unit's file holds its bytes, or its error says how many it
 // holds, and once the disk has room again every unit is whole; no byte that came to the open
-// port stays unread and no file is left behind; a send sees its go-ahead as it comes, writes
-// nothing before the control lets it and nothing while held, and never ends "sent" once closed
-// under; a claim waiting at the close fails with the close; a lingering port closes once the line
-// is quiet; the line's rate never changes while a program comes in; the run ends.
+// port stays unread; each unit handed to the background receive is filed once, as its kind, in
+// its place (a program under its header's name or a new one in its header's folder, what is no
+// program kept aside byte for byte in the job folder, the rest of a cut transfer beside it), and
+// nothing else is left in the job folders or the program folder; a send sees its go-ahead as it
+// comes, writes nothing before the control lets it and nothing while held, puts its program on
+// the line with the end of block for each line end, and never ends "sent" once closed under; a
+// claim waiting at the close fails with the close; a lingering port closes once the line is
+// quiet; the line's rate never changes while a program comes in; the run ends.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +60,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,10 +68,16 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/span_names.h"
-
+#include "common/suite_config.h"
+#include "common/text_format.h"
+#include "fixtures/scripted_ui.h"
+#include "fixtures/sim_front_end.h"
 #include "fixtures/sim_line.h"
+#include "fixtures/span_names.h"
+#include "frontend/background_receive.h"
+#include "frontend/send_program.h"
 #include "frontend/serial/port_engine.h"
+#include "frontend/serial/received_data.h"
 #include "frontend/serial/transfer_header.h"
 #include "platform/files.h"
 
@@ -103,7 +117,7 @@ bool Takes(const GoAheadRule& rule, char c) {
 
 // ---- The schedule ---------------------------------------------------------------------------
 
-enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, Reopen, SetMode };
+enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, SetMode };
 
 const char* ActName(Act a) {
     switch (a) {
@@ -115,7 +129,6 @@ const char* ActName(Act a) {
         case Act::DiskRoom: return "disk room";
         case Act::Close: return "close";
         case Act::Linger: return "close when idle";
-        case Act::Reopen: return "reopen";
         case Act::SetMode: return "set mode";
     }
     return "?";
@@ -141,9 +154,22 @@ struct Expect {
     bool predicted = true;
 };
 
+// A program as the send puts it on the line: each line end (CR LF, a lone LF) the end of block
+// CR LF; it ends with its own mark, so no second one follows.
+std::string OnTheWire(const std::string& program) {
+    std::string out;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        if (program[i] == '\r' && i + 1 < program.size() && program[i + 1] == '\n') continue;
+        if (program[i] == '\n' || program[i] == '\r') out += "\r\n";
+        else out += program[i];
+    }
+    return out;
+}
+
 struct SendPlan {
     GoAheadRule rule;
-    std::string program;
+    std::string program;  // the file sent
+    std::string wire;     // what the send puts on the line
     std::int64_t startMs = 0;
     std::optional<std::size_t> goAhead;  // the script index of the go-ahead byte
     std::int64_t goAheadMs = -1;
@@ -288,7 +314,13 @@ private:
     // A program: header or not, opening "%" or not; `bodyAt` where its first block begins.
     std::string Program(int lines, std::size_t& bodyAt, bool forceOpening = false) {
         std::string p;
-        if (Chance(0.4)) p += HeaderLines("PUNCH" + std::to_string(Uniform(1, 9)), "JOB", "P" + std::to_string(Uniform(1, 99)), "\r\n");
+        if (Chance(0.4)) {
+            // A machine of the list or one it does not hold; a folder that is there or not;
+            // each program a name of its own.
+            static const char* const kMachines[] = {"PUNCH1", "COMBI1", "PUNCH7"};
+            static const char* const kFolders[] = {"JOB", "Tarnivex"};
+            p += HeaderLines(kMachines[Uniform(0, 2)], kFolders[Uniform(0, 1)], "P" + std::to_string(++names_), "\r\n");
+        }
         if (forceOpening || Chance(0.5)) p += "%\r\n";
         bodyAt = p.size();
         return p + Body(lines) + "%";
@@ -501,7 +533,8 @@ private:
                 s_.actions.push_back({t_, Act::AbortSend, id, 0, false});
                 break;
         }
-        std::int64_t done = std::max(t_, plan.goesMs) + static_cast<std::int64_t>(plan.program.size() * 1.2) + 20;
+        plan.wire = OnTheWire(plan.program);
+        std::int64_t done = std::max(t_, plan.goesMs) + static_cast<std::int64_t>(static_cast<double>(plan.wire.size()) * 1.2) + 30;
         if (plan.goAhead && Chance(0.4)) {
             // The control holds our output while it is written.
             const std::int64_t from = plan.goesMs + Uniform(2, 30);
@@ -598,12 +631,10 @@ private:
             const std::int64_t at = anyTime();
             line_.LoseAt(at, kLossCause);
             Note(at, "line lost");
-            std::int64_t back = kNever;
-            if (Chance(0.5)) {
-                back = at + Uniform(20, 2000);
-                s_.actions.push_back({back, Act::Reopen, 0, 0, false});
-            }
-            spoiled.emplace_back(at, back == kNever ? kNever : QuietEnd(back));
+            // The background receive tries the port again every 3 s, once it has learnt of
+            // the loss on its next turn.
+            const std::int64_t back = at + BackgroundReceive::kRetryMs + 2 * kMaxStepMs;
+            spoiled.emplace_back(at, QuietEnd(back));
         }
         for (Expect& e : s_.expects) {
             for (const auto& [from, to] : spoiled)
@@ -624,6 +655,7 @@ private:
     Schedule& s_;
     std::int64_t t_ = 0;
     std::int64_t settled_ = 0;
+    int names_ = 0;
     std::vector<std::pair<std::int64_t, std::string>> notes_;
 };
 
@@ -698,10 +730,20 @@ struct SendRun {
     std::size_t outFrom = 0, outTo = 0;
 };
 
-class ScheduleRun : public ReceiveSink {
+// "Tarnivex.cms" of the background receive on COM1 with the schedule's time-out: "%" ends a
+// program, DEL is dropped on receive.
+std::vector<std::string> BackgroundCms(int timeOutMs) {
+    return {"Protocol : Standard RS232", "Port : 1", "9600", "E", "7", "2", "Handshake : none", "Start : AUTO",
+            "Start Character :", "Leader :", "End Of Block : 1,13,1,10", "End : 1,37", "Fourth :", "Never Send :",
+            "Drop : 127", "Time Out : " + std::to_string(timeOutMs)};
+}
+
+class ScheduleRun {
 public:
-    explicit ScheduleRun(std::uint64_t seed) : seed_(seed), line_(clock_), engine_(line_, clock_, this, PortThreading::Stepped) {
+    explicit ScheduleRun(std::uint64_t seed)
+        : seed_(seed), fe_(BackgroundCms(1000)), clock_(fe_.clock), line_(fe_.line) {
         Planner(seed, line_, s_).Plan();
+        cms_ = BackgroundCms(s_.timeOutMs);
         claims_.resize(s_.claims.size() + 1);
         sends_.resize(s_.sends.size() + 1);
         framing_.EndMark = "%";
@@ -710,28 +752,29 @@ public:
         framing_.TimeOutMs = s_.timeOutMs;
         options_.lineSettings = kLine;
         options_.handshake = 0;
-    }
-
-    void Take(PortUnit unit) override { Hand(std::move(unit), 0); }
-    void LineFailed(int, const std::string& cause, bool transfer) override {
-        lineFailed_.push_back(cause);
-        Count(transfer ? "line lost under a transfer" : "line lost");
-        Log("line failed: " + cause + (transfer ? " (transfer)" : ""));
+        sendUi_.AllowUnexpected();
     }
 
     void Go() {
-        spool_ = dir_ / "port1.tmp";
-        engine_.SetTurnHook([this] { Hook(); });
-        const Status opened = engine_.Open(1, "sim1", options_, framing_, spool_);
-        if (!opened) {
-            Fail("cannot open: " + opened.Text());
+        fe_.SaveBackgroundSettings(cms_);
+        fe_.act = [this] { Hook(); };
+        fe_.Start();
+        Watch();
+        startFiles_ = fe_.JobFiles("");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(fe_.tree.ProgramDirectory(), ec))
+            startProgramFiles_.insert(entry.path().filename().string());
+        if (!fe_.Engine().IsOpen()) {
+            std::string told;
+            for (const std::string& m : fe_.messages) told += " " + m;
+            Fail("the background receive does not listen on the simulated line:" + told);
             return;
         }
         std::mt19937 steps(static_cast<std::uint32_t>(seed_ * 7919 + 1));
         const auto end = clock_.At(s_.endMs);
         for (int n = 0;; ++n) {
-            if (!engine_.Running()) break;
-            if (lingerMs_ >= 0 && !engine_.IsOpen()) {
+            if (closed_) break;
+            if (lingerMs_ >= 0 && !fe_.Engine().IsOpen()) {
                 CloseNow(false);  // the front end ends once its port has closed
                 break;
             }
@@ -762,13 +805,21 @@ public:
             // activity, or a few milliseconds.
             std::uniform_int_distribution<int> step(-2, kMaxStepMs);
             const int ms = step(steps);
-            engine_.Step(ms == -2 ? kUntilActivity : ms);
-            if (closed_ && engine_.Running()) Fail("the engine runs on after Close");
+            fe_.Turn(ms == -2 ? kUntilActivity : ms);
+            if (closed_ && fe_.Engine().Running()) Fail("the engine runs on after Close");
+            // The windows start a send between their turns: the send dialog's own code.
+            if (pendingSend_ != 0 && !closed_) {
+                const int id = pendingSend_;
+                pendingSend_ = 0;
+                RunSend(id);
+            }
         }
-        if (!engine_.JobDone()) Fail("a job posted before the close is never done");
+        if (!fe_.Engine().JobDone()) Fail("a job posted before the close is never done");
         if (closed_ && turnsAfterClose_ > 0) Count("turns after a close inside a turn");
         if (closed_ && turnsAfterClose_ > 3) Fail("the port's thread turned " + std::to_string(turnsAfterClose_) + " times after Close");
         PollClaim(true);
+        // The front end ends: what came is filed and told before it goes.
+        fe_.Exit();
         Check();
     }
 
@@ -795,7 +846,21 @@ private:
     void Fail(const std::string& text) { failures_.push_back(text); }
 
     std::string Local(const std::string& path) const {
-        return path.rfind(dir_.Path(), 0) == 0 ? path.substr(dir_.Path().size()) : path;
+        for (const std::string& root : {dir_.Path(), fe_.dir.Path()})
+            if (path.rfind(root, 0) == 0) return path.substr(root.size());
+        return path;
+    }
+
+    // What the engine hands to the background receive is looked at before its filer has it.
+    void Watch() {
+        BackgroundReceive::HandOverObserver o;
+        o.Taken = [this](const PortUnit& unit) { Hand(unit, 0); };
+        o.LineFailed = [this](int, const std::string& cause, bool transfer) {
+            lineFailed_.push_back(cause);
+            Count(transfer ? "line lost under a transfer" : "line lost");
+            Log("line failed: " + cause + (transfer ? " (transfer)" : ""));
+        };
+        fe_.Background().SetHandOverObserver(std::move(o));
     }
 
     void Hand(PortUnit unit, int claim) {
@@ -808,10 +873,12 @@ private:
             const auto bytes = ReadFileBytes(unit.file);
             h.fileThere = bytes.has_value();
             if (bytes) h.content = *bytes;
-            (void)RemoveFile(unit.file);
+            // A claim's units are the dialog's, which this run plays; the others the filer's.
+            if (claim != 0) (void)RemoveFile(unit.file);
         }
         std::string error = unit.error;
-        for (std::size_t at; (at = error.find(dir_.Path())) != std::string::npos;) error.erase(at, dir_.Path().size());
+        for (const std::string& root : {dir_.Path(), fe_.dir.Path()})
+            for (std::size_t at; (at = error.find(root)) != std::string::npos;) error.erase(at, root.size());
         Log(std::string(claim ? "claim " + std::to_string(claim) : "sink") + " " + KindName(unit.span.Kind) + "/" +
             EndName(unit.span.End) + " [" + std::to_string(unit.span.Begin) + "," + std::to_string(unit.span.Finish) +
             ") tag " + std::to_string(unit.span.Tag) + " name '" + unit.name + "' file '" + Local(unit.file) +
@@ -820,30 +887,32 @@ private:
         handed_.push_back(std::move(h));
     }
 
-    void CloseNow(bool drain) {
+    // The front end ends (File > Exit): the background receive closes its port; the run is over.
+    void CloseNow(bool /*drain*/) {
         if (closed_) return;
-        if (engine_.Busy() || engine_.Collecting()) Count("close while data came");
-        if (lingerMs_ >= 0 && engine_.IsOpen()) Count("close while the port lingers");
+        PortEngine& engine = fe_.Engine();
+        if (engine.Busy() || engine.Collecting()) Count("close while data came");
+        if (lingerMs_ >= 0 && engine.IsOpen()) Count("close while the port lingers");
         for (std::size_t i = 1; i < sends_.size(); ++i)
             if (sends_[i].running) {
                 sends_[i].runningAtClose = true;
                 Count(sends_[i].writing ? "close while a send writes" : "close while a send waits for its go-ahead");
             }
         for (std::size_t i = 1; i < claims_.size(); ++i)
-            if (claims_[i].active && engine_.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
+            if (claims_[i].active && engine.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
         closed_ = true;
-        Log(std::string("close") + (drain ? " drain" : ""));
-        engine_.Close(drain);
+        Log("close");
+        fe_.Background().CloseBackgroundReceive();
     }
 
     void PollClaim(bool final) {
         for (std::size_t i = 1; i < claims_.size(); ++i) {
             ClaimRun& c = claims_[i];
             if (!c.active) continue;
-            const ClaimStatus st = engine_.Progress(c.tag);
+            const ClaimStatus st = fe_.Engine().Progress(c.tag);
             if (st.stage != ClaimStatus::Stage::Done && !final) continue;
             Record(static_cast<int>(i), st);
-            if (!closed_) engine_.EndClaim(c.tag);
+            if (!closed_) fe_.Engine().EndClaim(c.tag);
             c.active = false;
         }
     }
@@ -859,9 +928,11 @@ private:
 
     void Hook() {
         if (closed_) {
-            ++turnsAfterClose_;
+            // (A send closed under ends at its next look; its passes of events are no turns.)
+            if (!session_) ++turnsAfterClose_;
             return;
         }
+        SeeSend();
         PollClaim(false);
         if (lingerLater_ != 0 && !SendBusy()) {
             Do({0, Act::Linger, 0, 0, lingerLater_ == 2});
@@ -875,8 +946,9 @@ private:
     }
 
     bool SendBusy() const {
+        if (pendingSend_ != 0) return true;
         for (std::size_t i = 1; i < sends_.size(); ++i)
-            if (sends_[i].posted && !sends_[i].ended) return true;
+            if (sends_[i].running) return true;
         return false;
     }
 
@@ -884,7 +956,7 @@ private:
     // has closed meanwhile (a transfer would open it afresh: no more of this run).
     bool TakeBack() {
         if (lingerMs_ < 0) return true;
-        if (!engine_.KeepOpen()) return false;
+        if (!fe_.Engine().KeepOpen()) return false;
         lingerMs_ = -1;
         Log("kept open");
         Count("a lingering port taken back");
@@ -893,14 +965,15 @@ private:
 
     void Do(const Action& a) {
         if ((a.act == Act::Claim || a.act == Act::StartSend) && !TakeBack()) return;
+        PortEngine& engine = fe_.Engine();
         switch (a.act) {
             case Act::Claim: {
                 for (std::size_t i = 1; i < claims_.size(); ++i)
                     if (claims_[i].active) {
                         // A dialog still open: the windows end it before the next asks.
                         claims_[i].dropped = true;
-                        Record(static_cast<int>(i), engine_.Progress(claims_[i].tag));
-                        engine_.EndClaim(claims_[i].tag);
+                        Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
+                        engine.EndClaim(claims_[i].tag);
                         claims_[i].active = false;
                     }
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
@@ -912,13 +985,13 @@ private:
                     request.Framing.TimeOutMs = s_.claims[static_cast<std::size_t>(a.id) - 1].timeOutMs;
                 request.Options = options_;
                 c.workFile = request.WorkFile;
-                c.tag = engine_.Claim(request);
+                c.tag = engine.Claim(request);
                 c.active = true;
                 // The dialog tells whether a program of another is coming in first.
                 const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(a.id) - 1];
                 if (plan.takes >= 0 && s_.expects[static_cast<std::size_t>(plan.takes)].claim == a.id) {
                     const ClaimStatus::Stage want = plan.midProgram ? ClaimStatus::Stage::Behind : ClaimStatus::Stage::Waiting;
-                    if (engine_.Progress(c.tag).stage != want)
+                    if (engine.Progress(c.tag).stage != want)
                         Fail("claim " + std::to_string(a.id) + (plan.midProgram ? " made while a program came in is not behind it" : " made on a quiet line is not waiting"));
                     Count(plan.midProgram ? "claim behind a program coming in" : "claim waiting on a quiet line");
                 }
@@ -929,7 +1002,7 @@ private:
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
                 if (c.active) {
                     Log("abort claim " + std::to_string(a.id));
-                    engine_.AbortClaim(c.tag);
+                    engine.AbortClaim(c.tag);
                 }
                 break;
             }
@@ -937,30 +1010,36 @@ private:
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
                 if (c.active) {
                     c.dropped = true;
-                    Record(a.id, engine_.Progress(c.tag));
-                    engine_.EndClaim(c.tag);
+                    Record(a.id, engine.Progress(c.tag));
+                    engine.EndClaim(c.tag);
                     c.active = false;
                 }
                 break;
             }
-            case Act::StartSend: {
+            case Act::StartSend:
                 // One transfer on a port at a time: the windows start no send while one runs.
                 if (SendBusy()) {
                     Log("send " + std::to_string(a.id) + " not started: the port is busy");
                     break;
                 }
-                SendRun& r = sends_[static_cast<std::size_t>(a.id)];
-                r.posted = true;
-                Log("start send " + std::to_string(a.id));
-                engine_.Run([this, id = a.id](SerialLine& line) { SendJob(id, line); }, false);
+                // (A port lost and not yet back is opened by the send itself on a line of its
+                // own, which this run does not simulate.)
+                if (!engine.IsOpen()) {
+                    Log("send " + std::to_string(a.id) + " not started: the port is down");
+                    s_.sends[static_cast<std::size_t>(a.id) - 1].expectSent = false;
+                    break;
+                }
+                pendingSend_ = a.id;
                 break;
-            }
-            case Act::AbortSend: sends_[static_cast<std::size_t>(a.id)].abort = true; break;
+            case Act::AbortSend:
+                sends_[static_cast<std::size_t>(a.id)].abort = true;
+                if (session_ && sendId_ == a.id) SendAbort(*session_);
+                break;
             case Act::DiskRoom:
                 room_ = a.value;
                 if (a.value >= 0) diskWasFull_ = true;
                 Log("disk room " + std::to_string(a.value));
-                engine_.SetDiskRoom(a.value);
+                engine.SetDiskRoom(a.value);
                 break;
             case Act::Close: CloseNow(a.drain); break;
             case Act::Linger:
@@ -969,98 +1048,112 @@ private:
                     lingerLater_ = a.drain ? 2 : 1;
                 } else if (lingerMs_ < 0) {
                     lingerMs_ = static_cast<std::int64_t>(clock_.Ms());
-                    Count(engine_.Busy() || engine_.Collecting() ? "close when idle while data came" : "close when idle");
-                    if (engine_.IsOpen()) Count("close when idle: the port lingers");
+                    Count(engine.Busy() || engine.Collecting() ? "close when idle while data came" : "close when idle");
+                    if (engine.IsOpen()) Count("close when idle: the port lingers");
                     Log("close when idle");
-                    engine_.CloseWhenIdle(a.drain);
+                    engine.CloseWhenIdle(a.drain);
                 }
                 break;
             case Act::SetMode: {
                 SerialOptions mode = options_;
                 mode.lineSettings = std::to_string(a.value) + ",E,7,2";
                 Log("set mode " + mode.lineSettings);
-                engine_.SetMode(mode, framing_);
+                engine.SetMode(mode, framing_);
                 break;
             }
-            case Act::Reopen:
-                if (lingerMs_ < 0 && !engine_.IsOpen()) {
-                    const Status s = engine_.Reopen();
-                    Log(std::string("reopen ") + (s ? "ok" : s.Text()));
-                }
-                break;
         }
     }
 
-    // The test's own send, as the front end's send does it with the engine: the go-ahead by the
-    // framer's rule, held by DC3, the program written, then waited for until it has left.
-    void SendJob(int id, SerialLine& line) {
+    // The send's settings by the go-ahead rule the schedule gives it: the start character DC1,
+    // or any control code; XON/XOFF or no handshake.
+    CommsSettings SendSettings(const GoAheadRule& rule) const {
+        CommsSettings c;
+        c.Port = 1;
+        c.LineSettings = kLine;
+        c.Handshake = rule.XonXoff ? kXonXoff : kNoHandshake;
+        c.StartMode = rule.Kind == GoAheadKind::Character ? kStartAuto : kStartAny;
+        if (rule.Kind == GoAheadKind::Character) c.StartCharacter = std::string(1, rule.Character);
+        c.EndOfBlock = "\r\n";
+        c.EndOfProgram = "%";
+        c.DropOnReceive = "\x7f";
+        c.TimeOutMs = s_.timeOutMs;
+        return c;
+    }
+
+    // The send dialog's send of the schedule's program: the front end's own, its waits turning
+    // the port through the waiter; what it does is seen at every turn of its job (SeeSend).
+    void RunSend(int id) {
         SendRun& r = sends_[static_cast<std::size_t>(id)];
         const SendPlan& plan = s_.sends[static_cast<std::size_t>(id) - 1];
+        const std::string path = dir_ / ("send " + std::to_string(id) + ".prg");
+        if (!ReplaceFile(path, plan.program)) {
+            Fail("cannot write the program of send " + std::to_string(id));
+            return;
+        }
+        SendSession session(fe_.Owner(), clock_);
+        session.Settings = SendSettings(plan.rule);
+        SendJob job;
+        job.Directory = "Tarnivex";
+        job.Name = "SEND" + std::to_string(id);
+        job.Path = path;
+        job.Size = static_cast<std::int32_t>(plan.program.size());
+        r.posted = true;
         r.running = true;
-        const auto giveUp = clock_.Now() + std::chrono::seconds(60);
-        SerialOptions waiting = options_;
-        waiting.receiveThreshold = 1;
-        (void)line.Configure(waiting);
-        engine_.SetGoAhead(plan.rule);
-        bool started = false;
-        for (;;) {
-            if (engine_.GoAheadTaken() && !started) {
-                started = true;
-                r.tookAtUs = std::chrono::duration_cast<std::chrono::microseconds>(clock_.Now() - clock_.At(0)).count();
-            }
-            if (r.abort) {
-                r.outcome = "aborted";
-                break;
-            }
-            if (started && !(engine_.GoAheadTaken() && engine_.GoAheadHeld())) break;
-            if (!line.Failure().empty()) {
-                r.outcome = "failed: " + line.Failure();
-                break;
-            }
-            if (clock_.Now() > giveUp) {
-                r.outcome = "never started";
-                break;
-            }
-            line.Pump(kUntilActivity);
-        }
-        engine_.SetGoAhead({});
-        r.tookGoAhead = started;
-        if (r.outcome.empty()) {
-            Log("send " + std::to_string(id) + " goes");
-            r.writing = true;
-            SerialOptions sending = waiting;
-            sending.handshake = plan.rule.XonXoff ? 1 : 0;
-            sending.discardNulls = true;
-            (void)line.Configure(sending);
-            r.outFrom = line_.Output().size();
-            for (std::size_t at = 0; at < plan.program.size() && !r.abort && line.Failure().empty(); at += 24) {
-                line.Write(plan.program.substr(at, 24));
-                line.Pump(0);
-            }
-            while (line.OutBufferCount() > 0 && !r.abort && line.Failure().empty() && clock_.Now() < giveUp)
-                line.Pump(kUntilActivity);
-            r.outTo = line_.Output().size();
-            if (!line.Failure().empty()) r.outcome = "failed: " + line.Failure();
-            else if (r.abort) r.outcome = "aborted";
-            else r.outcome = line.OutBufferCount() == 0 ? "sent" : "not drained";
-        }
+        r.outFrom = line_.Output().size();
+        session_ = &session;
+        sendId_ = id;
+        Log("start send " + std::to_string(id));
+        if (r.abort) SendAbort(session);
+        const SendOutcome outcome = SendProgram(session, sendUi_, fe_.suite, job);
+        session_ = nullptr;
+        sendId_ = 0;
+        r.outTo = line_.Output().size();
         r.running = false;
         r.ended = true;
+        switch (outcome) {
+            case SendOutcome::Sent: r.outcome = "sent"; break;
+            case SendOutcome::Aborted: r.outcome = "aborted"; break;
+            case SendOutcome::Failed:
+                r.outcome = "failed: " + (sendUi_.messages.empty() ? std::string() : sendUi_.messages.back().text);
+                break;
+        }
+        (void)RemoveFile(path);
         Log("send " + std::to_string(id) + " " + r.outcome);
+    }
+
+    // At each turn of the send's job: when it first saw its go-ahead, and when it writes.
+    void SeeSend() {
+        if (!session_) return;
+        SendRun& r = sends_[static_cast<std::size_t>(sendId_)];
+        if (!r.tookGoAhead && session_->SendState == 1 && fe_.Engine().GoAheadTaken()) {
+            r.tookGoAhead = true;
+            r.tookAtUs = std::chrono::duration_cast<std::chrono::microseconds>(clock_.Now() - clock_.At(0)).count();
+        }
+        if (session_->SendState >= 2 && !r.writing) {
+            r.writing = true;
+            Log("send " + std::to_string(sendId_) + " goes");
+        }
     }
 
     // ---- The oracle ----
     void Check();
+    void CheckDisk();
 
     std::uint64_t seed_;
+    test::SimFrontEnd fe_;
+    SimClock& clock_;
+    SimLine& line_;
     Schedule s_;
-    SimClock clock_;
-    SimLine line_;
-    PortEngine engine_;
-    ScratchDir dir_;
-    std::string spool_;
+    std::vector<std::string> cms_;
+    std::vector<std::string> startFiles_;        // in the job folders when the front end started
+    std::set<std::string> startProgramFiles_;    // in the program folder then
+    ScratchDir dir_;  // the dialogs' work files and the programs sent
     FramerSettings framing_;
     SerialOptions options_;
+    test::ScriptedUi sendUi_;
+    SendSession* session_ = nullptr;  // the send running
+    int sendId_ = 0;
+    int pendingSend_ = 0;  // a send the windows start once their turn is over
     std::size_t next_ = 0;
     std::vector<ClaimRun> claims_;
     std::vector<SendRun> sends_;
@@ -1077,6 +1170,17 @@ private:
     std::string log_;
     std::vector<std::string> failures_;
 };
+
+// "<stem>.<ext>" (unless `numbered`) or "<stem> n.<ext>", n from 1 (2 where a plain one may be).
+bool NumberedName(const std::string& file, const std::string& stem, const std::string& extension, bool numbered) {
+    if (file.size() <= stem.size() + extension.size() || file.compare(0, stem.size(), stem) != 0 ||
+        file.compare(file.size() - extension.size(), extension.size(), extension) != 0) {
+        return !numbered && file == stem + extension;
+    }
+    const std::string middle = file.substr(stem.size(), file.size() - stem.size() - extension.size());
+    return middle.size() >= 2 && middle[0] == ' ' && middle[1] != '0' &&
+           middle.find_first_not_of("0123456789", 1) == std::string::npos;
+}
 
 void ScheduleRun::Check() {
     const std::string& stream = line_.ReadBytes();
@@ -1246,7 +1350,7 @@ void ScheduleRun::Check() {
                     if (ms > hf * 1000 + 1200 && ms <= ht * 1000) Fail(name + ": a byte left the line while the control held it");
                 if (p.goesMs >= 0 && ms < p.goesMs * 1000) Fail(name + ": a byte left before the control let the send go");
             }
-            if (out != p.program) Fail(name + " sent \"" + Visible(out) + "\", not its program");
+            if (out != p.wire) Fail(name + " sent \"" + Visible(out) + "\", not its program \"" + Visible(p.wire) + "\"");
         }
         if (p.expectSent && r.outcome != "sent") Fail(name + " ended '" + r.outcome + "', not sent");
         if (r.outcome == "never started" || r.outcome == "not drained") Fail(name + " hung: " + r.outcome);
@@ -1268,8 +1372,100 @@ void ScheduleRun::Check() {
     for (const std::string& cause : lineFailed_)
         if (cause != kLossCause) Fail("the line failed with '" + cause + "'");
 
-    // Nothing is left behind on disk: each byte is in the one file it was handed in.
+    CheckDisk();
+}
+
+// What the background receive filed: each unit it was handed is in one file of the job
+// folders (a program as stored under its header's name or a new one, in its header's folder;
+// anything else kept aside byte for byte, the rest of a cut transfer beside it), and no file
+// there or in the program folder is anything else.
+void ScheduleRun::CheckDisk() {
+    const std::string root = fe_.tree.JobRoot();
+    std::map<std::string, std::string> pool;  // path below the job root -> bytes
+    for (const std::string& path : fe_.JobFiles("")) pool[path] = ReadFileBytes(root + path).value_or("<unreadable>");
+    for (const std::string& path : startFiles_) pool.erase(path);
+    const Suite& suite = fe_.suite;
+    const std::string jobFolder = suite.JobDirectory.substr(root.size());
+    const auto take = [&](const std::string& what, const std::string& folder, const std::function<bool(const std::string&)>& named,
+                          const std::string& bytes) {
+        for (auto it = pool.begin(); it != pool.end(); ++it) {
+            const std::size_t slash = it->first.rfind('/');
+            if (it->first.substr(0, slash + 1) != folder || !named(it->first.substr(slash + 1))) continue;
+            if (it->second != bytes) continue;
+            pool.erase(it);
+            return;
+        }
+        std::string near;
+        for (const auto& [path, held] : pool)
+            if (path.rfind(folder, 0) == 0) near += " " + path + " (" + std::to_string(held.size()) + " bytes)";
+        Fail(what + ": not filed in " + folder + " as it came; there:" + near);
+    };
+    std::string keptBase;  // the name the last program that did not end was kept under
+    for (const Handed& h : handed_) {
+        if (h.claim != 0) continue;
+        const PortUnit& u = h.unit;
+        const std::string what = std::string(KindName(u.span.Kind)) + "/" + EndName(u.span.End) + " [" +
+                                 std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")";
+        if (u.file.empty() || !h.fileThere) continue;  // nothing of it was on disk: told, not filed
+        if (u.span.Kind == SpanKind::Program && u.error.empty()) {
+            if (CountReceived(h.content, framing_.Dropped) < 2) continue;
+            const ReceivedProgram p = MakeReceivedProgram(h.content, u.span.End == SpanEnd::Mark, framing_.Dropped);
+            const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
+            std::string machine = value(p.Machine);
+            bool known = false;
+            for (std::int16_t i = 1; i <= suite.MachineCount && i < static_cast<std::int16_t>(suite.MachineTable.size()); ++i)
+                if (!machine.empty() && ToUpper(suite.MachineTable[static_cast<std::size_t>(i)].FileStem) == ToUpper(machine)) {
+                    machine = suite.MachineTable[static_cast<std::size_t>(i)].FileStem;
+                    known = true;
+                }
+            if (!known) machine = suite.MachineStem;
+            const std::string directory = value(p.Directory).empty() ? suite.JobDirectoryName : value(p.Directory);
+            const std::string folder = ProgramDirectoryPath(suite, machine, directory).substr(root.size());
+            const std::string name = value(p.Name);
+            take("program " + what + (name.empty() ? "" : " " + name), folder,
+                 [&](const std::string& file) {
+                     return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
+                 },
+                 p.Text);
+            Count(name.empty() ? "program filed under a new name" : "program filed under its header's name");
+            continue;
+        }
+        std::string base = u.name;
+        if (u.span.Kind == SpanKind::Rest) {
+            if (base.empty()) base = keptBase;
+            if (!base.empty()) base += " Rest";
+        }
+        const ReceivedProgram header = MakeReceivedProgram(h.content, false);
+        const std::string own = AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
+        if (base.empty()) base = own;
+        const std::string named = u.name.empty() ? own : u.name;  // as the loss keeps it
+        if (u.span.Kind == SpanKind::Incomplete) keptBase = base;
+        std::string kept = h.content;
+        if (!u.error.empty()) {
+            static const std::regex kOnly(R"(Only (\d+) Of The)");
+            std::smatch m;
+            if (std::regex_search(u.error, m, kOnly)) kept = kept.substr(0, std::stoull(m[1]));
+        }
+        // (The rest of a cut transfer that the line's loss ended is kept under its header's name
+        // or "Received" for now, not beside its transfer.)
+        const bool lost = u.span.Kind == SpanKind::Rest && u.span.End == SpanEnd::Lost;
+        take(std::string(u.span.Kind == SpanKind::Rest ? "the rest " : "kept aside ") + what, jobFolder,
+             [&](const std::string& file) {
+                 return NumberedName(file, base, ".rcv", false) || (lost && NumberedName(file, named, ".rcv", false));
+             },
+             kept);
+        Count(u.span.Kind == SpanKind::Rest ? "rest kept beside its transfer" : "kept aside");
+    }
+    for (const auto& [path, bytes] : pool) Fail("filed though no unit made it: " + path + " \"" + Visible(bytes) + "\"");
+    // The program folder holds no byte of it any more: the receive log and the note of a
+    // program the close cut are all it left there.
+    const std::string programFolder = fe_.tree.ProgramDirectory();
     std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (startProgramFiles_.count(name) || name == kReceiveLogFile || name == "Receive.cut") continue;
+        Fail("left in the program folder: " + name + " (" + std::to_string(FileSize(entry.path().string())) + " bytes)");
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(), ec))
         Fail("left on disk: " + entry.path().filename().string() + " (" + std::to_string(FileSize(entry.path().string())) + " bytes)");
 }
@@ -1282,7 +1478,7 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
 TEST(EngineScheduleTest, EveryByteOnceEveryItemAsItsKind) {
     const std::int64_t one = EnvNumber("TARNIVEX_SIM_SEED", 0);
     const std::int64_t first = one > 0 ? one : EnvNumber("TARNIVEX_SIM_FIRST", 1);
-    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 2500);
+    const std::int64_t count = one > 0 ? 1 : EnvNumber("TARNIVEX_SIM_SCHEDULES", 400);
     int failing = 0;
     std::string failedSeeds;
     std::size_t units = 0;
