@@ -113,10 +113,12 @@ TEST(SimLineTest, ALossFailsTheLineUntilItIsOpenedAgain) {
     EXPECT_EQ(line.Failure(), "hang-up");
     EXPECT_EQ(line.ReadAll(), "N1") << "what came before the loss is still there";
     line.Write("out");
-    EXPECT_EQ(line.OutBufferCount(), 0);
-    EXPECT_EQ(line.OutputDropped(), 3U);
+    line.Pump(10);
+    EXPECT_EQ(line.OutBufferCount(), 3) << "written to a failed line: it waits and never leaves";
+    EXPECT_EQ(line.OutputBytes(), "");
     EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
     line.CloseDiscarding();
+    EXPECT_EQ(line.OutputDropped(), 3U);
     EXPECT_EQ(line.Failure(), "hang-up") << "kept after the close";
     ASSERT_TRUE(line.Open("sim", Options()));
     EXPECT_EQ(line.Failure(), "");
@@ -140,8 +142,8 @@ TEST(SimLineTest, AHandlerMayCloseOrSetTheLineUnderThePump) {
     line.Pump(100);
     EXPECT_EQ(events, 1);
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_EQ(line.OutputBytes(), "Z") << "a close lets out what was written";
-    EXPECT_TRUE(line.Output()[0].atClose);
+    EXPECT_EQ(line.OutputBytes(), "") << "written and closed at once: the device never took it";
+    EXPECT_EQ(line.OutputDropped(), 1U);
     EXPECT_EQ(line.Script()[0].fate, SimLine::Fate::Cleared);
     EXPECT_EQ(line.Script()[2].fate, SimLine::Fate::Unheard);
 }
