@@ -38,12 +38,17 @@ struct DialogFixture : ReceiveFixture {
     std::string Job(const std::string& name) const {
         return ReadFileBytes(suite.JobRoot + "PUNCH1/JOB1/" + name).value_or("<missing>");
     }
-    ReceiveStoreResult Receive(const std::string& name, ControlScript* control, std::function<void()> hook = {}) {
+    // `beforeStart` runs once the port is taken, before the control begins.
+    ReceiveStoreResult Receive(const std::string& name, ControlScript* control, std::function<void()> hook = {},
+                               std::function<void()> beforeStart = {}) {
         ReceiveStoreResult result;
         (void)Run([&] {
             result = ReceiveAndStore(session, ui, suite, comms, name);
             return Status::Success();
-        }, [control] { if (control) control->Start(); }, std::move(hook));
+        }, [control, beforeStart] {
+            if (beforeStart) beforeStart();
+            if (control) control->Start();
+        }, std::move(hook));
         return result;
     }
 };
@@ -172,16 +177,17 @@ using namespace std::chrono_literals;
 
 const std::string kPlate = std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg";
 
-// The time-out ends the dialog's transfer once the control has sent everything and the counter
-// has stood still a while: the test's clock passes it.
+// The time-out ends the dialog's transfer once the control has sent everything and the port has
+// read all of it (NULs the port drops aside): the test's clock passes it then.
 std::function<void()> TimeOutWhenQuiet(DialogFixture& f, ControlScript& control) {
-    auto last = std::make_shared<std::string>();
-    auto still = std::make_shared<int>(0);
-    return [&f, &control, last, still] {
-        if (!control.Finished()) return;
-        *still = f.view.counter == *last ? *still + 1 : 0;
-        *last = f.view.counter;
-        if (*still == 30) f.clock.Skip(11s);
+    auto passed = std::make_shared<bool>(false);
+    return [&f, &control, passed] {
+        if (*passed || !control.Finished() || !f.port.Taken()) return;
+        std::size_t sent = 0;
+        for (const char c : f.sim.Sent()) sent += c != '\0';
+        if (f.port.Engine()->BytesRead() < sent) return;
+        *passed = true;
+        f.clock.Skip(11s);
     };
 }
 
@@ -272,14 +278,10 @@ TEST(ReceiveDialogTest, WhatCannotBeNcTextIsNoProgramAndReplacesNothing) {
         f.ui.Answer(MessageAnswer::Ok);
         f.ui.Answer(MessageAnswer::Ok);
         const auto quiet = TimeOutWhenQuiet(f, control);
-        bool counted = false;
-        const ReceiveStoreResult result = f.Receive("KEEP", &control, [&] {
-            // The port finds the characters damaged as they come in.
-            if (c.parityErrors && !counted) {
-                counted = true;
-                f.sim.SendWithLineErrors("", 2, 1);
-            }
-            quiet();
+        // The port finds the characters damaged as they come in: its count of errors grows
+        // before the first of them.
+        const ReceiveStoreResult result = f.Receive("KEEP", &control, quiet, [&] {
+            if (c.parityErrors) f.sim.SendWithLineErrors("", 2, 1);
         });
         EXPECT_EQ(result.Stored, !c.stored.empty());
         EXPECT_EQ(f.Job("KEEP.prg"), c.stored.empty() ? "old" : c.stored);

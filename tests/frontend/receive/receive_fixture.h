@@ -112,9 +112,10 @@ struct ReceiveFixture {
 
     // Runs a protocol with the hook on every pass of events; `onOpen` runs once, on the first
     // pass with the transfer's line taken. A transfer still running after the limit is aborted, so a wait
-    // that never ends fails the test instead of hanging it.
+    // that never ends fails the test instead of hanging it: far beyond any transfer of a test,
+    // however loaded the machine.
     Status Run(const std::function<Status()>& protocol, std::function<void()> onOpen = {},
-               std::function<void()> hook = {}, int limitMs = 15000) {
+               std::function<void()> hook = {}, int limitMs = 120000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         bool opened = false;
         ui.onEvents = [&, onOpen, hook, deadline] {

@@ -256,10 +256,14 @@ TEST(ReceiveExecutiveTest, OnlyAbortDiscardsAnExecutive) {
         EXPECT_FALSE(f.session.Aborted);
         EXPECT_EQ(f.WorkFile(), "0" + std::string(255, '\0'));
     }
-    // Aborted, it is no executive: kept aside, and told.
+    // Aborted, it is no executive: kept aside, and told. The control sends two blocks and the
+    // start of a third, then nothing: the Abort comes before any end, however late the window
+    // gets to it.
     WestinghouseFixture f;
     WestinghouseScript script(true);
-    script.Transfer(std::string(1024, 'E'));
+    script.Dc4('X').Cr();
+    for (int block = 0; block < 2; ++block) script.Etb().Cr().Data(std::string(256, 'E'));
+    script.Etb().Cr().Data("EEEE");
     ControlScript control(f.sim, test::Paced(script.Steps(), 5));
     f.ui.Answer(MessageAnswer::Ok);
     const Status status = f.Receive(control, true, [&] {

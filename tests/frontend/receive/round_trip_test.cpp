@@ -98,15 +98,19 @@ struct RoundTrip : test::ReceiveFixture {
         job.Size = static_cast<std::int32_t>(FileSize(path));
         const std::size_t before = sim.ReceivedCount();
         bool asked = false;
+        std::size_t closes = 0;
         ui.onEvents = [&] {
             if (!asked && send.SendState == 1 && sendPort.Taken()) {
                 asked = true;
+                // The send's port is open: its close is the next the control sees.
+                closes = sim.Closes();
                 sim.Send("\x11");
             }
         };
         EXPECT_EQ(SendProgram(send, ui, suite, job), SendOutcome::Sent) << name;
         ui.onEvents = nullptr;
-        return sim.ReceivedWhenClosed(300).substr(before);
+        // Everything the send let out is in once the control has seen the port close.
+        return sim.ReceivedAfterClose(closes).substr(before);
     }
 
     // The receive dialog's procedure takes the wire into an existing program of that name
@@ -121,17 +125,19 @@ struct RoundTrip : test::ReceiveFixture {
         ControlScript back(sim, TextSender("", wire));
         ui.Answer(MessageAnswer::Ok);
         ReceiveStoreResult result;
-        std::string last;
-        int still = 0;
+        // The line is read whole before the test's clock passes the time-out: NULs the port
+        // drops aside, everything the control sent has come.
+        std::size_t nuls = 0;
+        for (const char c : wire) nuls += c == '\0';
+        bool passed = false;
         (void)Run([&] {
             result = ReceiveAndStore(session, ui, suite, comms, name);
             return Status::Success();
         }, [&] { back.Start(); }, [&] {
-            if (!back.Finished()) return;
-            still = view.counter == last ? still + 1 : 0;
-            last = view.counter;
-            if (still == 30) clock.Skip(6s);
-        });
+            if (passed || !back.Finished() || !port.Taken() || port.Engine()->BytesRead() < wire.size() - nuls) return;
+            passed = true;
+            clock.Skip(6s);
+        }, 120000);
         EXPECT_TRUE(result.Stored) << name << ": " << (ui.messages.empty() ? "" : ui.messages.back().text);
         EXPECT_EQ(ui.Texts().back(), "\"" + name + "\" Received !") << name;
         return ReadFileBytes(target).value_or("<missing>");
@@ -150,8 +156,9 @@ struct RoundTrip : test::ReceiveFixture {
         // NULs of the leader are dropped by the port: everything else is taken.
         std::size_t nuls = 0;
         for (const char c : wire) nuls += c == '\0';
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (taken() < wire.size() - nuls && std::chrono::steady_clock::now() < deadline) background.Service(10);
+        // (Bounded only so that a line that never brings it all fails instead of hanging.)
+        const auto guard = std::chrono::steady_clock::now() + 120s;
+        while (taken() < wire.size() - nuls && std::chrono::steady_clock::now() < guard) background.Service(10);
         EXPECT_EQ(taken(), wire.size() - nuls);
         // Then the line is quiet past the time-out: a program without end mark is complete, and
         // what followed a program's own mark (its line end, the sender's mark) was leader.
