@@ -90,11 +90,7 @@ void BackgroundReceive::UseSuite(bool reopened) {
 void BackgroundReceive::FollowSuite() { UseSuite(false); }
 
 void BackgroundReceive::OpenBackgroundReceive() {
-    (void)filer_.TakeClosedInProgram();
     CloseBackgroundReceive();
-    // Opened again while the control was sending a program (another machine chosen): what it
-    // goes on sending continues that program, never one of its own.
-    if (filer_.TakeClosedInProgram()) continues_ = true;
     filer_.Untold();
     lent_ = false;
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
@@ -127,7 +123,8 @@ void BackgroundReceive::OpenBackgroundReceive() {
         if (filer_.KeepWhatAKilledReceiveLeft(BackgroundEndMark, BackgroundDropList)) continues_ = true;
         Deliver();
     }
-    // A program cut by the last close: what comes first is its rest, kept aside beside it.
+    // A transfer cut by the last close, this front end's or one before it: what comes first is
+    // its rest, kept aside beside it.
     if (filer_.TakeCutNote()) continues_ = true;
     FillReceiveList();
     // An open port tells the window itself.
@@ -177,6 +174,9 @@ void BackgroundReceive::CloseBackgroundReceive() {
     retrying_ = false;
     // What the engine handed over as it closed is filed and told before the close returns.
     WaitUntilFiled();
+    // The control goes on sending what the close cut: whoever opens the port next keeps it
+    // beside it.
+    if (const std::uint64_t cut = engine_.TakeCutUnit()) filer_.NoteCut(engine_.Port(), cut);
     if (!TrimBlanks(ReceiveTempPath).empty() && FileExists(ReceiveTempPath) && FileSize(ReceiveTempPath) == 0 &&
         !InUseByAReceive(ReceiveTempPath))
         RemoveFile(ReceiveTempPath);

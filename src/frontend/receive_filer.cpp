@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/limits.h"
+#include "common/files/text_tools.h"
 #include "common/numbers.h"
 #include "common/suite_config.h"
 #include "common/text_format.h"
@@ -32,7 +33,8 @@ std::string KeptBase(const std::string& bytes) {
 }
 
 // Beside the spool: a program was coming in when the receive closed, and what the control
-// sends after it is its rest. Holds the name it was kept aside under.
+// sends after it is its rest. Holds the name its first part was kept aside under, then the
+// folder it went to.
 constexpr const char* kCutNoteFile = "Receive.cut";
 
 // What a kill left: the spools of the ports, the spans taken out of them, the dialog's work file.
@@ -419,9 +421,9 @@ void ReceiveFiler::File(const Handed& handed, bool lostWithTheLine) {
         KeptAsideWhy why = WhyKeptAside(unit, place_.PortName(), size);
         const std::string device = suite.Devices.PortDevice(place_.port);
         why.Why += "\n\nPort " + place_.PortName() + " (" + device + ") Failed, " + WaitingText();
-        const std::string kept = KeepAsideFile(unit.file, suite.JobDirectory, suite.ProgramDirectory,
-                                               unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or(""))
-                                                                 : unit.name);
+        std::string folder;
+        const std::string base = KeptName(unit, folder);
+        const std::string kept = KeepAsideFile(unit.file, folder, suite.ProgramDirectory, base);
         Tell(KeptAsideText(why.Headline, why.Why, kept));
         LogKeptAside(kept);
         return;
@@ -443,7 +445,6 @@ void ReceiveFiler::LineLost(const Failure& f) {
 }
 
 void ReceiveFiler::HandleUnit(const PortUnit& unit) {
-    const Suite& suite = *place_.suite;
     if (unit.file.empty() || !FileExists(unit.file)) {
         // Nothing of it is on disk: the loss is told, never passed over.
         const std::string why = !unit.error.empty() ? unit.error
@@ -453,25 +454,10 @@ void ReceiveFiler::HandleUnit(const PortUnit& unit) {
              "\n\nNothing Of It Could Be Kept.");
         return;
     }
-    if (place_.SamePort(unit.port)) {
-        std::string rest;
-        {
-            std::lock_guard lock(mutex_);
-            rest.swap(restName_);
-        }
-        if (unit.span.Kind == SpanKind::Rest && unit.name.empty() && !rest.empty()) {
-            // The rest of the program the last close cut goes under that program's name.
-            PortUnit named = unit;
-            named.name = rest;
-            KeepUnit(named);
-            return;
-        }
-        if (unit.span.Kind == SpanKind::Incomplete && unit.span.End == SpanEnd::Closed) {
-            // Cut by the close: the control goes on sending it, and that is no program of its own.
-            const std::string base = unit.name.empty() ? KeptBase(ReadFileBytes(unit.file).value_or("")) : unit.name;
-            if (const Status noted = ReplaceFile(suite.ProgramDirectory + kCutNoteFile, base); !noted)
-                Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
-        }
+    if (place_.SamePort(unit.port) && noted_) {
+        // The first unit after a start that found a transfer cut: its rest, or nothing of it.
+        if (unit.span.Kind == SpanKind::Rest) cut_[unit.port] = {unit.span.Unit, noted_->base, noted_->folder};
+        noted_.reset();
     }
     if (unit.span.Kind == SpanKind::Program && unit.error.empty()) StoreReceivedProgram(unit);
     else KeepUnit(unit);
@@ -520,26 +506,31 @@ void ReceiveFiler::LogKeptAside(const std::string& kept) {
     if (!kept.empty()) AddToLog(LogLine(BaseName(kept), BaseName(ParentPath(kept)), description) + " (Kept Aside)");
 }
 
+std::string ReceiveFiler::KeptName(const PortUnit& unit, std::string& folder) {
+    folder = place_.suite->JobDirectory;
+    if (unit.span.Kind == SpanKind::Rest) {
+        // The two parts of a transfer go under one name, side by side.
+        const auto it = cut_.find(unit.port);
+        const Cut* cut = it != cut_.end() && it->second.unit == unit.span.Unit ? &it->second : nullptr;
+        if (cut && DirectoryExists(cut->folder)) folder = cut->folder;
+        const std::string base = !unit.name.empty() ? unit.name : cut ? cut->base : std::string();
+        if (!base.empty()) return base + " Rest";
+        return KeptBase(ReadFileBytes(unit.file).value_or(""));
+    }
+    const std::string base = !unit.name.empty() ? unit.name : KeptBase(ReadFileBytes(unit.file).value_or(""));
+    // A program that did not end: what the control sends after it is its rest.
+    if (unit.span.Kind == SpanKind::Incomplete) cut_[unit.port] = {unit.span.Unit, base, folder};
+    return base;
+}
+
 void ReceiveFiler::KeepUnit(const PortUnit& unit) {
     const Suite& suite = *place_.suite;
     const std::string port = "COM" + std::to_string(unit.port);
     const std::int64_t size = std::max<std::int64_t>(0, FileSize(unit.file));
     const KeptAsideWhy why = WhyKeptAside(unit, port, size, !place_.SamePort(unit.port));
-    // The two halves of a cut transfer go under one name: the rest beside the program that did
-    // not end before it on that port.
-    std::string base = unit.name;
-    if (unit.span.Kind == SpanKind::Rest) {
-        if (base.empty()) base = keptBase_[unit.port];
-        if (!base.empty()) base += " Rest";
-    }
-    if (base.empty()) base = KeptBase(ReadFileBytes(unit.file).value_or(""));
-    if (unit.span.Kind == SpanKind::Incomplete) keptBase_[unit.port] = base;
-    // A program (or its rest) cut off by closing the port mid-way: what the control still sends
-    // is its rest.
-    if ((unit.span.Kind == SpanKind::Incomplete || unit.span.Kind == SpanKind::Rest) &&
-        unit.span.End == SpanEnd::Closed && place_.SamePort(unit.port))
-        closedInProgram_ = true;
-    const std::string kept = KeepAsideFile(unit.file, suite.JobDirectory, suite.ProgramDirectory, base);
+    std::string folder;
+    const std::string base = KeptName(unit, folder);
+    const std::string kept = KeepAsideFile(unit.file, folder, suite.ProgramDirectory, base);
     Tell(KeptAsideText(why.Headline, why.Why, kept));
     LogKeptAside(kept);
 }
@@ -658,17 +649,29 @@ ReceivePanel ReceiveFiler::ClearLog(const std::string& programDirectory) {
     return tarnivex::ClearReceiveList(programDirectory);
 }
 
+void ReceiveFiler::NoteCut(int port, std::uint64_t unit) {
+    AsFiler([&] {
+        const auto it = cut_.find(port);
+        std::optional<Cut> cut;
+        if (it != cut_.end() && it->second.unit == unit) cut = it->second;
+        else if (noted_) cut = noted_;  // noted before and nothing of its rest came since
+        if (!cut) return;
+        if (const Status noted = ReplaceFile(place_.suite->ProgramDirectory + kCutNoteFile, cut->base + "\r\n" + cut->folder + "\r\n");
+            !noted)
+            Tell("Cannot Write The Receive's Note !\n\n" + noted.Text());
+    });
+}
+
 bool ReceiveFiler::TakeCutNote() {
     bool noted = false;
     AsFiler([&] {
         const std::string cutNote = place_.suite->ProgramDirectory + kCutNoteFile;
         if (!FileExists(cutNote)) return;
-        std::string rest = TrimBlanks(ReadFileBytes(cutNote).value_or(""));
-        if (!AcceptableReceivedName(rest)) rest.clear();
-        {
-            std::lock_guard lock(mutex_);
-            restName_ = rest;
-        }
+        const std::vector<std::string> lines = SplitProgramLines(ReadFileBytes(cutNote).value_or(""));
+        Cut cut;
+        if (!lines.empty() && AcceptableReceivedName(TrimBlanks(lines[0]))) cut.base = TrimBlanks(lines[0]);
+        if (lines.size() > 1) cut.folder = lines[1];
+        noted_ = cut;
         noted = true;
         RemoveFile(cutNote);
     });

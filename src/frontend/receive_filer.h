@@ -166,15 +166,16 @@ public:
     // The work files of receives that ended with the front end: kept aside, never deleted
     // unread. True when some were kept (what comes first may continue one).
     bool KeepWhatAKilledReceiveLeft(const std::string& endMark, const std::string& dropList);
-    // A program cut by the last close was noted: what comes first is its rest, kept beside it.
+    // The close of `port` cut the transfer `unit` (PortEngine::CutUnit): noted beside the spool
+    // with the name and folder its rest goes under, for whoever opens the port next.
+    void NoteCut(int port, std::uint64_t unit);
+    // A transfer cut by the last close was noted: what comes first is its rest, kept beside it.
     // True when there was such a note (it is taken).
     bool TakeCutNote();
 
     // A failure of the port, told once until the receive opens again: true the first time.
     bool FirstToTell() { return !told_.exchange(true); }
     void Untold() { told_ = false; }
-    // Closing the port cut a program that was coming in (since the last call).
-    bool TakeClosedInProgram() { return closedInProgram_.exchange(false); }
 
     // The panel from the receive log, and "Clear Receive List": never while a line is added.
     ReceivePanel ReadPanel(const std::string& programDirectory);
@@ -203,6 +204,9 @@ private:
     void HandleUnit(const PortUnit& unit);
     void StoreReceivedProgram(const PortUnit& unit);
     void KeepUnit(const PortUnit& unit);
+    // The name a unit that is no program is kept aside under, and the folder: a rest beside the
+    // transfer it continues, under that transfer's name.
+    std::string KeptName(const PortUnit& unit, std::string& folder);
     void LineLost(const Failure& f);
     void AddToLog(const std::string& line);
     void LogKeptAside(const std::string& kept);
@@ -216,15 +220,22 @@ private:
 
     const bool stepped_;
     std::atomic<bool> told_{false};  // the port's failure was told since the receive last opened
-    std::atomic<bool> closedInProgram_{false};  // closing the port cut a program that was coming in
 
     // The filer's own (its thread, or the window's while nothing is being filed).
     Place place_;  // as of the unit being filed
     std::uint64_t placeSeen_ = 0;
     NewProgramNames names_;
     FolderCase cases_;
-    // Per port: the name the last program that did not end was kept under; its rest goes beside it.
-    std::map<int, std::string> keptBase_;
+    // A transfer that did not end: its unit, the name and folder its first part was kept under.
+    struct Cut {
+        std::uint64_t unit = 0;
+        std::string base;
+        std::string folder;
+    };
+    // Per port, the last one; its rest goes beside it.
+    std::map<int, Cut> cut_;
+    // The one the last close noted, for the first unit of the background's port.
+    std::optional<Cut> noted_;
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable handedOver_;  // to the filer
@@ -234,7 +245,6 @@ private:
     bool stop_ = false;
     Place current_;                 // the place the window gives the filer
     std::uint64_t placeCount_ = 0;  // bumped when the receive opens again: names looked at afresh
-    std::string restName_;  // the name the cut program was kept under: its rest goes beside it
     News news_;
     bool woken_ = false;  // the window was woken for news it has not taken yet
     std::function<void()> wake_;  // SetWoken's

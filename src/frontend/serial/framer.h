@@ -153,6 +153,8 @@ public:
     bool TapeOpened() const;
     // The rest of a transfer that did not end is coming (or awaited, the line lost).
     bool Continuing() const { return mode_ == Mode::Rest; }
+    // A transfer has not ended: a program is coming in, or the rest of one is.
+    bool InTransfer() const { return mode_ == Mode::Rest || (mode_ == Mode::Unit && !bad_ && tape_.HoldsAnything()); }
 
     // A pause this long inside a line of a program, then at once an end mark or a header (line
     // ends before them at most): the program was broken off there and the next one begins.

@@ -85,6 +85,7 @@ Status PortEngine::Open(int port, const std::string& device, const SerialOptions
     modeFraming_ = framing;
     failure_.clear();
     closing_ = false;
+    cutUnit_ = 0;
     droppedAtClose_ = 0;
     line_.SetWakeDescriptor(thread_.WakeDescriptor());
     Status opened = line_.Open(device, Reading(options));
@@ -166,6 +167,7 @@ void PortEngine::RunLeftJob() {
 
 void PortEngine::Shut(bool drain) {
     Deliver();
+    cutUnit_ = framer_.InTransfer() ? framer_.OpenUnit() : 0;
     framer_.Close(SpanEnd::Closed);
     HandleSpans();
     {

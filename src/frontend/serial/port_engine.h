@@ -68,6 +68,9 @@ public:
     // A test's kill: the process ends here. Nothing more is framed, handed on or written; the
     // line goes as the system would close it, and what is on disk stays as it is.
     void Abandon();
+    // The unit of the transfer the last close cut (a program, or its rest, still coming in:
+    // what the control sends next continues it), else 0; told once.
+    std::uint64_t TakeCutUnit() { return cutUnit_.exchange(0); }
     // The transfer is over while the control is still sending (a program, noise, the rest of
     // a cut transfer, which the control sends whether or not any of it has come yet): the line
     // stays open until what comes has ended, or the line has been quiet for the framing's
@@ -222,6 +225,7 @@ private:
     std::atomic<bool> jobRunning_{false};
     std::string failure_;  // why the line was lost, for a job that goes on asking
     std::atomic<bool> closing_{false};  // Close has begun: a running job fails
+    std::atomic<std::uint64_t> cutUnit_{0};
     int droppedAtClose_ = 0;  // what a job had queued when the close dropped it
     PortThread thread_;  // last: it stops before the rest goes
 };

@@ -698,6 +698,9 @@ TEST_F(BackgroundTest, AProgramWithoutItsEndMarkIsToldAndKeptAsideWhenTheTimeOut
     EXPECT_FALSE(FileExists(suite.JobDirectory + "New Program 1.prg"));
     EXPECT_EQ(Log(), "Received.rcv in Tarnivex for Punch One 20 Station (Kept Aside)\r\n");
     RemoveFile(tree.ProgramDirectory() + "Receive.lst");
+    // Nothing of its rest within the time-out after it.
+    clock.Skip(5s);
+    Turn();
 
     // With no end mark set, the time-out ends a program normally.
     UseSettings({{12, "End :"}, {16, "Time Out : 5000"}});

@@ -1,0 +1,160 @@
+// The background receive files the rest of a transfer that did not end beside that transfer,
+// under its name, whatever ended it: a lost line and its return, the front end closed and
+// started again, another job directory chosen meanwhile. Stepped on a simulated line and a clock
+// the test drives, with the filer on the test's thread.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/suite_config.h"
+#include "fixtures/sim_line.h"
+#include "fixtures/suite_tree.h"
+#include "fixtures/temp_dir.h"
+#include "frontend/background_receive.h"
+#include "platform/files.h"
+
+namespace tarnivex {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Header(const std::string& name) { return "\x17PUNCH1\r\n\x18Tarnivex\r\n\x19" + name + "\r\n"; }
+
+// A suite tree, its background settings and a simulated COM5 with its clock: one per case.
+class World {
+public:
+    World() : tree(dir) {
+        tree.Standard();
+        // The background on COM5: "%" ends a program, a time-out of 1 s.
+        test::SuiteTree::WriteLines(tree.ProgramDirectory() + "Tarnivex.cms",
+                                    {"Protocol : Fanuc", "Port : 5", "9600", "E", "7", "2", "Handshake : none",
+                                     "Start : AUTO", "Start :", "Leader :", "End Of Block :", "End : 1,37", "Fourth :",
+                                     "Never Send :", "Drop :", "Time Out : 1000"});
+        suite.StartDirectory = tree.ProgramDirectory();
+        const Status s = StartSuite(suite);
+        EXPECT_TRUE(s.Ok) << s.Text();
+        MakeDirectories(suite.JobDirectory);
+        other = tree.JobRoot() + "PUNCH1/OTHER/";
+        MakeDirectories(other);
+    }
+
+    // A front end's background receive, started.
+    std::unique_ptr<BackgroundReceive> StartFrontEnd() {
+        auto receive = std::make_unique<BackgroundReceive>(suite, line, clock, PortThreading::Stepped);
+        receive->OpenBackgroundReceive();
+        return receive;
+    }
+    // The port's turns and the window's, until the clock reads `ms`; `at` acts at its times.
+    void RunUntil(BackgroundReceive& receive, std::int64_t ms, std::map<std::int64_t, std::function<void()>> at = {}) {
+        while (clock.Now() < clock.At(ms)) {
+            if (!at.empty() && clock.Now() >= clock.At(at.begin()->first)) {
+                at.begin()->second();
+                at.erase(at.begin());
+            }
+            const auto before = clock.Now();
+            receive.Engine().Step(20);
+            receive.Service(0);
+            if (clock.Now() == before) clock.Advance(20ms);
+        }
+        receive.WaitUntilFiled();
+    }
+    // The programs and kept-aside files of a folder, by name.
+    static std::map<std::string, std::string> Files(const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const DirEntry& e : ListDirectory(folder))
+            if (!e.isDirectory) files[e.name] = ReadFileBytes(folder + e.name).value_or("<unreadable>");
+        return files;
+    }
+    void ChooseJob(BackgroundReceive& receive, const std::string& name) {
+        suite.JobDirectoryName = name;
+        suite.JobDirectory = tree.JobRoot() + "PUNCH1/" + name + "/";
+        receive.FollowSuite();
+    }
+    std::string Job() const { return tree.JobRoot() + "PUNCH1/Tarnivex/"; }
+
+    test::TempDir dir;
+    test::SuiteTree tree;
+    Suite suite;
+    std::string other;
+    test::SimClock clock;
+    test::SimLine line{clock};
+};
+
+// The line lost 300 ms into a program and back at the receive's next try: what the control goes
+// on sending up to its end mark is that program's rest, even after another program was kept aside
+// with its rest before, and goes beside it when another job directory was chosen meanwhile.
+TEST(RestFilingTest, WhatALostLineBringsWhenBackIsTheRestOfTheProgramItCut) {
+    const std::string stalled = Header("OLD") + "%\r\nN1 X";
+    const std::string stalledRest = "2\r\nN2 M30\r\n%\r\n";
+    const std::string cut = Header("PART") + "%\r\nN1 X1\r\nN2 X";
+    const std::string rest = "5\r\nN3 M30\r\n%\r\n";
+    const std::string next = "%\r\nN9\r\n%\r\n";
+    for (const bool jobChanged : {false, true}) {
+        SCOPED_TRACE(jobChanged ? "another job directory chosen while the line was down" : "the same job directory");
+        World w;
+        w.line.SendAt(10, stalled);
+        w.line.SendAt(1200, stalledRest);
+        w.line.SendAt(2500, cut);
+        w.line.LoseAt(2800, "The device hung up.");
+        w.line.SendAt(6500, rest);
+        w.line.SendAt(8000, next);
+        auto receive = w.StartFrontEnd();
+        std::map<std::int64_t, std::function<void()>> at;
+        if (jobChanged) at[4000] = [&] { w.ChooseJob(*receive, "OTHER"); };
+        w.RunUntil(*receive, 10000, at);
+        EXPECT_TRUE(receive->Engine().IsOpen());
+        std::map<std::string, std::string> here = {{"OLD.rcv", stalled},
+                                                   {"OLD Rest.rcv", stalledRest},
+                                                   {"PART.rcv", cut},
+                                                   {"PART Rest.rcv", rest}};
+        std::map<std::string, std::string> there;
+        (jobChanged ? there : here)["New Program 1.prg"] = next;
+        EXPECT_EQ(World::Files(w.Job()), here);
+        EXPECT_EQ(World::Files(w.other), there);
+    }
+}
+
+// The front end closed while a program's rest is coming in, or while it is awaited after the
+// time-out, and started again at once: what the control goes on sending is still that rest.
+TEST(RestFilingTest, AFrontEndClosedWhileARestComesInKeepsWhatFollowsBesideItWhenStartedAgain) {
+    const std::string cut = Header("CUTR") + "%\r\nN1 X";
+    const std::string next = "%\r\nN9\r\n%\r\n";
+    struct Case {
+        const char* what;
+        std::int64_t closeAt;
+        std::vector<std::pair<std::int64_t, std::string>> rest;  // after the time-out at 1010 ms
+        std::map<std::string, std::string> kept;
+    };
+    const Case cases[] = {
+        {"part of the rest had come", 1400, {{1200, "2\r\nN2"}, {1600, " X5\r\nN3 M30\r\n%\r\n"}},
+         {{"CUTR.rcv", cut}, {"CUTR Rest.rcv", "2\r\nN2"}, {"CUTR Rest 2.rcv", " X5\r\nN3 M30\r\n%\r\n"}}},
+        {"none of it had come", 1100, {{1300, "2\r\nN2 M30\r\n%\r\n"}},
+         {{"CUTR.rcv", cut}, {"CUTR Rest.rcv", "2\r\nN2 M30\r\n%\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.line.SendAt(10, cut);
+        for (const auto& [ms, bytes] : c.rest) w.line.SendAt(ms, bytes);
+        w.line.SendAt(3500, next);
+        auto first = w.StartFrontEnd();
+        w.RunUntil(*first, c.closeAt);
+        first->CloseBackgroundReceive();
+        first.reset();
+        auto second = w.StartFrontEnd();
+        w.RunUntil(*second, 5000);
+        std::map<std::string, std::string> files = c.kept;
+        files["New Program 1.prg"] = next;
+        EXPECT_EQ(World::Files(w.Job()), files);
+        second->CloseBackgroundReceive();
+    }
+}
+
+}  // namespace
+}  // namespace tarnivex
