@@ -198,8 +198,11 @@ void BackgroundReceive::Service(int milliseconds) {
         ~Done() { flag = false; }
     } done{servicing_};
     UseSuite(false);
+    // A look without a wait still lets a stepped filer take its turn.
     if (milliseconds > 0)
         (waiter_ ? *waiter_ : ThreadWaiter()).Wait(milliseconds, [this](int ms) { filer_.WaitForNews(ms); });
+    else
+        filer_.WaitForNews(0);
     SyncEngines();
     Deliver();
     Retry(clock_.Now());
