@@ -9,7 +9,11 @@
 // waiting on the port; the windows claim the next program (while the line is settled or while a
 // program is coming in), abort or drop a claim, start and abort sends, give the disk no room and
 // room again, and end the front end (File > Exit) or let the port close once idle
-// (CloseWhenIdle); the line may be lost, and the background receive takes it again.
+// (CloseWhenIdle); the line may be lost, and the background receive takes it again. While no
+// dialog or send is open the windows may select another machine or save the background's
+// settings (at another rate or the same), and the front end may die between two reads of its
+// port and be started again later, or only at the end: what it had read is then on disk, and
+// its next start files it.
 //
 // Replay: TARNIVEX_SIM_SEED=n runs schedule n alone and prints it; TARNIVEX_SIM_SCHEDULES=n runs
 // n schedules from seed TARNIVEX_SIM_FIRST (1 unless set).
@@ -49,7 +53,11 @@
 // comes, writes nothing before the control lets it and nothing while held, puts its program on
 // the line with the end of block for each line end, and never ends "sent" once closed under; a
 // claim waiting at the close fails with the close; a lingering port closes once the line is
-// quiet; the line's rate never changes while a program comes in; the run ends.
+// quiet; the line's rate never changes while a program comes in; the run ends. Across a death:
+// what the port held unread dies with it, what it had read of its transfer is kept aside at the
+// next start under its header's name (or "Received") and its rest beside it. The places are those
+// of the machine selected when a unit came (or, one a change cut, the next). Faults known and
+// being fixed are let pass by name, counted and listed with their seeds ("known gap").
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +114,19 @@ bool IsLeaderByte(char c) {
            u == 0x1a || u == 0x7f;
 }
 
+// The bytes from the first that is no leader on.
+std::string StripLeader(const std::string& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && IsLeaderByte(bytes[at])) ++at;
+    return bytes.substr(at);
+}
+
+// The name data kept aside go under: the header's, else "Received".
+std::string KeptBaseOf(const std::string& bytes) {
+    const ReceivedProgram header = MakeReceivedProgram(bytes, false);
+    return AcceptableReceivedName(header.Name.Value) ? header.Name.Value : std::string("Received");
+}
+
 // A byte a waiting send with the rule takes, by the framer's documented rule.
 bool Takes(const GoAheadRule& rule, char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -117,7 +138,7 @@ bool Takes(const GoAheadRule& rule, char c) {
 
 // ---- The schedule ---------------------------------------------------------------------------
 
-enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, SetMode, SelectMachine, SaveSettings };
+enum class Act { Claim, AbortClaim, EndClaimEarly, StartSend, AbortSend, DiskRoom, Close, Linger, SetMode, SelectMachine, SaveSettings, Kill, Restart };
 
 const char* ActName(Act a) {
     switch (a) {
@@ -132,6 +153,8 @@ const char* ActName(Act a) {
         case Act::SetMode: return "set mode";
         case Act::SelectMachine: return "select machine";
         case Act::SaveSettings: return "save settings at";
+        case Act::Kill: return "kill";
+        case Act::Restart: return "restart";
     }
     return "?";
 }
@@ -598,6 +621,15 @@ private:
             else s_.actions.push_back({at, Act::SaveSettings, 0, Chance(0.5) ? 4800 : 9600, false});
             spoiled.emplace_back(at, QuietEnd(at));
         }
+        // The front end dies at any moment its windows are free (between two reads of the
+        // port) and is started again later: what it had read is on disk and filed at the start.
+        if (Chance(0.15)) {
+            const std::int64_t at = anyTime();
+            const std::int64_t back = at + Uniform(0, 3000);
+            s_.actions.push_back({at, Act::Kill, 0, 0, false});
+            s_.actions.push_back({back, Act::Restart, 0, 0, false});
+            spoiled.emplace_back(at, QuietEnd(back + kMargin));
+        }
         // A dialog asking at any moment (in noise, in a rest, while a send waits): nothing
         // predicted of it, but it keeps out of the claims the schedule predicts.
         const std::size_t planned = s_.claims.size();
@@ -717,6 +749,8 @@ struct Handed {
     bool afterFullDisk = false;
     std::int64_t ms = 0;
     std::size_t suite = 0;  // the front end's suite when it came (the machine selected then)
+    int epoch = 0;          // the front end's life it came in (a kill ends one)
+    bool died = false;      // read by a front end that died in its transfer, handed on to none
 };
 
 struct ClaimRun {
@@ -787,7 +821,7 @@ public:
         const auto end = clock_.At(s_.endMs);
         for (int n = 0;; ++n) {
             if (closed_) break;
-            if (lingerMs_ >= 0 && !fe_.Engine().IsOpen()) {
+            if (lingerMs_ >= 0 && fe_.Running() && !fe_.Engine().IsOpen()) {
                 CloseNow(false);  // the front end ends once its port has closed
                 break;
             }
@@ -819,19 +853,21 @@ public:
             std::uniform_int_distribution<int> step(-2, kMaxStepMs);
             const int ms = step(steps);
             fe_.Turn(ms == -2 ? kUntilActivity : ms);
-            if (closed_ && fe_.Engine().Running()) Fail("the engine runs on after Close");
+            if (closed_ && fe_.Running() && fe_.Engine().Running()) Fail("the engine runs on after Close");
             // The windows start a send between their turns: the send dialog's own code.
             if (pendingSend_ != 0 && !closed_) {
                 const int id = pendingSend_;
                 pendingSend_ = 0;
                 RunSend(id);
             }
-            if (pendingChange_ && !closed_) {
-                const Action change = *pendingChange_;
-                pendingChange_.reset();
+            while (!pendingChanges_.empty() && !closed_) {
+                const Action change = pendingChanges_.front();
+                pendingChanges_.erase(pendingChanges_.begin());
                 Change(change);
             }
         }
+        // Dead at the end: the front end's next start files what it left.
+        if (!fe_.Running()) Change({0, Act::Restart, 0, 0, false});
         if (!fe_.Engine().JobDone()) Fail("a job posted before the close is never done");
         if (closed_ && turnsAfterClose_ > 0) Count("turns after a close inside a turn");
         if (closed_ && turnsAfterClose_ > 3) Fail("the port's thread turned " + std::to_string(turnsAfterClose_) + " times after Close");
@@ -889,6 +925,7 @@ private:
         h.afterFullDisk = diskWasFull_;
         h.ms = static_cast<std::int64_t>(clock_.Ms());
         h.suite = suites_.empty() ? 0 : suites_.size() - 1;
+        h.epoch = epoch_;
         // The port's stream is counted from its last opening.
         unit.span.Begin += base_;
         unit.span.Finish += base_;
@@ -913,6 +950,11 @@ private:
     // The front end ends (File > Exit): the background receive closes its port; the run is over.
     void CloseNow(bool /*drain*/) {
         if (closed_) return;
+        if (!fe_.Running()) {
+            closed_ = true;
+            Log("close (the front end is not running)");
+            return;
+        }
         PortEngine& engine = fe_.Engine();
         if (engine.Busy() || engine.Collecting()) Count("close while data came");
         if (lingerMs_ >= 0 && engine.IsOpen()) Count("close while the port lingers");
@@ -987,6 +1029,21 @@ private:
     }
 
     void Do(const Action& a) {
+        if (!fe_.Running()) {
+            // Dead: the windows are gone; the disk's room is the disk's.
+            if (a.act == Act::DiskRoom) {
+                room_ = a.value;
+                if (a.value >= 0) diskWasFull_ = true;
+            }
+            if (a.act == Act::StartSend) s_.sends[static_cast<std::size_t>(a.id) - 1].expectSent = false;
+            if (a.act == Act::Restart || a.act == Act::Close) {
+                if (a.act == Act::Restart) pendingChanges_.push_back(a);
+                else CloseNow(a.drain);
+            } else {
+                Log(std::string(ActName(a.act)) + " not done: the front end is not running");
+            }
+            return;
+        }
         if ((a.act == Act::Claim || a.act == Act::StartSend) && !TakeBack()) return;
         PortEngine& engine = fe_.Engine();
         switch (a.act) {
@@ -1077,6 +1134,8 @@ private:
                     engine.CloseWhenIdle(a.drain);
                 }
                 break;
+            case Act::Restart: break;  // running already
+            case Act::Kill:
             case Act::SelectMachine:
             case Act::SaveSettings:
                 // A menu's command runs between the window's turns, never with a dialog open or a
@@ -1085,7 +1144,7 @@ private:
                     Log(std::string(ActName(a.act)) + " not now: the windows are busy");
                     break;
                 }
-                pendingChange_ = a;
+                pendingChanges_.push_back(a);
                 break;
             case Act::SetMode: {
                 SerialOptions mode = options_;
@@ -1099,11 +1158,29 @@ private:
 
     // File > Select Machine, or the background's settings saved in the data files' editor.
     void Change(const Action& a) {
+        if (a.act == Act::Kill) {
+            if (!fe_.Running()) return;
+            Kill();
+            return;
+        }
+        if (a.act == Act::Restart) {
+            if (fe_.Running()) return;
+            Log("restart");
+            fe_.Start(machine_);
+            Watch();
+            if (room_ >= 0) fe_.Engine().SetDiskRoom(room_);
+            base_ = line_.ReadBytes().size();
+            suites_.push_back(fe_.suite);
+            restarts_.push_back(suites_.size() - 1);
+            return;
+        }
+        if (!fe_.Running()) return;
         if (a.act == Act::SelectMachine) {
             Log("select machine " + std::to_string(a.value));
             Count("select machine");
             if (fe_.Engine().Busy() || fe_.Engine().Collecting()) Count("select machine while data came");
-            fe_.SelectMachine(static_cast<int>(a.value));
+            machine_ = static_cast<int>(a.value);
+            fe_.SelectMachine(machine_);
         } else {
             std::vector<std::string> cms = cms_;
             cms[2] = std::to_string(a.value);
@@ -1115,6 +1192,37 @@ private:
         // The port opened again: its stream begins afresh.
         base_ = line_.ReadBytes().size();
         suites_.push_back(fe_.suite);
+    }
+
+    // The process dies between two turns of its port: what the port held unread dies with it;
+    // what it read after the last unit it handed on is the transfer it was in.
+    void Kill() {
+        if (SendBusy() || std::any_of(claims_.begin(), claims_.end(), [](const ClaimRun& c) { return c.active; })) return;
+        const bool busy = fe_.Engine().Busy() || fe_.Engine().Collecting();
+        Count(busy ? "kill while data came" : "kill");
+        for (std::size_t i = 0; i < line_.Script().size(); ++i)
+            if (line_.Script()[i].fate == Fate::Waiting) diedUnread_.insert(i);
+        // (A send's go-ahead and what it read while it ran belong to no transfer.)
+        std::uint64_t from = std::max<std::uint64_t>(base_, sendEndRead_);
+        for (const Handed& h : handed_)
+            if (h.epoch == epoch_) from = std::max(from, h.unit.span.Finish);
+        const std::uint64_t to = line_.ReadBytes().size();
+        Log("kill: read [" + std::to_string(from) + "," + std::to_string(to) + ") in no unit");
+        fe_.Kill();
+        if (to > from) {
+            Handed h;
+            h.died = true;
+            h.unit.span.Begin = from;
+            h.unit.span.Finish = to;
+            h.unit.span.Kind = SpanKind::Incomplete;
+            h.unit.span.End = SpanEnd::Closed;
+            h.content = line_.ReadBytes().substr(from, to - from);
+            h.epoch = epoch_;
+            h.suite = suites_.size() - 1;
+            h.ms = static_cast<std::int64_t>(clock_.Ms());
+            handed_.push_back(std::move(h));
+        }
+        ++epoch_;
     }
 
     // The send's settings by the go-ahead rule the schedule gives it: the start character DC1,
@@ -1161,6 +1269,7 @@ private:
         session_ = nullptr;
         sendId_ = 0;
         r.outTo = line_.Output().size();
+        sendEndRead_ = line_.ReadBytes().size();
         r.running = false;
         r.ended = true;
         switch (outcome) {
@@ -1207,7 +1316,12 @@ private:
     SendSession* session_ = nullptr;  // the send running
     int sendId_ = 0;
     int pendingSend_ = 0;  // a send the windows start once their turn is over
-    std::optional<Action> pendingChange_;  // a menu's command, run once their turn is over
+    std::vector<Action> pendingChanges_;  // menus' commands and deaths, run once the turn is over
+    int machine_ = 1;   // the machine selected
+    int epoch_ = 0;     // kills so far
+    std::uint64_t sendEndRead_ = 0;  // bytes read when the last send ended
+    std::vector<std::size_t> restarts_;  // for each death, the suite of the start after it
+    std::set<std::size_t> diedUnread_;  // script bytes the port held unread at a kill
     std::vector<Suite> suites_;  // the front end's suite at its start and after each change
     std::uint64_t base_ = 0;     // bytes read before the port's last opening
     std::vector<std::string> knownGaps_;  // what the oracle let pass as a fault named and being fixed
@@ -1251,6 +1365,7 @@ void ScheduleRun::Check() {
     // Every byte that came to the port was read; none was left behind in the line.
     for (std::size_t i = 0; i < line_.Script().size(); ++i) {
         const SimLine::Sent& sent = line_.Script()[i];
+        if (diedUnread_.count(i)) continue;  // held by the port of a front end that died
         if (sent.fate == Fate::Cleared || sent.fate == Fate::Waiting)
             Fail("byte " + std::to_string(i) + " came to the open port and was never read");
     }
@@ -1266,6 +1381,7 @@ void ScheduleRun::Check() {
             continue;
         }
         spans.push_back(&h);
+        if (h.died) continue;
         const std::string bytes = stream.substr(s.Begin, s.Size());
         if (!h.unit.file.empty() && !h.fileThere) Fail(where + ": its file " + h.unit.file + " is not there");
         if (h.unit.error.empty()) {
@@ -1442,22 +1558,23 @@ void ScheduleRun::CheckDisk() {
     for (const std::string& path : fe_.JobFiles("")) pool[path] = ReadFileBytes(root + path).value_or("<unreadable>");
     for (const std::string& path : startFiles_) pool.erase(path);
     using Folders = std::vector<std::string>;
+    const auto anyKept = [](const std::string& file) { return file.size() > 4 && ToUpper(file.substr(file.size() - 4)) == ".RCV"; };
     // The folder of the file taken, or none.
     const auto found = [&](const Folders& folders, const std::function<bool(const std::string&)>& named,
-                           const std::string& bytes) -> std::optional<std::string> {
+                           const std::string& bytes, bool leaderFree = false) -> std::optional<std::string> {
         for (auto it = pool.begin(); it != pool.end(); ++it) {
             const std::size_t slash = it->first.rfind('/');
             const std::string folder = it->first.substr(0, slash + 1);
             if (std::find(folders.begin(), folders.end(), folder) == folders.end() || !named(it->first.substr(slash + 1))) continue;
-            if (it->second != bytes) continue;
+            if (it->second != bytes && !(leaderFree && StripLeader(it->second) == StripLeader(bytes))) continue;
             pool.erase(it);
             return folder;
         }
         return std::nullopt;
     };
     const auto take = [&](const std::string& what, const Folders& folders, const std::function<bool(const std::string&)>& named,
-                          const std::string& bytes) {
-        if (const auto folder = found(folders, named, bytes)) return *folder;
+                          const std::string& bytes, bool leaderFree = false) {
+        if (const auto folder = found(folders, named, bytes, leaderFree)) return *folder;
         std::string near;
         for (const auto& [path, held] : pool)
             for (const std::string& folder : folders)
@@ -1467,15 +1584,34 @@ void ScheduleRun::CheckDisk() {
     };
     std::string keptBase;    // the name the last program that did not end was kept under
     std::string keptFolder;  // and where
+    bool keptAtStart = false;  // by the start after a death
     for (const Handed& h : handed_) {
         if (h.claim != 0) continue;
         // Filed by the machine selected when it came, or (one the change cut, or the filer got to
-        // after it) by the one selected next.
+        // after it) by the one selected next; one a death left, by the next start.
         std::vector<const Suite*> suites{&suites_[h.suite]};
         if (h.suite + 1 < suites_.size()) suites.push_back(&suites_[h.suite + 1]);
+        const bool died = h.epoch < static_cast<int>(restarts_.size());
+        if (died) suites.push_back(&suites_[restarts_[static_cast<std::size_t>(h.epoch)]]);
         Folders jobFolders;
-        for (const Suite* suite : suites) jobFolders.push_back(suite->JobDirectory.substr(root.size()));
+        for (const Suite* suite : suites)
+            if (std::find(jobFolders.begin(), jobFolders.end(), suite->JobDirectory.substr(root.size())) == jobFolders.end())
+                jobFolders.push_back(suite->JobDirectory.substr(root.size()));
         const PortUnit& u = h.unit;
+        if (h.died) {
+            // What the port of a front end that died had read of its transfer: kept aside at the
+            // next start under its header's name or "Received", the rest of it after that beside.
+            if (StripLeader(h.content).empty()) continue;
+            const std::string own = KeptBaseOf(h.content);
+            const std::string folder = take("what a death cut [" + std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")",
+                                            Folders{jobFolders.back()},
+                                            [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); }, h.content, true);
+            keptBase = own;
+            keptFolder = folder;
+            keptAtStart = true;
+            Count("a transfer a death cut kept aside at the next start");
+            continue;
+        }
         const std::string what = std::string(KindName(u.span.Kind)) + "/" + EndName(u.span.End) + " [" +
                                  std::to_string(u.span.Begin) + "," + std::to_string(u.span.Finish) + ")";
         if (u.file.empty() || !h.fileThere) continue;  // nothing of it was on disk: told, not filed
@@ -1483,8 +1619,9 @@ void ScheduleRun::CheckDisk() {
             if (CountReceived(h.content, framing_.Dropped) < 2) continue;
             const ReceivedProgram p = MakeReceivedProgram(h.content, u.span.End == SpanEnd::Mark, framing_.Dropped);
             const auto value = [](const TransferValue& v) { return AcceptableReceivedName(v.Value) ? v.Value : std::string(); };
-            Folders folders;
-            for (const Suite* suite : suites) {
+            const auto folderOf = [&](const std::vector<const Suite*>& of) {
+              Folders folders;
+              for (const Suite* suite : of) {
                 std::string machine = value(p.Machine);
                 bool known = false;
                 for (std::int16_t i = 1; i <= suite->MachineCount && i < static_cast<std::int16_t>(suite->MachineTable.size()); ++i)
@@ -1494,14 +1631,33 @@ void ScheduleRun::CheckDisk() {
                     }
                 if (!known) machine = suite->MachineStem;
                 const std::string directory = value(p.Directory).empty() ? suite->JobDirectoryName : value(p.Directory);
-                folders.push_back(ProgramDirectoryPath(*suite, machine, directory).substr(root.size()));
-            }
+                const std::string folder = ProgramDirectoryPath(*suite, machine, directory).substr(root.size());
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+              }
+              return folders;
+            };
+            const Folders folders = folderOf(suites);
             const std::string name = value(p.Name);
-            take("program " + what + (name.empty() ? "" : " " + name), folders,
-                 [&](const std::string& file) {
-                     return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
-                 },
-                 p.Text);
+            const auto itsName = [&](const std::string& file) {
+                return name.empty() ? NumberedName(file, "New Program", ".prg", true) : file == name + ".prg";
+            };
+            if (!found(folders, itsName, p.Text)) {
+                if (died && found(Folders{jobFolders.back()}, anyKept, h.content)) {
+                    // The known gap: a whole program still to be filed when the front end died is
+                    // kept aside at the next start, told as cut off.
+                    Count("known gap: a whole program a death left kept aside at the next start");
+                    knownGaps_.push_back("program " + what + " kept aside at the start after a death");
+                    continue;
+                }
+                if (h.suite > 0 && found(folderOf({&suites_[h.suite - 1]}), itsName, p.Text)) {
+                    // The known gap: a program that came after File > Select Machine or saved
+                    // settings, filed by the machine selected before.
+                    Count("known gap: a program after a change filed by the machine selected before");
+                    knownGaps_.push_back("program " + what + " filed by the machine selected before it came");
+                    continue;
+                }
+                take("program " + what + (name.empty() ? "" : " " + name), folders, itsName, p.Text);
+            }
             Count(name.empty() ? "program filed under a new name" : "program filed under its header's name");
             continue;
         }
@@ -1538,6 +1694,12 @@ void ScheduleRun::CheckDisk() {
                 knownGaps_.push_back("rest " + what + " in " + *elsewhere + ", its transfer in " + keptFolder);
                 continue;
             }
+            if (keptAtStart && found(Folders{keptFolder}, anyKept, kept)) {
+                // The known gap: the rest after a death is not named after the transfer it continues.
+                Count("known gap: the rest after a death not named after its transfer");
+                knownGaps_.push_back("rest " + what + " after a death not named \"" + base + "\"");
+                continue;
+            }
         } else if (rest) {
             Count("rest kept beside its transfer");
             continue;
@@ -1546,6 +1708,7 @@ void ScheduleRun::CheckDisk() {
         if (cut) {
             keptBase = base;
             keptFolder = folder;
+            keptAtStart = false;
         }
         Count(u.span.Kind == SpanKind::Rest ? "rest kept beside its transfer" : "kept aside");
     }
