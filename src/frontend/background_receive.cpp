@@ -13,6 +13,7 @@ namespace tarnivex {
 BackgroundReceive::BackgroundReceive(Suite& suite, SerialLine& rcvComms, TransferClock& clock, PortThreading threading)
     : RcvComms(rcvComms), suite_(suite), clock_(clock), filer_(threading), engine_(rcvComms, clock, this, threading) {
     given_ = std::make_shared<const Suite>(suite_);
+    openedUnder_ = MachineOf(suite_);
     filer_.SetPlace({given_, givenPort_}, false);
 }
 
@@ -75,7 +76,14 @@ std::string BackgroundReceive::SpoolFor(int port) const {
     return suite_.ProgramDirectory + "Receive COM" + std::to_string(port) + ".tmp";
 }
 
+std::string BackgroundReceive::MachineOf(const Suite& suite) {
+    return suite.ProgramDirectory + "\n" + suite.MachineStem;
+}
+
 void BackgroundReceive::UseSuite(bool reopened) {
+    // Another machine is taken up as the receive opens again under it: until then what comes
+    // goes where the transfer began, both halves of one cut by the change included.
+    if (!reopened && MachineOf(suite_) != openedUnder_) return;
     const Suite* now = given_.get();
     if (!reopened && now && givenPort_ == BackgroundPort && now->JobDirectory == suite_.JobDirectory &&
         now->JobDirectoryName == suite_.JobDirectoryName && now->MachineStem == suite_.MachineStem &&
@@ -89,10 +97,39 @@ void BackgroundReceive::UseSuite(bool reopened) {
 
 void BackgroundReceive::FollowSuite() { UseSuite(false); }
 
+bool BackgroundReceive::ApplyWithoutReopen() {
+    if (!started_ || lent_ || !engine_.Running() || MachineOf(suite_) != openedUnder_) return false;
+    const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
+    if (!FileExists(settingsPath)) return false;
+    const auto settings = ReadCommsSettings(settingsPath, CommsLines::Lenient);
+    if (!settings || settings->Port != BackgroundPort || settings->Port != engine_.Port()) return false;
+    const auto mapped = suite_.Devices.TransferDevice(BackgroundPort);
+    if (!mapped || *mapped != engine_.Device()) return false;
+    BackgroundSettings = settings->LineSettings;
+    BackgroundHandshake = settings->Handshake;
+    BackgroundEndMark = settings->EndOfProgram;
+    BackgroundDropList = settings->DropOnReceive;
+    BackgroundNamedCodes = NamedCodes(*settings);
+    BackgroundTimeOut = settings->TimeOutMs;
+    // The engine takes them up between programs: a program coming in ends as it began.
+    engine_.SetMode(PortOptions(), Framing());
+    // In force before the save returns: bytes that come after it are framed by them.
+    engine_.Sync();
+    UseSuite(true);
+    FillReceiveList();
+    Changed();
+    ArmTimer();
+    return true;
+}
+
 void BackgroundReceive::OpenBackgroundReceive() {
+    // The same port on the same machine stays open: new settings wait for the program coming
+    // in, so that nothing of it is lost or told as closed.
+    if (ApplyWithoutReopen()) return;
     CloseBackgroundReceive();
     filer_.Untold();
     lent_ = false;
+    openedUnder_ = MachineOf(suite_);
     const std::string settingsPath = suite_.ProgramDirectory + kBackgroundSettingsFile;
     BackgroundPort = 0;
     if (FileExists(settingsPath)) {

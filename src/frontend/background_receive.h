@@ -159,6 +159,10 @@ private:
     void ShowAdded(const std::vector<std::string>& lines);
     void SyncEngines();
     void UseSuite(bool reopened);
+    // New settings for the port already open, taken up without closing it; false when the
+    // receive must open again (another port or machine, settings that cannot be read).
+    bool ApplyWithoutReopen();
+    static std::string MachineOf(const Suite& suite);
 
     void Tell(const std::string& text);
     void Changed();
@@ -184,6 +188,7 @@ private:
     // The place last given to the filer.
     std::shared_ptr<const Suite> given_;
     std::int16_t givenPort_ = 0;
+    std::string openedUnder_;  // the machine the receive last opened under (MachineOf)
 };
 
 }  // namespace tarnivex

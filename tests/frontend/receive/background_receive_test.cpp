@@ -872,15 +872,12 @@ TEST_F(BackgroundTest, WhatFollowsAProgramThatDidNotEndIsKeptBesideItNeverFiled)
          {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
          {"No End Of Program Came, Then Nothing For 5 Seconds: No Program Was Stored.",
           std::to_string(rest.size()) + restWhy}},
-        {"the receive opened again (another machine chosen) mid-program: the rest goes beside it",
+        {"the receive opened again on its port and machine (settings read again) mid-program: it goes on",
          [&] {
              background.OpenBackgroundReceive();
              CountFromNow();
          },
-         rest, {},
-         {{"PAUSEIN.rcv", header("PAUSEIN") + cut}, {"PAUSEIN Rest.rcv", rest}},
-         {"The Background Receive Was Closed Before The End Of Program Came: No Program Was Stored.",
-          std::to_string(rest.size()) + restWhy}},
+         rest, {{"PAUSEIN.prg", "%\r\nN1 X1.000\r\nN2 Y212.028 T1\r\nN3 X5.000\r\nN4 M30\r\n%\r\n"}}, {}, {}},
         {"a pause past the time-out inside a line, the rest, then at once a program without a header: filed",
          [&] { clock.Skip(5300ms); }, rest + "%\r\n(PROGRAM X)\r\nN1 X5\r\nM30\r\n%\r\n",
          {{"New Program 1.prg", "%\r\n(PROGRAM X)\r\nN1 X5\r\nM30\r\n%\r\n"}},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/job_directories.h"
+#include "common/files/text_tools.h"
 #include "common/suite_config.h"
 #include "fixtures/sim_line.h"
 #include "fixtures/suite_tree.h"
@@ -153,6 +155,104 @@ TEST(RestFilingTest, AFrontEndClosedWhileARestComesInKeepsWhatFollowsBesideItWhe
         files["New Program 1.prg"] = next;
         EXPECT_EQ(World::Files(w.Job()), files);
         second->CloseBackgroundReceive();
+    }
+}
+
+// The background settings saved again while a program comes in (Setup > Edit Data Files, or the
+// front end reloading its settings after a program it started): the port is not opened again.
+// The program is filed whole under its name, every byte the control sent is read, nothing is
+// told, and the new settings hold once it has ended.
+TEST(RestFilingTest, SettingsSavedWhileAProgramComesInWaitForItsEndAndLoseNothing) {
+    const std::string first = Header("SLOW") + "%\r\nN1 X1\r\nN2 X";
+    const std::string second = "2\r\nN3 X3\r\n";
+    const std::string last = "N4 M30\r\n%\r\n";
+    struct Case {
+        const char* what;
+        std::size_t line;  // of "Tarnivex.cms", from 0
+        std::string value;
+        std::function<void(World&, BackgroundReceive&)> holds;
+    };
+    const Case cases[] = {
+        {"a new time-out", 15, "Time Out : 3000",
+         [](World& w, BackgroundReceive& r) {
+             EXPECT_EQ(r.BackgroundTimeOut, 3000);
+             // A pause past the old time-out no longer cuts a program.
+             EXPECT_EQ(World::Files(w.Job())["New Program 1.prg"], "%\r\nN9\r\nN10 M30\r\n%\r\n");
+         }},
+        {"XON/XOFF", 6, "Handshake : XON/XOFF",
+         [](World& w, BackgroundReceive&) { EXPECT_EQ(w.line.Options().handshake, 1); }},
+        {"a new line rate", 2, "4800",
+         [&](World& w, BackgroundReceive&) {
+             EXPECT_EQ(w.line.Options().lineSettings, "4800,E,7,2");
+             // Not before the program had come whole.
+             ASSERT_FALSE(w.line.Settings().empty());
+             EXPECT_GE(w.line.Settings().back().read, (first + second + last).size());
+         }},
+        {"the same settings (the front end reloads them)", 0, "Protocol : Fanuc", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.line.SendAt(10, first);
+        w.line.SendAt(500, second);
+        w.line.SendAt(900, last);
+        const bool timeOut = c.line == 15;
+        w.line.SendAt(3000, "%\r\nN9\r\n");
+        w.line.SendAt(timeOut ? 5000 : 3000, "N10 M30\r\n%\r\n");
+        auto receive = w.StartFrontEnd();
+        w.RunUntil(*receive, 7000, {{700, [&] {
+                                         const std::string cms = w.tree.ProgramDirectory() + "Tarnivex.cms";
+                                         std::vector<std::string> lines = SplitProgramLines(ReadFileBytes(cms).value_or(""));
+                                         ASSERT_GT(lines.size(), c.line);
+                                         lines[c.line] = c.value;
+                                         test::SuiteTree::WriteLines(cms, lines);
+                                         receive->OpenBackgroundReceive();
+                                     }}});
+        std::map<std::string, std::string> files = {{"SLOW.prg", "%\r\nN1 X1\r\nN2 X2\r\nN3 X3\r\nN4 M30\r\n%\r\n"}};
+        if (!timeOut) files["New Program 1.prg"] = "%\r\nN9\r\nN10 M30\r\n%\r\n";
+        if (timeOut) EXPECT_EQ(World::Files(w.Job()).count("SLOW.prg"), 1u);
+        else EXPECT_EQ(World::Files(w.Job()), files);
+        EXPECT_EQ(World::Files(w.Job())["SLOW.prg"], files["SLOW.prg"]);
+        for (const std::string& text : receive->PendingMessages) ADD_FAILURE() << "told: " << text;
+        for (const test::SimLine::Sent& sent : w.line.Script())
+            EXPECT_EQ(sent.fate, test::SimLine::Fate::Read) << "a byte the control sent was not read";
+        EXPECT_TRUE(receive->Engine().IsOpen());
+        if (c.holds) c.holds(w, *receive);
+    }
+}
+
+// Another machine chosen while a program without a header comes in: what had come is kept aside
+// in the job folder of the machine it began under, and what the control goes on sending goes
+// beside it as its rest; the next program goes to the machine chosen.
+TEST(RestFilingTest, TheHalvesOfAProgramCutByAChangeOfMachineStayInTheFolderItBeganIn) {
+    const std::string cut = "%\r\nN1 X1\r\nN2 X";
+    const std::string rest = "5\r\nN3 M30\r\n%\r\n";
+    const std::string next = "%\r\nN9\r\n%\r\n";
+    for (const bool turnBetween : {false, true}) {
+        SCOPED_TRACE(turnBetween ? "the window had a turn while the machine was loaded" : "the receive opened at once");
+        World w;
+        const std::string combi = w.tree.JobRoot() + "COMBI1/Tarnivex/";
+        MakeDirectories(combi);
+        w.line.SendAt(10, cut);
+        w.line.SendAt(500, rest);
+        w.line.SendAt(2500, next);
+        auto receive = w.StartFrontEnd();
+        w.RunUntil(*receive, 4000, {{300, [&] {
+                                         const Status changed = ChangeMachine(
+                                             w.suite, 2,
+                                             {[&] {
+                                                  if (turnBetween) receive->Service(0);
+                                              },
+                                              [&] { receive->OpenBackgroundReceive(); }});
+                                         ASSERT_TRUE(changed.Ok) << changed.Text();
+                                     }}});
+        ASSERT_EQ(w.suite.MachineStem, "COMBI1");
+        EXPECT_EQ(World::Files(w.Job()),
+                  (std::map<std::string, std::string>{{"Received.rcv", cut}, {"Received Rest.rcv", rest}}));
+        EXPECT_EQ(World::Files(combi), (std::map<std::string, std::string>{{"New Program 1.prg", next}}));
+        std::string told;
+        for (const std::string& text : receive->PendingMessages) told += text + "\n";
+        EXPECT_NE(told.find("Continue"), std::string::npos) << told;
     }
 }
 
