@@ -1175,6 +1175,7 @@ private:
             return;
         }
         if (!fe_.Running()) return;
+        const int opens = line_.Opens();
         if (a.act == Act::SelectMachine) {
             Log("select machine " + std::to_string(a.value));
             Count("select machine");
@@ -1189,8 +1190,8 @@ private:
             if (fe_.Engine().Busy() || fe_.Engine().Collecting()) Count("settings saved while data came");
             fe_.SaveBackgroundSettings(cms);
         }
-        // The port opened again: its stream begins afresh.
-        base_ = line_.ReadBytes().size();
+        // The port opened again (another machine; the same port stays open): its stream begins afresh.
+        if (line_.Opens() != opens) base_ = line_.ReadBytes().size();
         suites_.push_back(fe_.suite);
     }
 
