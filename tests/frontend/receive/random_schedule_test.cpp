@@ -856,14 +856,19 @@ private:
 
 // A pause meant to be longer than the time-out begins once the port's reader has read all that
 // was sent before it: a reader kept waiting by a loaded machine could otherwise stamp the last
-// bytes late and see a shorter quiet than the control kept. Shorter pauses (inside a program)
-// wait for nothing.
+// bytes late and see a shorter quiet than the control kept; it lasts its time on the receive's
+// clock. A control that holds the clock holds it from an item's first chunk until its reader has
+// read the last (but for the pauses meant to outlast the time-out): however late a loaded
+// machine runs the control or the reader, no time-out falls inside an item. Shorter pauses
+// (inside a program) wait for nothing.
 class Player {
 public:
     // `read`: the bytes the port's reader has read, counted as this control's are sent;
     // `quietMs`: the shortest time-out, from which on a pause is meant to outlast it.
-    Player(std::function<test::SimControl&()> control, std::function<std::uint64_t()> read, int quietMs)
-        : control_(std::move(control)), read_(std::move(read)), quietMs_(quietMs), thread_([this] { Run(); }) {}
+    Player(std::function<test::SimControl&()> control, std::function<std::uint64_t()> read, int quietMs,
+           test::ManualClock& clock, bool holdsClock)
+        : control_(std::move(control)), read_(std::move(read)), quietMs_(quietMs), clock_(clock), holdsClock_(holdsClock),
+          thread_([this] { Run(); }) {}
     ~Player() {
         {
             std::lock_guard lock(mutex_);
@@ -885,7 +890,8 @@ public:
         return idle_;
     }
     std::uint64_t Sent() const { return sent_; }
-    Clock::time_point LastEnd() const {
+    // On the receive's clock.
+    TransferClock::time_point LastEnd() const {
         std::lock_guard lock(mutex_);
         return lastEnd_;
     }
@@ -899,12 +905,32 @@ private:
         std::unique_lock lock(mutex_);
         return !changed_.wait_for(lock, ms, [this] { return stop_; });
     }
-    // Waits, 3 s at most, until the reader has read all sent; the time then.
-    Clock::time_point ReadAll() {
+    // Waits, 3 s at most, until the reader has read all sent; the receive's time then.
+    TransferClock::time_point ReadAll() {
         const auto end = Clock::now() + 3s;
         while (read_() < sent_ && Clock::now() < end && Wait(2ms)) {
         }
-        return Clock::now();
+        return clock_.Now();
+    }
+    // Waits until the receive's clock shows the time; false when stopped.
+    bool WaitUntil(TransferClock::time_point at) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - clock_.Now());
+            if (left.count() <= 0) return true;
+            if (!Wait(std::min<std::chrono::milliseconds>(left, 20ms))) return false;
+        }
+    }
+    void Hold() {
+        if (holdsClock_ && !holding_) {
+            clock_.Hold();
+            holding_ = true;
+        }
+    }
+    void Release() {
+        if (holding_) {
+            clock_.Release();
+            holding_ = false;
+        }
     }
     void Run() {
         for (;;) {
@@ -916,9 +942,8 @@ private:
                 item = queue_.front();
             }
             const auto from = item->gapBefore >= quietMs_ ? std::max(LastEnd(), ReadAll()) : LastEnd();
-            const auto start = from + std::chrono::milliseconds(item->gapBefore);
-            if (start > Clock::now() && !Wait(std::chrono::duration_cast<std::chrono::milliseconds>(start - Clock::now())))
-                return;
+            if (!WaitUntil(from + std::chrono::milliseconds(item->gapBefore))) return;
+            Hold();
             const std::string bytes = item->Bytes();
             std::size_t at = 0;
             for (std::size_t i = 0; i < item->ends.size(); ++i) {
@@ -929,14 +954,24 @@ private:
                 {
                     std::lock_guard lock(mutex_);
                     log_ += chunk;
-                    lastEnd_ = Clock::now();
+                    lastEnd_ = clock_.Now();
                 }
-                if (i + 1 < item->ends.size() && item->pauses[i] >= quietMs_) ReadAll();
-                if (i + 1 < item->ends.size() && item->pauses[i] > 0 && !Wait(std::chrono::milliseconds(item->pauses[i])))
+                if (i + 1 >= item->ends.size() || item->pauses[i] <= 0) continue;
+                if (item->pauses[i] >= quietMs_) {
+                    // Meant to outlast the time-out: on the receive's clock, from what was read.
+                    const auto read = ReadAll();
+                    Release();
+                    if (!WaitUntil(std::max(read, clock_.Now()) + std::chrono::milliseconds(item->pauses[i]))) return;
+                    Hold();
+                } else if (!Wait(std::chrono::milliseconds(item->pauses[i]))) {
+                    Release();
                     return;
+                }
             }
+            if (holding_) (void)ReadAll();
+            Release();
             std::lock_guard lock(mutex_);
-            lastEnd_ = Clock::now();
+            lastEnd_ = clock_.Now();
             queue_.pop_front();
             idle_ = queue_.empty();
         }
@@ -945,12 +980,15 @@ private:
     std::function<test::SimControl&()> control_;
     std::function<std::uint64_t()> read_;
     int quietMs_;
+    test::ManualClock& clock_;
+    const bool holdsClock_;
+    bool holding_ = false;  // (the player's thread's own)
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<const Item*> queue_;
     bool idle_ = true;
     bool stop_ = false;
-    Clock::time_point lastEnd_{};
+    TransferClock::time_point lastEnd_{};
     std::string log_;
     std::atomic<std::uint64_t> sent_{0};
     std::thread thread_;
@@ -966,10 +1004,10 @@ public:
           players_{nullptr,
                    std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(1); },
                                             [this] { return f_.background->BytesRead(); },
-                                            std::min(s.backgroundTimeOut, s.machineTimeOut)),
+                                            std::min(s.backgroundTimeOut, s.machineTimeOut), f_.clock, true),
                    std::make_unique<Player>([this]() -> test::SimControl& { return f_.Control(2); },
                                             [this] { return read2_.load(); },
-                                            std::min(s.backgroundTimeOut, s.machineTimeOut))} {}
+                                            std::min(s.backgroundTimeOut, s.machineTimeOut), f_.clock, false)} {}
 
     // What went wrong, empty when every byte is where it belongs.
     std::vector<std::string> Run() {
@@ -1052,11 +1090,11 @@ private:
         const Player& p = *players_[port];
         PortEngine* engine = EngineOf(port);
         return p.Idle() && engine && Read(port) >= p.Sent() && !engine->Collecting() &&
-               Clock::now() - p.LastEnd() > std::chrono::milliseconds(s_.quiet + 100);
+               f_.clock.Now() - p.LastEnd() > std::chrono::milliseconds(s_.quiet + 100);
     }
     bool SettledAll() {
         return !dialog_ && !send_ && Settled(1) && players_[2]->Idle() &&
-               Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300) && WireDrained(1) &&
+               f_.clock.Now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300) && WireDrained(1) &&
                WireDrained(2);
     }
     // The control has read all that the sends put on its line: a control that reads slowly may
@@ -1092,7 +1130,7 @@ private:
                 // At an operator's pace: a transfer on COM2 begins once its control has sent
                 // the last one's item whole (the line end after a program ends nowhere, not in
                 // the next transfer).
-                if (step.port == 2 && !(players_[2]->Idle() && Clock::now() - players_[2]->LastEnd() > 100ms))
+                if (step.port == 2 && !(players_[2]->Idle() && f_.clock.Now() - players_[2]->LastEnd() > 100ms))
                     return false;
                 return WireDrained(step.port);
             case Step::Kind::Drop:
@@ -1197,7 +1235,7 @@ private:
         // port open a while), nothing is open anywhere and the next try may come at once;
         // otherwise it comes in its time.
         const bool quiet2 = players_[2]->Idle() &&
-                            Clock::now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300);
+                            f_.clock.Now() - players_[2]->LastEnd() > std::chrono::milliseconds(s_.quiet + 300);
         if (depth_ == 0 && quiet2) f_.clock.Skip(std::chrono::milliseconds(BackgroundReceive::kRetryMs));
         if (!until([this] { return f_.background->Engine().IsOpen(); }, "the background never listened again")) return;
         // What comes first after the line is back would be the rest of a program its loss cut.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,26 @@ public:
     bool abort = false;
 };
 
-// The steady clock plus whatever the test has moved it on by, and every pause taken, each
-// recorded and skipped. The ports' threads read it while the test moves it.
+// The steady clock plus whatever the test has moved it on by, less the time it was held, and
+// every pause taken, each recorded and skipped. The ports' threads read it while the test moves
+// it. Held (by any holder), it stands still: a control sending an item holds it, so that no
+// time-out falls inside the item however late a loaded machine runs either side.
 class ManualClock : public TransferClock {
 public:
-    time_point Now() override { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(skipped_.load()); }
+    time_point Now() override {
+        std::lock_guard lock(mutex_);
+        const auto real = holds_ > 0 ? heldSince_ : std::chrono::steady_clock::now();
+        return real - held_ + std::chrono::nanoseconds(skipped_.load());
+    }
     void Skip(std::chrono::milliseconds ms) { skipped_ += std::chrono::nanoseconds(ms).count(); }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        if (holds_++ == 0) heldSince_ = std::chrono::steady_clock::now();
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        if (holds_ > 0 && --holds_ == 0) held_ += std::chrono::steady_clock::now() - heldSince_;
+    }
     void Pause(int milliseconds, const std::function<void(int limit)>& turn) override {
         pauses.push_back(milliseconds);
         Skip(std::chrono::milliseconds(milliseconds));
@@ -61,6 +76,10 @@ public:
 
 private:
     std::atomic<std::int64_t> skipped_{0};
+    std::mutex mutex_;
+    int holds_ = 0;
+    std::chrono::steady_clock::time_point heldSince_{};
+    std::chrono::steady_clock::duration held_{};
 };
 
 struct ReceiveFixture {
