@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "common/limits.h"
 #include "common/files/text_tools.h"
@@ -42,6 +43,28 @@ bool IsWorkFileOfAReceive(const std::string& name) {
     const std::string upper = ToUpper(name);
     if (upper == ToUpper(kCommsTempFile)) return true;
     return upper.rfind("RECEIVE", 0) == 0 && upper.size() >= 11 && upper.compare(upper.size() - 4, 4, ".TMP") == 0;
+}
+
+// "<stem> n <kind>.tmp": a unit's own file, of that kind (spool.h).
+bool IsUnitFileOf(const std::string& name, const char* kind) {
+    const std::string suffix = " " + ToUpper(kind) + ".TMP";
+    const std::string upper = ToUpper(name);
+    return upper.size() > suffix.size() && upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The order the work files of a receive came in: a spool's units by their number, the spool's
+// own bytes (what came after them) last.
+std::pair<int, std::string> CameOrder(const std::string& name) {
+    const std::string upper = ToUpper(name);
+    const std::size_t space = upper.find(' ');
+    std::size_t at = space;
+    while (at != std::string::npos) {
+        const std::size_t end = upper.find_first_not_of("0123456789", at + 1);
+        if (end != std::string::npos && end > at + 1 && end - at - 1 < 9 && (upper[end] == ' ' || upper[end] == '.'))
+            return {std::stoi(upper.substr(at + 1, end - at - 1)), upper.substr(0, at)};
+        at = upper.find(' ', at + 1);
+    }
+    return {1 << 30, upper};
 }
 
 // A file written whole under the name as given: the caller has found its letter case.
@@ -535,19 +558,28 @@ void ReceiveFiler::KeepUnit(const PortUnit& unit) {
     LogKeptAside(kept);
 }
 
-void ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
+std::string ReceiveFiler::KeepWholeForTheNextStart(const std::string& file) {
+    if (IsUnitFileOf(BaseName(file), kWholeUnit) && FileExists(file)) return file;
+    const std::string programDirectory = place_.suite->ProgramDirectory;
+    const auto kept = [&](int n) { return programDirectory + "Receive " + std::to_string(n) + " " + kWholeUnit + ".tmp"; };
+    const std::optional<int> free = FirstFreeNumber(1, 99999, [&](int n) { return PathExists(kept(n)); });
+    if (!free) return {};
+    return RenameFile(file, kept(*free)) ? kept(*free) : std::string();
+}
+
+std::string ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     const Suite& suite = *place_.suite;
     const auto read = ReadFileBytes(unit.file);
     if (!read) {
         Tell("Cannot Read File " + unit.file + " !\n\n" + read.Failure().Text() + "\n\nThe Program Received Is Not Stored.");
-        return;
+        return {};
     }
     const std::string& dropped = unit.framing.Dropped;
     const std::size_t kept = static_cast<std::size_t>(
         std::count_if(read->begin(), read->end(), [&dropped](char c) { return dropped.find(c) == std::string::npos; }));
     if (kept < 2) {
         RemoveFile(unit.file);
-        return;
+        return {};
     }
     const ReceivedProgram received = MakeReceivedProgram(*read, unit.span.End == SpanEnd::Mark, dropped);
 
@@ -582,20 +614,35 @@ void ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
 
     const std::string path = ProgramDirectoryPath(suite, machine, directory);
     auto notStored = [&](const std::string& why) {
-        // A whole program that found no place keeps a program's name of its own.
-        const bool rewritten = ReplaceFile(unit.file, received.Text).Ok;
-        const std::string keptAt = rewritten ? KeepReceivedData(suite, unit.file, path, "Receive") : std::string();
+        // A whole program that found no place keeps a program's name of its own in its folder;
+        // failing that it stays as it came, header and all, and the next start stores it under
+        // its own name.
+        std::string keptAt;
+        if (!path.empty() && DirectoryExists(path)) {
+            const std::string kept = path + NewProgramName(path) + ".prg";
+            if (WriteAsSpelled(kept, received.Text)) {
+                RemoveFile(unit.file);
+                keptAt = kept;
+            }
+        }
+        bool later = false;
+        if (keptAt.empty()) {
+            keptAt = KeepWholeForTheNextStart(unit.file);
+            later = !keptAt.empty();
+        }
         Tell("Received Program Not Stored !\n\n" + why + "\n\n" +
-             (keptAt.empty() ? std::string("The Received Data Could Not Be Kept.") : "Received Data Kept As " + keptAt));
+             (keptAt.empty() ? std::string("The Received Data Could Not Be Kept.")
+                             : "Received Data Kept As " + keptAt +
+                                   (later ? std::string("\n\nIt Is Stored When The Front End Starts Again.") : std::string())));
     };
     if (path.empty()) {
         notStored("No Job Directory " + Quoted(directory) + " For " + machine);
-        return;
+        return {};
     }
     const std::string folder = path.substr(0, path.size() - 1);
     if (!DirectoryExists(folder) && !MakeDirectory(folder)) {
         notStored("Cannot Create Directory " + folder + " (" + std::strerror(errno) + ")");
-        return;
+        return {};
     }
     // The folder as the disk spells it (the header's may differ in letter case); its files are
     // looked up without listing it for each program.
@@ -610,7 +657,7 @@ void ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
     // The old program stays whole until the new one is complete.
     if (const Status written = WriteAsSpelled(where + fileName, received.Text); !written) {
         notStored(written.Text());
-        return;
+        return {};
     }
     cases_.Wrote(where, fileName);
     RemoveFile(unit.file);
@@ -625,6 +672,7 @@ void ReceiveFiler::StoreReceivedProgram(const PortUnit& unit) {
         text += "\n\nStored As " + Quoted(name) + " In " + directory + " For " + machine;
         Tell(text);
     }
+    return name;
 }
 
 
@@ -687,8 +735,10 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeft(const std::string& endMark, const 
 bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, const std::string& dropList) {
     const Suite& suite = *place_.suite;
     std::vector<std::string> kept;
+    std::vector<std::string> stored;
     std::vector<std::string> notes;
     std::vector<std::string> live;  // the name notes of receives going on in another front end
+    std::vector<std::string> works;
     for (const DirEntry& entry : ListDirectory(suite.ProgramDirectory)) {
         if (entry.isDirectory) continue;
         const std::string upper = ToUpper(entry.name);
@@ -696,8 +746,14 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, con
             notes.push_back(JoinPath(suite.ProgramDirectory, entry.name));
             continue;
         }
-        if (!IsWorkFileOfAReceive(entry.name)) continue;
-        const std::string work = JoinPath(suite.ProgramDirectory, entry.name);
+        if (IsWorkFileOfAReceive(entry.name)) works.push_back(entry.name);
+    }
+    // In the order they came: a later program of the same name replaces the earlier one.
+    std::stable_sort(works.begin(), works.end(),
+                     [](const std::string& a, const std::string& b) { return CameOrder(a) < CameOrder(b); });
+    bool cut = false;
+    for (const std::string& name : works) {
+        const std::string work = JoinPath(suite.ProgramDirectory, name);
         if (InUseByAReceive(work)) {
             // Another front end's receive, going on: its name note stays with it.
             const std::string stem = work.size() > 4 ? work.substr(0, work.size() - 4) : work;
@@ -715,6 +771,19 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, con
             RemoveFile(work);
             continue;
         }
+        if (IsUnitFileOf(name, kWholeUnit)) {
+            // A whole program that waited to be filed: stored as any other.
+            PortUnit unit;
+            unit.span.Kind = SpanKind::Program;
+            unit.span.End = endMark.empty() ? SpanEnd::TimeOut : SpanEnd::Mark;
+            unit.file = work;
+            unit.port = place_.port;
+            unit.framing.EndMark = endMark;
+            unit.framing.Dropped = dropList;
+            const std::string as = StoreReceivedProgram(unit);
+            if (!as.empty()) stored.push_back(as);
+            continue;
+        }
         // The name typed in the dialog that was receiving into it, else the header's.
         const std::string stem = work.size() > 4 ? work.substr(0, work.size() - 4) : work;
         std::string base;
@@ -725,15 +794,34 @@ bool ReceiveFiler::KeepWhatAKilledReceiveLeftNow(const std::string& endMark, con
         LogKeptAside(where);
         kept.push_back(where.empty() ? "The Data Received In " + work + " Could Not Be Kept."
                                      : "The Data Received Was Kept As " + where);
+        cut = true;
+        // The background's own transfer, cut: what the control goes on sending is its rest,
+        // under its name, beside it.
+        const std::string upper = ToUpper(name);
+        if ((upper == "RECEIVE.TMP" || upper == "RECEIVE COM" + std::to_string(place_.port) + ".TMP") && !where.empty())
+            noted_ = Cut{0, base, suite.JobDirectory};
     }
     for (const std::string& note : notes)
         if (std::find(live.begin(), live.end(), ToUpper(note)) == live.end()) RemoveFile(note);
+    if (!stored.empty()) {
+        // One short message, however many there were.
+        const std::size_t named = std::min<std::size_t>(stored.size(), 3);
+        std::string list;
+        for (std::size_t i = 0; i < named; ++i) list += (i == 0 ? "" : ", ") + Quoted(stored[i]);
+        if (stored.size() > named) list += " And " + std::to_string(stored.size() - named) + " More";
+        Tell("Received Programs Stored !\n\n" + std::to_string(stored.size()) +
+             (stored.size() == 1 ? " Program" : " Programs") +
+             " Received Whole Before The Front End Ended " + (stored.size() == 1 ? "Was" : "Were") +
+             " Stored At This Start: " + list + ".");
+    }
     if (kept.empty()) return false;
     std::string text = "Incomplete Data Received !\n\nA Receive Was Cut Off When The Front End Ended: No Program Was Stored.\n";
-    for (const std::string& line : kept) text += "\n" + line;
+    const std::size_t shown = kept.size() > 4 ? 3 : kept.size();
+    for (std::size_t i = 0; i < shown; ++i) text += "\n" + kept[i];
+    if (shown < kept.size()) text += "\nAnd " + std::to_string(kept.size() - shown) + " More, Kept Aside In " + suite.JobDirectory;
     Tell(text);
     // The control may still be sending the rest of it: that is no program of its own.
-    return true;
+    return cut;
 }
 
 }  // namespace tarnivex

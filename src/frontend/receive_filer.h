@@ -202,7 +202,11 @@ private:
     void Settle();
     void File(const Handed& handed, bool lostWithTheLine);
     void HandleUnit(const PortUnit& unit);
-    void StoreReceivedProgram(const PortUnit& unit);
+    // The name it was stored under; "" when it was not (told).
+    std::string StoreReceivedProgram(const PortUnit& unit);
+    // A whole program left in the program folder for the next start to store: the file it is in
+    // now ("" when it could not be kept).
+    std::string KeepWholeForTheNextStart(const std::string& file);
     void KeepUnit(const PortUnit& unit);
     // The name a unit that is no program is kept aside under, and the folder: a rest beside the
     // transfer it continues, under that transfer's name.

@@ -445,7 +445,9 @@ void PortEngine::HandleUnit(const Span& span) {
         std::lock_guard lock(mutex_);
         claimed = span.Tag != 0 && book_.Waiting(span.Tag);
         name = book_.NameOf(span.Tag);
-        destination = claimed && span.Kind == SpanKind::Program ? book_.Request().WorkFile : spool_.NewUnitFile();
+        // Named by its kind: a death before it is filed leaves it to the next start as what it is.
+        const char* kind = span.Kind == SpanKind::Program ? kWholeUnit : span.Kind == SpanKind::Rest ? kRestUnit : "";
+        destination = claimed && span.Kind == SpanKind::Program ? book_.Request().WorkFile : spool_.NewUnitFile(kind);
     }
     std::string error;
     const std::string file = spool_.TakeFront(span.Size(), destination, error);

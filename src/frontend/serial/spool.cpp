@@ -97,10 +97,10 @@ void Spool::ClearName() {
     if (!nameNote_.empty() && FileExists(nameNote_)) RemoveFile(nameNote_);
 }
 
-std::string Spool::NewUnitFile() {
+std::string Spool::NewUnitFile(const std::string& kind) {
     const std::string stem = Stem(path_);
     for (;;) {
-        const std::string path = stem + " " + std::to_string(++units_) + ".tmp";
+        const std::string path = stem + " " + std::to_string(++units_) + (kind.empty() ? "" : " " + kind) + ".tmp";
         if (!PathExists(path)) return path;
     }
 }

@@ -14,6 +14,10 @@
 
 namespace tarnivex {
 
+// The kinds a unit's own file names: a whole program, the rest of a cut transfer.
+inline constexpr const char* kWholeUnit = "Whole";
+inline constexpr const char* kRestUnit = "Rest";
+
 class Spool {
 public:
     Spool() = default;
@@ -35,8 +39,9 @@ public:
     std::string TakeFront(std::uint64_t size, const std::string& destination, std::string& error);
     // Leader and go-aheads: stored nowhere.
     void DropFront(std::uint64_t size);
-    // A file of its own beside the spool, not there yet: "<stem> n.tmp".
-    std::string NewUnitFile();
+    // A file of its own beside the spool, not there yet: "<stem> n.tmp", or "<stem> n <kind>.tmp"
+    // (kWholeUnit, kRestUnit) so that a start after a death knows what it holds.
+    std::string NewUnitFile(const std::string& kind = "");
     // Closes the file; an empty spool and the name note are removed.
     void Close();
     // Bytes since the last span taken, on disk or waiting for it.

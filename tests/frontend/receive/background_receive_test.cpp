@@ -1080,8 +1080,8 @@ TEST_F(BackgroundTest, ProgramsBackToBackWithoutAnOpeningMarkBeginWithTheirFirst
 
 // A front end killed (kill -9) while a program comes in, in the background or in the receive
 // dialog: what had come is on disk; the next start keeps it aside as ".rcv" and says so once,
-// and the rest the control sends after is no program of its own. Every byte sent is in one of
-// the two kept files.
+// and the rest the control sends after is no program of its own but kept beside it under its
+// name. Every byte sent is in one of the two kept files.
 TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart) {
     UseSettings({{16, "Time Out : 5000"}});
     const std::string plate = ReadFileBytes(std::string(TARNIVEX_SOURCE_DIR) + "/tests/e2e/golden/PLATE.prg").value_or("");
@@ -1097,10 +1097,11 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         const char* what;
         const char* workFile;  // where what came is on disk as it comes
         const char* keptAs;    // kept aside at the next start: the name typed, else the header's
+        const char* restAs;    // the rest the control sends after the start, beside it
         std::function<void(const std::string& work)> frontEnd;  // runs in the child until it is killed
     };
     const Case cases[] = {
-        {"the background receive", "Receive.tmp", "SLOW3.rcv",
+        {"the background receive", "Receive.tmp", "SLOW3.rcv", "SLOW3 Rest.rcv",
          [&](const std::string& work) {
              TermiosSerialLine childLine;
              BackgroundReceive receive(suite, childLine);
@@ -1109,7 +1110,7 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
              while (FileSize(work) < static_cast<std::int64_t>(killedAt)) receive.Service(10);
              for (;;) test::ForkedChild::Pause();
          }},
-        {"the receive dialog", "Receive COM5.tmp", "MIDY.rcv",
+        {"the receive dialog", "Receive COM5.tmp", "MIDY.rcv", "MIDY Rest.rcv",
          [&](const std::string& work) {
              TermiosSerialLine childLine;
              test::ScriptedView view;
@@ -1178,11 +1179,11 @@ TEST_F(BackgroundTest, WhatAReceiveKilledWithTheFrontEndLeftIsKeptAtTheNextStart
         restarted.Service(0);
         restarted.WaitUntilFiled();
         EXPECT_TRUE(test::FilesWith(suite.JobDirectory, ".prg").empty());
-        EXPECT_EQ(Kept(), sent.substr(killedAt));
+        EXPECT_EQ(ReadFileBytes(suite.JobDirectory + c.restAs).value_or("<missing>"), sent.substr(killedAt));
         ASSERT_EQ(restarted.PendingMessages.size(), 2u);
         EXPECT_NE(restarted.PendingMessages[1].find("After A Transfer Was Cut Off, With No Program Header Before Them: They Continue That Transfer."), std::string::npos)
             << restarted.PendingMessages[1];
-        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + "Received.rcv"}));
+        EXPECT_TRUE(test::EveryByteInOnePlace(sent, {first, suite.JobDirectory + c.restAs}));
         // A whole program after that is stored.
         sim.Send("%\r\nN1\r\n%\r\n");
         for (int i = 0; i < 500 && taken() < given + 10; ++i) restarted.Service(10);

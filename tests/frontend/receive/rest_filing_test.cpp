@@ -2,6 +2,7 @@
 // under its name, whatever ended it: a lost line and its return, the front end closed and
 // started again, another job directory chosen meanwhile. Stepped on a simulated line and a clock
 // the test drives, with the filer on the test's thread.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -254,6 +255,77 @@ TEST(RestFilingTest, TheHalvesOfAProgramCutByAChangeOfMachineStayInTheFolderItBe
         for (const std::string& text : receive->PendingMessages) told += text + "\n";
         EXPECT_NE(told.find("Continue"), std::string::npos) << told;
     }
+}
+
+// The front end dies while whole programs wait to be filed and one is coming in: at the next
+// start each whole program is filed under its own name, told in one short message; only what was
+// really cut is told as cut, and what the control goes on sending is its rest, under its name.
+TEST(RestFilingTest, WholeProgramsADeathLeftAreFiledUnderTheirNamesAtTheNextStart) {
+    const std::vector<std::string> names = {"PA", "PB", "PC", "PD", "PE"};
+    std::string whole;
+    for (const std::string& name : names) whole += Header(name) + "%\r\nN1 X1\r\nN2 M30\r\n%\r\n";
+    const std::string cut = Header("CUTK") + "%\r\nN1 X";
+    const std::string rest = "5\r\nN3 M30\r\n%\r\n";
+    const std::string next = "%\r\nN9\r\n%\r\n";
+    World w;
+    w.line.SendAt(10, whole + cut);
+    w.line.SendAt(600, rest);
+    w.line.SendAt(2500, next);
+    auto first = w.StartFrontEnd();
+    // The port's turns alone: what it hands over waits for the filer's turn, which never comes.
+    while (w.clock.Now() < w.clock.At(300)) {
+        const auto before = w.clock.Now();
+        first->Engine().Step(20);
+        if (w.clock.Now() == before) w.clock.Advance(20ms);
+    }
+    ASSERT_FALSE(FileExists(w.Job() + "PA.prg"));
+    first->Engine().Abandon();
+    first.reset();
+    auto second = w.StartFrontEnd();
+    w.RunUntil(*second, 4000);
+    std::map<std::string, std::string> files = {{"CUTK.rcv", cut}, {"CUTK Rest.rcv", rest}, {"New Program 1.prg", next}};
+    for (const std::string& name : names) files[name + ".prg"] = "%\r\nN1 X1\r\nN2 M30\r\n%\r\n";
+    EXPECT_EQ(World::Files(w.Job()), files);
+    int cutTold = 0;
+    int storedTold = 0;
+    for (const std::string& text : second->PendingMessages) {
+        if (text.find("Cut Off When The Front End Ended") != std::string::npos) {
+            ++cutTold;
+            EXPECT_NE(text.find("CUTK.rcv"), std::string::npos) << text;
+            EXPECT_EQ(text.find("PA"), std::string::npos) << text;
+        }
+        if (text.find("\"PA\"") != std::string::npos) {
+            ++storedTold;
+            // Counted, a few named, never a line per program.
+            EXPECT_NE(text.find("5 Programs"), std::string::npos) << text;
+            EXPECT_EQ(text.find("PE"), std::string::npos) << text;
+            EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+        }
+    }
+    EXPECT_EQ(cutTold, 1);
+    EXPECT_EQ(storedTold, 1);
+}
+
+// A whole program that found no place (its folder could not be made) is kept whole under its
+// name and filed there at the next start once it can be.
+TEST(RestFilingTest, AWholeProgramThatFoundNoPlaceKeepsItsNameAndIsFiledAtTheNextStart) {
+    World w;
+    const std::string blocked = w.tree.JobRoot() + "PUNCH1/BLOCKED";
+    ASSERT_TRUE(ReplaceFile(blocked, "not a folder").Ok);
+    w.line.SendAt(10, "\x17PUNCH1\r\n\x18" "BLOCKED\r\n\x19" "FULL\r\n%\r\nN1 X1\r\n%\r\n");
+    auto first = w.StartFrontEnd();
+    w.RunUntil(*first, 500);
+    ASSERT_EQ(first->PendingMessages.size(), 1u);
+    EXPECT_NE(first->PendingMessages[0].find("Received Program Not Stored !"), std::string::npos) << first->PendingMessages[0];
+    first->CloseBackgroundReceive();
+    first.reset();
+    ASSERT_TRUE(RemoveFile(blocked));
+    auto second = w.StartFrontEnd();
+    w.RunUntil(*second, 1000);
+    EXPECT_EQ(World::Files(blocked + "/"), (std::map<std::string, std::string>{{"FULL.prg", "%\r\nN1 X1\r\n%\r\n"}}));
+    EXPECT_TRUE(World::Files(w.Job()).empty());
+    for (const std::string& text : second->PendingMessages)
+        EXPECT_EQ(text.find("Cut Off"), std::string::npos) << text;
 }
 
 }  // namespace
