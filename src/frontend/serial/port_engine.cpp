@@ -571,6 +571,11 @@ std::uint64_t PortEngine::Claim(const ClaimRequest& request) {
     return tag;
 }
 
+std::uint64_t PortEngine::OpenClaim() {
+    std::lock_guard lock(mutex_);
+    return book_.Tag();
+}
+
 ClaimStatus PortEngine::Progress(std::uint64_t claim) {
     std::lock_guard lock(mutex_);
     return book_.Progress(claim);
@@ -598,6 +603,14 @@ void PortEngine::AbortClaim(std::uint64_t claim) {
 
 void PortEngine::EndClaim(std::uint64_t claim) {
     thread_.Call([&] {
+        if (claimEnded_) {
+            ClaimStatus status;
+            {
+                std::lock_guard lock(mutex_);
+                status = book_.Progress(claim);
+            }
+            claimEnded_(claim, status);
+        }
         {
             std::lock_guard lock(mutex_);
             bool wasOpen = false;

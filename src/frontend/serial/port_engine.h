@@ -100,6 +100,12 @@ public:
     void AbortClaim(std::uint64_t claim);
     // The claim is over; the port goes back to its mode.
     void EndClaim(std::uint64_t claim);
+    // The claim open now (0: none), and what each claim had come to when it was ended: what a
+    // test that did not make it looks at.
+    std::uint64_t OpenClaim();
+    void SetClaimEndObserver(std::function<void(std::uint64_t claim, const ClaimStatus& status)> observer) {
+        claimEnded_ = std::move(observer);
+    }
 
     // A transfer's protocol, run on the port's thread with the line. Framed: what the control
     // sends meanwhile goes on to the framer (the line reads nothing for the job, and a send's
@@ -191,6 +197,7 @@ private:
     TransferClock& clock_;
     ReceiveSink* sink_;
     Waiter* waiter_ = nullptr;
+    std::function<void(std::uint64_t, const ClaimStatus&)> claimEnded_;
     int port_ = 0;
     std::string device_;
     std::atomic<bool> open_{false};

@@ -2,7 +2,9 @@
 // own code turned step by step on a simulated line whose clock the test drives: one seed, one
 // result, on any machine. The port is the background receive's (its engine and its filer
 // stepped, filing into the job folders of a suite tree of its own); the send is the send
-// dialog's (SendProgram, its waits turning the port through the waiter). The control sends
+// dialog's (SendProgram, its waits turning the port through the waiter), and every other claim
+// is the receive dialog's own receive (TextReceive: its program left in the work file, what is
+// no program kept aside in its job folder, checked byte for byte; Abort its only button). The control sends
 // programs with and without the suite's header and an opening "%", noise, printable junk,
 // programs that pause just below or just above the time-out inside, programs broken off inside a
 // line, and go-aheads (XON/XOFF: DC3 never one, DC1 DC3 in one read holds the send) for a send
@@ -83,6 +85,8 @@
 #include "fixtures/sim_line.h"
 #include "fixtures/span_names.h"
 #include "frontend/background_receive.h"
+#include "frontend/receive_session.h"
+#include "frontend/receive_text.h"
 #include "frontend/send_program.h"
 #include "frontend/serial/port_engine.h"
 #include "frontend/serial/received_data.h"
@@ -761,6 +765,23 @@ struct ClaimRun {
     bool dropped = false;  // the windows ended it before it was done
     ClaimStatus status;
     bool recorded = false;
+    bool dialog = false;   // the receive dialog's own receive, not a claim made here
+    bool abort = false;    // Abort pressed in the dialog
+    std::string outcome;   // the dialog's
+};
+
+// A claim with an even number is the receive dialog's: the shipped receive, its waits turning
+// the port through the waiter.
+bool IsDialog(int claim) { return claim % 2 == 0; }
+
+// The receive dialog's window as the schedule's operator works it: Abort is all it presses.
+class DialogView : public TransferView {
+public:
+    void ShowTransferLayout() override {}
+    void SetStatusText(const std::string&) override {}
+    void ShowCount(const std::string&) override {}
+    bool AbortPressed() override { return abort; }
+    bool abort = false;
 };
 
 struct SendRun {
@@ -799,6 +820,7 @@ public:
         options_.lineSettings = kLine;
         options_.handshake = 0;
         sendUi_.AllowUnexpected();
+        dialogUi_.AllowUnexpected();
     }
 
     void Go() {
@@ -860,6 +882,11 @@ public:
                 pendingSend_ = 0;
                 RunSend(id);
             }
+            if (pendingDialog_ != 0 && !closed_) {
+                const int id = pendingDialog_;
+                pendingDialog_ = 0;
+                RunDialog(id);
+            }
             while (!pendingChanges_.empty() && !closed_) {
                 const Action change = pendingChanges_.front();
                 pendingChanges_.erase(pendingChanges_.begin());
@@ -918,7 +945,7 @@ private:
         fe_.Background().SetHandOverObserver(std::move(o));
     }
 
-    void Hand(PortUnit unit, int claim) {
+    void Hand(PortUnit unit, int claim, bool remove = true) {
         Handed h;
         h.claim = claim;
         h.roomUnlimited = room_ < 0;
@@ -934,7 +961,7 @@ private:
             h.fileThere = bytes.has_value();
             if (bytes) h.content = *bytes;
             // A claim's units are the dialog's, which this run plays; the others the filer's.
-            if (claim != 0) (void)RemoveFile(unit.file);
+            if (claim != 0 && remove) (void)RemoveFile(unit.file);
         }
         std::string error = unit.error;
         for (const std::string& root : {dir_.Path(), fe_.dir.Path()})
@@ -964,7 +991,8 @@ private:
                 Count(sends_[i].writing ? "close while a send writes" : "close while a send waits for its go-ahead");
             }
         for (std::size_t i = 1; i < claims_.size(); ++i)
-            if (claims_[i].active && engine.Progress(claims_[i].tag).stage != ClaimStatus::Stage::Done) claims_[i].waitingAtClose = true;
+            if (claims_[i].active && engine.Progress(claims_[i].dialog ? engine.OpenClaim() : claims_[i].tag).stage != ClaimStatus::Stage::Done)
+                claims_[i].waitingAtClose = true;
         closed_ = true;
         Log("close");
         fe_.Background().CloseBackgroundReceive();
@@ -973,7 +1001,7 @@ private:
     void PollClaim(bool final) {
         for (std::size_t i = 1; i < claims_.size(); ++i) {
             ClaimRun& c = claims_[i];
-            if (!c.active) continue;
+            if (!c.active || c.dialog) continue;
             const ClaimStatus st = fe_.Engine().Progress(c.tag);
             if (st.stage != ClaimStatus::Stage::Done && !final) continue;
             Record(static_cast<int>(i), st);
@@ -988,10 +1016,15 @@ private:
         c.recorded = true;
         Log("claim " + std::to_string(id) + " done: units " + std::to_string(st.Units.size()) + " aborted " +
             std::to_string(st.Aborted) + " timed out " + std::to_string(st.TimedOut) + " failure '" + st.LineFailure + "'");
-        for (const PortUnit& u : st.Units) Hand(u, id);
+        for (const PortUnit& u : st.Units) Hand(u, id, !c.dialog);
     }
 
     void Hook() {
+        // The schedule is over: the operator gives up on a dialog still waiting.
+        if (dialogView_ && (closed_ || clock_.Now() >= clock_.At(s_.endMs)) && !dialogView_->abort) {
+            Log("dialog " + std::to_string(dialogId_) + " given up");
+            dialogView_->abort = true;
+        }
         if (closed_) {
             // (A send closed under ends at its next look; its passes of events are no turns.)
             if (!session_) ++turnsAfterClose_;
@@ -1011,7 +1044,7 @@ private:
     }
 
     bool SendBusy() const {
-        if (pendingSend_ != 0) return true;
+        if (pendingSend_ != 0 || pendingDialog_ != 0 || dialogId_ != 0) return true;
         for (std::size_t i = 1; i < sends_.size(); ++i)
             if (sends_[i].running) return true;
         return false;
@@ -1048,6 +1081,26 @@ private:
         PortEngine& engine = fe_.Engine();
         switch (a.act) {
             case Act::Claim: {
+                if (IsDialog(a.id)) {
+                    // The dialog is modal: none opens while a transfer runs. (A port lost and not
+                    // yet back is opened by the dialog itself on a line of its own, which this run
+                    // does not simulate.)
+                    if (SendBusy() || !engine.IsOpen()) {
+                        Log("dialog " + std::to_string(a.id) + " not opened: a transfer runs");
+                        if (s_.claims[static_cast<std::size_t>(a.id) - 1].takes >= 0)
+                            s_.expects[static_cast<std::size_t>(s_.claims[static_cast<std::size_t>(a.id) - 1].takes)].claim = 0;
+                        break;
+                    }
+                    for (std::size_t i = 1; i < claims_.size(); ++i)
+                        if (claims_[i].active) {
+                            claims_[i].dropped = true;
+                            Record(static_cast<int>(i), engine.Progress(claims_[i].tag));
+                            engine.EndClaim(claims_[i].tag);
+                            claims_[i].active = false;
+                        }
+                    pendingDialog_ = a.id;
+                    break;
+                }
                 for (std::size_t i = 1; i < claims_.size(); ++i)
                     if (claims_[i].active) {
                         // A dialog still open: the windows end it before the next asks.
@@ -1080,6 +1133,14 @@ private:
             }
             case Act::AbortClaim: {
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
+                if (IsDialog(a.id)) {
+                    c.abort = true;
+                    if (dialogView_ && dialogId_ == a.id) {
+                        Log("abort dialog " + std::to_string(a.id));
+                        dialogView_->abort = true;
+                    }
+                    break;
+                }
                 if (c.active) {
                     Log("abort claim " + std::to_string(a.id));
                     engine.AbortClaim(c.tag);
@@ -1088,7 +1149,7 @@ private:
             }
             case Act::EndClaimEarly: {
                 ClaimRun& c = claims_[static_cast<std::size_t>(a.id)];
-                if (c.active) {
+                if (c.active && !c.dialog) {
                     c.dropped = true;
                     Record(a.id, engine.Progress(c.tag));
                     engine.EndClaim(c.tag);
@@ -1284,6 +1345,85 @@ private:
         Log("send " + std::to_string(id) + " " + r.outcome);
     }
 
+    // The receive dialog's receive of the next program on the background's port: the front
+    // end's own; what its claim came to is looked at as the dialog ends it, and what it left on
+    // disk once it is done.
+    void RunDialog(int id) {
+        ClaimRun& c = claims_[static_cast<std::size_t>(id)];
+        const ClaimPlan& plan = s_.claims[static_cast<std::size_t>(id) - 1];
+        DialogView view;
+        ReceiveSession session(fe_.Owner(), view, clock_);
+        LoadReceiveSettings(session, fe_.suite);
+        CommsSettings settings;
+        settings.Port = 1;
+        settings.LineSettings = kLine;
+        settings.Handshake = kNoHandshake;
+        settings.EndOfBlock = "\r\n";
+        settings.EndOfProgram = "%";
+        settings.DropOnReceive = "\x7f";
+        settings.TimeOutMs = plan.timeOutMs >= 0 ? plan.timeOutMs : s_.timeOutMs;
+        session.Settings = settings;
+        const std::string keep = dir_ / ("dialog " + std::to_string(id) + "/");
+        MakeDirectories(keep);
+        session.KeepDirectory = keep;
+        c.dialog = true;
+        c.active = true;
+        c.workFile = session.CommsTempPath;
+        dialogId_ = id;
+        dialogView_ = &view;
+        if (c.abort) view.abort = true;
+        fe_.Engine().SetClaimEndObserver([this, id](std::uint64_t tag, const ClaimStatus& st) {
+            ClaimRun& run = claims_[static_cast<std::size_t>(id)];
+            if (dialogId_ != id || run.recorded) return;
+            run.tag = tag;
+            Record(id, st);
+        });
+        Log("dialog " + std::to_string(id) + " read " + std::to_string(line_.ReadBytes().size()));
+        TextReceive receive(session, dialogUi_);
+        const Status received = receive.ReceiveProgram("Claim " + std::to_string(id), "");
+        if (fe_.Running()) fe_.Engine().SetClaimEndObserver(nullptr);
+        dialogView_ = nullptr;
+        dialogId_ = 0;
+        c.active = false;
+        std::string why = received.Text();
+        for (const std::string& root : {dir_.Path(), fe_.dir.Path()})
+            for (std::size_t at; (at = why.find(root)) != std::string::npos;) why.erase(at, root.size());
+        c.outcome = received ? (session.Aborted ? "nothing" : "program") : "failed: " + why;
+        Log("dialog " + std::to_string(id) + " " + c.outcome);
+        // A program waits in the work file for the dialog to store it; what is no program was
+        // kept aside in the dialog's job folder, byte for byte, and told.
+        std::map<std::string, std::string> kept;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(keep, ec))
+            kept[entry.path().filename().string()] = ReadFileBytes(entry.path().string()).value_or("<unreadable>");
+        const auto program = ReadFileBytes(session.CommsTempPath);
+        for (const Handed& h : handed_) {
+            if (h.claim != id || h.unit.file.empty() || !h.fileThere) continue;
+            const auto keptAt = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.second == h.content; });
+            if (h.unit.span.Kind == SpanKind::Program && !h.unit.error.empty()) {
+                // Not written whole for want of room: kept aside as far as it was, or told only.
+                if (keptAt != kept.end()) kept.erase(keptAt);
+                continue;
+            }
+            if (h.unit.span.Kind == SpanKind::Program) {
+                if (!received || session.Aborted) Fail("dialog " + std::to_string(id) + " got a program and stored nothing: " + received.Text());
+                else if (!program || *program != h.content) Fail("dialog " + std::to_string(id) + ": its work file does not hold the program that came");
+                else Count("dialog got its program");
+                continue;
+            }
+            const auto it = keptAt;
+            if (it == kept.end()) {
+                Fail("dialog " + std::to_string(id) + ": " + KindName(h.unit.span.Kind) + " \"" + Visible(h.content) + "\" not kept aside");
+                continue;
+            }
+            kept.erase(it);
+            Count(std::string("dialog kept aside ") + KindName(h.unit.span.Kind));
+        }
+        for (const auto& [name, bytes] : kept) Fail("dialog " + std::to_string(id) + " kept " + name + " \"" + Visible(bytes) + "\", which came to it as no unit");
+        std::filesystem::remove_all(keep, ec);
+        (void)RemoveFile(session.CommsTempPath);
+    }
+
     // At each turn of the send's job: when it first saw its go-ahead, and when it writes.
     void SeeSend() {
         if (!session_) return;
@@ -1317,6 +1457,10 @@ private:
     SendSession* session_ = nullptr;  // the send running
     int sendId_ = 0;
     int pendingSend_ = 0;  // a send the windows start once their turn is over
+    int pendingDialog_ = 0;  // a receive dialog they open then
+    int dialogId_ = 0;       // the dialog running
+    DialogView* dialogView_ = nullptr;
+    test::ScriptedUi dialogUi_;
     std::vector<Action> pendingChanges_;  // menus' commands and deaths, run once the turn is over
     int machine_ = 1;   // the machine selected
     int epoch_ = 0;     // kills so far
