@@ -1729,7 +1729,6 @@ void ScheduleRun::CheckDisk() {
     };
     std::string keptBase;    // the name the last program that did not end was kept under
     std::string keptFolder;  // and where
-    bool keptAtStart = false;  // by the start after a death
     for (const Handed& h : handed_) {
         if (h.claim != 0) continue;
         // Filed by the machine selected when it came, or (one the change cut, or the filer got to
@@ -1753,7 +1752,6 @@ void ScheduleRun::CheckDisk() {
                                             [&](const std::string& file) { return NumberedName(file, own, ".rcv", false); }, h.content, true);
             keptBase = own;
             keptFolder = folder;
-            keptAtStart = true;
             Count("a transfer a death cut kept aside at the next start");
             continue;
         }
@@ -1839,12 +1837,6 @@ void ScheduleRun::CheckDisk() {
                 knownGaps_.push_back("rest " + what + " in " + *elsewhere + ", its transfer in " + keptFolder);
                 continue;
             }
-            if (keptAtStart && found(Folders{keptFolder}, anyKept, kept)) {
-                // The known gap: the rest after a death is not named after the transfer it continues.
-                Count("known gap: the rest after a death not named after its transfer");
-                knownGaps_.push_back("rest " + what + " after a death not named \"" + base + "\"");
-                continue;
-            }
         } else if (rest) {
             Count("rest kept beside its transfer");
             continue;
@@ -1853,7 +1845,6 @@ void ScheduleRun::CheckDisk() {
         if (cut) {
             keptBase = base;
             keptFolder = folder;
-            keptAtStart = false;
         }
         Count(u.span.Kind == SpanKind::Rest ? "rest kept beside its transfer" : "kept aside");
     }
